@@ -1,0 +1,362 @@
+#include "platform/ServiceManager.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace ServiceManager_detail {
+
+namespace fs = std::filesystem;
+
+const char* const kNomCredential = "motdepasse";
+
+// Writes `contenu` to `chemin` through a temporary file and a rename, with `mode`.
+bool EcrireFichierAtomique(const std::string& chemin, const std::string& contenu, mode_t mode,
+                           std::string& erreur) {
+  const std::string temporaire = chemin + ".tmp";
+  int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) {
+    erreur = "impossible de créer " + temporaire + " : " + std::strerror(errno);
+    return false;
+  }
+  ::fchmod(fd, mode);  // the umask must not widen or narrow what we ask for
+  const char* p = contenu.data();
+  std::size_t reste = contenu.size();
+  while (reste > 0) {
+    ssize_t n = ::write(fd, p, reste);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      erreur = "écriture impossible dans " + temporaire + " : " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(temporaire.c_str());
+      return false;
+    }
+    p += n;
+    reste -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    erreur = "écriture impossible dans " + temporaire + " : " + std::strerror(errno);
+    ::unlink(temporaire.c_str());
+    return false;
+  }
+  if (::rename(temporaire.c_str(), chemin.c_str()) != 0) {
+    erreur = "impossible de renommer " + temporaire + " : " + std::strerror(errno);
+    ::unlink(temporaire.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> LireFichier(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string ValeurCle(const std::string& texte, const std::string& cle) {
+  std::istringstream lignes(texte);
+  std::string ligne;
+  const std::string prefixe = cle + "=";
+  while (std::getline(lignes, ligne)) {
+    if (ligne.rfind(prefixe, 0) == 0) return ligne.substr(prefixe.size());
+  }
+  return {};
+}
+
+std::optional<ConfigurationService> ConfigurationDepuisUnite(const std::string& texte) {
+  ConfigurationService c;
+  c.Compte = ValeurCle(texte, "User");
+  if (c.Compte.empty()) c.Compte = "root";
+  c.LigneCommande = ValeurCle(texte, "ExecStart");
+  return c;
+}
+
+bool NomServiceValide(const std::string& nom) {
+  if (nom.empty() || nom.size() > 200) return false;
+  for (char c : nom) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return nom != "." && nom != "..";
+}
+
+class ServiceManagerDossier : public ServiceManager {
+ public:
+  explicit ServiceManagerDossier(std::string repertoire) : repertoire_(std::move(repertoire)) {}
+
+  bool Disponible() const override { return true; }
+
+  bool Creer(const DescriptionService& d, std::string& erreur) override {
+    if (!NomServiceValide(d.Nom)) {
+      erreur = "nom de service invalide";
+      return false;
+    }
+    std::error_code ec;
+    fs::create_directories(repertoire_, ec);
+    if (fs::exists(Unite(d.Nom))) {
+      erreur = "le service " + d.Nom + " existe déjà";
+      return false;
+    }
+    return EcrireFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, erreur) &&
+           EcrireFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644,
+                                 erreur) &&
+           EcrireFichierAtomique(Etats(d.Nom), "inactive\n", 0644, erreur);
+  }
+
+  bool Supprimer(const std::string& nom, std::string& erreur) override {
+    if (!NomServiceValide(nom) || !fs::exists(Unite(nom))) {
+      erreur = "le service " + nom + " n'existe pas";
+      return false;
+    }
+    std::error_code ec;
+    fs::remove(FichierCredential(nom), ec);
+    fs::remove(Etats(nom), ec);
+    if (!fs::remove(Unite(nom), ec) || ec) {
+      erreur = "suppression impossible : " + ec.message();
+      return false;
+    }
+    return true;
+  }
+
+  int Etat(const std::string& nom) const override {
+    if (!NomServiceValide(nom) || !fs::exists(Unite(nom))) return 0;
+    auto texte = LireFichier(Etats(nom));
+    if (!texte) return 1;
+    std::string mot = *texte;
+    while (!mot.empty() && (mot.back() == '\n' || mot.back() == '\r' || mot.back() == ' ')) mot.pop_back();
+    return EtatDepuisActiveState(mot);
+  }
+
+  std::optional<ConfigurationService> Configuration(const std::string& nom) const override {
+    if (!NomServiceValide(nom)) return std::nullopt;
+    auto texte = LireFichier(Unite(nom));
+    if (!texte) return std::nullopt;
+    return ConfigurationDepuisUnite(*texte);
+  }
+
+  std::string FichierCredential(const std::string& nom) const override {
+    return repertoire_ + "/" + nom + "." + kNomCredential;
+  }
+
+ private:
+  std::string Unite(const std::string& nom) const { return repertoire_ + "/" + nom + ".service"; }
+  std::string Etats(const std::string& nom) const { return repertoire_ + "/" + nom + ".state"; }
+
+  std::string repertoire_;
+};
+
+class ServiceManagerSystemd : public ServiceManager {
+ public:
+  bool Disponible() const override {
+    std::error_code ec;
+    return fs::exists("/run/systemd/system", ec) && ExecuterProgramme({"systemctl", "--version"}) == 0;
+  }
+
+  bool Creer(const DescriptionService& d, std::string& erreur) override {
+    if (!NomServiceValide(d.Nom)) {
+      erreur = "nom de service invalide";
+      return false;
+    }
+    std::error_code ec;
+    if (fs::exists(Unite(d.Nom), ec)) {
+      erreur = "le service " + d.Nom + " existe déjà";
+      return false;
+    }
+    fs::create_directories(kRepertoireCredentials, ec);
+    ::chmod(kRepertoireCredentials, 0700);
+    if (!EcrireFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, erreur)) return false;
+    if (!EcrireFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, erreur)) {
+      fs::remove(FichierCredential(d.Nom), ec);
+      return false;
+    }
+    if (ExecuterProgramme({"systemctl", "daemon-reload"}) != 0 ||
+        ExecuterProgramme({"systemctl", "enable", d.Nom + ".service"}) != 0) {
+      erreur = "systemctl n'a pas pu activer le service " + d.Nom;
+      fs::remove(Unite(d.Nom), ec);
+      fs::remove(FichierCredential(d.Nom), ec);
+      ExecuterProgramme({"systemctl", "daemon-reload"});
+      return false;
+    }
+    return true;
+  }
+
+  bool Supprimer(const std::string& nom, std::string& erreur) override {
+    std::error_code ec;
+    if (!NomServiceValide(nom) || !fs::exists(Unite(nom), ec)) {
+      erreur = "le service " + nom + " n'existe pas";
+      return false;
+    }
+    ExecuterProgramme({"systemctl", "disable", nom + ".service"});
+    if (!fs::remove(Unite(nom), ec) || ec) {
+      erreur = "suppression impossible : " + ec.message();
+      return false;
+    }
+    fs::remove(FichierCredential(nom), ec);
+    ExecuterProgramme({"systemctl", "daemon-reload"});
+    return true;
+  }
+
+  int Etat(const std::string& nom) const override {
+    if (!NomServiceValide(nom)) return 0;
+    std::string sortie;
+    if (ExecuterProgramme({"systemctl", "show", "-p", "LoadState", "-p", "ActiveState", nom + ".service"},
+                          &sortie) != 0)
+      return 0;
+    if (ValeurCle(sortie, "LoadState") != "loaded") return 0;
+    return EtatDepuisActiveState(ValeurCle(sortie, "ActiveState"));
+  }
+
+  std::optional<ConfigurationService> Configuration(const std::string& nom) const override {
+    if (!NomServiceValide(nom)) return std::nullopt;
+    auto texte = LireFichier(Unite(nom));
+    if (!texte) return std::nullopt;
+    return ConfigurationDepuisUnite(*texte);
+  }
+
+  std::string FichierCredential(const std::string& nom) const override {
+    return std::string(kRepertoireCredentials) + "/" + nom + "." + kNomCredential;
+  }
+
+ private:
+  static constexpr const char* kRepertoireCredentials = "/etc/vestral-relais";
+  static std::string Unite(const std::string& nom) { return "/etc/systemd/system/" + nom + ".service"; }
+};
+
+}  // namespace ServiceManager_detail
+
+std::unique_ptr<ServiceManager> ServiceManager::Dossier(const std::string& repertoire) {
+  return std::make_unique<ServiceManager_detail::ServiceManagerDossier>(repertoire);
+}
+
+std::unique_ptr<ServiceManager> ServiceManager::Systemd() {
+  return std::make_unique<ServiceManager_detail::ServiceManagerSystemd>();
+}
+
+std::unique_ptr<ServiceManager> ServiceManager::ParDefaut() {
+  const char* dossier = std::getenv("VESTRAL_SERVICE_DIR");
+  if (dossier != nullptr && *dossier != '\0') return Dossier(dossier);
+  return Systemd();
+}
+
+std::string MotExecStart(const std::string& mot) {
+  std::string r = "\"";
+  for (char c : mot) {
+    switch (c) {
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '%': r += "%%"; break;
+      case '$': r += "$$"; break;
+      case '\n': r += "\\n"; break;
+      default: r += c;
+    }
+  }
+  return r + "\"";
+}
+
+std::string TexteUniteService(const DescriptionService& d, const std::string& fichierCredential) {
+  std::string execStart;
+  for (const auto& a : d.Arguments) {
+    if (!execStart.empty()) execStart += ' ';
+    execStart += MotExecStart(a);
+  }
+  std::string t;
+  t += "[Unit]\n";
+  t += "Description=" + d.NomAffiche + "\n";
+  t += "After=network-online.target\n";
+  t += "Wants=network-online.target\n\n";
+  t += "[Service]\n";
+  t += "Type=simple\n";
+  t += "ExecStart=" + execStart + "\n";
+  t += "LoadCredential=" + std::string(ServiceManager_detail::kNomCredential) + ":" + fichierCredential + "\n";
+  if (!d.RepertoireDonnees.empty()) {
+    t += "WorkingDirectory=" + d.RepertoireDonnees + "\n";
+    t += "Environment=" + MotExecStart("VESTRAL_DATA_DIR=" + d.RepertoireDonnees) + "\n";
+  }
+  if (!d.Utilisateur.empty() && d.Utilisateur != "root") t += "User=" + d.Utilisateur + "\n";
+  t += "Restart=on-failure\n\n";
+  t += "[Install]\n";
+  t += "WantedBy=multi-user.target\n";
+  return t;
+}
+
+int EtatDepuisActiveState(const std::string& etat) {
+  if (etat == "inactive" || etat == "failed") return 1;
+  if (etat == "activating") return 2;
+  if (etat == "deactivating") return 3;
+  if (etat == "active" || etat == "reloading") return 4;
+  return 0;
+}
+
+std::string NomUtilisateurCourant() {
+  struct passwd pw{};
+  struct passwd* resultat = nullptr;
+  std::vector<char> tampon(4096);
+  if (getpwuid_r(geteuid(), &pw, tampon.data(), tampon.size(), &resultat) == 0 && resultat != nullptr)
+    return pw.pw_name;
+  return std::to_string(geteuid());
+}
+
+std::optional<std::string> LireCredentialService() {
+  const char* dossier = std::getenv("CREDENTIALS_DIRECTORY");
+  if (dossier == nullptr || *dossier == '\0') return std::nullopt;
+  auto texte = ServiceManager_detail::LireFichier(std::string(dossier) + "/" + ServiceManager_detail::kNomCredential);
+  if (!texte) return std::nullopt;
+  while (!texte->empty() && (texte->back() == '\n' || texte->back() == '\r')) texte->pop_back();
+  return texte;
+}
+
+int ExecuterProgramme(const std::vector<std::string>& arguments, std::string* sortie) {
+  if (arguments.empty()) return -1;
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int tube[2] = {-1, -1};
+  if (::pipe2(tube, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (sortie != nullptr) {
+    posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(tube[1]);
+  if (rc != 0) {
+    ::close(tube[0]);
+    return -1;
+  }
+  char tampon[4096];
+  ssize_t n;
+  while ((n = ::read(tube[0], tampon, sizeof tampon)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (sortie != nullptr) sortie->append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(tube[0]);
+  int statut = 0;
+  while (::waitpid(pid, &statut, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Service control: registers, removes and queries the relay's system service.
+//
+// Two back ends behind one interface:
+//  - systemd: a unit file in /etc/systemd/system, `systemctl` started with an
+//    argument vector (never through a shell);
+//  - a folder (selected by VESTRAL_SERVICE_DIR), for tests and for machines
+//    without systemd: the same unit file plus a "<name>.state" file holding the
+//    unit's ActiveState word ("inactive", "activating", "active", ...).
+//
+// The super-user password never goes on ExecStart: it is written, already
+// coded, to a 0600 credential file that the unit loads (LoadCredential=), and
+// the program reads it back with LireCredentialService().
+//
+// States follow the service manager's numbering: 0 unknown or no service,
+// 1 stopped, 2 start pending, 3 stop pending, 4 running.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct DescriptionService {
+  std::string Nom;                      // unit name without ".service"
+  std::string NomAffiche;               // Description=
+  std::vector<std::string> Arguments;   // program path first
+  std::string MotDePasseCode;           // goes to the credential file only
+  std::string RepertoireDonnees;        // VESTRAL_DATA_DIR of the service, may be empty
+  std::string Utilisateur;              // User=, empty for root
+};
+
+struct ConfigurationService {
+  std::string Compte;        // start account ("root" when the unit names none)
+  std::string LigneCommande; // ExecStart as written
+};
+
+class ServiceManager {
+ public:
+  virtual ~ServiceManager() = default;
+
+  virtual bool Disponible() const = 0;
+  // False with a reason in `erreur` when the service exists already or anything fails.
+  virtual bool Creer(const DescriptionService& description, std::string& erreur) = 0;
+  virtual bool Supprimer(const std::string& nom, std::string& erreur) = 0;
+  virtual int Etat(const std::string& nom) const = 0;
+  virtual std::optional<ConfigurationService> Configuration(const std::string& nom) const = 0;
+  // Path of the credential file written for the service `nom`.
+  virtual std::string FichierCredential(const std::string& nom) const = 0;
+
+  // The folder back end when VESTRAL_SERVICE_DIR is set, else systemd.
+  static std::unique_ptr<ServiceManager> ParDefaut();
+  static std::unique_ptr<ServiceManager> Dossier(const std::string& repertoire);
+  static std::unique_ptr<ServiceManager> Systemd();
+};
+
+// Text of the unit file for `description`, reading its credential from `fichierCredential`.
+std::string TexteUniteService(const DescriptionService& description, const std::string& fichierCredential);
+
+// One ExecStart word quoted by systemd's rules (specifiers and variables escaped).
+std::string MotExecStart(const std::string& mot);
+
+// ActiveState word -> state number (0 when unknown).
+int EtatDepuisActiveState(const std::string& etat);
+
+// Name of the user running the process.
+std::string NomUtilisateurCourant();
+
+// The coded password handed by the service manager ($CREDENTIALS_DIRECTORY/motdepasse),
+// or nothing when the process was not started with one.
+std::optional<std::string> LireCredentialService();
+
+// Runs a program with an argument vector (no shell); its standard output goes
+// to `sortie` when given. Returns the exit status, or -1 when it could not start.
+int ExecuterProgramme(const std::vector<std::string>& arguments, std::string* sortie = nullptr);

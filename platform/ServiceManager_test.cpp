@@ -1,0 +1,144 @@
+#include "platform/ServiceManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace ServiceManager_test_detail {
+
+namespace fs = std::filesystem;
+
+class DossierTemporaire {
+ public:
+  DossierTemporaire() {
+    char modele[] = "/tmp/vestral-service-XXXXXX";
+    chemin_ = ::mkdtemp(modele);
+  }
+  ~DossierTemporaire() { fs::remove_all(chemin_); }
+  const std::string& Chemin() const { return chemin_; }
+
+ private:
+  std::string chemin_;
+};
+
+std::string Lire(const std::string& chemin) {
+  std::ifstream f(chemin);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+DescriptionService Relais(const std::string& donnees) {
+  DescriptionService d;
+  d.Nom = "RelaisZELT80Service";
+  d.NomAffiche = "Tarvelle - Relais ZELT80";
+  d.Arguments = {"/opt/mon relais/vestral-relais", "127.0.0.1", "49200"};
+  d.MotDePasseCode = "0A1B2C3D4E5F";
+  d.RepertoireDonnees = donnees;
+  return d;
+}
+
+TEST(ServiceManager, FolderBackEndInstallsQueriesAndRemoves) {
+  DossierTemporaire dossier;
+  auto sm = ServiceManager::Dossier(dossier.Chemin());
+  std::string erreur;
+
+  EXPECT_EQ(sm->Etat("RelaisZELT80Service"), 0);
+  ASSERT_TRUE(sm->Creer(Relais("/var/lib/vestral"), erreur)) << erreur;
+  EXPECT_EQ(sm->Etat("RelaisZELT80Service"), 1);
+
+  // The password lives only in the 0600 credential file, never in the unit.
+  const std::string unite = Lire(dossier.Chemin() + "/RelaisZELT80Service.service");
+  EXPECT_EQ(unite.find("0A1B2C3D4E5F"), std::string::npos);
+  EXPECT_NE(unite.find("ExecStart=\"/opt/mon relais/vestral-relais\" \"127.0.0.1\" \"49200\"\n"), std::string::npos);
+  EXPECT_NE(unite.find("LoadCredential=motdepasse:" + sm->FichierCredential("RelaisZELT80Service")),
+            std::string::npos);
+  EXPECT_NE(unite.find("Description=Tarvelle - Relais ZELT80\n"), std::string::npos);
+  struct stat st{};
+  ASSERT_EQ(::stat(sm->FichierCredential("RelaisZELT80Service").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Lire(sm->FichierCredential("RelaisZELT80Service")), "0A1B2C3D4E5F");
+
+  auto config = sm->Configuration("RelaisZELT80Service");
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(config->Compte, "root");
+
+  // A second registration is a failure, not a new success.
+  EXPECT_FALSE(sm->Creer(Relais("/var/lib/vestral"), erreur));
+  EXPECT_NE(erreur.find("existe"), std::string::npos);
+
+  { std::ofstream(dossier.Chemin() + "/RelaisZELT80Service.state") << "active\n"; }
+  EXPECT_EQ(sm->Etat("RelaisZELT80Service"), 4);
+
+  ASSERT_TRUE(sm->Supprimer("RelaisZELT80Service", erreur)) << erreur;
+  EXPECT_EQ(sm->Etat("RelaisZELT80Service"), 0);
+  EXPECT_FALSE(fs::exists(sm->FichierCredential("RelaisZELT80Service")));
+  EXPECT_FALSE(sm->Supprimer("RelaisZELT80Service", erreur));
+}
+
+TEST(ServiceManager, UserIsWrittenAndReadBack) {
+  DossierTemporaire dossier;
+  auto sm = ServiceManager::Dossier(dossier.Chemin());
+  auto d = Relais("");
+  d.Utilisateur = "vestral";
+  std::string erreur;
+  ASSERT_TRUE(sm->Creer(d, erreur)) << erreur;
+  EXPECT_EQ(sm->Configuration("RelaisZELT80Service")->Compte, "vestral");
+  EXPECT_EQ(Lire(dossier.Chemin() + "/RelaisZELT80Service.service").find("VESTRAL_DATA_DIR"), std::string::npos);
+}
+
+TEST(ServiceManager, NamesThatCouldLeaveTheFolderAreRefused) {
+  DossierTemporaire dossier;
+  auto sm = ServiceManager::Dossier(dossier.Chemin());
+  std::string erreur;
+  for (const char* nom : {"../evil", "a/b", "", ".."}) {
+    auto d = Relais("");
+    d.Nom = nom;
+    EXPECT_FALSE(sm->Creer(d, erreur)) << nom;
+    EXPECT_EQ(sm->Etat(nom), 0) << nom;
+  }
+}
+
+TEST(ServiceManager, ExecStartWordsAreQuotedBySystemdRules) {
+  const struct {
+    const char* mot;
+    const char* attendu;
+  } cas[] = {
+      {"simple", "\"simple\""},
+      {"avec blanc", "\"avec blanc\""},
+      {"gu\"illemet", "\"gu\\\"illemet\""},
+      {"barre\\oblique", "\"barre\\\\oblique\""},
+      {"100%", "\"100%%\""},
+      {"$HOME", "\"$$HOME\""},
+  };
+  for (const auto& c : cas) EXPECT_EQ(MotExecStart(c.mot), c.attendu) << c.mot;
+}
+
+TEST(ServiceManager, ActiveStatesMapToServiceStates) {
+  EXPECT_EQ(EtatDepuisActiveState("inactive"), 1);
+  EXPECT_EQ(EtatDepuisActiveState("failed"), 1);
+  EXPECT_EQ(EtatDepuisActiveState("activating"), 2);
+  EXPECT_EQ(EtatDepuisActiveState("deactivating"), 3);
+  EXPECT_EQ(EtatDepuisActiveState("active"), 4);
+  EXPECT_EQ(EtatDepuisActiveState("n'importe quoi"), 0);
+}
+
+TEST(ServiceManager, CredentialIsReadFromTheManagersFolder) {
+  DossierTemporaire dossier;
+  { std::ofstream(dossier.Chemin() + "/motdepasse") << "ABCDEF\n"; }
+  ::setenv("CREDENTIALS_DIRECTORY", dossier.Chemin().c_str(), 1);
+  EXPECT_EQ(LireCredentialService().value_or("?"), "ABCDEF");
+  ::unsetenv("CREDENTIALS_DIRECTORY");
+  EXPECT_FALSE(LireCredentialService().has_value());
+}
+
+TEST(ServiceManager, ProgramsRunWithoutAShell) {
+  std::string sortie;
+  EXPECT_EQ(ExecuterProgramme({"echo", "a;b", "$x"}, &sortie), 0);
+  EXPECT_EQ(sortie, "a;b $x\n");
+  EXPECT_EQ(ExecuterProgramme({"/nonexistent/program"}), -1);
+  EXPECT_EQ(ExecuterProgramme({"false"}), 1);
+}
+
+}  // namespace ServiceManager_test_detail
