@@ -24,8 +24,18 @@ public:
   ShortString(const char* aTexte) { Affecter(aTexte ? std::string_view(aTexte) : std::string_view()); }
   ShortString(const std::string& aTexte) { Affecter(aTexte); }
 
+  ShortString(const ShortString&) = default;
+  ShortString& operator=(const ShortString&) = default;
   ShortString& operator=(std::string_view aTexte) {
     Affecter(aTexte);
+    return *this;
+  }
+  ShortString& operator=(const std::string& aTexte) {
+    Affecter(aTexte);
+    return *this;
+  }
+  ShortString& operator=(const char* aTexte) {
+    Affecter(aTexte ? std::string_view(aTexte) : std::string_view());
     return *this;
   }
 
