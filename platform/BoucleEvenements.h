@@ -1,0 +1,95 @@
+#pragma once
+// The program's single main-thread event loop, over Qt's event dispatcher.
+//
+// Everything runs on the main thread: posted procedures, timers (TMinuterie or
+// QTimer), socket notifications (QTcpSocket/QUdpSocket/QLocalSocket created on
+// the main thread) and the idle handler. A GUI program creates its
+// QApplication before the first call to Instance(); otherwise Instance()
+// creates a QCoreApplication.
+//
+// - HandleMessage: dispatch what is ready; when nothing was, call the idle
+//   handler; block until the next event only when it reports "done".
+// - ProcessMessages: dispatch everything ready; never blocks, never runs idle.
+// - AttendreQue: a nested wait that ends on its condition, its time-out, the
+//   loss of what it waits for, or Terminate. It blocks in the dispatcher
+//   between events (no spinning). A condition changed from another thread must
+//   be followed by Poster or SignalerChangementEtat to wake the wait.
+// - SignalerChangementEtat: the idle handler runs again without waiting for an
+//   event (headless there are no paint messages to bring the next idle turn).
+// - InstallerSignaux: SIGTERM and SIGINT are delivered as posted requests to a
+//   handler on the main thread (default: Terminate); SIGHUP is ignored.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+class TBoucleEvenements {
+public:
+  using TGestionnaireInactivite = std::function<void(bool& aFini)>;
+  using TGestionnaireSignal = std::function<void(int aSignal)>;
+
+  enum class TResultatAttente { Condition, DelaiEcoule, Perte, Terminee };
+
+  static TBoucleEvenements& Instance();
+
+  // Any thread. The procedure runs later on the main thread.
+  void Poster(std::function<void()> aProcedure);
+
+  // One turn. aAvantInactivite runs first when nothing was ready (the
+  // framework's own idle step). Returns True when something was dispatched.
+  bool HandleMessage(const std::function<void()>& aAvantInactivite = {});
+  void ProcessMessages();
+
+  void Terminate();
+  bool Terminated() const;
+  // Clears the terminated state (a new run, tests).
+  void Relancer();
+
+  void SetOnIdle(TGestionnaireInactivite aGestionnaire);
+  // Any thread.
+  void SignalerChangementEtat();
+
+  // aDelaiMs < 0: no time-out. aPerte may be empty. With aAvecInactivite the
+  // idle handler also runs while waiting (as in HandleMessage).
+  TResultatAttente AttendreQue(const std::function<bool()>& aCondition, int aDelaiMs,
+                               const std::function<bool()>& aPerte = {}, bool aAvecInactivite = false);
+
+  void InstallerSignaux(TGestionnaireSignal aGestionnaire = {});
+
+  // A main-thread object for Qt connections and invokeMethod.
+  QObject* Contexte() const;
+  // Nesting depth of HandleMessage/AttendreQue calls in progress.
+  int Profondeur() const;
+
+  ~TBoucleEvenements();
+
+private:
+  TBoucleEvenements();
+  struct TDonnees;
+  std::unique_ptr<TDonnees> D;
+
+  bool DistribuerPrets();
+  bool AppelerInactivite();
+  void BloquerJusquaEvenement(int aDelaiMs);
+};
+
+// A timer on the main loop, after TTimer: Interval in ms, Enabled, OnTimer.
+class TMinuterie {
+public:
+  TMinuterie();
+  ~TMinuterie();
+  TMinuterie(const TMinuterie&) = delete;
+  TMinuterie& operator=(const TMinuterie&) = delete;
+
+  void SetInterval(int aMs);
+  int Interval() const;
+  void SetEnabled(bool aActif);
+  bool Enabled() const;
+  std::function<void()> OnTimer;
+
+private:
+  struct TDonnees;
+  std::unique_ptr<TDonnees> D;
+};
