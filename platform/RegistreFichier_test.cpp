@@ -1,0 +1,176 @@
+#include "platform/RegistreFichier.h"
+
+#include "platform/Cp1252.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace RegistreFichier_test_detail {
+
+namespace fs = std::filesystem;
+
+class RegistreFichierTest : public ::testing::Test {
+protected:
+  fs::path Dossier;
+  void SetUp() override {
+    char modele[] = "/tmp/vestral-registre-XXXXXX";
+    ASSERT_NE(::mkdtemp(modele), nullptr);
+    Dossier = fs::path(modele) / "conf";
+    ::setenv("VESTRAL_CONFIG_DIR", Dossier.c_str(), 1);
+    TRegistreFichier::SurTemporaireEcrit = nullptr;
+  }
+  void TearDown() override {
+    ::unsetenv("VESTRAL_CONFIG_DIR");
+    fs::remove_all(Dossier.parent_path());
+  }
+  std::string Contenu() {
+    std::ifstream f(TRegistreFichier::Chemin(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::string LireSz(const std::string& aCle, const std::string& aNom) {
+    TValeurRegistre v;
+    EXPECT_EQ(TRegistreFichier::Lire(aCle, aNom, v), TRegistreFichier::TResultat::Ok);
+    return v.Octets;
+  }
+};
+
+const std::string Cle = "Software\\Tarvelle Soft\\VESTRAL Monoposte\\8.0\\Client";
+
+}  // namespace RegistreFichier_test_detail
+
+using namespace RegistreFichier_test_detail;
+using R = TRegistreFichier::TResultat;
+
+TEST_F(RegistreFichierTest, ValuesRoundTripThroughTheDocumentedFile) {
+  const std::string accent = "Connexion Ext\xE9rieure";        // 1252
+  const std::string bizarre = "a=b\\c\r\nfin\x01 \x80";         // escapes and a 1252 euro sign
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, accent, TValeurRegistre::DeChaine("Oui")), R::Ok);
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, bizarre, TValeurRegistre::DeChaine(bizarre)), R::Ok);
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "Port", TValeurRegistre::DEntier(5418)), R::Ok);
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "Vide", TValeurRegistre::DeChaine("")), R::Ok);
+
+  // Names and keys ignore letter case, 1252 accents included; the first spelling stays.
+  EXPECT_EQ(LireSz(MajusculesCp1252(Cle), "CONNEXION EXT\xC9RIEURE"), "Oui");
+  EXPECT_EQ(LireSz(Cle + "\\", bizarre), bizarre);
+  EXPECT_EQ(LireSz(Cle, "vide"), "");
+  TValeurRegistre n;
+  ASSERT_EQ(TRegistreFichier::Lire(Cle, "port", n), R::Ok);
+  EXPECT_EQ(n.Type, TTypeValeurRegistre::Entier);
+  EXPECT_EQ(n.Octets, std::string("\x2A\x15\x00\x00", 4));
+
+  const std::string texte = Contenu();
+  EXPECT_NE(texte.find("[Software\\\\Tarvelle Soft\\\\VESTRAL Monoposte\\\\8.0\\\\Client]\r\n"), std::string::npos);
+  EXPECT_NE(texte.find("Connexion Ext\xC3\xA9rieure=sz:Oui\r\n"), std::string::npos);  // UTF-8 on disk
+  EXPECT_NE(texte.find("Port=dword:0000152a\r\n"), std::string::npos);
+  EXPECT_NE(texte.find("a\\=b\\\\c\\x0d\\x0afin\\x01 \xE2\x82\xAC=sz:"), std::string::npos);
+
+  struct stat st{};
+  ASSERT_EQ(::stat(TRegistreFichier::Chemin().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Parent keys exist implicitly; others do not.
+  EXPECT_TRUE(TRegistreFichier::CleExiste("software\\tarvelle soft"));
+  EXPECT_FALSE(TRegistreFichier::CleExiste("Software\\Tarvelle"));
+  TValeurRegistre v;
+  EXPECT_EQ(TRegistreFichier::Lire("Software\\Autre", "x", v), R::CleAbsente);
+  EXPECT_EQ(TRegistreFichier::Lire(Cle, "absente", v), R::ValeurAbsente);
+  EXPECT_EQ(TRegistreFichier::SupprimerValeur(Cle, "PORT"), R::Ok);
+  EXPECT_EQ(TRegistreFichier::Lire(Cle, "Port", v), R::ValeurAbsente);
+  EXPECT_EQ(TRegistreFichier::NomsValeurs(Cle).size(), 3u);
+}
+
+TEST_F(RegistreFichierTest, ACrashBeforeTheRenameLeavesThePreviousFileWhole) {
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "Base 1", TValeurRegistre::DeChaine("ancienne")), R::Ok);
+  const std::string avant = Contenu();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TRegistreFichier::SurTemporaireEcrit = [] { ::_exit(3); };  // dies mid-write
+    TRegistreFichier::Ecrire(Cle, "Base 1", TValeurRegistre::DeChaine("nouvelle"));
+    ::_exit(0);
+  }
+  int statut = 0;
+  ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+  ASSERT_TRUE(WIFEXITED(statut));
+  EXPECT_EQ(WEXITSTATUS(statut), 3);
+  EXPECT_EQ(Contenu(), avant);
+  EXPECT_EQ(LireSz(Cle, "Base 1"), "ancienne");
+  // The stale temporary file does not get in the way of the next write.
+  EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "Base 1", TValeurRegistre::DeChaine("nouvelle")), R::Ok);
+  EXPECT_EQ(LireSz(Cle, "Base 1"), "nouvelle");
+}
+
+TEST_F(RegistreFichierTest, WritersInTwoProcessesLoseNothing) {
+  constexpr int kParProcessus = 25;
+  pid_t enfants[2];
+  for (int p = 0; p < 2; ++p) {
+    enfants[p] = ::fork();
+    ASSERT_GE(enfants[p], 0);
+    if (enfants[p] == 0) {
+      for (int i = 0; i < kParProcessus; ++i)
+        if (TRegistreFichier::Ecrire(Cle, "P" + std::to_string(p) + "-" + std::to_string(i),
+                                     TValeurRegistre::DEntier(i)) != R::Ok)
+          ::_exit(1);
+      ::_exit(0);
+    }
+  }
+  for (pid_t e : enfants) {
+    int statut = 0;
+    ASSERT_EQ(::waitpid(e, &statut, 0), e);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+  }
+  EXPECT_EQ(TRegistreFichier::NomsValeurs(Cle).size(), 2u * kParProcessus);
+}
+
+TEST_F(RegistreFichierTest, DamagedLinesAreSkippedCountedAndKeptAside) {
+  fs::create_directories(Dossier);
+  {
+    std::ofstream f(TRegistreFichier::Chemin(), std::ios::binary);
+    f << "orpheline=sz:avant toute section\n"
+         "[Software\\\\A]\n"
+         "Bon=sz:oui\r\n"
+         "Mauvais=dword:12\n"
+         "SansType\n"
+         "Echap=sz:fin\\\n"
+         "[sans fin\n"
+         "\xFF\xFE=sz:\xC3\n"
+         "Perdu=sz:section refusee\n";
+  }
+  EXPECT_EQ(LireSz("Software\\A", "Bon"), "oui");
+  EXPECT_EQ(TRegistreFichier::LignesIgnorees(), 7);  // all but the section and "Bon"
+  ASSERT_EQ(TRegistreFichier::Ecrire("Software\\A", "Autre", TValeurRegistre::DeChaine("x")), R::Ok);
+  EXPECT_TRUE(fs::exists(TRegistreFichier::Chemin() + ".corrompu"));
+  EXPECT_EQ(LireSz("Software\\A", "Bon"), "oui");
+  EXPECT_EQ(TRegistreFichier::LignesIgnorees(), 0);
+}
+
+TEST_F(RegistreFichierTest, FailuresAreReportedByKind) {
+  TValeurRegistre v;
+  // Nothing written yet: every key is missing, and reading creates nothing.
+  EXPECT_EQ(TRegistreFichier::Lire(Cle, "x", v), R::CleAbsente);
+  EXPECT_FALSE(fs::exists(Dossier));
+  EXPECT_EQ(TRegistreFichier::Ecrire("A\\\\B", "x", v), R::EchecCreation);  // empty component
+
+  // The temporary file cannot be made: the write fails, the old file stays.
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("1")), R::Ok);
+  fs::create_directory(TRegistreFichier::Chemin() + ".tmp");
+  EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("2")), R::EchecEcriture);
+  EXPECT_EQ(LireSz(Cle, "x"), "1");
+  fs::remove(TRegistreFichier::Chemin() + ".tmp");
+
+  // The folder cannot be created: the key cannot be created.
+  const fs::path fichier = Dossier.parent_path() / "bloque";
+  std::ofstream(fichier) << "x";
+  ::setenv("VESTRAL_CONFIG_DIR", (fichier / "conf").c_str(), 1);
+  EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("3")), R::EchecCreation);
+  EXPECT_EQ(TRegistreFichier::Lire(Cle, "x", v), R::CleAbsente);
+}
