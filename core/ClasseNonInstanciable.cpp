@@ -1,0 +1,3 @@
+#include "core/ClasseNonInstanciable.h"
+
+VESTRAL_CLASSE_IMPL(TClasseNonInstanciable, TObject)

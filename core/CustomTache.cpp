@@ -1,0 +1,3 @@
+#include "core/CustomTache.h"
+
+VESTRAL_CLASSE_IMPL(TCustomTache, TObject)
