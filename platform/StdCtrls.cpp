@@ -1,0 +1,433 @@
+#include "platform/StdCtrls.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+
+#include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
+#include "platform/Forms.h"
+
+VESTRAL_CLASSE_IMPL(TLabel, TGraphicControl)
+VESTRAL_CLASSE_IMPL(TImage, TGraphicControl)
+VESTRAL_CLASSE_IMPL(TScrollBar, TWinControl)
+VESTRAL_CLASSE_IMPL(TCustomEdit, TWinControl)
+VESTRAL_CLASSE_IMPL(TEdit, TCustomEdit)
+VESTRAL_CLASSE_IMPL(TCustomPanel, TCustomControl)
+VESTRAL_CLASSE_IMPL(TPanel, TCustomPanel)
+VESTRAL_CLASSE_IMPL(TProgressBar, TWinControl)
+VESTRAL_CLASSE_IMPL(TTimer, TComponent)
+VESTRAL_CLASSE_IMPL(TMenuItem, TComponent)
+
+// ---- clipboard ----
+
+namespace StdCtrls_detail {
+std::string& PressePapiersLocal() {
+  static std::string s;
+  return s;
+}
+}  // namespace StdCtrls_detail
+
+std::string LirePressePapiers() {
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (QClipboard* c = app->clipboard()) {
+      QString t = c->text();
+      if (!t.isEmpty()) return Utf8VersCp1252(t.toStdString());
+    }
+  }
+  return StdCtrls_detail::PressePapiersLocal();
+}
+
+void EcrirePressePapiers(const std::string& t) {
+  StdCtrls_detail::PressePapiersLocal() = t;
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QClipboard* c = app->clipboard()) c->setText(QString::fromStdString(Cp1252VersUtf8(t)));
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  w_ = 65;
+  h_ = 17;
+  ControlStyle |= csReplicatable;
+}
+
+void TLabel::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AjusterTaille();
+}
+void TLabel::SetWordWrap(bool v) {
+  if (v == wordWrap_) return;
+  wordWrap_ = v;
+  AjusterTaille();
+  Invalidate();
+}
+void TLabel::SetCaption(const std::string& t) {
+  TGraphicControl::SetCaption(t);
+  AjusterTaille();
+}
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  bool largeur = AWidth != w_;
+  TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (largeur && wordWrap_) AjusterTaille();
+}
+void TLabel::Dispatch(TMessage& m) {
+  TGraphicControl::Dispatch(m);
+  if (m.Msg == CM_FONTCHANGED) AjusterTaille();
+}
+
+void TLabel::AjusterTaille() {
+  if (!autoSize_ || ajustement_ || Loading()) return;
+  ajustement_ = true;
+  SuivrePoliceParent();
+  TCanvas c;
+  c.Font = font_;
+  std::string t = caption_;
+  if (t.empty() || (ShowAccelChar && t == "&")) t += ' ';
+  TRect r = Rect(0, 0, w_, h_);
+  unsigned fl = DT_EXPANDTABS | DT_CALCRECT | (wordWrap_ ? DT_WORDBREAK : 0) | (ShowAccelChar ? 0 : DT_NOPREFIX);
+  c.DrawText(t, r, fl);
+  int l = l_;
+  if (!wordWrap_ && Alignment == taRightJustify) l = l_ + w_ - r.Right;
+  TGraphicControl::SetBounds(l, t_, wordWrap_ ? w_ : r.Right, r.Bottom);
+  ajustement_ = false;
+}
+
+void TLabel::Paint() {
+  TCanvas& c = Canvas();
+  if (!Transparent) {
+    c.Brush.Color = color_;
+    c.Brush.Style = bsSolid;
+    c.FillRect(Rect(0, 0, w_, h_));
+  }
+  c.Brush.Style = bsClear;
+  c.SetBkMode(TRANSPARENT);
+  unsigned fl = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) | (ShowAccelChar ? 0 : DT_NOPREFIX);
+  if (Alignment == taCenter) fl |= DT_CENTER;
+  if (Alignment == taRightJustify) fl |= DT_RIGHT;
+  TRect r = Rect(0, 0, w_, h_);
+  if (!enabled_) {
+    c.Font.Color = clBtnHighlight;
+    TRect r1 = r;
+    OffsetRect(r1, 1, 1);
+    c.DrawText(caption_, r1, fl);
+    c.Font.Color = clBtnShadow;
+  }
+  c.DrawText(caption_, r, fl);
+  c.SetBkMode(OPAQUE);
+  c.Brush.Style = bsSolid;
+}
+
+// ---- TImage ----
+
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
+  w_ = 105;
+  h_ = 105;
+}
+
+void TImage::Paint() {
+  if (Picture.Empty()) return;
+  TCanvas& c = Canvas();
+  if (Stretch) {
+    c.StretchDraw(Rect(0, 0, w_, h_), Picture);
+    return;
+  }
+  int x = Center ? (w_ - Picture.Width()) / 2 : 0;
+  int y = Center ? (h_ - Picture.Height()) / 2 : 0;
+  if (Transparent) c.DrawTransparent(x, y, Picture, Picture.Pixel(0, Picture.Height() - 1));
+  else c.Draw(x, y, Picture);
+}
+
+// ---- TScrollBar ----
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
+  w_ = 121;
+  h_ = LargeurBarreDefilement;
+  color_ = clScrollBar;
+}
+
+
+void TScrollBar::SetKind(TScrollBarKind k) {
+  if (k == kind_) return;
+  kind_ = k;
+  SetBounds(l_, t_, h_, w_);
+}
+
+void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
+  if (AMax < AMin) AMax = AMin;
+  APosition = std::clamp(APosition, AMin, AMax);
+  bool change = APosition != pos_;
+  min_ = AMin;
+  max_ = AMax;
+  pos_ = APosition;
+  Invalidate();
+  if (change && OnChange) OnChange(this);
+}
+
+void TScrollBar::Paint() {
+  TCanvas& c = Canvas();
+  c.Brush.Color = clSilver;
+  c.FillRect(Rect(0, 0, w_, h_));
+  int longueur = kind_ == sbVertical ? h_ : w_;
+  int epaisseur = kind_ == sbVertical ? w_ : h_;
+  int course = std::max(0, longueur - 3 * epaisseur);
+  int p = max_ > min_ ? epaisseur + MulDiv(course, pos_ - min_, max_ - min_) : epaisseur;
+  TRect pouce = kind_ == sbVertical ? Rect(0, p, w_, p + epaisseur) : Rect(p, 0, p + epaisseur, h_);
+  c.Brush.Color = clBtnFace;
+  c.FillRect(pouce);
+  c.Frame3D(pouce, clBtnHighlight, clBtnShadow, 1);
+}
+
+void TScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TWinControl::MouseDown(Button, Shift, X, Y);
+  int v = kind_ == sbVertical ? Y : X;
+  int milieu = (kind_ == sbVertical ? h_ : w_) / 2;
+  SetPosition(pos_ + (v < milieu ? -LargeChange : LargeChange));
+}
+
+// ---- TCustomEdit ----
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  w_ = 121;
+  h_ = 21;
+  color_ = clWindow;
+  TabStop = true;
+  ControlStyle |= csDoubleClicks;
+}
+
+void TCustomEdit::SetText(const std::string& t) {
+  std::string v = t;
+  if (MaxLength > 0 && static_cast<int>(v.size()) > MaxLength) v.resize(MaxLength);
+  if (v == caption_) return;
+  caption_ = v;
+  selDebut_ = std::min<int>(selDebut_, static_cast<int>(caption_.size()));
+  selLong_ = 0;
+  Invalidate();
+  Change();
+}
+
+void TCustomEdit::SetSelStart(int p) {
+  selDebut_ = std::clamp(p, 0, static_cast<int>(caption_.size()));
+  selLong_ = 0;
+  Invalidate();
+}
+
+void TCustomEdit::SetSelLength(int n) {
+  selLong_ = std::clamp(n, 0, static_cast<int>(caption_.size()) - selDebut_);
+  Invalidate();
+}
+
+std::string TCustomEdit::SelText() const { return caption_.substr(selDebut_, selLong_); }
+
+void TCustomEdit::SetSelText(const std::string& t) {
+  std::string v = caption_.substr(0, selDebut_) + t + caption_.substr(selDebut_ + selLong_);
+  if (MaxLength > 0 && static_cast<int>(v.size()) > MaxLength) return;
+  int p = selDebut_ + static_cast<int>(t.size());
+  caption_ = v;
+  selDebut_ = p;
+  selLong_ = 0;
+  Invalidate();
+  Change();
+}
+
+void TCustomEdit::SelectAll() {
+  selDebut_ = 0;
+  selLong_ = static_cast<int>(caption_.size());
+  Invalidate();
+}
+
+void TCustomEdit::ClearSelection() {
+  if (selLong_ > 0) SetSelText("");
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (selLong_ > 0 && !PasswordChar) EcrirePressePapiers(SelText());
+}
+void TCustomEdit::CutToClipboard() {
+  CopyToClipboard();
+  if (!ReadOnly) ClearSelection();
+}
+void TCustomEdit::PasteFromClipboard() {
+  if (!ReadOnly) SetSelText(LirePressePapiers());
+}
+
+void TCustomEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_CUT) CutToClipboard();
+  else if (m.Msg == WM_PASTE) PasteFromClipboard();
+  else TWinControl::Dispatch(m);
+}
+
+void TCustomEdit::DoEnter() {
+  if (AutoSelect) SelectAll();
+  TWinControl::DoEnter();
+}
+
+void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  int n = static_cast<int>(caption_.size());
+  switch (Key) {
+    case VK_LEFT: SetSelStart(selLong_ ? selDebut_ : selDebut_ - 1); Key = 0; break;
+    case VK_RIGHT: SetSelStart(selLong_ ? selDebut_ + selLong_ : selDebut_ + 1); Key = 0; break;
+    case VK_HOME: SetSelStart(0); Key = 0; break;
+    case VK_END: SetSelStart(n); Key = 0; break;
+    case VK_DELETE:
+      if (!ReadOnly) {
+        if (selLong_ == 0 && selDebut_ < n) selLong_ = 1;
+        ClearSelection();
+      }
+      Key = 0;
+      break;
+    default: break;
+  }
+}
+
+void TCustomEdit::KeyPress(char& Key) {
+  TWinControl::KeyPress(Key);
+  if (Key == 0) return;
+  unsigned char k = static_cast<unsigned char>(Key);
+  if (k == 3) { CopyToClipboard(); Key = 0; return; }
+  if (k == 22) { Perform(WM_PASTE); Key = 0; return; }
+  if (k == 24) { Perform(WM_CUT); Key = 0; return; }
+  if (ReadOnly) return;
+  if (k == 8) {
+    if (selLong_ == 0 && selDebut_ > 0) {
+      --selDebut_;
+      selLong_ = 1;
+    }
+    ClearSelection();
+    Key = 0;
+    return;
+  }
+  if (k >= 32 && k != 127) {
+    SetSelText(std::string(1, Key));
+    Key = 0;
+  }
+}
+
+int TCustomEdit::AbscisseTexte() const {
+  TCanvas c;
+  c.Font = font_;
+  std::string t = PasswordChar ? std::string(caption_.size(), PasswordChar) : caption_;
+  int l = c.TextWidth(t);
+  switch (AlignementTexte) {
+    case taRightJustify: return w_ - 3 - l;
+    case taCenter: return (w_ - l) / 2;
+    default: return 2;
+  }
+}
+
+void TCustomEdit::Paint() {
+  TCanvas& c = Canvas();
+  TRect r = Rect(0, 0, w_, h_);
+  if (BorderStyle == bsSingle) c.Frame3D(r, clBtnShadow, clBtnHighlight, 1);
+  c.Brush.Color = color_;
+  c.FillRect(r);
+  std::string t = PasswordChar ? std::string(caption_.size(), PasswordChar) : caption_;
+  int x = AbscisseTexte();
+  int y = (h_ - c.TextHeight("W")) / 2;
+  c.SetBkMode(TRANSPARENT);
+  c.TextOut(x, y, t);
+  if (selLong_ > 0 && (Focused() || !HideSelection)) {
+    int x1 = x + c.TextWidth(t.substr(0, selDebut_));
+    std::string s = t.substr(selDebut_, selLong_);
+    c.Brush.Color = clHighlight;
+    c.FillRect(Rect(x1, y, x1 + c.TextWidth(s), y + c.TextHeight("W")));
+    TColor f = c.Font.Color;
+    c.Font.Color = clHighlightText;
+    c.TextOut(x1, y, s);
+    c.Font.Color = f;
+  }
+  c.SetBkMode(OPAQUE);
+}
+
+void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TWinControl::MouseDown(Button, Shift, X, Y);
+  TCanvas c;
+  c.Font = font_;
+  int x = AbscisseTexte();
+  int p = 0;
+  while (p < static_cast<int>(caption_.size()) && x + c.TextWidth(caption_.substr(0, p + 1)) <= X) ++p;
+  SetSelStart(p);
+}
+
+// ---- TCustomPanel ----
+
+TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
+  w_ = 185;
+  h_ = 41;
+  ControlStyle |= csAcceptsControls | csSetCaption | csOpaque | csDoubleClicks;
+}
+
+void TCustomPanel::Paint() {
+  TCanvas& c = Canvas();
+  TRect r = Rect(0, 0, w_, h_);
+  auto biseau = [&](TBevelCut b) {
+    if (b == bvNone) return;
+    if (b == bvLowered) c.Frame3D(r, clBtnShadow, clBtnHighlight, BevelWidth);
+    else c.Frame3D(r, clBtnHighlight, clBtnShadow, BevelWidth);
+  };
+  biseau(BevelOuter);
+  c.Frame3D(r, color_, color_, BorderWidth);
+  biseau(BevelInner);
+  c.Brush.Color = color_;
+  c.Brush.Style = bsSolid;
+  c.FillRect(r);
+  if (!caption_.empty()) {
+    c.Brush.Style = bsClear;
+    c.SetBkMode(TRANSPARENT);
+    unsigned fl = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
+    if (Alignment == taCenter) fl |= DT_CENTER;
+    if (Alignment == taRightJustify) fl |= DT_RIGHT;
+    c.DrawText(caption_, r, fl);
+    c.SetBkMode(OPAQUE);
+    c.Brush.Style = bsSolid;
+  }
+}
+
+void TCustomPanel::AlignControls(TControl* AControl, TRect& r) {
+  int b = BorderWidth + (BevelOuter != bvNone ? BevelWidth : 0) + (BevelInner != bvNone ? BevelWidth : 0);
+  InflateRect(r, -b, -b);
+  TCustomControl::AlignControls(AControl, r);
+}
+
+// ---- TProgressBar ----
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
+  w_ = 150;
+  h_ = 16;
+}
+void TProgressBar::SetMax(int v) {
+  max_ = std::max(v, Min);
+  pos_ = std::min(pos_, max_);
+  Invalidate();
+}
+void TProgressBar::SetPosition(int v) {
+  pos_ = std::clamp(v, Min, max_);
+  Invalidate();
+}
+void TProgressBar::Paint() {
+  TCanvas& c = Canvas();
+  TRect r = Rect(0, 0, w_, h_);
+  c.Frame3D(r, clBtnShadow, clBtnHighlight, 1);
+  c.Brush.Color = clBtnFace;
+  c.FillRect(r);
+  int plein = max_ > Min ? MulDiv(r.Width(), pos_ - Min, max_ - Min) : 0;
+  c.Brush.Color = clHighlight;
+  c.FillRect(Rect(r.Left, r.Top, r.Left + plein, r.Bottom));
+}
+
+// ---- TTimer ----
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), m_(std::make_unique<TMinuterie>()) {
+  m_->SetInterval(1000);
+  m_->OnTimer = [this]() {
+    if (OnTimer) OnTimer(this);
+  };
+  m_->SetEnabled(true);
+}
+TTimer::~TTimer() { m_->SetEnabled(false); }
+int TTimer::Interval() const { return m_->Interval(); }
+void TTimer::SetInterval(int ms) { m_->SetInterval(ms); }
+bool TTimer::Enabled() const { return m_->Enabled(); }
+void TTimer::SetEnabled(bool v) { m_->SetEnabled(v); }
