@@ -1,0 +1,212 @@
+#include "link/PaquetTransport.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Exceptions.h"
+
+struct TCodecPaquets::Zlib {
+  z_stream deflation{};
+  z_stream inflation{};
+  bool deflationPrete = false;
+  bool inflationPrete = false;
+  ~Zlib() {
+    if (deflationPrete) deflateEnd(&deflation);
+    if (inflationPrete) inflateEnd(&inflation);
+  }
+};
+
+TCodecPaquets::TCodecPaquets() : zlib(std::make_unique<Zlib>()) { cryptage.genre = Genre_Cryptage_AES; }
+
+TCodecPaquets::~TCodecPaquets() = default;
+
+bool TCodecPaquets::Compresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie,
+                               size_t aPrefixe) {
+  z_stream& z = zlib->deflation;
+  if (!zlib->deflationPrete) {
+    if (deflateInit(&z, 9) != Z_OK) return false;
+    zlib->deflationPrete = true;
+  } else if (deflateReset(&z) != Z_OK) {
+    return false;
+  }
+  const uLong borne = deflateBound(&z, aTaille);
+  aSortie.resize(aPrefixe + borne);
+  z.next_in = const_cast<Bytef*>(aDonnees);
+  z.avail_in = aTaille;
+  z.next_out = aSortie.data() + aPrefixe;
+  z.avail_out = static_cast<uInt>(borne);
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
+  aSortie.resize(aPrefixe + z.total_out);
+  return true;
+}
+
+bool TCodecPaquets::Decompresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie,
+                                 size_t aPlafond) {
+  z_stream& z = zlib->inflation;
+  if (!zlib->inflationPrete) {
+    if (inflateInit(&z) != Z_OK) return false;
+    zlib->inflationPrete = true;
+  } else if (inflateReset(&z) != Z_OK) {
+    return false;
+  }
+  // Grow the output as the stream asks, never beyond the cap.
+  size_t capacite = std::min<size_t>(aPlafond, std::max<size_t>(size_t(aTaille) * 4, 256));
+  aSortie.resize(capacite);
+  z.next_in = const_cast<Bytef*>(aDonnees);
+  z.avail_in = aTaille;
+  z.next_out = aSortie.data();
+  z.avail_out = static_cast<uInt>(capacite);
+  for (;;) {
+    const int r = inflate(&z, Z_FINISH);
+    if (r == Z_STREAM_END) break;
+    if (r != Z_BUF_ERROR && r != Z_OK) return false;
+    if (z.avail_out != 0) return false;  // input ended before the stream did
+    if (capacite >= aPlafond) {
+      // One more byte would go beyond the cap: refuse unless the stream ends here.
+      uint8_t octet;
+      z.next_out = &octet;
+      z.avail_out = 1;
+      const int fin = inflate(&z, Z_FINISH);
+      if (fin == Z_STREAM_END && z.avail_out == 1) break;
+      return false;
+    }
+    const size_t produits = capacite;
+    capacite = std::min(aPlafond, capacite * 2);
+    aSortie.resize(capacite);
+    z.next_out = aSortie.data() + produits;
+    z.avail_out = static_cast<uInt>(capacite - produits);
+  }
+  aSortie.resize(z.total_out);
+  return true;
+}
+
+bool TCodecPaquets::ConstruirePaquet(const uint8_t* aBloc, uint32_t aTaille, std::vector<uint8_t>& aPaquet) {
+  if (!Compresser(aBloc, aTaille, aPaquet, TailleEntetePaquet)) {
+    aPaquet.clear();
+    return false;
+  }
+  const size_t longueur = aPaquet.size() - TailleEntetePaquet;
+  if (longueur > TailleMaxPaquet) {
+    aPaquet.clear();
+    return false;
+  }
+  aPaquet[0] = VersionPaquet;
+  aPaquet[1] = 1;
+  EcrireUInt32LE(aPaquet.data() + 2, static_cast<uint32_t>(longueur));
+  return true;
+}
+
+bool TCodecPaquets::ConstruireMessage(uint32_t aCode, const AdresseMessage& aAdresse, const uint8_t* aDonnees,
+                                      uint32_t aTaille, uint8_t aGenre, std::vector<uint8_t>& aPaquet) {
+  if (aTaille > TailleMaxPaquet || (aTaille && !aDonnees)) {
+    aPaquet.clear();
+    return false;
+  }
+  bloc.resize(TailleEnteteMessage + size_t(aTaille));
+  bloc[0] = aGenre ? aGenre : VersionProtocole;
+  bloc[1] = 0;
+  EcrireUInt32LE(bloc.data() + 2, aCode);
+  EcrireUInt32LE(bloc.data() + 6, static_cast<uint32_t>(aAdresse.identConnexion));
+  bloc[10] = aAdresse.mode;
+  EcrireUInt32LE(bloc.data() + 11, aTaille);
+  if (aTaille) std::memcpy(bloc.data() + TailleEnteteMessage, aDonnees, aTaille);
+  return ConstruirePaquet(bloc.data(), static_cast<uint32_t>(bloc.size()), aPaquet);
+}
+
+bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye,
+                                   uint32_t& aTailleEnvoyee, const TypeChiffrementConnexion& aDescripteur) {
+  if (aDescripteur.mode != 2) {
+    aEnvoye = aPaquet;
+    aTailleEnvoyee = aTaille;
+    return true;
+  }
+  if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) return false;
+  cryptage.cle = aDescripteur.cle;
+  cryptage.action = Action_Cryptage;
+  cryptage.DefinirEntree(aPaquet, aTaille);
+  const uint32_t f = cryptage.TailleResultat();
+  std::vector<uint8_t> trameChiffree;
+  trameChiffree.swap(trame);
+  cryptage.ChiffrerTrame(trameChiffree);
+  chiffre.resize(TailleEntetePaquet + size_t(f));
+  chiffre[0] = VersionPaquet;
+  chiffre[1] = 2;
+  EcrireUInt32LE(chiffre.data() + 2, f);
+  std::memcpy(chiffre.data() + TailleEntetePaquet, trameChiffree.data(), f);
+  trameChiffree.swap(trame);
+  aEnvoye = chiffre.data();
+  aTailleEnvoyee = static_cast<uint32_t>(chiffre.size());
+  return true;
+}
+
+bool TCodecPaquets::DecoderMessage(const uint8_t* aDonnees, uint32_t aTaille, TMessageLu& aMessage) {
+  if (!Decompresser(aDonnees, aTaille, decompresse, TailleMaxMessage)) {
+    aMessage.erreur = "zlib";
+    return false;
+  }
+  if (decompresse.size() < TailleEnteteMessage) {
+    aMessage.erreur = "message trop court";
+    return false;
+  }
+  const int32_t taille = static_cast<int32_t>(LireUInt32LE(decompresse.data() + 11));
+  if (taille < 0 || size_t(taille) > decompresse.size() - TailleEnteteMessage) {
+    aMessage.erreur = "taille du message hors limites";
+    return false;
+  }
+  aMessage.code = LireUInt32LE(decompresse.data() + 2);
+  aMessage.adresse.identConnexion = static_cast<int32_t>(LireUInt32LE(decompresse.data() + 6));
+  aMessage.adresse.mode = decompresse[10];
+  aMessage.corps.assign(decompresse.begin() + TailleEnteteMessage, decompresse.begin() + TailleEnteteMessage + taille);
+  return true;
+}
+
+TypeResultatLecture TCodecPaquets::LireTrame(TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception,
+                                             TMessageLu& aMessage) {
+  aMessage.code = 0;
+  aMessage.adresse = {};
+  aMessage.corps.clear();
+  aMessage.erreur.clear();
+  auto malforme = [&](const char* aRaison) {
+    if (aMessage.erreur.empty()) aMessage.erreur = aRaison;
+    aFile.Vider();
+    return TypeResultatLecture::Malforme;
+  };
+  auto incomplet = [&] {
+    aFile.AnnulerLecture();
+    return TypeResultatLecture::Incomplet;
+  };
+
+  aFile.DebuterLecture();
+  uint8_t tete[TailleEntetePaquet];
+  if (!aFile.Lire(tete, 1)) return incomplet();
+  if (tete[0] != VersionPaquet) return malforme("version");
+  if (!aFile.Lire(tete + 1, 1)) return incomplet();
+  const uint8_t mode = tete[1];
+  if (mode > 2) return malforme("mode");
+  if (!aFile.Lire(tete + 2, 4)) return incomplet();
+  const int32_t longueur = static_cast<int32_t>(LireUInt32LE(tete + 2));
+  if (longueur < 0 || uint32_t(longueur) > TailleMaxPaquet) return malforme("Taille erron\xE9" "e !");
+  if (aFile.Disponible() < uint32_t(longueur)) return incomplet();
+  trame.resize(size_t(longueur));
+  aFile.Lire(trame.data(), uint32_t(longueur));
+  aFile.ValiderLecture();
+
+  if (mode != 2) {
+    if (!DecoderMessage(trame.data(), uint32_t(longueur), aMessage)) return malforme("message");
+    return TypeResultatLecture::Message;
+  }
+  // Enciphered frames are only taken on a connection that deciphers.
+  if (aReception.mode != 2) return TypeResultatLecture::Ignore;
+  if (!cryptage.Dechiffrer(aReception.cle, trame.data(), uint32_t(longueur), clair))
+    return TypeResultatLecture::Ignore;
+  // The plain text is a whole mode-1 frame.
+  if (clair.size() < TailleEntetePaquet) return malforme("trame int\xE9rieure trop courte");
+  const int32_t interieur = static_cast<int32_t>(LireUInt32LE(clair.data() + 2));
+  if (clair[0] != VersionPaquet || clair[1] > 1 || interieur < 0 ||
+      size_t(interieur) > clair.size() - TailleEntetePaquet)
+    return malforme("trame int\xE9rieure");
+  if (!DecoderMessage(clair.data() + TailleEntetePaquet, uint32_t(interieur), aMessage)) return malforme("message");
+  return TypeResultatLecture::Message;
+}

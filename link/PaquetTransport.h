@@ -1,0 +1,98 @@
+// Transport frames and the message header, as pure functions of bytes.
+//
+// PaquetTransport: version 1 | mode (1 zlib, 2 enciphered; 0 read as 1) |
+// int32 length 0..10 MiB | data. Mode 1 data: zlib (RFC 1950) of one message
+// = EnteteMessage (1, 0, uint32 code, int32 ident, mode byte, int32 taille)
+// + body. Mode 2 data: a TrameChiffree whose plain text is a mode-1 frame.
+//
+// TCodecPaquets keeps the zlib and cipher state between messages (one per
+// component, main thread only). LireTrame reads one frame from a receive queue:
+//   Incomplet  the frame has not fully arrived; the queue is back at its start
+//   Message    a message was decoded (header and body checked against what was
+//              inflated, inflating capped at the largest legal message)
+//   Ignore     a frame was consumed without a message: enciphered frame on a
+//              plain connection, or wrong digest / inconsistent cipher sizes
+//   Malforme   bad version, mode or length, zlib error, header or body outside
+//              what was inflated: the queue has been emptied
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/Cryptageclientserveur.h"
+#include "link/Protocole.h"
+#include "link/VclProtocole.h"
+
+inline constexpr uint32_t TailleEnteteMessage = 15;
+inline constexpr uint32_t TailleEntetePaquet = 6;
+inline constexpr uint8_t VersionPaquet = 1;
+inline constexpr uint8_t VersionProtocole = 1;
+// Largest inflated message: header and the largest body.
+inline constexpr uint32_t TailleMaxMessage = TailleEnteteMessage + TailleMaxPaquet;
+
+// Cipher descriptor of one direction of a connection: mode 1 plain, 2 enciphered.
+struct TypeChiffrementConnexion {
+  uint8_t mode = 1;
+  std::string cle;  // key string of the data exchange (at most 66 bytes)
+};
+
+enum class TypeResultatLecture { Incomplet, Message, Ignore, Malforme };
+
+struct TMessageLu {
+  uint32_t code = 0;
+  AdresseMessage adresse;
+  std::vector<uint8_t> corps;
+  std::string erreur;  // why a frame was refused (diagnosis)
+};
+
+class TCodecPaquets {
+public:
+  TCodecPaquets();
+  ~TCodecPaquets();
+  TCodecPaquets(const TCodecPaquets&) = delete;
+  TCodecPaquets& operator=(const TCodecPaquets&) = delete;
+
+  TClassCryptageClientServeur& Cryptage() { return cryptage; }
+
+  // Header + body, then a mode-1 frame (zlib level 9). False on failure.
+  bool ConstruireMessage(uint32_t aCode, const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille,
+                         uint8_t aGenre, std::vector<uint8_t>& aPaquet);
+  // A mode-1 frame of an already built message block.
+  bool ConstruirePaquet(const uint8_t* aBloc, uint32_t aTaille, std::vector<uint8_t>& aPaquet);
+  // The frame to send under a send descriptor: mode 1 unchanged (aEnvoye points
+  // to aPaquet), mode 2 enciphered into an internal buffer valid until the next call.
+  bool ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye, uint32_t& aTailleEnvoyee,
+                      const TypeChiffrementConnexion& aDescripteur);
+
+  TypeResultatLecture LireTrame(TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception,
+                                TMessageLu& aMessage);
+
+  // Whole zlib buffer in, whole buffer out; inflating stops (false) beyond aPlafond.
+  bool Compresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie, size_t aPrefixe);
+  bool Decompresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie, size_t aPlafond);
+
+private:
+  bool DecoderMessage(const uint8_t* aDonnees, uint32_t aTaille, TMessageLu& aMessage);
+
+  struct Zlib;
+  std::unique_ptr<Zlib> zlib;
+  TClassCryptageClientServeur cryptage;
+  std::vector<uint8_t> bloc;       // message being built
+  std::vector<uint8_t> chiffre;    // enciphered frame being sent
+  std::vector<uint8_t> trame;      // frame data being read
+  std::vector<uint8_t> clair;      // deciphered inner frame
+  std::vector<uint8_t> decompresse;  // inflated message
+};
+
+// Little-endian helpers shared by the link.
+inline void EcrireUInt32LE(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+inline uint32_t LireUInt32LE(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
