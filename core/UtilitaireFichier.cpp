@@ -1,0 +1,53 @@
+#include "core/UtilitaireFichier.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Cp1252.h"
+
+bool TUtilitaireFichier::LireFichier(const std::string& aNomFichier, std::string& aTexte) {
+  aTexte.clear();
+  std::ifstream f(aNomFichier, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) return false;
+  aTexte = s.str();
+  return true;
+}
+
+bool TUtilitaireFichier::EcrireFichier(const std::string& aNomFichier, const std::string& aTexte) {
+  std::string temporaire = aNomFichier + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(aTexte.data(), static_cast<std::streamsize>(aTexte.size()));
+    f.flush();
+    if (!f) {
+      f.close();
+      std::remove(temporaire.c_str());
+      return false;
+    }
+  }
+  std::error_code erreur;
+  std::filesystem::rename(temporaire, aNomFichier, erreur);
+  if (erreur) {
+    std::remove(temporaire.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string TUtilitaireFichier::CheminCourtMajuscule(const std::string& aNomFichier) {
+  std::error_code erreur;
+  auto chemin = std::filesystem::weakly_canonical(std::filesystem::absolute(aNomFichier, erreur), erreur);
+  return MajusculesCp1252(erreur ? aNomFichier : chemin.string());
+}
+
+bool TUtilitaireFichier::MemeFichier(const std::string& aNom1, const std::string& aNom2) {
+  return CheminCourtMajuscule(aNom1) == CheminCourtMajuscule(aNom2);
+}

@@ -1,0 +1,19 @@
+// Whole-file read and write, and comparison of file names by their full form.
+// Nothing here raises: a read failure gives an empty text, a write failure
+// answers false.
+#pragma once
+
+#include <string>
+
+class TUtilitaireFichier {
+public:
+  // The whole file; false (and an empty text) when missing or unreadable.
+  static bool LireFichier(const std::string& aNomFichier, std::string& aTexte);
+  // Creates or replaces the file: written beside it, then renamed, so the
+  // previous version survives a failure.
+  static bool EcrireFichier(const std::string& aNomFichier, const std::string& aTexte);
+  // Full path (symbolic links and "." / ".." resolved as far as the path
+  // exists), upper-cased. There are no short (8.3) names here.
+  static std::string CheminCourtMajuscule(const std::string& aNomFichier);
+  static bool MemeFichier(const std::string& aNom1, const std::string& aNom2);
+};
