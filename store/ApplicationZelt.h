@@ -1,0 +1,30 @@
+// The product's application object: before anything else, it checks that the
+// resource module with the translated texts can be used, and stops the
+// program otherwise (exit code 5040; a Linux parent sees 5040 mod 256 = 176).
+#pragma once
+
+#include <string>
+
+constexpr int CodeSortieModuleRessourcesAbsent = 5040;
+extern const char* const MessageModuleRessourcesAbsent;  // 1252
+
+class TApplicationZelt {
+public:
+  virtual ~TApplicationZelt() = default;
+  // Shows the message and ends the program when ModuleDeRessourcesCharge is
+  // false; otherwise runs the framework's initialisation (the hook below).
+  virtual void Initialize();
+};
+
+// The framework's own initialisation, run when the check passes.
+using ProcInitialisationApplication = void (*)();
+void DefinirInitialisationApplication(ProcInitialisationApplication aProc);
+// The message box that shows the refusal (text in 1252, no title, shown at
+// once and waited for). Without one, the text goes to the standard error in
+// UTF-8.
+using ProcMessageApplication = void (*)(const std::string& aTexte);
+void DefinirMessageApplication(ProcMessageApplication aProc);
+// How the program ends (tests may replace it); by default the units are
+// finalised and the process exits with the code.
+using ProcArretProgramme = void (*)(int aCode);
+void DefinirArretProgramme(ProcArretProgramme aProc);
