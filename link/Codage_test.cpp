@@ -64,17 +64,24 @@ TEST(Codage, BrouillerEstSonPropreInverse) {
   EXPECT_EQ(Brouiller(b), d);
 }
 
-TEST(Codage, GenerateurFixe) {
-  // Pins the generator so that every reader of the codes stays compatible.
+TEST(Codage, CodeDeReference) {
+  // A code made by an independent implementation of the scrambling, at the
+  // date-time 46000.5 with the default key: every reader must decode it, and
+  // coding at that moment must give the same prefix and text bytes.
+  const uint8_t reference[16] = {0x6a, 0x5e, 0xa7, 0xd2, 0x6c, 0x92, 0x16, 0xc2,
+                                 0x2e, 0xe2, 0x5f, 0x46, 0x16, 0x79, 0x2d, 0x0f};
+  TMotDePasse m;
+  m.SetCode(std::string(reinterpret_cast<const char*>(reference), 16));
+  EXPECT_EQ(m.GetTexte(), "secret");
+  DefinirHorloge([] { return 46000.5; });
+  TMotDePasse n("secret");
+  DefinirHorloge(nullptr);
+  EXPECT_EQ(n.GetCode().substr(0, 11), m.GetCode().substr(0, 11));
+
   TGraineFibonacci g;
   g.Semer("3817");
-  const uint16_t a = g.Suivant(), b = g.Suivant();
-  TGraineFibonacci h;
-  h.Semer("3817");
-  EXPECT_EQ(h.Suivant(), a);
-  EXPECT_EQ(h.Suivant(), b);
-  h.Semer("3818");
-  EXPECT_NE(h.Suivant(), a);
+  const uint16_t suite[4] = {49353, 18112, 63003, 3070};
+  for (uint16_t v : suite) EXPECT_EQ(g.Suivant(), v);
 }
 
 TEST(Codage, Comparer) {
