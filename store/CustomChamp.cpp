@@ -1,0 +1,144 @@
+#include "store/CustomChamp.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+#include "core/Collation.h"
+#include "platform/Cp1252.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "store/CustomTable.h"
+
+VESTRAL_CLASSE_IMPL(TCustomChamp, TObject)
+VESTRAL_CLASSE_IMPL(TChampInterface, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampObject, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampBooleen, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampCardinal, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampDouble, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampInteger, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampString, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampTDateTime, TCustomChamp)
+VESTRAL_CLASSE_IMPL(TChampWideString, TCustomChamp)
+
+void TCustomChamp::Create(const std::string& aNom, int32_t, int32_t, TCustomTable* aTable) {
+  Nom = aNom;
+  Table = aTable;
+  Colonne = aTable ? aTable->NombreChamps() : 0;
+}
+
+void TCustomChamp::AssignerStructure(const TCustomChamp& aSource, const TParametreAssignationChamp& aParametre) {
+  Nom = aSource.Nom;
+  Colonne = aSource.Colonne;
+  Table = aParametre.TableDestination;
+}
+
+void TCustomChamp::ValeurReference(int32_t, TypeReferenceArticle& aReference) const {
+  aReference = TypeReferenceArticle{};
+}
+
+std::string TCustomChamp::Tracer(bool) const {
+  return "classe " + ClassName() + "\r\n  Nom = " + Nom + "\r\n  Colonne = " + std::to_string(Colonne);
+}
+
+void TCustomChamp::ExporterXML(pugi::xml_node& aNoeud, int aMode, pugi::xml_node* aFils) const {
+  pugi::xml_node lChamp = aNoeud.append_child("champ");
+  lChamp.append_attribute("nom") = Cp1252VersUtf8(Nom).c_str();
+  if (aMode != 2) lChamp.append_attribute("type") = Cp1252VersUtf8(NomType()).c_str();
+  if (aFils) *aFils = lChamp;
+}
+
+int TMethodesChamp<TObject*>::Comparer(TObject* a, TObject* b, int32_t, int32_t) {
+  auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+int TMethodesChamp<std::string>::Comparer(const std::string& a, const std::string& b, int32_t, int32_t) {
+  return ComparerTexteLocale(a, b, true);
+}
+
+namespace CustomChamp_detail {
+std::string Utf16VersCp1252(const std::u16string& aTexte) {
+  std::string lUtf8;
+  for (size_t i = 0; i < aTexte.size(); ++i) {
+    uint32_t c = aTexte[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < aTexte.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (aTexte[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      lUtf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      lUtf8 += static_cast<char>(0xC0 | (c >> 6));
+      lUtf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      lUtf8 += static_cast<char>(0xE0 | (c >> 12));
+      lUtf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      lUtf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      lUtf8 += static_cast<char>(0xF0 | (c >> 18));
+      lUtf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      lUtf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      lUtf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return Utf8VersCp1252(lUtf8);
+}
+}  // namespace CustomChamp_detail
+
+int TMethodesChamp<std::u16string>::Comparer(const std::u16string& a, const std::u16string& b, int32_t, int32_t) {
+  return ComparerTexteLocale(std::u16string_view(a), std::u16string_view(b), true);
+}
+
+std::string TMethodesChamp<std::u16string>::Texte(const std::u16string& v) {
+  return CustomChamp_detail::Utf16VersCp1252(v);
+}
+
+std::string TMethodesChamp<double>::Texte(double v) { return Format("%f", {v}); }
+
+std::string TMethodesChamp<TypeDateHeure>::Texte(TypeDateHeure v) { return DateTimeToStr(v.Valeur); }
+
+namespace CustomChamp_detail {
+std::vector<std::pair<std::string, const TClass*>>& Registre() {
+  static std::vector<std::pair<std::string, const TClass*>> lRegistre;
+  return lRegistre;
+}
+}  // namespace CustomChamp_detail
+
+void EnregistrerClasseChamp(const TClass* aClasse) {
+  if (!aClasse) return;
+  TObject* lObjet = aClasse->CreerNu();
+  auto* lChamp = dynamic_cast<TCustomChamp*>(lObjet);
+  std::vector<std::string> lNoms;
+  if (lChamp) lNoms = lChamp->NomsTypes();
+  delete lObjet;
+  auto& r = CustomChamp_detail::Registre();
+  for (const std::string& lNom : lNoms) {
+    std::string lCle = MajusculesCp1252(lNom);
+    auto it = std::lower_bound(r.begin(), r.end(), lCle,
+                               [](const auto& e, const std::string& k) { return CompareText(e.first, k) < 0; });
+    if (it != r.end() && CompareText(it->first, lCle) == 0) continue;
+    r.insert(it, {lCle, aClasse});
+  }
+}
+
+const TClass* ClasseChampDeType(const std::string& aNomType) {
+  auto& r = CustomChamp_detail::Registre();
+  if (r.empty()) return nullptr;
+  std::string lCle = MajusculesCp1252(aNomType);
+  auto it = std::lower_bound(r.begin(), r.end(), lCle,
+                             [](const auto& e, const std::string& k) { return CompareText(e.first, k) < 0; });
+  if (it == r.end()) return r.back().second;
+  return it->second;
+}
+
+void EnregistrerClassesChampsNoyau() {
+  for (const TClass* c : {TChampInterface::StaticClass(), TChampObject::StaticClass(), TChampBooleen::StaticClass(),
+                          TChampCardinal::StaticClass(), TChampDouble::StaticClass(), TChampInteger::StaticClass(),
+                          TChampString::StaticClass(), TChampTDateTime::StaticClass(),
+                          TChampWideString::StaticClass()})
+    EnregistrerClasseChamp(c);
+}
+
+std::vector<std::pair<std::string, const TClass*>> ClassesChampsEnregistrees() {
+  return CustomChamp_detail::Registre();
+}

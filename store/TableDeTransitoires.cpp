@@ -1,0 +1,195 @@
+#include "store/TableDeTransitoires.h"
+
+#include <algorithm>
+
+#include "platform/Cp1252.h"
+#include "store/Article.h"
+#include "store/FabriqueArticles.h"
+#include "store/NoyauArticles.h"
+
+VESTRAL_CLASSE_IMPL(TTableDeTransitoires, TCustomTable)
+
+namespace TableDeTransitoires_detail {
+// Sorted by class name, one table per class.
+std::vector<std::pair<const TClasseArticle*, TTableDeTransitoires*>>& Tables() {
+  static std::vector<std::pair<const TClasseArticle*, TTableDeTransitoires*>> lTables;
+  return lTables;
+}
+auto Chercher(const TClasseArticle* aClasse) {
+  auto& t = Tables();
+  return std::lower_bound(t.begin(), t.end(), aClasse, [](const auto& e, const TClasseArticle* c) {
+    return e.first != c && CompareText(e.first->Nom, c->Nom) < 0;
+  });
+}
+}  // namespace TableDeTransitoires_detail
+
+TTableDeTransitoires::TTableDeTransitoires(const TClasseArticle* aClasseArticle, int32_t aCapacite)
+    : TCustomTable(aClasseArticle, aCapacite, nullptr, false) {
+  Fabrique = std::make_unique<TFabriqueTransitoires>(this);
+  ChampOrigine = std::make_unique<TChampReference>("ArticleOrigine", true, true, aCapacite, aClasseArticle, this);
+  if (!PremierChamp) PremierChamp = ChampOrigine.get();
+}
+
+TTableDeTransitoires::~TTableDeTransitoires() {
+  TGestionnaireTablesTransitoires::RetirerClasse(ClasseArticle);
+  LibererObjetAuProchainTour(this, false);
+  Fabrique.reset();
+  if (PremierChamp == ChampOrigine.get()) PremierChamp = nullptr;
+  ChampOrigine.reset();
+}
+
+TFabriqueTransitoires* TTableDeTransitoires::FabriqueTransitoires() const {
+  return static_cast<TFabriqueTransitoires*>(Fabrique.get());
+}
+
+bool TTableDeTransitoires::NouvelArticle(int32_t& aLigne) {
+  if (!TCustomTable::NouvelArticle(aLigne)) return false;
+  if (ChampOrigine) ChampOrigine->SetReference(AucuneLigne, nullptr, aLigne);
+  return true;
+}
+
+bool TTableDeTransitoires::SupprimerArticle(int32_t aLigne1) {
+  if (!TCustomTable::SupprimerArticle(aLigne1)) return false;
+  // A freed scratch row keeps no origin (it would be found by OublierOrigine).
+  if (ChampOrigine) {
+    ChampOrigine->AvantModification(aLigne1 - 1, true);
+    ChampOrigine->SupprimerValeur(aLigne1 - 1);
+  }
+  return true;
+}
+
+bool TTableDeTransitoires::RemplacerArticle(TArticle* aArticle, int32_t aLigne) {
+  if (!TCustomTable::ModifierArticle(aArticle, aLigne)) return false;
+  if (ChampOrigine) {
+    TypeReferenceArticle r{aArticle->Ligne, aArticle->Table};
+    if (aArticle->Genre == GA_Transitoire) aArticle->Reference(r);
+    ChampOrigine->SetReference(r.IndiceArticle, r.Table, aLigne);
+  }
+  return true;
+}
+
+bool TTableDeTransitoires::EcrireArticle(int32_t aLigne1, TArticle* aArticle) {
+  FTexteErreurOrigine.clear();
+  if (!ChampOrigine) {
+    Erreur = -7;
+    return false;
+  }
+  TypeReferenceArticle r;
+  Origine(aLigne1 - 1, r);
+  if (!r.Table || r.IndiceArticle == AucuneLigne) {
+    Erreur = -8;
+    return false;
+  }
+  if (r.Table->EcrireArticle(r.IndiceArticle + 1, aArticle)) return true;
+  Erreur = r.Table->Erreur;
+  FTexteErreurOrigine = r.Table->TexteErreur();
+  return false;
+}
+
+bool TTableDeTransitoires::Supprimer(int32_t aLigne1) {
+  FTexteErreurOrigine.clear();
+  if (!ChampOrigine) {
+    Erreur = -7;
+    return false;
+  }
+  TypeReferenceArticle r;
+  Origine(aLigne1 - 1, r);
+  if (!r.Table || r.IndiceArticle == AucuneLigne) return true;
+  if (!r.Table->Supprimer(r.IndiceArticle + 1)) {
+    Erreur = r.Table->Erreur;
+    FTexteErreurOrigine = r.Table->TexteErreur();
+    return false;
+  }
+  if (ArticleExiste(aLigne1 - 1)) ChampOrigine->SetReference(AucuneLigne, nullptr, aLigne1 - 1);
+  return true;
+}
+
+std::string TTableDeTransitoires::TexteErreur() const {
+  switch (Erreur) {
+    case -8: return "TableDeTransitoires : Pas d'article original";
+    case -7: return "TableDeTransitoires : Pas de champ original";
+    default: return FTexteErreurOrigine.empty() ? TCustomTable::TexteErreur() : FTexteErreurOrigine;
+  }
+}
+
+void TTableDeTransitoires::Collecter() {
+  if (NombreArticles == 0) LibererObjetAuProchainTour(this, true);
+}
+
+TArticle* TTableDeTransitoires::ObtenirArticle(TCustomTable* aTable, int32_t aLigne1) {
+  return FabriqueTransitoires()->ObtenirArticle(aTable, aLigne1);
+}
+
+void TTableDeTransitoires::RendreArticle(TArticle* aArticle) { FabriqueTransitoires()->RendreArticle(aArticle); }
+
+bool TTableDeTransitoires::Lier(int32_t aLigneOrigine, TCustomTable* aTableOrigine, bool aCopier, int32_t aLigne) {
+  if (!ChampOrigine) {
+    Erreur = -7;
+    return false;
+  }
+  ChampOrigine->SetReference(aLigneOrigine, aTableOrigine, aLigne);
+  if (aCopier && aTableOrigine && aTableOrigine->ArticleExiste(aLigneOrigine))
+    AssignerChamps(aTableOrigine, aLigneOrigine, aLigne);
+  return true;
+}
+
+void TTableDeTransitoires::Origine(int32_t aLigne, TypeReferenceArticle& aReference) {
+  aReference = TypeReferenceArticle{};
+  if (!ChampOrigine) {
+    Erreur = -7;
+    return;
+  }
+  if (ArticleExiste(aLigne)) aReference = ChampOrigine->Valeur(aLigne);
+  if (EstReferenceNulle(aReference)) aReference = TypeReferenceArticle{};
+}
+
+TCustomTable* TTableDeTransitoires::TableOrigine(int32_t aLigne) {
+  TypeReferenceArticle r;
+  Origine(aLigne, r);
+  return r.Table;
+}
+
+int32_t TTableDeTransitoires::IndiceOrigine(int32_t aLigne) {
+  TypeReferenceArticle r;
+  Origine(aLigne, r);
+  return r.Table && r.IndiceArticle != AucuneLigne ? r.IndiceArticle + 1 : AucuneLigne;
+}
+
+void TTableDeTransitoires::ViderArticle(int32_t aLigne) {
+  if (aLigne == AucuneLigne) return;
+  for (auto& c : Champs) c->Vider(aLigne);
+}
+
+void TTableDeTransitoires::OublierOrigine(int32_t aLigneOrigine, TCustomTable* aTableOrigine) {
+  if (ChampOrigine) ChampOrigine->EffacerReferencesA({aLigneOrigine, aTableOrigine});
+}
+
+TTableDeTransitoires* TGestionnaireTablesTransitoires::TableDeClasse(const TClasseArticle* aClasse) {
+  if (TTableDeTransitoires* t = TrouverTable(aClasse)) return t;
+  auto* lTable = new TTableDeTransitoires(aClasse, 1024);
+  auto& v = TableDeTransitoires_detail::Tables();
+  v.insert(TableDeTransitoires_detail::Chercher(aClasse), {aClasse, lTable});
+  return lTable;
+}
+
+TTableDeTransitoires* TGestionnaireTablesTransitoires::TrouverTable(const TClasseArticle* aClasse) {
+  auto& v = TableDeTransitoires_detail::Tables();
+  for (auto& e : v)
+    if (e.first == aClasse) return e.second;
+  return nullptr;
+}
+
+void TGestionnaireTablesTransitoires::RetirerClasse(const TClasseArticle* aClasse) {
+  auto& v = TableDeTransitoires_detail::Tables();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.first == aClasse; }), v.end());
+}
+
+void TGestionnaireTablesTransitoires::CollecterTables() {
+  auto v = TableDeTransitoires_detail::Tables();
+  for (auto& e : v) e.second->Collecter();
+}
+
+void TGestionnaireTablesTransitoires::Finaliser() {
+  auto& v = TableDeTransitoires_detail::Tables();
+  while (!v.empty()) delete v.front().second;
+}
