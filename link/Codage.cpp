@@ -1,11 +1,12 @@
 #include "link/Codage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "platform/DateTime.h"
 
-VESTRAL_CLASSE_IMPL(TCustomCodage, TObject)
+VESTRAL_CLASSE_IMPL(TCustomCodage, TCustomSerializable)
 
 namespace Codage_detail {
 // Default keys: project settings (same value at every reader of the codes).
@@ -146,3 +147,23 @@ int32_t TCustomCodage::Comparer(const TCustomCodage& aAutre) const {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+
+void TCustomCodage::EcrireProprietes(TCustomFormatter* aFormatter, void* aContexte) {
+  TCustomSerializable::EcrireProprietes(aFormatter, aContexte);
+  aFormatter->EcrireEntier(static_cast<int32_t>(Code.size()));
+  if (!Code.empty()) aFormatter->EcrireOctets(Code.data(), static_cast<int32_t>(Code.size()));
+}
+
+void TCustomCodage::LireProprietes(TCustomFormatter* aFormatter, void* aContexte) {
+  TCustomSerializable::LireProprietes(aFormatter, aContexte);
+  int32_t longueur = 0;
+  aFormatter->LireEntier(longueur);
+  Code.clear();
+  if (longueur <= 0) return;
+  // Never more than the stream holds.
+  const int64_t restants = aFormatter->OctetsRestants();
+  const int32_t n = static_cast<int32_t>(std::min<int64_t>(longueur, std::max<int64_t>(restants, 0)));
+  Code.resize(static_cast<size_t>(n));
+  const int32_t lus = n ? aFormatter->LireOctets(Code.data(), n) : 0;
+  Code.resize(static_cast<size_t>(std::max(lus, 0)));
+}

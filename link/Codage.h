@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Classes.h"
+#include "core/Serialisation.h"
 
 // Seeds of the generator.
 inline constexpr uint16_t GraineA = 0x5A17;
@@ -50,7 +50,7 @@ private:
 // XORed under it. Applying it twice gives the data back.
 std::string Brouiller(const std::string& aDonnees, size_t aLongueurCle = 4);
 
-class TCustomCodage : public TObject {
+class TCustomCodage : public TCustomSerializable {
   VESTRAL_CLASSE(TCustomCodage)
 public:
   TCustomCodage() = default;
@@ -66,6 +66,10 @@ public:
   const std::string& GetCode() const { return Code; }
   void SetCode(const std::string& aCode);
   int32_t Comparer(const TCustomCodage& aAutre) const;
+
+  // After the inherited properties: int32 length of the code, then its bytes.
+  void EcrireProprietes(TCustomFormatter* aFormatter, void* aContexte) override;
+  void LireProprietes(TCustomFormatter* aFormatter, void* aContexte) override;
 
 protected:
   std::string Code;
