@@ -159,7 +159,3 @@ private:
 
 // The object's ITracable: itself, or its delegate.
 ITracable* ObtenirTracable(TObject* aObjet);
-
-// Entry and exit markers of a routine: empty in this system.
-inline void TracerEntree(std::string_view, std::int32_t) {}
-inline void TracerSortie(std::string_view, std::int32_t) {}
