@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/Unites.h"
+#include "store/NoyauArticles.h"
 #include "store/ChangementDeLangue.h"
 #include "store/Traduction.h"
 
@@ -96,6 +97,7 @@ void ChoisirModuleDeRessourcesProgramme() {
 }
 
 void EnregistrerUnitesTraduction() {
+  EnregistrerUniteNoyauArticles();  // the dictionary's table lives in the kernel
   EnregistrerUnite("HooksTraduction", &InitialiserUnite, &FinaliserUnite);
   EnregistrerUnite("Traduction", &InitialiserDictionnaire, &FinaliserDictionnaireUnite);
   EnregistrerUnite("ChangementDeLangue", nullptr, &FinaliserLangue);

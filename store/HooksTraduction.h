@@ -42,7 +42,7 @@ std::string FmtLoadStrModifiee(std::int32_t aIdentifiant, std::initializer_list<
 // table (installs the language module of the locale when there is one).
 void ChoisirModuleDeRessourcesProgramme();
 
-// Registers, in order, the units "HooksTraduction" (loader table and resource
+// Registers, in order, the article kernel's unit, the units "HooksTraduction" (loader table and resource
 // module), "Traduction" (the dictionary, built at once) and
 // "ChangementDeLangue".
 void EnregistrerUnitesTraduction();

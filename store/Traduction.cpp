@@ -1,12 +1,12 @@
 #include "store/Traduction.h"
 
-#include <iconv.h>
-
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "core/ChainesRessources.h"
+#include "core/RetourChariot.h"
+#include "store/CustomChamp.h"
 #include "platform/Cp1252.h"
 #include "store/HooksTraduction.h"
 
@@ -31,53 +31,10 @@ std::string RemplacerTout(std::string aTexte, std::string_view aMotif, std::stri
   return sortie;
 }
 
-// Any CR LF, lone CR or lone LF becomes CR LF.
-std::string EnCrLf(std::string_view aTexte) {
-  std::string sortie;
-  for (std::size_t i = 0; i < aTexte.size(); ++i) {
-    char c = aTexte[i];
-    if (c == '\r') {
-      sortie += "\r\n";
-      if (i + 1 < aTexte.size() && aTexte[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      sortie += "\r\n";
-    } else {
-      sortie.push_back(c);
-    }
-  }
-  return sortie;
-}
-
-std::string ConvertirIconv(const std::string& aUtf8, std::int32_t aPageDeCode) {
-  std::string nom = "CP" + std::to_string(aPageDeCode);
-  iconv_t cd = iconv_open(nom.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return Utf8VersCp1252(aUtf8);
-  std::string sortie(aUtf8.size() * 4 + 16, '\0');
-  char* entree = const_cast<char*>(aUtf8.data());
-  std::size_t resteEntree = aUtf8.size();
-  char* sortiePtr = sortie.data();
-  std::size_t resteSortie = sortie.size();
-  while (resteEntree > 0) {
-    if (iconv(cd, &entree, &resteEntree, &sortiePtr, &resteSortie) != static_cast<std::size_t>(-1)) break;
-    if (resteSortie == 0) break;
-    // A character the page lacks becomes '?'.
-    std::size_t pos = 0;
-    char32_t code;
-    LireUtf8(std::string_view(entree, resteEntree), pos, code);
-    entree += pos;
-    resteEntree -= pos;
-    *sortiePtr++ = '?';
-    --resteSortie;
-  }
-  iconv_close(cd);
-  sortie.resize(sortie.size() - resteSortie);
-  return sortie;
-}
-
 std::string VersPageDeCode(const std::string& aUtf8, std::int32_t aPageDeCode) {
-  if (aPageDeCode == 0 || aPageDeCode == 1252) return Utf8VersCp1252(aUtf8);
-  if (aPageDeCode == 65001) return aUtf8;
-  return ConvertirIconv(aUtf8, aPageDeCode);
+  TChaineUnicode chaine;
+  chaine.SetUTF8(aUtf8);
+  return chaine.GetTexte(aPageDeCode);
 }
 
 // Runs a lookup on the dictionary, keeping it alive while the found text is
@@ -98,58 +55,92 @@ using namespace Traduction_detail;
 
 // ---------------------------------------------------------------------------
 
-struct TTableTraductions::TDonnees {
-  std::vector<TTraduction> Lignes;
-  std::multimap<std::string, std::size_t, std::less<>> ParCle;
-  std::map<std::pair<std::int32_t, HModule>, std::size_t> ParId;
-};
+VESTRAL_CLASSE_IMPL(TChaineTraduction, TObject)
+VESTRAL_CLASSE_IMPL(TTableTraductions, TTable)
+ARTICLE_DEFINIR(TTraduction, TArticle, PROPRIETE_STRING(Cle, 0), PROPRIETE_INTEGER(IdRessource, 1),
+                PROPRIETE_CARDINAL(Module, 2), PROPRIETE_OBJET(ChaineUnicode, 3, TChaineTraduction),
+                PROPRIETE_OBJET(FragmentHtml, 4, TObject))
 
-TTableTraductions::TTableTraductions() : mDonnees(std::make_unique<TDonnees>()) { mDonnees->Lignes.reserve(1024); }
-TTableTraductions::~TTableTraductions() = default;
-
-const TTraduction* TTableTraductions::ChercherParCle(std::string_view aCle) const {
-  auto it = mDonnees->ParCle.find(aCle);
-  return it == mDonnees->ParCle.end() ? nullptr : &mDonnees->Lignes[it->second];
+TTableTraductions::TTableTraductions() : TTable(&TTraduction::Classe(), 1024, true, nullptr) {
+  IndexParCle = AjouterIndexParChamps("IDX_TraductionParCle", {{0, 0, 0}}, ruiSansRegle);
+  IndexParIdRessource =
+      AjouterIndexParChamps("IDX_TraductionParIdRessource", {{1, 0, 0}, {2, 0, 0}}, ruiCleUniqueSiNonNulle);
 }
 
-const TTraduction* TTableTraductions::ChercherParIdRessource(std::int32_t aId, HModule aModule) const {
-  if (aId == 0 && aModule == 0) {
-    // Not indexed: any row of a key that names no resource string.
-    for (const auto& l : mDonnees->Lignes)
-      if (l.IdRessource == 0 && l.Module == 0) return &l;
-    return nullptr;
+TTableTraductions::~TTableTraductions() {
+  auto* chaines = static_cast<TChampObject*>(GetChamp(3));
+  auto* fragments = static_cast<TChampObject*>(GetChamp(4));
+  for (std::int32_t p = 1; p <= NombreArticles; ++p) {
+    std::int32_t ligne = LigneDePosition(p, IndexPrincipal);
+    if (ligne == AucuneLigne) continue;
+    delete chaines->Valeur(ligne - 1);
+    delete fragments->Valeur(ligne - 1);
   }
-  auto it = mDonnees->ParId.find({aId, aModule});
-  return it == mDonnees->ParId.end() ? nullptr : &mDonnees->Lignes[it->second];
 }
 
-bool TTableTraductions::Creer(TTraduction aLigne) {
-  bool indexe = aLigne.IdRessource != 0 || aLigne.Module != 0;
-  if (indexe && mDonnees->ParId.count({aLigne.IdRessource, aLigne.Module})) return false;
-  std::size_t n = mDonnees->Lignes.size();
-  mDonnees->ParCle.emplace(aLigne.Cle, n);
-  if (indexe) mDonnees->ParId[{aLigne.IdRessource, aLigne.Module}] = n;
-  mDonnees->Lignes.push_back(std::move(aLigne));
-  return true;
+namespace Traduction_detail {
+// Runs aAction on a transient article of the class, given back afterwards.
+template <class F>
+auto AvecTransitoire(F aAction) {
+  auto* a = TArticle::ObtenirTransitoire<TTraduction>();
+  struct Rendre {
+    TTraduction* A;
+    ~Rendre() { TArticle::RendreTransitoire(A); }
+  } rendre{a};
+  return aAction(*a);
+}
+}  // namespace Traduction_detail
+
+std::int32_t TTableTraductions::ChercherParCle(std::string_view aCle) {
+  return AvecTransitoire([&](TTraduction& a) {
+    a.SetCle(std::string(aCle));
+    return TArticle::ChercherParIndex(&a, this, IndexParCle) == 0 ? LigneDePosition(a.PositionIndex, IndexParCle)
+                                                                   : AucuneLigne;
+  });
 }
 
-bool TTableTraductions::DefinirIdRessource(std::string_view aCle, std::int32_t aId, HModule aModule) {
-  auto it = mDonnees->ParCle.find(aCle);
-  if (it == mDonnees->ParCle.end()) return false;
-  if ((aId != 0 || aModule != 0) && mDonnees->ParId.count({aId, aModule})) return false;
-  TTraduction& l = mDonnees->Lignes[it->second];
-  if (l.IdRessource != 0 || l.Module != 0) mDonnees->ParId.erase({l.IdRessource, l.Module});
-  l.IdRessource = aId;
-  l.Module = aModule;
-  if (aId != 0 || aModule != 0) mDonnees->ParId[{aId, aModule}] = it->second;
-  return true;
+std::int32_t TTableTraductions::ChercherParIdRessource(std::int32_t aId, HModule aModule) {
+  return AvecTransitoire([&](TTraduction& a) {
+    a.SetIdRessource(aId);
+    a.SetModule(aModule);
+    return TArticle::ChercherParIndex(&a, this, IndexParIdRessource) == 0
+               ? LigneDePosition(a.PositionIndex, IndexParIdRessource)
+               : AucuneLigne;
+  });
 }
 
-std::int32_t TTableTraductions::Nombre() const { return static_cast<std::int32_t>(mDonnees->Lignes.size()); }
+std::string TTableTraductions::TexteUtf8(std::int32_t aLigne1) {
+  auto* chaine = static_cast<TChaineTraduction*>(static_cast<TChampObject*>(GetChamp(3))->Valeur(aLigne1 - 1));
+  return chaine ? chaine->GetUTF8() : std::string();
+}
+
+bool TTableTraductions::Ajouter(const std::string& aCle, std::int32_t aId, HModule aModule,
+                                TChaineTraduction* aChaine) {
+  bool cree = AvecTransitoire([&](TTraduction& a) {
+    a.SetCle(aCle);
+    a.SetIdRessource(aId);
+    a.SetModule(aModule);
+    a.SetChaineUnicode(aChaine);
+    return a.Creer(this) == nullptr;
+  });
+  if (!cree) delete aChaine;
+  return cree;
+}
+
+bool TTableTraductions::DefinirIdRessource(std::int32_t aLigne1, std::int32_t aId, HModule aModule) {
+  auto* a = TArticle::ObtenirTransitoire<TTraduction>(this, aLigne1);
+  a->SetIdRessource(aId);
+  a->SetModule(aModule);
+  bool ok = a->Modifier(nullptr) == nullptr;
+  TArticle::RendreTransitoire(a);
+  return ok;
+}
 
 // ---------------------------------------------------------------------------
 
-TDictionnaire::TDictionnaire() : mTable(std::make_unique<TTableTraductions>()) {
+TDictionnaire::TDictionnaire() {
+  EnregistrerClassesChampsNoyau();
+  mTable = std::make_unique<TTableTraductions>();
   InstallerHooksTraduction();
   mModuleCourant = ModuleDeRessourcesDe(ModulePrincipal());
   ChargerChaines(mModuleCourant, *mTable);
@@ -161,17 +152,17 @@ TDictionnaire::~TDictionnaire() { TChangementDeLangue::Desabonner(this); }
 
 bool TDictionnaire::ChercherCle(std::string_view aCle, std::string& aTexteUtf8) {
   std::lock_guard verrou(Verrou);
-  const TTraduction* l = mTable->ChercherParCle(aCle);
-  if (!l) return false;
-  aTexteUtf8 = l->TexteUtf8;
+  std::int32_t ligne = mTable->ChercherParCle(aCle);
+  if (ligne == AucuneLigne) return false;
+  aTexteUtf8 = mTable->TexteUtf8(ligne);
   return true;
 }
 
 bool TDictionnaire::ChercherIdRessource(std::int32_t aId, HModule aModule, std::string& aTexteUtf8) {
   std::lock_guard verrou(Verrou);
-  const TTraduction* l = mTable->ChercherParIdRessource(aId, aModule);
-  if (!l) return false;
-  aTexteUtf8 = l->TexteUtf8;
+  std::int32_t ligne = mTable->ChercherParIdRessource(aId, aModule);
+  if (ligne == AucuneLigne) return false;
+  aTexteUtf8 = mTable->TexteUtf8(ligne);
   return true;
 }
 
@@ -200,6 +191,12 @@ void TDictionnaire::ChargerChaines(HModule aModule, TTableTraductions& aTable) {
   static constexpr std::string_view kDebutCle = "cle=\"";
   static constexpr std::string_view kFinCle = "\">";
   static constexpr std::string_view kFinTexte = "</chaine>";
+  // Bulk load: the indexes are sorted once, at the next read.
+  aTable.DefinirEtat(EI_EnChargement);
+  struct FinChargement {
+    TTableTraductions& Table;
+    ~FinChargement() { Table.DefinirEtat(EI_Valide); }
+  } fin{aTable};
   std::size_t pos = 0;
   for (;;) {
     std::size_t debut = texte.find(kDebutCle, pos);
@@ -221,10 +218,9 @@ void TDictionnaire::ChargerChaines(HModule aModule, TTableTraductions& aTable) {
     valeur = RemplacerTout(std::move(valeur), "&lt;", "<");
     valeur = RemplacerTout(std::move(valeur), "&gt;", ">");
 
-    TTraduction ligne;
-    ligne.Cle = std::move(cle);
-    ligne.TexteUtf8 = EnCrLf(valeur);
-    aTable.Creer(std::move(ligne));
+    auto* chaine = new TChaineTraduction();
+    chaine->SetUTF8(ConvertirRetoursChariot(valeur, RC_CRLF));
+    aTable.Ajouter(cle, 0, 0, chaine);
     pos = finTexte + kFinTexte.size();
   }
 }
@@ -256,15 +252,13 @@ void TDictionnaire::ChargerDRC(TTableTraductions& aTable, std::string_view aText
     while (n < chiffres.size() && chiffres[n] >= '0' && chiffres[n] <= '9') id = id * 10 + (chiffres[n++] - '0');
     if (n == 0 || nom.empty() || nom.find_first_of("\r\n\t") != std::string_view::npos) continue;
 
-    if (aTable.ChercherParCle(nom)) {
-      aTable.DefinirIdRessource(nom, id, aModule);
+    std::int32_t ligne = aTable.ChercherParCle(nom);
+    if (ligne != AucuneLigne) {
+      aTable.DefinirIdRessource(ligne, id, aModule);
     } else {
-      TTraduction ligne;
-      ligne.Cle = std::string(nom);
-      ligne.IdRessource = id;
-      ligne.Module = aModule;
-      ligne.TexteUtf8 = Cp1252VersUtf8(LireTexteDRC(nom, aTexte, positionTexte));
-      aTable.Creer(std::move(ligne));
+      auto* chaine = new TChaineTraduction();
+      chaine->SetTexte(0, LireTexteDRC(nom, aTexte, positionTexte));
+      aTable.Ajouter(std::string(nom), id, aModule, chaine);
     }
   }
 }
@@ -287,7 +281,7 @@ std::string TDictionnaire::LireTexteDRC(std::string_view aNom, std::string_view 
   }
   if (i >= aTexte.size()) return {};  // no closing quote: truncated map
   aPosition = i + 1;
-  return EnCrLf(texte);
+  return ConvertirRetoursChariot(texte, RC_CRLF);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,33 +20,53 @@
 #include <vector>
 
 #include "platform/ModulesRessources.h"
+#include "core/ChaineUnicode.h"
+#include "store/Article.h"
 #include "store/ChangementDeLangue.h"
+#include "store/Table.h"
 
-// One text of the dictionary.
-struct TTraduction {
-  std::string Cle;               // 1252
-  std::int32_t IdRessource = 0;  // 0 when the key names no resource string
-  HModule Module = 0;            // owner of the resource string, 0 when none
-  std::string TexteUtf8;
+// The text column's object: a TChaineUnicode the table owns.
+class TChaineTraduction : public TObject, public TChaineUnicode {
+  VESTRAL_CLASSE(TChaineTraduction)
 };
 
-// The rows with their two lookups: by key (duplicates allowed) and by
-// (identifier, module) (unique unless both are zero).
-class TTableTraductions {
+// One text of the dictionary.
+class TTraduction : public TArticle {
+  ARTICLE_CLASSE(TTraduction, TArticle)
+public:
+  std::string Cle() const { return GetChampString(0); }  // 1252
+  void SetCle(const std::string& aValeur) { SetChampString(0, aValeur); }
+  // 0 when the key names no resource string.
+  std::int32_t IdRessource() const { return GetChampInteger(1); }
+  void SetIdRessource(std::int32_t aValeur) { SetChampInteger(1, aValeur); }
+  // Owner of the resource string, 0 when none.
+  std::uint32_t Module() const { return GetChampCardinal(2); }
+  void SetModule(std::uint32_t aValeur) { SetChampCardinal(2, aValeur); }
+  TChaineTraduction* ChaineUnicode() const { return static_cast<TChaineTraduction*>(GetChampObject(3)); }
+  void SetChaineUnicode(TChaineTraduction* aValeur) { SetChampObject(3, aValeur); }
+  TObject* FragmentHtml() const { return GetChampObject(4); }
+};
+
+// The texts, with an index by key (duplicates allowed) and one by
+// (identifier, module) (unique unless both are zero). The table owns the
+// text objects of its rows.
+class TTableTraductions : public TTable {
+  VESTRAL_CLASSE(TTableTraductions)
 public:
   TTableTraductions();
-  ~TTableTraductions();
-  const TTraduction* ChercherParCle(std::string_view aCle) const;
-  const TTraduction* ChercherParIdRessource(std::int32_t aId, HModule aModule) const;
-  // Adds a row; false when its (identifier, module) is already held.
-  bool Creer(TTraduction aLigne);
-  // Gives the first row of a key its identifier and module.
-  bool DefinirIdRessource(std::string_view aCle, std::int32_t aId, HModule aModule);
-  std::int32_t Nombre() const;
+  ~TTableTraductions() override;
+  // Row (from 1) of a key / of an identifier and module; AucuneLigne when none.
+  std::int32_t ChercherParCle(std::string_view aCle);
+  std::int32_t ChercherParIdRessource(std::int32_t aId, HModule aModule);
+  // The UTF-8 text of a row.
+  std::string TexteUtf8(std::int32_t aLigne1);
+  // Adds a row with its text (taken over); false when refused.
+  bool Ajouter(const std::string& aCle, std::int32_t aId, HModule aModule, TChaineTraduction* aChaine);
+  bool DefinirIdRessource(std::int32_t aLigne1, std::int32_t aId, HModule aModule);
+  std::int32_t Nombre() const { return NombreArticles; }
 
-private:
-  struct TDonnees;
-  std::unique_ptr<TDonnees> mDonnees;
+  std::int32_t IndexParCle = 0;
+  std::int32_t IndexParIdRessource = 0;
 };
 
 class TDictionnaire : public INotifiableChangementDeLangue {
