@@ -176,8 +176,8 @@ std::u16string TChaineUnicode::VersUnicode(std::string_view t, std::int32_t cp) 
     for (char c : t) r.push_back(static_cast<char16_t>(Cp1252VersUnicode(static_cast<unsigned char>(c))));
     return r;
   }
-  Convertisseur conv("UTF-16LE", NomIconv(cp), cp);
   if (t.empty()) return r;
+  Convertisseur conv("UTF-16LE", NomIconv(cp), cp);
   std::string brut;
   conv.Tout(t, brut, std::string_view("\xFD\xFF", 2));  // U+FFFD
   for (std::size_t i = 0; i + 1 < brut.size(); i += 2)
@@ -199,6 +199,7 @@ std::string TChaineUnicode::DepuisUnicode(std::u16string_view t, std::int32_t cp
     }
     return r;
   }
+  if (t.empty()) return r;
   Convertisseur conv(NomIconv(cp), "UTF-16LE", cp);
   for (std::size_t i = 0; i < t.size(); ++i) {
     std::size_t n = 1;
@@ -234,11 +235,22 @@ void TChaineUnicode::SetTexte(std::int32_t cp, const std::string& t) {
 }
 
 const std::string& TChaineUnicode::GetTexte(std::int32_t cp) {
-  SetPageDeCode(cp);
-  if (mEtat == 1) {
-    std::string t = DepuisUTF8(mUTF8, mPageDeCode);  // fields untouched when it raises
-    mTexte = std::move(t);
-    mEtat = 2;
+  // A conversion that raises leaves every field as it was.
+  const std::string utf8Avant = mUTF8;
+  const std::int32_t pageAvant = mPageDeCode;
+  const std::int32_t etatAvant = mEtat;
+  try {
+    SetPageDeCode(cp);
+    if (mEtat == 1) {
+      std::string t = DepuisUTF8(mUTF8, mPageDeCode);
+      mTexte = std::move(t);
+      mEtat = 2;
+    }
+  } catch (...) {
+    mUTF8 = utf8Avant;
+    mPageDeCode = pageAvant;
+    mEtat = etatAvant;
+    throw;
   }
   return mTexte;
 }
@@ -261,7 +273,10 @@ const std::string& TChaineUnicode::GetUTF8() {
 
 void TChaineUnicode::SetPageDeCode(std::int32_t cp) {
   if (cp == mPageDeCode) return;
-  if (mEtat == 0) mUTF8 = VersUTF8(mTexte, mPageDeCode);
+  if (mEtat == 0) {
+    std::string u = VersUTF8(mTexte, mPageDeCode);
+    mUTF8 = std::move(u);
+  }
   mEtat = 1;
   mPageDeCode = cp;
 }

@@ -67,6 +67,11 @@ TEST(ChaineUnicode, CodePages) {
   } catch (const EConvertError& x) {
     EXPECT_EQ(x.Message, "La page de code 12345 n'est pas install\xE9" "e");
   }
+  EXPECT_EQ(e.PageDeCode(), 1252);  // unchanged by the failed conversion
+  EXPECT_EQ(e.Etat(), 0);
+  EXPECT_EQ(e.GetTexte(1252), "x");
+  e.SetTexte(777, "");
+  EXPECT_EQ(e.GetUTF8(), "");  // an empty text needs no installed page
   TChaineUnicode f;
   f.SetTexte(0, std::string("\x81\x8D\x8F\x90\x9D", 5));
   EXPECT_EQ(f.GetUTF8(), "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");  // lossless

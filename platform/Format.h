@@ -15,6 +15,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/ShortString.h"
+
 class FormatArg {
 public:
   enum class Genre { Entier, NonSigne, Reel, Texte, Pointeur };
@@ -32,6 +34,8 @@ public:
   FormatArg(const std::string& v) : mGenre(Genre::Texte), mTexte(v) {}  // NOLINT
   FormatArg(std::string_view v) : mGenre(Genre::Texte), mTexte(v) {}  // NOLINT
   FormatArg(const char* v) : mGenre(Genre::Texte), mTexte(v ? std::string_view(v) : std::string_view()) {}  // NOLINT
+  template <std::size_t N>
+  FormatArg(const ShortString<N>& v) : mGenre(Genre::Texte), mTexte(v.Vue()) {}  // NOLINT
   FormatArg(char v) : mGenre(Genre::Texte), mTexte(&mCar, 1), mCar(v) {}  // NOLINT
   FormatArg(const void* v) : mGenre(Genre::Pointeur), mPointeur(reinterpret_cast<std::uintptr_t>(v)) {}  // NOLINT
   FormatArg(const FormatArg& o) : mGenre(o.mGenre), mEntier(o.mEntier), mNonSigne(o.mNonSigne), mReel(o.mReel),

@@ -35,6 +35,7 @@ TEST(Format, Specifiers) {
       {"   ab", Format("%*s", {5, "ab"})},
       {"100%", Format("%d%%", {100})},
       {"c", Format("%s", {'c'})},
+      {"ab", Format("%s", {ShortString<5>("ab")})},
       {"12,35 \x80", Format("%m", {12.345})},
   };
   for (const auto& c : cas) EXPECT_EQ(c.obtenu, c.attendu);
