@@ -106,3 +106,42 @@ TEST(AssociationCardinalString, ValeurParDefautRetireLaCleEtValeursPossedees) {
 }
 
 }  // namespace EntiteHtml_test
+
+#include "core/FragmentHtml.h"
+
+namespace FragmentHtml_test {
+
+TEST(FragmentHtml, ConversionsParLesEntites) {
+  struct Cas {
+    std::int32_t Page;
+    const char* Texte;
+    const char* Utf8;
+  };
+  const Cas versUnicode[] = {
+      {1252, "&eacute;t&eacute;", "\xC3\xA9t\xC3\xA9"},
+      {1252, "&lt;b&gt; &amp; &#38;", "&lt;b&gt; &amp; &amp;"},  // codes below 128 stay entities
+      {1252, "&#8364; \xE9", "\xE2\x82\xAC \xC3\xA9"},
+      {65001, "&euro;", "\xE2\x82\xAC"},
+  };
+  for (const Cas& c : versUnicode) {
+    TFragmentHtml f;
+    f.SetTexte(c.Page, c.Texte);
+    EXPECT_EQ(f.GetUTF8(), c.Utf8) << c.Texte;
+  }
+  const Cas depuisUnicode[] = {
+      {28591, "&euro; \xE9", "\xE2\x82\xAC \xC3\xA9"},  // ISO-8859-1 lacks the euro sign
+      {1252, "\x80", "\xE2\x82\xAC"},
+      {1252, "&#9731;x", "\xE2\x98\x83x"},  // no name: numeric entity
+      {20127, "&eacute;t&eacute;", "\xC3\xA9t\xC3\xA9"},
+  };
+  for (const Cas& c : depuisUnicode) {
+    TFragmentHtml f;
+    f.SetUTF8(c.Utf8);
+    EXPECT_EQ(f.GetTexte(c.Page), c.Texte) << c.Utf8;
+  }
+  TFragmentHtml f;
+  f.SetTexte(1252, "a&b");
+  EXPECT_THROW(f.GetUTF8(), EConvertError);
+}
+
+}  // namespace FragmentHtml_test
