@@ -96,7 +96,6 @@ static_assert(sizeof(kLatinEtenduA) == 0x80 + 1);
 
 }  // namespace ChaineUnicode_detail
 
-using namespace ChaineUnicode_detail;
 
 char MeilleurAscii(char16_t c) {
   if (c < 0x80) return static_cast<char>(c);
@@ -107,7 +106,7 @@ char MeilleurAscii(char16_t c) {
     const char r = kLatin1[c - 0xC0];
     return r;
   }
-  if (c >= 0x100 && c <= 0x17F) return kLatinEtenduA[c - 0x100];
+  if (c >= 0x100 && c <= 0x17F) return ChaineUnicode_detail::kLatinEtenduA[c - 0x100];
   switch (c) {
     case 0x00A0: return ' ';
     case 0x00A1: return '!';
@@ -144,7 +143,7 @@ std::u16string Utf8VersUtf16(std::string_view t) {
   while (pos < t.size()) {
     char32_t c;
     if (!LireUtf8(t, pos, c)) c = 0xFFFD;
-    AjouterUtf16(r, c);
+    ChaineUnicode_detail::AjouterUtf16(r, c);
   }
   return r;
 }
@@ -166,18 +165,18 @@ std::string Utf16VersUtf8(std::u16string_view t) {
 }
 
 std::u16string TChaineUnicode::VersUnicode(std::string_view t, std::int32_t cp) {
-  if (cp == kUtf8) return Utf8VersUtf16(t);
+  if (cp == ChaineUnicode_detail::kUtf8) return Utf8VersUtf16(t);
   std::u16string r;
-  if (cp == kAscii) {
+  if (cp == ChaineUnicode_detail::kAscii) {
     for (char c : t) r.push_back(static_cast<unsigned char>(c) >= 0x80 ? u'?' : static_cast<char16_t>(c));
     return r;
   }
-  if (EstCp1252(cp)) {
+  if (ChaineUnicode_detail::EstCp1252(cp)) {
     for (char c : t) r.push_back(static_cast<char16_t>(Cp1252VersUnicode(static_cast<unsigned char>(c))));
     return r;
   }
   if (t.empty()) return r;
-  Convertisseur conv("UTF-16LE", NomIconv(cp), cp);
+  ChaineUnicode_detail::Convertisseur conv("UTF-16LE", ChaineUnicode_detail::NomIconv(cp), cp);
   std::string brut;
   conv.Tout(t, brut, std::string_view("\xFD\xFF", 2));  // U+FFFD
   for (std::size_t i = 0; i + 1 < brut.size(); i += 2)
@@ -186,13 +185,13 @@ std::u16string TChaineUnicode::VersUnicode(std::string_view t, std::int32_t cp) 
 }
 
 std::string TChaineUnicode::DepuisUnicode(std::u16string_view t, std::int32_t cp) {
-  if (cp == kUtf8) return Utf16VersUtf8(t);
+  if (cp == ChaineUnicode_detail::kUtf8) return Utf16VersUtf8(t);
   std::string r;
-  if (cp == kAscii) {
+  if (cp == ChaineUnicode_detail::kAscii) {
     for (char16_t c : t) r.push_back(MeilleurAscii(c));
     return r;
   }
-  if (EstCp1252(cp)) {
+  if (ChaineUnicode_detail::EstCp1252(cp)) {
     for (char16_t c : t) {
       unsigned char o;
       r.push_back(UnicodeVersCp1252(c, o) ? static_cast<char>(o) : '?');
@@ -200,7 +199,7 @@ std::string TChaineUnicode::DepuisUnicode(std::u16string_view t, std::int32_t cp
     return r;
   }
   if (t.empty()) return r;
-  Convertisseur conv(NomIconv(cp), "UTF-16LE", cp);
+  ChaineUnicode_detail::Convertisseur conv(ChaineUnicode_detail::NomIconv(cp), "UTF-16LE", cp);
   for (std::size_t i = 0; i < t.size(); ++i) {
     std::size_t n = 1;
     if (t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size()) n = 2;
@@ -216,13 +215,13 @@ std::string TChaineUnicode::DepuisUnicode(std::u16string_view t, std::int32_t cp
 }
 
 std::string TChaineUnicode::VersUTF8(std::string_view t, std::int32_t cp) {
-  if (cp == kUtf8) return std::string(t);
-  if (EstCp1252(cp)) return Cp1252VersUtf8(t);
+  if (cp == ChaineUnicode_detail::kUtf8) return std::string(t);
+  if (ChaineUnicode_detail::EstCp1252(cp)) return Cp1252VersUtf8(t);
   return Utf16VersUtf8(VersUnicode(t, cp));
 }
 
 std::string TChaineUnicode::DepuisUTF8(std::string_view t, std::int32_t cp) {
-  if (cp == kUtf8) return std::string(t);
+  if (cp == ChaineUnicode_detail::kUtf8) return std::string(t);
   return DepuisUnicode(Utf8VersUtf16(t), cp);
 }
 

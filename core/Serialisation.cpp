@@ -51,7 +51,6 @@ constexpr std::int32_t kTamponCopie = 65536;
 
 }  // namespace Serialisation_detail
 
-using namespace Serialisation_detail;
 
 // --- common ----------------------------------------------------------------
 
@@ -89,29 +88,29 @@ std::int32_t TBinaryFormatter::EcrireBooleen(bool v) {
 }
 std::int32_t TBinaryFormatter::EcrireCaractere(char v) { return EcrireOctets(&v, 1); }
 std::int32_t TBinaryFormatter::EcrireOctet(std::uint8_t v) { return EcrireOctets(&v, 1); }
-std::int32_t TBinaryFormatter::EcrireInt64(std::int64_t v) { return EcrireEntierLE(*this, v); }
-std::int32_t TBinaryFormatter::EcrireSmallInt(std::int16_t v) { return EcrireEntierLE(*this, v); }
-std::int32_t TBinaryFormatter::EcrireEntier(std::int32_t v) { return EcrireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::EcrireInt64(std::int64_t v) { return Serialisation_detail::EcrireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::EcrireSmallInt(std::int16_t v) { return Serialisation_detail::EcrireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::EcrireEntier(std::int32_t v) { return Serialisation_detail::EcrireEntierLE(*this, v); }
 std::int32_t TBinaryFormatter::EcrireDouble(double v) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  return EcrireEntierLE(*this, bits);
+  return Serialisation_detail::EcrireEntierLE(*this, bits);
 }
-std::int32_t TBinaryFormatter::EcrireWord(std::uint16_t v) { return EcrireEntierLE(*this, v); }
-std::int32_t TBinaryFormatter::EcrireCardinal(std::uint32_t v) { return EcrireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::EcrireWord(std::uint16_t v) { return Serialisation_detail::EcrireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::EcrireCardinal(std::uint32_t v) { return Serialisation_detail::EcrireEntierLE(*this, v); }
 
 std::int32_t TBinaryFormatter::EcrireChaine(const std::string& s) {
   const auto l = static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 0x7FFFFFFF));
-  if (EcrireEntierLE(*this, l) != 4) return -1;
+  if (Serialisation_detail::EcrireEntierLE(*this, l) != 4) return -1;
   if (l == 0) return 0;
   return EcrireOctets(s.data(), l);
 }
 
 std::int64_t TBinaryFormatter::Copier(TStream& aSource, TStream& aDestination, std::int64_t aTotal) {
-  std::vector<std::uint8_t> tampon(static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(aTotal, 0), kTamponCopie)));
+  std::vector<std::uint8_t> tampon(static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(aTotal, 0), Serialisation_detail::kTamponCopie)));
   std::int64_t copie = 0;
   while (copie < aTotal) {
-    const auto voulu = static_cast<std::int32_t>(std::min<std::int64_t>(aTotal - copie, kTamponCopie));
+    const auto voulu = static_cast<std::int32_t>(std::min<std::int64_t>(aTotal - copie, Serialisation_detail::kTamponCopie));
     const std::int32_t lu = aSource.Read(tampon.data(), voulu);
     if (lu <= 0) break;
     const std::int32_t ecrit = aDestination.Write(tampon.data(), lu);
@@ -149,21 +148,21 @@ std::int32_t TBinaryFormatter::LireOctet(std::uint8_t& v) {
   if (n == 1) v = o;
   return n;
 }
-std::int32_t TBinaryFormatter::LireInt64(std::int64_t& v) { return LireEntierLE(*this, v); }
-std::int32_t TBinaryFormatter::LireSmallInt(std::int16_t& v) { return LireEntierLE(*this, v); }
-std::int32_t TBinaryFormatter::LireEntier(std::int32_t& v) { return LireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::LireInt64(std::int64_t& v) { return Serialisation_detail::LireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::LireSmallInt(std::int16_t& v) { return Serialisation_detail::LireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::LireEntier(std::int32_t& v) { return Serialisation_detail::LireEntierLE(*this, v); }
 std::int32_t TBinaryFormatter::LireDouble(double& v) {
   std::uint64_t bits = 0;
-  const std::int32_t n = LireEntierLE(*this, bits);
+  const std::int32_t n = Serialisation_detail::LireEntierLE(*this, bits);
   if (n == 8) std::memcpy(&v, &bits, sizeof v);
   return n;
 }
-std::int32_t TBinaryFormatter::LireWord(std::uint16_t& v) { return LireEntierLE(*this, v); }
-std::int32_t TBinaryFormatter::LireCardinal(std::uint32_t& v) { return LireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::LireWord(std::uint16_t& v) { return Serialisation_detail::LireEntierLE(*this, v); }
+std::int32_t TBinaryFormatter::LireCardinal(std::uint32_t& v) { return Serialisation_detail::LireEntierLE(*this, v); }
 
 std::int32_t TBinaryFormatter::LireChaine(std::string& s) {
   std::int32_t l = 0;
-  if (LireEntierLE(*this, l) != 4) {
+  if (Serialisation_detail::LireEntierLE(*this, l) != 4) {
     s.clear();
     return -1;
   }
@@ -194,13 +193,13 @@ std::int32_t TBinaryFormatter::LireFlux(TStream* aFlux) {
 
 std::int32_t TBinaryFormatterWithSize::EcrireBloc(const void* b, std::int32_t n) {
   if (n < 0) n = 0;
-  if (EcrireEntierLE(*this, n) != 4) return -1;
+  if (Serialisation_detail::EcrireEntierLE(*this, n) != 4) return -1;
   return EcrireOctets(b, n);
 }
 
 std::int32_t TBinaryFormatterWithSize::LireBloc(void* b, std::int32_t n) {
   std::int32_t s = 0;
-  if (LireEntierLE(*this, s) != 4 || s < 0) {
+  if (Serialisation_detail::LireEntierLE(*this, s) != 4 || s < 0) {
     if (Strict) ErreurLecture();
     return -1;
   }
@@ -230,7 +229,7 @@ std::int32_t TBinaryFormatterWithSize::LireBloc(void* b, std::int32_t n) {
 std::int32_t TBinaryFormatterWithSize::EcrireFlux(TStream* aFlux) {
   const std::int64_t taille64 = aFlux ? aFlux->Size() : 0;
   const auto taille = static_cast<std::int32_t>(std::min<std::int64_t>(taille64, 0x7FFFFFFF));
-  if (EcrireEntierLE(*this, taille) != 4) return -1;
+  if (Serialisation_detail::EcrireEntierLE(*this, taille) != 4) return -1;
   if (taille == 0) return 0;
   aFlux->SetPosition(0);
   const std::int64_t n = Copier(*aFlux, *Flux(), taille);
@@ -240,7 +239,7 @@ std::int32_t TBinaryFormatterWithSize::EcrireFlux(TStream* aFlux) {
 
 std::int32_t TBinaryFormatterWithSize::LireFlux(TStream* aFlux) {
   std::int32_t s = 0;
-  if (LireEntierLE(*this, s) != 4) {
+  if (Serialisation_detail::LireEntierLE(*this, s) != 4) {
     if (Strict) ErreurLecture();
     return -1;
   }
