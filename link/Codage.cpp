@@ -5,12 +5,20 @@
 #include <string_view>
 
 #include "platform/DateTime.h"
+#include "platform/RegistreFichier.h"
 
 VESTRAL_CLASSE_IMPL(TCustomCodage, TCustomSerializable)
 
 namespace Codage_detail {
-// Default keys: project settings (same value at every reader of the codes).
-const std::string cleCodage = "3817";
+// A default key: the setting of that name when present (at least four
+// characters), else the built-in value. Read once.
+std::string CleReglee(const char* aNom, const char* aDefaut) {
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(SectionClesCodage, aNom, v) == TRegistreFichier::TResultat::Ok &&
+      v.Type == TTypeValeurRegistre::Chaine && v.Octets.size() >= 4)
+    return v.Octets;
+  return aDefaut;
+}
 
 uint16_t Echanger(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
 
@@ -96,7 +104,10 @@ std::string Brouiller(const std::string& aDonnees, size_t aLongueurCle) {
   return aDonnees.substr(0, aLongueurCle) + reste;
 }
 
-std::string CleCodageParDefaut() { return Codage_detail::cleCodage; }
+std::string CleCodageParDefaut() {
+  static const std::string cle = Codage_detail::CleReglee("CleCodage", "3817");
+  return cle;
+}
 
 TCustomCodage::TCustomCodage(const std::string& aTexte) { SetTexte(aTexte); }
 

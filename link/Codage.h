@@ -75,5 +75,10 @@ protected:
   std::string Code;
 };
 
-// Default key of TCustomCodage and TMotDePasse.
+// Settings section of the built-in keys; values "CleCodage" and "CleLogin".
+inline constexpr const char* SectionClesCodage = "Software\\Tarvelle Soft\\Cles";
+// Default key of TCustomCodage and TMotDePasse ("3817" unless set).
 std::string CleCodageParDefaut();
+namespace Codage_detail {
+std::string CleReglee(const char* aNom, const char* aDefaut);
+}

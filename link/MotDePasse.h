@@ -26,5 +26,5 @@ public:
 
 // The no-password text.
 std::string SansMotDePasse();
-// Default key of TLogin.
+// Default key of TLogin ("6042" unless set).
 std::string CleLoginParDefaut();

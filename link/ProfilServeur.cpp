@@ -116,3 +116,8 @@ int32_t ChercherIdentProfilServeur(const std::string& aNom) {
   t->DefinirPositionCourante(position);
   return ident;
 }
+
+int32_t& IdentProfilServeurCourant() {
+  static int32_t ident = 0;
+  return ident;
+}

@@ -58,6 +58,5 @@ bool ChercherProfilServeurParNom(const std::string& aNom);
 // Ident of the named profile (0 when none); the current position is kept.
 int32_t ChercherIdentProfilServeur(const std::string& aNom);
 
-// The server profile of this process's link (set by the link end; defined
-// with the user tables, which read it).
+// The server profile of this process's link (set by the link end).
 int32_t& IdentProfilServeurCourant();
