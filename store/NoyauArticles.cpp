@@ -1,9 +1,9 @@
 #include "store/NoyauArticles.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "platform/Cp1252.h"
+#include "core/Trace.h"
+#include "platform/Unites.h"
 #include "store/Article.h"
 #include "store/FabriqueArticles.h"
 #include "store/Referentiel.h"
@@ -24,7 +24,9 @@ void LibererParDefaut(TObject* aObjet, bool aLiberer) {
   if (aLiberer && it == v.end()) v.push_back(aObjet);
   if (!aLiberer && it != v.end()) v.erase(it);
 }
-void TraceParDefaut(const std::string& aLigne) { std::fprintf(stderr, "%s\n", Cp1252VersUtf8(aLigne).c_str()); }
+void TraceParDefaut(const std::string& aLigne) {
+  if (TCustomTraceur* t = TraceurParDefaut()) t->Tracer(aLigne);
+}
 }  // namespace NoyauArticles_detail
 
 void (*TraceurNoyau)(const std::string&) = &NoyauArticles_detail::TraceParDefaut;
@@ -58,4 +60,8 @@ void FinaliserNoyauArticles() {
     if (!dynamic_cast<TTableDeTransitoires*>(o)) delete o;
   TGestionnaireTablesTransitoires::Finaliser();
   TReferentiel::Finaliser();
+}
+
+void EnregistrerUniteNoyauArticles() {
+  EnregistrerUnite("NoyauArticles", &EnregistrerClassesChampsNoyau, &FinaliserNoyauArticles);
 }

@@ -22,3 +22,5 @@ void TracerLigneNoyau(const std::string& aLigne);
 void CollecterNoyauArticles();
 // Frees the transient tables and the referential (end of program).
 void FinaliserNoyauArticles();
+// Registers the kernel's unit (field classes at start, process-wide tables at end).
+void EnregistrerUniteNoyauArticles();

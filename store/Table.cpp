@@ -75,6 +75,7 @@ bool TTable::AssignerArticle(TArticle* aArticle, int32_t& aLigne) {
 
   std::vector<std::pair<int32_t, std::any>> lAnciennes;
   std::vector<uint8_t> lEnAttente(Indexes.size(), 0);
+  const bool lLigneFraiche = LignesLibres.empty();
   if (lNouvelle) {
     if (!NouvelArticle(aLigne)) return false;
   } else {
@@ -104,6 +105,7 @@ bool TTable::AssignerArticle(TArticle* aArticle, int32_t& aLigne) {
     if (lNouvelle) {
       for (auto& c : Champs) c->AvantModification(aLigne, true);
       SupprimerArticle(aLigne + 1);
+      if (lLigneFraiche) LignesLibres.pop_back();  // the row was never free: forget it
       aLigne = AucuneLigne;
     } else {
       for (auto& [c, v] : lAnciennes) {
