@@ -166,7 +166,7 @@ TEST_F(Entrees, ChargementEnBlocPuisOrdreALaPremiereLecture) {
   for (const char* c : {"delta", "alpha", "Charlie", "bravo"}) ASSERT_EQ(Creer(c, 1, 1), nullptr);
   // Nothing is placed, duplicates are not checked while loading.
   EXPECT_EQ(t.Indexes[TEntreeEssai::IndexCle]->NombreTries(), 0);
-  EXPECT_EQ(t.Indexes[TEntreeEssai::IndexCle]->ATrier.size(), 4u);
+  EXPECT_EQ(t.Indexes[TEntreeEssai::IndexCle]->ATrier.NombreElements, 4);
   t.DefinirEtat(EI_Valide);
   EXPECT_EQ(Ordre(TEntreeEssai::IndexCle),
             (std::vector<std::string>{"alpha/1/1", "bravo/1/1", "Charlie/1/1", "delta/1/1"}));

@@ -67,17 +67,23 @@ bool TIndex::CleNulle(const TCustomTable* aTable, int32_t aLigne) const {
   return true;
 }
 
-bool TIndex::DansATrier(uint32_t aLigne) const { return std::binary_search(ATrier.begin(), ATrier.end(), aLigne); }
-
-void TIndex::AjouterATrier(uint32_t aLigne) {
-  auto it = std::lower_bound(ATrier.begin(), ATrier.end(), aLigne);
-  if (it == ATrier.end() || *it != aLigne) ATrier.insert(it, aLigne);
+bool TIndex::DansATrier(uint32_t aLigne) const {
+  int32_t lBas = 1, lHaut = ATrier.NombreElements;
+  while (lBas <= lHaut) {
+    int32_t lMilieu = lBas + (lHaut - lBas) / 2;
+    uint32_t v = ATrier.Valeur(lMilieu);
+    if (v == aLigne) return true;
+    if (v < aLigne)
+      lBas = lMilieu + 1;
+    else
+      lHaut = lMilieu - 1;
+  }
+  return false;
 }
 
-void TIndex::RetirerATrier(uint32_t aLigne) {
-  auto it = std::lower_bound(ATrier.begin(), ATrier.end(), aLigne);
-  if (it != ATrier.end() && *it == aLigne) ATrier.erase(it);
-}
+void TIndex::AjouterATrier(uint32_t aLigne) { ATrier.Ajouter(aLigne); }
+
+void TIndex::RetirerATrier(uint32_t aLigne) { ATrier.Retirer(aLigne); }
 
 int32_t TIndex::Chercher(int32_t aLigne, bool& aTrouve, bool& aDoublon) const {
   aTrouve = false;
@@ -85,7 +91,7 @@ int32_t TIndex::Chercher(int32_t aLigne, bool& aTrouve, bool& aDoublon) const {
   int32_t lBas = 0, lHaut = NombreTries() + 1;
   while (lBas + 1 < lHaut) {
     int32_t lMilieu = (lBas + lHaut) / 2;
-    int32_t e = static_cast<int32_t>(Tries[lMilieu - 1]);
+    int32_t e = static_cast<int32_t>(Tries.Valeur(lMilieu));
     if (e == aLigne) {
       aTrouve = true;
       return lMilieu;
@@ -116,7 +122,7 @@ bool TIndex::Inserer(int32_t aLigne, const TypeEnsembleChamps& aChangees, bool a
         if (RegleUnicite != ruiSansRegle && lDoublon &&
             !(RegleUnicite == ruiCleUniqueSiNonNulle && CleNulle(Table, aLigne)))
           return false;
-        Tries.insert(Tries.begin() + (lPosition - 1), static_cast<uint32_t>(aLigne));
+        Tries.InsererA(static_cast<uint32_t>(aLigne), lPosition);
       }
       RetirerATrier(static_cast<uint32_t>(aLigne));
       return true;
@@ -133,7 +139,7 @@ void TIndex::Retirer(int32_t aLigne, const TypeEnsembleChamps& aChangees, bool a
   if (!SeRencontrent(aChangees, ChampsConcernes) && !aSuppression) return;
   if (!DansATrier(static_cast<uint32_t>(aLigne))) {
     int32_t lPosition = PositionDeLigne(aLigne);
-    if (lPosition <= NombreTries()) Tries.erase(Tries.begin() + (lPosition - 1));
+    if (lPosition <= NombreTries()) Tries.SupprimerA(lPosition);
     if (!aSuppression) AjouterATrier(static_cast<uint32_t>(aLigne));
   } else if (aSuppression) {
     RetirerATrier(static_cast<uint32_t>(aLigne));
@@ -141,8 +147,8 @@ void TIndex::Retirer(int32_t aLigne, const TypeEnsembleChamps& aChangees, bool a
 }
 
 bool TIndex::ToutTrier() {
-  while (!ATrier.empty())
-    if (!Inserer(static_cast<int32_t>(ATrier.front()), TypeEnsembleChamps{}, true, false)) return false;
+  while (ATrier.NombreElements > 0)
+    if (!Inserer(static_cast<int32_t>(ATrier.Valeur(1)), TypeEnsembleChamps{}, true, false)) return false;
   return true;
 }
 
@@ -156,7 +162,7 @@ uint8_t TIndex::ChercherArticle(TArticle* aArticle, int32_t& aPosition, bool& aD
   bool lMemeTable = lRef.Table == Table && lRef.IndiceArticle != AucuneLigne;
   int32_t r = lRef.IndiceArticle;
   int32_t p = aArticle->PositionIndex;
-  if (lMemeTable && p >= 1 && p <= NombreTries() && static_cast<int32_t>(Tries[p - 1]) == r &&
+  if (lMemeTable && p >= 1 && p <= NombreTries() && static_cast<int32_t>(Tries.Valeur(p)) == r &&
       ComparerArticleLigne(aArticle, r) == 0) {
     aPosition = p;
     aArticle->PositionIndex = p;
@@ -165,7 +171,7 @@ uint8_t TIndex::ChercherArticle(TArticle* aArticle, int32_t& aPosition, bool& aD
   int32_t lBas = 0, lHaut = NombreTries() + 1;
   while (lBas + 1 < lHaut) {
     int32_t lMilieu = (lBas + lHaut) / 2;
-    int32_t e = static_cast<int32_t>(Tries[lMilieu - 1]);
+    int32_t e = static_cast<int32_t>(Tries.Valeur(lMilieu));
     int c = ComparerArticleLigne(aArticle, e);
     if (lMemeTable && e == r && c == 0) {
       lStatut = 0;
@@ -213,7 +219,7 @@ uint8_t TIndex::ChercherReference(const TypeReferenceArticle& aReference, int32_
   while (lChamp && lBas + 1 < lHaut) {
     int32_t lMilieu = (lBas + lHaut) / 2;
     TypeReferenceArticle lValeur;
-    lChamp->ValeurReference(static_cast<int32_t>(Tries[lMilieu - 1]), lValeur);
+    lChamp->ValeurReference(static_cast<int32_t>(Tries.Valeur(lMilieu)), lValeur);
     int c = TMethodesChamp<TypeReferenceArticle>::Comparer(aReference, lValeur, 0, 0);
     if (c == 0) {
       aTrouve = true;
@@ -236,7 +242,7 @@ uint8_t TIndex::ChercherReference(const TypeReferenceArticle& aReference, int32_
 int32_t TIndex::LigneALaPosition(int32_t aPosition) {
   ToutTrier();
   if (!Table || aPosition < 1 || aPosition > Table->NombreArticles || aPosition > NombreTries()) return AucuneLigne;
-  return static_cast<int32_t>(Tries[aPosition - 1]);
+  return static_cast<int32_t>(Tries.Valeur(aPosition));
 }
 
 int32_t TIndex::PositionDeLigne(int32_t aLigne) {
@@ -249,8 +255,8 @@ int32_t TIndex::PositionDeLigne(int32_t aLigne) {
 TListeArticles* TIndex::ListeArticles() {
   ToutTrier();
   auto* lListe = new TListeArticles(true, true, std::max(NombreTries(), 1));
-  lListe->Elements.reserve(Tries.size());
-  for (uint32_t r : Tries) lListe->Elements.push_back({static_cast<int32_t>(r), Table});
+  lListe->Elements.reserve(NombreTries());
+  for (int32_t p = 1; p <= NombreTries(); ++p) lListe->Elements.push_back({static_cast<int32_t>(Tries.Valeur(p)), Table});
   return lListe;
 }
 
@@ -280,8 +286,8 @@ void TIndex::AssignerStructure(const TIndex& aSource, TCustomTable* aNouvelleTab
   for (TypePartieCle& p : Cles)
     if (TCustomChamp* c = aNouvelleTable ? aNouvelleTable->GetChamp(p.Colonne) : nullptr) p.Champ = c;
   NombreChamps = static_cast<int32_t>(Cles.size());
-  Tries = aSource.Tries;
-  ATrier = aSource.ATrier;
+  Tries.Assigner(aSource.Tries);
+  ATrier.Assigner(aSource.ATrier);
 }
 
 std::string TIndex::TracerProprietes() const {
@@ -290,15 +296,11 @@ std::string TIndex::TracerProprietes() const {
          "\r\nRegleUnicite = " + TChaineType::TexteRegleUnicite(RegleUnicite) +
          "\r\nNombreChamps = " + std::to_string(NombreChamps) +
          "\r\nChampsConcernes = " + TChaineType::TexteEnsemble(ChampsConcernes) +
-         "\r\nNombre articles tri\xE9s = " + std::to_string(Tries.size()) +
-         "\r\nNombre articles \xE0 trier = " + std::to_string(ATrier.size());
+         "\r\nNombre articles tri\xE9s = " + std::to_string(Tries.NombreElements) +
+         "\r\nNombre articles \xE0 trier = " + std::to_string(ATrier.NombreElements);
 }
 
 std::string TIndex::TracerElements() const {
-  auto lListe = [](const std::vector<uint32_t>& v) {
-    std::string s = "Elements = [";
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + std::to_string(v[i]);
-    return s + "]";
-  };
-  return lListe(Tries) + "\r\n" + lListe(ATrier);
+  return const_cast<TTableauIndices&>(Tries).Tracer(false, nullptr) +
+         const_cast<TTableauIndices&>(ATrier).Tracer(false, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TableauIndices.h"
 #include "platform/Classes.h"
 #include "store/TypesArticle.h"
 
@@ -40,8 +41,8 @@ class TIndex : public TObject {
   TypeEnsembleChamps ChampsConcernes;
   int32_t NombreChamps = 0;
   std::vector<TypePartieCle> Cles;
-  std::vector<uint32_t> Tries;   // placed rows, position p at Tries[p - 1]
-  std::vector<uint32_t> ATrier;  // rows still to sort (ascending set)
+  TTableauIndices Tries{512};   // placed rows in key order, position from 1
+  TTableauIndices ATrier{512};  // rows still to sort (ascending set)
 
   void AjouterCle(int32_t aColonne, uint8_t aSens, int32_t aMode);
   bool Inserer(int32_t aLigne, const TypeEnsembleChamps& aChangees, bool aForcer, bool aNouveau);
@@ -54,7 +55,7 @@ class TIndex : public TObject {
   int32_t PositionDeLigne(int32_t aLigne);
   TListeArticles* ListeArticles();
   bool ToutTrier();
-  int32_t NombreTries() const { return static_cast<int32_t>(Tries.size()); }
+  int32_t NombreTries() const { return Tries.NombreElements; }
   void ExporterXML(pugi::xml_node& aNoeud, int aMode, pugi::xml_node* aFils = nullptr) const;
   virtual void AssignerStructure(const TIndex& aSource, TCustomTable* aNouvelleTable);
   std::string TracerProprietes() const;

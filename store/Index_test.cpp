@@ -40,7 +40,7 @@ TEST_F(Indexes, IndexCreeSurUneTableRemplie) {
   const int32_t lValeurs[] = {5, 3, 5, 1, 3, 9, 0, 5, 2, 3};
   for (int32_t v : lValeurs) Ajouter(v, "");
   int32_t i = t.AjouterIndexParChamps("Valeur", {{0, 0, 0}}, ruiSansRegle);
-  EXPECT_EQ(t.GetIndex(i)->ATrier.size(), 10u);  // nothing placed before the first read
+  EXPECT_EQ(t.GetIndex(i)->ATrier.NombreElements, 10);  // nothing placed before the first read
   EXPECT_EQ(Lignes(i), (std::vector<int32_t>{6, 3, 8, 1, 4, 9, 0, 2, 7, 5}));
 }
 
@@ -92,9 +92,10 @@ TEST_F(Indexes, LigneSupprimeeEnAttenteNEstJamaisPlacee) {
   Ajouter(3, "");
   int32_t i = t.AjouterIndexParChamps("Valeur", {{0, 0, 0}}, ruiSansRegle);
   TIndex* x = t.GetIndex(i);
-  ASSERT_EQ(x->ATrier, (std::vector<uint32_t>{0}));
+  ASSERT_EQ(x->ATrier.NombreElements, 1);
+  ASSERT_EQ(x->ATrier.Valeur(1), 0u);
   x->Retirer(0, TypeEnsembleChamps{}, true);
-  EXPECT_TRUE(x->ATrier.empty());
+  EXPECT_EQ(x->ATrier.NombreElements, 0);
   EXPECT_TRUE(x->ToutTrier());
   EXPECT_EQ(x->NombreTries(), 0);
 }

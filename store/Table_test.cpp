@@ -82,7 +82,7 @@ TEST_F(Tables, EcritureSansChangementNeTouchePasLesIndex) {
   int32_t l = 0;
   EXPECT_TRUE(t.AssignerArticle(a, l));
   EXPECT_EQ(i->NombreTries(), 2);
-  EXPECT_TRUE(i->ATrier.empty());
+  EXPECT_EQ(i->ATrier.NombreElements, 0);
   TArticle::RendreTransitoire(a);
 }
 
