@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -51,6 +52,7 @@ struct TBoucleEvenements::TDonnees {
   QSocketNotifier* NotifSignaux = nullptr;
   TGestionnaireInactivite OnIdle;
   TGestionnaireSignal SurSignal;
+  std::function<void(std::exception_ptr)> SurException;
   std::atomic<bool> Termine{false};
   std::atomic<bool> ChangementEtat{false};
   int Profondeur = 0;
@@ -78,7 +80,34 @@ QObject* TBoucleEvenements::Contexte() const { return D->Contexte; }
 int TBoucleEvenements::Profondeur() const { return D->Profondeur; }
 
 void TBoucleEvenements::Poster(std::function<void()> aProcedure) {
-  QMetaObject::invokeMethod(D->Contexte, [p = std::move(aProcedure)]() { if (p) p(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      D->Contexte,
+      [this, p = std::move(aProcedure)]() {
+        try {
+          if (p) p();
+        } catch (...) {
+          SignalerException(std::current_exception());
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TBoucleEvenements::SetSurException(std::function<void(std::exception_ptr)> aGestionnaire) {
+  D->SurException = std::move(aGestionnaire);
+}
+
+void TBoucleEvenements::SignalerException(std::exception_ptr aException) {
+  if (D->SurException) {
+    D->SurException(aException);
+    return;
+  }
+  try {
+    std::rethrow_exception(aException);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Exception: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Exception\n");
+  }
 }
 
 bool TBoucleEvenements::DistribuerPrets() {
@@ -118,11 +147,17 @@ bool TBoucleEvenements::HandleMessage(const std::function<void()>& aAvantInactiv
   return false;
 }
 
-void TBoucleEvenements::ProcessMessages() {
+bool TBoucleEvenements::ProcessMessages() {
   // Bounded: a handler that keeps re-posting must not hold the caller here.
-  for (int i = 0; i < 1000; ++i)
+  bool distribue = false;
+  for (int i = 0; i < 1000; ++i) {
     if (!DistribuerPrets()) break;
+    distribue = true;
+  }
+  return distribue;
 }
+
+void TBoucleEvenements::AttendreEvenement(int aDelaiMs) { BloquerJusquaEvenement(aDelaiMs < 0 ? 0 : aDelaiMs); }
 
 namespace BoucleEvenements_detail {
 // The main thread's dispatcher, also when called from another thread.
@@ -212,7 +247,11 @@ TMinuterie::TMinuterie() : D(new TDonnees) {
   TBoucleEvenements::Instance();
   D->Timer.setInterval(D->Interval);
   QObject::connect(&D->Timer, &QTimer::timeout, [this]() {
-    if (OnTimer) OnTimer();
+    try {
+      if (OnTimer) OnTimer();
+    } catch (...) {
+      TBoucleEvenements::Instance().SignalerException(std::current_exception());
+    }
   });
 }
 

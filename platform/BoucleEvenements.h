@@ -18,8 +18,13 @@
 //   event (headless there are no paint messages to bring the next idle turn).
 // - InstallerSignaux: SIGTERM and SIGINT are delivered as posted requests to a
 //   handler on the main thread (default: Terminate); SIGHUP is ignored.
+// - An exception thrown by a posted procedure or a TMinuterie tick is caught
+//   before it reaches Qt and handed to SetSurException's handler (default:
+//   a line on stderr); the loop goes on. Slots connected straight to Qt
+//   signals must not throw.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -40,7 +45,10 @@ public:
   // One turn. aAvantInactivite runs first when nothing was ready (the
   // framework's own idle step). Returns True when something was dispatched.
   bool HandleMessage(const std::function<void()>& aAvantInactivite = {});
-  void ProcessMessages();
+  // True when something was dispatched.
+  bool ProcessMessages();
+  // Blocks until the next event (dispatching it) or for at most aDelaiMs.
+  void AttendreEvenement(int aDelaiMs);
 
   void Terminate();
   bool Terminated() const;
@@ -57,6 +65,10 @@ public:
                                const std::function<bool()>& aPerte = {}, bool aAvecInactivite = false);
 
   void InstallerSignaux(TGestionnaireSignal aGestionnaire = {});
+
+  void SetSurException(std::function<void(std::exception_ptr)> aGestionnaire);
+  // Hands a caught exception to that handler.
+  void SignalerException(std::exception_ptr aException);
 
   // A main-thread object for Qt connections and invokeMethod.
   QObject* Contexte() const;

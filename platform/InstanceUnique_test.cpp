@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 // Starts this test program again as another process that runs only the
 // helper below, in the given role; returns its exit code.
 int LancerAide(const std::string& aRole, const std::string& aNom) {
+  auto& boucle = TBoucleEvenements::Instance();  // before any Qt object
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("VESTRAL_INSTANCE_AIDE", QString::fromStdString(aRole));
@@ -28,7 +29,7 @@ int LancerAide(const std::string& aRole, const std::string& aNom) {
   p.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
           {"--gtest_filter=InstanceUniqueAide.Role"});
   // The first instance keeps serving its socket while the child runs.
-  TBoucleEvenements::Instance().AttendreQue([&] { return p.state() == QProcess::NotRunning; }, 20000);
+  boucle.AttendreQue([&] { return p.state() == QProcess::NotRunning; }, 20000);
   if (p.state() != QProcess::NotRunning) {
     p.kill();
     p.waitForFinished(5000);
