@@ -4,9 +4,8 @@
 #include <cstring>
 #include <utility>
 
-using namespace ArbreXi_detail;
 
-Reserve::~Reserve()
+ArbreXi_detail::Reserve::~Reserve()
 {
   delete UneFeuille;
   for (int i = 0; i < NombreInternes; ++i)
@@ -14,6 +13,8 @@ Reserve::~Reserve()
 }
 
 namespace ArbreXi_impl {
+
+using namespace ArbreXi_detail;
 
 uint32_t Compte(const Noeud* aNoeud)
 {
@@ -220,16 +221,15 @@ int Hauteur(const Noeud* aNoeud)
 
 }  // namespace ArbreXi_impl
 
-using namespace ArbreXi_impl;
 
 TArbreXi::~TArbreXi()
 {
-  Detruire(FRacine);
+  ArbreXi_impl::Detruire(FRacine);
 }
 
 uint32_t TArbreXi::Nombre() const
 {
-  return FRacine ? Compte(FRacine) : 0;
+  return FRacine ? ArbreXi_impl::Compte(FRacine) : 0;
 }
 
 uint32_t TArbreXi::Entree(uint32_t aPosition) const
@@ -238,10 +238,10 @@ uint32_t TArbreXi::Entree(uint32_t aPosition) const
   if (FDoigt && lPosition >= FDebutDoigt && lPosition - FDebutDoigt < FDoigt->Taille)
     return FDoigt->Numeros[lPosition - FDebutDoigt];
   assert(FRacine && lPosition < Nombre());
-  const Noeud* lNoeud = FRacine;
+  const ArbreXi_detail::Noeud* lNoeud = FRacine;
   uint32_t lDebut = 0;
   while (!lNoeud->Feuille) {
-    const auto* lInterne = static_cast<const Interne*>(lNoeud);
+    const auto* lInterne = static_cast<const ArbreXi_detail::Interne*>(lNoeud);
     uint16_t lRang = 0;
     while (lPosition - lDebut >= lInterne->Comptes[lRang]) {
       lDebut += lInterne->Comptes[lRang];
@@ -249,7 +249,7 @@ uint32_t TArbreXi::Entree(uint32_t aPosition) const
     }
     lNoeud = lInterne->Enfants[lRang];
   }
-  FDoigt = static_cast<const Feuille*>(lNoeud);
+  FDoigt = static_cast<const ArbreXi_detail::Feuille*>(lNoeud);
   FDebutDoigt = lDebut;
   return FDoigt->Numeros[lPosition - lDebut];
 }
@@ -258,7 +258,7 @@ void TArbreXi::Inserer(uint32_t aPosition, uint32_t aNumero)
 {
   FDoigt = nullptr;
   if (!FRacine) {
-    auto* lFeuille = new Feuille;
+    auto* lFeuille = new ArbreXi_detail::Feuille;
     lFeuille->Numeros[0] = aNumero;
     lFeuille->Taille = 1;
     FRacine = lFeuille;
@@ -266,18 +266,18 @@ void TArbreXi::Inserer(uint32_t aPosition, uint32_t aNumero)
   }
   // One node per level may split, plus a new root.
   if (!FReserve.UneFeuille)
-    FReserve.UneFeuille = new Feuille;
-  int lHauteur = Hauteur(FRacine);
+    FReserve.UneFeuille = new ArbreXi_detail::Feuille;
+  int lHauteur = ArbreXi_impl::Hauteur(FRacine);
   while (FReserve.NombreInternes <= lHauteur)
-    FReserve.Internes[FReserve.NombreInternes++] = new Interne;
+    FReserve.Internes[FReserve.NombreInternes++] = new ArbreXi_detail::Interne;
 
-  Noeud* lDroite = InsererDans(FRacine, aPosition - 1, aNumero, FReserve);
+  ArbreXi_detail::Noeud* lDroite = ArbreXi_impl::InsererDans(FRacine, aPosition - 1, aNumero, FReserve);
   if (lDroite) {
-    Interne* lRacine = FReserve.PrendreInterne();
+    ArbreXi_detail::Interne* lRacine = FReserve.PrendreInterne();
     lRacine->Taille = 2;
-    PoserEnfant(lRacine, 0, FRacine);
-    PoserEnfant(lRacine, 1, lDroite);
-    Recompter(lRacine);
+    ArbreXi_impl::PoserEnfant(lRacine, 0, FRacine);
+    ArbreXi_impl::PoserEnfant(lRacine, 1, lDroite);
+    ArbreXi_impl::Recompter(lRacine);
     FRacine = lRacine;
   }
 }
@@ -287,12 +287,12 @@ void TArbreXi::Supprimer(uint32_t aPosition)
   FDoigt = nullptr;
   if (!FRacine || aPosition < 1 || aPosition > Nombre())
     return;
-  SupprimerDans(FRacine, aPosition - 1);
+  ArbreXi_impl::SupprimerDans(FRacine, aPosition - 1);
   if (FRacine->Taille == 0) {
-    Liberer(FRacine);
+    ArbreXi_impl::Liberer(FRacine);
     FRacine = nullptr;
   } else if (!FRacine->Feuille && FRacine->Taille == 1) {
-    auto* lAncienne = static_cast<Interne*>(FRacine);
+    auto* lAncienne = static_cast<ArbreXi_detail::Interne*>(FRacine);
     FRacine = lAncienne->Enfants[0];
     lAncienne->Taille = 0;
     delete lAncienne;
@@ -301,7 +301,7 @@ void TArbreXi::Supprimer(uint32_t aPosition)
 
 void TArbreXi::Vider()
 {
-  Detruire(FRacine);
+  ArbreXi_impl::Detruire(FRacine);
   FRacine = nullptr;
   FDoigt = nullptr;
 }

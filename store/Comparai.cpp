@@ -86,24 +86,23 @@ int32_t ZeroTerminal(const void* aA, const void* aB, int32_t aLongueur, bool aMa
 
 }  // namespace Comparai_detail
 
-using namespace Comparai_detail;
 
 int32_t ComparaisonCaracteres(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<uint8_t>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<uint8_t>(aA, aB, aLongueur);
 }
 int32_t ComparaisonCaracteresInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<uint8_t>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<uint8_t>(aA, aB, aLongueur);
 }
 
 int32_t ComparaisonStringAvecMajuscules(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return ComparerTexteLocale(ChaineCourte(aA, aLongueur), ChaineCourte(aB, aLongueur), false);
+  return ComparerTexteLocale(Comparai_detail::ChaineCourte(aA, aLongueur), Comparai_detail::ChaineCourte(aB, aLongueur), false);
 }
 int32_t ComparaisonString(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return ComparerTexteLocale(ChaineCourte(aA, aLongueur), ChaineCourte(aB, aLongueur), true);
+  return ComparerTexteLocale(Comparai_detail::ChaineCourte(aA, aLongueur), Comparai_detail::ChaineCourte(aB, aLongueur), true);
 }
 
 int32_t ComparaisonNString(const void* aA, const void* aB, int32_t aLongueur)
@@ -124,74 +123,74 @@ int32_t ComparaisonNString(const void* aA, const void* aB, int32_t aLongueur)
 
 int32_t ComparaisonChainesAZeroTerminal(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return ZeroTerminal(aA, aB, aLongueur, false);
+  return Comparai_detail::ZeroTerminal(aA, aB, aLongueur, false);
 }
 int32_t ComparaisonAlphabetique(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return ZeroTerminal(aA, aB, aLongueur, true);
+  return Comparai_detail::ZeroTerminal(aA, aB, aLongueur, true);
 }
 
-int32_t ComparaisonBooleens(const void* aA, const void* aB, int32_t) { return Un<uint8_t>(aA, aB); }
+int32_t ComparaisonBooleens(const void* aA, const void* aB, int32_t) { return Comparai_detail::Un<uint8_t>(aA, aB); }
 int32_t ComparaisonTableauxBooleens(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<uint8_t>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<uint8_t>(aA, aB, aLongueur);
 }
-int32_t ComparaisonBooleensInverses(const void* aA, const void* aB, int32_t) { return -Un<uint8_t>(aA, aB); }
+int32_t ComparaisonBooleensInverses(const void* aA, const void* aB, int32_t) { return -Comparai_detail::Un<uint8_t>(aA, aB); }
 int32_t ComparaisonTableauxBooleensInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<uint8_t>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<uint8_t>(aA, aB, aLongueur);
 }
 
-int32_t ComparaisonMots(const void* aA, const void* aB, int32_t) { return Un<uint16_t>(aA, aB); }
+int32_t ComparaisonMots(const void* aA, const void* aB, int32_t) { return Comparai_detail::Un<uint16_t>(aA, aB); }
 int32_t ComparaisonTableauxMots(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<uint16_t>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<uint16_t>(aA, aB, aLongueur);
 }
-int32_t ComparaisonMotsInverses(const void* aA, const void* aB, int32_t) { return -Un<uint16_t>(aA, aB); }
+int32_t ComparaisonMotsInverses(const void* aA, const void* aB, int32_t) { return -Comparai_detail::Un<uint16_t>(aA, aB); }
 int32_t ComparaisonTableauxMotsInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<uint16_t>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<uint16_t>(aA, aB, aLongueur);
 }
 
-int32_t ComparaisonCardinaux(const void* aA, const void* aB, int32_t) { return Un<uint32_t>(aA, aB); }
+int32_t ComparaisonCardinaux(const void* aA, const void* aB, int32_t) { return Comparai_detail::Un<uint32_t>(aA, aB); }
 int32_t ComparaisonTableauxCardinaux(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<uint32_t>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<uint32_t>(aA, aB, aLongueur);
 }
-int32_t ComparaisonCardinauxInverses(const void* aA, const void* aB, int32_t) { return -Un<uint32_t>(aA, aB); }
+int32_t ComparaisonCardinauxInverses(const void* aA, const void* aB, int32_t) { return -Comparai_detail::Un<uint32_t>(aA, aB); }
 int32_t ComparaisonTableauxCardinauxInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<uint32_t>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<uint32_t>(aA, aB, aLongueur);
 }
 
-int32_t ComparaisonEntiers(const void* aA, const void* aB, int32_t) { return Un<int32_t>(aA, aB); }
+int32_t ComparaisonEntiers(const void* aA, const void* aB, int32_t) { return Comparai_detail::Un<int32_t>(aA, aB); }
 int32_t ComparaisonTableauxEntiers(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<int32_t>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<int32_t>(aA, aB, aLongueur);
 }
-int32_t ComparaisonEntiersInverses(const void* aA, const void* aB, int32_t) { return -Un<int32_t>(aA, aB); }
+int32_t ComparaisonEntiersInverses(const void* aA, const void* aB, int32_t) { return -Comparai_detail::Un<int32_t>(aA, aB); }
 int32_t ComparaisonTableauxEntiersInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<int32_t>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<int32_t>(aA, aB, aLongueur);
 }
 
-int32_t ComparaisonEntiersLongs(const void* aA, const void* aB, int32_t) { return Un<int32_t>(aA, aB); }
+int32_t ComparaisonEntiersLongs(const void* aA, const void* aB, int32_t) { return Comparai_detail::Un<int32_t>(aA, aB); }
 int32_t ComparaisonTableauxEntiersLongs(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<int32_t>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<int32_t>(aA, aB, aLongueur);
 }
-int32_t ComparaisonEntiersLongsInverses(const void* aA, const void* aB, int32_t) { return -Un<int32_t>(aA, aB); }
+int32_t ComparaisonEntiersLongsInverses(const void* aA, const void* aB, int32_t) { return -Comparai_detail::Un<int32_t>(aA, aB); }
 int32_t ComparaisonTableauxEntiersLongsInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<int32_t>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<int32_t>(aA, aB, aLongueur);
 }
 
 int32_t ComparaisonEntiers64(const void* aA, const void* aB, int32_t aLongueur)
 {
   for (int32_t i = 0; i + 8 <= aLongueur; i += 8) {
-    int32_t c = Ordre(Lire<int32_t>(aA, size_t(i) + 4), Lire<int32_t>(aB, size_t(i) + 4));
+    int32_t c = Comparai_detail::Ordre(Comparai_detail::Lire<int32_t>(aA, size_t(i) + 4), Comparai_detail::Lire<int32_t>(aB, size_t(i) + 4));
     if (c == 0)
-      c = Ordre(Lire<int32_t>(aA, size_t(i)), Lire<int32_t>(aB, size_t(i)));
+      c = Comparai_detail::Ordre(Comparai_detail::Lire<int32_t>(aA, size_t(i)), Comparai_detail::Lire<int32_t>(aB, size_t(i)));
     if (c != 0)
       return c;
   }
@@ -205,7 +204,7 @@ int32_t ComparaisonEntiers64Inverses(const void* aA, const void* aB, int32_t aLo
 int32_t ComparaisonReels(const void* aA, const void* aB, int32_t aLongueur)
 {
   for (int32_t i = 0; i + 10 <= aLongueur; i += 10) {
-    int32_t c = Ordre(Etendu(aA, size_t(i)), Etendu(aB, size_t(i)));
+    int32_t c = Comparai_detail::Ordre(Comparai_detail::Etendu(aA, size_t(i)), Comparai_detail::Etendu(aB, size_t(i)));
     if (c != 0)
       return c;
   }
@@ -214,11 +213,11 @@ int32_t ComparaisonReels(const void* aA, const void* aB, int32_t aLongueur)
 
 int32_t ComparaisonDates(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return Suite<double>(aA, aB, aLongueur);
+  return Comparai_detail::Suite<double>(aA, aB, aLongueur);
 }
 int32_t ComparaisonDatesInverses(const void* aA, const void* aB, int32_t aLongueur)
 {
-  return -Suite<double>(aA, aB, aLongueur);
+  return -Comparai_detail::Suite<double>(aA, aB, aLongueur);
 }
 
 const TypeEntreeComparaison TableComparaisons[kNombreComparaisons] = {

@@ -23,7 +23,8 @@ int32_t Un(TypeFonctionComparaison f, T a, T b, int32_t aLongueur = sizeof(T))
 
 }  // namespace Comparai_test_detail
 
-using namespace Comparai_test_detail;
+using Comparai_test_detail::Courte;
+using Comparai_test_detail::Un;
 
 TEST(Comparai, SingleValuesAndTheirDescendingTwins)
 {

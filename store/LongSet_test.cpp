@@ -18,7 +18,7 @@ std::vector<uint32_t> Valeurs(const TypeLongSet& s)
 }  // namespace LongSet_test_detail
 
 using LongSet_test_detail::Valeurs;
-using V = std::vector<uint32_t>;
+using ValeursLS = std::vector<uint32_t>;
 
 TEST(LongSet, SortedInsertSearchAndRemove)
 {
@@ -29,7 +29,7 @@ TEST(LongSet, SortedInsertSearchAndRemove)
   EXPECT_EQ(p, 1);
   for (uint32_t v : {50u, 10u, 4000000000u, 30u, 20u, 40u})
     EXPECT_TRUE(LongSetAjouter(v, s));
-  EXPECT_EQ(Valeurs(s), (V{10, 20, 30, 40, 50, 4000000000u})) << "unsigned order";
+  EXPECT_EQ(Valeurs(s), (ValeursLS{10, 20, 30, 40, 50, 4000000000u})) << "unsigned order";
   EXPECT_EQ(s.Capacite, 10);
   EXPECT_FALSE(LongSetAjouter(30, s));
   EXPECT_EQ(s.Nombre, 6);
@@ -40,7 +40,7 @@ TEST(LongSet, SortedInsertSearchAndRemove)
   EXPECT_EQ(p, 5);
   EXPECT_EQ(LongSetRechercheDichotomique(4294967295u, s), 7);
   LongSetInserer(30, s);
-  EXPECT_EQ(Valeurs(s), (V{10, 20, 30, 30, 40, 50, 4000000000u}));
+  EXPECT_EQ(Valeurs(s), (ValeursLS{10, 20, 30, 30, 40, 50, 4000000000u}));
   // Shrinks by 5 when exactly 5 slots are unused.
   EXPECT_TRUE(LongSetRetirer(30, s));
   EXPECT_EQ(s.Capacite, 10);
@@ -65,7 +65,7 @@ TEST(LongSet, LastValueRemovedLeavesNoItemsAndAddingWorksAgain)
   EXPECT_EQ(s.Elements, nullptr);
   EXPECT_TRUE(LongSetAjouter(3, s));
   EXPECT_EQ(s.Capacite, 5);
-  EXPECT_EQ(Valeurs(s), (V{3}));
+  EXPECT_EQ(Valeurs(s), (ValeursLS{3}));
   LongSetLiberer(s);
 }
 
@@ -82,9 +82,9 @@ TEST(LongSet, ArrivalOrderAndSequentialSearch)
   EXPECT_FALSE(LongSetChercherSequentiel(4, s, p));
   EXPECT_EQ(p, 99);
   EXPECT_TRUE(LongSetRetirerSequentiel(5, s));
-  EXPECT_EQ(Valeurs(s), (V{3, 5, 1}));
+  EXPECT_EQ(Valeurs(s), (ValeursLS{3, 5, 1}));
   LongSetSupprimerA(2, s);
-  EXPECT_EQ(Valeurs(s), (V{3, 1}));
+  EXPECT_EQ(Valeurs(s), (ValeursLS{3, 1}));
   LongSetReinitialiser(s);
   EXPECT_EQ(s.Nombre, 0);
   EXPECT_EQ(s.Capacite, 5);
@@ -101,7 +101,7 @@ TEST(LongSet, MergeCopyAndBuffer)
   for (uint32_t v : {1u, 4u, 5u, 9u, 10u, 11u})
     LongSetAjouter(v, b);
   LongSetFusionner(b, a);
-  EXPECT_EQ(Valeurs(a), (V{1, 2, 4, 5, 6, 8, 9, 10, 11}));
+  EXPECT_EQ(Valeurs(a), (ValeursLS{1, 2, 4, 5, 6, 8, 9, 10, 11}));
   EXPECT_EQ(a.Capacite, 10);
   // A destination without items receives a copy.
   TypeLongSet d{};

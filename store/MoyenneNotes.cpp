@@ -143,7 +143,6 @@ ValeurNote MarqueCommune(const TypeListeNotes& l)
 
 }  // namespace MoyenneNotes_detail
 
-using namespace MoyenneNotes_detail;
 
 void ListeNotesInitialiser(TypeListeNotes& aListe)
 {
@@ -217,12 +216,12 @@ void ListeNotesFiltrer(const TypeListeNotes& aSource, TypeListeNotes& aDestinati
     if (!lChoisie) {
       bool lFacultative = aSource.Facultatives[k], lBonus = aSource.Bonus[k];
       lChoisie = (aSimples && !lFacultative && !lBonus) || (aFacultatives && lFacultative) ||
-                 (aBonusAuDessusMoitie && lBonus && AuDessusMoitie(aSource.Notes[k], aSource.Echelles[k]));
+                 (aBonusAuDessusMoitie && lBonus && MoyenneNotes_detail::AuDessusMoitie(aSource.Notes[k], aSource.Echelles[k]));
       if (lChoisie && aControleMoitie)
-        lChoisie = PasseControleMoitie(aSource, i);
+        lChoisie = MoyenneNotes_detail::PasseControleMoitie(aSource, i);
     }
     if (lChoisie)
-      Recopier(aSource, i, aDestination);
+      MoyenneNotes_detail::Recopier(aSource, i, aDestination);
   }
 }
 
@@ -241,7 +240,7 @@ ValeurNote CalculerMoyenne(const TypeListeNotes& aListe, bool aAvecOptions, Vale
       if (!(g > lMoitie))
         return NOTE_SANS_RESULTAT;
     }
-    ValeurNote lResultat = (lSur20 && NoteEstValeur(g)) ? ValeurNote(VersVingt(g, l.Echelles[0])) : g;
+    ValeurNote lResultat = (lSur20 && NoteEstValeur(g)) ? ValeurNote(MoyenneNotes_detail::VersVingt(g, l.Echelles[0])) : g;
     if (aAvecOptions)
       ArrondirNote(lResultat, aModeArrondi);
     return lResultat;
@@ -249,28 +248,28 @@ ValeurNote CalculerMoyenne(const TypeListeNotes& aListe, bool aAvecOptions, Vale
 
   uint16_t lNumeriques = uint16_t(l.NombreSimples + l.NombreBonus + l.NombreFacultatives);
   if (lNumeriques == 0)
-    return MarqueCommune(l);
+    return MoyenneNotes_detail::MarqueCommune(l);
 
   if (!aAvecOptions) {
     if (lSur20)
-      return ValeurNote(NoteDiviserLong(NoteMultiplierLong(SommeNotes(l, false), NOTE_VINGT), SommePonderations(l, false)));
-    return ValeurNote(NoteDiviserParEntier(SommeNotes(l, false), lNumeriques));
+      return ValeurNote(NoteDiviserLong(NoteMultiplierLong(MoyenneNotes_detail::SommeNotes(l, false), NOTE_VINGT), MoyenneNotes_detail::SommePonderations(l, false)));
+    return ValeurNote(NoteDiviserParEntier(MoyenneNotes_detail::SommeNotes(l, false), lNumeriques));
   }
 
   TypeListeNotes lTravail;
   ListeNotesInitialiser(lTravail);
   if (l.NombreSimples == 0 && l.NombreFacultatives == 0) {
     ListeNotesFiltrer(l, lTravail, true, false, false, false, false);
-    NeutraliserExtremes(lTravail, aFacteurMeilleure, aFacteurPire);
+    MoyenneNotes_detail::NeutraliserExtremes(lTravail, aFacteurMeilleure, aFacteurPire);
   } else if (l.NombreSimples == 0) {
     ListeNotesFiltrer(l, lTravail, false, false, true, false, true);
-    NeutraliserExtremes(lTravail, aFacteurMeilleure, aFacteurPire);
+    MoyenneNotes_detail::NeutraliserExtremes(lTravail, aFacteurMeilleure, aFacteurPire);
     ListeNotesFiltrer(l, lTravail, false, false, false, true, true);
   } else {
     ListeNotesFiltrer(l, lTravail, false, true, false, false, true);
-    NeutraliserExtremes(lTravail, aFacteurMeilleure, aFacteurPire);
+    MoyenneNotes_detail::NeutraliserExtremes(lTravail, aFacteurMeilleure, aFacteurPire);
     if (l.NombreFacultatives > 0) {
-      ValeurNoteLong q = Quotient(lTravail, lSur20);
+      ValeurNoteLong q = MoyenneNotes_detail::Quotient(lTravail, lSur20);
       for (int i = 0; i < l.Nombre; ++i) {
         size_t k = size_t(i);
         ValeurNote g = l.Notes[k];
@@ -278,11 +277,11 @@ ValeurNote CalculerMoyenne(const TypeListeNotes& aListe, bool aAvecOptions, Vale
           continue;
         if (l.AuDessusMoitieSeulement[k] && !(g > (lSur20 ? MoitieEchelle(l.Echelles[k]) : NOTE_DIX)))
           continue;
-        ValeurNoteLong lValeur = lSur20 ? VersVingt(g, l.Echelles[k]) : g;
+        ValeurNoteLong lValeur = lSur20 ? MoyenneNotes_detail::VersVingt(g, l.Echelles[k]) : g;
         if (!(lValeur > q))
           continue;
         if (lSur20)
-          Recopier(l, i, lTravail);
+          MoyenneNotes_detail::Recopier(l, i, lTravail);
         else
           ListeNotesAjouter(g, l.Coefficients[k], true, false, l.AuDessusMoitieSeulement[k], NOTE_VINGT, false,
                             lTravail);
@@ -290,7 +289,7 @@ ValeurNote CalculerMoyenne(const TypeListeNotes& aListe, bool aAvecOptions, Vale
     }
     ListeNotesFiltrer(l, lTravail, false, false, false, true, true);
   }
-  ValeurNote lResultat = ValeurNote(Quotient(lTravail, lSur20));
+  ValeurNote lResultat = ValeurNote(MoyenneNotes_detail::Quotient(lTravail, lSur20));
   ArrondirNote(lResultat, aModeArrondi);
   ListeNotesLiberer(lTravail);
   return lResultat;
@@ -345,12 +344,12 @@ ValeurNote NoteTransposee(ValeurNote aNote, ValeurNote aReference, ValeurNoteLon
   if (aNote > aReference) {
     if (aDiviseurAuDessus == 0)
       return aBase;
-    ValeurNoteLong r = NoteAdditionnerLong(aBase, Mettre(NoteEcartLong(aNote, aReference), aFacteurAuDessus, aDiviseurAuDessus));
+    ValeurNoteLong r = NoteAdditionnerLong(aBase, MoyenneNotes_detail::Mettre(NoteEcartLong(aNote, aReference), aFacteurAuDessus, aDiviseurAuDessus));
     return ValeurNote(r > NOTE_VINGT ? NOTE_VINGT : r);
   }
   if (aDiviseurAuDessous == 0)
     return aBase;
-  ValeurNoteLong lRetrait = Mettre(NoteEcartLong(aReference, aNote), aFacteurAuDessous, aDiviseurAuDessous);
+  ValeurNoteLong lRetrait = MoyenneNotes_detail::Mettre(NoteEcartLong(aReference, aNote), aFacteurAuDessous, aDiviseurAuDessous);
   auto Centiemes = [](ValeurNoteLong v) { return int64_t(v >> 8) * 100 + (v & 0xFF); };
   int64_t lReste = Centiemes(aBase) - Centiemes(lRetrait);
   if (lReste <= 0)
@@ -364,9 +363,9 @@ ValeurNote NoteTransposeeEtBornes(ValeurNote aNote, ValeurNote aReference, Valeu
                                   ValeurNoteLong& aBorneBasse)
 {
   if (aDiviseurAuDessus != 0)
-    aBorneHaute = Mettre(aBorneHaute, aFacteurAuDessus, aDiviseurAuDessus);
+    aBorneHaute = MoyenneNotes_detail::Mettre(aBorneHaute, aFacteurAuDessus, aDiviseurAuDessus);
   if (aDiviseurAuDessous != 0)
-    aBorneBasse = Mettre(aBorneBasse, aFacteurAuDessous, aDiviseurAuDessous);
+    aBorneBasse = MoyenneNotes_detail::Mettre(aBorneBasse, aFacteurAuDessous, aDiviseurAuDessous);
   return NoteTransposee(aNote, aReference, aDiviseurAuDessus, aDiviseurAuDessous, aBase, aFacteurAuDessus,
                         aFacteurAuDessous);
 }

@@ -72,7 +72,6 @@ ValeurNote Arrondir(ValeurNote aNote, int aMode, bool aPlafond)
 
 }  // namespace ValeurNote_detail
 
-using namespace ValeurNote_detail;
 
 bool NoteEstValeur(ValeurNote aNote)
 {
@@ -116,12 +115,12 @@ long double NoteVersReelSigne(ValeurNote aNote)
 
 ValeurNote NoteDepuisReel(long double aReel)
 {
-  return ValeurNote(PartiesDepuisReel(aReel));
+  return ValeurNote(ValeurNote_detail::PartiesDepuisReel(aReel));
 }
 
 ValeurNoteLong NoteDepuisReelLong(long double aReel)
 {
-  return ValeurNoteLong(PartiesDepuisReel(aReel));
+  return ValeurNoteLong(ValeurNote_detail::PartiesDepuisReel(aReel));
 }
 
 ValeurNote NoteDepuisReelSigne(long double aReel)
@@ -143,15 +142,15 @@ std::string NoteVersTexte(ValeurNote aNote, bool aDeuxChiffres, bool aCourt)
     default: break;
   }
   if (NoteAbsolue(aNote) >= 25600)
-    return Texte(aNote, 3, 1);
-  return Texte(aNote, aDeuxChiffres ? 2 : 1, 2);
+    return ValeurNote_detail::Texte(aNote, 3, 1);
+  return ValeurNote_detail::Texte(aNote, aDeuxChiffres ? 2 : 1, 2);
 }
 
 std::string NoteVersTexteSimple(ValeurNote aNote, bool aDeuxChiffres)
 {
   if (aNote == NOTE_AUCUNE || aNote == NOTE_SANS_RESULTAT)
     return {};
-  return Texte(NoteEstValeur(aNote) ? aNote : ValeurNote(0), aDeuxChiffres ? 2 : 1, 2);
+  return ValeurNote_detail::Texte(NoteEstValeur(aNote) ? aNote : ValeurNote(0), aDeuxChiffres ? 2 : 1, 2);
 }
 
 ValeurNote TexteVersNote(const std::string& aTexte)
@@ -169,7 +168,7 @@ ValeurNote NoteAdditionner(ValeurNote aA, ValeurNote aB)
 
 ValeurNoteLong NoteAdditionnerLong(ValeurNoteLong aA, ValeurNoteLong aB)
 {
-  return DepuisCentiemes(Centiemes(aA) + Centiemes(aB));
+  return ValeurNote_detail::DepuisCentiemes(ValeurNote_detail::Centiemes(aA) + ValeurNote_detail::Centiemes(aB));
 }
 
 ValeurNote NoteEcart(ValeurNote aA, ValeurNote aB)
@@ -179,8 +178,8 @@ ValeurNote NoteEcart(ValeurNote aA, ValeurNote aB)
 
 ValeurNoteLong NoteEcartLong(ValeurNoteLong aA, ValeurNoteLong aB)
 {
-  uint64_t a = Centiemes(aA), b = Centiemes(aB);
-  return DepuisCentiemes(a > b ? a - b : b - a);
+  uint64_t a = ValeurNote_detail::Centiemes(aA), b = ValeurNote_detail::Centiemes(aB);
+  return ValeurNote_detail::DepuisCentiemes(a > b ? a - b : b - a);
 }
 
 ValeurNoteLong NoteMultiplier(ValeurNoteLong aA, ValeurNoteLong aB)
@@ -192,7 +191,7 @@ ValeurNoteLong NoteMultiplierLong(ValeurNoteLong aA, ValeurNote aB)
 {
   uint64_t ea = aA >> 8, ca = aA & 0xFF, eb = aB >> 8, cb = aB & 0xFF;
   uint64_t lCentiemes = ea * eb * 100 + ea * cb + eb * ca + (ca * cb) / 100;
-  return DepuisCentiemes(lCentiemes);
+  return ValeurNote_detail::DepuisCentiemes(lCentiemes);
 }
 
 ValeurNoteLong NoteDiviserParEntier(ValeurNoteLong aA, uint16_t aDiviseur)
@@ -204,26 +203,26 @@ ValeurNoteLong NoteDiviserParEntier(ValeurNoteLong aA, uint16_t aDiviseur)
   uint64_t e = aA >> 8, c = aA & 0xFF;
   uint64_t lEntier = e / aDiviseur;
   uint64_t lCentiemes = (c + 100 * (e % aDiviseur) + aDiviseur / 2) / aDiviseur;
-  return DepuisCentiemes(lEntier * 100 + lCentiemes);
+  return ValeurNote_detail::DepuisCentiemes(lEntier * 100 + lCentiemes);
 }
 
 ValeurNoteLong NoteDiviserLong(ValeurNoteLong aA, ValeurNoteLong aB)
 {
-  uint64_t a = Centiemes(aA), b = Centiemes(aB);
+  uint64_t a = ValeurNote_detail::Centiemes(aA), b = ValeurNote_detail::Centiemes(aB);
   if (b == 0)
     return NOTE_SANS_RESULTAT;
   uint64_t lEntier = a / b;
   uint64_t lCentiemes = ((a % b) * 100 + b / 2) / b;
-  return DepuisCentiemes(lEntier * 100 + lCentiemes);
+  return ValeurNote_detail::DepuisCentiemes(lEntier * 100 + lCentiemes);
 }
 
 ValeurNote NoteAppliquerEcart(ValeurNote aNote, ValeurNote aEcart)
 {
   if (!NoteEstValeur(aNote) || !NoteEstValeur(aEcart))
     return aNote;
-  uint64_t n = Centiemes(aNote), e = Centiemes(NoteAbsolue(aEcart));
+  uint64_t n = ValeurNote_detail::Centiemes(aNote), e = ValeurNote_detail::Centiemes(NoteAbsolue(aEcart));
   uint64_t r = (aEcart & 0x8000) ? (e > n ? 0 : n - e) : n + e;
-  ValeurNoteLong lResultat = DepuisCentiemes(r);
+  ValeurNoteLong lResultat = ValeurNote_detail::DepuisCentiemes(r);
   return ValeurNote(lResultat > NOTE_VINGT ? NOTE_VINGT : lResultat);
 }
 
@@ -236,10 +235,10 @@ ValeurNoteLong MoitieEchelle(ValeurNoteLong aEchelle)
 
 void ArrondirNote(ValeurNote& aNote, int aMode)
 {
-  aNote = Arrondir(aNote, aMode, true);
+  aNote = ValeurNote_detail::Arrondir(aNote, aMode, true);
 }
 
 void ArrondirNoteSansPlafond(ValeurNote& aNote, int aMode)
 {
-  aNote = Arrondir(aNote, aMode, false);
+  aNote = ValeurNote_detail::Arrondir(aNote, aMode, false);
 }

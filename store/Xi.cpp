@@ -100,8 +100,6 @@ private:
 
 }  // namespace Xi_detail
 
-using namespace Xi_detail;
-
 struct TypeEnteteXi
 {
   uint32_t TaillePage = 0;
@@ -115,9 +113,9 @@ struct TypeEnteteXi
   int32_t IndexCourant = -1;
   uint8_t* Tampon = nullptr;
   uint8_t* AdresseCourante = nullptr;
-  std::unique_ptr<TypeIndexXi[]> Index;
-  TNumerosVivants Vivants;
-  std::vector<TypePageXi> Pages;
+  std::unique_ptr<Xi_detail::TypeIndexXi[]> Index;
+  Xi_detail::TNumerosVivants Vivants;
+  std::vector<Xi_detail::TypePageXi> Pages;
   TPile Positions;
 
   ~TypeEnteteXi()
@@ -172,7 +170,7 @@ int ComparerCle(const TypeEnteteXi* aTable, uint32_t aIndex, const uint8_t* aA, 
 uint32_t ChercherPosition(TypeEnteteXi* aTable, uint32_t aIndex, const uint8_t* aCle, uint32_t aNumero,
                           bool aExact)
 {
-  TypeIndexXi& lIndex = aTable->Index[aIndex];
+  Xi_detail::TypeIndexXi& lIndex = aTable->Index[aIndex];
   uint32_t lMemo = lIndex.PositionMemorisee;
   if (aExact && lMemo >= 1 && lMemo <= lIndex.Numeros.Nombre() && lIndex.Numeros.Entree(lMemo) == aNumero)
     return lMemo;
@@ -229,7 +227,7 @@ bool DoublonSurIndexUniques(TypeEnteteXi* aTable)
 void AjouterPage(TypeEnteteXi* aTable)
 {
   aTable->Pages.reserve(aTable->Pages.size() + 1);
-  TypePageXi lPage;
+  Xi_detail::TypePageXi lPage;
   lPage.Donnees = static_cast<uint8_t*>(MemoireAllouer(aTable->TaillePage));
   aTable->Pages.push_back(lPage);
 }
@@ -242,14 +240,13 @@ void RetirerPagesVides(TypeEnteteXi* aTable)
   }
 }
 
-TypePageXi& PageDe(TypeEnteteXi* aTable, uint32_t aNumero)
+Xi_detail::TypePageXi& PageDe(TypeEnteteXi* aTable, uint32_t aNumero)
 {
   return aTable->Pages[(aNumero - 1) / aTable->EnregistrementsParPage];
 }
 
 }  // namespace Xi_impl
 
-using namespace Xi_impl;
 
 void XiCreer(void*& aHandle, int32_t aMaximum, uint32_t aTailleEnregistrement, uint32_t aNombreIndex)
 {
@@ -260,16 +257,16 @@ void XiCreer(void*& aHandle, int32_t aMaximum, uint32_t aTailleEnregistrement, u
     StatutXi = XI_TAILLE_INVALIDE;
     return;
   }
-  void* lBloc = MemoireAllouer(kDecalageTampon + size_t(lTaille));
+  void* lBloc = MemoireAllouer(Xi_impl::kDecalageTampon + size_t(lTaille));
   auto* lTable = new (lBloc) TypeEnteteXi;
   try {
-    lTable->Index.reset(new TypeIndexXi[size_t(aNombreIndex) + 1]);
+    lTable->Index.reset(new Xi_detail::TypeIndexXi[size_t(aNombreIndex) + 1]);
   } catch (...) {
     lTable->~TypeEnteteXi();
     MemoireLiberer(lBloc);
     throw;
   }
-  lTable->Tampon = static_cast<uint8_t*>(lBloc) + kDecalageTampon;
+  lTable->Tampon = static_cast<uint8_t*>(lBloc) + Xi_impl::kDecalageTampon;
   lTable->TailleEnregistrement = uint32_t(lTaille);
   uint64_t lParPage;
   if (aMaximum <= 0) {
@@ -295,11 +292,11 @@ void XiDefinirIndex(void* aHandle, uint32_t aIndex, uint32_t aNombreSegments, bo
 {
   if (!aHandle)
     return;
-  TypeEnteteXi* lTable = Entete(aHandle);
-  if (!IndexValide(lTable, aIndex))
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
+  if (!Xi_impl::IndexValide(lTable, aIndex))
     return;
-  TypeIndexXi& lIndex = lTable->Index[aIndex];
-  lIndex.Segments.assign(aNombreSegments, TypeSegmentCleXi{});
+  Xi_detail::TypeIndexXi& lIndex = lTable->Index[aIndex];
+  lIndex.Segments.assign(aNombreSegments, Xi_detail::TypeSegmentCleXi{});
   lIndex.Unique = aUnique;
   lIndex.PositionMemorisee = 0;
 }
@@ -309,23 +306,23 @@ void XiDefinirSegment(void* aHandle, uint32_t aIndex, uint32_t aSegment, const v
 {
   if (!aHandle)
     return;
-  TypeEnteteXi* lTable = Entete(aHandle);
-  if (!IndexValide(lTable, aIndex))
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
+  if (!Xi_impl::IndexValide(lTable, aIndex))
     return;
-  TypeIndexXi& lIndex = lTable->Index[aIndex];
+  Xi_detail::TypeIndexXi& lIndex = lTable->Index[aIndex];
   auto lDecalage = static_cast<const uint8_t*>(aChamp) - lTable->Tampon;
   // A segment must lie inside the record: the compare functions read there.
   if (aSegment < 1 || aSegment > lIndex.Segments.size() || lDecalage < 0 ||
       lDecalage >= ptrdiff_t(lTable->TailleEnregistrement))
     return;
-  lIndex.Segments[aSegment - 1] = TypeSegmentCleXi{aFonction, uint32_t(lDecalage), aLongueur};
+  lIndex.Segments[aSegment - 1] = Xi_detail::TypeSegmentCleXi{aFonction, uint32_t(lDecalage), aLongueur};
 }
 
 void XiLiberer(void* aHandle)
 {
   if (!aHandle)
     return;
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   void* lBloc = lTable;
   lTable->~TypeEnteteXi();
   MemoireLiberer(lBloc);
@@ -338,9 +335,9 @@ bool XiAllerA(void* aHandle, uint32_t aNumero)
     StatutXi = XI_AUCUN;
     return false;
   }
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   lTable->IndexCourant = -1;
-  return Charger(lTable, aNumero, true);
+  return Xi_impl::Charger(lTable, aNumero, true);
 }
 
 bool XiPositionner(void* aHandle, uint32_t aIndex, uint32_t aPosition)
@@ -349,12 +346,12 @@ bool XiPositionner(void* aHandle, uint32_t aIndex, uint32_t aPosition)
     StatutXi = XI_AUCUN;
     return false;
   }
-  TypeEnteteXi* lTable = Entete(aHandle);
-  if (!IndexValide(lTable, aIndex)) {
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
+  if (!Xi_impl::IndexValide(lTable, aIndex)) {
     StatutXi = XI_AUCUN;
     return false;
   }
-  TypeIndexXi& lIndex = lTable->Index[aIndex];
+  Xi_detail::TypeIndexXi& lIndex = lTable->Index[aIndex];
   lTable->IndexCourant = int32_t(aIndex);
   if (aPosition >= 1 && aPosition <= lTable->Nombre) {
     lTable->PositionCourante = aPosition;
@@ -365,7 +362,7 @@ bool XiPositionner(void* aHandle, uint32_t aIndex, uint32_t aPosition)
     lTable->NumeroCourant = 0;
     lIndex.PositionMemorisee = 0;
   }
-  return Charger(lTable, lTable->NumeroCourant, false);
+  return Xi_impl::Charger(lTable, lTable->NumeroCourant, false);
 }
 
 uint32_t XiChercher(void* aHandle, uint32_t aIndex)
@@ -374,12 +371,12 @@ uint32_t XiChercher(void* aHandle, uint32_t aIndex)
     StatutXi = XI_AUCUN;
     return 0;
   }
-  TypeEnteteXi* lTable = Entete(aHandle);
-  if (!IndexValide(lTable, aIndex)) {
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
+  if (!Xi_impl::IndexValide(lTable, aIndex)) {
     StatutXi = XI_AUCUN;
     return 0;
   }
-  uint32_t lPosition = ChercherPosition(lTable, aIndex, lTable->Tampon, 0, false);
+  uint32_t lPosition = Xi_impl::ChercherPosition(lTable, aIndex, lTable->Tampon, 0, false);
   XiPositionner(aHandle, aIndex, lPosition);
   return lPosition;
 }
@@ -388,14 +385,14 @@ uint32_t XiPosition(void* aHandle, uint32_t aIndex)
 {
   if (!aHandle)
     return 0;
-  TypeEnteteXi* lTable = Entete(aHandle);
-  if (!IndexValide(lTable, aIndex))
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
+  if (!Xi_impl::IndexValide(lTable, aIndex))
     return 0;
   if (lTable->IndexCourant == int32_t(aIndex))
     return lTable->PositionCourante;
   if (lTable->NumeroCourant != 0 && lTable->Vivants.EstVivant(lTable->NumeroCourant))
-    lTable->PositionCourante = ChercherPosition(
-        lTable, aIndex, AdresseEnregistrement(lTable, lTable->NumeroCourant), lTable->NumeroCourant, true);
+    lTable->PositionCourante = Xi_impl::ChercherPosition(
+        lTable, aIndex, Xi_impl::AdresseEnregistrement(lTable, lTable->NumeroCourant), lTable->NumeroCourant, true);
   else
     lTable->PositionCourante = 0;
   lTable->IndexCourant = int32_t(aIndex);
@@ -406,8 +403,8 @@ uint32_t XiPositionEnregistrement(void* aHandle, uint32_t aNumero, uint32_t aInd
 {
   if (!aHandle)
     return 0;
-  TypeEnteteXi* lTable = Entete(aHandle);
-  if (!IndexValide(lTable, aIndex))
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
+  if (!Xi_impl::IndexValide(lTable, aIndex))
     return 0;
   uint32_t lPosition = 0;
   XiSauverPosition(aHandle);
@@ -426,7 +423,7 @@ bool XiDernier(void* aHandle, uint32_t aIndex)
 {
   if (!aHandle)
     return XiPositionner(aHandle, aIndex, 0);
-  return XiPositionner(aHandle, aIndex, Entete(aHandle)->Nombre);
+  return XiPositionner(aHandle, aIndex, Xi_impl::Entete(aHandle)->Nombre);
 }
 
 bool XiSuivant(void* aHandle, uint32_t aIndex)
@@ -448,7 +445,7 @@ bool XiInserer(void* aHandle)
     StatutXi = XI_AUCUN;
     return false;
   }
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   uint32_t lAncien = lTable->NumeroCourant;
   uint32_t lNumero = lTable->Vivants.PlusPetitLibre(lTable->Nombre);
   lTable->NumeroCourant = lNumero;
@@ -457,7 +454,7 @@ bool XiInserer(void* aHandle)
     StatutXi = XI_TABLE_PLEINE;
     return false;
   }
-  if (DoublonSurIndexUniques(lTable)) {
+  if (Xi_impl::DoublonSurIndexUniques(lTable)) {
     lTable->NumeroCourant = lAncien;
     StatutXi = XI_DOUBLON_INSERTION;
     return false;
@@ -466,36 +463,36 @@ bool XiInserer(void* aHandle)
   bool lPageAjoutee = false;
   uint32_t lIndexFaits = 0;
   try {
-    if (lNumero > Emplacements(lTable)) {
-      AjouterPage(lTable);
+    if (lNumero > Xi_impl::Emplacements(lTable)) {
+      Xi_impl::AjouterPage(lTable);
       lPageAjoutee = true;
     }
     lTable->Vivants.Marquer(lNumero);
-    uint8_t* lEnreg = AdresseEnregistrement(lTable, lNumero);
+    uint8_t* lEnreg = Xi_impl::AdresseEnregistrement(lTable, lNumero);
     std::memcpy(lEnreg, lTable->Tampon, lTable->TailleEnregistrement);
     for (; lIndexFaits < lTable->NombreIndex; ++lIndexFaits) {
-      uint32_t lPosition = ChercherPosition(lTable, lIndexFaits, lEnreg, lNumero, false);
+      uint32_t lPosition = Xi_impl::ChercherPosition(lTable, lIndexFaits, lEnreg, lNumero, false);
       lTable->Index[lIndexFaits].Numeros.Inserer(lPosition, lNumero);
     }
   } catch (const std::bad_alloc&) {
     // Undo what was done: the table stays as it was.
-    if (lNumero <= Emplacements(lTable)) {
-      uint8_t* lEnreg = AdresseEnregistrement(lTable, lNumero);
+    if (lNumero <= Xi_impl::Emplacements(lTable)) {
+      uint8_t* lEnreg = Xi_impl::AdresseEnregistrement(lTable, lNumero);
       for (uint32_t i = 0; i < lIndexFaits; ++i)
-        lTable->Index[i].Numeros.Supprimer(ChercherPosition(lTable, i, lEnreg, lNumero, true));
+        lTable->Index[i].Numeros.Supprimer(Xi_impl::ChercherPosition(lTable, i, lEnreg, lNumero, true));
       if (lTable->Vivants.EstVivant(lNumero))
         lTable->Vivants.Effacer(lNumero);
       std::memset(lEnreg, 0, lTable->TailleEnregistrement);
     }
     if (lPageAjoutee)
-      RetirerPagesVides(lTable);
+      Xi_impl::RetirerPagesVides(lTable);
     lTable->NumeroCourant = lAncien;
     StatutXi = XI_MEMOIRE_INSUFFISANTE;
     return false;
   }
-  ++PageDe(lTable, lNumero).NombreVivants;
+  ++Xi_impl::PageDe(lTable, lNumero).NombreVivants;
   ++lTable->Nombre;
-  lTable->AdresseCourante = AdresseEnregistrement(lTable, lNumero);
+  lTable->AdresseCourante = Xi_impl::AdresseEnregistrement(lTable, lNumero);
   lTable->IndexCourant = -1;
   StatutXi = XI_TROUVE;
   return true;
@@ -507,23 +504,23 @@ bool XiSupprimer(void* aHandle)
     StatutXi = XI_SUPPRESSION_SANS_COURANT;
     return false;
   }
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   uint32_t lNumero = lTable->NumeroCourant;
   if (lNumero == 0 || !lTable->Vivants.EstVivant(lNumero)) {
     StatutXi = XI_SUPPRESSION_SANS_COURANT;
     return false;
   }
-  uint8_t* lEnreg = AdresseEnregistrement(lTable, lNumero);
+  uint8_t* lEnreg = Xi_impl::AdresseEnregistrement(lTable, lNumero);
   for (uint32_t i = 0; i < lTable->NombreIndex; ++i) {
-    TypeIndexXi& lIndex = lTable->Index[i];
-    lIndex.Numeros.Supprimer(ChercherPosition(lTable, i, lEnreg, lNumero, true));
+    Xi_detail::TypeIndexXi& lIndex = lTable->Index[i];
+    lIndex.Numeros.Supprimer(Xi_impl::ChercherPosition(lTable, i, lEnreg, lNumero, true));
     lIndex.PositionMemorisee = 0;
   }
   lTable->Vivants.Effacer(lNumero);
   --lTable->Nombre;
   std::memset(lEnreg, 0, lTable->TailleEnregistrement);
-  --PageDe(lTable, lNumero).NombreVivants;
-  RetirerPagesVides(lTable);
+  --Xi_impl::PageDe(lTable, lNumero).NombreVivants;
+  Xi_impl::RetirerPagesVides(lTable);
   lTable->NumeroCourant = 0;
   lTable->AdresseCourante = nullptr;
   std::memset(lTable->Tampon, 0, lTable->TailleEnregistrement);
@@ -537,23 +534,23 @@ bool XiModifier(void* aHandle)
     StatutXi = XI_MODIFICATION_SANS_COURANT;
     return false;
   }
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   uint32_t lNumero = lTable->NumeroCourant;
   if (lNumero == 0 || !lTable->Vivants.EstVivant(lNumero)) {
     StatutXi = XI_MODIFICATION_SANS_COURANT;
     return false;
   }
-  if (DoublonSurIndexUniques(lTable)) {
+  if (Xi_impl::DoublonSurIndexUniques(lTable)) {
     StatutXi = XI_DOUBLON_MODIFICATION;
     return false;
   }
-  uint8_t* lEnreg = AdresseEnregistrement(lTable, lNumero);
+  uint8_t* lEnreg = Xi_impl::AdresseEnregistrement(lTable, lNumero);
   for (uint32_t i = 1; i < lTable->NombreIndex; ++i) {
-    if (ComparerCle(lTable, i, lEnreg, lTable->Tampon) == 0)
+    if (Xi_impl::ComparerCle(lTable, i, lEnreg, lTable->Tampon) == 0)
       continue;
     TArbreXi& lNumeros = lTable->Index[i].Numeros;
-    uint32_t lAncienne = ChercherPosition(lTable, i, lEnreg, lNumero, true);
-    uint32_t lNouvelle = ChercherPosition(lTable, i, lTable->Tampon, lNumero, false);
+    uint32_t lAncienne = Xi_impl::ChercherPosition(lTable, i, lEnreg, lNumero, true);
+    uint32_t lNouvelle = Xi_impl::ChercherPosition(lTable, i, lTable->Tampon, lNumero, false);
     lNumeros.Supprimer(lAncienne);
     lNumeros.Inserer(lNouvelle > lAncienne ? lNouvelle - 1 : lNouvelle, lNumero);
     lTable->Index[i].PositionMemorisee = 0;
@@ -568,19 +565,19 @@ uint32_t XiNumeroCourant(void* aHandle)
 {
   if (!aHandle)
     return 0;
-  return Entete(aHandle)->NumeroCourant;
+  return Xi_impl::Entete(aHandle)->NumeroCourant;
 }
 
 uint32_t XiNombre(void* aHandle)
 {
-  return aHandle ? Entete(aHandle)->Nombre : 0;
+  return aHandle ? Xi_impl::Entete(aHandle)->Nombre : 0;
 }
 
 void XiSauverPosition(void* aHandle)
 {
   if (!aHandle)
     return;
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   lTable->Positions.Ajouter(lTable->NumeroCourant);
 }
 
@@ -588,11 +585,11 @@ bool XiRestaurerPosition(void* aHandle)
 {
   if (!aHandle)
     return false;
-  TypeEnteteXi* lTable = Entete(aHandle);
+  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   if (!lTable->Positions.NonVide())
     return false;
   lTable->IndexCourant = -1;
-  return Charger(lTable, uint32_t(lTable->Positions.Extraire()), true);
+  return Xi_impl::Charger(lTable, uint32_t(lTable->Positions.Extraire()), true);
 }
 
 bool XiPourChaque(void* aHandle, uint32_t aIndex, TypeActionXi aAction, void* aDonneesAction,

@@ -73,8 +73,10 @@ bool EstZero(const void* aBloc, size_t aTaille)
 
 }  // namespace Xi_test_detail
 
-using namespace Xi_test_detail;
-using V = std::vector<uint32_t>;
+using Xi_test_detail::Enreg;
+using Xi_test_detail::EstZero;
+using Xi_test_detail::Table;
+using NumerosXi = std::vector<uint32_t>;
 
 TEST(Xi, NumbersAreGivenInOrderAndReusedSmallestFirst)
 {
@@ -99,7 +101,7 @@ TEST(Xi, NumbersAreGivenInOrderAndReusedSmallestFirst)
     ASSERT_TRUE(t.Inserer(200 + attendu));
     EXPECT_EQ(XiNumeroCourant(t.E), attendu);
   }
-  EXPECT_EQ(t.Parcours(0), (V{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(t.Parcours(0), (NumerosXi{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(Xi, DeletingTheHighestKeepsNoFreeNumberAboveTheNextLive)
@@ -140,7 +142,7 @@ TEST(Xi, RefusalsLeaveTheTableAsItWas)
   EXPECT_FALSE(XiModifier(t.E));
   EXPECT_EQ(StatutXi, XI_DOUBLON_MODIFICATION);
   EXPECT_EQ(IndexErreurXi, 1u);
-  EXPECT_EQ(t.Idents(1), (V{1, 2}));
+  EXPECT_EQ(t.Idents(1), (NumerosXi{1, 2}));
   // Modify keeping its own key is no duplicate.
   ASSERT_TRUE(XiAllerA(t.E, 2));
   t.E->Groupe = 7;
@@ -196,7 +198,7 @@ TEST(Xi, WalksBothWaysAndFromNoPosition)
   Table t;
   for (uint32_t id : {30u, 10u, 20u})
     t.Inserer(id);
-  EXPECT_EQ(t.Idents(1), (V{10, 20, 30}));
+  EXPECT_EQ(t.Idents(1), (NumerosXi{10, 20, 30}));
   // Past the end: nothing; the next step starts again at the first.
   EXPECT_EQ(StatutXi, 0);
   EXPECT_TRUE(XiSuivant(t.E, 1));
@@ -239,19 +241,19 @@ TEST(Xi, ModifyReordersOnlyTheIndexesWhoseKeyChanged)
   Table t;
   for (uint32_t i = 1; i <= 5; ++i)
     t.Inserer(i * 10, 5 - i);
-  EXPECT_EQ(t.Parcours(2), (V{5, 4, 3, 2, 1}));
+  EXPECT_EQ(t.Parcours(2), (NumerosXi{5, 4, 3, 2, 1}));
   // Move ident 20 past every other ident.
   XiAllerA(t.E, 2);
   t.E->Ident = 99;
   ASSERT_TRUE(XiModifier(t.E));
-  EXPECT_EQ(t.Parcours(1), (V{1, 3, 4, 5, 2}));
-  EXPECT_EQ(t.Parcours(2), (V{5, 4, 3, 2, 1}));
+  EXPECT_EQ(t.Parcours(1), (NumerosXi{1, 3, 4, 5, 2}));
+  EXPECT_EQ(t.Parcours(2), (NumerosXi{5, 4, 3, 2, 1}));
   // And back before all.
   XiAllerA(t.E, 2);
   t.E->Ident = 1;
   ASSERT_TRUE(XiModifier(t.E));
-  EXPECT_EQ(t.Parcours(1), (V{2, 1, 3, 4, 5}));
-  EXPECT_EQ(t.Idents(1), (V{1, 10, 30, 40, 50}));
+  EXPECT_EQ(t.Parcours(1), (NumerosXi{2, 1, 3, 4, 5}));
+  EXPECT_EQ(t.Idents(1), (NumerosXi{1, 10, 30, 40, 50}));
 }
 
 TEST(Xi, RecordsSurviveEmptiedPagesAroundThem)
@@ -383,16 +385,16 @@ TEST(Xi, ForEachVisitsCollectedRecordsThatStillExist)
   Table t;
   for (uint32_t id : {40u, 10u, 30u, 20u})
     t.Inserer(id);
-  Visite v{&t, {}, 0};
+  Xi_test_detail::Visite v{&t, {}, 0};
   XiAllerA(t.E, 1);
-  EXPECT_FALSE(XiPourChaque(t.E, 1, SupprimerLeSuivant, &v, nullptr, nullptr, true));
-  EXPECT_EQ(v.Vus, (V{10, 20, 40}));
+  EXPECT_FALSE(XiPourChaque(t.E, 1, Xi_test_detail::SupprimerLeSuivant, &v, nullptr, nullptr, true));
+  EXPECT_EQ(v.Vus, (NumerosXi{10, 20, 40}));
   EXPECT_EQ(XiNumeroCourant(t.E), 1u) << "position kept";
 
   // The filter is applied when collecting and again before the action; a stop ends the walk.
-  Visite w{&t, {}, 20};
-  EXPECT_TRUE(XiPourChaque(t.E, 1, SupprimerLeSuivant, &w, Pairs, &t, false));
-  EXPECT_EQ(w.Vus, (V{20}));
+  Xi_test_detail::Visite w{&t, {}, 20};
+  EXPECT_TRUE(XiPourChaque(t.E, 1, Xi_test_detail::SupprimerLeSuivant, &w, Xi_test_detail::Pairs, &t, false));
+  EXPECT_EQ(w.Vus, (NumerosXi{20}));
 }
 
 TEST(Xi, MatchesAReferenceUnderRandomChanges)
@@ -427,11 +429,11 @@ TEST(Xi, MatchesAReferenceUnderRandomChanges)
   std::multimap<std::pair<uint32_t, uint32_t>, uint32_t> lParGroupe;
   for (auto& [n, v] : lModele)
     lParGroupe.emplace(std::make_pair(v.second, n), n);
-  V lAttendu;
+  NumerosXi lAttendu;
   for (auto& [k, n] : lParGroupe)
     lAttendu.push_back(n);
   EXPECT_EQ(t.Parcours(2), lAttendu);
-  V lNumeros;
+  NumerosXi lNumeros;
   for (auto& [n, v] : lModele)
     lNumeros.push_back(n);
   EXPECT_EQ(t.Parcours(0), lNumeros);
