@@ -363,6 +363,12 @@ std::string TRegistreFichier::Chemin() { return Dossier() + "/registre.ini"; }
 
 int TRegistreFichier::LignesIgnorees() { return DernieresLignesIgnorees; }
 
+std::string TRegistreFichier::Reecrire(const std::string& aTexte, int* aIgnorees) {
+  const TContenu c = Analyser(aTexte);
+  if (aIgnorees) *aIgnorees = c.LignesIgnorees;
+  return Produire(c);
+}
+
 TRegistreFichier::TResultat TRegistreFichier::Lire(const std::string& aCle, const std::string& aNom,
                                                   TValeurRegistre& aValeur) {
   std::string cle;

@@ -69,6 +69,10 @@ public:
   // Lines skipped as unreadable by the last load.
   static int LignesIgnorees();
 
+  // The file text a store holding what aTexte holds would write (parse and
+  // write back, without touching the disk); aIgnorees gets the lines skipped.
+  static std::string Reecrire(const std::string& aTexte, int* aIgnorees = nullptr);
+
   // Test seam: called after the temporary file is written, before the rename.
   static std::function<void()> SurTemporaireEcrit;
 };

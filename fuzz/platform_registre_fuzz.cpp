@@ -1,0 +1,16 @@
+// Settings files come from the user's folder: any bytes must parse without
+// fault, and what is written back must read back the same, with no line lost.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/RegistreFichier.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aDonnees, std::size_t aTaille) {
+  const std::string texte(reinterpret_cast<const char*>(aDonnees), aTaille);
+  const std::string premier = TRegistreFichier::Reecrire(texte);
+  int ignorees = -1;
+  const std::string second = TRegistreFichier::Reecrire(premier, &ignorees);
+  if (second != premier || ignorees != 0) std::abort();
+  return 0;
+}
