@@ -85,13 +85,17 @@ public:                                                                         
                                                                                 \
 private:
 
-// In one .cpp. For a template instance, use VESTRAL_CLASSE_IMPL_TEMPLATE.
+// In one .cpp. For an instance of a class template, use VESTRAL_CLASSE_IMPL_NOM.
 #define VESTRAL_CLASSE_IMPL(Classe, Parent)                                     \
   constinit const TClass Classe::ClasseStatique{                                \
       #Classe, &Parent::ClasseStatique, Classes_detail::FabriquePour<Classe>()};
 
-// Same with a name that differs from the C++ spelling (template instances).
+// Instance of a class template, with its own name (wrap a template argument
+// list holding a comma in parentheses-free aliases first):
+//   using TArrayOfInteger = TArrayOf<std::int32_t>;
+//   VESTRAL_CLASSE_IMPL_NOM(TArrayOfInteger, TCustomArrayOf, "TArrayOfInteger")
 #define VESTRAL_CLASSE_IMPL_NOM(Classe, Parent, Nom)                            \
+  template <>                                                                   \
   constinit const TClass Classe::ClasseStatique{                                \
       Nom, &Parent::ClasseStatique, Classes_detail::FabriquePour<Classe>()};
 
