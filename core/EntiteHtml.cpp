@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/ChainesRessources.h"
+#include "core/ClasseFinalisable.h"
 #include "platform/Cp1252.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -201,11 +202,17 @@ TEntitesHtml* EntitesHtmlParDefaut() {
   if (!Defaut) {
     Defaut = std::make_unique<TEntitesHtml>();
     Defaut->RemplirEntitesHtml401();
+    TClasseFinalisable::Enregistrer(TEntitesHTMLParDefaut::StaticClass(), &TEntitesHTMLParDefaut::Finaliser);
   }
   return Defaut.get();
 }
 
-void LibererEntitesHtmlParDefaut() {
+void LibererEntitesHtmlParDefaut() { TEntitesHTMLParDefaut::Finaliser(); }
+
+VESTRAL_CLASSE_IMPL(TEntitesHTMLParDefaut, TClasseFinalisable)
+
+void TEntitesHTMLParDefaut::Finaliser() {
+  TClasseFinalisable::Retirer(StaticClass());
   std::lock_guard verrou(VerrouDefaut);
   Defaut.reset();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/AssociationCardinalString.h"
+#include "core/ClasseFinalisable.h"
 
 class TEntitesHtml : public TAssociationCardinalString {
   VESTRAL_CLASSE(TEntitesHtml)
@@ -25,6 +26,13 @@ public:
   void RemplirEntitesHtml401();
 };
 
-// The process-wide default table (created on first use).
+// The process-wide default table: created on first use, freed with the
+// finalisable classes (core/ClasseFinalisable.h) or by LibererEntitesHtmlParDefaut.
 TEntitesHtml* EntitesHtmlParDefaut();
 void LibererEntitesHtmlParDefaut();
+
+class TEntitesHTMLParDefaut : public TClasseFinalisable {
+  VESTRAL_CLASSE(TEntitesHTMLParDefaut)
+public:
+  static void Finaliser();
+};

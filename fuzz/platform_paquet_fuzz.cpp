@@ -1,0 +1,16 @@
+// Resource packs (language module files) from any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/ModulesRessources.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aDonnees, std::size_t aTaille) {
+  std::vector<TEntreePaquet> entrees;
+  std::string_view octets(reinterpret_cast<const char*>(aDonnees), aTaille);
+  if (AnalyserPaquetRessources(octets, entrees)) {
+    std::vector<TEntreePaquet> relues;
+    AnalyserPaquetRessources(ConstruirePaquetRessources(entrees), relues);
+  }
+  return 0;
+}
