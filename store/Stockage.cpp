@@ -4,6 +4,9 @@
 
 #include "store/Memoire.h"
 
+VESTRAL_CLASSE_IMPL(TStockage, TObject)
+VESTRAL_CLASSE_IMPL(TPile, TStockage)
+
 TStockage::TStockage(bool aPile) : FPile(aPile) {}
 
 TStockage::~TStockage()

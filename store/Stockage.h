@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
+#include "platform/Classes.h"
+
 using TypeEntreeStockage = uintptr_t;
 
-class TStockage
+class TStockage : public TObject
 {
+  VESTRAL_CLASSE(TStockage)
 public:
   explicit TStockage(bool aPile);
-  virtual ~TStockage();
+  ~TStockage() override;
   TStockage(const TStockage&) = delete;
   TStockage& operator=(const TStockage&) = delete;
 
@@ -39,6 +42,7 @@ private:
 
 class TPile : public TStockage
 {
+  VESTRAL_CLASSE(TPile)
 public:
   TPile() : TStockage(true) {}
 };
