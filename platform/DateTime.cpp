@@ -171,7 +171,7 @@ void Formater(std::string& s, std::string_view f, TDateTime dt, int profondeur) 
         break;
       case 'C':
         Formater(s, kDateCourte, dt, profondeur + 1);
-        if (heure || minute || seconde || milli) {
+        if (heure || minute || seconde) {
           s.push_back(' ');
           Formater(s, kHeureLongue, dt, profondeur + 1);
         }
