@@ -14,6 +14,10 @@
 //   loss of what it waits for, or Terminate. It blocks in the dispatcher
 //   between events (no spinning). A condition changed from another thread must
 //   be followed by Poster or SignalerChangementEtat to wake the wait.
+//   Inside a QTcpSocket's readyRead slot, Qt does not emit readyRead again
+//   for that socket until the slot returns: a wait there for an answer on the
+//   same socket must look at bytesAvailable() in its condition (the bytes do
+//   arrive in the socket's buffer during the wait).
 // - SignalerChangementEtat: the idle handler runs again without waiting for an
 //   event (headless there are no paint messages to bring the next idle turn).
 // - InstallerSignaux: SIGTERM and SIGINT are delivered as posted requests to a
