@@ -107,6 +107,7 @@ char MeilleurAscii(char16_t c) {
     return r;
   }
   if (c >= 0x100 && c <= 0x17F) return ChaineUnicode_detail::kLatinEtenduA[c - 0x100];
+  if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<char>(c - 0xFEE0);  // full-width forms
   switch (c) {
     case 0x00A0: return ' ';
     case 0x00A1: return '!';
@@ -120,6 +121,7 @@ char MeilleurAscii(char16_t c) {
     case 0x00AE: return 'R';
     case 0x00B2: return '2';
     case 0x00B3: return '3';
+    case 0x00B4: return '\'';
     case 0x00B7: return '.';
     case 0x00B8: return ',';
     case 0x00B9: return '1';
@@ -129,6 +131,9 @@ char MeilleurAscii(char16_t c) {
     case 0x2018: case 0x2019: case 0x201A: return '\'';
     case 0x201C: case 0x201D: case 0x201E: return '"';
     case 0x2022: case 0x2026: return '.';
+    case 0x02C6: case 0x2038: return '^';
+    case 0x02DC: return '~';
+    case 0x2032: return '\'';
     case 0x2039: return '<';
     case 0x203A: return '>';
     case 0x2122: return 'T';

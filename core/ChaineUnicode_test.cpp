@@ -52,6 +52,12 @@ TEST(ChaineUnicode, CodePages) {
   c.SetUTF8("\xC3\xA9\xE2\x82\xAC"
             "a");
   EXPECT_EQ(c.GetTexte(20127), "e?a");
+  // Best fit: base letters, full-width forms, quotes; CJK has none.
+  EXPECT_EQ(MeilleurAscii(u'\u0160'), 'S');
+  EXPECT_EQ(MeilleurAscii(u'\u0142'), 'l');
+  EXPECT_EQ(MeilleurAscii(u'\uFF21'), 'A');
+  EXPECT_EQ(MeilleurAscii(u'\u2019'), '\'');
+  EXPECT_EQ(MeilleurAscii(u'\u4E2D'), '?');
   c.SetTexte(20127, "\xE9");
   EXPECT_EQ(c.GetUTF8(), "?");
   c.SetUTF8("\xC3\xA9");
