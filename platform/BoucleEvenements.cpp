@@ -1,5 +1,7 @@
 #include "platform/BoucleEvenements.h"
 
+#include "platform/Forms.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -65,6 +67,9 @@ TBoucleEvenements& TBoucleEvenements::Instance() {
 
 TBoucleEvenements::TBoucleEvenements() : D(new TDonnees) {
   using namespace BoucleEvenements_detail;
+  // The same application object whether or not windows come later (the
+  // offscreen platform when there is no display).
+  AssurerApplicationGraphique();
   if (!QCoreApplication::instance()) new QCoreApplication(ArgcQt, ArgvQt);
   D->Contexte = new QObject();
   D->Compteur = new TCompteurEvenements();

@@ -3,9 +3,9 @@
 //
 // Everything runs on the main thread: posted procedures, timers (TMinuterie or
 // QTimer), socket notifications (QTcpSocket/QUdpSocket/QLocalSocket created on
-// the main thread) and the idle handler. A GUI program creates its
-// QApplication before the first call to Instance(); otherwise Instance()
-// creates a QCoreApplication.
+// the main thread) and the idle handler. Instance() makes sure the Qt
+// application object exists (AssurerApplicationGraphique: a QApplication, on
+// the offscreen platform when there is no display), so windows may come later.
 //
 // - HandleMessage: dispatch what is ready; when nothing was, call the idle
 //   handler; block until the next event only when it reports "done".
