@@ -147,6 +147,7 @@ TEST_F(BoucleTest, AnIdleSecondOfWaitingCostsAlmostNoCpu) {
   const double avant = CpuMs();
   B.AttendreQue([] { return false; }, 1000, {}, true);
   const double cout = CpuMs() - avant;
+  RecordProperty("cpu_ms", std::to_string(cout));
   EXPECT_LT(cout, 10.0);
 }
 
