@@ -7,11 +7,12 @@
 #include "platform/Unites.h"
 #include "store/Traduction.h"
 
+VESTRAL_CLASSE_IMPL(TApplicationZelt, TApplicationTarvelle)
+
 const char* const MessageModuleRessourcesAbsent =
     "Installation incorrecte : impossible de charger le module de ressources.";
 
 namespace ApplicationZelt_detail {
-ProcInitialisationApplication Initialisation = nullptr;
 ProcMessageApplication Message = nullptr;
 ProcArretProgramme Arret = nullptr;
 
@@ -25,17 +26,20 @@ void MessageParDefaut(const std::string& aTexte) {
   FinaliserUnites();
   std::exit(aCode);
 }
+
+void InitialiserUnite() { ClasseApplicationTarvelle = TApplicationZelt::StaticClass(); }
 }  // namespace ApplicationZelt_detail
 
 using namespace ApplicationZelt_detail;
 
-void DefinirInitialisationApplication(ProcInitialisationApplication aProc) { Initialisation = aProc; }
 void DefinirMessageApplication(ProcMessageApplication aProc) { Message = aProc; }
 void DefinirArretProgramme(ProcArretProgramme aProc) { Arret = aProc; }
 
+void EnregistrerUniteApplicationZelt() { EnregistrerUnite("ApplicationZelt", &InitialiserUnite, nullptr); }
+
 void TApplicationZelt::Initialize() {
   if (ModuleDeRessourcesCharge()) {
-    if (Initialisation) Initialisation();
+    TApplicationTarvelle::Initialize();
     return;
   }
   (Message ? Message : &MessageParDefaut)(MessageModuleRessourcesAbsent);

@@ -5,23 +5,27 @@
 
 #include <string>
 
+#include "core/ApplicationTarvelle.h"
+
 constexpr int CodeSortieModuleRessourcesAbsent = 5040;
 extern const char* const MessageModuleRessourcesAbsent;  // 1252
 
-class TApplicationZelt {
+class TApplicationZelt : public TApplicationTarvelle {
+  VESTRAL_CLASSE(TApplicationZelt)
 public:
-  virtual ~TApplicationZelt() = default;
+  TApplicationZelt() = default;
   // Shows the message and ends the program when ModuleDeRessourcesCharge is
-  // false; otherwise runs the framework's initialisation (the hook below).
-  virtual void Initialize();
+  // false; otherwise the framework's initialisation.
+  void Initialize() override;
 };
 
-// The framework's own initialisation, run when the check passes.
-using ProcInitialisationApplication = void (*)();
-void DefinirInitialisationApplication(ProcInitialisationApplication aProc);
+// Unit ApplicationZelt: its start makes ApplicationTarvelleCourante create a
+// TApplicationZelt.
+void EnregistrerUniteApplicationZelt();
+
 // The message box that shows the refusal (text in 1252, no title, shown at
-// once and waited for). Without one, the text goes to the standard error in
-// UTF-8.
+// once and waited for; the toolkit sets it). Without one, the text goes to
+// the standard error in UTF-8.
 using ProcMessageApplication = void (*)(const std::string& aTexte);
 void DefinirMessageApplication(ProcMessageApplication aProc);
 // How the program ends (tests may replace it); by default the units are

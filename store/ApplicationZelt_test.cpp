@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "platform/ModulesRessources.h"
+#include "platform/Unites.h"
+#include "store/Traduction.h"
 
 namespace ApplicationZelt_test {
 
@@ -57,17 +59,35 @@ TEST(ApplicationZelt, ProgrammeAvecSesRessourcesDemarre) {
   std::filesystem::remove(chemin);
 }
 
-TEST(ApplicationZelt, InitialisationDuCadreQuandLeModuleEstUtilisable) {
-  static int initialisations = 0;
+TEST(ApplicationZelt, ObjetApplicationDuProduitEtModuleUtilisable) {
   static int arrets = 0;
-  DefinirInitialisationApplication([] { ++initialisations; });
+  static int messages = 0;
   DefinirArretProgramme([](int) { ++arrets; });
-  TApplicationZelt application;
-  application.Initialize();  // this test program carries its resources
-  EXPECT_EQ(initialisations, 1);
+  DefinirMessageApplication([](const std::string&) { ++messages; });
+  EnregistrerUniteApplicationZelt();
+  InitialiserUnites();
+  TApplicationTarvelle* application = ApplicationTarvelleCourante();
+  ASSERT_NE(dynamic_cast<TApplicationZelt*>(application), nullptr);
+  application->Initialize();  // this test program carries its resources
   EXPECT_EQ(arrets, 0);
-  DefinirInitialisationApplication(nullptr);
+  EXPECT_EQ(messages, 0);
+
+  // Without a usable module: the message once, then the stop with 5040.
+  static const TTableRessources kVide{nullptr, 0};
+  static int code = 0;
+  DefinirArretProgramme([](int aCode) { code = aCode; });
+  RemplacerRessourcesProgrammePourTests(&kVide);
+  FinaliserDictionnaire();
+  InitialiserTraduction();
+  application->Initialize();
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(code, 5040);
+  RemplacerRessourcesProgrammePourTests(nullptr);
+  FinaliserDictionnaire();
+  InitialiserTraduction();
   DefinirArretProgramme(nullptr);
+  DefinirMessageApplication(nullptr);
+  TInstanceApplicationTarvelle::Finaliser();
 }
 
 }  // namespace ApplicationZelt_test

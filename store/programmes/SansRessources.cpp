@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ClasseFinalisable.h"
 #include "platform/ModulesRessources.h"
 #include "platform/Unites.h"
 #include "store/ApplicationZelt.h"
@@ -35,10 +36,11 @@ int main(int argc, char** argv) {
                         static_cast<std::uint32_t>(e.Donnees.size())});
     gTableChargee = {gTable.data(), static_cast<std::uint32_t>(gTable.size())};
   }
+  EnregistrerUniteClasseFinalisable();
   EnregistrerUnitesTraduction();
+  EnregistrerUniteApplicationZelt();
   InitialiserUnites();
-  TApplicationZelt application;
-  application.Initialize();
+  ApplicationTarvelleCourante()->Initialize();
   std::string texte = TraduireCle("EcnPrincipalRelaisArrete", 65001);
   std::printf("%s\n", texte.c_str());
   FinaliserUnites();
