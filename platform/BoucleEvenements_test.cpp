@@ -143,11 +143,15 @@ TEST_F(BoucleTest, NestedWaitEndsWhenTheAwaitedSocketCloses) {
 }
 
 TEST_F(BoucleTest, AnIdleSecondOfWaitingCostsAlmostNoCpu) {
-  B.SetOnIdle([](bool&) {});
+  int appels = 0;
+  B.SetOnIdle([&](bool&) { ++appels; });
+  B.AttendreQue([] { return false; }, 50, {}, true);  // first-use set-up of the platform is not the wait's
+  appels = 0;
   const double avant = CpuMs();
   B.AttendreQue([] { return false; }, 1000, {}, true);
   const double cout = CpuMs() - avant;
   RecordProperty("cpu_ms", std::to_string(cout));
+  RecordProperty("idle_calls", appels);
   EXPECT_LT(cout, 10.0);
 }
 
