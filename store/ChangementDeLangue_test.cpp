@@ -182,6 +182,23 @@ TEST(ChangementDeLangue, LeDictionnairePrendLeModuleDeLangue) {
   EXPECT_EQ(TraduireCle("EcnPrincipalRelaisArrete"), francais);
 }
 
+TEST(ChangementDeLangue, ModuleDeLangueConstruitDepuisUnCatalogue) {
+  DossierProgramme d("Defaut=en.pack\r\n");
+  d.Ecrire("en.txt", "# English\nEcnPrincipalRelaisArrete\tRelay stopped\nA&<\"b\"\\n>\tx & y <z>\\nline 2\n");
+  std::string commande = std::string(VESTRAL_RC) + " --module-langue " + d.Chemin("en.pack").string() + " " +
+                         d.Chemin("en.txt").string();
+  ASSERT_EQ(std::system(commande.c_str()), 0);
+  Locale("en_US.UTF-8");
+  FinaliserDictionnaire();
+  InitialiserTraduction();
+  ASSERT_TRUE(TChangementDeLangue::ChangerLangueSelonLocale(0));
+  EXPECT_EQ(TraduireCle("EcnPrincipalRelaisArrete"), "Relay stopped");
+  EXPECT_EQ(TraduireCle("A&<\"b\"\\n>"), "x & y <z>\r\nline 2");
+  FinaliserDictionnaire();
+  LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
+  InitialiserTraduction();
+}
+
 // A loopback HTTP server answering each connection with the next reply.
 class ServeurHttp {
 public:

@@ -2,6 +2,10 @@
 // source of byte arrays registered by (type, name) for the program's module.
 //
 //   vestral_rc <out.cpp> <catalogue.txt> [TYPE:NAME=file]...
+//   vestral_rc --module-langue <out.pack> <catalogue.txt>
+//
+// The second form writes a language module: a resource pack (format in
+// platform/ModulesRessources.h) holding the catalogue as "CHAINES".
 //
 // The catalogue (one "Key<TAB>Text" per line, UTF-8, '#' starts a comment,
 // "\n", "\t" and "\\" are escapes in texts) becomes the RCDATA resource
@@ -133,9 +137,42 @@ std::string Drc() {
   return s;
 }
 
+void EcrireU32(std::string& aSortie, std::uint32_t aValeur) {
+  for (int i = 0; i < 4; ++i) aSortie.push_back(static_cast<char>((aValeur >> (8 * i)) & 0xFF));
+}
+
+// Same layout as ConstruirePaquetRessources (platform/ModulesRessources.cpp).
+std::string Paquet(const std::vector<Ressource>& aRessources) {
+  std::size_t debut = 8 + 4;
+  for (const auto& r : aRessources) debut += 2 + r.Type.size() + r.Nom.size() + 8;
+  std::string tableau, donnees;
+  for (const auto& r : aRessources) {
+    tableau.push_back(static_cast<char>(r.Type.size()));
+    tableau += r.Type;
+    tableau.push_back(static_cast<char>(r.Nom.size()));
+    tableau += r.Nom;
+    EcrireU32(tableau, static_cast<std::uint32_t>(debut + donnees.size()));
+    EcrireU32(tableau, static_cast<std::uint32_t>(r.Donnees.size()));
+    donnees += r.Donnees;
+  }
+  std::string sortie = "VRESPAK1";
+  EcrireU32(sortie, static_cast<std::uint32_t>(aRessources.size()));
+  return sortie + tableau + donnees;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--module-langue") {
+    std::string catalogue, chaines;
+    if (!LireFichier(argv[3], catalogue) || !Catalogue(catalogue, chaines)) {
+      std::cerr << "vestral_rc: catalogue illisible: " << argv[3] << "\n";
+      return 1;
+    }
+    std::ofstream f(argv[2], std::ios::binary | std::ios::trunc);
+    f << Paquet({{"RCDATA", "CHAINES", chaines}});
+    return f ? 0 : 1;
+  }
   if (argc < 3) {
     std::cerr << "usage: vestral_rc <out.cpp> <catalogue.txt> [TYPE:NAME=file]...\n";
     return 2;
