@@ -4,12 +4,14 @@
 #include <pugixml.hpp>
 
 #include "core/Collation.h"
+#include "store/NomTypeEtClasseChamp.h"
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 #include "store/CustomTable.h"
 
 VESTRAL_CLASSE_IMPL(TCustomChamp, TObject)
+VESTRAL_CLASSE_IMPL(TParametreAssignationChamp, TCustomParametre)
 VESTRAL_CLASSE_IMPL(TChampInterface, TCustomChamp)
 VESTRAL_CLASSE_IMPL(TChampObject, TCustomChamp)
 VESTRAL_CLASSE_IMPL(TChampBooleen, TCustomChamp)
@@ -98,37 +100,37 @@ std::string TMethodesChamp<double>::Texte(double v) { return Format("%f", {v}); 
 std::string TMethodesChamp<TypeDateHeure>::Texte(TypeDateHeure v) { return DateTimeToStr(v.Valeur); }
 
 namespace CustomChamp_detail {
-std::vector<std::pair<std::string, const TClass*>>& Registre() {
-  static std::vector<std::pair<std::string, const TClass*>> lRegistre;
+// Sorted by name, no duplicates; made by the first registration.
+std::unique_ptr<TArrayOfTypeNomTypeEtClasseChamp>& Registre() {
+  static std::unique_ptr<TArrayOfTypeNomTypeEtClasseChamp> lRegistre;
   return lRegistre;
 }
 }  // namespace CustomChamp_detail
 
 void EnregistrerClasseChamp(const TClass* aClasse) {
   if (!aClasse) return;
-  TObject* lObjet = aClasse->CreerNu();
-  auto* lChamp = dynamic_cast<TCustomChamp*>(lObjet);
-  std::vector<std::string> lNoms;
-  if (lChamp) lNoms = lChamp->NomsTypes();
-  delete lObjet;
+  std::unique_ptr<TObject> lObjet(aClasse->CreerNu());
+  auto* lChamp = dynamic_cast<TCustomChamp*>(lObjet.get());
+  if (!lChamp) return;
   auto& r = CustomChamp_detail::Registre();
-  for (const std::string& lNom : lNoms) {
-    std::string lCle = MajusculesCp1252(lNom);
-    auto it = std::lower_bound(r.begin(), r.end(), lCle,
-                               [](const auto& e, const std::string& k) { return CompareText(e.first, k) < 0; });
-    if (it != r.end() && CompareText(it->first, lCle) == 0) continue;
-    r.insert(it, {lCle, aClasse});
+  if (!r) {
+    r = std::make_unique<TArrayOfTypeNomTypeEtClasseChamp>(32, true);
+    r->SetAvecDoublons(false);
+    r->SetToujoursTrie(true);
   }
+  for (const std::string& lNom : lChamp->NomsTypes()) r->Ajouter(TypeNomTypeEtClasseChamp{MajusculesCp1252(lNom), aClasse});
 }
 
 const TClass* ClasseChampDeType(const std::string& aNomType) {
   auto& r = CustomChamp_detail::Registre();
-  if (r.empty()) return nullptr;
-  std::string lCle = MajusculesCp1252(aNomType);
-  auto it = std::lower_bound(r.begin(), r.end(), lCle,
-                             [](const auto& e, const std::string& k) { return CompareText(e.first, k) < 0; });
-  if (it == r.end()) return r.back().second;
-  return it->second;
+  if (!r || r->NombreElements == 0) return nullptr;
+  TypeNomTypeEtClasseChamp lCle{MajusculesCp1252(aNomType), nullptr};
+  int32_t i;
+  if (r->Chercher(lCle, i, DEBUT_RECHERCHE)) return r->GetElement(i).Classe;
+  // An unknown name answers the class at the place the name would take.
+  int32_t lPosition = i < 0 ? 0 : i;
+  if (lPosition >= r->NombreElements) lPosition = r->NombreElements - 1;
+  return r->GetElement(lPosition).Classe;
 }
 
 void EnregistrerClassesChampsNoyau() {
@@ -140,5 +142,10 @@ void EnregistrerClassesChampsNoyau() {
 }
 
 std::vector<std::pair<std::string, const TClass*>> ClassesChampsEnregistrees() {
-  return CustomChamp_detail::Registre();
+  std::vector<std::pair<std::string, const TClass*>> v;
+  if (auto& r = CustomChamp_detail::Registre())
+    for (int32_t i = 0; i < r->NombreElements; ++i) v.emplace_back(r->GetElement(i).Nom, r->GetElement(i).Classe);
+  return v;
 }
+
+void FinaliserRegistreChamps() { CustomChamp_detail::Registre().reset(); }

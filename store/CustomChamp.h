@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CustomParametre.h"
 #include "platform/Classes.h"
 #include "store/TypesArticle.h"
 
@@ -16,7 +17,16 @@ class xml_node;
 }
 
 // Copy context of a structure copy (a base copied into another).
-struct TParametreAssignationChamp {
+class TParametreAssignationChamp : public TCustomParametre {
+  VESTRAL_CLASSE(TParametreAssignationChamp)
+ public:
+  TParametreAssignationChamp() = default;
+  TParametreAssignationChamp(TBase* aBaseSource, TBase* aBaseDestination, TCustomTable* aTableSource,
+                             TCustomTable* aTableDestination)
+      : BaseSource(aBaseSource),
+        BaseDestination(aBaseDestination),
+        TableSource(aTableSource),
+        TableDestination(aTableDestination) {}
   TBase* BaseSource = nullptr;
   TBase* BaseDestination = nullptr;
   TCustomTable* TableSource = nullptr;
@@ -296,3 +306,5 @@ const TClass* ClasseChampDeType(const std::string& aNomType);
 void EnregistrerClassesChampsNoyau();
 // Registry as {name, class} in sorted order (for tests and traces).
 std::vector<std::pair<std::string, const TClass*>> ClassesChampsEnregistrees();
+// Frees the registry (end of program).
+void FinaliserRegistreChamps();

@@ -75,7 +75,7 @@ bool TCustomTable::AssignerArticle(TArticle* aArticle, int32_t& aLigne) {
 void TCustomTable::AssignerStructure(TCustomTable* aSource, TBase* aBaseSource, TBase* aBaseDestination) {
   ClasseArticle = aSource->ClasseArticle;
   Champs.clear();
-  TParametreAssignationChamp lParametre{aBaseSource, aBaseDestination, aSource, this};
+  TParametreAssignationChamp lParametre(aBaseSource, aBaseDestination, aSource, this);
   for (const auto& lSource : aSource->Champs) {
     std::unique_ptr<TCustomChamp> lChamp(dynamic_cast<TCustomChamp*>(lSource->ClassType()->CreerNu()));
     if (!lChamp) continue;

@@ -5,6 +5,7 @@
 
 #include "platform/Cp1252.h"
 #include "store/Article.h"
+#include "store/ChampReference.h"
 #include "store/CustomTable.h"
 #include "store/ProprietePubliee.h"
 

@@ -60,6 +60,7 @@ void FinaliserNoyauArticles() {
     if (!dynamic_cast<TTableDeTransitoires*>(o)) delete o;
   TGestionnaireTablesTransitoires::Finaliser();
   TReferentiel::Finaliser();
+  FinaliserRegistreChamps();
 }
 
 void EnregistrerUniteNoyauArticles() {

@@ -16,10 +16,6 @@ namespace pugi {
 class xml_node;
 }
 
-struct TypeBaseEtTable {
-  TBase* Base = nullptr;
-  TCustomTable* Table = nullptr;
-};
 
 // Visitor over tables: a non-zero answer stops the walk.
 class TVisiteurTables {

@@ -23,7 +23,7 @@ TEST_F(Referentiel, ClasseReferenceeNumeroteeAvantCelleQuiLaReference) {
   TNoeudReferentiel* c = Noeud(TEssaiSource::Classe());
   TNoeudReferentiel* d = Noeud(TEssaiCible::Classe());
   ASSERT_TRUE(c && d);
-  EXPECT_EQ(c->Numero, d->Numero + 1);
+  EXPECT_LT(d->Numero, c->Numero);
   EXPECT_EQ(TNoeudReferentiel::Comparer(d, c), 1);
   EXPECT_EQ(c->Adresse(), "0." + std::to_string(c->Numero));
   EXPECT_TRUE(TReferentiel::Verifier().empty());

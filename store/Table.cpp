@@ -8,6 +8,7 @@
 #include "store/TableDeTransitoires.h"
 
 VESTRAL_CLASSE_IMPL(TTable, TCustomTable)
+VESTRAL_CLASSE_IMPL(TParametreAssignationIndex, TCustomParametre)
 
 TTable::TTable(const TClasseArticle* aClasseArticle, int32_t aCapacite, bool aCreerIndexPrincipal, TBase* aBase)
     : TCustomTable(aClasseArticle, aCapacite, aBase) {

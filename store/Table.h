@@ -55,5 +55,19 @@ class TTable : public TCustomTable {
   TIndex* GetIndex(int32_t aIndex) const;
 };
 
-// Copy context of the index list (same four values as the field copy).
-using TParametreAssignationIndex = TParametreAssignationChamp;
+// Copy context of the index list (the same four values as the field copy).
+class TParametreAssignationIndex : public TCustomParametre {
+  VESTRAL_CLASSE(TParametreAssignationIndex)
+ public:
+  TParametreAssignationIndex() = default;
+  TParametreAssignationIndex(TBase* aBaseSource, TBase* aBaseDestination, TCustomTable* aTableSource,
+                             TCustomTable* aTableDestination)
+      : BaseSource(aBaseSource),
+        BaseDestination(aBaseDestination),
+        TableSource(aTableSource),
+        TableDestination(aTableDestination) {}
+  TBase* BaseSource = nullptr;
+  TBase* BaseDestination = nullptr;
+  TCustomTable* TableSource = nullptr;
+  TCustomTable* TableDestination = nullptr;
+};

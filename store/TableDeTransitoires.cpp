@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Cp1252.h"
+#include "store/ArrayOfTableDeTransitoires.h"
 #include "store/Article.h"
 #include "store/FabriqueArticles.h"
 #include "store/NoyauArticles.h"
@@ -10,16 +11,10 @@
 VESTRAL_CLASSE_IMPL(TTableDeTransitoires, TCustomTable)
 
 namespace TableDeTransitoires_detail {
-// Sorted by class name, one table per class.
-std::vector<std::pair<const TClasseArticle*, TTableDeTransitoires*>>& Tables() {
-  static std::vector<std::pair<const TClasseArticle*, TTableDeTransitoires*>> lTables;
-  return lTables;
-}
-auto Chercher(const TClasseArticle* aClasse) {
-  auto& t = Tables();
-  return std::lower_bound(t.begin(), t.end(), aClasse, [](const auto& e, const TClasseArticle* c) {
-    return e.first != c && CompareText(e.first->Nom, c->Nom) < 0;
-  });
+// The process-wide list, made on first need.
+TArrayOfTableDeTransitoires*& Liste() {
+  static TArrayOfTableDeTransitoires* lListe = nullptr;
+  return lListe;
 }
 }  // namespace TableDeTransitoires_detail
 
@@ -166,30 +161,32 @@ void TTableDeTransitoires::OublierOrigine(int32_t aLigneOrigine, TCustomTable* a
 
 TTableDeTransitoires* TGestionnaireTablesTransitoires::TableDeClasse(const TClasseArticle* aClasse) {
   if (TTableDeTransitoires* t = TrouverTable(aClasse)) return t;
+  auto*& l = TableDeTransitoires_detail::Liste();
+  if (!l) l = new TArrayOfTableDeTransitoires();
   auto* lTable = new TTableDeTransitoires(aClasse, 1024);
-  auto& v = TableDeTransitoires_detail::Tables();
-  v.insert(TableDeTransitoires_detail::Chercher(aClasse), {aClasse, lTable});
+  l->AjouterTable(aClasse, lTable);
   return lTable;
 }
 
 TTableDeTransitoires* TGestionnaireTablesTransitoires::TrouverTable(const TClasseArticle* aClasse) {
-  auto& v = TableDeTransitoires_detail::Tables();
-  for (auto& e : v)
-    if (e.first == aClasse) return e.second;
-  return nullptr;
+  auto* l = TableDeTransitoires_detail::Liste();
+  return l ? l->TrouverTable(aClasse) : nullptr;
 }
 
 void TGestionnaireTablesTransitoires::RetirerClasse(const TClasseArticle* aClasse) {
-  auto& v = TableDeTransitoires_detail::Tables();
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.first == aClasse; }), v.end());
+  if (auto* l = TableDeTransitoires_detail::Liste()) l->RetirerClasse(aClasse);
 }
 
 void TGestionnaireTablesTransitoires::CollecterTables() {
-  auto v = TableDeTransitoires_detail::Tables();
-  for (auto& e : v) e.second->Collecter();
+  auto* l = TableDeTransitoires_detail::Liste();
+  if (!l) return;
+  std::vector<TTableDeTransitoires*> lTables;
+  for (int32_t i = 0; i < l->NombreElements; ++i) lTables.push_back(l->GetElement(i).Table);
+  for (TTableDeTransitoires* t : lTables) t->Collecter();
 }
 
 void TGestionnaireTablesTransitoires::Finaliser() {
-  auto& v = TableDeTransitoires_detail::Tables();
-  while (!v.empty()) delete v.front().second;
+  auto*& l = TableDeTransitoires_detail::Liste();
+  delete l;
+  l = nullptr;
 }

@@ -30,6 +30,22 @@ struct TypeReferenceArticle {
 
 bool EstReferenceNulle(const TypeReferenceArticle& aReference);
 
+struct TypeBaseEtTable {
+  TBase* Base = nullptr;
+  TCustomTable* Table = nullptr;
+};
+
+struct TypeClasseEtTable {
+  const TClasseArticle* Classe = nullptr;
+  TTableDeTransitoires* Table = nullptr;
+};
+
+struct TClass;
+struct TypeNomTypeEtClasseChamp {
+  std::string Nom;
+  const TClass* Classe = nullptr;
+};
+
 // TEtatInstance
 constexpr uint8_t EI_Valide = 0;
 constexpr uint8_t EI_EnChargement = 1;
