@@ -212,6 +212,12 @@ TEST(MoyenneNotes, WeightedAndOptions)
   h2.Ajouter(N(11, 0), 256, false, false, true);
   EXPECT_EQ(h2.Moyenne(true, 2), N(11, 0));
 
+  // Marks among numbers weigh nothing.
+  Liste m;
+  m.Ajouter(N(12, 0)).Ajouter(65533).Ajouter(N(15, 0), 512);
+  EXPECT_EQ(m.Moyenne(), N(14, 0));
+  EXPECT_EQ(m.Moyenne(false), N(13, 50));
+
   // Rounding applies with options only.
   Liste r;
   r.Ajouter(N(12, 0)).Ajouter(N(13, 0)).Ajouter(N(13, 0));
