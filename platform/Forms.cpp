@@ -370,12 +370,8 @@ TModalResult TCustomForm::ShowModal() {
     }
   } fin{this, desactivees};
   SetVisible(true);
-  if (CrochetModale()) {
-    TBoucleEvenements::Instance().Poster([this]() {
-      auto& v = Screen().Forms();
-      if (std::find(v.begin(), v.end(), this) != v.end() && modale_ && CrochetModale()) CrochetModale()(this);
-    });
-  }
+  // The test hook runs on the box once it is on screen, before the wait.
+  if (CrochetModale()) CrochetModale()(this);
   auto& boucle = TBoucleEvenements::Instance();
   for (;;) {
     auto r = boucle.AttendreQue([this]() { return modalResult_ != mrNone; }, -1, {}, true);
@@ -438,6 +434,7 @@ void TCustomForm::InjecterSourisEnfoncee(TMouseButton b, TShiftState s, int X, i
   if (!Enabled()) return;
   TControl* c = capture_ ? capture_ : ControleSousPoint(X, Y);
   if (!c || !c->Enabled()) return;
+  if (b == mbLeft) gaucheEnfonce_ = true;
   if (auto* w = dynamic_cast<TWinControl*>(c); w && w != this && w->TabStop && w->CanFocus()) w->SetFocus();
   TPoint o = c->OrigineDansFiche();
   if (c->ControlStyle & csCaptureMouse) capture_ = c;
@@ -465,6 +462,7 @@ void TCustomForm::InjecterSourisDeplacee(TShiftState s, int X, int Y) {
 void TCustomForm::InjecterSourisRelachee(TMouseButton b, TShiftState s, int X, int Y) {
   TControl* c = capture_ ? capture_ : ControleSousPoint(X, Y);
   TControl* presse = presse_;
+  if (b == mbLeft) gaucheEnfonce_ = false;
   capture_ = nullptr;
   presse_ = nullptr;
   if (!c) return;

@@ -83,6 +83,7 @@ class TCustomForm : public TWinControl {
   // Key down followed by its character when it has one (Enter, Escape, Backspace).
   void InjecterTouche(uint16_t key, TShiftState s = 0);
   TControl* Capture() const { return capture_; }
+  bool BoutonGaucheEnfonce() const { return gaucheEnfonce_; }
   TControl* ControleSousSouris() const { return survol_; }
 
   // Called once the form is built (the original's form loading).
@@ -102,6 +103,7 @@ class TCustomForm : public TWinControl {
   TControl* capture_ = nullptr;
   TControl* survol_ = nullptr;
   TControl* presse_ = nullptr;
+  bool gaucheEnfonce_ = false;
   std::unique_ptr<QImage> image_;
   bool invalide_ = false;
   bool peintureProgrammee_ = false;
@@ -185,7 +187,7 @@ using TJournalSansOperateur = std::function<void(const std::string& ligne)>;
 void DefinirJournalSansOperateur(TJournalSansOperateur j);
 void JournaliserSansOperateur(const std::string& ligne);
 
-// Test hook: called (from the nested loop) each time a form starts a modal wait.
+// Test hook: called each time a form is shown modally, once it is on screen and before the wait.
 using TCrochetFicheModale = std::function<void(TCustomForm* fiche)>;
 void DefinirCrochetFicheModale(TCrochetFicheModale c);
 

@@ -1,0 +1,3 @@
+#include "ui/VCLTimer.h"
+
+VESTRAL_CLASSE_IMPL(TKalTimer, TTimer)
