@@ -303,3 +303,17 @@ TEST(LimitationPresence, NiveauxEtVingtBlocages) {
   TClassLimitationDemandeDePresence().RapportHtml(vide);
   EXPECT_EQ(vide, "");
 }
+
+TEST(BlackListe, ScenarioNiveau2) {
+  Horloges h;
+  TClassBlackListageClientServeur l;
+  l.HorlogeMonotone = h.Monotone();
+  AppliquerNiveauSecurite(l, 2, true, false, false);
+  for (int i = 0; i < 24; ++i) l.SignalerSuspect(EvenementConnexion, "10.2.2.2", true);
+  EXPECT_TRUE(l.EstAutorise("10.2.2.2"));
+  l.SignalerSuspect(EvenementConnexion, "10.2.2.2", true);
+  EXPECT_FALSE(l.EstAutorise("10.2.2.2"));
+  h.Avancer(60);
+  EXPECT_TRUE(l.EstAutorise("10.2.2.2"));
+  EXPECT_EQ(l.Adresse("10.2.2.2")->Score, 300u);
+}

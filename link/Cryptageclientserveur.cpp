@@ -211,9 +211,10 @@ bool TClassCryptageClientServeur::ChiffrerTrame(std::vector<uint8_t>& aSortie) {
   const uint32_t f = tailleEntree;
   const uint32_t l = tailleSortie;
   std::memcpy(empreinte.data(), entree, 16);
-  uint8_t* t = Tampon(f - 24);
-  flux.Appliquer(entree + 24, t, f - 24);
-  aSortie.assign(t, t + l);
+  // Deciphered straight into the output; the filler is cut off afterwards.
+  aSortie.resize(f - 24);
+  flux.Appliquer(entree + 24, aSortie.data(), f - 24);
+  aSortie.resize(l);
   empreinteCalculee = EmpreinteMD5(aSortie.data(), l);
   trameValide = false;
   return empreinteCalculee == empreinte;

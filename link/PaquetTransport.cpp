@@ -44,6 +44,12 @@ bool TCodecPaquets::Compresser(const uint8_t* aDonnees, uint32_t aTaille, std::v
 
 bool TCodecPaquets::Decompresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie,
                                  size_t aPlafond) {
+  if (!OuvrirInflation(aDonnees, aTaille)) return false;
+  aSortie.clear();
+  return InflerSuite(aSortie, 0, aPlafond);
+}
+
+bool TCodecPaquets::OuvrirInflation(const uint8_t* aDonnees, uint32_t aTaille) {
   z_stream& z = zlib->inflation;
   if (!zlib->inflationPrete) {
     if (inflateInit(&z) != Z_OK) return false;
@@ -51,34 +57,43 @@ bool TCodecPaquets::Decompresser(const uint8_t* aDonnees, uint32_t aTaille, std:
   } else if (inflateReset(&z) != Z_OK) {
     return false;
   }
-  // Grow the output as the stream asks, never beyond the cap.
-  size_t capacite = std::min<size_t>(aPlafond, std::max<size_t>(size_t(aTaille) * 4, 256));
-  aSortie.resize(capacite);
   z.next_in = const_cast<Bytef*>(aDonnees);
   z.avail_in = aTaille;
-  z.next_out = aSortie.data();
-  z.avail_out = static_cast<uInt>(capacite);
+  return true;
+}
+
+bool TCodecPaquets::InflerVers(uint8_t* aSortie, size_t aTaille, bool& aFini) {
+  z_stream& z = zlib->inflation;
+  z.next_out = aSortie;
+  z.avail_out = static_cast<uInt>(aTaille);
+  const int r = inflate(&z, Z_FINISH);
+  aFini = r == Z_STREAM_END;
+  if (aFini) return true;
+  // Not finished: only acceptable when the output is full and input remains.
+  return (r == Z_OK || r == Z_BUF_ERROR) && z.avail_out == 0;
+}
+
+bool TCodecPaquets::InflerSuite(std::vector<uint8_t>& aSortie, size_t aDeja, size_t aPlafond) {
+  // Grow the output as the stream asks, never beyond the cap.
+  size_t produits = aDeja;
+  size_t capacite = std::min<size_t>(aPlafond, std::max<size_t>(produits + zlib->inflation.avail_in * size_t(4), 256));
   for (;;) {
-    const int r = inflate(&z, Z_FINISH);
-    if (r == Z_STREAM_END) break;
-    if (r != Z_BUF_ERROR && r != Z_OK) return false;
-    if (z.avail_out != 0) return false;  // input ended before the stream did
+    // Never a null output pointer, even for an empty room.
+    if (capacite > aSortie.size() || aSortie.empty()) aSortie.resize(std::max<size_t>(capacite, 1));
+    bool fini = false;
+    const uLong avant = zlib->inflation.total_out;
+    if (!InflerVers(aSortie.data() + produits, capacite - produits, fini)) return false;
+    produits += zlib->inflation.total_out - avant;
+    if (fini) break;
     if (capacite >= aPlafond) {
       // One more byte would go beyond the cap: refuse unless the stream ends here.
       uint8_t octet;
-      z.next_out = &octet;
-      z.avail_out = 1;
-      const int fin = inflate(&z, Z_FINISH);
-      if (fin == Z_STREAM_END && z.avail_out == 1) break;
-      return false;
+      if (!InflerVers(&octet, 1, fini) || !fini || zlib->inflation.avail_out != 1) return false;
+      break;
     }
-    const size_t produits = capacite;
     capacite = std::min(aPlafond, capacite * 2);
-    aSortie.resize(capacite);
-    z.next_out = aSortie.data() + produits;
-    z.avail_out = static_cast<uInt>(capacite - produits);
   }
-  aSortie.resize(z.total_out);
+  aSortie.resize(produits);
   return true;
 }
 
@@ -142,23 +157,41 @@ bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, con
 }
 
 bool TCodecPaquets::DecoderMessage(const uint8_t* aDonnees, uint32_t aTaille, TMessageLu& aMessage) {
-  if (!Decompresser(aDonnees, aTaille, decompresse, TailleMaxMessage)) {
+  // The header first, then the body straight into the message.
+  uint8_t entete[TailleEnteteMessage];
+  bool fini = false;
+  if (!OuvrirInflation(aDonnees, aTaille) || !InflerVers(entete, sizeof entete, fini)) {
     aMessage.erreur = "zlib";
     return false;
   }
-  if (decompresse.size() < TailleEnteteMessage) {
+  if (zlib->inflation.total_out < TailleEnteteMessage) {
     aMessage.erreur = "message trop court";
     return false;
   }
-  const int32_t taille = static_cast<int32_t>(LireUInt32LE(decompresse.data() + 11));
-  if (taille < 0 || size_t(taille) > decompresse.size() - TailleEnteteMessage) {
+  const int32_t taille = static_cast<int32_t>(LireUInt32LE(entete + 11));
+  if (taille < 0 || uint32_t(taille) > TailleMaxPaquet || (fini && taille != 0)) {
     aMessage.erreur = "taille du message hors limites";
     return false;
   }
-  aMessage.code = LireUInt32LE(decompresse.data() + 2);
-  aMessage.adresse.identConnexion = static_cast<int32_t>(LireUInt32LE(decompresse.data() + 6));
-  aMessage.adresse.mode = decompresse[10];
-  aMessage.corps.assign(decompresse.begin() + TailleEnteteMessage, decompresse.begin() + TailleEnteteMessage + taille);
+  aMessage.corps.resize(size_t(taille));
+  if (!fini && taille > 0) {
+    if (!InflerVers(aMessage.corps.data(), size_t(taille), fini)) {
+      aMessage.erreur = "zlib";
+      return false;
+    }
+    if (zlib->inflation.total_out < TailleEnteteMessage + uint32_t(taille)) {
+      aMessage.erreur = "taille du message hors limites";
+      return false;
+    }
+  }
+  // Bytes after the body are read (to check the stream) and ignored.
+  if (!fini && !InflerSuite(decompresse, 0, TailleMaxMessage - zlib->inflation.total_out)) {
+    aMessage.erreur = "zlib";
+    return false;
+  }
+  aMessage.code = LireUInt32LE(entete + 2);
+  aMessage.adresse.identConnexion = static_cast<int32_t>(LireUInt32LE(entete + 6));
+  aMessage.adresse.mode = entete[10];
   return true;
 }
 
@@ -189,18 +222,27 @@ TypeResultatLecture TCodecPaquets::LireTrame(TBufferDynamique& aFile, const Type
   const int32_t longueur = static_cast<int32_t>(LireUInt32LE(tete + 2));
   if (longueur < 0 || uint32_t(longueur) > TailleMaxPaquet) return malforme("Taille erron\xE9" "e !");
   if (aFile.Disponible() < uint32_t(longueur)) return incomplet();
-  trame.resize(size_t(longueur));
-  aFile.Lire(trame.data(), uint32_t(longueur));
-  aFile.ValiderLecture();
+  // The frame's data is read in place when one delivery holds it all.
+  const uint8_t* donnees = aFile.Contigu(uint32_t(longueur));
+  if (donnees) {
+    aFile.Passer(uint32_t(longueur));
+  } else {
+    trame.resize(size_t(longueur));
+    aFile.Lire(trame.data(), uint32_t(longueur));
+    donnees = trame.data();
+  }
 
   if (mode != 2) {
-    if (!DecoderMessage(trame.data(), uint32_t(longueur), aMessage)) return malforme("message");
+    const bool lu = DecoderMessage(donnees, uint32_t(longueur), aMessage);
+    aFile.ValiderLecture();
+    if (!lu) return malforme("message");
     return TypeResultatLecture::Message;
   }
   // Enciphered frames are only taken on a connection that deciphers.
-  if (aReception.mode != 2) return TypeResultatLecture::Ignore;
-  if (!cryptage.Dechiffrer(aReception.cle, trame.data(), uint32_t(longueur), clair))
-    return TypeResultatLecture::Ignore;
+  const bool dechiffre =
+      aReception.mode == 2 && cryptage.Dechiffrer(aReception.cle, donnees, uint32_t(longueur), clair);
+  aFile.ValiderLecture();
+  if (!dechiffre) return TypeResultatLecture::Ignore;
   // The plain text is a whole mode-1 frame.
   if (clair.size() < TailleEntetePaquet) return malforme("trame int\xE9rieure trop courte");
   const int32_t interieur = static_cast<int32_t>(LireUInt32LE(clair.data() + 2));

@@ -75,6 +75,9 @@ public:
 
 private:
   bool DecoderMessage(const uint8_t* aDonnees, uint32_t aTaille, TMessageLu& aMessage);
+  bool OuvrirInflation(const uint8_t* aDonnees, uint32_t aTaille);
+  bool InflerVers(uint8_t* aSortie, size_t aTaille, bool& aFini);
+  bool InflerSuite(std::vector<uint8_t>& aSortie, size_t aDeja, size_t aPlafond);
 
   struct Zlib;
   std::unique_ptr<Zlib> zlib;
@@ -83,7 +86,7 @@ private:
   std::vector<uint8_t> chiffre;    // enciphered frame being sent
   std::vector<uint8_t> trame;      // frame data being read
   std::vector<uint8_t> clair;      // deciphered inner frame
-  std::vector<uint8_t> decompresse;  // inflated message
+  std::vector<uint8_t> decompresse;  // inflated bytes beyond a body
 };
 
 // Little-endian helpers shared by the link.

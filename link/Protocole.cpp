@@ -71,6 +71,12 @@ bool TBufferDynamique::Lire(void* aDestination, uint32_t aTaille) {
   return Avancer(aDestination, aTaille);
 }
 
+const uint8_t* TBufferDynamique::Contigu(uint32_t aTaille) const {
+  if (aTaille > disponible || courant >= morceaux.size()) return nullptr;
+  const std::vector<uint8_t>& m = morceaux[courant];
+  return m.size() - decalage >= aTaille ? m.data() + decalage : nullptr;
+}
+
 bool TBufferDynamique::Passer(uint32_t aTaille) { return aTaille == 0 || Avancer(nullptr, aTaille); }
 
 bool TBufferDynamique::Ajouter(const void* aDonnees, uint32_t aTaille) {

@@ -55,6 +55,9 @@ public:
 
   // False (nothing consumed) when fewer than aTaille bytes are available.
   bool Lire(void* aDestination, uint32_t aTaille);
+  // The next aTaille bytes when they lie in one chunk (no copy), else null.
+  // Use Passer to consume them.
+  const uint8_t* Contigu(uint32_t aTaille) const;
   // Skips aTaille bytes (false, nothing consumed, when fewer are available).
   bool Passer(uint32_t aTaille);
   // Appends a copy as one new chunk; 0 bytes append nothing.

@@ -336,3 +336,38 @@ TEST(VclCommIp, DescriptionsHoteEtRequete) {
   const auto r = ConstruireRequeteServeur(0x80010000u, {5, 2}, 9, reinterpret_cast<const uint8_t*>("xy"), 2);
   EXPECT_EQ(r, HexTrame("00000000018005000000020900000002000000" "7879"));
 }
+
+TEST(VclCommIp, OctetsApresLeCorpsIgnores) {
+  // Inflated message longer than header + body: the body is taken, the rest ignored.
+  std::vector<uint8_t> m(15 + 3 + 40, 0x55);
+  m[0] = 1;
+  m[1] = 0;
+  EcrireUInt32LE(m.data() + 2, CM_DEMANDER_IDENTIFICATION);
+  EcrireUInt32LE(m.data() + 6, 9);
+  m[10] = 2;
+  EcrireUInt32LE(m.data() + 11, 3);
+  uLongf n = compressBound(m.size());
+  std::vector<uint8_t> z(n);
+  compress2(z.data(), &n, m.data(), m.size(), 9);
+  auto f = Tete(1, 1, uint32_t(n));
+  f.insert(f.end(), z.begin(), z.begin() + n);
+  TComposantEssai c;
+  c.pair = TComposantEssai::Pair();
+  c.Recevoir(f);
+  ASSERT_EQ(c.recus.size(), 1u);
+  EXPECT_EQ(c.recus[0].corps, (std::vector<uint8_t>{0x55, 0x55, 0x55}));
+  EXPECT_EQ(c.Signaux(), 0u);
+  // A header cut short, or a stream cut inside the body: malformed.
+  for (size_t garde : {size_t(10), size_t(16)}) {
+    uLongf k = compressBound(garde);
+    std::vector<uint8_t> y(k);
+    compress2(y.data(), &k, m.data(), garde, 9);
+    auto g = Tete(1, 1, uint32_t(k));
+    g.insert(g.end(), y.begin(), y.begin() + k);
+    TComposantEssai d;
+    d.pair = TComposantEssai::Pair();
+    d.Recevoir(g);
+    EXPECT_TRUE(d.recus.empty()) << garde;
+    EXPECT_EQ(d.Signaux(), 1u) << garde;
+  }
+}
