@@ -294,13 +294,16 @@ TEST(ChangementDeLangue, MiseAJourNeRemplaceQueParUnModuleComplet) {
 
 TEST(ChangementDeLangue, ChangementAvecMiseAJourGardeLAncienModuleEnCasDeDoute) {
   const std::string ancien = Paquet("<chaine cle=\"K\">ancien</chaine>");
-  ServeurHttp serveur({Reponse("500 Internal Server Error", "oops")});
-  DossierProgramme d("Defaut=fr.pack\r\nCheminMiseAJour=" + serveur.Prefixe() + "\r\n");
+  ServeurHttp serveur({Reponse("200 OK", "<!DOCTYPE html><html>erreur</html>")});
+  // The prefix is joined to the file name as it stands, with no separator.
+  DossierProgramme d("Defaut=fr.pack\r\nCheminMiseAJour=" + serveur.Prefixe() + "v2-\r\n");
   d.Ecrire("fr.pack", ancien);
   Locale("fr_FR.UTF-8");
   FinaliserDictionnaire();
   EXPECT_TRUE(TImplChangementDeLangue::ChangerLangue(d.Chemin("fr.pack").string()));  // the old file loads
   EXPECT_EQ(Lire(d.Chemin("fr.pack")), ancien);
+  ASSERT_EQ(serveur.Requetes.size(), 1u);
+  EXPECT_EQ(serveur.Requetes[0].rfind("GET /modules/v2-fr.pack HTTP/1.1\r\n", 0), 0u) << serveur.Requetes[0];
   LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
 }
 
