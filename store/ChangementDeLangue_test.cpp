@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,31 @@ TEST(ChangementDeLangue, ModuleDeLangueConstruitDepuisUnCatalogue) {
   ASSERT_TRUE(TChangementDeLangue::ChangerLangueSelonLocale(0));
   EXPECT_EQ(TraduireCle("EcnPrincipalRelaisArrete"), "Relay stopped");
   EXPECT_EQ(TraduireCle("A&<\"b\"\\n>"), "x & y <z>\r\nline 2");
+  FinaliserDictionnaire();
+  LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
+  InitialiserTraduction();
+}
+
+TEST(ChangementDeLangue, RecherchesConcurrentesPendantUnChangement) {
+  DossierProgramme d("Defaut=a.pack\r\n");
+  d.Ecrire("a.pack", Paquet("<chaine cle=\"EcnPrincipalRelaisArrete\">A</chaine>"));
+  Locale("fr_FR.UTF-8");
+  FinaliserDictionnaire();
+  InitialiserTraduction();
+  std::string francais = TraduireCle("EcnPrincipalRelaisArrete");
+  std::atomic<int> inattendus{0};
+  std::vector<std::thread> fils;
+  for (int f = 0; f < 4; ++f)
+    fils.emplace_back([&] {
+      for (int i = 0; i < 300; ++i) {
+        std::string t = TraduireCle("EcnPrincipalRelaisArrete");
+        if (t != "A" && t != francais) ++inattendus;
+      }
+    });
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(TImplChangementDeLangue::ChangerLangue(d.Chemin("a.pack").string()));
+  for (auto& f : fils) f.join();
+  EXPECT_EQ(inattendus.load(), 0);
+  EXPECT_EQ(TraduireCle("EcnPrincipalRelaisArrete"), "A");
   FinaliserDictionnaire();
   LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
   InitialiserTraduction();
