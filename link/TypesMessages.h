@@ -1,6 +1,6 @@
 // The message types of the link: every CodeMessage (group << 16 | index), its
 // registered name, its inclusive body bounds and which component registers it.
-// Components register from this table (RegistrationsDe) so that names and
+// Components register from this table (PourMessagesDe) so that names and
 // bounds stay in one place. "cap" bounds are passed as UINT32_MAX and capped
 // to 10 MiB by the registry.
 #pragma once
