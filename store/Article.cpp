@@ -8,6 +8,7 @@
 #include "store/ChampReference.h"
 #include "store/CustomTable.h"
 #include "store/FabriqueArticles.h"
+#include "store/NoyauArticles.h"
 #include "store/Table.h"
 #include "store/TableDeTransitoires.h"
 
@@ -47,6 +48,7 @@ const TClasseArticle& TArticle::Classe() {
 
 void TArticle::Create(TCustomTable* aTable, TFabriqueArticles*, int32_t aLigne1, uint8_t aGenre) {
   Handle = ++Article_detail::gDernierHandle;
+  BrancherNoyauArticles();
   Etat = EI_Valide;
   Genre = aGenre;
   if (aGenre == GA_Transitoire) {

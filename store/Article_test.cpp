@@ -310,3 +310,46 @@ TEST(ArticlesSupprimables, LesArticlesInterditsSontEcartes) {
 }
 
 }  // namespace Article_test_detail
+
+#include "core/ApplicationTarvelle.h"
+
+namespace Article_test_detail {
+
+TEST(NoyauEtApplication, CollecteEtVerificationParLesPassesDeLApplication) {
+  TApplicationTarvelle* lApplication = ApplicationTarvelleCourante();
+  lApplication->CommeCollectable()->SetCollecteActive(true);  // as its loop does
+  lApplication->SetVerificationActive(true);
+  std::vector<std::string> lLignes;
+  static std::vector<std::string>* sLignes;
+  sLignes = &lLignes;
+  auto* lAncien = TraceurNoyau;
+  TraceurNoyau = [](const std::string& l) { sLignes->push_back(l); };
+  {
+    TTable t(&TEntreeEssai::Classe(), 1024, true, nullptr);
+    TArticle::ObtenirTransitoire<TEntreeEssai>();  // never given back
+    TErreur* lRacine = nullptr;
+    lApplication->Collecter(TypeOptionsCollecte{OC_Globale, OC_AvecTrace, OC_AvecMessage}, lRacine);
+    EXPECT_EQ(lLignes.size(), 1u);
+
+    // Classes that refer to each other: the application's verification pass reports it.
+    TTable a(&TEssaiBoucleA::Classe(), 1024, true, nullptr);
+    TTable b(&TEssaiBoucleB::Classe(), 1024, true, nullptr);
+    ASSERT_TRUE(TReferentiel::VerificationActive());
+    TErreur* lErreurs = nullptr;
+    lApplication->Verifier(lApplication->GetOptions(), lErreurs);
+    EXPECT_FALSE(TReferentiel::VerificationActive());
+    ASSERT_NE(lErreurs, nullptr);
+    std::function<bool(TErreur*)> lContient = [&](TErreur* e) {
+      if (e->Message.find("Erreur d'ordonnancement") != std::string::npos) return true;
+      for (int32_t i = 0; i < e->Count(); ++i)
+        if (lContient(static_cast<TErreur*>(e->Fils(i)))) return true;
+      return false;
+    };
+    EXPECT_TRUE(lContient(lErreurs));
+  }
+  TraceurNoyau = lAncien;
+  TInstanceApplicationTarvelle::Finaliser();
+  CollecterNoyauArticles();
+}
+
+}  // namespace Article_test_detail

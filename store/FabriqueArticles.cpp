@@ -13,6 +13,7 @@ VESTRAL_CLASSE_IMPL(TFabriqueTransitoires, TFabriqueArticles)
 
 TFabriqueArticles::TFabriqueArticles(TCustomTable* aTable) : Table(aTable) {
   NoyauArticles_detail::Fabriques().push_back(this);
+  BrancherNoyauArticles();
 }
 
 TFabriqueArticles::~TFabriqueArticles() {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "core/ApplicationTarvelle.h"
+#include "core/Collectable.h"
 #include "core/Trace.h"
+#include "core/Verification.h"
 #include "platform/Unites.h"
 #include "store/Article.h"
 #include "store/FabriqueArticles.h"
@@ -24,6 +27,27 @@ void LibererParDefaut(TObject* aObjet, bool aLiberer) {
   if (aLiberer && it == v.end()) v.push_back(aObjet);
   if (!aLiberer && it != v.end()) v.erase(it);
 }
+// The kernel's part of the application's collection pass.
+class TCollecteNoyau : public TCustomCollectable {
+ public:
+  TCollecteNoyau() : TCustomCollectable(false) {}
+  void Collecter(TypeOptionsCollecte, TErreur*&) override { CollecterNoyauArticles(); }
+};
+
+// The referential's verification, due while the referential is marked.
+class TVerifierReferentiel : public TCustomVerifiable {
+ public:
+  bool GetVerificationActive() override { return TReferentiel::VerificationActive(); }
+  void SetVerificationActive(bool aActive) override {
+    if (aActive) TReferentiel::MarquerPourVerification();
+  }
+  void Verifier(TypeOptionsVerification, TErreur*& aRacine) override { TReferentiel::Verifier(&aRacine); }
+};
+
+TApplicationTarvelle* gApplication = nullptr;
+TCollecteNoyau* gCollecte = nullptr;
+TVerifierReferentiel* gVerification = nullptr;
+
 void TraceParDefaut(const std::string& aLigne) {
   if (TCustomTraceur* t = TraceurParDefaut()) t->Tracer(aLigne);
 }
@@ -52,6 +76,20 @@ void CollecterNoyauArticles() {
   TGestionnaireTablesTransitoires::CollecterTables();
 }
 
+void BrancherNoyauArticles() {
+  using namespace NoyauArticles_detail;
+  TApplicationTarvelle* a = ApplicationTarvelleExistante();
+  if (!a) return;
+  if (!gCollecte) gCollecte = new TCollecteNoyau();
+  if (!gVerification) gVerification = new TVerifierReferentiel();
+  // An application made anew (even at the same address) has not got them yet.
+  if (std::find(a->Collectables.begin(), a->Collectables.end(), gCollecte) == a->Collectables.end())
+    a->AjouterCollectable(gCollecte);
+  if (std::find(a->Verifiables.begin(), a->Verifiables.end(), gVerification) == a->Verifiables.end())
+    a->AjouterVerifiable(gVerification);
+  gApplication = a;
+}
+
 void FinaliserNoyauArticles() {
   CollecterNoyauArticles();
   std::vector<TObject*> lObjets;
@@ -61,6 +99,16 @@ void FinaliserNoyauArticles() {
   TGestionnaireTablesTransitoires::Finaliser();
   TReferentiel::Finaliser();
   FinaliserRegistreChamps();
+  using namespace NoyauArticles_detail;
+  if (gApplication && ApplicationTarvelleExistante() == gApplication) {
+    gApplication->RetirerCollectable(gCollecte);
+    gApplication->RetirerVerifiable(gVerification);
+  }
+  gApplication = nullptr;
+  delete gCollecte;
+  gCollecte = nullptr;
+  delete gVerification;
+  gVerification = nullptr;
 }
 
 void EnregistrerUniteNoyauArticles() {

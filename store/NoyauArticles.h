@@ -22,5 +22,9 @@ void TracerLigneNoyau(const std::string& aLigne);
 void CollecterNoyauArticles();
 // Frees the transient tables and the referential (end of program).
 void FinaliserNoyauArticles();
+// Hands the kernel's collection pass and the referential's verification to
+// the application object once it exists (called by the kernel itself as it
+// is used; cheap when already done).
+void BrancherNoyauArticles();
 // Registers the kernel's unit (field classes at start, process-wide tables at end).
 void EnregistrerUniteNoyauArticles();
