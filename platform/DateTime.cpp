@@ -16,9 +16,9 @@ constexpr int kMsParJour = 86400000;
 const char* const kJoursCourts[7] = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
 const char* const kJoursLongs[7] = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
 const char* const kMoisCourts[12] = {"janv.", "f\xE9vr.", "mars", "avr.", "mai", "juin",
-                                     "juil.", "ao\xFBt", "sept.", "oct.", "nov.", "d\xE9" "c."};
+                                     "juil.", "ao\xFBt", "sept.", "oct.", "nov.", "d\351c."};
 const char* const kMoisLongs[12] = {"janvier", "f\xE9vrier", "mars", "avril", "mai", "juin",
-                                    "juillet", "ao\xFBt", "septembre", "octobre", "novembre", "d\xE9" "cembre"};
+                                    "juillet", "ao\xFBt", "septembre", "octobre", "novembre", "d\351cembre"};
 constexpr const char* kDateCourte = "dd/mm/yyyy";
 constexpr const char* kDateLongue = "dddd d mmmm yyyy";
 constexpr const char* kHeureCourte = "hh:nn";
