@@ -1,0 +1,3 @@
+#include "ui/graphpan.h"
+
+VESTRAL_CLASSE_IMPL(TGraphicPanel, TPanel)
