@@ -13,7 +13,7 @@
 #include "store/TableDeTransitoires.h"
 
 VESTRAL_CLASSE_IMPL(TArticle, TObjetInterfacable)
-VESTRAL_CLASSE_IMPL(TListeArticles, TObject)
+VESTRAL_CLASSE_IMPL(TListeArticles, TArrayOfReferenceArticle)
 VESTRAL_CLASSE_IMPL(TCustomTraiterArticle, TObject)
 VESTRAL_CLASSE_IMPL(TListerArticleSupprimable, TCustomTraiterArticle)
 VESTRAL_CLASSE_IMPL(TVerifierArticle, TCustomTraiterArticle)
@@ -330,13 +330,14 @@ void TArticle::SetChampReference(int32_t aColonne, const TArticle* aValeur) {
 
 // ---- article lists ----------------------------------------------------------
 
-TListeArticles::TListeArticles(bool aLibererAuProchainTour, bool, int32_t) {
+TListeArticles::TListeArticles(bool aLibererAuProchainTour, bool aDynamique, int32_t aElementsParPage)
+    : TArrayOfReferenceArticle(aElementsParPage > 0 ? aElementsParPage : 32, aDynamique) {
   if (aLibererAuProchainTour) LibererAuProchainTour();
 }
 
 TListeArticles* TListeArticles::CreateCopie(const TListeArticles* aListe, bool aLibererAuProchainTour) {
   auto* l = new TListeArticles(aLibererAuProchainTour, true, 32);
-  if (aListe) l->Elements = aListe->Elements;
+  l->CopierDepuis(aListe, 0);
   return l;
 }
 
@@ -346,17 +347,17 @@ TListeArticles::~TListeArticles() {
 }
 
 void TListeArticles::CopierDepuis(const TListeArticles* aListe, int32_t aDepuis) {
-  Elements.clear();
-  if (!aListe || aDepuis < 0 || aDepuis >= aListe->NombreElements()) return;
-  Elements.assign(aListe->Elements.begin() + aDepuis, aListe->Elements.end());
+  Vider();
+  if (!aListe || aDepuis < 0 || aDepuis >= aListe->NombreElements) return;
+  for (int32_t i = aDepuis; i < aListe->NombreElements; ++i) Ajouter(aListe->GetElement(i));
 }
 
 int32_t TListeArticles::Parcourir(TCustomTraiterArticle* aVisiteur, int32_t aDepuis) {
   int32_t i = std::max(aDepuis, 0);
-  while (i < NombreElements()) {
-    TypeReferenceArticle e = Elements[i];
+  while (i < NombreElements) {
+    TypeReferenceArticle e = GetElement(i);
     if (!dynamic_cast<TTable*>(e.Table) || !e.Table->ArticleExiste(e.IndiceArticle)) {
-      Elements.erase(Elements.begin() + i);
+      SupprimerEtDecaler(i, false);
       continue;
     }
     aVisiteur->IndiceCourant = i;
@@ -365,7 +366,7 @@ int32_t TListeArticles::Parcourir(TCustomTraiterArticle* aVisiteur, int32_t aDep
     if (e.Table->ArticleExiste(e.IndiceArticle))
       ++i;
     else
-      Elements.erase(Elements.begin() + i);
+      SupprimerEtDecaler(i, false);
     if (r != 0) return r;
   }
   return 0;
@@ -373,7 +374,7 @@ int32_t TListeArticles::Parcourir(TCustomTraiterArticle* aVisiteur, int32_t aDep
 
 void TListeArticles::AjouterArticle(const TArticle* aArticle) {
   if (!TArticle::EstVivant(aArticle)) return;
-  Elements.push_back(aArticle->Reference());
+  Ajouter(aArticle->Reference());
 }
 
 void TListeArticles::LibererAuProchainTour() {

@@ -23,6 +23,7 @@
 
 #include "core/ObjetInterfacable.h"
 #include "platform/Classes.h"
+#include "store/ArrayOfReferenceArticle.h"
 #include "store/ProprietePubliee.h"
 #include "store/TypesArticle.h"
 
@@ -120,7 +121,8 @@ class TArticle : public TObjetInterfacable {
 };
 
 // List of article references, optionally freed at the next loop turn.
-class TListeArticles : public TObject {
+// Kept compact: removing an element closes the gap.
+class TListeArticles : public TArrayOfReferenceArticle {
   VESTRAL_CLASSE(TListeArticles)
  public:
   TListeArticles(bool aLibererAuProchainTour = false, bool aDynamique = true, int32_t aElementsParPage = 32);
@@ -128,9 +130,7 @@ class TListeArticles : public TObject {
   ~TListeArticles() override;
 
   uint8_t Etat = EI_Valide;
-  std::vector<TypeReferenceArticle> Elements;
 
-  int32_t NombreElements() const { return static_cast<int32_t>(Elements.size()); }
   void CopierDepuis(const TListeArticles* aListe, int32_t aDepuis);
   int32_t Parcourir(class TCustomTraiterArticle* aVisiteur, int32_t aDepuis);
   void AjouterArticle(const TArticle* aArticle);

@@ -275,19 +275,19 @@ TEST_F(Entrees, TransitoireOublieALaCollecteEstSignale) {
 TEST_F(Entrees, ListesEtVisiteurs) {
   for (int i = 1; i <= 4; ++i) ASSERT_EQ(Creer(std::string(1, static_cast<char>('A' + i)), i, 1), nullptr);
   TListeArticles* l = t.ListeArticles(TEntreeEssai::IndexCle);
-  ASSERT_EQ(l->NombreElements(), 4);
+  ASSERT_EQ(l->NombreElements, 4);
   // A reference to a deleted row is dropped from the walk, which goes on.
   ASSERT_TRUE(t.Supprimer(2));
   TTracerArticle lTexte(false, true);
   EXPECT_EQ(l->Parcourir(&lTexte, 0), 0);
   EXPECT_EQ(lTexte.TexteAccumule, "B | 1 | 1 | objet\r\nD | 3 | 1 | objet\r\nE | 4 | 1 | objet");
-  EXPECT_EQ(l->NombreElements(), 3);
+  EXPECT_EQ(l->NombreElements, 3);
 
   TListeArticles lCopie;
   lCopie.CopierDepuis(l, 1);
-  EXPECT_EQ(lCopie.NombreElements(), 2);
+  EXPECT_EQ(lCopie.NombreElements, 2);
   lCopie.CopierDepuis(l, 3);
-  EXPECT_EQ(lCopie.NombreElements(), 0);
+  EXPECT_EQ(lCopie.NombreElements, 0);
 
   EXPECT_EQ(t.TexteTrace(), "B | 1 | 1 | objet\r\nD | 3 | 1 | objet\r\nE | 4 | 1 | objet");
 }
@@ -303,9 +303,9 @@ TEST(ArticlesSupprimables, LesArticlesInterditsSontEcartes) {
     TArticle::RendreTransitoire(a);
   }
   TListeArticles* r = TArticle().ListeArticlesSupprimables(&l);
-  ASSERT_EQ(r->NombreElements(), 2);
-  EXPECT_EQ(r->Elements[0].IndiceArticle, 0);
-  EXPECT_EQ(r->Elements[1].IndiceArticle, 2);
+  ASSERT_EQ(r->NombreElements, 2);
+  EXPECT_EQ(r->GetElement(0).IndiceArticle, 0);
+  EXPECT_EQ(r->GetElement(1).IndiceArticle, 2);
   CollecterNoyauArticles();
 }
 

@@ -256,8 +256,7 @@ int32_t TIndex::PositionDeLigne(int32_t aLigne) {
 TListeArticles* TIndex::ListeArticles() {
   ToutTrier();
   auto* lListe = new TListeArticles(true, true, std::max(NombreTries(), 1));
-  lListe->Elements.reserve(NombreTries());
-  for (int32_t p = 1; p <= NombreTries(); ++p) lListe->Elements.push_back({static_cast<int32_t>(Tries.Valeur(p)), Table});
+  for (int32_t p = 1; p <= NombreTries(); ++p) lListe->Ajouter({static_cast<int32_t>(Tries.Valeur(p)), Table});
   return lListe;
 }
 
