@@ -1,0 +1,325 @@
+// The link across real loopback sockets: a client end against the stand-in
+// main server (a child process), the relay pair between them, UDP presence.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <cstring>
+
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
+#include "link/TypesMessages.h"
+#include "platform/BoucleEvenements.h"
+
+namespace LienReseau_test_detail {
+
+const std::string MotDePasseSpr = "Sup3rSecret";
+
+std::vector<std::string> ArgumentsServeur(std::vector<std::string> aAutres = {}) {
+  std::vector<std::string> a = {"--spr", MotDePasseSpr, "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2",
+                                "--taille-stream", "20000"};
+  a.insert(a.end(), aAutres.begin(), aAutres.end());
+  return a;
+}
+
+uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse) {
+  char tampon[256] = {};
+  uint32_t taille = 0;
+  uint8_t r = aClient.RequeteAuServeur(TServeurTest::CodeEcho, 0, static_cast<uint32_t>(aTexte.size()), aTexte.data(), false, tampon,
+                                       sizeof tampon, &taille);
+  aReponse.assign(tampon, taille);
+  return r;
+}
+
+int32_t IdentVuParServeur(TKoClient& aClient) {
+  uint8_t r[4] = {};
+  if (aClient.RequeteAuServeur(TServeurTest::CodeIdent, 0, 0, nullptr, false, r, 4) != 1) return -1;
+  return static_cast<int32_t>(LireUInt32LE(r));
+}
+
+}  // namespace LienReseau_test_detail
+
+using namespace LienReseau_test_detail;
+
+TEST(LienDirect, HandshakeLoginRequestsStreamsAndNotices) {
+  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(serveur.Pret());
+  TClientTest client;
+  ASSERT_TRUE(client.Connecter(serveur.portTcp, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(client.resultatLogin, LoginOk);
+  EXPECT_EQ(client.statutLogin, AutoriseModif);
+  // The connection is enciphered from the login on, with a key never seen in clear.
+  TypeChiffrementConnexion envoi, reception;
+  client.GetCommunicationTcp()->LireChiffrements(0, envoi, reception);
+  EXPECT_EQ(envoi.mode, 2);
+  ASSERT_EQ(envoi.cle.size(), 16u);
+  EXPECT_NE(std::memcmp(envoi.cle.data(), client.cleVue.data(), 16), 0);
+  // The user base came with the login; a client that is not an administrator gets no password codes.
+  ASSERT_TRUE(TableUtilisateurs);
+  ASSERT_TRUE(ChercherUtilisateurParCode("DUP"));
+  EXPECT_TRUE(ChercherUtilisateurParCode("SPR"));
+  EXPECT_TRUE(CodeSansMotDePasse(TableUtilisateurs->Courant().MotDePasse->GetCode()));
+  EXPECT_TRUE(ChercherGroupeParIdent(2));
+
+  std::string reponse;
+  EXPECT_EQ(Echo(client, "bonjour", reponse), 1);
+  EXPECT_EQ(reponse, "bonjour");
+  // An answer larger than the caller's buffer is cut to it.
+  char petit[3] = {};
+  uint32_t taille = 0;
+  EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeEcho, 0, 7, "abcdefg", false, petit, 3, &taille), 1);
+  EXPECT_EQ(taille, 3u);
+  EXPECT_EQ(std::string(petit, 3), "abc");
+
+  // A base download in several chunks, orders buffered meanwhile.
+  std::vector<uint8_t> recu;
+  int progressions = 0;
+  client.SurLireStream = [&](TKoClientServeur*, const std::vector<uint8_t>& s, TypeGenreStream) { recu = s; };
+  client.SurProgressionStream = [&](TKoClientServeur*, TypeGenreStream, int32_t, int32_t) { ++progressions; };
+  client.DemanderStream(StreamBase);
+  ASSERT_TRUE(AttendreCondition([&] { return !recu.empty(); }));
+  EXPECT_EQ(recu, ContenuStreamTest(20000));
+  EXPECT_GE(progressions, 6);  // 20000 hardly compressible bytes: 5 chunks and the start
+
+  // The other way: the server asks the client for its stream.
+  std::vector<uint8_t> envoye = ContenuStreamTest(9000);
+  client.SurPreparerStream = [&](TKoClientServeur*, std::vector<uint8_t>& s, const std::string&, TypeGenreStream) {
+    s = envoye;
+    return true;
+  };
+  client.GetCommunicationTcp()->DemanderStream({0, 2}, StreamInfosUtilisateur);  // completes the buffered base download
+  EXPECT_TRUE(client.SauverStream(StreamInfosUtilisateur));
+  uint8_t etat[8] = {};
+  ASSERT_TRUE(AttendreCondition([&] {
+    return client.RequeteAuServeur(TServeurTest::CodeStreamRecu, 0, 0, nullptr, false, etat, 8) == 1 && LireUInt32LE(etat) == 9000;
+  }));
+  EXPECT_EQ(LireUInt32LE(etat + 4), SommeOctets(envoye));
+
+  // Exclusive mode and long-operation notices.
+  uint8_t retour = 0xFF;
+  bool change = false;
+  client.SurReponseDemandeModeExclusif = [&](TKoClientServeur*, uint8_t r) { retour = r; };
+  client.SurChangementModeExclusif = [&](TCommunicationIp*, bool, TypeGenreProcess, int32_t, bool, TypeActionExclusive, int32_t,
+                                         const TypeInfosDemandeur&) { change = true; };
+  EXPECT_TRUE(client.EstHorsModeExclusif());
+  client.DemanderModeExclusif(1, "copie de base");
+  ASSERT_TRUE(AttendreCondition([&] { return retour == 1 && !client.EstHorsModeExclusif(); }));
+  EXPECT_TRUE(change);
+  EXPECT_TRUE(client.QuitterModeExclusif(0, 0, true));
+  EXPECT_TRUE(AttendreCondition([&] { return client.EstHorsModeExclusif(); }));
+
+  TClientTest autre;
+  ASSERT_TRUE(autre.Connecter(serveur.portTcp, "MAR", "martin", "secret2"));
+  std::string texteLong;
+  client.SurModificationTraitementLong = [&](TKoClientServeur*, const uint8_t* d) { texteLong = ShortString<200>::DepuisImage(d + 1).Texte(); };
+  EXPECT_TRUE(autre.EnvoyerTraitementLong(3, "Calcul des moyennes", true));
+  EXPECT_EQ(autre.GetCommunicationTcp()->etatTraitementLong, 3);
+  EXPECT_TRUE(AttendreCondition([&] { return texteLong == "Calcul des moyennes"; }));
+}
+
+TEST(LienDirect, WrongPasswordAndUnknownLogin) {
+  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(serveur.Pret());
+  struct Cas {
+    const char* code;
+    const char* login;
+    const char* motDePasse;
+    uint8_t resultat;
+  } cas[] = {{"DUP", "dupont", "mauvais", MotDePasseIncorrect}, {"ZZZ", "inconnu", "x", LoginInconnu}};
+  for (const Cas& c : cas) {
+    TClientTest client;
+    ASSERT_TRUE(client.Connecter(serveur.portTcp, c.code, c.login, c.motDePasse)) << c.code;
+    EXPECT_EQ(client.resultatLogin, c.resultat) << c.code;
+    EXPECT_EQ(client.statutLogin, NonAutorise) << c.code;
+    // Not logged in: a request is refused with the byte 0, never executed.
+    std::string r;
+    EXPECT_EQ(Echo(client, "x", r), 0) << c.code;
+  }
+}
+
+TEST(LienDirect, LateAnswerNeverCompletesTheNextRequest) {
+  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(serveur.Pret());
+  TClientTest client;
+  ASSERT_TRUE(client.Connecter(serveur.portTcp, "DUP", "dupont", "secret1"));
+  client.DelaiRequete = 200;
+  uint8_t r[8] = {};
+  EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeLent, 800, 4, "LENT", false, r, 8), 0);
+  client.DelaiRequete = 5000;
+  std::string reponse;
+  EXPECT_EQ(Echo(client, "suivante", reponse), 1);
+  EXPECT_EQ(reponse, "suivante");
+}
+
+TEST(Relais, IdentsRequestsOrdersKeysAndDisconnections) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, MotDePasseSpr));
+
+  TClientTest a, b;
+  ASSERT_TRUE(a.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  ASSERT_TRUE(b.Connecter(relais.Port(), "MAR", "martin", "secret2"));
+  EXPECT_EQ(a.resultatLogin, LoginOk);
+  EXPECT_EQ(b.resultatLogin, LoginOk);
+  // Relay-local idents, distinct sub-connections upstream.
+  EXPECT_EQ(a.GetIdentConnexion(), 1);
+  EXPECT_EQ(b.GetIdentConnexion(), 2);
+  int32_t ua = IdentVuParServeur(a), ub = IdentVuParServeur(b);
+  EXPECT_GT(ua, 0);
+  EXPECT_GT(ub, 0);
+  EXPECT_NE(ua, ub);
+  EXPECT_NE(ua, relais.client.GetIdentConnexion());
+  EXPECT_EQ(relais.serveur.TraduireIdentConnexion(1), ua);
+  // A direct client never sees its connection key in clear.
+  TypeChiffrementConnexion envoi, reception;
+  a.GetCommunicationTcp()->LireChiffrements(0, envoi, reception);
+  ASSERT_EQ(envoi.mode, 2);
+  EXPECT_NE(std::memcmp(envoi.cle.data(), a.cleVue.data(), 16), 0);
+
+  // Answers go to the right client only.
+  std::string ra, rb;
+  EXPECT_EQ(Echo(a, "pour A", ra), 1);
+  EXPECT_EQ(Echo(b, "pour B", rb), 1);
+  EXPECT_EQ(ra, "pour A");
+  EXPECT_EQ(rb, "pour B");
+
+  // An order pushed by the server reaches each client once.
+  const std::string ordre = std::string("\x01\x05\x00\x00\x00\x00\x00\x00\x00", 9) + "image";
+  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr, 0), 1);
+  ASSERT_TRUE(AttendreCondition([&] { return a.ordresRecus >= 1 && b.ordresRecus >= 1; }));
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 200);
+  EXPECT_EQ(a.ordresRecus, 1);
+  EXPECT_EQ(b.ordresRecus, 1);
+  EXPECT_EQ(std::string(b.dernierOrdre.begin(), b.dernierOrdre.end()), ordre);
+
+  // A client closing: the main server learns it (its sub-connection goes).
+  uint8_t n[4] = {};
+  ASSERT_EQ(b.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4), 1);
+  const uint32_t avant = LireUInt32LE(n);
+  a.Desactiver(MDA_Aucun, 0, false);
+  EXPECT_TRUE(AttendreCondition([&] {
+    return b.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4) == 1 && LireUInt32LE(n) == avant - 1;
+  }));
+
+  // The server disconnecting the relay cuts every relayed client with cause 3.
+  b.RequeteAuServeur(TServeurTest::CodeDeconnecter, 0, 0, nullptr, false, nullptr, 0);
+  ASSERT_TRUE(AttendreCondition([&] { return b.deconnexions > 0; }));
+  EXPECT_EQ(b.derniereCause, MDA_ArretFonctionServeur);
+  EXPECT_TRUE(AttendreCondition([&] { return !relais.serveur.GetTcpActif() && !b.GetTcpActif(); }));
+}
+
+TEST(Presence, DiscoveryBetweenProcessesConnectsTcp) {
+  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ArgumentsServeur({"--port-udp", "0"}));
+  ASSERT_TRUE(serveur.Pret());
+  ASSERT_NE(serveur.portUdp, 0);
+  DefinirAdresseDiffusionPresence("127.255.255.255");
+  TClientTest client;
+  client.SetPortUdpDistant(std::to_string(serveur.portUdp));
+  bool pret = false;
+  client.SurCommunicationPrete = [&](TKoClientServeur*, int32_t) { pret = true; };
+  ASSERT_TRUE(client.Activer(CommunicationUdp));
+  ASSERT_TRUE(AttendreCondition([&] { return pret; }, 15000));
+  EXPECT_EQ(client.GetCommunicationTcp()->portDistant, std::to_string(serveur.portTcp));
+  EXPECT_FALSE(client.GetUdpActif());
+}
+
+TEST(Presence, LimiterBlocksAFloodForEverySender) {
+  DefinirAdresseDiffusionPresence("127.255.255.255");
+  TCommunicationUdpServeur serveur;
+  serveur.nomApplication = "VESTRAL";
+  serveur.portLocal = "0";
+  serveur.LimiteurPresence().Limite = 5;
+  serveur.LimiteurPresence().DureeBlocage = 10;
+  ASSERT_TRUE(serveur.Activer());
+  TCommunicationUdpClient premier;
+  premier.nomApplication = "VESTRAL";
+  premier.adresseLocale = "127.0.0.1";
+  premier.portDistant = std::to_string(serveur.PortLie());
+  premier.intervallePresence = 3600000;
+  ASSERT_TRUE(premier.Activer());
+  ASSERT_TRUE(AttendreCondition([&] { return !premier.ServeursPresents().empty(); }));
+  // A flood from one sender ...
+  QUdpSocket inondation;
+  inondation.bind(QHostAddress::LocalHost, 0);
+  for (int i = 0; i < 50; ++i) inondation.writeDatagram("\x01", 1, QHostAddress::LocalHost, serveur.PortLie());
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 300);
+  EXPECT_TRUE(serveur.LimiteurPresence().Bloque);
+  // ... and every sender is refused for the blocking time.
+  size_t clients = serveur.ClientsPresents().size();
+  TCommunicationUdpClient second;
+  second.nomApplication = "VESTRAL";
+  second.adresseLocale = "127.0.0.1";
+  second.portDistant = std::to_string(serveur.PortLie());
+  second.intervallePresence = 3600000;
+  ASSERT_TRUE(second.Activer());
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 300);
+  EXPECT_EQ(serveur.ClientsPresents().size(), clients);
+  EXPECT_TRUE(second.ServeursPresents().empty());
+}
+
+TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  serveur.SurCommunicationPrete = [&](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };
+  ASSERT_TRUE(serveur.Activer());
+  const std::string port = std::to_string(serveur.PortEcoute());
+  TCommunicationTcpClient c1, c2;
+  int ordres1 = 0, ordres2 = 0;
+  for (auto* c : {&c1, &c2}) {
+    c->adresseDistante = "127.0.0.1 ";
+    c->portDistant = port;
+    c->RemplirHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) { h.genre = GP_Client; };
+    ASSERT_TRUE(c->Activer());
+  }
+  c1.EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
+                        [&](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return ++ordres1, true; });
+  c2.EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
+                        [&](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return ++ordres2, true; });
+  ASSERT_TRUE(AttendreCondition([&] { return c1.identConnexion == 1 && c2.identConnexion == 2; }));
+  // A sub-connection asked by connection 1 gets the next ident.
+  int32_t donne = 0;
+  c1.SurIdentConnexion = [&](int32_t l, int32_t s) {
+    if (l == 77) donne = s;
+  };
+  c1.DemanderIdentConnexion(77);
+  ASSERT_TRUE(AttendreCondition([&] { return donne != 0; }));
+  EXPECT_EQ(donne, 3);
+  EXPECT_EQ(c1.identConnexion, 1);  // a non-zero requester ident leaves the own ident alone
+  // Mode 0 reaches every direct connection but the addressed one; mode 1 only authorised ones.
+  serveur.EnvoyerMessage({1, 0}, CM_ENVOYER_ORDRE_MODIF, "x", 1);
+  serveur.EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, "y", 1);
+  ASSERT_TRUE(AttendreCondition([&] { return ordres2 >= 1; })) << ordres1 << " " << ordres2;
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 200);
+  EXPECT_EQ(ordres1, 0);
+  EXPECT_EQ(ordres2, 1);
+  // Closing connection 1 removes its sub-connection with it.
+  c1.Desactiver(MDA_Aucun, true);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
+}
+
+TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
+  TCommunicationTcpServeur serveur;
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 3, true, false, false);
+  liste.DefinirEvenement(EvenementEchangeDonnees, 0, 0, 500, 0);
+  liste.DefinirEvenement(EvenementConnexion, 0, 0, 20, 0);
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  ASSERT_TRUE(serveur.Activer());
+  QTcpSocket brut;
+  brut.connectToHost(QHostAddress::LocalHost, serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
+  const char mauvais[] = {2, 1, 0, 0, 0, 0};  // version 2
+  brut.write(mauvais, sizeof mauvais);
+  ASSERT_TRUE(AttendreCondition([&] { return liste.Adresse("127.0.0.1") && liste.Adresse("127.0.0.1")->Blackliste; }));
+  EXPECT_EQ(serveur.Connexions().size(), 1u);  // still open
+  // The next frame from that address is refused with cause 7 and the socket closed.
+  QByteArray recu;
+  QObject::connect(&brut, &QTcpSocket::readyRead, [&] { recu += brut.readAll(); });
+  brut.write(mauvais, sizeof mauvais);
+  EXPECT_TRUE(AttendreCondition([&] { return brut.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(serveur.Connexions().empty());
+  EXPECT_GE(recu.size(), 6);
+}

@@ -1,0 +1,889 @@
+#include "link/VclClient.h"
+
+#include <QHostInfo>
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "link/ProfilServeur.h"
+#include "link/TypesMessages.h"
+#include "link/Utilisateurs.h"
+#include "link/VclServeur.h"
+#include "platform/BoucleEvenements.h"
+
+std::function<void(const std::array<uint8_t, 2080>&)> ProcedureOrdreModification;
+std::function<void()> ProcedureDebutRequeteServeur, ProcedureFinRequeteServeur;
+
+namespace VclClient_detail {
+TKoClient* clientLien = nullptr;
+
+int32_t LireEntierC(const uint8_t* p) { return static_cast<int32_t>(LireUInt32LE(p)); }
+
+std::string NomHote31() { return NomMachineLocale().substr(0, 31); }
+}  // namespace VclClient_detail
+
+using namespace VclClient_detail;
+
+std::string CleTexteStatutConnexion(uint8_t aStatut) {
+  if (aStatut <= 1) return "AutorisationC";
+  if (aStatut == 2) return "AutorisationCo";
+  if (aStatut <= 5) return "AutorisationE";
+  return "AutorisationCon";
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+bool ConstruireOrdreModification(const uint8_t* aOrdre, uint32_t aTaille, std::array<uint8_t, 2080>& aRecord) {
+  // The record holds a 2048-byte image: a longer one would not fit.
+  if (aTaille < 9 || aTaille - 9 > 2048) return false;
+  aRecord.fill(0);
+  aRecord[20] = aOrdre[0];
+  std::memcpy(aRecord.data() + 24, aOrdre + 1, 4);
+  std::memcpy(aRecord.data() + 28, aOrdre + 5, 4);
+  std::memcpy(aRecord.data() + 32, aOrdre + 9, aTaille - 9);
+  return true;
+}
+
+bool TraiterOrdreModification(const uint8_t* aOrdre, uint32_t aTaille) {
+  std::array<uint8_t, 2080> r;
+  if (!ConstruireOrdreModification(aOrdre, aTaille, r)) return false;
+  if (ProcedureOrdreModification) ProcedureOrdreModification(r);
+  return true;
+}
+
+bool AppliquerOrdreUtilisateur(const uint8_t* aOrdre, uint32_t aTaille) {
+  if (aTaille < 9) return false;
+  uint8_t action = aOrdre[0];
+  uint32_t table = LireUInt32LE(aOrdre + 1);
+  int32_t ident = LireEntierC(aOrdre + 5);
+  const uint8_t* image = aOrdre + 9;
+  uint32_t tailleImage = aTaille - 9;
+  switch (table) {
+    case 1: {
+      if (!TableProfilsServeurs()) CreerTableProfilsServeurs();
+      TTableProfilsServeurs* t = TableProfilsServeurs();
+      int32_t pos = t->PositionCourante();
+      bool fait = false;
+      if (action == 0 && tailleImage == TypeProfilServeur::Taille)
+        fait = t->Inserer(TypeProfilServeur::DepuisImage(image));
+      else if (action == 1 && tailleImage == TypeProfilServeur::Taille && t->ChercherParIdent(ident))
+        fait = t->Modifier(TypeProfilServeur::DepuisImage(image));
+      else if (action == 2 && t->ChercherParIdent(ident))
+        fait = t->Supprimer(ident);
+      t->DefinirPositionCourante(std::min<int32_t>(pos, static_cast<int32_t>(t->Nombre()) - 1));
+      return fait;
+    }
+    case 2: {
+      if (!TableUtilisateurs) CreerTableUtilisateurs();
+      int pos = TableUtilisateurs->Position();
+      bool fait = false;
+      if (action == 0) {
+        TypeEnregistrementUtilisateur u;
+        try {
+          TSerializationTypeUtilisateur s;
+          s.Deserialiser(image, tailleImage);
+          s.CopierVers(u);
+          fait = InsererUtilisateur(std::move(u));
+        } catch (const std::exception&) {
+        }
+      } else if (ChercherUtilisateurParIdent(ident)) {
+        if (action == 1) {
+          try {
+            TSerializationTypeUtilisateur s;
+            s.Deserialiser(image, tailleImage);
+            s.CopierVers(TableUtilisateurs->Courant());
+            fait = true;
+          } catch (const std::exception&) {
+          }
+        } else if (action == 2) {
+          TableUtilisateurs->SupprimerCourant();
+          fait = true;
+        }
+      }
+      TableUtilisateurs->Restaurer(std::min<int>(pos, static_cast<int>(TableUtilisateurs->Nombre()) - 1));
+      return fait;
+    }
+    case 3: {
+      if (!TableGroupesUtilisateurs) CreerTableGroupesUtilisateurs();
+      int pos = TableGroupesUtilisateurs->Position();
+      bool fait = false;
+      if (action == 0) {
+        if (tailleImage >= 72) fait = InsererGroupe(TypeEnregistrementGroupeUtilisateurs::Lire(image));
+      } else if (ChercherGroupeParIdent(ident)) {
+        if (action == 1 && tailleImage >= 72) {
+          TableGroupesUtilisateurs->Courant() = TypeEnregistrementGroupeUtilisateurs::Lire(image);
+          fait = true;
+        } else if (action == 2) {
+          TableGroupesUtilisateurs->SupprimerCourant();
+          fait = true;
+        }
+      }
+      TableGroupesUtilisateurs->Restaurer(std::min<int>(pos, static_cast<int>(TableGroupesUtilisateurs->Nombre()) - 1));
+      return fait;
+    }
+    case 4: {
+      if (!TableAffectations) CreerTableAffectations();
+      int pos = TableAffectations->Position();
+      bool fait = false;
+      if (action == 0) {
+        if (tailleImage >= 16) fait = InsererAffectation(TypeEnregistrementAffectation::Lire(image));
+      } else if (ChercherAffectationParIdent(ident)) {
+        if (action == 1 && tailleImage >= 16) {
+          TableAffectations->Courant() = TypeEnregistrementAffectation::Lire(image);
+          fait = true;
+        } else if (action == 2) {
+          TableAffectations->SupprimerCourant();
+          fait = true;
+        }
+      }
+      TableAffectations->Restaurer(std::min<int>(pos, static_cast<int>(TableAffectations->Nombre()) - 1));
+      return fait;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide link
+
+namespace VclClient_detail {
+// User-administration requests of the accounts module, through the client link.
+struct TDemandesParClientLien : TDemandesUtilisateurs {
+  bool CreerUtilisateur(const std::string& aCode, int32_t& aIdent) override {
+    return clientLien && clientLien->CreerUtilisateur(aCode, aIdent, true);
+  }
+  bool ModifierUtilisateur(const TypeEnregistrementUtilisateur& aU) override { return clientLien && clientLien->ModifierUtilisateur(aU, true); }
+  bool SupprimerUtilisateur(int32_t aIdent) override { return clientLien && clientLien->SupprimerUtilisateur(aIdent, true); }
+  bool CreerGroupe(const uint8_t aDonnees[33], int32_t& aIdent) override {
+    return clientLien && clientLien->CreerGroupeUtilisateurs(aDonnees, aIdent, true);
+  }
+  bool ModifierGroupe(const TypeEnregistrementGroupeUtilisateurs& aG) override {
+    return clientLien && clientLien->ModifierGroupeUtilisateurs(aG, true);
+  }
+  bool SupprimerGroupe(int32_t aIdent) override { return clientLien && clientLien->SupprimerGroupeUtilisateurs(aIdent, true); }
+  bool CreerAffectation(const TypeEnregistrementAffectation& aA, int32_t& aIdent) override {
+    return clientLien && clientLien->CreerAffectation(aA, aIdent, true);
+  }
+  bool ModifierAffectation(const TypeEnregistrementAffectation& aA) override { return clientLien && clientLien->ModifierAffectation(aA, true); }
+};
+TDemandesParClientLien demandesParClientLien;
+}  // namespace VclClient_detail
+
+void DefinirClientLien(TKoClient* aClient) {
+  clientLien = aClient;
+  DefinirDemandesUtilisateurs(aClient ? &demandesParClientLien : nullptr);
+}
+TKoClient* ClientLien() { return clientLien; }
+
+uint8_t RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre, bool aAfficherAttente,
+                         void* aReponse, uint32_t aCapacite) {
+  if (!clientLien) return 0;
+  return clientLien->RequeteAuServeur(aRequete, aValeur, aTailleParametre, aParametre, aAfficherAttente, aReponse, aCapacite);
+}
+
+uint8_t RequeteAuServeurReponseAllouee(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
+                                       bool aAfficherAttente, std::vector<uint8_t>& aReponse) {
+  aReponse.clear();
+  if (!clientLien) return 0;
+  return clientLien->RequeteAuServeurReponseAllouee(aRequete, aValeur, aTailleParametre, aParametre, aAfficherAttente, aReponse);
+}
+
+void DebutRequeteServeur() {
+  if (ProcedureDebutRequeteServeur) ProcedureDebutRequeteServeur();
+}
+void FinRequeteServeur() {
+  if (ProcedureFinRequeteServeur) ProcedureFinRequeteServeur();
+}
+
+// ---------------------------------------------------------------------------
+// TKoClient
+
+TKoClient::TKoClient() {
+  SetCommunicationUdp(std::make_unique<TCommunicationUdpClient>());
+  SetCommunicationTcp(std::make_unique<TCommunicationTcpClient>());
+  InitialiserPorts();
+}
+
+TKoClient::~TKoClient() {
+  if (clientLien == this) clientLien = nullptr;
+}
+
+void TKoClient::InitialiserPorts() {
+  TKoClientServeur::InitialiserPorts();
+  SetPortUdpLocal("0");
+  SetPortUdpDistant("55000");
+  SetPortTcpLocal("0");
+  SetPortTcpDistant("49300");
+  SetModeConnexionTcp(0);
+}
+
+bool TKoClient::EstLocal(int32_t aIdent) const {
+  return ModeRelais == 0 || aIdent == 0 || aIdent == GetCommunicationTcp()->identConnexion;
+}
+
+void TKoClient::AttacherCommunicationUdp() {
+  TKoClientServeur::AttacherCommunicationUdp();
+  TCommunicationUdpClient* u = GetCommunicationUdp();
+  u->SurChangementServeursPresents = [this] {
+    if (SurChangementServeursPresents) SurChangementServeursPresents();
+  };
+  u->RemplirHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) { RemplirHostClient(s, i, h); };
+  u->SurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
+    viaUdp = true;
+    bool r = ReceptionHostServeur(s, i, h);
+    viaUdp = false;
+    return r;
+  };
+}
+
+void TKoClient::AttacherCommunicationTcp() {
+  TKoClientServeur::AttacherCommunicationTcp();
+  TCommunicationTcpClient* t = GetCommunicationTcp();
+  t->SurIdentConnexion = [this](int32_t l, int32_t s) { IdentConnexionRecue(l, s); };
+  t->SurReponseOrdre = [this](int32_t i, uint8_t r, int32_t v) { ReponseOrdreUtilisateurRecue(i, r, v); };
+  t->RemplirHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) { RemplirHostClient(s, i, h); };
+  t->SurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
+    return ReceptionHostServeur(s, i, h);
+  };
+  t->SurDebutRequete = [this](TCommunicationIp*, int32_t i) { DebutRequete(i); };
+  t->SurFinRequete = [this](TCommunicationIp*, int32_t i) { FinRequete(i); };
+  t->SurDebutTransfert = [this] { DebutReceptionBase(); };
+  t->SurFinTransfert = [this] { FinReceptionBase(); };
+  t->SurTraitementLong = [this](TCommunicationIp*, const uint8_t* d) {
+    if (SurModificationTraitementLong) SurModificationTraitementLong(this, d);
+  };
+  auto h = [this](auto f) {
+    return [this, f](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t n) { return (this->*f)(m.identConnexion, d, n); };
+  };
+  Enregistrer(ER_CLI, CM_REPONDRE_IDENTIFICATION, h(&TKoClient::TraiterReponseIdentification));
+  Enregistrer(ER_CLI, CM_REPONDRE_AUTHENTIFICATION, h(&TKoClient::TraiterReponseAuthentification));
+  Enregistrer(ER_CLI, CM_REPONDRE_LOGIN, h(&TKoClient::TraiterReponseLogin));
+  Enregistrer(ER_CLI, CM_REPONDRE_DEM_MODE_EXCLUSIF, h(&TKoClient::TraiterReponseDemModeExclusif));
+  Enregistrer(ER_CLI, CM_REPONDRE_LIB_MODE_EXCLUSIF, h(&TKoClient::TraiterReponseLibModeExclusif));
+  Enregistrer(ER_CLI, CM_MODE_EXCLUSIF_MODIFIE, h(&TKoClient::TraiterModeExclusifModifie));
+  Enregistrer(ER_CLI, CM_VERROU_MODE_EXCLUSIF_MODIFIE, h(&TKoClient::TraiterVerrouModeExclusifModifie));
+  Enregistrer(ER_CLI, CM_ENVOYER_ORDRE_MODIF, h(&TKoClient::TraiterOrdreModifRecu));
+  Enregistrer(ER_CLI, CM_ENVOYER_ORDRES_MODIFS, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t n) {
+    uint32_t pos = 0;
+    while (n - pos >= 4) {
+      int32_t longueur = LireEntierC(d + pos);
+      pos += 4;
+      if (longueur < 0 || static_cast<uint32_t>(longueur) > n - pos) break;
+      TraiterOrdreModifRecu(m.identConnexion, d + pos, static_cast<uint32_t>(longueur));
+      pos += static_cast<uint32_t>(longueur);
+    }
+    return true;
+  });
+  Enregistrer(ER_CLI, CM_ENVOYER_ORDRE_MODIF_UTIL, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t n) {
+    AppliquerOrdreUtilisateur(d, n);
+    OrdreUtilisateurApplique(d, n);
+    if (TraiterOrdreModifUtilisateur) TraiterOrdreModifUtilisateur(this, d, n);
+    return true;
+  });
+  Enregistrer(ER_CLI, CM_ENVOYER_PROFIL_SRV, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t n) {
+    if (n == TypeProfilServeur::Taille) {
+      if (!TableProfilsServeurs()) CreerTableProfilsServeurs();
+      TableProfilsServeurs()->Inserer(TypeProfilServeur::DepuisImage(d));
+      if (OnChangementUtilisateur) OnChangementUtilisateur(this);
+    }
+    return true;
+  });
+  Enregistrer(ER_CLI, CM_FIN_ENVOI_PROFILS_SRV, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+    return TraiterFinEnvoiProfilsServeurs();
+  });
+  Enregistrer(ER_CLI, CM_ENVOYER_UTILISATEUR, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t n) {
+    TypeEnregistrementUtilisateur u;
+    if (DeserialiserUtilisateurCrypte(d, n, u)) {
+      InsererUtilisateur(std::move(u));
+      if (OnChangementUtilisateur) OnChangementUtilisateur(this);
+    }
+    return true;
+  });
+  Enregistrer(ER_CLI, CM_ENVOYER_PROFIL_UTIL, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t n) {
+    TypeEnregistrementGroupeUtilisateurs g;
+    if (DeserialiserGroupeCrypte(d, n, g)) {
+      InsererGroupe(g);
+      if (OnChangementGroupeUtilisateurs) OnChangementGroupeUtilisateurs(this);
+    }
+    return true;
+  });
+  Enregistrer(ER_CLI, CM_ENVOYER_AFFECTATION_UTIL, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t n) {
+    if (n == 16) {
+      InsererAffectation(TypeEnregistrementAffectation::Lire(d));
+      if (OnChangementUtilisateur) OnChangementUtilisateur(this);
+    }
+    return true;
+  });
+  Enregistrer(ER_CLI, CM_FIN_ENVOI_INFOS_UTILISATEURS, [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+    return TraiterFinEnvoiInfosUtilisateurs();
+  });
+}
+
+bool TKoClient::PeutEnvoyerStream(const AdresseMessage&, TypeGenreStream aGenre) {
+  return aGenre == StreamInfosUtilisateur || GetCommunicationTcp()->modeExclusif;
+}
+
+int32_t TKoClient::TraduireIdentConnexion(int32_t aIdent) {
+  if (aIdent == 0) return 0;
+  auto* s = dynamic_cast<TKoServeur*>(Partenaire);
+  if (!s || !s->GetCommunicationTcp()->TrouverIdentServeur(aIdent)) return 0;
+  return s->GetCommunicationTcp()->ConnexionCourante()->identConnexion;
+}
+
+bool TKoClient::ReceptionHostServeur(TCommunicationIp*, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
+  DefinirIdentProfilServeur(aHost.identProfil);
+  if (!ConnexionTcpAutomatique || !viaUdp) return !SurReceptionHostServeur || SurReceptionHostServeur(this, aIdent, aHost);
+  sockaddr_in adresse{};
+  if (!GetCommunicationUdp()->ServeursPresents().count(aIdent)) return true;
+  adresse = GetCommunicationUdp()->ServeursPresents().at(aIdent)->adresseDistante;
+  char texte[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &adresse.sin_addr, texte, sizeof texte);
+  SetPortTcpDistant(std::to_string(aHost.port));
+  GetCommunicationTcp()->adresseDistante = texte;
+  // Closing the UDP side from inside its own delivery is deferred to the loop.
+  TBoucleEvenements::Instance().Poster([this] {
+    Activer(CommunicationTcp);
+    Desactiver(MDA_Aucun, CommunicationUdp, false);
+  });
+  return false;
+}
+
+void TKoClient::RemplirHostClient(TCommunicationIp*, int32_t, TypeEnvoiHostClient& aHost) {
+  aHost.genre = genreApplication;
+  aHost.nom = NomHote31();
+}
+
+void TKoClient::DefinirIdentite(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
+                                const std::string& aMotDePasse) {
+  if (aIdent != 0 && aIdent != GetIdentConnexion()) return;
+  Code = aCode.substr(0, 3);
+  MotDePasse = aMotDePasse.empty() ? SansMotDePasse() : aMotDePasse;
+  Login = aLogin.substr(0, 30);
+  MotDePasse2 = aMotDePasse2.empty() ? SansMotDePasse() : aMotDePasse2;
+}
+
+void TKoClient::Identifier(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
+                           const std::string& aMotDePasse) {
+  DefinirIdentite(aIdent, aCode, aMotDePasse2, aLogin, aMotDePasse);
+  GetCommunicationTcp()->EnvoyerDemandeIdentification(aIdent, Code.Texte(), Login.Texte());
+}
+
+void TKoClient::DemanderLogin(int32_t aIdent, int32_t aStatut) {
+  GetCommunicationTcp()->DemanderLogin(aIdent, IdentProfilServeur, aStatut);
+}
+
+void TKoClient::AnnulerLogin(int32_t aIdent) { GetCommunicationTcp()->AnnulerLogin(aIdent); }
+
+bool TKoClient::TraiterReponseIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!EstLocal(aIdent) || aTaille <= 40) return true;
+  uint8_t statut = aDonnees[36];
+  if (statut == 0) {
+    IdentEtendu = LireUInt32LE(aDonnees + 32);
+    std::vector<uint8_t> defi;
+    std::string cle = ConstruireCleAuthentification(Code.Texte(), MotDePasse, Login.Texte(), MotDePasse2);
+    // The digest is not compared at this step: only the length counts.
+    GetCommunicationTcp()->Cryptage().Dechiffrer(cle, aDonnees + 37, aTaille - 39, defi);
+    if (defi.size() != 16) return true;
+    GetCommunicationTcp()->EnvoyerDemandeAuthentification(aIdent, defi.data(), Code.Texte(), MotDePasse, Login.Texte(), MotDePasse2);
+  } else if (statut == 4) {
+    if (SurReponseLogin) SurReponseLogin(aIdent, 0, NonAutorise, LoginInconnu);
+  }
+  return true;
+}
+
+bool TKoClient::TraiterReponseAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!EstLocal(aIdent)) return true;
+  uint8_t statut = aDonnees[0];
+  if (statut == 0) {
+    uint32_t longueur = LireUInt32LE(aDonnees + 52);
+    if (longueur > aTaille - 56) return true;
+    std::vector<uint8_t> cle;
+    std::string cleAuth = ConstruireCleAuthentification(Code.Texte(), MotDePasse, Login.Texte(), MotDePasse2);
+    if (!GetCommunicationTcp()->Cryptage().Dechiffrer(cleAuth, aDonnees + 56, longueur, cle) || cle.size() != 16) return true;
+    TypeChiffrementConnexion d;
+    d.mode = 2;
+    d.cle.assign(reinterpret_cast<const char*>(cle.data()), 16);
+    GetCommunicationTcp()->EcrireChiffrements(aIdent, d, d);
+    DemanderLogin(aIdent, StatutDemande);
+  } else if (statut == 3) {
+    if (SurReponseLogin) SurReponseLogin(aIdent, 0, NonAutorise, MotDePasseIncorrect);
+  }
+  return true;
+}
+
+bool TKoClient::TraiterReponseLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!EstLocal(aIdent) || aTaille != 2) return true;
+  FinirLogin(aIdent, static_cast<TypeStatutConnection>(aDonnees[0]), aDonnees[1]);
+  return true;
+}
+
+void TKoClient::FinirLogin(int32_t aIdent, TypeStatutConnection aStatut, uint8_t aResultat) {
+  if (aResultat != LoginOk) {
+    if (SurReponseLogin) SurReponseLogin(aIdent, IdentEtendu, aStatut, aResultat);
+    return;
+  }
+  // The login ends once the user base has come (CM_FIN_ENVOI_INFOS_UTILISATEURS).
+  CreerTableAffectations();
+  CreerTableGroupesUtilisateurs();
+  CreerTableUtilisateurs();
+  loginEnAttente = true;
+  loginIdent = aIdent;
+  loginStatut = aStatut;
+  loginResultat = aResultat;
+  GetCommunicationTcp()->EnvoyerEntete(GetCommunicationTcp()->AdresseConnexion(0), CM_DEMANDER_INFOS_UTILISATEURS);
+}
+
+bool TKoClient::TraiterFinEnvoiProfilsServeurs() {
+  if (GetCommunicationTcp()->AccepterReponse(CM_FIN_ENVOI_PROFILS_SRV)) GetCommunicationTcp()->ReponseOk();
+  return true;
+}
+
+bool TKoClient::TraiterFinEnvoiInfosUtilisateurs() {
+  if (GetCommunicationTcp()->AccepterReponse(CM_FIN_ENVOI_INFOS_UTILISATEURS)) GetCommunicationTcp()->ReponseOk();
+  if (loginEnAttente) {
+    loginEnAttente = false;
+    if (SurReponseLogin) SurReponseLogin(loginIdent, IdentEtendu, loginStatut, loginResultat);
+  }
+  return true;
+}
+
+void TKoClient::DebutRequete(int32_t) {
+  if (TraiterDebutRequete) TraiterDebutRequete(this);
+}
+
+void TKoClient::FinRequete(int32_t) {
+  if (TraiterFinRequete) TraiterFinRequete(this);
+}
+
+bool TKoClient::TraiterOrdreModifRecu(int32_t, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (TraiterOrdreModif) TraiterOrdreModif(this, aDonnees, aTaille);
+  return true;
+}
+
+bool TKoClient::VerifierVersionServeur(const TVersionHost& aVersionServeur) {
+  if (OnVerifierVersionServeur) return OnVerifierVersionServeur(aVersionServeur);
+  TVersionHost propre{8, 0, 1, 4};
+  return propre.majeure == aVersionServeur.majeure && propre.mineure == aVersionServeur.mineure &&
+         propre.release == aVersionServeur.release;
+}
+
+bool TKoClient::Connecter(const std::string& aAdresse, const std::string& aPort, const TVersionHost& aVersion) {
+  if (aVersion.majeure != 0 && !VerifierVersionServeur(aVersion)) return false;
+  Desactiver(MDA_Silencieux, CommunicationUdp, false);
+  GetCommunicationTcp()->adresseDistante = aAdresse;
+  SetPortTcpDistant(aPort);
+  return Activer(CommunicationTcp);
+}
+
+bool TKoClient::DemanderProfilsServeurs() {
+  CreerTableProfilsServeurs();
+  return GetCommunicationTcp()->DemanderProfilsServeur();
+}
+
+bool TKoClient::DemanderInfosUtilisateurs() {
+  CreerTableAffectations();
+  CreerTableGroupesUtilisateurs();
+  CreerTableUtilisateurs();
+  return GetCommunicationTcp()->DemanderInfosUtilisateurs();
+}
+
+void TKoClient::DemanderStream(TypeGenreStream aGenre) {
+  GetCommunicationTcp()->DemanderStream(GetCommunicationTcp()->AdresseConnexion(0), aGenre);
+}
+
+bool TKoClient::SauverStream(TypeGenreStream aGenre) {
+  return GetCommunicationTcp()->SauverStream(GetCommunicationTcp()->AdresseConnexion(0), aGenre);
+}
+
+void TKoClient::DemanderIdentConnexion(int32_t aIdentLocal) { GetCommunicationTcp()->DemanderIdentConnexion(aIdentLocal); }
+
+bool TKoClient::EstHorsModeExclusif() const { return !GetCommunicationTcp()->modeExclusifConnexion; }
+
+bool TKoClient::DemanderModeExclusif(uint8_t aOctet, const std::string& aTexte) {
+  GetCommunicationTcp()->DemanderModeExclusif(GetCommunicationTcp()->AdresseConnexion(0), aOctet, aTexte);
+  return true;
+}
+
+bool TKoClient::QuitterModeExclusif(uint8_t aOctet1, uint8_t aOctet2, bool aSync) {
+  return GetCommunicationTcp()->QuitterModeExclusif(GetCommunicationTcp()->AdresseConnexion(0), aOctet1, aOctet2, aSync);
+}
+
+bool TKoClient::EnvoyerTraitementLong(uint8_t aEtat, const std::string& aTexte, bool aSync) {
+  return GetCommunicationTcp()->EnvoyerTraitementLong(GetCommunicationTcp()->AdresseConnexion(0), aEtat, aTexte, aSync);
+}
+
+uint8_t TKoClient::RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
+                                    bool aAfficherAttente, void* aReponse, uint32_t aCapacite, uint32_t* aTailleReponse) {
+  if (aTailleReponse) *aTailleReponse = 0;
+  if (RequeteEnCours) return 0;
+  TCommunicationTcpClient* t = GetCommunicationTcp();
+  if (!t->actif) return 0;
+  RequeteEnCours = true;
+  if (OnPreRequeteAuServeur) OnPreRequeteAuServeur(this, aAfficherAttente);
+  ReponseRecue = false;
+  CodeReponse = 0;
+  DonneesReponse.clear();
+  t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
+  auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
+  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif) ++ReponsesPerimees;
+  uint8_t resultat = ReponseRecue ? CodeReponse : 0;
+  if (ReponseRecue && aReponse && !DonneesReponse.empty()) {
+    uint32_t n = std::min<uint32_t>(aCapacite, static_cast<uint32_t>(DonneesReponse.size()));
+    std::memcpy(aReponse, DonneesReponse.data(), n);
+    if (aTailleReponse) *aTailleReponse = n;
+  }
+  DonneesReponse.clear();
+  if (OnPostRequeteAuServeur) OnPostRequeteAuServeur(this, aAfficherAttente);
+  RequeteEnCours = false;
+  return resultat;
+}
+
+uint8_t TKoClient::RequeteAuServeurReponseAllouee(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
+                                                  bool aAfficherAttente, std::vector<uint8_t>& aReponse) {
+  aReponse.clear();
+  if (RequeteEnCours) return 0;
+  TCommunicationTcpClient* t = GetCommunicationTcp();
+  if (!t->actif) return 0;
+  RequeteEnCours = true;
+  if (OnPreRequeteAuServeur) OnPreRequeteAuServeur(this, aAfficherAttente);
+  ReponseRecue = false;
+  CodeReponse = 0;
+  DonneesReponse.clear();
+  t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
+  auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
+  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif) ++ReponsesPerimees;
+  uint8_t resultat = ReponseRecue ? CodeReponse : 0;
+  if (ReponseRecue) aReponse = std::move(DonneesReponse);
+  DonneesReponse.clear();
+  if (OnPostRequeteAuServeur) OnPostRequeteAuServeur(this, aAfficherAttente);
+  RequeteEnCours = false;
+  return resultat;
+}
+
+bool TKoClient::CreerUtilisateur(const std::string& aCode, int32_t& aIdent, bool aSync) {
+  return GetCommunicationTcp()->CreerUtilisateur(aCode, aIdent, aSync);
+}
+bool TKoClient::ModifierUtilisateur(const TypeEnregistrementUtilisateur& aUtilisateur, bool aSync) {
+  return GetCommunicationTcp()->ModifierUtilisateur(SerialiserUtilisateurCrypte(aUtilisateur), aSync);
+}
+bool TKoClient::SupprimerUtilisateur(int32_t aIdent, bool aSync) { return GetCommunicationTcp()->SupprimerUtilisateur(aIdent, aSync); }
+bool TKoClient::CreerGroupeUtilisateurs(const uint8_t aDonnees[33], int32_t& aIdent, bool aSync) {
+  return GetCommunicationTcp()->CreerProfilUtilisateur(aDonnees, aIdent, aSync);
+}
+bool TKoClient::ModifierGroupeUtilisateurs(const TypeEnregistrementGroupeUtilisateurs& aGroupe, bool aSync) {
+  return GetCommunicationTcp()->ModifierProfilUtilisateur(SerialiserGroupeCrypte(aGroupe), aSync);
+}
+bool TKoClient::SupprimerGroupeUtilisateurs(int32_t aIdent, bool aSync) {
+  return GetCommunicationTcp()->SupprimerProfilUtilisateur(aIdent, aSync);
+}
+bool TKoClient::CreerProfilServeur(const uint8_t* aProfil632, int32_t& aIdent, bool aSync) {
+  return GetCommunicationTcp()->CreerProfilServeur(aProfil632, aIdent, aSync);
+}
+bool TKoClient::ModifierProfilServeur(const uint8_t* aProfil632, bool aSync) {
+  return GetCommunicationTcp()->ModifierProfilServeur(aProfil632, aSync);
+}
+bool TKoClient::SupprimerProfilServeur(int32_t aIdent, bool aSync) { return GetCommunicationTcp()->SupprimerProfilServeur(aIdent, aSync); }
+bool TKoClient::CreerAffectation(const TypeEnregistrementAffectation& aAffectation, int32_t& aIdent, bool aSync) {
+  uint8_t image[16];
+  aAffectation.Ecrire(image);
+  return GetCommunicationTcp()->CreerAffectation(image, aIdent, aSync);
+}
+bool TKoClient::ModifierAffectation(const TypeEnregistrementAffectation& aAffectation, bool aSync) {
+  uint8_t image[16];
+  aAffectation.Ecrire(image);
+  return GetCommunicationTcp()->ModifierAffectation(image, aSync);
+}
+bool TKoClient::SupprimerAffectation(int32_t aIdent, bool aSync) { return GetCommunicationTcp()->SupprimerAffectation(aIdent, aSync); }
+
+// ---------------------------------------------------------------------------
+// TKoClientDonnees
+
+TKoClientDonnees::TKoClientDonnees() = default;
+
+void TKoClientDonnees::DefinirIdentite(int32_t, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
+                                       const std::string& aMotDePasse) {
+  TKoClient::DefinirIdentite(0, aCode, aMotDePasse2, aLogin, aMotDePasse);
+}
+
+void TKoClientDonnees::AnnulerLogin(int32_t aIdent) {
+  TKoClient::AnnulerLogin(aIdent);
+  GetCommunicationTcp()->EcrireChiffrements(0, {}, {});
+}
+
+void TKoClientDonnees::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+  Desactiver(MDA_Aucun, CommunicationTcp, false);
+  TKoClient::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
+}
+
+bool TKoClientDonnees::ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
+  if (aSender == GetCommunicationTcp() && !VerifierVersionServeur(aHost.version)) return true;
+  return TKoClient::ReceptionHostServeur(aSender, aIdent, aHost);
+}
+
+void TKoClientDonnees::RemplirHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost) {
+  if (RemplirHost) RemplirHost(this, aIdent, aHost);
+  TKoClient::RemplirHostClient(aSender, aIdent, aHost);
+}
+
+bool TKoClientDonnees::TraiterReponseDemModeExclusif(int32_t, const uint8_t* aDonnees, uint32_t) {
+  if (SurReponseDemandeModeExclusif) SurReponseDemandeModeExclusif(this, aDonnees[0]);
+  return true;
+}
+
+bool TKoClientDonnees::TraiterReponseLibModeExclusif(int32_t, const uint8_t* aDonnees, uint32_t) {
+  if (SurReponseLiberationModeExclusif) SurReponseLiberationModeExclusif(this, aDonnees[0]);
+  TCommunicationTcpClient* t = GetCommunicationTcp();
+  if (t->AccepterReponse(CM_REPONDRE_LIB_MODE_EXCLUSIF)) {
+    if (aDonnees[0])
+      t->ReponseOk();
+    else
+      t->ReponseEchec();
+  }
+  return true;
+}
+
+bool TKoClientDonnees::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  TCommunicationTcpClient* t = GetCommunicationTcp();
+  t->validationDemandeur = aDonnees[2];
+  t->actionDemandeur = static_cast<TypeActionExclusive>(aDonnees[3]);
+  t->identDemandeur = LireEntierC(aDonnees + 4);
+  t->infosDemandeur = TypeInfosDemandeur::DepuisImage(aDonnees + 8);
+  t->ChangerModeExclusif(aDonnees[1] != 0, aDonnees[0], aIdent);
+  return true;
+}
+
+bool TKoClientDonnees::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t) {
+  GetCommunicationTcp()->ChangerVerrouModeExclusif(aDonnees[1] != 0, aDonnees[0], aIdent);
+  return true;
+}
+
+bool TKoClientDonnees::TraiterOrdreModifRecu(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (GetCommunicationTcp()->transfertEnCours) {
+    ordresEnAttente.emplace_back(aDonnees, aDonnees + aTaille);
+    return true;
+  }
+  return TKoClient::TraiterOrdreModifRecu(aIdent, aDonnees, aTaille);
+}
+
+void TKoClientDonnees::DebutReceptionBase() { ordresEnAttente.clear(); }
+
+void TKoClientDonnees::FinReceptionBase() {
+  std::vector<std::vector<uint8_t>> ordres = std::move(ordresEnAttente);
+  ordresEnAttente.clear();
+  for (auto& o : ordres)
+    if (TraiterOrdreModif) TraiterOrdreModif(this, o.data(), static_cast<uint32_t>(o.size()));
+}
+
+// ---------------------------------------------------------------------------
+// TKoClientRelais
+
+TKoClientRelais::TKoClientRelais() {
+  ModeRelais = 2;
+  SetGenreApplication(GP_Relais);
+}
+
+TKoServeurRelais* TKoClientRelais::ServeurRelais() const { return dynamic_cast<TKoServeurRelais*>(Partenaire); }
+
+void TKoClientRelais::ArreterServeur(bool aForcer) {
+  if (TKoServeurRelais* s = ServeurRelais()) s->Desactiver(MDA_ArretFonctionServeur, 0, aForcer);
+}
+
+void TKoClientRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
+  TKoClient::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
+}
+
+void TKoClientRelais::DeconnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
+  ArreterServeur(false);
+  TKoClient::DeconnexionServeur(aIdentConnexion, aIdentConnexionServeur);
+}
+
+void TKoClientRelais::DesactivationTcp(TCommunicationIp* aSender) {
+  ArreterServeur(false);
+  TKoClient::DesactivationTcp(aSender);
+}
+
+void TKoClientRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+  TKoServeurRelais* s = ServeurRelais();
+  if (aIdentConnexion == 0 || aIdentConnexion == GetIdentConnexion()) {
+    Desactiver(MDA_Aucun, CommunicationTcp, true);
+    ArreterServeur(true);
+  } else if (s && s->GetTcpActif()) {
+    int32_t l = TraduireIdentConnexion(aIdentConnexion);
+    if (l != 0) s->GetCommunicationTcp()->EnvoyerDeconnexion({l, 2}, aCause, aParam);
+  }
+  TKoClient::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
+}
+
+void TKoClientRelais::CommunicationPrete(int32_t aIdent) {
+  TKoServeurRelais* s = ServeurRelais();
+  if (aIdent != GetIdentConnexion() && s && s->GetTcpActif()) {
+    int32_t l = TraduireIdentConnexion(aIdent);
+    if (l != 0) s->GetCommunicationTcp()->EnvoyerIdentConnexion(l, 0, l);
+  }
+  TKoClient::CommunicationPrete(aIdent);
+}
+
+void TKoClientRelais::IdentConnexionRecue(int32_t aIdentLocal, int32_t aIdentServeur) {
+  TKoServeurRelais* s = ServeurRelais();
+  if (aIdentLocal == 0 || !s) return;
+  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
+  if (!t->TrouverIdent(aIdentLocal)) return;
+  t->ConnexionCourante()->identConnexionServeur = aIdentServeur;
+  t->ModifierConnexionCourante();
+}
+
+bool TKoClientRelais::ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
+  TKoServeurRelais* s = ServeurRelais();
+  if (aSender == GetCommunicationTcp() && aIdent != 0 && aIdent != GetIdentConnexion()) {
+    int32_t l = TraduireIdentConnexion(aIdent);
+    if (s && l != 0 && GetTcpActif()) s->GetCommunicationTcp()->TransmettreHostServeur({l, 2}, aHost);
+    return true;
+  }
+  if (aSender == GetCommunicationTcp() && s) s->DefinirIdentProfilServeur(aHost.identProfil);
+  return TKoClient::ReceptionHostServeur(aSender, aIdent, aHost);
+}
+
+void TKoClientRelais::RemplirHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost) {
+  if (aIdent != 0 && aIdent != GetIdentConnexion() && RemplirHost) RemplirHost(this, aIdent, aHost);
+  TKoClient::RemplirHostClient(aSender, aIdent, aHost);
+}
+
+bool TKoClientRelais::TraiterReponseIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (EstLocal(aIdent)) return TKoClient::TraiterReponseIdentification(aIdent, aDonnees, aTaille);
+  TKoServeurRelais* s = ServeurRelais();
+  if (!s) return true;
+  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
+  if (!t->TrouverIdentServeur(aIdent)) return true;
+  PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  uint8_t statut = aTaille > 36 ? aDonnees[36] : 0xFF;
+  if (statut == 0) {
+    c->codeUtilisateur.Lire(aDonnees);
+    t->ModifierConnexionCourante();
+  }
+  s->ListeNoire.SignalerSuspect(EvenementIdentification, TexteAdresse(c->adresseDistante), statut != 0, "");
+  bool sousConnexion = c->identConnexion != c->identParent;
+  t->RepondreIdentification(c->identConnexion, sousConnexion, aDonnees, aTaille);
+  return true;
+}
+
+bool TKoClientRelais::TraiterReponseAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (EstLocal(aIdent)) return TKoClient::TraiterReponseAuthentification(aIdent, aDonnees, aTaille);
+  TKoServeurRelais* s = ServeurRelais();
+  if (!s) return true;
+  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
+  if (!t->TrouverIdentServeur(aIdent)) return true;
+  PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  uint8_t statut = aDonnees[0];
+  s->ListeNoire.SignalerSuspect(EvenementAuthentification, TexteAdresse(c->adresseDistante), statut != 0, "");
+  bool sousConnexion = c->identConnexion != c->identParent;
+  if (statut == 0) {
+    std::string cle(reinterpret_cast<const char*>(aDonnees + 33), 16);
+    // Sent plain, and only then the client's frames are enciphered with its key.
+    t->RepondreAuthentification(c->identConnexion, aDonnees, sousConnexion, aTaille);
+    TypeChiffrementConnexion d;
+    d.mode = 2;
+    d.cle = cle;
+    c->chiffrementEnvoi = d;
+    c->chiffrementReception = d;
+    t->TrouverIdent(c->identConnexion);
+    t->ModifierConnexionCourante();
+  } else if (statut == 3) {
+    t->RepondreAuthentification(c->identConnexion, aDonnees, false, aTaille);
+  }
+  return true;
+}
+
+bool TKoClientRelais::TraiterReponseLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (EstLocal(aIdent)) return TKoClient::TraiterReponseLogin(aIdent, aDonnees, aTaille);
+  TKoServeurRelais* s = ServeurRelais();
+  if (!s || aTaille != 2) return true;
+  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
+  if (!t->TrouverIdentServeur(aIdent)) return true;
+  TypeConnexion* c = t->ConnexionCourante();
+  c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
+  if (c->statut > AutoriseConsult) c->codeUtilisateur = "";
+  int32_t l = c->identConnexion;
+  t->ModifierConnexionCourante();
+  t->EnvoyerMessage({l, 2}, CM_REPONDRE_LOGIN, aDonnees, 2);
+  return true;
+}
+
+bool TKoClientRelais::TraiterReponseDemModeExclusif(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!EstLocal(aIdent)) {
+    if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) Relayer(aIdent, CM_REPONDRE_DEM_MODE_EXCLUSIF, aDonnees, aTaille);
+    return true;
+  }
+  if (SurReponseDemandeModeExclusif) SurReponseDemandeModeExclusif(this, aDonnees[0]);
+  return true;
+}
+
+bool TKoClientRelais::TraiterReponseLibModeExclusif(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!EstLocal(aIdent)) {
+    if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) Relayer(aIdent, CM_REPONDRE_LIB_MODE_EXCLUSIF, aDonnees, aTaille);
+    return true;
+  }
+  if (SurReponseLiberationModeExclusif) SurReponseLiberationModeExclusif(this, aDonnees[0]);
+  return true;
+}
+
+bool TKoClientRelais::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  TKoServeurRelais* s = ServeurRelais();
+  if (!s || !s->GetTcpActif()) return true;
+  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
+  t->validationDemandeur = aDonnees[2];
+  t->actionDemandeur = static_cast<TypeActionExclusive>(aDonnees[3]);
+  t->identDemandeur = TraduireIdentConnexion(LireEntierC(aDonnees + 4));
+  t->infosDemandeur = TypeInfosDemandeur::DepuisImage(aDonnees + 8);
+  uint8_t portee = aDonnees[0];
+  int32_t ident = portee == 1 ? TraduireIdentConnexion(aIdent) : 0;
+  if (portee == 1 && ident == 0) return true;
+  t->ChangerModeExclusif(aDonnees[1] != 0, portee, ident);
+  return true;
+}
+
+bool TKoClientRelais::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t) {
+  TKoServeurRelais* s = ServeurRelais();
+  if (!s || !s->GetTcpActif()) return true;
+  uint8_t portee = aDonnees[0];
+  int32_t ident = portee == 1 ? TraduireIdentConnexion(aIdent) : 0;
+  if (portee == 1 && ident == 0) return true;
+  s->GetCommunicationTcp()->ChangerVerrouModeExclusif(aDonnees[1] != 0, portee, ident);
+  return true;
+}
+
+void TKoClientRelais::DebutRequete(int32_t aIdent) {
+  TKoClient::DebutRequete(aIdent);
+  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) s->EnvoyerDebutRequete();
+}
+
+void TKoClientRelais::FinRequete(int32_t aIdent) {
+  TKoClient::FinRequete(aIdent);
+  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) s->EnvoyerFinRequete();
+}
+
+void TKoClientRelais::ReponseOrdreUtilisateurRecue(int32_t aIdent, uint8_t aResultat, int32_t aValeur) {
+  if (EstLocal(aIdent)) return;
+  TKoServeurRelais* s = ServeurRelais();
+  int32_t l = TraduireIdentConnexion(aIdent);
+  if (s && s->GetTcpActif() && l != 0) s->GetCommunicationTcp()->RepondreOrdreUtilisateur(l, aResultat, aValeur);
+}
+
+bool TKoClientRelais::TraiterOrdreModifRecu(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) s->GetCommunicationTcp()->EnvoyerOrdreModification(aDonnees, aTaille);
+  return TKoClient::TraiterOrdreModifRecu(aIdent, aDonnees, aTaille);
+}
+
+bool TKoClientRelais::OrdreUtilisateurApplique(const uint8_t* aDonnees, uint32_t aTaille) {
+  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) {
+    bool tous = aTaille >= 5 && LireUInt32LE(aDonnees + 1) == 1;
+    s->GetCommunicationTcp()->EnvoyerOrdreModificationUtilisateur(aDonnees, aTaille, tous);
+  }
+  return true;
+}
+
+void TKoClientRelais::DebutReceptionBase() {
+  // The relay keeps no base: the download counts as ended at once.
+  GetCommunicationTcp()->transfertEnCours = false;
+}

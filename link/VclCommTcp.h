@@ -1,0 +1,437 @@
+// TCP transports of the link on Qt sockets (main thread, non-blocking).
+//
+// TCommunicationTcp: what client and server share: socket reads feed the
+// connection's receive queue and TraiterReception; frames go out through the
+// socket's own write buffer (a connection whose unsent bytes exceed 10 MiB is
+// closed); a keep-alive tick after 60 s without socket activity; requests,
+// CM_DECONNEXION, exclusive-mode state and the per-connection stream records.
+// TCommunicationTcpClient: one connection, connecting out (mode 0) or
+// accepting one (mode 1); synchronous waits through the main loop, always
+// ended by an answer, a time-out or the loss of the link.
+// TCommunicationTcpServeur: listening socket, connection table with
+// sub-connections, fan-out by address mode, black-list test on every read.
+//
+// Closing never sleeps: a CM_DECONNEXION is queued, then the socket is closed
+// once its write buffer has drained (bounded by a few seconds).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/CodesLien.h"
+#include "link/MotDePasse.h"
+#include "link/VclCommIp.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+
+class QTcpServer;
+class QTimer;
+class QObject;
+
+// Stream being sent or received on a connection.
+struct TFluxTransfert {
+  std::vector<uint8_t> donnees;  // compressed stream
+  int32_t total = 0;
+  int32_t morceaux = 0;  // chunks received
+  int32_t position = 0;  // sent: next position; received: count received
+  uint8_t genre = 0;
+};
+
+using TSurConnexionDeconnexion = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
+using TSurCommunicationPrete = std::function<void(TCommunicationIp* aSender, int32_t aIdent)>;
+using TOnExecutionRequete = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, uint32_t aRequete,
+                                               uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)>;
+using TOnReceptionReponseRequete = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTailleParametre)>;
+using TSurDeconnexionApplicatif = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion,
+                                                     TypeModeDeconnexionApplicatif aCause, TDateTime aParam)>;
+using TOnChangementModeExclusif = std::function<void(TCommunicationIp* aSender, bool aModeExclusif, TypeGenreProcess aGenreProc,
+                                                     int32_t aIdentConnexion, bool aValider, TypeActionExclusive aAction,
+                                                     int32_t aIdentDemandeur, const TypeInfosDemandeur& aInfosDemandeur)>;
+using TOnChangementVerrouModeExclusif = std::function<void(TCommunicationIp* aSender, bool aVerrou, TypeGenreProcess aGenreProc,
+                                                           int32_t aIdentConnexion)>;
+// Socket error (code = Qt's socket error); answer true when handled.
+using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEvenement, int& aCodeErreur)>;
+
+class TCommunicationTcp : public TCommunicationIp {
+public:
+  TCommunicationTcp();
+  ~TCommunicationTcp() override;
+
+  TSurConnexionDeconnexion SurConnexion, SurDeconnexion;
+  TSurCommunicationPrete SurCommunicationPrete;
+  TOnExecutionRequete ExecuterRequete;
+  TOnReceptionReponseRequete OnReceptionReponseRequete;
+  TSurDeconnexionApplicatif OnDeconnexionApplicatif;
+  TOnChangementModeExclusif OnChangementModeExclusif;
+  TOnChangementVerrouModeExclusif OnChangementVerrouModeExclusif;
+  TSocketErrorEvent SurErreurSocket;
+  std::function<void(TCommunicationIp* aSender, const uint8_t* aEtat)> OnTraitementLongChange;
+
+  bool modeExclusif = false;
+  bool verrouModeExclusif = false;
+  // Last exclusive-mode request, passed to the notifications.
+  int32_t identDemandeur = 0;
+  TypeActionExclusive actionDemandeur = AE_ChangementManuelMode;
+  uint8_t validationDemandeur = 0;
+  TypeInfosDemandeur infosDemandeur;
+  bool maintenirConnexion = false;
+  uint8_t modeConnexion = 0;
+  int CodeErreur = 0;
+  int ErreurEvenement = 0;
+  std::string IpServeur;
+  // Keep-alive interval (60 s; tests shorten it).
+  int intervalleMaintien = 60000;
+  // Longest time a closing socket may take to drain its queued bytes.
+  int delaiFermeture = 5000;
+
+  void SetMaintenirConnexion(bool aValeur);
+
+  // Exclusive mode.
+  virtual bool DefinirModeExclusifConnexion(bool aActif, int32_t aIdent) = 0;
+  virtual bool DefinirModeExclusif(bool aActif) = 0;
+  virtual void NotifierModeExclusif(bool aActif, int32_t aIdent);
+  virtual void DiffuserModeExclusif(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) {}
+  virtual bool DefinirVerrou(bool aActif, int32_t aIdent) = 0;
+  virtual bool DefinirVerrouGlobal(bool aActif) = 0;
+  virtual void NotifierVerrou(bool aActif, int32_t aIdent);
+  virtual void DiffuserVerrou(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) {}
+  bool ChangerModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdent);
+  bool ChangerVerrouModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdent);
+
+  virtual bool AutoriserRequete(int32_t aIdentConnexion, uint32_t aCodeRequete) { return false; }
+  virtual bool AutoriserAdresse(const sockaddr_in& aAdresse) = 0;
+  virtual void FermerConnexion(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {}
+  virtual void MaintenirConnexion() {}
+  virtual AdresseMessage AdresseRetour(int32_t aIdent) = 0;
+  virtual AdresseMessage AdresseConnexion(int32_t aIdent) = 0;
+  virtual bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) { return false; }
+  virtual bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) { return false; }
+  // Stream records of a connection (null when absent).
+  virtual TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) { return nullptr; }
+  virtual TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) { return nullptr; }
+  virtual void LibererFluxReception(int32_t aIdent) {}
+  virtual void LibererFluxEnvoi(int32_t aIdent) {}
+  virtual void DebutTransfert() {}
+  virtual void FinTransfert() {}
+
+  bool Fermer(TypeModeDeconnexionApplicatif aCause) override;
+  void AttendreDepartDeconnexion() override {}
+
+  // Senders.
+  void RepondreRequete(const AdresseMessage& aAdresse, const void* aDonnees, uint32_t aTaille);
+  void EnvoyerEntetevide(int32_t aIdent);
+  void EnvoyerProfilServeur(const AdresseMessage& aAdresse, const uint8_t* aProfil632);
+  void EnvoyerProfilUtilisateur(const AdresseMessage& aAdresse, const std::vector<uint8_t>& aGroupeCode);
+  void RepondreOrdreUtilisateur(int32_t aIdent, uint8_t aResultat, int32_t aValeur);
+  void EnvoyerUtilisateur(const AdresseMessage& aAdresse, const std::vector<uint8_t>& aUtilisateurCode);
+  void EnvoyerAffectationUtilisateur(const AdresseMessage& aAdresse, const uint8_t* aAffectation16);
+  void EnvoyerFinProfilsServeur(const AdresseMessage& aAdresse);
+  void EnvoyerFinInfosUtilisateurs(const AdresseMessage& aAdresse);
+  virtual void DemanderStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre);
+  void SignalerStreamPret(const AdresseMessage& aAdresse, uint8_t aGenre, int32_t aTaille);
+  void SignalerStreamRefuse(const AdresseMessage& aAdresse, uint8_t aGenre);
+  void DemanderStreamSuivant(const AdresseMessage& aAdresse, uint8_t aGenre, int32_t aPosition);
+  void EnvoyerMorceauStream(const AdresseMessage& aAdresse, uint8_t aGenre, int32_t aTaille, int32_t aPosition,
+                            const TFluxTransfert& aFlux);
+  void TransmettreMorceauStream(const AdresseMessage& aAdresse, const uint8_t* aBloc4108);
+  void SignalerStreamRecu(const AdresseMessage& aAdresse, uint8_t aGenre);
+
+  // Socket side, shared by the kinds.
+  void EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille);
+  // Appends what the socket holds to the queue and dispatches whole frames.
+  // Returns true when the loop was stopped by a handler and frames may remain.
+  bool LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception);
+  static sockaddr_in AdresseSocket(QTcpSocket* aSocket);
+  // Closes gracefully: pending bytes leave first; the object is freed afterwards.
+  void FermerSocket(QTcpSocket* aSocket);
+
+protected:
+  void ArreterMaintien();
+  void RelancerMaintien();
+  virtual void ErreurSocket(QTcpSocket* aSocket, int aErreur);
+  bool TraiterEnvoyerRequete(const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille);
+  QObject* contexte = nullptr;
+  // Set by a handler that stopped the receive loop (CM_DECONNEXION): what
+  // follows in the queue is dispatched on the next loop turn, not left waiting
+  // for the next delivery (other sub-connections share the queue).
+  bool distributionArretee = false;
+
+private:
+  QTimer* timerMaintien = nullptr;
+};
+
+class TCommunicationTcpClient : public TCommunicationTcp {
+public:
+  TCommunicationTcpClient();
+  ~TCommunicationTcpClient() override;
+
+  int32_t identConnexion = 0;
+  TypeChiffrementConnexion chiffrementEnvoi, chiffrementReception;
+  std::array<uint8_t, 16> positionsIdentification{};
+  std::array<uint8_t, 16> aleaAuthentification{};
+  bool reponseRecue = true;
+  bool reponseOk = false;
+  int32_t valeurReponse = 0;
+  uint8_t etatTraitementLong = 0;
+  TVersionHost versionServeur;
+  bool modeExclusifConnexion = false, verrouConnexion = false;
+  std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
+  bool transfertEnCours = false, finTransfertEnCours = false;
+  // Longest wait of a synchronous exchange that the caller does not bound (ms).
+  int delaiAttenteParDefaut = 180000;
+
+  // Events set by the client end.
+  std::function<bool(TCommunicationIp*, const TVersionHost&)> OnVerifierVersionServeur;
+  std::function<void(int32_t aIdentLocal, int32_t aIdentServeur)> SurIdentConnexion;
+  std::function<void(int32_t aIdent, uint8_t aResultat, int32_t aValeur)> SurReponseOrdre;
+  std::function<void(TCommunicationIp*, int32_t aIdent)> SurDebutRequete, SurFinRequete;
+  std::function<void(TCommunicationIp*, const uint8_t* aEtat)> SurTraitementLong;
+  std::function<void()> SurDebutTransfert, SurFinTransfert;
+
+  std::string Port() override { return portDistant; }
+  bool Ouvrir() override;
+  bool Fermer(TypeModeDeconnexionApplicatif aCause) override;
+  AdresseMessage AdresseParDefaut() override { return {identConnexion, 2}; }
+  void EnvoyerPaquet(const AdresseMessage& aAdresse, const uint8_t* aPaquet, uint32_t aTaille) override;
+  bool TraiterEnvoyerHost(const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) override;
+  bool TraiterDemanderHost(const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) override;
+  bool TraiterDeconnexion(const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) override;
+
+  bool DefinirModeExclusifConnexion(bool aActif, int32_t aIdent) override;
+  bool DefinirModeExclusif(bool aActif) override;
+  bool DefinirVerrou(bool aActif, int32_t aIdent) override;
+  bool DefinirVerrouGlobal(bool aActif) override;
+  bool AutoriserRequete(int32_t, uint32_t) override { return true; }
+  bool AutoriserAdresse(const sockaddr_in&) override { return true; }
+  void FermerConnexion(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) override { Desactiver(aCause, false); }
+  void MaintenirConnexion() override;
+  AdresseMessage AdresseRetour(int32_t aIdent) override { return {aIdent ? aIdent : identConnexion, 2}; }
+  AdresseMessage AdresseConnexion(int32_t aIdent) override { return {aIdent ? aIdent : identConnexion, 2}; }
+  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) override;
+  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) override;
+  TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) override;
+  TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) override;
+  void LibererFluxReception(int32_t aIdent) override;
+  void LibererFluxEnvoi(int32_t aIdent) override;
+  void DebutTransfert() override;
+  void FinTransfert() override;
+  void DemanderStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) override;
+
+  bool Connecte() const;
+
+  // Synchronous exchanges: false at once when one is pending. aCodeReponse is
+  // the answer that ends the wait; a late answer after a time-out is dropped.
+  bool EnvoyerEnteteEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse, int aDelai);
+  bool EnvoyerMessageEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse, int aDelai,
+                                const void* aDonnees, uint32_t aTaille);
+  bool Attendre(int aDelai);
+  // Called by answer handlers: true when the answer belongs to the pending wait.
+  bool AccepterReponse(uint32_t aCodeReponse);
+  void ReponseOk();
+  void ReponseEchec();
+
+  bool RecupererVersionServeur(TVersionHost& aVersion);
+
+  // Senders.
+  void EnvoyerInfoClientConnecte(int32_t aIdent, const std::string& aTexte);
+  void DemanderIdentConnexion(int32_t aIdentLocal);
+  bool DemanderProfilsServeur();
+  bool DemanderInfosUtilisateurs();
+  bool CreerUtilisateur(const std::string& aCode, int32_t& aIdent, bool aSync);
+  bool ModifierUtilisateur(const std::vector<uint8_t>& aUtilisateurCode, bool aSync);
+  bool SupprimerUtilisateur(int32_t aIdent, bool aSync);
+  bool CreerProfilUtilisateur(const uint8_t aDonnees[33], int32_t& aIdent, bool aSync);
+  bool ModifierProfilUtilisateur(const std::vector<uint8_t>& aGroupeCode, bool aSync);
+  bool SupprimerProfilUtilisateur(int32_t aIdent, bool aSync);
+  bool CreerProfilServeur(const uint8_t* aProfil632, int32_t& aIdent, bool aSync);
+  bool ModifierProfilServeur(const uint8_t* aProfil632, bool aSync);
+  bool SupprimerProfilServeur(int32_t aIdent, bool aSync);
+  bool CreerAffectation(const uint8_t* aAffectation16, int32_t& aIdent, bool aSync);
+  bool ModifierAffectation(const uint8_t* aAffectation16, bool aSync);
+  bool SupprimerAffectation(int32_t aIdent, bool aSync);
+  bool SauverStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre);
+  void DemanderLogin(int32_t aIdent, int32_t aValeur1, int32_t aValeur2);
+  void AnnulerLogin(int32_t aIdent);
+  void TransmettreDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
+  void EnvoyerDemandeIdentification(int32_t aIdent, const std::string& aCode, const std::string& aLogin);
+  void TransmettreDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
+  void EnvoyerDemandeAuthentification(int32_t aIdent, const uint8_t aDefi[16], const std::string& aCode,
+                                      const std::string& aMotDePasse, const std::string& aLogin,
+                                      const std::string& aMotDePasse2);
+  void DemanderModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet, const std::string& aTexte);
+  bool QuitterModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet1, uint8_t aOctet2, bool aSync);
+  bool EnvoyerTraitementLong(const AdresseMessage& aAdresse, uint8_t aEtat, const std::string& aTexte, bool aSync);
+
+  void Disperser(const uint8_t aSource[16], uint8_t aBloc[32]) const;
+
+  QTcpSocket* SocketActive() const;
+
+private:
+  void Connecte(QTcpSocket* aSocket);
+  void BrancherLecture(QTcpSocket* aSocket);
+  void Lire(QPointer<QTcpSocket> aSocket);
+  void Perdu(QTcpSocket* aSocket);
+  bool EnvoyerOrdre(uint32_t aCode, const void* aDonnees, uint32_t aTaille, bool aSync, int32_t* aIdent = nullptr);
+
+  QTcpSocket* socketClient = nullptr;
+  QTcpServer* socketEcoute = nullptr;
+  QTcpSocket* socketAccepte = nullptr;
+  TBufferDynamique fileEnvoi, fileReception;
+  uint32_t codeAttendu = 0;
+  std::map<uint32_t, int> reponsesPerimees;  // answers still due after a time-out, by code
+};
+
+// Connection record of the TCP server (and of the UDP server's present clients).
+struct TypeConnexion {
+  sockaddr_in adresseDistante{};
+  uint8_t genreClient = 0;
+  ShortString<40> nomClient;
+  TVersionHost versionClient;
+  QTcpSocket* socket = nullptr;
+  int32_t identConnexion = 0;
+  int32_t identParent = 0;
+  int32_t identConnexionServeur = 0;
+  int32_t identProfil = 0;
+  uint8_t indicateurTcp = 1;
+  TypeStatutConnection statut = NonAutorise;
+  ShortString<3> codeUtilisateur;
+  std::unique_ptr<TMotDePasse> motDePasse1;
+  ShortString<30> nomLogin;
+  std::unique_ptr<TMotDePasse> motDePasse2;
+  TDateTime debut = 0;
+  std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
+  bool modeExclusif = false;
+  bool verrou = false;
+  bool streamsRestreints = false;
+  ShortString<100> infoClient;
+  TBufferDynamique fileEnvoi, fileReception;
+  bool directe = true;
+  uint8_t indicateur = 1;
+  TypeChiffrementConnexion chiffrementEnvoi, chiffrementReception;
+  // Free data of the owner (the stand-in server keeps its handshake state here).
+  std::shared_ptr<void> extension;
+};
+using PConnexion = std::shared_ptr<TypeConnexion>;
+
+// Entry of the clients that the server connects to (clients listening in mode 1).
+struct TypeClientAContacter {
+  std::string adresse;
+  std::string port;
+  std::string description;
+  int32_t identConnexion = 0;
+  bool enCours = false;
+  QTcpSocket* socket = nullptr;
+};
+
+class TCommunicationTcpServeur : public TCommunicationTcp {
+public:
+  TCommunicationTcpServeur();
+  ~TCommunicationTcpServeur() override;
+
+  int32_t prochainIdent = 1;
+  uint8_t etatTraitementLong = 0;
+  int intervalleContacts = 10000;
+
+  std::function<void(int32_t aIdentProfil)> SurChangementClientsConnectes;
+  std::function<void()> SurChangementClientsAContacter;
+  std::function<bool(int32_t aIdentConnexion, uint32_t aRequeteId)> SurTraitementRequeteAutorise;
+  std::function<void(int32_t aIdent, const std::string& aInfo)> SurInfoClientConnecte;
+  // Version answered to CM_DEMANDER_INFOS_VERSION (the program's by default).
+  std::function<TVersionHost()> VersionApplication;
+
+  std::string Port() override { return portLocal; }
+  bool Ouvrir() override;
+  bool Fermer(TypeModeDeconnexionApplicatif aCause) override;
+  void EnvoyerPaquet(const AdresseMessage& aAdresse, const uint8_t* aPaquet, uint32_t aTaille) override;
+  bool TraiterEnvoyerHost(const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) override;
+  bool TraiterDemanderHost(const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) override;
+  bool TraiterDeconnexion(const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) override;
+
+  bool DefinirModeExclusifConnexion(bool aActif, int32_t aIdent) override;
+  bool DefinirModeExclusif(bool aActif) override;
+  void NotifierModeExclusif(bool aActif, int32_t aIdent) override;
+  void DiffuserModeExclusif(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) override;
+  bool DefinirVerrou(bool aActif, int32_t aIdent) override;
+  bool DefinirVerrouGlobal(bool aActif) override;
+  void DiffuserVerrou(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) override;
+  bool AutoriserRequete(int32_t aIdent, uint32_t aCode) override;
+  bool AutoriserAdresse(const sockaddr_in& aAdresse) override;
+  void FermerConnexion(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) override;
+  AdresseMessage AdresseRetour(int32_t) override { return {0, 1}; }
+  AdresseMessage AdresseConnexion(int32_t aIdent) override { return {aIdent, 2}; }
+  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) override;
+  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) override;
+  TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) override;
+  TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) override;
+  void LibererFluxReception(int32_t aIdent) override;
+  void LibererFluxEnvoi(int32_t aIdent) override;
+
+  // Connection table. Lookups make the found record current.
+  bool TrouverIdent(int32_t aIdent);
+  bool TrouverAdresse(const sockaddr_in& aAdresse);
+  bool TrouverSocket(QTcpSocket* aSocket);
+  bool TrouverIdentServeur(int32_t aIdentServeur);
+  bool ConnexionRacine(int32_t aIdent);
+  TypeConnexion* ConnexionCourante() const { return courante.get(); }
+  PConnexion Connexion(int32_t aIdent) const;
+  void ModifierConnexionCourante();
+  void NotifierChangementConnexions(int32_t aProfil);
+  void FermerConnexionCourante(TypeModeDeconnexionApplicatif aCause, TDateTime aParametre);
+  // Removes a sub-connection record (and its own sub-connections).
+  void SupprimerSousConnexion(int32_t aIdent);
+  const std::map<int32_t, PConnexion>& Connexions() const { return connexions; }
+  uint16_t PortEcoute() const;
+
+  std::vector<TypeClientAContacter>& TableClientsAContacter() { return clientsAContacter; }
+  void AjouterClientAContacter(const std::string& aAdresse, const std::string& aPort, const std::string& aDescription);
+  // Adds an entry from the relay's 143-byte parameter-file record.
+  void AjouterClientAContacter(const uint8_t aEntree[143]);
+  void ContacterClients();
+
+  // Senders.
+  void RepondreLogin(int32_t aIdent, int16_t aValeur);
+  void RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille);
+  void RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille);
+  void EnvoyerIdentConnexion(int32_t aIdent, int32_t aIdentLocal, int32_t aIdentNouveau);
+  void SignalerDebutRequete();
+  void SignalerFinRequete();
+  void EnvoyerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille);
+  void EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous);
+  void RepondreTraitementLong(const AdresseMessage& aAdresse, uint8_t aOctet);
+  void SignalerTraitementLong(const AdresseMessage& aAdresse, const std::string& aTexte);
+  void RepondreDemandeModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet);
+  void RepondreLiberationModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet);
+  void RepondreRequeteHttpVide(int32_t aIdent);
+
+private:
+  void Accepter();
+  PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);
+  bool AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif);
+  void SurLectureSocket(QTcpSocket* aSocket);
+  void SurDeconnexionSocket(QTcpSocket* aSocket);
+  void SupprimerConnexion(const PConnexion& aConnexion, bool aNotifier);
+  void ViderConnexions();
+
+  QTcpServer* serveur = nullptr;
+  QTimer* timerContacts = nullptr;
+  std::map<int32_t, PConnexion> connexions;
+  std::map<QTcpSocket*, int32_t> parSocket;
+  PConnexion courante;
+  std::vector<TypeClientAContacter> clientsAContacter;
+};
+
+// Port text: a number, else a service name looked up for the protocol; -1 when unknown.
+int ResoudrePort(const std::string& aPort, const char* aProtocole);
+
+// Key strings of the handshake: each part wrapped as "[" part "]"; passwords
+// upper-cased (Windows-1252), an empty one replaced by the no-password value,
+// which is used as it stands.
+std::string ConstruireCleIdentification(const std::string& aCode, const std::string& aLogin);
+std::string ConstruireCleAuthentification(const std::string& aCode, const std::string& aMotDePasse, const std::string& aLogin,
+                                          const std::string& aMotDePasse2);

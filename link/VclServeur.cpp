@@ -1,0 +1,397 @@
+#include "link/VclServeur.h"
+
+#include <cstring>
+
+#include "link/ProfilServeur.h"
+#include "link/TypesMessages.h"
+#include "link/Utilisateurs.h"
+#include "link/VclClient.h"
+
+namespace VclServeur_detail {
+int32_t LireEntierS(const uint8_t* p) { return static_cast<int32_t>(LireUInt32LE(p)); }
+}  // namespace VclServeur_detail
+
+using namespace VclServeur_detail;
+
+TKoServeur::TKoServeur() {
+  genreApplication = GP_Serveur;
+  ListeNoire.DefinirEvenement(EvenementConnexion, 0, 0, 25, 0);
+  ListeNoire.DefinirEvenement(EvenementIdentification, 0, 0, 100, 0);
+  ListeNoire.DefinirEvenement(EvenementAuthentification, 0, 25, 330, 0);
+  ListeNoire.DefinirEvenement(EvenementEchangeDonnees, 0, 0, 500, 0);
+  SetCommunicationUdp(std::make_unique<TCommunicationUdpServeur>());
+  SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>());
+  GetCommunicationUdp()->listeNoire = &ListeNoire;
+  GetCommunicationTcp()->listeNoire = &ListeNoire;
+  InitialiserPorts();
+}
+
+TKoServeur::~TKoServeur() {
+  PortUdpCharge.clear();
+  PortTcpCharge.clear();
+}
+
+void TKoServeur::Loaded() {
+  PortUdpCharge = GetPortUdpLocal();
+  PortTcpCharge = GetPortTcpLocal();
+}
+
+void TKoServeur::InitialiserPorts() {
+  Options = 0;
+  SetPortUdpLocal(PortUdpCharge.empty() ? "0" : PortUdpCharge);
+  SetPortTcpLocal(PortTcpCharge.empty() ? "0" : PortTcpCharge);
+}
+
+void TKoServeur::SetNomBase(const std::string& aNom) {
+  NomBase = aNom;
+  if (OnNomBaseChange) OnNomBaseChange(this);
+}
+
+void TKoServeur::AttacherCommunicationUdp() {
+  TKoClientServeur::AttacherCommunicationUdp();
+  TCommunicationUdpServeur* u = GetCommunicationUdp();
+  u->RemplirHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) { RemplirHostServeur(s, i, h); };
+  u->SurChangementClientsPresents = [this] {
+    if (SurChangementClientsPresents) SurChangementClientsPresents(this);
+  };
+}
+
+void TKoServeur::AttacherCommunicationTcp() {
+  TKoClientServeur::AttacherCommunicationTcp();
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  t->RemplirHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) { RemplirHostServeur(s, i, h); };
+  t->SurReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) { return ReceptionHostClient(i, h); };
+  t->SurTraitementRequeteAutorise = [this](int32_t i, uint32_t r) { return !SurTraitementRequeteAutorise || SurTraitementRequeteAutorise(i, r); };
+  t->SurInfoClientConnecte = [this](int32_t i, const std::string& s) { InfoClientRecue(i, s); };
+  t->SurChangementClientsConnectes = [this](int32_t p) { ClientsConnectesChanges(p); };
+  auto h = [this](auto f) {
+    return [this, f](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t n) {
+      return (this->*f)(m.identConnexion, d, n);
+    };
+  };
+  Enregistrer(ER_SRV, CM_DEMANDER_IDENTIFICATION, h(&TKoServeur::TraiterDemandeIdentification));
+  Enregistrer(ER_SRV, CM_DEMANDER_AUTHENTIFICATION, h(&TKoServeur::TraiterDemandeAuthentification));
+  Enregistrer(ER_SRV, CM_DEMANDER_LOGIN, h(&TKoServeur::TraiterDemandeLogin));
+  Enregistrer(ER_SRV, CM_ANNULER_LOGIN, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+    return TraiterAnnulerLogin(m.identConnexion);
+  });
+  Enregistrer(ER_SRV, CM_DEMANDER_PROFILS_SRV, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+    PConnexion c = GetCommunicationTcp()->Connexion(m.identConnexion);
+    if (c && c->genreClient <= GP_ServiceWeb) EnvoyerProfilsServeurs({m.identConnexion, 2});
+    return true;
+  });
+  Enregistrer(ER_SRV, CM_DEMANDER_INFOS_UTILISATEURS, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+    PConnexion c = GetCommunicationTcp()->Connexion(m.identConnexion);
+    if (!c || c->statut > AutoriseConsult || c->genreClient > GP_ServiceWeb) return true;
+    EnvoyerInfosUtilisateurs({m.identConnexion, 2}, !AvecMotsDePasse(*c));
+    return true;
+  });
+  for (uint32_t code : {CM_CREER_UTILISATEUR, CM_MODIFIER_UTILISATEUR, CM_SUPPRIMER_UTILISATEUR, CM_CREER_PROFIL_UTIL,
+                        CM_MODIFIER_PROFIL_UTIL, CM_SUPPRIMER_PROFIL_UTIL, CM_CREER_PROFIL_SRV, CM_MODIFIER_PROFIL_SRV,
+                        CM_SUPPRIMER_PROFIL_SRV, CM_CREER_AFFECTATION_UTIL, CM_MODIFIER_AFFECTATION_UTIL, CM_SUPPRIMER_AFFECTATION_UTIL})
+    Enregistrer(ER_SRV, code, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t c, const uint8_t* d, uint32_t n) {
+      return TraiterAdministration(m.identConnexion, c, d, n);
+    });
+  for (uint32_t code : {CM_DEMANDER_MODE_EXCLUSIF, CM_QUITTER_MODE_EXCLUSIF})
+    Enregistrer(ER_SRV, code, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t c, const uint8_t* d, uint32_t n) {
+      return TraiterDemandeExclusive(m.identConnexion, c, d, n);
+    });
+}
+
+bool TKoServeur::AvecMotsDePasse(const TypeConnexion& aConnexion) {
+  std::string adresse = TexteAdresse(aConnexion.adresseDistante);
+  switch (aConnexion.genreClient) {
+    case GP_Client: {
+      if (!TableUtilisateurs) return false;
+      int pos = TableUtilisateurs->Position();
+      bool admin = EstCodeAdministrateurPourProfil(aConnexion.codeUtilisateur.Vue(), aConnexion.identProfil);
+      TableUtilisateurs->Restaurer(pos);
+      return admin;
+    }
+    // Password codes are reversible: they go only to relays and web servers
+    // whose address lies in a range configured for their kind.
+    case GP_Relais: return ListeNoire.DansPlage(adresse, LA_Relais);
+    case GP_ServeurHttp:
+    case GP_ServiceWeb: return ListeNoire.DansPlage(adresse, LA_EditionWeb);
+    default: return false;
+  }
+}
+
+void TKoServeur::CommunicationPrete(int32_t aIdent) {
+  if (ModeRelais == 0) GetCommunicationTcp()->EnvoyerIdentConnexion(aIdent, 0, aIdent);
+  TKoClientServeur::CommunicationPrete(aIdent);
+}
+
+bool TKoServeur::ConnexionExiste(int32_t aIdent) { return GetCommunicationTcp()->TrouverIdent(aIdent); }
+
+bool TKoServeur::ConnexionParIdentServeur(int32_t aIdentServeur) { return GetCommunicationTcp()->TrouverIdentServeur(aIdentServeur); }
+
+void TKoServeur::ConnexionModifiee() { GetCommunicationTcp()->ModifierConnexionCourante(); }
+
+void TKoServeur::EnvoyerReponseLogin(int32_t aIdent, uint8_t aStatut, uint8_t aResultat) {
+  uint8_t corps[2] = {aStatut, aResultat};
+  GetCommunicationTcp()->EnvoyerMessage({aIdent, 2}, CM_REPONDRE_LOGIN, corps, 2);
+}
+
+void TKoServeur::EnvoyerDebutRequete() { GetCommunicationTcp()->SignalerDebutRequete(); }
+void TKoServeur::EnvoyerFinRequete() { GetCommunicationTcp()->SignalerFinRequete(); }
+
+bool TKoServeur::Redemarrer() {
+  if (GetTcpActif()) Desactiver(MDA_Aucun, CommunicationTcp, true);
+  if (GetUdpActif()) Desactiver(MDA_Aucun, CommunicationUdp, true);
+  try {
+    if (UdpVoulu && !Activer(CommunicationUdp)) return false;
+    if (TcpVoulu && !Activer(CommunicationTcp)) {
+      Desactiver(MDA_Aucun, CommunicationUdp, true);
+      return false;
+    }
+  } catch (const std::exception&) {
+    Desactiver(MDA_Aucun, 0, true);
+    return false;
+  }
+  return true;
+}
+
+void TKoServeur::DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {
+  if (ConnexionExiste(aIdent)) GetCommunicationTcp()->FermerConnexionCourante(aCause, 0);
+}
+
+bool TKoServeur::PeutEnvoyerStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) {
+  PConnexion c = GetCommunicationTcp()->Connexion(aAdresse.identConnexion);
+  return c && (aGenre == StreamInfosUtilisateur || !c->streamsRestreints);
+}
+
+void TKoServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
+                                uint32_t aTaille) {
+  TypeCodeUtilisateur sauve = CodeUtilisateurCourant;
+  if (PConnexion c = GetCommunicationTcp()->Connexion(aIdentConnexion)) CodeUtilisateurCourant = c->codeUtilisateur.Texte();
+  EnvoyerDebutRequete();
+  TKoClientServeur::TraiterRequete(aIdentConnexion, aRequete, aValeur, aParametre, aTaille);
+  EnvoyerFinRequete();
+  CodeUtilisateurCourant = sauve;
+}
+
+int32_t TKoServeur::TraduireIdentConnexion(int32_t aIdent) {
+  PConnexion c = GetCommunicationTcp()->Connexion(aIdent);
+  return c ? c->identConnexionServeur : 0;
+}
+
+void TKoServeur::RemplirHostServeur(TCommunicationIp*, int32_t aIdent, TypeEnvoiHostServeur& aHost) {
+  aHost.port = GetCommunicationTcp()->PortEcoute();
+  if (RemplirHost) RemplirHost(this, aIdent, aHost);
+  aHost.identProfil = IdentProfilServeur;
+}
+
+void TKoServeur::ClientsConnectesChanges(int32_t aIdentProfilServeur) {
+  if (SurChangementClientsConnectes) SurChangementClientsConnectes(this, aIdentProfilServeur);
+}
+
+bool TKoServeur::ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) {
+  return !SurReceptionHostClient || SurReceptionHostClient(this, aIdent, aHost);
+}
+
+bool TKoServeur::TraiterDemandeIdentification(int32_t, const uint8_t*, uint32_t) { return true; }
+bool TKoServeur::TraiterDemandeAuthentification(int32_t, const uint8_t*, uint32_t) { return true; }
+
+bool TKoServeur::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  PConnexion c = t->Connexion(aIdent);
+  if (!c || aTaille != 8) return true;
+  int32_t profil = LireEntierS(aDonnees);
+  uint8_t s = aDonnees[4];
+  uint8_t etat = NonAutorise;
+  uint8_t resultat = LoginOk;
+  auto decider = [&]() {
+    if (s < DemandeModif) {
+      resultat = UtilisateurDejaLogue;
+      return;
+    }
+    bool invite = c->codeUtilisateur == std::string_view("INV");
+    if (invite && s != DemandeInvite) {
+      resultat = MotDePasseIncorrect;
+      if (c->identConnexion == c->identParent)
+        ListeNoire.SignalerSuspect(EvenementIdentification, TexteAdresse(c->adresseDistante), true, "");
+      return;
+    }
+    if (s == NonAutorise || s == DemandeAdmin || (s == DemandeInvite && !invite)) {
+      etat = s;
+      return;
+    }
+    std::string cle = (s == DemandeInvite && c->genreClient != GP_Client) ? c->nomLogin.Texte() : c->codeUtilisateur.Texte();
+    if (!ChercherUtilisateurParCode(cle)) {
+      resultat = LoginInconnu;
+      return;
+    }
+    const TypeEnregistrementUtilisateur& u = TableUtilisateurs->Courant();
+    uint8_t genreGroupe = 3;
+    if (s == DemandeInvite && c->genreClient != GP_Client) {
+      if (!u.Indicateur) {
+        resultat = GroupeInconnu;
+        return;
+      }
+    } else {
+      if (!TrouverGroupeUtilisateur(u.Ident, profil)) {
+        resultat = GroupeInconnu;
+        return;
+      }
+      genreGroupe = TableGroupesUtilisateurs->Courant().Genre;
+    }
+    uint8_t demande = s;
+    if (demande == DemandeModif) {
+      if (u.Code == std::string_view("SPR") || genreGroupe <= 1) {
+        etat = AutoriseModif;
+        return;
+      }
+      demande = genreGroupe == 2 ? DemandeModifRestreinte : DemandeConsult;
+    }
+    if (demande == DemandeModifRestreinte) {
+      if (genreGroupe == 2)
+        etat = AutoriseModifRestreinte;
+      else
+        resultat = ConnexionRefusee;
+      return;
+    }
+    if (demande == DemandeConsult) {
+      if (genreGroupe == 0 || genreGroupe == 1 || genreGroupe == 3)
+        etat = AutoriseConsult;
+      else
+        resultat = ConnexionRefusee;
+      return;
+    }
+    if (demande == DemandeInvite) {
+      const TOnVerifierAccesInvite* evenement = nullptr;
+      switch (c->genreClient) {
+        case GP_Serveur: evenement = &SurVerifierAccesServeur; break;
+        case GP_Client: evenement = &SurVerifierAccesEtendu; break;
+        case GP_ServeurHttp:
+        case GP_ServiceWeb: evenement = &SurVerifierAccesServeurHttp; break;
+        case GP_Relais: evenement = &SurVerifierAccesRelais; break;
+      }
+      uint8_t r = ConnexionRefusee;
+      // A guest is granted only by an assigned decision that says yes.
+      if (evenement && *evenement && (*evenement)(static_cast<uint32_t>(c->identProfil), r)) {
+        etat = AutoriseModif;
+      } else {
+        resultat = r == LoginOk ? ConnexionRefusee : r;
+      }
+    }
+  };
+  decider();
+  c->statut = static_cast<TypeStatutConnection>(etat);
+  c->streamsRestreints = false;
+  if (etat > AutoriseConsult) c->codeUtilisateur = "";
+  t->TrouverIdent(aIdent);
+  ConnexionModifiee();
+  EnvoyerReponseLogin(aIdent, etat, resultat);
+  return true;
+}
+
+bool TKoServeur::TraiterAnnulerLogin(int32_t aIdent) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  PConnexion c = t->Connexion(aIdent);
+  if (!c) return true;
+  c->codeUtilisateur = "";
+  c->nomLogin = "";
+  c->motDePasse1->SetTexte("");
+  c->motDePasse2->SetTexte("");
+  c->statut = NonAutorise;
+  c->streamsRestreints = false;
+  c->chiffrementEnvoi = {};
+  c->chiffrementReception = {};
+  t->TrouverIdent(aIdent);
+  ConnexionModifiee();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TKoServeurRelais
+
+TKoServeurRelais::TKoServeurRelais() {
+  ModeRelais = 2;
+  SetGenreApplication(GP_Relais);
+}
+
+TKoClientRelais* TKoServeurRelais::ClientRelais() const { return dynamic_cast<TKoClientRelais*>(Partenaire); }
+
+void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif()) c->DemanderIdentConnexion(aIdentConnexion);
+  TKoServeur::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
+}
+
+void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (PConnexion c = t->Connexion(aIdentConnexion)) {
+    if (c->identConnexion == c->identParent) {
+      t->TrouverIdent(aIdentConnexion);
+      t->FermerConnexionCourante(MDA_Aucun, 0);
+    } else {
+      t->SupprimerSousConnexion(aIdentConnexion);
+    }
+  }
+  TKoServeur::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
+}
+
+bool TKoServeurRelais::ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) {
+  int32_t u = TraduireIdentConnexion(aIdent);
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0) c->GetCommunicationTcp()->TransmettreHostClient({u, 2}, aHost);
+  return TKoServeur::ReceptionHostClient(aIdent, aHost);
+}
+
+void TKoServeurRelais::InfoClientRecue(int32_t aIdent, const std::string& aInfo) {
+  int32_t u = TraduireIdentConnexion(aIdent);
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0) c->GetCommunicationTcp()->EnvoyerInfoClientConnecte(u, aInfo);
+}
+
+bool TKoServeurRelais::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  int32_t u = TraduireIdentConnexion(aIdent);
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0)
+    c->GetCommunicationTcp()->TransmettreDemandeIdentification(u, aDonnees, aTaille);
+  return true;
+}
+
+bool TKoServeurRelais::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  int32_t u = TraduireIdentConnexion(aIdent);
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0)
+    c->GetCommunicationTcp()->TransmettreDemandeAuthentification(u, aDonnees, aTaille);
+  return true;
+}
+
+bool TKoServeurRelais::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  int32_t u = TraduireIdentConnexion(aIdent);
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0 && aTaille == 8)
+    c->GetCommunicationTcp()->DemanderLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
+  return true;
+}
+
+bool TKoServeurRelais::TraiterAnnulerLogin(int32_t aIdent) {
+  TKoServeur::TraiterAnnulerLogin(aIdent);
+  int32_t u = TraduireIdentConnexion(aIdent);
+  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0) c->GetCommunicationTcp()->AnnulerLogin(u);
+  return true;
+}
+
+bool TKoServeurRelais::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!GetCommunicationTcp()->Connexion(aIdent)) return true;
+  if (aCode == CM_MODIFIER_UTILISATEUR) {
+    // Only a well-formed user goes up (deserialised, then serialised again).
+    TypeEnregistrementUtilisateur u;
+    if (!DeserialiserUtilisateurCrypte(aDonnees, aTaille, u)) return true;
+    std::vector<uint8_t> corps = SerialiserUtilisateurCrypte(u);
+    Relayer(aIdent, aCode, corps.data(), static_cast<uint32_t>(corps.size()));
+    return true;
+  }
+  if (aCode == CM_MODIFIER_PROFIL_UTIL) {
+    TypeEnregistrementGroupeUtilisateurs g;
+    if (!DeserialiserGroupeCrypte(aDonnees, aTaille, g)) return true;
+    std::vector<uint8_t> corps = SerialiserGroupeCrypte(g);
+    Relayer(aIdent, aCode, corps.data(), static_cast<uint32_t>(corps.size()));
+    return true;
+  }
+  Relayer(aIdent, aCode, aDonnees, aTaille);
+  return true;
+}
+
+bool TKoServeurRelais::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+  Relayer(aIdent, aCode, aDonnees, aTaille);
+  return true;
+}

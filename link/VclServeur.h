@@ -1,0 +1,107 @@
+// Server ends of the link.
+//
+// TKoServeur: answers presence on UDP, accepts TCP connections under its
+// black list, decides logins when it has no partner, sends the server
+// profiles and the user base to the connections that ask (password codes only
+// to a client that is an administrator, and to relays and web servers whose
+// address lies in an explicitly configured range of their kind), and wraps
+// every executed request between CM_DEBUT_REQUETE and CM_FIN_REQUETE.
+// TKoServeurRelais: the relay's downstream half; every client gets a
+// sub-connection upstream through the partner TKoClientRelais. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/VclClientServeur.h"
+
+class TKoClientRelais;
+
+using TOnVerifierAccesInvite = std::function<bool(uint32_t aIdentEtendu, uint8_t& aResultCnx)>;
+
+class TKoServeur : public TKoClientServeur {
+public:
+  TKoServeur();
+  ~TKoServeur() override;
+
+  bool UdpVoulu = true;
+  bool TcpVoulu = true;
+  TClassBlackListageClientServeur ListeNoire;
+  std::string NomBase;
+  uint8_t Options = 0;
+  std::string PortUdpCharge, PortTcpCharge;
+
+  std::function<void(TKoClientServeur*)> OnNomBaseChange;
+  std::function<void(TKoClientServeur*)> SurChangementClientsPresents;
+  std::function<void(TKoClientServeur*, int32_t aIdentProfilServeur)> SurChangementClientsConnectes;
+  std::function<void(TKoClientServeur*, int32_t, TypeEnvoiHostServeur&)> RemplirHost;
+  std::function<bool(TKoClientServeur*, int32_t, const TypeEnvoiHostClient&)> SurReceptionHostClient;
+  std::function<bool(int32_t aIdentConnexion, uint32_t aRequeteId)> SurTraitementRequeteAutorise;
+  // Guest login decisions by process kind. An unassigned event refuses.
+  TOnVerifierAccesInvite SurVerifierAccesServeur, SurVerifierAccesServeurHttp, SurVerifierAccesRelais, SurVerifierAccesEtendu;
+
+  TCommunicationUdpServeur* GetCommunicationUdp() const { return static_cast<TCommunicationUdpServeur*>(TKoClientServeur::GetCommunicationUdp()); }
+  TCommunicationTcpServeur* GetCommunicationTcp() const { return static_cast<TCommunicationTcpServeur*>(TKoClientServeur::GetCommunicationTcp()); }
+
+  void SetNomBase(const std::string& aNom);
+  bool ConnexionExiste(int32_t aIdent);
+  bool ConnexionParIdentServeur(int32_t aIdentServeur);
+  TypeConnexion* ConnexionCourante() const { return GetCommunicationTcp()->ConnexionCourante(); }
+  void ConnexionModifiee();
+  void EnvoyerReponseLogin(int32_t aIdent, uint8_t aStatut, uint8_t aResultat);
+  void EnvoyerDebutRequete();
+  void EnvoyerFinRequete();
+  bool Redemarrer();
+  void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aCause);
+  TClassLimitationDemandeDePresence& GetLimitationPresence() { return GetCommunicationUdp()->LimiteurPresence(); }
+  void Loaded();
+
+  bool PeutEnvoyerStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) override;
+  // A connection accepted by a server working alone learns its ident at once.
+  void CommunicationPrete(int32_t aIdent) override;
+  void TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille) override;
+  int32_t TraduireIdentConnexion(int32_t aIdent) override;
+  void InitialiserPorts() override;
+  bool EstLocal(int32_t aIdent) const override { return ModeRelais == 0; }
+
+protected:
+  void AttacherCommunicationUdp() override;
+  void AttacherCommunicationTcp() override;
+  virtual void RemplirHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
+  virtual void ClientsConnectesChanges(int32_t aIdentProfilServeur);
+  virtual bool ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost);
+  virtual void InfoClientRecue(int32_t aIdent, const std::string& aInfo) {}
+  // Handshake requests: without partner they are dropped (the checking side is outside the system).
+  virtual bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
+  virtual bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
+  virtual bool TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
+  virtual bool TraiterAnnulerLogin(int32_t aIdent);
+  // User administration messages: nothing here (the relay forwards them).
+  virtual bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) { return true; }
+  // Exclusive-mode requests of a client: nothing here (the relay forwards them).
+  virtual bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) { return true; }
+  // Whether the user base may go to that connection with its password codes.
+  bool AvecMotsDePasse(const TypeConnexion& aConnexion);
+};
+
+class TKoServeurRelais : public TKoServeur {
+public:
+  TKoServeurRelais();
+  TKoClientRelais* ClientRelais() const;
+  // The client learns its ident once the main server gave the sub-connection.
+  void CommunicationPrete(int32_t aIdent) override { TKoClientServeur::CommunicationPrete(aIdent); }
+
+  void ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
+  void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
+
+protected:
+  bool ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) override;
+  void InfoClientRecue(int32_t aIdent, const std::string& aInfo) override;
+  bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterAnnulerLogin(int32_t aIdent) override;
+  bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+};

@@ -1,0 +1,78 @@
+// vestral-serveur-test: the stand-in main server as a process.
+//   --port-tcp N --port-udp N (0: any free port) --spr PASSWORD
+//   --user CODE:LOGIN:PASSWORD[:PASSWORD2] (repeatable) --niveau 1..4
+//   --taille-stream N --nom APPLICATION
+// Prints "PRET <tcp port> <udp port>" once listening; ends on SIGTERM/SIGINT.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/testsupport/ServeurTest.h"
+#include "platform/BoucleEvenements.h"
+
+namespace ServeurTestMain_detail {
+std::vector<std::string> Decouper(const std::string& aTexte) {
+  std::vector<std::string> parties;
+  size_t debut = 0;
+  for (;;) {
+    size_t fin = aTexte.find(':', debut);
+    parties.push_back(aTexte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+    if (fin == std::string::npos) break;
+    debut = fin + 1;
+  }
+  return parties;
+}
+}  // namespace ServeurTestMain_detail
+
+int main(int argc, char** argv) {
+  using namespace ServeurTestMain_detail;
+  std::string portTcp = "0", portUdp = "0", spr, nom = "VESTRAL";
+  int niveau = 1;
+  int32_t tailleStream = 20000;
+  std::vector<TIdentiteTest> identites;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto valeur = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "option %s sans valeur\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--port-tcp") portTcp = valeur();
+    else if (a == "--port-udp") portUdp = valeur();
+    else if (a == "--spr") spr = valeur();
+    else if (a == "--niveau") niveau = std::atoi(valeur().c_str());
+    else if (a == "--taille-stream") tailleStream = std::atoi(valeur().c_str());
+    else if (a == "--nom") nom = valeur();
+    else if (a == "--user") {
+      auto p = Decouper(valeur());
+      if (p.size() < 3) {
+        std::fprintf(stderr, "--user CODE:LOGIN:MOTDEPASSE[:MOTDEPASSE2]\n");
+        return 2;
+      }
+      identites.push_back({p[0], p[1], p[2], p.size() > 3 ? p[3] : ""});
+    } else {
+      std::fprintf(stderr, "option inconnue: %s\n", a.c_str());
+      return 2;
+    }
+  }
+  TBoucleEvenements& boucle = TBoucleEvenements::Instance();
+  boucle.InstallerSignaux();
+  TServeurTest serveur(identites, spr, niveau);
+  serveur.tailleStream = tailleStream;
+  serveur.SetNomApplication(nom);
+  serveur.SetPortTcpLocal(portTcp);
+  serveur.SetPortUdpLocal(portUdp);
+  if (!serveur.Activer(CommunicationUdp | CommunicationTcp)) {
+    std::fprintf(stderr, "activation impossible\n");
+    return 1;
+  }
+  std::printf("PRET %u %u\n", serveur.GetCommunicationTcp()->PortEcoute(), serveur.GetCommunicationUdp()->PortLie());
+  std::fflush(stdout);
+  while (!boucle.Terminated()) boucle.HandleMessage();
+  serveur.Desactiver(MDA_ArretFonctionServeur, 0, true);
+  return 0;
+}

@@ -1,0 +1,62 @@
+// Stand-in main server for tests: the system's own server end plus a
+// handshake responder (identification and authentication checking with the
+// project's key strings), a small user base, and request codes that make it
+// push traffic so that tests can drive it from a client:
+//   CodeEcho            answer 1 + the parameter bytes
+//   CodeOrdre           push the parameter as a data order to every authorised connection
+//   CodeDeconnecter     disconnect the requester's carrying connection (cause 3)
+//   CodeLent            answer after the value in milliseconds
+//   CodeStreamRecu      answer 1 + int32 size + uint32 sum of the last stream received
+//   CodeTraitementLong  announce a long operation (value = state) to every authorised connection
+//   CodeIdent           answer 1 + int32 the requester's ident
+//   CodeConnexions      answer 1 + int32 the number of connection records
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/VclServeur.h"
+
+struct TIdentiteTest {
+  std::string code, login, motDePasse, motDePasse2;
+};
+
+class TServeurTest : public TKoServeur {
+public:
+  static constexpr uint32_t CodeEcho = 0x7E000001;
+  static constexpr uint32_t CodeOrdre = 0x7E000002;
+  static constexpr uint32_t CodeDeconnecter = 0x7E000003;
+  static constexpr uint32_t CodeLent = 0x7E000004;
+  static constexpr uint32_t CodeStreamRecu = 0x7E000005;
+  static constexpr uint32_t CodeTraitementLong = 0x7E000006;
+  static constexpr uint32_t CodeIdent = 0x7E000007;
+  static constexpr uint32_t CodeConnexions = 0x7E000008;
+
+  void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
+
+  // aMotDePasseSpr: password of "SPR" (the relay identifies as guest "INV" with it).
+  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1);
+
+  int32_t tailleStream = 20000;  // bytes of the stream served
+  std::vector<uint8_t> dernierStreamRecu;
+  int requetesExecutees = 0;
+
+  // Sub-connection idents the server handed out (in order).
+  std::vector<int32_t> sousConnexions;
+
+protected:
+  bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+
+private:
+  void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
+  std::vector<TIdentiteTest> identites;
+};
+
+// Fills the process-wide user tables of the stand-in (groups, users, assignments).
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr);
+// Content of the stream served: aTaille pseudo-random (hardly compressible) bytes.
+std::vector<uint8_t> ContenuStreamTest(int32_t aTaille);
+uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees);
