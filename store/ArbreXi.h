@@ -60,9 +60,16 @@ public:
   // Entry at a position 1..Nombre().
   uint32_t Entree(uint32_t aPosition) const;
   // First position (1..Nombre()+1) whose entry does not sort before the target;
-  // aAvant(entry) answers whether the entry sorts before it.
+  // aAvant(entry) answers whether the entry sorts before it. aPrecharger(entry)
+  // is told the entries the search may look at next, so that the caller can
+  // prefetch what the comparison reads.
+  template <class F, class P>
+  uint32_t PremierNonAvant(F&& aAvant, P&& aPrecharger) const;
   template <class F>
-  uint32_t PremierNonAvant(F&& aAvant) const;
+  uint32_t PremierNonAvant(F&& aAvant) const
+  {
+    return PremierNonAvant(aAvant, [](uint32_t) {});
+  }
   // The number becomes the entry at the position (1..Nombre()+1).
   // Throws std::bad_alloc, the tree then being unchanged.
   void Inserer(uint32_t aPosition, uint32_t aNumero);
@@ -78,8 +85,8 @@ private:
   mutable uint32_t FDebutDoigt = 0;
 };
 
-template <class F>
-uint32_t TArbreXi::PremierNonAvant(F&& aAvant) const
+template <class F, class P>
+uint32_t TArbreXi::PremierNonAvant(F&& aAvant, P&& aPrecharger) const
 {
   using namespace ArbreXi_detail;
   if (!FRacine)
@@ -91,6 +98,9 @@ uint32_t TArbreXi::PremierNonAvant(F&& aAvant) const
     uint16_t lBas = 0, lHaut = lInterne->Taille;
     while (lBas < lHaut) {
       uint16_t lMilieu = uint16_t((lBas + lHaut) / 2);
+      aPrecharger(lInterne->Derniers[(lBas + lMilieu) / 2]);
+      if (lMilieu + 1 < lHaut)
+        aPrecharger(lInterne->Derniers[(lMilieu + 1 + lHaut) / 2]);
       if (aAvant(lInterne->Derniers[lMilieu]))
         lBas = uint16_t(lMilieu + 1);
       else
@@ -106,6 +116,9 @@ uint32_t TArbreXi::PremierNonAvant(F&& aAvant) const
   uint16_t lBas = 0, lHaut = lFeuille->Taille;
   while (lBas < lHaut) {
     uint16_t lMilieu = uint16_t((lBas + lHaut) / 2);
+    aPrecharger(lFeuille->Numeros[(lBas + lMilieu) / 2]);
+    if (lMilieu + 1 < lHaut)
+      aPrecharger(lFeuille->Numeros[(lMilieu + 1 + lHaut) / 2]);
     if (aAvant(lFeuille->Numeros[lMilieu]))
       lBas = uint16_t(lMilieu + 1);
     else

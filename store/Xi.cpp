@@ -174,10 +174,17 @@ uint32_t ChercherPosition(TypeEnteteXi* aTable, uint32_t aIndex, const uint8_t* 
   uint32_t lMemo = lIndex.PositionMemorisee;
   if (aExact && lMemo >= 1 && lMemo <= lIndex.Numeros.Nombre() && lIndex.Numeros.Entree(lMemo) == aNumero)
     return lMemo;
-  uint32_t lPosition = lIndex.Numeros.PremierNonAvant([&](uint32_t aEntree) {
-    int c = ComparerCle(aTable, aIndex, AdresseEnregistrement(aTable, aEntree), aCle);
-    return c < 0 || (c == 0 && aEntree < aNumero);
-  });
+  const bool lAvecCle = !lIndex.Segments.empty();
+  uint32_t lPosition = lIndex.Numeros.PremierNonAvant(
+      [&](uint32_t aEntree) {
+        int c = ComparerCle(aTable, aIndex, AdresseEnregistrement(aTable, aEntree), aCle);
+        return c < 0 || (c == 0 && aEntree < aNumero);
+      },
+      [&](uint32_t aEntree) {
+        // Records are spread over the pages: fetch the next candidates early.
+        if (lAvecCle)
+          __builtin_prefetch(AdresseEnregistrement(aTable, aEntree) + lIndex.Segments[0].Decalage);
+      });
   if (aExact && lPosition <= lIndex.Numeros.Nombre() && lIndex.Numeros.Entree(lPosition) == aNumero)
     lIndex.PositionMemorisee = lPosition;
   return lPosition;
@@ -357,6 +364,9 @@ bool XiPositionner(void* aHandle, uint32_t aIndex, uint32_t aPosition)
     lTable->PositionCourante = aPosition;
     lTable->NumeroCourant = lIndex.Numeros.Entree(aPosition);
     lIndex.PositionMemorisee = aPosition;
+    // Walks go on to the following positions: fetch the record two steps ahead.
+    if (aPosition + 2 <= lTable->Nombre)
+      __builtin_prefetch(Xi_impl::AdresseEnregistrement(lTable, lIndex.Numeros.Entree(aPosition + 2)));
   } else {
     lTable->PositionCourante = 0;
     lTable->NumeroCourant = 0;
