@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/Collation.h"
 #include "platform/DateTime.h"
 #include "platform/RegistreFichier.h"
 
@@ -154,7 +155,7 @@ void TCustomCodage::SetCode(const std::string& aCode) {
 }
 
 int32_t TCustomCodage::Comparer(const TCustomCodage& aAutre) const {
-  const int r = GetTexte().compare(aAutre.GetTexte());
+  const int r = ComparerTexteLocale(GetTexte(), aAutre.GetTexte(), false);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
