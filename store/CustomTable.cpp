@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/Trace.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "store/Article.h"
@@ -166,10 +167,15 @@ std::string TCustomTable::TexteTrace() const {
   return Format("Table de '%s' (%d \xE9l\xE9ment(s))", {NomClasseArticle(), NombreArticles});
 }
 
-std::string TCustomTable::TracerArticle(const TCustomTable* aTable, int32_t aLigne) {
+std::string TCustomTable::TracerArticle(const TCustomTable* aTable, int32_t aLigne, TCustomTraceur* aTraceur) {
   if (!aTable || !aTable->ArticleExiste(aLigne)) return "";
-  std::string lTexte = "classe " + aTable->NomClasseArticle();
-  for (const auto& c : aTable->Champs) lTexte += "\r\n  " + c->Nom + " = " + c->TexteValeur(aLigne);
+  TCustomTraceur* t = aTraceur ? aTraceur : TraceurParDefaut();
+  if (!t) return "";
+  std::string lTexte = t->DebutBloc("classe", aTable->NomClasseArticle());
+  t->SetNiveau(t->GetNiveau() + 1);
+  for (const auto& c : aTable->Champs) lTexte += t->TracerValeur(c->Nom, c->TexteValeur(aLigne));
+  t->SetNiveau(t->GetNiveau() - 1);
+  lTexte += t->FinBloc("classe");
   return lTexte;
 }
 

@@ -12,6 +12,7 @@
 #include "store/TypesArticle.h"
 
 class TErreur;
+class TCustomTraceur;
 
 class TCustomTable : public TObject {
   VESTRAL_CLASSE(TCustomTable)
@@ -55,7 +56,8 @@ class TCustomTable : public TObject {
   // Declares the table to the referential (a table made bare then filled).
   void Enregistrer();
 
-  static std::string TracerArticle(const TCustomTable* aTable, int32_t aLigne);
+  // Block "classe" with one "name = value" line per field, on the tracer (the default one when nil).
+  static std::string TracerArticle(const TCustomTable* aTable, int32_t aLigne, TCustomTraceur* aTraceur = nullptr);
   static std::string TexteArticle(const TCustomTable* aTable, int32_t aLigne);
   // Column by column, the sign of (article's value - row's value); first non-zero answer.
   static int32_t ComparerArticle(const TCustomTable* aTable, int32_t aLigne, const TArticle* aArticle);

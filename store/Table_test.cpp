@@ -157,3 +157,21 @@ TEST_F(Tables, TransitoireLieCopieEtRemplace) {
 }
 
 }  // namespace Table_test_detail
+
+#include "core/Trace.h"
+#include "platform/Streams.h"
+
+namespace Table_test_detail {
+
+TEST_F(Tables, TraceDUnArticleSurUnTraceur) {
+  Ajouter(7, "sept");
+  TCustomTraceur lTraceur;
+  const std::string lTexte = TCustomTable::TracerArticle(&t, 0, &lTraceur);
+  EXPECT_EQ(lTexte, "TEssaiValeur  Valeur = 7  Nom = sept");
+  auto* lFlux = static_cast<TMemoryStream*>(lTraceur.Flux());
+  std::string lEcrit(reinterpret_cast<const char*>(lFlux->Memory()), static_cast<size_t>(lFlux->Size()));
+  EXPECT_EQ(lEcrit, "TEssaiValeur\r\n  Valeur = 7\r\n  Nom = sept\r\n");
+  EXPECT_EQ(TCustomTable::TracerArticle(&t, 5, &lTraceur), "");
+}
+
+}  // namespace Table_test_detail
