@@ -470,7 +470,11 @@ bool TKoClient::VerifierVersionServeur(const TVersionHost& aVersionServeur) {
 }
 
 bool TKoClient::Connecter(const std::string& aAdresse, const std::string& aPort, const TVersionHost& aVersion) {
-  if (aVersion.majeure != 0 && !VerifierVersionServeur(aVersion)) return false;
+  if (aVersion.majeure != 0 && !VerifierVersionServeur(aVersion)) {
+    AfficherMessageLien("Vous devez installer la version " + std::to_string(aVersion.majeure) + "." + std::to_string(aVersion.mineure) +
+                        "." + std::to_string(aVersion.release) + " de l'application cliente pour acc\xE9" "der \xE0 ce serveur !");
+    return false;
+  }
   Desactiver(MDA_Silencieux, CommunicationUdp, false);
   GetCommunicationTcp()->adresseDistante = aAdresse;
   SetPortTcpDistant(aPort);

@@ -53,6 +53,12 @@ std::string SansBlancs(const std::string& aTexte) {
 
 using namespace VclCommTcp_detail;
 
+std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
+
+void AfficherMessageLien(const std::string& aTexte, int aDelaiMs) {
+  if (MessageLien) MessageLien(aTexte, aDelaiMs);
+}
+
 int ResoudrePort(const std::string& aPort, const char* aProtocole) {
   std::string p = SansBlancs(aPort);
   if (p.empty()) return -1;
@@ -957,13 +963,19 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur() {
 bool TCommunicationTcpServeur::Ouvrir() {
   ViderConnexions();
   int port = ResoudrePort(portLocal, "tcp");
-  if (port < 0) return false;
+  if (port < 0) {
+    AfficherMessageLien("Impossible d'activer le serveur sur le port '" + portLocal +
+                        "'. V\xE9rifier votre configuration r\xE9seau ou essayer avec le n\xB0 de port correspondant.");
+    return false;
+  }
   serveur = new QTcpServer(contexte);
   QObject::connect(serveur, &QTcpServer::newConnection, contexte, [this] { Accepter(); });
   if (!serveur->listen(QHostAddress::Any, static_cast<quint16>(port))) {
     delete serveur;
     serveur = nullptr;
     ViderConnexions();
+    AfficherMessageLien("Impossible d'activer le serveur sur le port " + portLocal +
+                        ". V\xE9rifier qu'il n'est pas d\xE9j\xE0 utilis\xE9 par une autre application.");
     return false;
   }
   timerContacts->start(intervalleContacts);

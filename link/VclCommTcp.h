@@ -426,6 +426,11 @@ private:
   std::vector<TypeClientAContacter> clientsAContacter;
 };
 
+// Where the link's own messages to the user go (the framework's message box,
+// set by the application); aDelaiMs 0 = modal, else closing by itself.
+extern std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
+void AfficherMessageLien(const std::string& aTexte, int aDelaiMs = 0);
+
 // Port text: a number, else a service name looked up for the protocol; -1 when unknown.
 int ResoudrePort(const std::string& aPort, const char* aProtocole);
 

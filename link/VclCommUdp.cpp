@@ -105,7 +105,10 @@ void TCommunicationUdp::ErreurUdp(int aCode) {
     texte = "R\xE9solution du port udp '" + portLocal + "' impossible. V\xE9rifier la configuration r\xE9seau.";
   else
     texte = "Une erreur r\xE9seau est survenue sur la communication UDP";
-  if (SurErreurUdp) SurErreurUdp(this, aCode, texte);
+  if (SurErreurUdp)
+    SurErreurUdp(this, aCode, texte);
+  else
+    AfficherMessageLien(texte);
 }
 
 void TCommunicationUdp::SurDonneesDisponibles() {
