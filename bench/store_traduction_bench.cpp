@@ -15,8 +15,9 @@ void ParCle(benchmark::State& aEtat) {
 BENCHMARK(ParCle);
 
 void CleAbsente(benchmark::State& aEtat) {
+  const std::string absente = "CleQuiNExistePas";  // not in the catalogue
   InitialiserTraduction();
-  for (auto _ : aEtat) benchmark::DoNotOptimize(TraduireCle("CleQuiNExistePas"));
+  for (auto _ : aEtat) benchmark::DoNotOptimize(TraduireCle(absente));
   FinaliserTraduction();
 }
 BENCHMARK(CleAbsente);
