@@ -19,3 +19,46 @@ class TArrayOfChamp : public TArrayOf<TCustomChamp*, TMethodesArrayOfChamp> {
  public:
   using TArrayOf::TArrayOf;
 };
+
+// Owning lists over the kernel containers (a table's columns, its indexes):
+// the elements are freed with the list; a few vector-like helpers.
+template <class A>
+class TListePossedante : public A {
+ public:
+  using E = std::remove_pointer_t<typename A::TypeElement>;
+  TListePossedante() : A(32, true) {}
+  ~TListePossedante() override { clear(); }
+  size_t size() const { return static_cast<size_t>(this->NombreElements); }
+  bool empty() const { return this->NombreElements == 0; }
+  E* operator[](size_t i) const { return this->GetElement(static_cast<int32_t>(i)); }
+  E* front() const { return empty() ? nullptr : this->GetElement(0); }
+  // False (and the element freed) when the list refuses it.
+  bool push_back(std::unique_ptr<E> aElement) {
+    E* e = aElement.release();
+    if (this->Ajouter(e) != -1) return true;
+    delete e;
+    return false;
+  }
+  void clear() {
+    for (int32_t i = 0; i < this->NombreElements; ++i) delete this->GetElement(i);
+    this->Vider();
+  }
+  class iterator {
+   public:
+    iterator(const TListePossedante* l, int32_t i) : mListe(l), mIndice(i) {}
+    E* const& operator*() const { return mListe->GetElement(mIndice); }
+    iterator& operator++() {
+      ++mIndice;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return mIndice != o.mIndice; }
+
+   private:
+    const TListePossedante* mListe;
+    int32_t mIndice;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, this->NombreElements); }
+};
+
+using TChampsPossedes = TListePossedante<TArrayOfChamp>;

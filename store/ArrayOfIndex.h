@@ -19,3 +19,11 @@ class TArrayOfIndex : public TArrayOf<TIndex*, TMethodesArrayOfIndex> {
  public:
   using TArrayOf::TArrayOf;
 };
+
+#include "store/ArrayOfChamp.h"
+
+// A table's indexes, freed with it; two indexes never share a name.
+class TIndexesPossedes : public TListePossedante<TArrayOfIndex> {
+ public:
+  TIndexesPossedes() { this->SetAvecDoublons(false); }
+};

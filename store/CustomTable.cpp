@@ -39,7 +39,7 @@ TCustomTable::TCustomTable(const TClasseArticle* aClasseArticle, int32_t aCapaci
     }
     Champs.push_back(std::move(lChamp));
   }
-  PremierChamp = Champs.empty() ? nullptr : Champs.front().get();
+  PremierChamp = Champs.front();
   if (aEnregistrer) FEnregistree = TReferentiel::AjouterTable(this);
 }
 
@@ -56,7 +56,7 @@ void TCustomTable::Enregistrer() {
 std::string TCustomTable::NomClasseArticle() const { return ClasseArticle ? ClasseArticle->Nom : ""; }
 
 TCustomChamp* TCustomTable::GetChamp(int32_t aColonne) const {
-  return aColonne >= 0 && aColonne < NombreChamps() ? Champs[aColonne].get() : nullptr;
+  return aColonne >= 0 && aColonne < NombreChamps() ? Champs[aColonne] : nullptr;
 }
 
 bool TCustomTable::ArticleExiste(int32_t aLigne) const {
@@ -77,15 +77,10 @@ void TCustomTable::AssignerStructure(TCustomTable* aSource, TBase* aBaseSource, 
   ClasseArticle = aSource->ClasseArticle;
   Champs.clear();
   TParametreAssignationChamp lParametre(aBaseSource, aBaseDestination, aSource, this);
-  for (const auto& lSource : aSource->Champs) {
-    std::unique_ptr<TCustomChamp> lChamp(dynamic_cast<TCustomChamp*>(lSource->ClassType()->CreerNu()));
-    if (!lChamp) continue;
-    lChamp->AssignerStructure(*lSource, lParametre);
-    Champs.push_back(std::move(lChamp));
-  }
+  Champs.Assigner(&aSource->Champs, &lParametre);
   LignesLibres = aSource->LignesLibres;
   NombreArticles = aSource->NombreArticles;
-  PremierChamp = Champs.empty() ? nullptr : Champs.front().get();
+  PremierChamp = Champs.front();
 }
 
 bool TCustomTable::NouvelArticle(int32_t& aLigne) {

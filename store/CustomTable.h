@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "store/ArrayOfChamp.h"
 #include "store/CustomChamp.h"
 #include "store/TypesArticle.h"
 
@@ -23,7 +24,7 @@ class TCustomTable : public TObject {
 
   const TClasseArticle* ClasseArticle = nullptr;
   TBase* Base = nullptr;
-  std::vector<std::unique_ptr<TCustomChamp>> Champs;
+  TChampsPossedes Champs;  // position = column
   TCustomChamp* PremierChamp = nullptr;
   int32_t NombreArticles = 0;
   std::unique_ptr<TFabriqueArticles> Fabrique;

@@ -114,8 +114,10 @@ TEST_F(Indexes, ExportSeulementEnModeSchema) {
   EXPECT_STREQ(lFils.first_child().attribute("mode").value(), "4");
 }
 
-TEST_F(Indexes, IndexSurColonneInexistante) {
-  EXPECT_EQ(t.AjouterIndexParChamps("X", {{7, 0, 0}}, ruiSansRegle), AucuneLigne);
+TEST_F(Indexes, IndexRefuses) {
+  EXPECT_EQ(t.AjouterIndexParChamps("X", {{7, 0, 0}}, ruiSansRegle), AucuneLigne);  // no such column
+  EXPECT_EQ(t.AjouterIndexParChamps("index0", {{0, 0, 0}}, ruiSansRegle), AucuneLigne);  // name taken
+  EXPECT_EQ(t.Indexes.size(), 1u);
 }
 
 TEST_F(Indexes, TraceDesProprietes) {

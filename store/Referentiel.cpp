@@ -388,7 +388,7 @@ void VerifierNoeud(TNoeudReferentiel* n, std::vector<std::string>& aMessages) {
     }
     if (!p.Table) continue;
     for (const auto& c : p.Table->Champs) {
-      auto* r = dynamic_cast<TChampReference*>(c.get());
+      auto* r = dynamic_cast<TChampReference*>(c);
       if (!r || !r->Classe) continue;
       TNoeudReferentiel* lReference = TReferentiel::Racine()->NoeudDeClasse(r->Classe);
       if (lReference && TNoeudReferentiel::Comparer(n, lReference) > 0) {

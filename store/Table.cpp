@@ -30,7 +30,7 @@ TTable::~TTable() {
 }
 
 TIndex* TTable::GetIndex(int32_t aIndex) const {
-  return aIndex >= 0 && aIndex < static_cast<int32_t>(Indexes.size()) ? Indexes[aIndex].get() : nullptr;
+  return aIndex >= 0 && aIndex < static_cast<int32_t>(Indexes.size()) ? Indexes[aIndex] : nullptr;
 }
 
 void TTable::DefinirEtat(uint8_t aEtat) {
@@ -43,7 +43,7 @@ int32_t TTable::AjouterIndex(const std::string& aNom, const std::vector<TypeCleI
   try {
     auto lIndex = std::make_unique<TIndex>(aNom, aUnicite, aCles, this);
     lIndex->Etat = Etat == EI_EnChargement ? EI_EnChargement : EI_Valide;
-    Indexes.push_back(std::move(lIndex));
+    if (!Indexes.push_back(std::move(lIndex))) return AucuneLigne;
     return static_cast<int32_t>(Indexes.size()) - 1;
   } catch (...) {
     return AucuneLigne;
@@ -159,11 +159,8 @@ void TTable::AssignerStructure(TCustomTable* aSource, TBase* aBaseSource, TBase*
   Fabrique = std::make_unique<TFabriqueArticles>(this);
   Indexes.clear();
   if (auto* lSource = dynamic_cast<TTable*>(aSource)) {
-    for (const auto& i : lSource->Indexes) {
-      auto lIndex = std::make_unique<TIndex>();
-      lIndex->AssignerStructure(*i, this);
-      Indexes.push_back(std::move(lIndex));
-    }
+    TParametreAssignationIndex lParametre(aBaseSource, aBaseDestination, aSource, this);
+    Indexes.Assigner(&lSource->Indexes, &lParametre);
     IndexPrincipal = lSource->IndexPrincipal;
     NombreIndexStructure = lSource->NombreIndexStructure;
     Etat = lSource->Etat;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/ArrayOfIndex.h"
 #include "store/CustomTable.h"
 #include "store/Index.h"
 
@@ -18,7 +19,7 @@ class TTable : public TCustomTable {
   TTable() = default;  // bare table, filled by AssignerStructure
   ~TTable() override;
 
-  std::vector<std::unique_ptr<TIndex>> Indexes;
+  TIndexesPossedes Indexes;  // an index's number is its position
   int32_t IndexPrincipal = AucuneLigne;
   int32_t IndexEnErreur = AucuneLigne;
   uint8_t Etat = EI_Valide;
