@@ -1,0 +1,48 @@
+// Selection buffers and size-prefixed blocks read from outside data.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/Streams.h"
+#include "store/LongSet.h"
+#include "store/Xi.h"
+#include "ui/EGACoule.h"
+#include "ui/KoStream.h"
+
+namespace ui_tampons_fuzz_detail {
+struct Enreg {
+  uint32_t Reference;
+  uint32_t Donnee;
+};
+bool Trouver(void* aTable, uint32_t aReference) {
+  for (bool ok = XiPremier(aTable, 0); ok; ok = XiSuivant(aTable, 0))
+    if (static_cast<Enreg*>(aTable)->Reference == aReference) return true;
+  return false;
+}
+}  // namespace ui_tampons_fuzz_detail
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
+  using namespace ui_tampons_fuzz_detail;
+  static Enreg* table = [] {
+    Enreg* t = nullptr;
+    XiCreer(t, 0, sizeof(Enreg), 0);
+    for (uint32_t r = 1; r <= 8; ++r) {
+      t->Reference = r * 7;
+      XiInserer(t);
+    }
+    EnregistrerGenreTable(1, &Trouver);
+    return t;
+  }();
+  TypeLongSet s;
+  LongSetInitialiser(s);
+  LireSelectionDuTampon(aDonnees, static_cast<int32_t>(aTaille), table, 1, s);
+  LongSetLiberer(s);
+
+  TMemoryStream m;
+  m.Write(aDonnees, static_cast<int32_t>(aTaille));
+  m.SetPosition(0);
+  std::vector<uint8_t> tampon(64);
+  for (int i = 0; i < 8; ++i) TKoStream::LireBloc(&m, tampon.data(), static_cast<int32_t>(tampon.size()) - i * 8);
+  return 0;
+}

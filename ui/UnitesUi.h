@@ -1,0 +1,4 @@
+// Registers the toolkit's unit starts and ends (platform/Unites.h), in order.
+#pragma once
+
+void EnregistrerUnitesUi();
