@@ -248,8 +248,8 @@ struct TMinuterie::TDonnees {
   bool Enabled = false;
 };
 
-TMinuterie::TMinuterie() : D(new TDonnees) {
-  TBoucleEvenements::Instance();
+// The loop (and Qt's application object) exists before the timer is made.
+TMinuterie::TMinuterie() : D((TBoucleEvenements::Instance(), new TDonnees)) {
   D->Timer.setInterval(D->Interval);
   QObject::connect(&D->Timer, &QTimer::timeout, [this]() {
     try {
