@@ -1,0 +1,359 @@
+#include "tables/ModeleTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/NetXi.h"
+#include "store/Xi.h"
+#include "tables/BaseModifiee.h"
+#include "tables/LienServeur.h"
+
+namespace ModeleTable_detail {
+std::vector<TUniteTable*>& Registre()
+{
+  static std::vector<TUniteTable*> lRegistre;
+  return lRegistre;
+}
+
+uint32_t Lire32(const uint8_t* p)
+{
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Brackets an operation with the command stack.
+struct TCommande {
+  explicit TCommande(CodeTraitement aCode) { EmpilerCommande(aCode); }
+  ~TCommande() { DepilerCommande(); }
+};
+}  // namespace ModeleTable_detail
+
+TUniteTable* UniteDeNumero(int32_t aNumeroTable)
+{
+  if (aNumeroTable < 0) return nullptr;
+  for (TUniteTable* u : ModeleTable_detail::Registre())
+    if (u->Description().NumeroTable == aNumeroTable) return u;
+  return nullptr;
+}
+
+const std::vector<TUniteTable*>& UnitesTables() { return ModeleTable_detail::Registre(); }
+
+bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
+{
+  if (aLien == 0) return true;
+  if (!aTable) {
+    aLien = 0;
+    return false;
+  }
+  const uint32_t lCourant = XiNumeroCourant(aTable);
+  const bool lTrouve = XiAllerA(aTable, static_cast<uint32_t>(aLien));
+  aLien = lTrouve ? static_cast<int32_t>(ModeleTable_detail::Lire32(static_cast<uint8_t*>(aTable) + 4)) : 0;
+  XiAllerA(aTable, lCourant);
+  return lTrouve;
+}
+
+TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription)
+{
+  ModeleTable_detail::Registre().push_back(this);
+}
+
+TUniteTable::~TUniteTable()
+{
+  for (void*& h : FHandles) {
+    XiLiberer(h);
+    h = nullptr;
+  }
+  auto& r = ModeleTable_detail::Registre();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+void* TUniteTable::Handle() const { return FHandles[SlotBaseCourant()]; }
+
+uint32_t TUniteTable::Ident() const
+{
+  const uint8_t* e = Enregistrement();
+  return e ? ModeleTable_detail::Lire32(e + 4) : 0;
+}
+
+void TUniteTable::LibererTable()
+{
+  void*& h = FHandles[SlotBaseCourant()];
+  if (!h) return;
+  XiLiberer(h);
+  h = nullptr;
+  FPile.Vider();
+}
+
+void TUniteTable::EmpilerPosition()
+{
+  void* h = Handle();
+  if (!h) return;
+  if (FDescription.PositionsSurPileXi)
+    XiSauverPosition(h);
+  else
+    FPile.Ajouter(XiNumeroCourant(h));
+}
+
+void TUniteTable::DepilerPosition()
+{
+  void* h = Handle();
+  if (!h) return;
+  if (FDescription.PositionsSurPileXi) {
+    XiRestaurerPosition(h);
+    return;
+  }
+  if (!FPile.NonVide()) return;
+  XiAllerA(h, static_cast<uint32_t>(FPile.Extraire()));
+}
+
+void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const
+{
+  std::memset(aImage, 0, FDescription.TailleImage);
+  std::memcpy(aImage, aEnregistrement + 4, 4);
+  for (const TypeChampImage& c : FDescription.Champs) {
+    switch (c.Genre) {
+      case GenreChampImage::Copie:
+        std::memcpy(aImage + c.OffsetImage, aEnregistrement + c.OffsetMemoire, c.Taille);
+        break;
+      case GenreChampImage::Texte: {
+        const uint8_t n = std::min<uint8_t>(aEnregistrement[c.OffsetMemoire], static_cast<uint8_t>(c.Taille));
+        aImage[c.OffsetImage] = n;
+        std::memcpy(aImage + c.OffsetImage + 1, aEnregistrement + c.OffsetMemoire + 1, n);
+        break;
+      }
+      case GenreChampImage::Lien: {
+        int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire));
+        TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+        if (lLien != 0) {
+          if (lCible) {
+            lCible->EmpilerPosition();
+            ConvertirLienEnIdentifiant(lLien, lCible->Handle());
+            lCible->DepilerPosition();
+          } else {
+            lLien = 0;
+          }
+        }
+        ModeleTable_detail::Ecrire32(aImage + c.OffsetImage, static_cast<uint32_t>(lLien));
+        break;
+      }
+    }
+  }
+}
+
+bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode)
+{
+  if (aMode == 2) return true;
+  // A copy: resolving a link may move this very table's buffer.
+  std::vector<uint8_t> lCopie(aEnregistrement, aEnregistrement + FDescription.TailleMemoire);
+  ConstruireImage(lCopie.data(), aImage);
+  std::memcpy(aEnregistrement, &aTag, 4);
+  return true;
+}
+
+uint32_t TUniteTable::Nombre() const { return XiNombre(Handle()); }
+
+void TUniteTable::EcrireEnregistrement(TStream& aFlux)
+{
+  uint8_t* e = Enregistrement();
+  if (!e) return;
+  std::vector<uint8_t> lImage(FDescription.TailleImage);
+  VersEnregistrementFichier(e, lImage.data(), 0, 1);
+  aFlux.WriteBuffer(lImage.data(), static_cast<int32_t>(lImage.size()));
+}
+
+void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
+{
+  void* h = Handle();
+  if (!h) return;
+  EmpilerPosition();
+  if (!aListe) {
+    XiPremier(h, 1);
+    while (StatutXi > 0) {
+      EcrireEnregistrement(aFlux);
+      XiSuivant(h, 1);
+    }
+  } else {
+    for (int32_t i = 0; i < aListe->Nombre; ++i)
+      if (Trouver(aListe->Elements[i])) EcrireEnregistrement(aFlux);
+  }
+  DepilerPosition();
+}
+
+void TUniteTable::CreerTable()
+{
+  LibererTable();
+  void*& h = FHandles[SlotBaseCourant()];
+  XiCreer(h, 0, FDescription.TailleMemoire, static_cast<uint32_t>(1 + FDescription.Index.size()));
+  if (!h) return;
+  uint8_t* e = static_cast<uint8_t*>(h);
+  XiDefinirIndex(h, 1, 1, true);
+  XiDefinirSegment(h, 1, 1, e + 4, 4, &ComparaisonCardinaux);
+  for (size_t i = 0; i < FDescription.Index.size(); ++i) {
+    const TypeIndexTable& lIndex = FDescription.Index[i];
+    const uint32_t n = static_cast<uint32_t>(i + 2);
+    XiDefinirIndex(h, n, static_cast<uint32_t>(lIndex.Segments.size()), lIndex.Unique);
+    for (size_t s = 0; s < lIndex.Segments.size(); ++s)
+      XiDefinirSegment(h, n, static_cast<uint32_t>(s + 1), e + lIndex.Segments[s].Offset,
+                       lIndex.Segments[s].Longueur, lIndex.Segments[s].Comparaison);
+  }
+}
+
+bool TUniteTable::Trouver(uint32_t aIdent)
+{
+  uint8_t* e = Enregistrement();
+  if (!e) return false;
+  ModeleTable_detail::Ecrire32(e + 4, aIdent);
+  XiChercher(e, 1);
+  return StatutXi == XI_TROUVE;
+}
+
+bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel,
+                               void* aDonnees)
+{
+  uint8_t* e = Enregistrement();
+  if (!e || aOffsetCle + 4u > FDescription.TailleMemoire) return false;
+  bool lResultat = false;
+  EmpilerPosition();
+  std::memset(e, 0, FDescription.TailleMemoire);
+  ModeleTable_detail::Ecrire32(e + aOffsetCle, aCle);
+  XiChercher(e, aIndex);
+  while (!lResultat && StatutXi > 0 && ModeleTable_detail::Lire32(e + aOffsetCle) == aCle) {
+    const uint32_t lCourant = XiNumeroCourant(e);
+    XiSuivant(e, aIndex);
+    const uint32_t lSuivant = StatutXi > 0 ? XiNumeroCourant(e) : 0;
+    if (XiAllerA(e, lCourant)) lResultat = aRappel(aDonnees);
+    if (lSuivant == 0) break;
+    // Back on the noted next record, in the walk's index (the callback may have deleted it too).
+    const uint32_t lPosition = XiPositionEnregistrement(e, lSuivant, aIndex);
+    if (lPosition == 0 || !XiPositionner(e, aIndex, lPosition)) break;
+  }
+  DepilerPosition();
+  return lResultat;
+}
+
+bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
+{
+  ModeleTable_detail::TCommande lCommande(aCode);
+  uint8_t* e = Enregistrement();
+  if (!e) return false;
+  const uint32_t lTaille = FDescription.TailleMemoire;
+  if (LienEstHorsModeExclusif()) {
+    std::vector<uint8_t> lCopie(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
+    std::vector<uint8_t> lImage(FDescription.TailleImage);
+    VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+    uint8_t lReponse[4] = {};
+    const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
+                                 FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
+    if (lOk) Trouver(ModeleTable_detail::Lire32(lReponse));
+    return lOk;
+  }
+  DebuterModificationLocale(true, true);
+  std::memcpy(e, aNouveau, lTaille);
+  const int32_t lNumero = FDescription.NumeroTable;
+  int32_t* lCompteur = (lNumero >= 0 && lNumero < NombreNumerosTables)
+                           ? &CompteursArticles[static_cast<size_t>(SlotBaseCourant())][static_cast<size_t>(lNumero)]
+                           : nullptr;
+  int32_t lCompteurLocal = 0;
+  if (!lCompteur) {
+    // A table without number still gets fresh idents: one past the largest.
+    if (XiDernier(e, 1)) lCompteurLocal = static_cast<int32_t>(ModeleTable_detail::Lire32(e + 4));
+    std::memcpy(e, aNouveau, lTaille);
+    lCompteur = &lCompteurLocal;
+  }
+  *lCompteur += 1;
+  ModeleTable_detail::Ecrire32(e + 4, static_cast<uint32_t>(*lCompteur));
+  XiInserer(e);
+  const bool lInsere = StatutXi == XI_TROUVE;
+  if (lInsere) {
+    SignalerModification(0, lNumero, 0);
+    ApresCreation();
+    MarquerBaseModifiee();
+  } else {
+    *lCompteur -= 1;
+  }
+  TerminerModificationLocale(nullptr);
+  return lInsere;
+}
+
+bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
+{
+  ModeleTable_detail::TCommande lCommande(aCode);
+  uint8_t* e = Enregistrement();
+  if (!e) return false;
+  const uint32_t lTaille = FDescription.TailleMemoire;
+  if (LienEstHorsModeExclusif()) {
+    std::vector<uint8_t> lCopie(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
+    std::vector<uint8_t> lImage(FDescription.TailleImage);
+    const uint32_t lIdent = Ident();
+    EmpilerPosition();
+    VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+    DepilerPosition();
+    return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), FDescription.AttenteServeur) != 0;
+  }
+  DebuterModificationLocale(true, true);
+  uint8_t lTagIdent[8];
+  std::memcpy(lTagIdent, e, 8);
+  if (aNouveau != e) std::memmove(e, aNouveau, lTaille);
+  std::memcpy(e, lTagIdent, 8);
+  XiModifier(e);
+  const bool lFait = StatutXi == XI_AUCUN;
+  if (lFait) {
+    int32_t lTag;
+    std::memcpy(&lTag, lTagIdent, 4);
+    SignalerModification(1, FDescription.NumeroTable, static_cast<uint32_t>(lTag));
+    MarquerBaseModifiee();
+  }
+  TerminerModificationLocale(nullptr);
+  return lFait;
+}
+
+bool TUniteTable::ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille)
+{
+  uint8_t* e = Enregistrement();
+  if (!e || aOffset < 8 || aOffset + aTaille > FDescription.TailleMemoire) return false;
+  if (LienEstHorsModeExclusif()) {
+    ModeleTable_detail::TCommande lCommande(aCode);
+    return LienRequete(aCode, Ident(), aTaille, aValeur, FDescription.AttenteServeur) != 0;
+  }
+  std::vector<uint8_t> lNouveau(e, e + FDescription.TailleMemoire);
+  std::memcpy(lNouveau.data() + aOffset, aValeur, aTaille);
+  return Modifier(aCode, lNouveau.data());
+}
+
+bool TUniteTable::Supprimer(CodeTraitement aCode)
+{
+  ModeleTable_detail::TCommande lCommande(aCode);
+  uint8_t* e = Enregistrement();
+  if (!e) return false;
+  if (LienEstHorsModeExclusif())
+    return LienRequete(aCode, Ident(), 0, nullptr, FDescription.AttenteServeur) != 0;
+  const uint32_t lNumero = XiNumeroCourant(e);
+  DebuterModificationLocale(true, true);
+  // Reload the stored record: unsaved edits in the buffer are dropped.
+  bool lFait = lNumero != 0 && XiAllerA(e, lNumero);
+  if (lFait) {
+    int32_t lTag;
+    std::memcpy(&lTag, e, 4);
+    CascadeSuppression();
+    XiAllerA(e, lNumero);
+    SignalerModification(2, FDescription.NumeroTable, static_cast<uint32_t>(lTag));
+    XiSupprimer(e);
+    lFait = StatutXi == XI_AUCUN;
+    if (lFait) MarquerBaseModifiee();
+  }
+  TerminerModificationLocale(nullptr);
+  return lFait;
+}
+
+bool TUniteTable::Ouvrir(CodeTraitement aCode)
+{
+  ModeleTable_detail::TCommande lCommande(aCode);
+  DebuterModificationLocale(true, true);
+  CreerTable();
+  MarquerBaseModifiee();
+  TerminerModificationLocale(nullptr);
+  return true;
+}

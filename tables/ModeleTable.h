@@ -1,0 +1,147 @@
+// Table-unit template. A table of a school base is one constant description
+// (module number, table number, record sizes, the fields of its file image,
+// its indexes) given to a TUniteTable; a table module adds only what differs
+// (image builders, cascades, queries) by deriving from it.
+//
+// Memory record: int32 tag word at 0, uint32 ident at 4, then the table's
+// fields; links are record numbers of the linked table (0 = none). File image:
+// the ident at 0, then the fields, links turned into the linked record's ident
+// (0 when none or gone). One record table per base slot (BaseCourante); every
+// routine is safe on a slot without a table: counts 0, finds nothing, writes
+// nothing, refuses changes.
+//
+// Units register themselves by table number at construction, so the registry
+// of a base (free all, save and restore all positions) and link resolution
+// need no list of their own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "link/CodeTraitement.h"
+#include "platform/Streams.h"
+#include "store/Comparai.h"
+#include "store/LongSet.h"
+#include "store/Stockage.h"
+#include "tables/ParametresBase.h"
+
+enum class GenreChampImage : uint8_t {
+  Copie,  // Taille bytes copied as they stand
+  Texte,  // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
+  Lien,   // record number of table TableLiee written as that record's ident (4 bytes)
+};
+
+struct TypeChampImage {
+  GenreChampImage Genre;
+  uint16_t OffsetMemoire;
+  uint16_t OffsetImage;
+  uint16_t Taille;         // bytes (Copie) or capacity (Texte); 4 for Lien
+  int16_t TableLiee = -1;  // table number of a link
+};
+
+struct TypeSegmentIndex {
+  uint16_t Offset;  // in the memory record
+  uint16_t Longueur;
+  TypeFonctionComparaison Comparaison;
+};
+
+struct TypeIndexTable {
+  bool Unique;
+  std::vector<TypeSegmentIndex> Segments;
+};
+
+struct TypeDescriptionTable {
+  const char* Nom;
+  int32_t NumeroTable;  // 0..147, -1 when never saved
+  uint8_t Module;       // MM of the table's operation codes
+  uint32_t TailleMemoire;
+  uint32_t TailleImage;
+  std::vector<TypeChampImage> Champs;  // the ident is written by the template
+  std::vector<TypeIndexTable> Index;   // indexes 2..n; index 1 (ident) is always made
+  bool PositionsSurPileXi = false;     // positions saved on the record table's own stack
+  bool HorsEmpilerPositionsTables = false;
+  bool HorsLibererToutesLesTables = false;
+  bool AttenteServeur = false;  // show-wait flag of its change orders
+};
+
+// Callback of the walkers: true stops the walk.
+using TypeRappelTable = bool (*)(void* aDonnees);
+
+class TUniteTable {
+public:
+  explicit TUniteTable(const TypeDescriptionTable& aDescription);
+  virtual ~TUniteTable();
+  TUniteTable(const TUniteTable&) = delete;
+  TUniteTable& operator=(const TUniteTable&) = delete;
+
+  const TypeDescriptionTable& Description() const { return FDescription; }
+  // Handle (= current-record buffer) of the current base's table; null when none.
+  void* Handle() const;
+  uint8_t* Enregistrement() const { return static_cast<uint8_t*>(Handle()); }
+  bool Existe() const { return Handle() != nullptr; }
+  uint32_t Ident() const;  // ident of the current record, 0 when none
+
+  void LibererTable();
+  void EmpilerPosition();
+  void DepilerPosition();
+
+  // Mode 2 builds nothing. Otherwise fills TailleImage bytes from the record and
+  // stores the tag into the record's tag word.
+  virtual bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode);
+  uint32_t Nombre() const;
+  uint32_t TailleSection(uint32_t aNombre) const { return aNombre * FDescription.TailleImage; }
+  void EcrireEnregistrement(TStream& aFlux);
+  // Records in ascending ident order, or the listed idents in list order.
+  virtual void EcrireTable(TStream& aFlux, const TypeLongSet* aListe);
+
+  void CreerTable();
+  bool Trouver(uint32_t aIdent);
+  // Walks the records of index aIndex whose uint32 key field at aOffsetCle
+  // (the index's first segment) equals aCle; the next record is taken before
+  // each callback, which may change or delete the record it is given.
+  bool PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel, void* aDonnees);
+
+  // Change orders: server road when the link is connected and not exclusive,
+  // else applied here. aNouveau is a whole memory record.
+  bool Creer(CodeTraitement aCode, const void* aNouveau);
+  bool Modifier(CodeTraitement aCode, const void* aNouveau);
+  bool ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille);
+  bool Supprimer(CodeTraitement aCode);
+  // Module-open order: the current base's table re-created empty.
+  bool Ouvrir(CodeTraitement aCode);
+
+protected:
+  // Follow-up of a local create, and dependent records of a local delete.
+  virtual void ApresCreation() {}
+  virtual void CascadeSuppression() {}
+  void ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const;
+
+private:
+  TypeDescriptionTable FDescription;
+  void* FHandles[NombreSlotsBase] = {};
+  TPile FPile;
+};
+
+// Registered unit of a table number; null when none is linked into the program.
+TUniteTable* UniteDeNumero(int32_t aNumeroTable);
+// Every registered unit, in registration order.
+const std::vector<TUniteTable*>& UnitesTables();
+
+// Turns a record number of aTable into that record's ident (0 and false when it
+// does not load); 0 stays 0 with true. The table's cursor is unchanged.
+bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable);
+
+// The template routines of a table named E over its unit U, under the names the
+// rest of the system calls (LibererTableE, NombreE, EcrireTableE, ...).
+#define VESTRAL_ROUTINES_TABLE(E, U)                                                                   \
+  inline void LibererTable##E() { (U).LibererTable(); }                                                \
+  inline void EmpilerPosition##E() { (U).EmpilerPosition(); }                                          \
+  inline void DepilerPosition##E() { (U).DepilerPosition(); }                                          \
+  inline bool VersEnregistrementFichier##E(uint8_t* aEnr, uint8_t* aImage, int32_t aTag, int32_t aMode) \
+  {                                                                                                    \
+    return (U).VersEnregistrementFichier(aEnr, aImage, aTag, aMode);                                   \
+  }                                                                                                    \
+  inline uint32_t Nombre##E() { return (U).Nombre(); }                                                 \
+  inline uint32_t TailleSection##E(uint32_t aNombre) { return (U).TailleSection(aNombre); }            \
+  inline void EcrireEnregistrement##E(TStream& aFlux) { (U).EcrireEnregistrement(aFlux); }             \
+  inline void EcrireTable##E(TStream& aFlux, const TypeLongSet* aListe) { (U).EcrireTable(aFlux, aListe); }

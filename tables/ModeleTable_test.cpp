@@ -1,0 +1,218 @@
+#include "tables/ModeleTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "store/Xi.h"
+#include "tables/testsupport/CaptureLien.h"
+
+namespace ModeleTable_test_detail {
+// Parent: tag, ident, code ShortString[5].   Image: ident, code (6) = 10 bytes.
+// Child: tag, ident, parent link at 8, name ShortString[10] at 12, value int32 at 24.
+// Image: ident, parent ident at 4, name at 8 (11 bytes), 1 padding, value at 20 = 24 bytes.
+constexpr int32_t NumeroParent = 86, NumeroEnfant = 87;
+constexpr uint32_t CodeCreer = 0x80EE0100, CodeModifier = 0x80EE0200, CodeSupprimer = 0x80EE0300;
+
+TUniteTable Parent({"TableParentEssai", NumeroParent, 0xED, 16, 10, {{GenreChampImage::Texte, 8, 4, 5}}, {}});
+TUniteTable Enfant({"TableEnfantEssai",
+                    NumeroEnfant,
+                    0xEE,
+                    28,
+                    24,
+                    {{GenreChampImage::Lien, 8, 4, 4, NumeroParent},
+                     {GenreChampImage::Texte, 12, 8, 10},
+                     {GenreChampImage::Copie, 24, 20, 4}},
+                    {{false, {{8, 4, &ComparaisonCardinaux}}}, {true, {{24, 4, &ComparaisonEntiersLongs}}}}});
+
+std::vector<uint8_t> RecordEnfant(uint32_t aParent, const char* aNom, int32_t aValeur)
+{
+  std::vector<uint8_t> r(28, 0);
+  std::memcpy(r.data() + 8, &aParent, 4);
+  ShortString<10>(aNom).Ecrire(r.data() + 12);
+  std::memcpy(r.data() + 24, &aValeur, 4);
+  return r;
+}
+
+std::vector<uint8_t> RecordParent(const char* aCode)
+{
+  std::vector<uint8_t> r(16, 0);
+  ShortString<5>(aCode).Ecrire(r.data() + 8);
+  return r;
+}
+
+std::string Section(TUniteTable& aUnite, const TypeLongSet* aListe = nullptr)
+{
+  TMemoryStream f;
+  aUnite.EcrireTable(f, aListe);
+  return f.Texte();
+}
+
+class ModeleTableTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    CompteursArticles[0][NumeroParent] = 0;
+    CompteursArticles[0][NumeroEnfant] = 0;
+    Parent.CreerTable();
+    Enfant.CreerTable();
+  }
+  void TearDown() override
+  {
+    Parent.LibererTable();
+    Enfant.LibererTable();
+  }
+  TCaptureLien lien{false};
+};
+
+bool CompterEtSupprimer(void* aDonnees)
+{
+  ++*static_cast<int*>(aDonnees);
+  Enfant.Supprimer(CodeSupprimer);
+  return false;
+}
+}  // namespace ModeleTable_test_detail
+
+using namespace ModeleTable_test_detail;
+
+TEST(ModeleTableVide, EverythingIsSafeOnASlotWithoutTable)
+{
+  TCaptureLien lien(false);
+  Enfant.LibererTable();
+  EXPECT_EQ(Enfant.Nombre(), 0u);
+  EXPECT_EQ(Section(Enfant), "");
+  EXPECT_FALSE(Enfant.Trouver(1));
+  auto r = RecordEnfant(0, "x", 1);
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, r.data()));
+  EXPECT_FALSE(Enfant.Supprimer(CodeSupprimer));
+  Enfant.EmpilerPosition();
+  Enfant.DepilerPosition();
+  EXPECT_EQ(lien.Marques, 0);
+  EXPECT_TRUE(lien.Requetes.empty());
+}
+
+TEST_F(ModeleTableTest, LocalCreateTakesCounterIdentsAndGivesBackRefusedOnes)
+{
+  auto a = RecordEnfant(0, "a", 10), b = RecordEnfant(0, "b", 10), c = RecordEnfant(0, "c", 20);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  EXPECT_EQ(Enfant.Ident(), 1u);
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, b.data()));  // duplicate value in the unique index 3
+  EXPECT_EQ(CompteursArticles[0][NumeroEnfant], 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, c.data()));
+  EXPECT_EQ(Enfant.Ident(), 2u);
+  EXPECT_EQ(Enfant.Nombre(), 2u);
+  EXPECT_EQ(lien.Marques, 2);
+  EXPECT_TRUE(lien.Requetes.empty());
+}
+
+TEST_F(ModeleTableTest, SectionTurnsLinksIntoIdentsAndDanglingLinksIntoZero)
+{
+  auto p1 = RecordParent("P1"), p2 = RecordParent("P2");
+  CompteursArticles[0][NumeroParent] = 40;
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p1.data()));
+  const uint32_t lNumeroP1 = XiNumeroCourant(Parent.Handle());
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p2.data()));
+  const uint32_t lNumeroP2 = XiNumeroCourant(Parent.Handle());
+  auto e1 = RecordEnfant(lNumeroP2, "deux", 7), e2 = RecordEnfant(lNumeroP1, "un", 8);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, e1.data()));
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, e2.data()));
+  ASSERT_TRUE(Parent.Trouver(41));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  ASSERT_TRUE(Parent.Trouver(42));  // the parent's cursor must survive the writes below
+
+  const std::string s = Section(Enfant);
+  ASSERT_EQ(s.size(), Enfant.TailleSection(Enfant.Nombre()));
+  const std::string lAttendu = std::string("\x01\0\0\0\x2a\0\0\0\x04"
+                                           "deux\0\0\0\0\0\0\0\x07\0\0\0",
+                                           24) +
+                               std::string("\x02\0\0\0\0\0\0\0\x02un\0\0\0\0\0\0\0\0\0\x08\0\0\0", 24);
+  EXPECT_EQ(s, lAttendu);
+  EXPECT_EQ(Parent.Ident(), 42u);
+
+  TypeLongSet lListe;
+  LongSetInitialiser(lListe);
+  LongSetAjouterEnFin(2, lListe);
+  LongSetAjouterEnFin(1, lListe);
+  EXPECT_EQ(Section(Enfant, &lListe), lAttendu.substr(24) + lAttendu.substr(0, 24));
+  LongSetLiberer(lListe);
+}
+
+TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere)
+{
+  auto a = RecordEnfant(0, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  lien.Connecte = true;
+  lien.OctetsReponse = {1, 0, 0, 0};
+  auto b = RecordEnfant(0, "b", 2);
+  EXPECT_TRUE(Enfant.Creer(CodeCreer, b.data()));
+  ASSERT_TRUE(Enfant.Trouver(1));
+  EXPECT_TRUE(Enfant.ModifierChamp(CodeModifier, 24, "\x05\0\0\0", 4));
+  EXPECT_TRUE(Enfant.Supprimer(CodeSupprimer));
+  lien.Reponse = 0;
+  EXPECT_FALSE(Enfant.Supprimer(CodeSupprimer));
+
+  ASSERT_EQ(lien.Requetes.size(), 4u);
+  EXPECT_EQ(lien.Requetes[0].Code, CodeCreer);
+  EXPECT_EQ(lien.Requetes[0].Valeur, 0u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 2, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Valeur, 1u);
+  EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>({5, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[2].Code, CodeSupprimer);
+  EXPECT_TRUE(lien.Requetes[2].Donnees.empty());
+  EXPECT_EQ(Enfant.Nombre(), 1u);
+  EXPECT_EQ(lien.Marques, 1);  // only the local create
+}
+
+TEST_F(ModeleTableTest, WalkerSurvivesCallbackDeletingEachRecord)
+{
+  for (int32_t v = 1; v <= 5; ++v) {
+    auto r = RecordEnfant(v == 3 ? 9 : 7, "x", v);
+    ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+  }
+  int lVus = 0;
+  EXPECT_FALSE(Enfant.PourChaqueDe(2, 8, 7, &CompterEtSupprimer, &lVus));
+  EXPECT_EQ(lVus, 4);
+  EXPECT_EQ(Enfant.Nombre(), 1u);
+}
+
+TEST_F(ModeleTableTest, PositionsAndDeleteOfEditedBuffer)
+{
+  auto a = RecordEnfant(0, "a", 1), b = RecordEnfant(0, "b", 2);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, b.data()));
+  ASSERT_TRUE(Enfant.Trouver(1));
+  Enfant.EmpilerPosition();
+  ASSERT_TRUE(Enfant.Trouver(2));
+  Enfant.EmpilerPosition();
+  Enfant.DepilerPosition();
+  EXPECT_EQ(Enfant.Ident(), 2u);
+  Enfant.DepilerPosition();
+  EXPECT_EQ(Enfant.Ident(), 1u);
+  Enfant.DepilerPosition();  // empty stack: no move
+  EXPECT_EQ(Enfant.Ident(), 1u);
+
+  std::memset(Enfant.Enregistrement() + 4, 0xAB, 4);  // unsaved edit of the ident
+  ASSERT_TRUE(Enfant.Supprimer(CodeSupprimer));
+  EXPECT_FALSE(Enfant.Trouver(1));
+  EXPECT_TRUE(Enfant.Trouver(2));
+}
+
+TEST_F(ModeleTableTest, LinkConversionKeepsTheCursor)
+{
+  auto p = RecordParent("P");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const int32_t lNumero = static_cast<int32_t>(XiNumeroCourant(Parent.Handle()));
+  XiAllerA(Parent.Handle(), 0);
+  int32_t l = 0;
+  EXPECT_TRUE(ConvertirLienEnIdentifiant(l, Parent.Handle()));
+  EXPECT_EQ(l, 0);
+  l = lNumero + 5;
+  EXPECT_FALSE(ConvertirLienEnIdentifiant(l, Parent.Handle()));
+  EXPECT_EQ(l, 0);
+  ASSERT_TRUE(Parent.Trouver(1));
+  l = lNumero;
+  EXPECT_TRUE(ConvertirLienEnIdentifiant(l, Parent.Handle()));
+  EXPECT_EQ(l, 1);
+  EXPECT_EQ(XiNumeroCourant(Parent.Handle()), static_cast<uint32_t>(lNumero));
+}

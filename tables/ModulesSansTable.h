@@ -1,0 +1,16 @@
+// Settings of the units that hold no table, and the two base-file hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ShortString.h"
+
+// Column identifier of the classes list; carried by the user-information stream.
+extern ShortString<30> ColonneListeClasses;  // "ColClasseNom"
+// Absence selection by calendar dates (set) or by displayed weeks (clear).
+extern uint8_t FiltreAbsencesParDates;  // 0
+
+// Called first when a base closes; nothing to do in this system.
+void NotifierFermetureBase();
+// Called at the end of a whole-base write outside teacher-file mode; nothing to do.
+void NotifierFinEcritureBase();
