@@ -1,0 +1,45 @@
+// General parameters of the current base: the school-year calendar, the
+// start-up reset and the access mode. The values themselves are in
+// tables/ParametresBase.h; their change orders in base/OrdresParametres.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/DateTime.h"
+
+// Other units' parts of the reset and of a move of the first day (null: nothing).
+struct TypeProceduresParametresGeneraux {
+  void (*ReinitialiserEtatFluxBase)() = nullptr;
+  void (*ValeursDemarrageProfesseurs)() = nullptr;
+  void (*InitialiserMinuterieParametres)() = nullptr;
+  void (*ValeursDefautInfosLogo)() = nullptr;
+  void (*InitialiserChoixParNotation)() = nullptr;  // default: every ChoixParNotation 1
+  void (*ValeursDefautNouvelleBase)() = nullptr;
+  void (*ValeursDefautServices)() = nullptr;
+  void (*ReinitialiserDrapeauLettresTypes)() = nullptr;
+  void (*LibererEnsemblesAbsencesParPlace)() = nullptr;
+  void (*ReinitialiserSelectionSemaineAbsences)() = nullptr;
+  void (*InitialiserSemaineAbsences)() = nullptr;
+  void (*RecalerElevesSurPremiereDate)(TDateTime aAncienne, TDateTime aNouvelle) = nullptr;
+  void (*RecalerAbsencesSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
+  void (*RecalerRetardsSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
+  void (*RecalerPunitionsSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
+  // Modification allowed by the connection's authorisation (default: allowed).
+  bool (*ModificationAutorisee)() = nullptr;
+};
+extern TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
+
+TDateTime DebutSemaineAujourdhui();
+void DefinirDebutPremiereSemaine();
+void SemaineAffichee(TDateTime& aDebut, TDateTime& aFin);
+void CalculerSemaineCourante();
+void InitialiserJoursOuvres();
+void InitialiserDemiJournees(bool aMercrediSamediApresMidiFermes);
+void InitialiserDimensionsGrille(bool aAvecAlternance);
+void InitialiserSuspensionImport();
+void InitialiserDatesNotation(bool aParOrdre);
+void DefinirPremiereDate(bool aLibelleForce, bool aRecalerEleves, bool aRecalerAbsences, bool aParOrdre, TDateTime aDate);
+void InitialiserParametresGeneraux();
+void DefinirModeAcces();
+// The unit's start-up (first call only): BaseCourante 0 and the reset.
+void InitialiserUniteParametresGeneraux();

@@ -1,0 +1,103 @@
+#include "base/ParametresGeneraux.h"
+
+#include <gtest/gtest.h>
+
+#include "tables/ParametresBase.h"
+#include "tables/testsupport/CaptureLien.h"
+
+namespace ParametresGeneraux_test_detail {
+class CalendrierTest : public ::testing::Test {
+protected:
+  void Aujourdhui(int a, int m, int j)
+  {
+    static TDateTime lDate;
+    lDate = EncodeDate(a, m, j) + 0.4;
+    DefinirHorloge([] { return lDate; });
+    InitialiserParametresGeneraux();
+  }
+  void TearDown() override { DefinirHorloge(nullptr); }
+  TCaptureLien lien{false};
+};
+}  // namespace ParametresGeneraux_test_detail
+
+using ParametresGeneraux_test_detail::CalendrierTest;
+
+TEST_F(CalendrierTest, StartUpDefaults)
+{
+  Aujourdhui(2025, 10, 15);
+  const TypeParametresBase& p = Parametres();
+  const TDateTime P = EncodeDate(2025, 9, 1);
+  EXPECT_EQ(p.PremiereDate, P);
+  EXPECT_EQ(p.AnneeScolaire.Texte(), "2025-2026");
+  EXPECT_EQ(p.NomEtablissement.Texte(), "TARVELLE SOFT");
+  EXPECT_EQ(p.NomInfosEtablissement.Texte(), "TARVELLE SOFT");
+  EXPECT_EQ(p.VilleEtablissement.Texte(), "");
+  EXPECT_EQ(p.DateNotationDebut, P);
+  EXPECT_EQ(p.DateNotationFin, P + 363);
+  EXPECT_EQ(p.TableauDate, (std::array<TDateTime, 5>{P + 91, P + 182, P + 272, P + 182, P + 363}));
+  EXPECT_EQ(NombreJoursOuvres(), 6);
+  EXPECT_EQ(p.JoursOuvres[6], 0);
+  EXPECT_EQ(p.DemiJourneesOuvertes[2 * 2 + 1], 0);  // Wednesday afternoon
+  EXPECT_EQ(p.DemiJourneesOuvertes[5 * 2 + 1], 0);  // Saturday afternoon
+  EXPECT_EQ(p.DemiJourneesOuvertes[3 * 2 + 1], 1);
+  EXPECT_EQ(p.PlacesParSemaine, 120);
+  EXPECT_EQ(p.PlacesParSemaineComplete, 140);
+  EXPECT_EQ(p.AlternanceSemaines[0], 1);
+  EXPECT_EQ(p.AlternanceSemaines[1], 0);
+  EXPECT_EQ(p.CreneauxSuspensionImport[1].A, 0.75);
+  EXPECT_EQ(DebutPremiereSemaine[0], P);
+  // Week 6 of the year (counted from 0): 13 October, to the Saturday.
+  EXPECT_EQ(DebutSemaineCourante, P + 42);
+  EXPECT_EQ(FinSemaineCourante, P + 47);
+  TDateTime d, f;
+  SemaineAffichee(d, f);
+  EXPECT_EQ(d, EncodeDate(2025, 10, 13));
+  EXPECT_EQ(f, EncodeDate(2025, 10, 19));
+}
+
+TEST_F(CalendrierTest, FirstWeekAndTheWeekAfterTheYear)
+{
+  Aujourdhui(2025, 10, 15);
+  Parametres().PremiereDate = EncodeDate(2025, 9, 4);  // a Thursday
+  DefinirDebutPremiereSemaine();
+  const TDateTime D = EncodeDate(2025, 9, 1);
+  EXPECT_EQ(DebutPremiereSemaine[0], D);
+  PremierJourDeLaSemaine = 1;
+  DefinirDebutPremiereSemaine();
+  EXPECT_EQ(DebutPremiereSemaine[0], EncodeDate(2025, 8, 31));
+  PremierJourDeLaSemaine = 2;
+  DefinirDebutPremiereSemaine();
+
+  static TDateTime lApres;
+  lApres = D + 400;
+  DefinirHorloge([] { return lApres; });
+  CalculerSemaineCourante();
+  EXPECT_EQ(DebutSemaineCourante, D + 7);
+  TDateTime d, f;
+  SemaineAffichee(d, f);
+  EXPECT_EQ(d, D + 357);
+  EXPECT_EQ(f, D + 363);
+}
+
+TEST_F(CalendrierTest, MovingTheFirstDayKeepsTheLabelInTheSameYear)
+{
+  Aujourdhui(2025, 10, 15);
+  DefinirPremiereDate(false, false, false, false, EncodeDate(2025, 9, 8));
+  EXPECT_EQ(Parametres().AnneeScolaire.Texte(), "2025-2026");
+  EXPECT_EQ(Parametres().TableauDate[0], EncodeDate(2025, 9, 8) + 91);
+  DefinirPremiereDate(false, false, false, false, EncodeDate(2026, 8, 31));
+  EXPECT_EQ(Parametres().AnneeScolaire.Texte(), "2026-2027");
+}
+
+TEST_F(CalendrierTest, MovingTheFirstDayByOrderOnTheServerRoad)
+{
+  Aujourdhui(2025, 10, 15);
+  lien.Connecte = true;
+  DefinirPremiereDate(true, false, false, true, EncodeDate(2026, 8, 31));
+  // The grading dates follow the local first day, which the server has not changed yet: unchanged, not sent.
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80010000u);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80010003u);
+  EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>({9, '2', '0', '2', '6', '-', '2', '0', '2', '7', 0, 0, 0}));
+  EXPECT_EQ(Parametres().PremiereDate, EncodeDate(2025, 9, 1));
+}
