@@ -126,36 +126,30 @@ struct HoteFiche : public QWidget {
   }
 };
 
-std::vector<TCustomForm*>& FichesDetruites() {
-  static std::vector<TCustomForm*> v;
-  return v;
-}
-
 void ControleDetruit(TControl* c) {
   for (TCustomForm* f : Screen().Forms()) f->ControleRetire(c);
 }
 
 }  // namespace Forms_detail
 
-using namespace Forms_detail;
 
 // ---- headless policy ----
 
 bool ModeSansOperateur() {
-  if (DrapeauSansOperateur()) return true;
+  if (Forms_detail::DrapeauSansOperateur()) return true;
   if (!QGuiApplication::instance()) return true;
   return QGuiApplication::platformName() == "minimal";
 }
-void DefinirModeSansOperateur(bool actif) { DrapeauSansOperateur() = actif; }
-void DefinirJournalSansOperateur(TJournalSansOperateur j) { Journal() = std::move(j); }
+void DefinirModeSansOperateur(bool actif) { Forms_detail::DrapeauSansOperateur() = actif; }
+void DefinirJournalSansOperateur(TJournalSansOperateur j) { Forms_detail::Journal() = std::move(j); }
 void JournaliserSansOperateur(const std::string& ligne) {
-  if (Journal()) {
-    Journal()(ligne);
+  if (Forms_detail::Journal()) {
+    Forms_detail::Journal()(ligne);
     return;
   }
   std::fprintf(stderr, "%s\n", Cp1252VersUtf8(ligne).c_str());
 }
-void DefinirCrochetFicheModale(TCrochetFicheModale c) { CrochetModale() = std::move(c); }
+void DefinirCrochetFicheModale(TCrochetFicheModale c) { Forms_detail::CrochetModale() = std::move(c); }
 
 void AssurerApplicationGraphique() {
   if (QCoreApplication::instance()) return;
@@ -334,8 +328,8 @@ void TCustomForm::SetVisible(bool v) {
     visible_ = true;
     DoShow();
     PeindreTout();
-    if (ApplicationWidgets() && !ModeSansOperateur()) {
-      if (!hote_) hote_ = new HoteFiche(this);
+    if (Forms_detail::ApplicationWidgets() && !ModeSansOperateur()) {
+      if (!hote_) hote_ = new Forms_detail::HoteFiche(this);
       hote_->setWindowTitle(QString::fromStdString(Cp1252VersUtf8(caption_)));
       hote_->setGeometry(l_, t_, w_, h_);
       hote_->show();
@@ -371,7 +365,7 @@ TModalResult TCustomForm::ShowModal() {
   } fin{this, desactivees};
   SetVisible(true);
   // The test hook runs on the box once it is on screen, before the wait.
-  if (CrochetModale()) CrochetModale()(this);
+  if (Forms_detail::CrochetModale()) Forms_detail::CrochetModale()(this);
   auto& boucle = TBoucleEvenements::Instance();
   for (;;) {
     auto r = boucle.AttendreQue([this]() { return modalResult_ != mrNone; }, -1, {}, true);
@@ -486,7 +480,7 @@ void Diffuser(TWinControl* w, TMessage& m) {
     c->Dispatch(m);
     if (m.Result) return;
     if (auto* e = dynamic_cast<TWinControl*>(c)) {
-      Diffuser(e, m);
+      Forms_detail::Diffuser(e, m);
       if (m.Result) return;
     }
   }
@@ -520,12 +514,12 @@ void TCustomForm::InjecterToucheEnfoncee(uint16_t key, TShiftState s) {
     if (key == 0 || cible->VeutTouche(key)) return;
   }
   if (key == VK_TAB) {
-    Tabuler(this, s & ssShift);
+    Forms_detail::Tabuler(this, s & ssShift);
     return;
   }
   TMessage m{CM_DIALOGKEY, key, s, 0};
   Dispatch(m);
-  if (!m.Result) Diffuser(this, m);
+  if (!m.Result) Forms_detail::Diffuser(this, m);
 }
 
 void TCustomForm::InjecterCaractere(char ch) {
@@ -538,7 +532,7 @@ void TCustomForm::InjecterCaractere(char ch) {
   }
   if (ch == '\r' || ch == 27 || ch == '\t' || ch == 8) return;
   TMessage m{CM_DIALOGCHAR, static_cast<unsigned char>(ch), 0, 0};
-  Diffuser(this, m);
+  Forms_detail::Diffuser(this, m);
 }
 
 void TCustomForm::InjecterTouche(uint16_t key, TShiftState s) {

@@ -57,7 +57,6 @@ std::shared_ptr<IMetriquesPolice>& MetriquesInstallees() {
 
 }  // namespace Graphics_detail
 
-using namespace Graphics_detail;
 
 TColor ColorToRGB(TColor c) {
   if ((c & clSystemColor) == 0 || c == clNone || c == clDefault) return c & 0xFFFFFF;
@@ -116,7 +115,7 @@ bool TFont::operator==(const TFont& f) const {
   return Name == f.Name && Height == f.Height && Style == f.Style && Color == f.Color && Escapement == f.Escapement;
 }
 QFont TFont::VersQFont() const {
-  QString famille = VersQString(Name);
+  QString famille = Graphics_detail::VersQString(Name);
   if (famille.compare("Arial", Qt::CaseInsensitive) == 0 || famille.compare("MS Sans Serif", Qt::CaseInsensitive) == 0 ||
       famille.compare("Tahoma", Qt::CaseInsensitive) == 0 || famille.isEmpty())
     famille = "Liberation Sans";
@@ -135,11 +134,11 @@ QFont TFont::VersQFont() const {
 // ---- metrics ----
 
 IMetriquesPolice& MetriquesPolice() {
-  auto& m = MetriquesInstallees();
-  if (!m) m = std::make_shared<MetriquesQt>();
+  auto& m = Graphics_detail::MetriquesInstallees();
+  if (!m) m = std::make_shared<Graphics_detail::MetriquesQt>();
   return *m;
 }
-void DefinirMetriquesPolice(std::shared_ptr<IMetriquesPolice> m) { MetriquesInstallees() = std::move(m); }
+void DefinirMetriquesPolice(std::shared_ptr<IMetriquesPolice> m) { Graphics_detail::MetriquesInstallees() = std::move(m); }
 
 int MetriquesFixes::LargeurTexte(const TFont&, const std::string& t) { return l_ * static_cast<int>(t.size()); }
 
@@ -408,7 +407,7 @@ void TCanvas::dessinerTexte(int x, int y, const std::string& t) {
     ix = 0;
     iy = 0;
   }
-  QString q = VersQString(t);
+  QString q = Graphics_detail::VersQString(t);
   if (bk_ == OPAQUE) p.fillRect(QRect(ix, iy, fm.horizontalAdvance(q), fm.height()), QColor::fromRgb(CouleurVersQRgb(Brush.Color)));
   p.setPen(QColor::fromRgb(CouleurVersQRgb(Font.Color)));
   p.drawText(QPoint(ix, iy + fm.ascent()), q);
@@ -438,8 +437,8 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& t) {
 }
 
 std::vector<std::string> TCanvas::Couper(const TFont& f, const std::string& texte, int largeur, unsigned flags) {
-  std::string t = (flags & DT_NOPREFIX) ? texte : SansPrefixe(texte);
-  if (flags & DT_EXPANDTABS) t = EtendreTabulations(t);
+  std::string t = (flags & DT_NOPREFIX) ? texte : Graphics_detail::SansPrefixe(texte);
+  if (flags & DT_EXPANDTABS) t = Graphics_detail::EtendreTabulations(t);
   std::vector<std::string> paragraphes;
   if (flags & DT_SINGLELINE) {
     paragraphes.push_back(t);

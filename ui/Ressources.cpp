@@ -56,48 +56,47 @@ void Sablier(QImage& img) {
 
 }  // namespace Ressources_detail
 
-using namespace Ressources_detail;
 
-std::string NomCurseur(int n) { return n >= 1 && n <= 14 ? NomsCurseurs[n - 1] : std::string(); }
+std::string NomCurseur(int n) { return n >= 1 && n <= 14 ? Ressources_detail::NomsCurseurs[n - 1] : std::string(); }
 
 void ChargerCurseurs() {
-  if (CompteurCurseursUtilises == 0) {
-    ++ChargementsCurseurs;
+  if (Ressources_detail::CompteurCurseursUtilises == 0) {
+    ++Ressources_detail::ChargementsCurseurs;
     bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     for (int i = 0; i < 14; ++i) {
       std::shared_ptr<void> c;
-      if (gui) c = std::make_shared<QCursor>(FormesCurseurs[i]);
+      if (gui) c = std::make_shared<QCursor>(Ressources_detail::FormesCurseurs[i]);
       else c = std::make_shared<int>(i + 1);
       Screen().Cursors[i + 1] = c;
     }
   }
-  ++CompteurCurseursUtilises;
+  ++Ressources_detail::CompteurCurseursUtilises;
 }
 
 void LibererCurseurs() {
-  if (CompteurCurseursUtilises > 0) --CompteurCurseursUtilises;
+  if (Ressources_detail::CompteurCurseursUtilises > 0) --Ressources_detail::CompteurCurseursUtilises;
 }
 
-int CompteurCurseurs() { return CompteurCurseursUtilises; }
-int NombreChargementsCurseurs() { return ChargementsCurseurs; }
+int CompteurCurseurs() { return Ressources_detail::CompteurCurseursUtilises; }
+int NombreChargementsCurseurs() { return Ressources_detail::ChargementsCurseurs; }
 
 TBitmap ChargerBitmapRessource(const std::string& aNom) {
   QImage img;
   if (aNom == "MESSAGEINFORMATION" || aNom == "Info") {
-    img = Fond(48, 48);
-    Rond(img, QColor(0, 102, 204), "i");
+    img = Ressources_detail::Fond(48, 48);
+    Ressources_detail::Rond(img, QColor(0, 102, 204), "i");
   } else if (aNom == "MESSAGECONFIRMATION") {
-    img = Fond(48, 48);
-    Rond(img, QColor(204, 102, 0), "?");
+    img = Ressources_detail::Fond(48, 48);
+    Ressources_detail::Rond(img, QColor(204, 102, 0), "?");
   } else if (aNom == "MESSAGEAIDE") {
-    img = Fond(48, 48);
-    Rond(img, QColor(0, 153, 102), "!");
+    img = Ressources_detail::Fond(48, 48);
+    Ressources_detail::Rond(img, QColor(0, 153, 102), "!");
   } else if (aNom == "PATIENCE") {
-    img = Fond(64, 64);
-    Sablier(img);
+    img = Ressources_detail::Fond(64, 64);
+    Ressources_detail::Sablier(img);
   } else if (aNom == "PATIENCE2") {
-    img = Fond(38, 32);
-    Sablier(img);
+    img = Ressources_detail::Fond(38, 32);
+    Ressources_detail::Sablier(img);
   } else {
     return TBitmap();
   }

@@ -65,25 +65,24 @@ bool EstEnfonce(TKalButtonState e) { return e == bsDown || e == bsExclusive; }
 
 }  // namespace VCLBtns_detail
 
-using namespace VCLBtns_detail;
 
 // ---- TButtonGlyph ----
 
 TButtonGlyph::TButtonGlyph() {
-  if (!Cache) Cache = new TGlyphCache();
-  ++NombreDetenteurs;
+  if (!VCLBtns_detail::Cache) VCLBtns_detail::Cache = new VCLBtns_detail::TGlyphCache();
+  ++VCLBtns_detail::NombreDetenteurs;
 }
 
 TButtonGlyph::~TButtonGlyph() {
   Invalider();
-  --NombreDetenteurs;
-  if (NombreDetenteurs == 0 && Cache && Cache->listes.empty()) {
-    delete Cache;
-    Cache = nullptr;
+  --VCLBtns_detail::NombreDetenteurs;
+  if (VCLBtns_detail::NombreDetenteurs == 0 && VCLBtns_detail::Cache && VCLBtns_detail::Cache->listes.empty()) {
+    delete VCLBtns_detail::Cache;
+    VCLBtns_detail::Cache = nullptr;
   }
 }
 
-int TButtonGlyph::NombreListesCache() { return Cache ? static_cast<int>(Cache->listes.size()) : 0; }
+int TButtonGlyph::NombreListesCache() { return VCLBtns_detail::Cache ? static_cast<int>(VCLBtns_detail::Cache->listes.size()) : 0; }
 
 void TButtonGlyph::Invalider() {
   if (liste_) {
@@ -93,7 +92,7 @@ void TButtonGlyph::Invalider() {
     }
     TGlyphList* l = liste_;
     liste_ = nullptr;
-    if (Cache) Cache->Rendre(l);
+    if (VCLBtns_detail::Cache) VCLBtns_detail::Cache->Rendre(l);
   }
   indices_ = {-1, -1, -1, -1};
 }
@@ -105,7 +104,7 @@ const TBitmap* TButtonGlyph::Image(TKalButtonState etat, TColor& transparente) {
   int index = etat;
   if (etat == bsDown && NumGlyphs < 3) index = 0;
   if (indices_[index] < 0) {
-    if (!liste_) liste_ = Cache->Liste(largeur, hauteur);
+    if (!liste_) liste_ = VCLBtns_detail::Cache->Liste(largeur, hauteur);
     int source = index < NumGlyphs ? index : 0;
     TBitmap img(largeur, hauteur);
     for (int y = 0; y < hauteur; ++y)
@@ -423,7 +422,7 @@ void TKalSpeedButton::Paint() {
   }
   TRect r = client;
   if (flat_) InflateRect(r, -1, -1);
-  int dec = EstEnfonce(etat_) ? innerWidth_ + outerWidth_ : 0;
+  int dec = VCLBtns_detail::EstEnfonce(etat_) ? innerWidth_ + outerWidth_ : 0;
   Disposition d = CalculerDisposition(r, TPoint{dec, dec});
 
   TColor transparente;
@@ -457,7 +456,7 @@ void TKalSpeedButton::Paint() {
     c.Brush.Style = bsSolid;
   }
 
-  bool enfonce = EstEnfonce(etat_);
+  bool enfonce = VCLBtns_detail::EstEnfonce(etat_);
   bool cadre = !flat_ || enfonce || (sourisDedans_ && etat_ != bsDisabled);
   if (cadre) {
     TRect f = client;

@@ -17,33 +17,32 @@ int ValeurTeinte(int m1, int m2, int h) {
 
 }  // namespace VclCouleurs_detail
 
-using namespace VclCouleurs_detail;
 
 TSL CouleurVersTSL(TColor aCouleur) {
   TColor c = ColorToRGB(aCouleur);
   int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
   int cmax = std::max({r, g, b}), cmin = std::min({r, g, b});
   TSL t;
-  int l = ((cmax + cmin) * HLSMAX + RGBMAX) / (2 * RGBMAX);
+  int l = ((cmax + cmin) * VclCouleurs_detail::HLSMAX + VclCouleurs_detail::RGBMAX) / (2 * VclCouleurs_detail::RGBMAX);
   t.Luminosite = static_cast<uint16_t>(l);
   if (cmax == cmin) {
     t.Saturation = 0;
-    t.Teinte = TEINTE_INDEFINIE;
+    t.Teinte = VclCouleurs_detail::TEINTE_INDEFINIE;
     return t;
   }
   int s;
-  if (l <= HLSMAX / 2) s = ((cmax - cmin) * HLSMAX + (cmax + cmin) / 2) / (cmax + cmin);
-  else s = ((cmax - cmin) * HLSMAX + (2 * RGBMAX - cmax - cmin) / 2) / (2 * RGBMAX - cmax - cmin);
+  if (l <= VclCouleurs_detail::HLSMAX / 2) s = ((cmax - cmin) * VclCouleurs_detail::HLSMAX + (cmax + cmin) / 2) / (cmax + cmin);
+  else s = ((cmax - cmin) * VclCouleurs_detail::HLSMAX + (2 * VclCouleurs_detail::RGBMAX - cmax - cmin) / 2) / (2 * VclCouleurs_detail::RGBMAX - cmax - cmin);
   int d = cmax - cmin;
-  int rd = ((cmax - r) * (HLSMAX / 6) + d / 2) / d;
-  int gd = ((cmax - g) * (HLSMAX / 6) + d / 2) / d;
-  int bd = ((cmax - b) * (HLSMAX / 6) + d / 2) / d;
+  int rd = ((cmax - r) * (VclCouleurs_detail::HLSMAX / 6) + d / 2) / d;
+  int gd = ((cmax - g) * (VclCouleurs_detail::HLSMAX / 6) + d / 2) / d;
+  int bd = ((cmax - b) * (VclCouleurs_detail::HLSMAX / 6) + d / 2) / d;
   int h;
   if (r == cmax) h = bd - gd;
-  else if (g == cmax) h = HLSMAX / 3 + rd - bd;
-  else h = 2 * HLSMAX / 3 + gd - rd;
-  if (h < 0) h += HLSMAX;
-  if (h > HLSMAX) h -= HLSMAX;
+  else if (g == cmax) h = VclCouleurs_detail::HLSMAX / 3 + rd - bd;
+  else h = 2 * VclCouleurs_detail::HLSMAX / 3 + gd - rd;
+  if (h < 0) h += VclCouleurs_detail::HLSMAX;
+  if (h > VclCouleurs_detail::HLSMAX) h -= VclCouleurs_detail::HLSMAX;
   t.Teinte = static_cast<uint16_t>(h);
   t.Saturation = static_cast<uint16_t>(s);
   return t;
@@ -52,13 +51,13 @@ TSL CouleurVersTSL(TColor aCouleur) {
 TColor TSLVersCouleur(const TSL& aTsl) {
   int h = aTsl.Teinte, l = aTsl.Luminosite, s = aTsl.Saturation;
   if (s == 0) {
-    int v = l * RGBMAX / HLSMAX;
+    int v = l * VclCouleurs_detail::RGBMAX / VclCouleurs_detail::HLSMAX;
     return RGB(v, v, v);
   }
-  int m2 = l <= HLSMAX / 2 ? (l * (HLSMAX + s) + HLSMAX / 2) / HLSMAX : l + s - (l * s + HLSMAX / 2) / HLSMAX;
+  int m2 = l <= VclCouleurs_detail::HLSMAX / 2 ? (l * (VclCouleurs_detail::HLSMAX + s) + VclCouleurs_detail::HLSMAX / 2) / VclCouleurs_detail::HLSMAX : l + s - (l * s + VclCouleurs_detail::HLSMAX / 2) / VclCouleurs_detail::HLSMAX;
   int m1 = 2 * l - m2;
-  auto canal = [&](int hh) { return std::clamp((ValeurTeinte(m1, m2, hh) * RGBMAX + HLSMAX / 2) / HLSMAX, 0, 255); };
-  return RGB(canal(h + HLSMAX / 3), canal(h), canal(h - HLSMAX / 3));
+  auto canal = [&](int hh) { return std::clamp((VclCouleurs_detail::ValeurTeinte(m1, m2, hh) * VclCouleurs_detail::RGBMAX + VclCouleurs_detail::HLSMAX / 2) / VclCouleurs_detail::HLSMAX, 0, 255); };
+  return RGB(canal(h + VclCouleurs_detail::HLSMAX / 3), canal(h), canal(h - VclCouleurs_detail::HLSMAX / 3));
 }
 
 TColor CouleurTexteSurFond(TColor aFond) {
@@ -83,7 +82,7 @@ TColor AssombrirCouleur(TColor aCouleur, int aQuantite) {
 
 TColor EclaircirCouleur(TColor aCouleur, int aQuantite) {
   TSL t = CouleurVersTSL(aCouleur & 0xFFFFFF);
-  t.Luminosite = static_cast<uint16_t>(std::min(HLSMAX, int(t.Luminosite) + aQuantite));
+  t.Luminosite = static_cast<uint16_t>(std::min(VclCouleurs_detail::HLSMAX, int(t.Luminosite) + aQuantite));
   return TSLVersCouleur(t);
 }
 

@@ -155,7 +155,6 @@ void FinaliserVclDialogue() {
 
 }  // namespace VclDialogue_detail
 
-using namespace VclDialogue_detail;
 
 std::string NomApplicationMessageKal;
 TProcMessageKal CrochetMessageKal = nullptr;
@@ -174,21 +173,21 @@ void MessageKalTemporise(const std::string& aTexte, const std::string& aTitre, i
   CrochetMessageKalTemporise(aTexte, aTitre, aDelai, aGenre, aBoutons, aEntier, aImmediat);
 }
 
-bool MessageKalEnCours() { return MessagesEnCours; }
-int NombreMessagesEnAttente() { return static_cast<int>(JournalMessages().size()); }
+bool MessageKalEnCours() { return VclDialogue_detail::MessagesEnCours; }
+int NombreMessagesEnAttente() { return static_cast<int>(VclDialogue_detail::JournalMessages().size()); }
 
 int MessageKalParDefaut(bool aAfficher, const std::string& aTexte, const std::string& aTitre, uint8_t aGenre,
                         uint8_t aBoutons, TControl* aControle, int, int, int, bool aImmediat) {
   if (!aAfficher) return (aBoutons & bmkFermer) ? mrOk : mrYes;
-  JournaliserMessage(aTexte, aTitre, aGenre, aBoutons, aControle, 0);
+  VclDialogue_detail::JournaliserMessage(aTexte, aTitre, aGenre, aBoutons, aControle, 0);
   if (!aImmediat) return mrCancel;
-  return AfficherMessagesEnAttente(CompteurMessages);
+  return VclDialogue_detail::AfficherMessagesEnAttente(VclDialogue_detail::CompteurMessages);
 }
 
 void MessageKalTemporiseParDefaut(const std::string& aTexte, const std::string& aTitre, int aDelai, uint8_t aGenre,
                                   uint8_t aBoutons, int, bool aImmediat) {
-  JournaliserMessage(aTexte, aTitre, aGenre, aBoutons, nullptr, aDelai);
-  if (aImmediat) AfficherMessagesEnAttente(CompteurMessages);
+  VclDialogue_detail::JournaliserMessage(aTexte, aTitre, aGenre, aBoutons, nullptr, aDelai);
+  if (aImmediat) VclDialogue_detail::AfficherMessagesEnAttente(VclDialogue_detail::CompteurMessages);
 }
 
 // ---- forms ----
@@ -275,15 +274,15 @@ TKalMessageForm::TKalMessageForm(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TKalMessageJPEG* KalMessageJPEG() {
-  if (!FormePartagee) {
-    FormePartagee = new TKalMessageJPEG(&Application());
-    FormePartagee->OnDestroy = [](TObject*) { FormePartagee = nullptr; };
+  if (!VclDialogue_detail::FormePartagee) {
+    VclDialogue_detail::FormePartagee = new TKalMessageJPEG(&Application());
+    VclDialogue_detail::FormePartagee->OnDestroy = [](TObject*) { VclDialogue_detail::FormePartagee = nullptr; };
   }
-  return FormePartagee;
+  return VclDialogue_detail::FormePartagee;
 }
 
 void RendrePartsMessage() {
-  TKalMessageJPEG* p = FormePartagee;
+  TKalMessageJPEG* p = VclDialogue_detail::FormePartagee;
   if (!p) return;
   for (TControl* c : {static_cast<TControl*>(p->PanelPourLesImages), static_cast<TControl*>(p->PanelTitreTexteScrollbar),
                       static_cast<TControl*>(p->PanelPourLesBoutons)})
@@ -326,8 +325,8 @@ TKalMessageForm* ConstruireFenetreMessage(const std::string& aTexte, const std::
         l->SetAutoSize(true);
         l->SetWidth(408);
       }
-      lt->SetCaption(RemplacerCrlf(aTitre));
-      lx->SetCaption(RemplacerCrlf(aTexte));
+      lt->SetCaption(VclDialogue_detail::RemplacerCrlf(aTitre));
+      lx->SetCaption(VclDialogue_detail::RemplacerCrlf(aTexte));
       int H = lt->Height() + lx->Height() + 23;
       TScrollBar* sb = p->ScrollBarTitreEtTexte;
       sb->Hide();
@@ -364,7 +363,7 @@ TKalMessageForm* ConstruireFenetreMessage(const std::string& aTexte, const std::
         p->PanelTitreEtTexte->SetBounds(0, 0, largeurPanneau, H);
       }
     }
-    f->SetCaption(aGenre <= gmkAide ? NomApplicationMessageKal + " - " + MotGenre(aGenre, aBoutons) : std::string());
+    f->SetCaption(aGenre <= gmkAide ? NomApplicationMessageKal + " - " + VclDialogue_detail::MotGenre(aGenre, aBoutons) : std::string());
     TColor couleur = aGenre == gmkAide ? 0xCCCC99 : aGenre == gmkConfirmation ? 0x9999CC : 0x99CC99;
     f->SetColor(couleur);
     p->PanelPourLesImages->SetColor(couleur);
@@ -445,7 +444,7 @@ TKalMessageForm* ConstruireFenetreMessage(const std::string& aTexte, const std::
       auto* t = new TKalTimer(f);
       t->SetEnabled(false);
       t->SetInterval(aDelai);
-      t->OnTimer = [f](TObject*) { FermerMessageTemporise(f); };
+      t->OnTimer = [f](TObject*) { VclDialogue_detail::FermerMessageTemporise(f); };
       t->SetEnabled(true);
     }
   } catch (...) {
@@ -459,9 +458,9 @@ TKalMessageForm* ConstruireFenetreMessage(const std::string& aTexte, const std::
 void EnregistrerUniteVclDialogue() {
   EnregistrerUnite("VclDialogue", [] {
     AnnoncerInitialisation("VclDialogue");
-    InitialiserVclDialogue();
+    VclDialogue_detail::InitialiserVclDialogue();
   }, [] {
-    FinaliserVclDialogue();
+    VclDialogue_detail::FinaliserVclDialogue();
     AnnoncerFinalisation("VclDialogue");
   });
 }
