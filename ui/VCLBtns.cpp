@@ -397,8 +397,7 @@ TKalSpeedButton::Disposition TKalSpeedButton::CalculerDisposition(const TRect& a
   d.PosGlyphe = TPoint{pg.X + dx, pg.Y + dy};
   d.TailleGlyphe = g;
   d.RectTexte = Bounds(pt.X + dx, pt.Y + dy, t.X, t.Y);
-  if (seuls && (captionAlign_ == baLeft || captionAlign_ == baRight || captionAlign_ == baCenter ||
-                captionAlign_ == baTop || captionAlign_ == baBottom)) {
+  if (seuls) {
     d.RectTexte.Left = zone.Left + dx;
     d.RectTexte.Right = zone.Right + dx;
   }

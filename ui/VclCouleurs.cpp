@@ -100,12 +100,10 @@ void DessinerTexteCentreEnRelief(TCanvas& aCanvas, const TRect& aRect, const std
   TBkMode mode = aCanvas.BkMode();
   aCanvas.SetBkMode(TRANSPARENT);
   if (!aSimple) {
-    TColor f = aCanvas.Font.Color;
     aCanvas.Font.Color = clBtnHighlight;
     TRect r1 = r;
     OffsetRect(r1, 1, 1);
     aCanvas.DrawText(aTexte, r1, DT_WORDBREAK | DT_CENTER);
-    (void)f;
     aCanvas.Font.Color = clBtnShadow;
   }
   aCanvas.DrawText(aTexte, r, DT_WORDBREAK | DT_CENTER);
