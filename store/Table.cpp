@@ -25,6 +25,8 @@ TTable::TTable(const TClasseArticle* aClasseArticle, int32_t aCapacite, bool aCr
 
 TTable::~TTable() {
   Etat = EI_Detruite;
+  // Transient articles linked to its rows must not write into a freed table.
+  if (TTableDeTransitoires* t = TGestionnaireTablesTransitoires::TrouverTable(ClasseArticle)) t->OublierTable(this);
   Fabrique.reset();
   Indexes.clear();
 }

@@ -159,6 +159,14 @@ void TTableDeTransitoires::OublierOrigine(int32_t aLigneOrigine, TCustomTable* a
   if (ChampOrigine) ChampOrigine->EffacerReferencesA({aLigneOrigine, aTableOrigine});
 }
 
+void TTableDeTransitoires::OublierTable(TCustomTable* aTableOrigine) {
+  if (!ChampOrigine || !aTableOrigine) return;
+  const int32_t lTotal = NombreArticles + static_cast<int32_t>(LignesLibres.size());
+  for (int32_t r = 0; r < lTotal; ++r)
+    if (ArticleExiste(r) && ChampOrigine->Valeur(r).Table == aTableOrigine)
+      ChampOrigine->SetReference(AucuneLigne, nullptr, r);
+}
+
 TTableDeTransitoires* TGestionnaireTablesTransitoires::TableDeClasse(const TClasseArticle* aClasse) {
   if (TTableDeTransitoires* t = TrouverTable(aClasse)) return t;
   auto*& l = TableDeTransitoires_detail::Liste();

@@ -36,6 +36,8 @@ class TTableDeTransitoires : public TCustomTable {
   int32_t IndiceOrigine(int32_t aLigne);
   void ViderArticle(int32_t aLigne);
   void OublierOrigine(int32_t aLigneOrigine, TCustomTable* aTableOrigine);
+  // Every scratch row whose origin lies in that table loses its origin (the table goes away).
+  void OublierTable(TCustomTable* aTableOrigine);
   TFabriqueTransitoires* FabriqueTransitoires() const;
 
  private:

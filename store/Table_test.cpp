@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Erreur.h"
 #include "store/FabriqueArticles.h"
 #include "store/NoyauArticles.h"
 #include "store/TableDeTransitoires.h"
@@ -172,6 +173,28 @@ TEST_F(Tables, TraceDUnArticleSurUnTraceur) {
   std::string lEcrit(reinterpret_cast<const char*>(lFlux->Memory()), static_cast<size_t>(lFlux->Size()));
   EXPECT_EQ(lEcrit, "TEssaiValeur\r\n  Valeur = 7\r\n  Nom = sept\r\n");
   EXPECT_EQ(TCustomTable::TracerArticle(&t, 5, &lTraceur), "");
+}
+
+}  // namespace Table_test_detail
+
+namespace Table_test_detail {
+
+TEST(TablesLiberees, LesTransitoiresLiesPerdentLeurOrigine) {
+  auto* t = new TTable(&TEssaiValeur::Classe(), 1024, true, nullptr);
+  auto* a = TArticle::ObtenirTransitoire<TEssaiValeur>();
+  a->SetValeur(3);
+  ASSERT_EQ(a->Creer(t), nullptr);
+  ASSERT_EQ(a->Reference().Table, t);
+  delete t;
+  EXPECT_EQ(a->Reference().Table, nullptr);
+  TErreur* e = a->Modifier(nullptr);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->Count(), 1);
+  auto* lErreur = static_cast<TErreur*>(e->Fils(0));
+  ASSERT_EQ(lErreur->Count(), 1);
+  EXPECT_EQ(static_cast<TErreur*>(lErreur->Fils(0))->Message, "TableDeTransitoires : Pas d'article original");
+  TArticle::RendreTransitoire(a);
+  CollecterNoyauArticles();
 }
 
 }  // namespace Table_test_detail
