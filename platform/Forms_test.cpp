@@ -157,3 +157,35 @@ TEST_F(AdaptateurGui, EditTypesReplacesSelectionAndDeletes) {
   e->KeyDown(d, 0);
   EXPECT_EQ(e->Text(), "a");
 }
+
+TEST_F(AdaptateurGui, ButtonsAnswerDialogKeysAndRadiosAreExclusive) {
+  TForm f;
+  f.SetBounds(0, 0, 200, 100);
+  auto* ok = new TButton(&f);
+  ok->SetParent(&f);
+  ok->Default = true;
+  ok->ModalResult = mrOk;
+  auto* annuler = new TButton(&f);
+  annuler->SetParent(&f);
+  annuler->SetLeft(80);
+  annuler->Cancel = true;
+  annuler->ModalResult = mrCancel;
+  DefinirCrochetFicheModale([](TCustomForm* fiche) { fiche->InjecterTouche(VK_ESCAPE); });
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+  DefinirCrochetFicheModale([](TCustomForm* fiche) { fiche->InjecterTouche(VK_RETURN); });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+
+  auto* a = new TRadioButton(&f);
+  a->SetParent(&f);
+  auto* b = new TRadioButton(&f);
+  b->SetParent(&f);
+  auto* c = new TCheckBox(&f);
+  c->SetParent(&f);
+  a->SetChecked(true);
+  b->Click();
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(b->Checked());
+  c->Click();
+  c->Click();
+  EXPECT_FALSE(c->Checked());
+}

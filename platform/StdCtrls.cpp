@@ -18,6 +18,9 @@ VESTRAL_CLASSE_IMPL(TCustomPanel, TCustomControl)
 VESTRAL_CLASSE_IMPL(TPanel, TCustomPanel)
 VESTRAL_CLASSE_IMPL(TProgressBar, TWinControl)
 VESTRAL_CLASSE_IMPL(TTimer, TComponent)
+VESTRAL_CLASSE_IMPL(TButton, TWinControl)
+VESTRAL_CLASSE_IMPL(TCheckBox, TWinControl)
+VESTRAL_CLASSE_IMPL(TRadioButton, TCheckBox)
 VESTRAL_CLASSE_IMPL(TMenuItem, TComponent)
 
 // ---- clipboard ----
@@ -431,3 +434,126 @@ int TTimer::Interval() const { return m_->Interval(); }
 void TTimer::SetInterval(int ms) { m_->SetInterval(ms); }
 bool TTimer::Enabled() const { return m_->Enabled(); }
 void TTimer::SetEnabled(bool v) { m_->SetEnabled(v); }
+
+// ---- TButton ----
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+  w_ = 75;
+  h_ = 25;
+  TabStop = true;
+}
+
+void TButton::Click() {
+  if (TCustomForm* f = GetParentForm()) f->SetModalResult(ModalResult);
+  TWinControl::Click();
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TWinControl::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft) {
+    enfonce_ = true;
+    Invalidate();
+  }
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  enfonce_ = false;
+  Invalidate();
+  TWinControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TButton::KeyPress(char& Key) {
+  TWinControl::KeyPress(Key);
+  if (Key == ' ') {
+    Key = 0;
+    Click();
+  }
+}
+
+void TButton::Dispatch(TMessage& m) {
+  if (m.Msg == CM_DIALOGKEY) {
+    uint16_t k = static_cast<uint16_t>(m.WParam);
+    if (((k == VK_RETURN && Default) || (k == VK_ESCAPE && Cancel)) && enabled_ && Affiche()) {
+      Click();
+      m.Result = 1;
+    }
+    return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+void TButton::Paint() {
+  TCanvas& c = Canvas();
+  TRect r = Rect(0, 0, w_, h_);
+  if (Default || Focused()) c.Frame3D(r, clBlack, clBlack, 1);
+  if (enfonce_) c.Frame3D(r, clBtnShadow, clBtnHighlight, 1);
+  else c.Frame3D(r, clBtnHighlight, clBtnShadow, 1);
+  c.Brush.Color = clBtnFace;
+  c.FillRect(r);
+  c.SetBkMode(TRANSPARENT);
+  if (!enabled_) c.Font.Color = clGrayText;
+  c.DrawText(caption_, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  c.SetBkMode(OPAQUE);
+}
+
+// ---- TCheckBox / TRadioButton ----
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+  w_ = 97;
+  h_ = 17;
+  TabStop = true;
+}
+
+void TCheckBox::SetChecked(bool v) {
+  if (v == coche_) return;
+  coche_ = v;
+  Invalidate();
+}
+
+void TCheckBox::Click() {
+  SetChecked(!coche_);
+  TWinControl::Click();
+}
+
+void TCheckBox::KeyPress(char& Key) {
+  TWinControl::KeyPress(Key);
+  if (Key == ' ') {
+    Key = 0;
+    Click();
+  }
+}
+
+void TCheckBox::Paint() {
+  TCanvas& c = Canvas();
+  int cote = 13, haut = (h_ - cote) / 2;
+  TRect boite = Bounds(0, haut, cote, cote);
+  c.Frame3D(boite, clBtnShadow, clBtnHighlight, 1);
+  c.Brush.Color = enabled_ ? clWindow : clBtnFace;
+  c.FillRect(boite);
+  if (coche_) {
+    c.Brush.Color = clWindowText;
+    TRect marque = boite;
+    InflateRect(marque, -2, -2);
+    if (rond_) c.RoundRect(marque.Left, marque.Top, marque.Right, marque.Bottom, marque.Width(), marque.Height());
+    else c.FillRect(marque);
+  }
+  c.SetBkMode(TRANSPARENT);
+  TRect r = Rect(cote + 4, 0, w_, h_);
+  c.DrawText(caption_, r, DT_VCENTER | DT_SINGLELINE);
+  c.SetBkMode(OPAQUE);
+}
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TCheckBox(AOwner) { rond_ = true; }
+
+void TRadioButton::SetChecked(bool v) {
+  if (v == coche_) return;
+  TCheckBox::SetChecked(v);
+  if (v && parent_)
+    for (TControl* c : parent_->Controls())
+      if (auto* r = dynamic_cast<TRadioButton*>(c); r && r != this) r->SetChecked(false);
+}
+
+void TRadioButton::Click() {
+  SetChecked(true);
+  TWinControl::Click();
+}

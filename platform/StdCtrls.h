@@ -111,6 +111,48 @@ class TEdit : public TCustomEdit {
   explicit TEdit(TComponent* AOwner = nullptr) : TCustomEdit(AOwner) {}
 };
 
+// Push button: a click gives the form its ModalResult; Default answers Enter, Cancel Escape.
+class TButton : public TWinControl {
+  VESTRAL_CLASSE(TButton)
+ public:
+  explicit TButton(TComponent* AOwner = nullptr);
+  TModalResult ModalResult = mrNone;
+  bool Default = false;
+  bool Cancel = false;
+  void Click() override;
+  void Paint() override;
+  void Dispatch(TMessage& m) override;
+  void KeyPress(char& Key) override;
+  bool Enfonce() const { return enfonce_; }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+ private:
+  bool enfonce_ = false;
+};
+
+// Check box and radio button: a box and a caption; a radio button unchecks its siblings.
+class TCheckBox : public TWinControl {
+  VESTRAL_CLASSE(TCheckBox)
+ public:
+  explicit TCheckBox(TComponent* AOwner = nullptr);
+  bool Checked() const { return coche_; }
+  virtual void SetChecked(bool v);
+  void Click() override;
+  void Paint() override;
+  void KeyPress(char& Key) override;
+ protected:
+  bool coche_ = false;
+  bool rond_ = false;
+};
+
+class TRadioButton : public TCheckBox {
+  VESTRAL_CLASSE(TRadioButton)
+ public:
+  explicit TRadioButton(TComponent* AOwner = nullptr);
+  void SetChecked(bool v) override;
+  void Click() override;
+};
+
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 
 // The platform's panel: bevels, border and a centred caption.
