@@ -7,6 +7,7 @@
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
+#include "ui/EGACoule.h"
 
 namespace ModeleTable_detail {
 std::vector<TUniteTable*>& Registre()
@@ -153,6 +154,74 @@ bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* a
   return true;
 }
 
+void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aEnregistrement) const
+{
+  std::memset(aEnregistrement, 0, FDescription.TailleMemoire);
+  std::memcpy(aEnregistrement + 4, aImage, 4);
+  for (const TypeChampImage& c : FDescription.Champs) {
+    switch (c.Genre) {
+      case GenreChampImage::Copie:
+        std::memcpy(aEnregistrement + c.OffsetMemoire, aImage + c.OffsetImage, c.Taille);
+        break;
+      case GenreChampImage::Texte: {
+        const uint8_t n = std::min<uint8_t>(aImage[c.OffsetImage], static_cast<uint8_t>(c.Taille));
+        aEnregistrement[c.OffsetMemoire] = n;
+        std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage + 1, n);
+        break;
+      }
+      case GenreChampImage::Lien: {
+        uint32_t lNumero = 0;
+        TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+        const uint32_t lIdent = ModeleTable_detail::Lire32(aImage + c.OffsetImage);
+        if (lIdent != 0 && lCible && lCible->Existe()) {
+          lCible->EmpilerPosition();
+          if (lCible->Trouver(lIdent)) lNumero = XiNumeroCourant(lCible->Handle());
+          lCible->DepilerPosition();
+        }
+        ModeleTable_detail::Ecrire32(aEnregistrement + c.OffsetMemoire, lNumero);
+        break;
+      }
+    }
+  }
+}
+
+void TUniteTable::ViderEnregistrement()
+{
+  if (uint8_t* e = Enregistrement()) std::memset(e, 0, FDescription.TailleMemoire);
+}
+
+bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement aCodeSuppression, const TypeLongSet& aListe)
+{
+  void* h = Handle();
+  if (aListe.Nombre <= 0 || !h) return false;
+  EmpilerPosition();
+  bool lResultat = true;
+  {
+    ModeleTable_detail::TCommande lCommande(aCodeListe);
+    if (LienEstHorsModeExclusif()) {
+      int32_t lTaille = 0;
+      void* lTampon = nullptr;
+      EcrireSelectionDansTampon(aListe, h, lTaille, lTampon);
+      std::vector<uint8_t> lReponse(static_cast<size_t>(lTaille > 0 ? lTaille : 0));
+      lResultat = LienRequete(aCodeListe, 0, static_cast<uint32_t>(lTaille), lTampon, true, lReponse.data(),
+                              static_cast<uint32_t>(lReponse.size())) != 0;
+      LibererTamponSelection(lTampon);
+    } else {
+      EmpilerPosition();
+      DebuterModificationLocale(true, true);
+      for (int32_t i = 0; i < aListe.Nombre; ++i) {
+        XiSauverPosition(h);
+        if (XiAllerA(h, aListe.Elements[i])) Supprimer(aCodeSuppression);
+        XiRestaurerPosition(h);
+      }
+      TerminerModificationLocale(nullptr);
+      DepilerPosition();
+    }
+  }
+  DepilerPosition();
+  return lResultat;
+}
+
 uint32_t TUniteTable::Nombre() const { return XiNombre(Handle()); }
 
 void TUniteTable::EcrireEnregistrement(TStream& aFlux)
@@ -249,6 +318,14 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
                                  FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
     if (lOk) Trouver(ModeleTable_detail::Lire32(lReponse));
     return lOk;
+  }
+  // Every linked (parent) record must exist.
+  for (const TypeChampImage& c : FDescription.Champs) {
+    if (c.Genre != GenreChampImage::Lien) continue;
+    int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(static_cast<const uint8_t*>(aNouveau) + c.OffsetMemoire));
+    if (lLien == 0) continue;
+    TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+    if (lCible && !ConvertirLienEnIdentifiant(lLien, lCible->Handle())) return false;
   }
   DebuterModificationLocale(true, true);
   std::memcpy(e, aNouveau, lTaille);

@@ -94,6 +94,12 @@ public:
   // Records in ascending ident order, or the listed idents in list order.
   virtual void EcrireTable(TStream& aFlux, const TypeLongSet* aListe);
 
+  // Image back to a memory record: idents of links turned into record numbers of
+  // this base (0 when the linked record is not there), length bytes clamped.
+  void DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aEnregistrement) const;
+  // Zero-fills the current-record buffer.
+  void ViderEnregistrement();
+
   void CreerTable();
   bool Trouver(uint32_t aIdent);
   // Walks the records of index aIndex whose uint32 key field at aOffsetCle
@@ -102,11 +108,16 @@ public:
   bool PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel, void* aDonnees);
 
   // Change orders: server road when the link is connected and not exclusive,
-  // else applied here. aNouveau is a whole memory record.
+  // else applied here. aNouveau is a whole memory record; a local create whose
+  // linked (parent) record does not exist is refused.
   bool Creer(CodeTraitement aCode, const void* aNouveau);
   bool Modifier(CodeTraitement aCode, const void* aNouveau);
   bool ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille);
   bool Supprimer(CodeTraitement aCode);
+  // Deletes the listed record numbers (the list is not changed): on the server road
+  // one list order (aCodeListe) carrying their references; here the delete order
+  // aCodeSuppression on each record that still exists. An empty list does nothing.
+  bool SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement aCodeSuppression, const TypeLongSet& aListe);
   // Module-open order: the current base's table re-created empty.
   bool Ouvrir(CodeTraitement aCode);
 

@@ -166,6 +166,10 @@ TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere)
 
 TEST_F(ModeleTableTest, WalkerSurvivesCallbackDeletingEachRecord)
 {
+  for (int i = 0; i < 9; ++i) {
+    auto p = RecordParent("P");
+    ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  }
   for (int32_t v = 1; v <= 5; ++v) {
     auto r = RecordEnfant(v == 3 ? 9 : 7, "x", v);
     ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
@@ -215,4 +219,47 @@ TEST_F(ModeleTableTest, LinkConversionKeepsTheCursor)
   EXPECT_TRUE(ConvertirLienEnIdentifiant(l, Parent.Handle()));
   EXPECT_EQ(l, 1);
   EXPECT_EQ(XiNumeroCourant(Parent.Handle()), static_cast<uint32_t>(lNumero));
+}
+
+TEST_F(ModeleTableTest, MissingParentImageRoundTripAndListDelete)
+{
+  auto p = RecordParent("P");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lParent = XiNumeroCourant(Parent.Handle());
+  auto orphelin = RecordEnfant(lParent + 3, "o", 1);
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, orphelin.data()));
+  EXPECT_EQ(CompteursArticles[0][NumeroEnfant], 0);
+
+  std::vector<uint32_t> lNumeros;
+  for (int32_t v = 1; v <= 3; ++v) {
+    auto r = RecordEnfant(lParent, "abc", v);
+    ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+    lNumeros.push_back(XiNumeroCourant(Enfant.Handle()));
+  }
+  uint8_t lImage[24];
+  Enfant.VersEnregistrementFichier(Enfant.Enregistrement(), lImage, 0, 1);
+  lImage[8] = 250;  // hostile length byte
+  std::vector<uint8_t> lRelu(28);
+  Enfant.DepuisEnregistrementFichier(lImage, lRelu.data());
+  EXPECT_EQ(lRelu[12], 10);
+  uint32_t lLien;
+  std::memcpy(&lLien, lRelu.data() + 8, 4);
+  EXPECT_EQ(lLien, lParent);
+
+  TypeLongSet lListe;
+  LongSetInitialiser(lListe);
+  EXPECT_FALSE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  LongSetAjouterEnFin(lNumeros[0], lListe);
+  LongSetAjouterEnFin(lNumeros[2], lListe);
+  lien.Connecte = true;
+  EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(lien.Requetes[0].Attente);
+  EXPECT_EQ(Enfant.Nombre(), 3u);
+  lien.Connecte = false;
+  EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  EXPECT_EQ(Enfant.Nombre(), 1u);
+  EXPECT_EQ(lListe.Nombre, 2);
+  LongSetLiberer(lListe);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,8 @@ private:
     TCaptureLien* c = Instance();
     const uint8_t* d = static_cast<const uint8_t*>(aDonnees);
     c->Requetes.push_back({aCode, aValeur, std::vector<uint8_t>(d, d + (d ? aTaille : 0)), aAttente});
-    if (aReponse) std::memcpy(aReponse, c->OctetsReponse.data(), std::min<size_t>(aCapacite, c->OctetsReponse.size()));
+    const size_t n = std::min<size_t>(aCapacite, c->OctetsReponse.size());
+    if (aReponse && n > 0) std::memcpy(aReponse, c->OctetsReponse.data(), n);
     return c->Reponse;
   }
 };
