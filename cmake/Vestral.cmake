@@ -34,7 +34,6 @@ function(vestral_module name)
     target_compile_definitions(${name}_tests PRIVATE
       VESTRAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESTRAL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp"
-                 TIMEOUT 300)
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
   endif()
 endfunction()
