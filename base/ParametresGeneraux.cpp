@@ -10,6 +10,7 @@
 #include "tables/Places.h"
 
 TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
+bool ModificationAutorisee = true;
 
 namespace ParametresGeneraux_detail {
 template <class... A>
@@ -207,8 +208,7 @@ void InitialiserParametresGeneraux()
 
 void DefinirModeAcces()
 {
-  const auto lAutorise = ProceduresParametresGeneraux.ModificationAutorisee;
-  ModeAcces = (!lAutorise || lAutorise()) ? 1 : 2;
+  ModeAcces = ModificationAutorisee ? 1 : 2;
 }
 
 void InitialiserUniteParametresGeneraux()

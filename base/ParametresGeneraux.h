@@ -24,10 +24,12 @@ struct TypeProceduresParametresGeneraux {
   void (*RecalerAbsencesSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
   void (*RecalerRetardsSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
   void (*RecalerPunitionsSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
-  // Modification allowed by the connection's authorisation (default: allowed).
-  bool (*ModificationAutorisee)() = nullptr;
 };
 extern TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
+
+// The connection may modify data (its authorisation allows modification or
+// restricted modification); set by the relay after login, read by DefinirModeAcces.
+extern bool ModificationAutorisee;
 
 TDateTime DebutSemaineAujourdhui();
 void DefinirDebutPremiereSemaine();

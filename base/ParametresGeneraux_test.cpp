@@ -101,3 +101,18 @@ TEST_F(CalendrierTest, MovingTheFirstDayByOrderOnTheServerRoad)
   EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>({9, '2', '0', '2', '6', '-', '2', '0', '2', '7', 0, 0, 0}));
   EXPECT_EQ(Parametres().PremiereDate, EncodeDate(2025, 9, 1));
 }
+
+TEST_F(CalendrierTest, ConsultationModeLeavesTheBaseUnmarked)
+{
+  Aujourdhui(2025, 10, 15);
+  ModificationAutorisee = false;
+  DefinirModeAcces();
+  EXPECT_EQ(ModeAcces, 2);
+  MarquerBaseModifiee();
+  EXPECT_EQ(lien.Marques, 0);
+  ModificationAutorisee = true;
+  DefinirModeAcces();
+  MarquerBaseModifiee();
+  EXPECT_EQ(lien.Marques, 1);
+  EXPECT_EQ(lien.MarquesListe, 1);
+}
