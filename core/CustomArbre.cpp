@@ -19,7 +19,8 @@ TCustomArbre::~TCustomArbre() {
 }
 
 std::int32_t TCustomArbre::Ajouter(TCustomArbre* aFils) {
-  if (!aFils || aFils->mParent == this) return -1;
+  // A node under itself would make a cycle that no walk or free ever leaves.
+  if (!aFils || aFils == this || aFils->mParent == this) return -1;
   if (aFils->Contient(this)) {
     // The child is this node's ancestor: take its place first.
     TCustomArbre* ancienParent = aFils->mParent;

@@ -32,6 +32,9 @@ TEST(CustomArbre, AddMoveAndCycles) {
   EXPECT_EQ(racine->Ajouter(a), -1);  // already a child: order unchanged
   EXPECT_EQ(racine->Ajouter(nullptr), -1);
   EXPECT_EQ(racine->Fils(0), a);
+  EXPECT_EQ(a->Ajouter(a), -1);  // never its own child
+  EXPECT_EQ(a->Parent(), racine);
+  EXPECT_EQ(a->Count(), 0);
   EXPECT_EQ(a->Ajouter(c), 0);
   EXPECT_TRUE(racine->Contient(c));
   EXPECT_FALSE(b->Contient(c));
