@@ -1,0 +1,215 @@
+#include "relay/ControleurRelais.h"
+
+#include <chrono>
+
+#include "link/BlackListageClientServeur.h"
+#include "platform/Cp1252.h"
+
+namespace ControleurRelais_detail {
+int64_t MaintenantMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace ControleurRelais_detail
+
+std::string CoderMotDePasseService(const std::string& aMotDePasse) {
+  static const char* const h = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char c : aMotDePasse) {
+    s += h[c >> 4];
+    s += h[c & 15];
+  }
+  return s;
+}
+
+bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse) {
+  std::string c = aCode;
+  while (!c.empty() && (c.back() == '\n' || c.back() == '\r')) c.pop_back();
+  if (c.size() % 2) return false;
+  auto v = [](char x) -> int {
+    if (x >= '0' && x <= '9') return x - '0';
+    if (x >= 'A' && x <= 'F') return x - 'A' + 10;
+    if (x >= 'a' && x <= 'f') return x - 'a' + 10;
+    return -1;
+  };
+  std::string r;
+  for (std::size_t i = 0; i < c.size(); i += 2) {
+    const int a = v(c[i]), b = v(c[i + 1]);
+    if (a < 0 || b < 0) return false;
+    r += char(a * 16 + b);
+  }
+  aMotDePasse = r;
+  return true;
+}
+
+TControleurRelais::TControleurRelais() {
+  ClientRelais.Partenaire = &FServeur;
+  FServeur.Partenaire = &ClientRelais;
+  ClientRelais.SetNomApplication("VESTRAL");
+  FServeur.SetNomApplication("VESTRAL");
+  ClientRelais.StatutDemande = DemandeInvite;
+  Securite.NomFichierParametres = "relais.txt";
+  Securite.RepertoireJournaux = "journaux";
+  Securite.SousRepertoireJournal = "connexions_relais";
+  Securite.Attacher(&FServeur.ListeNoire, &FServeur.GetLimitationPresence());
+  MinuterieJournal.OnTimer = [this] { TickJournal(); };
+
+  ClientRelais.OnVerifierVersionServeur = [this](const TVersionHost& v) { return VersionAcceptee(v); };
+  ClientRelais.SurCommunicationPrete = [this](TKoClientServeur*, int32_t aIdent) {
+    if (EtatDemarrage == 3 && aIdent == ClientRelais.GetIdentConnexion()) ChangerEtat(4);
+  };
+  ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur&) {
+    return true;
+  };
+  ClientRelais.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) {
+    if (EtatDemarrage != 8) return;
+    if (r == LoginOk && s <= AutoriseConsult) {
+      ChangerEtat(9);
+    } else {
+      Echec("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")");
+    }
+  };
+  ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
+    if (EtatDemarrage != 0) Echec("liaison avec le serveur principal perdue");
+  };
+  ClientRelais.DeconnexionApplicatif = [this](TKoClientServeur*, int32_t, TypeModeDeconnexionApplicatif aCause,
+                                              TDateTime aParam) {
+    if (aCause == MDA_AdresseIpBlacklistee) reconnexionInterditeJusqua = Now() + aParam;
+    Echec("d\xE9" "connect\xE9 par le serveur principal (cause " + std::to_string(int(aCause)) + ")");
+  };
+}
+
+TControleurRelais::~TControleurRelais() {
+  ArreterTout();
+  ClientRelais.Partenaire = nullptr;
+  FServeur.Partenaire = nullptr;
+}
+
+bool TControleurRelais::Charger() {
+  ChargerParametresRelais(Parametres);
+  FServeur.SetPortUdpLocal(Parametres.PortUdpServeur);
+  FServeur.SetPortTcpLocal(Parametres.PortTcpServeur);
+  FServeur.Options = Parametres.Options;
+  std::string lErreur;
+  bool ok = true;
+  try {
+    ok = Securite.ChargerParametres(&lErreur);
+  } catch (const std::exception& e) {
+    lErreur = e.what();
+    ok = false;
+  }
+  if (!ok && Journal) Journal("param\xE8tres de s\xE9" "curit\xE9 non appliqu\xE9s : " + lErreur);
+  AppliquerJournal();
+  return ok;
+}
+
+void TControleurRelais::AppliquerJournal() {
+  MinuterieJournal.SetInterval(Securite.IntervalleJournal());
+  MinuterieJournal.SetEnabled(Securite.JournalActif());
+}
+
+void TControleurRelais::TickJournal() {
+  try {
+    Securite.EnregistrerJournalConnexions();
+  } catch (const std::exception& e) {
+    if (Journal) Journal(e.what());
+  }
+}
+
+bool TControleurRelais::VersionAcceptee(const TVersionHost& v) {
+  const bool ok = v.majeure == 8 && v.mineure == 0 && v.release == 1;
+  if (!ok && Journal)
+    Journal("Vous devez installer la version " + std::to_string(v.majeure) + "." + std::to_string(v.mineure) + "." +
+            std::to_string(v.release) + " de l'application cliente pour acc\xE9" "der \xE0 ce serveur !");
+  return ok;
+}
+
+void TControleurRelais::ChangerEtat(int32_t aEtat) {
+  if (aEtat == EtatDemarrage) return;
+  EtatDemarrage = aEtat;
+  if (Journal) Journal("Etat " + std::to_string(aEtat));
+  TBoucleEvenements::Instance().SignalerChangementEtat();
+}
+
+void TControleurRelais::Echec(const std::string& aRaison) {
+  using namespace ControleurRelais_detail;
+  delaiRepriseMs = delaiRepriseMs == 0 ? 1000 : std::min(delaiRepriseMs * 2, 60000);
+  int64_t lAttente = delaiRepriseMs;
+  const TDateTime lReste = reconnexionInterditeJusqua - Now();
+  if (lReste > 0) lAttente = std::max<int64_t>(lAttente, int64_t(lReste * MSecsParJour));
+  repriseApresMs = MaintenantMs() + lAttente;
+  if (Journal) Journal(aRaison + " ; nouvel essai dans " + std::to_string(lAttente / 1000) + " s");
+  FServeur.Desactiver(MDA_ArretFonctionServeur, CommunicationTcp | CommunicationUdp, true);
+  ChangerEtat(0);
+}
+
+void TControleurRelais::ActiverServeur() {
+  if (MotDePasseLogin.size() < 8) {
+    if (Journal) Journal("EcnPrincipalRelaisPasDeMotDePasseSPR : le mot de passe SPR doit compter au moins 8 caract\xE8res");
+    return;
+  }
+  if (!FServeur.Activer(CommunicationTcp | CommunicationUdp) && Journal)
+    Journal("EcnPrincipalRelaisActivationImpossible");
+  else if (Journal)
+    Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+}
+
+void TControleurRelais::ArreterTout() {
+  MinuterieJournal.SetEnabled(false);
+  FServeur.Desactiver(MDA_ArretFonctionServeur, CommunicationTcp | CommunicationUdp, true);
+  ClientRelais.Desactiver(MDA_Silencieux, CommunicationTcp | CommunicationUdp, true);
+}
+
+void TControleurRelais::Idle(bool& aFini) {
+  using namespace ControleurRelais_detail;
+  aFini = true;
+  switch (EtatDemarrage) {
+    case 0:
+      ClientRelais.Desactiver(MDA_Silencieux, CommunicationTcp | CommunicationUdp, true);
+      ChangerEtat(1);
+      aFini = false;
+      break;
+    case 1:
+      if (MaintenantMs() < repriseApresMs) {
+        TBoucleEvenements::Instance().AttendreEvenement(int(std::min<int64_t>(repriseApresMs - MaintenantMs(), 200)));
+        aFini = false;
+        break;
+      }
+      ChangerEtat(2);
+      aFini = false;
+      break;
+    case 2:
+      ChangerEtat(3);
+      ClientRelais.GetCommunicationTcp()->adresseDistante = AdresseServeur;
+      ClientRelais.SetPortTcpDistant(PortServeur);
+      if (!ClientRelais.Activer(CommunicationTcp)) Echec("connexion au serveur principal impossible");
+      break;
+    case 4:
+      ChangerEtat(5);
+      aFini = false;
+      break;
+    case 5:
+      ChangerEtat(6);
+      ChangerEtat(7);
+      aFini = false;
+      break;
+    case 7:
+      ChangerEtat(8);
+      ClientRelais.Identifier(0, "INV", "", "SPR", MotDePasseLogin);
+      break;
+    case 9:
+      delaiRepriseMs = 0;
+      ChangerEtat(10);
+      aFini = false;
+      break;
+    case 10:
+      ChangerEtat(11);
+      ActiverServeur();
+      break;
+    case 11:
+      FServeur.SetNomApplication("VESTRAL");
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,62 @@
+// The relay's start-up state machine, headless: connect upstream (0..4), log
+// in as the super-user (5..8), then open the server half (9..11) only when the
+// login was accepted and the super-user password has at least 8 characters.
+// A lost link or a refused login goes back to 0 and is retried after a
+// bounded back-off (1 s doubling to 60 s, never before a black-listing ends).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/VclClient.h"
+#include "link/VclServeur.h"
+#include "platform/BoucleEvenements.h"
+#include "relay/FichierParametresRelais.h"
+#include "relay/ParametreSecuriteClientServeur.h"
+
+class TControleurRelais {
+public:
+  TControleurRelais();
+  ~TControleurRelais();
+
+  TKoClientRelais ClientRelais;
+  TKoServeurRelais FServeur;
+  TClassParametreSecuriteClientServeur Securite;
+  TParametresRelais Parametres;
+  TMinuterie MinuterieJournal;
+
+  int32_t EtatDemarrage = 0;
+  std::string AdresseServeur, PortServeur;
+  std::string MotDePasseLogin;  // never logged
+  std::string NomBaseServeur;
+  // Where state changes and messages go (a line each, Windows-1252).
+  std::function<void(const std::string&)> Journal;
+
+  // Reads "Relais.cfg" and "relais.txt" and applies them; false when
+  // "relais.txt" is malformed (the defaults stay, the fault is logged).
+  bool Charger();
+  // One idle turn of the state machine; aFini when nothing is to be done now.
+  void Idle(bool& aFini);
+  void ArreterTout();
+  // The log timer's tick (tests force it).
+  void TickJournal();
+  int32_t DelaiReprise() const { return delaiRepriseMs; }
+
+private:
+  void ChangerEtat(int32_t aEtat);
+  void Echec(const std::string& aRaison);
+  bool VersionAcceptee(const TVersionHost& aVersion);
+  void ActiverServeur();
+  void AppliquerJournal();
+
+  int32_t delaiRepriseMs = 0;
+  int64_t repriseApresMs = 0;
+  TDateTime reconnexionInterditeJusqua = 0;
+};
+
+// Upper-case hex coding of the password for the service's credential file and back.
+std::string CoderMotDePasseService(const std::string& aMotDePasse);
+bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse);

@@ -1,0 +1,203 @@
+// vestral-relais: the relay between a main server and its clients.
+//   vestral-relais                          window mode (server choice)
+//   vestral-relais ADRESSE PORT             window mode, connecting at once
+//   vestral-relais -install ADRESSE PORT    registers the service (password on
+//                                           standard input, or VESTRAL_MOT_DE_PASSE_SPR)
+//   vestral-relais -uninstall               removes it
+// Run by the service manager under the service's account, it is the service:
+// headless, the password read from its credential file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/ClasseFinalisable.h"
+#include "core/Debug.h"
+#include "core/Erreur.h"
+#include "core/Registre.h"
+#include "core/RepertoireApplication.h"
+#include "core/Version.h"
+#include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
+#include "platform/InstanceUnique.h"
+#include "platform/LecteurReseau.h"
+#include "platform/ServiceManager.h"
+#include "platform/Unites.h"
+#include "relay/ControleurRelais.h"
+#include "relay/DossierRelais.h"
+#include "relay/FichierClientCfg.h"
+#include "relay/TablesDemarrage.h"
+#include "store/ApplicationZelt.h"
+#include "store/HooksTraduction.h"
+#include "store/Traduction.h"
+
+namespace RelaisMain_detail {
+
+const std::string NomService = "RelaisZELT" + std::to_string(8) + std::to_string(0) + "Service";
+const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(8) + std::to_string(0);
+
+void VersionProduit(TypeVersion& aVersion) {
+  aVersion.Nom = "VESTRAL Monoposte";
+  aVersion.Majeure = 8;
+  aVersion.Mineure = 0;
+  aVersion.Release = 1;
+  aVersion.Build = 4;
+}
+
+void Ecrire(const std::string& aTexte1252) {
+  std::fprintf(stderr, "VESTRAL relais: %s\n", Cp1252VersUtf8(aTexte1252).c_str());
+  std::fflush(stderr);
+}
+
+// "install" / "uninstall" after "-", "/" or "\", any case.
+std::string Commutateur(const std::vector<std::string>& aArgs) {
+  for (const auto& a : aArgs) {
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/' && a[0] != '\\')) continue;
+    const std::string m = MinusculesCp1252(a.substr(1));
+    if (m == "install" || m == "uninstall") return m;
+  }
+  return {};
+}
+
+bool EgalSansCasse(const std::string& a, const std::string& b) { return MinusculesCp1252(a) == MinusculesCp1252(b); }
+
+bool ModeService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
+  if (!Commutateur(aArgs).empty()) return true;
+  if (!aGestionnaire.Disponible()) return false;
+  auto lConfig = aGestionnaire.Configuration(NomService);
+  if (!lConfig) return false;
+  std::string lCompte = lConfig->Compte;
+  if (EgalSansCasse(lCompte, "LocalSystem")) lCompte = "SYSTEM";
+  return EgalSansCasse(lCompte, NomUtilisateurCourant());
+}
+
+std::string CheminProgramme() {
+  char chemin[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", chemin, sizeof chemin - 1);
+  return n > 0 ? std::string(chemin, static_cast<std::size_t>(n)) : std::string("vestral-relais");
+}
+
+int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
+  std::vector<std::string> lValeurs;
+  for (const auto& a : aArgs)
+    if (Commutateur({a}).empty()) lValeurs.push_back(a);
+  if (lValeurs.size() != 2) {
+    Ecrire("usage : vestral-relais -install ADRESSE PORT (mot de passe SPR sur l'entr\xE9" "e standard)");
+    return 2;
+  }
+  std::string lMotDePasse;
+  if (const char* e = std::getenv("VESTRAL_MOT_DE_PASSE_SPR")) lMotDePasse = e;
+  else std::getline(std::cin, lMotDePasse);
+  DescriptionService d;
+  d.Nom = NomService;
+  d.NomAffiche = NomAfficheService;
+  d.Arguments = {CheminProgramme(), lValeurs[0], lValeurs[1]};
+  d.MotDePasseCode = CoderMotDePasseService(lMotDePasse);
+  if (const char* e = std::getenv("VESTRAL_DATA_DIR")) d.RepertoireDonnees = e;
+  d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
+  std::string lErreur;
+  if (!aGestionnaire.Creer(d, lErreur)) {
+    Ecrire("Ex\xE9" "cution comme un service impossible : " + lErreur);
+    return 1;
+  }
+  Ecrire("Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL relais sera ex\xE9" "cut\xE9 comme un service.");
+  return 0;
+}
+
+int Desinstaller(ServiceManager& aGestionnaire) {
+  std::string lErreur;
+  if (!aGestionnaire.Supprimer(NomService, lErreur)) {
+    Ecrire("Suppression du service impossible : " + lErreur);
+    return 1;
+  }
+  Ecrire("Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL relais ne sera plus ex\xE9" "cut\xE9 comme un service.");
+  return 0;
+}
+
+int ExecuterService(const std::vector<std::string>& aArgs) {
+  TControleurRelais c;
+  c.Journal = Ecrire;
+  if (aArgs.size() >= 2) {
+    c.AdresseServeur = aArgs[0];
+    c.PortServeur = aArgs[1];
+  }
+  std::string lCode;
+  if (aArgs.size() >= 3) lCode = aArgs[2];
+  else if (auto lCredential = LireCredentialService()) lCode = *lCredential;
+  if (!DecoderMotDePasseService(lCode, c.MotDePasseLogin)) Ecrire("mot de passe du service illisible");
+  c.Charger();
+  if (const char* e = std::getenv("VESTRAL_INTERVALLE_JOURNAL_MS")) {
+    const int ms = std::atoi(e);
+    if (ms > 0 && c.Securite.JournalActif()) c.MinuterieJournal.SetInterval(ms);
+  }
+  TFichierClientCfg lClientCfg;
+  try {
+    lClientCfg.ChargerClientCfg();
+  } catch (const std::exception& e) {
+    Ecrire(e.what());
+  }
+  auto& lBoucle = TBoucleEvenements::Instance();
+  lBoucle.InstallerSignaux();
+  lBoucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
+  Ecrire("Etat 0");
+  while (!lBoucle.Terminated()) lBoucle.HandleMessage();
+  lBoucle.SetOnIdle({});
+  c.ArreterTout();
+  // A stop by the service manager does not save "Relais.cfg"; the upstream settings are kept.
+  lClientCfg.SauverClientCfg();
+  return 0;
+}
+
+}  // namespace RelaisMain_detail
+
+int main(int argc, char** argv) {
+  using namespace RelaisMain_detail;
+  std::vector<std::string> lArgs;
+  for (int i = 1; i < argc; ++i) lArgs.push_back(Utf8VersCp1252(argv[i]));
+
+  EnregistrerUniteClasseFinalisable();
+  EnregistrerUniteDebug();
+  EnregistrerUniteErreur();
+  EnregistrerUnitesTraduction();
+  EnregistrerUniteApplicationZelt();
+  InitialiserUnites();
+  ApplicationTarvelleCourante()->Initialize();
+
+  int lCode = 0;
+  if (TInstanceUnique::DejaLancee("VESTRAL relais")) {
+    FinaliserUnites();
+    return 0;
+  }
+  if (EstSurLecteurReseau(CheminSysteme(RepertoireApplication()))) {
+    Ecrire(TraduireCle("ZelRelaisExecutionADistance"));
+    TInstanceUnique::Liberer();
+    FinaliserUnites();
+    return 0;
+  }
+  ObtenirVersion = VersionProduit;
+  VersionProduit(VersionApplication);
+  try {
+    InitialiserRegistre(VersionProduit);
+    InitialiserTablesDemarrage();
+  } catch (const std::exception& e) {
+    Ecrire(e.what());
+  }
+
+  auto lGestionnaire = ServiceManager::ParDefaut();
+  if (ModeService(lArgs, *lGestionnaire)) {
+    const std::string lCommutateur = Commutateur(lArgs);
+    if (lCommutateur == "install") lCode = Installer(lArgs, *lGestionnaire);
+    else if (lCommutateur == "uninstall") lCode = Desinstaller(*lGestionnaire);
+    else lCode = ExecuterService(lArgs);
+  } else {
+    Ecrire("le mode fen\xEAtre demande un affichage graphique ; lancer le relais comme service (voir README)");
+    lCode = 1;
+  }
+  LibererTablesDemarrage();
+  TInstanceUnique::Liberer();
+  FinaliserUnites();
+  return lCode;
+}
