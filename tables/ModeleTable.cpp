@@ -319,16 +319,18 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
     if (lOk) Trouver(ModeleTable_detail::Lire32(lReponse));
     return lOk;
   }
+  // A copy: the caller may pass this table's own buffer, which the checks below move.
+  const std::vector<uint8_t> lNouveau(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
   // Every linked (parent) record must exist.
   for (const TypeChampImage& c : FDescription.Champs) {
     if (c.Genre != GenreChampImage::Lien) continue;
-    int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(static_cast<const uint8_t*>(aNouveau) + c.OffsetMemoire));
+    int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(lNouveau.data() + c.OffsetMemoire));
     if (lLien == 0) continue;
     TUniteTable* lCible = UniteDeNumero(c.TableLiee);
     if (lCible && !ConvertirLienEnIdentifiant(lLien, lCible->Handle())) return false;
   }
   DebuterModificationLocale(true, true);
-  std::memcpy(e, aNouveau, lTaille);
+  std::memcpy(e, lNouveau.data(), lTaille);
   const int32_t lNumero = FDescription.NumeroTable;
   int32_t* lCompteur = (lNumero >= 0 && lNumero < NombreNumerosTables)
                            ? &CompteursArticles[static_cast<size_t>(SlotBaseCourant())][static_cast<size_t>(lNumero)]
@@ -337,7 +339,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   if (!lCompteur) {
     // A table without number still gets fresh idents: one past the largest.
     if (XiDernier(e, 1)) lCompteurLocal = static_cast<int32_t>(ModeleTable_detail::Lire32(e + 4));
-    std::memcpy(e, aNouveau, lTaille);
+    std::memcpy(e, lNouveau.data(), lTaille);
     lCompteur = &lCompteurLocal;
   }
   *lCompteur += 1;

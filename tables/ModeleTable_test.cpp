@@ -100,8 +100,13 @@ TEST_F(ModeleTableTest, LocalCreateTakesCounterIdentsAndGivesBackRefusedOnes)
   EXPECT_EQ(CompteursArticles[0][NumeroEnfant], 1);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, c.data()));
   EXPECT_EQ(Enfant.Ident(), 2u);
-  EXPECT_EQ(Enfant.Nombre(), 2u);
-  EXPECT_EQ(lien.Marques, 2);
+  // Filled in the table's own buffer, as callers usually do.
+  Enfant.ViderEnregistrement();
+  std::memcpy(Enfant.Enregistrement() + 24, "\x1e\0\0\0", 4);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, Enfant.Enregistrement()));
+  EXPECT_EQ(Enfant.Ident(), 3u);
+  EXPECT_EQ(Enfant.Nombre(), 3u);
+  EXPECT_EQ(lien.Marques, 3);
   EXPECT_TRUE(lien.Requetes.empty());
 }
 
