@@ -1,6 +1,7 @@
 #include "store/ArrayOfReferenceArticle.h"
 
 #include "core/ArrayOfImpl.h"
+#include "store/Base.h"
 #include "store/ChampReference.h"
 #include "store/CustomTable.h"
 
@@ -9,16 +10,30 @@ VESTRAL_CLASSE_IMPL(TArrayOfReferenceArticle, TCustomArrayOf)
 
 void TMethodesReferenceArticle::Copier(TypeReferenceArticle const& aValeur, TypeReferenceArticle& aCopie,
                                        TCustomParametre* aParametre) {
-  if (auto* p = dynamic_cast<TParametreAssignationChamp*>(aParametre))
-    aCopie = TMethodesChamp<TypeReferenceArticle>::Copier(aValeur, *p);
-  else
-    aCopie = aValeur;
+  aCopie = aValeur;
+  // A copied base refers to its own tables: the reference moves to the
+  // destination base's table of the same article class.
+  auto* p = dynamic_cast<TParametreAssignationChamp*>(aParametre);
+  if (p && p->BaseSource && aValeur.Table)
+    aCopie.Table = p->BaseDestination ? p->BaseDestination->TableDeClasse(aValeur.Table->ClasseArticle) : nullptr;
 }
 
-int8_t TMethodesReferenceArticle::Comparer(TypeReferenceArticle const& a, TypeReferenceArticle const& b, int32_t,
+int8_t TMethodesReferenceArticle::Comparer(TypeReferenceArticle const& a, TypeReferenceArticle const& b, int32_t aMode,
                                            int32_t aParametre) {
-  int r = TMethodesChamp<TypeReferenceArticle>::Comparer(a, b, 0, aParametre);
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  // Parameter (or, from an index key part, mode) n: column n of the referenced rows.
+  int32_t n = aParametre != 0 ? aParametre : aMode;
+  if (n != 0 && a.Table && b.Table) {
+    TCustomChamp* lA = a.Table->GetChamp(n);
+    TCustomChamp* lB = b.Table->GetChamp(n);
+    if (lA && lB) {
+      int32_t r = lB->Comparer(*lA, a.IndiceArticle, b.IndiceArticle, 0, 0);
+      return r == 254 ? 1 : static_cast<int8_t>(r < 0 ? -1 : (r > 0 ? 1 : 0));
+    }
+  }
+  auto x = reinterpret_cast<uintptr_t>(a.Table), y = reinterpret_cast<uintptr_t>(b.Table);
+  if (x != y) return x < y ? -1 : 1;
+  auto i = static_cast<uint32_t>(a.IndiceArticle), j = static_cast<uint32_t>(b.IndiceArticle);
+  return i == j ? 0 : (i < j ? -1 : 1);
 }
 
 void TMethodesReferenceArticle::Texte(TypeReferenceArticle const& aValeur, std::string& aTexte) {

@@ -9,35 +9,8 @@
 
 VESTRAL_CLASSE_IMPL(TChampReference, TCustomChamp)
 
-int TMethodesChamp<TypeReferenceArticle>::Comparer(const TypeReferenceArticle& a, const TypeReferenceArticle& b,
-                                                   int32_t aMode, int32_t aParametre) {
-  int32_t n = aParametre != 0 ? aParametre : aMode;
-  if (n != 0 && a.Table && b.Table) {
-    TCustomChamp* lA = a.Table->GetChamp(n);
-    TCustomChamp* lB = b.Table->GetChamp(n);
-    if (lA && lB) {
-      int32_t r = lB->Comparer(*lA, a.IndiceArticle, b.IndiceArticle, 0, 0);
-      return r == 254 ? 1 : r;
-    }
-  }
-  auto x = reinterpret_cast<uintptr_t>(a.Table), y = reinterpret_cast<uintptr_t>(b.Table);
-  if (x != y) return x < y ? -1 : 1;
-  auto i = static_cast<uint32_t>(a.IndiceArticle), j = static_cast<uint32_t>(b.IndiceArticle);
-  return i == j ? 0 : (i < j ? -1 : 1);
-}
-
-std::string TMethodesChamp<TypeReferenceArticle>::Texte(const TypeReferenceArticle& v) {
+std::string TTraitsChamp<TArrayOfReferenceArticle>::Texte(const TypeReferenceArticle& v) {
   return TCustomTable::TexteArticle(v.Table, v.IndiceArticle);
-}
-
-TypeReferenceArticle TMethodesChamp<TypeReferenceArticle>::Copier(const TypeReferenceArticle& v,
-                                                                  const TParametreAssignationChamp& aParametre) {
-  TypeReferenceArticle r = v;
-  // A copied base refers to its own tables: the reference moves to the
-  // destination base's table of the same article class.
-  if (aParametre.BaseSource && v.Table)
-    r.Table = aParametre.BaseDestination ? aParametre.BaseDestination->TableDeClasse(v.Table->ClasseArticle) : nullptr;
-  return r;
 }
 
 TChampReference::TChampReference(const std::string& aNom, bool aReferenceIndexee, bool aReferenceNulle,
@@ -71,7 +44,7 @@ void TChampReference::ValeurReference(int32_t aLigne, TypeReferenceArticle& aRef
 }
 
 void TChampReference::AssignerStructure(const TCustomChamp& aSource, const TParametreAssignationChamp& aParametre) {
-  TChampValeurs<TypeReferenceArticle>::AssignerStructure(aSource, aParametre);
+  TChampValeurs<TArrayOfReferenceArticle>::AssignerStructure(aSource, aParametre);
   auto* lSource = dynamic_cast<const TChampReference*>(&aSource);
   if (!lSource) return;
   Classe = lSource->Classe;

@@ -4,22 +4,20 @@
 
 #include <memory>
 
+#include "store/ArrayOfReferenceArticle.h"
 #include "store/CustomChamp.h"
 
 class TIndexReferences;
 
 template <>
-struct TMethodesChamp<TypeReferenceArticle> {
+struct TTraitsChamp<TArrayOfReferenceArticle> {
   static TypeReferenceArticle Nul() { return {}; }
-  // Parameter (or mode) 0: by table address, then row (unsigned); n: column n of the referenced rows.
-  static int Comparer(const TypeReferenceArticle& a, const TypeReferenceArticle& b, int32_t aMode, int32_t aParametre);
   static std::string Texte(const TypeReferenceArticle& v);
   static std::vector<std::string> NomsTypes() { return {}; }
   static std::string NomType() { return ""; }
-  static TypeReferenceArticle Copier(const TypeReferenceArticle& v, const TParametreAssignationChamp& aParametre);
 };
 
-class TChampReference : public TChampValeurs<TypeReferenceArticle> {
+class TChampReference : public TChampValeurs<TArrayOfReferenceArticle> {
   VESTRAL_CLASSE(TChampReference)
  public:
   TChampReference() = default;

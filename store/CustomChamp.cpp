@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
-#include "core/Collation.h"
 #include "store/NomTypeEtClasseChamp.h"
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
@@ -49,15 +48,6 @@ void TCustomChamp::ExporterXML(pugi::xml_node& aNoeud, int aMode, pugi::xml_node
   if (aFils) *aFils = lChamp;
 }
 
-int TMethodesChamp<TObject*>::Comparer(TObject* a, TObject* b, int32_t, int32_t) {
-  auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-  return x == y ? 0 : (x < y ? -1 : 1);
-}
-
-int TMethodesChamp<std::string>::Comparer(const std::string& a, const std::string& b, int32_t, int32_t) {
-  return ComparerTexteLocale(a, b, true);
-}
-
 namespace CustomChamp_detail {
 std::string Utf16VersCp1252(const std::u16string& aTexte) {
   std::string lUtf8;
@@ -87,17 +77,13 @@ std::string Utf16VersCp1252(const std::u16string& aTexte) {
 }
 }  // namespace CustomChamp_detail
 
-int TMethodesChamp<std::u16string>::Comparer(const std::u16string& a, const std::u16string& b, int32_t, int32_t) {
-  return ComparerTexteLocale(std::u16string_view(a), std::u16string_view(b), true);
-}
-
-std::string TMethodesChamp<std::u16string>::Texte(const std::u16string& v) {
+std::string TTraitsChamp<TArrayOfWideString>::Texte(const std::u16string& v) {
   return CustomChamp_detail::Utf16VersCp1252(v);
 }
 
-std::string TMethodesChamp<double>::Texte(double v) { return Format("%f", {v}); }
+std::string TTraitsChamp<TArrayOfDouble>::Texte(double v) { return Format("%f", {v}); }
 
-std::string TMethodesChamp<TypeDateHeure>::Texte(TypeDateHeure v) { return DateTimeToStr(v.Valeur); }
+std::string TTraitsChamp<TArrayOfTDateTime>::Texte(TDateTime v) { return DateTimeToStr(v); }
 
 namespace CustomChamp_detail {
 // Sorted by name, no duplicates; made by the first registration.

@@ -4,10 +4,20 @@
 #pragma once
 
 #include <any>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/ArrayOfBooleen.h"
+#include "core/ArrayOfCardinal.h"
+#include "core/ArrayOfDouble.h"
+#include "core/ArrayOfInteger.h"
+#include "core/ArrayOfInterface.h"
+#include "core/ArrayOfObject.h"
+#include "core/ArrayOfString.h"
+#include "core/ArrayOfTDateTime.h"
+#include "core/ArrayOfWideString.h"
 #include "core/CustomParametre.h"
 #include "platform/Classes.h"
 #include "store/TypesArticle.h"
@@ -73,227 +83,191 @@ class TCustomChamp : public TObject {
   virtual void Restaurer(int32_t aLigne, const std::any& aValeur) = 0;
 };
 
-// Element methods of a value type: null value, comparison (-1/0/1), text.
-template <class T>
-struct TMethodesChamp;
+// What a field adds to its value container: null value, text, type names.
+template <class C>
+struct TTraitsChamp;
 
-// _CHAMP_CLASS_: a field over one value type.
-template <class T>
+// _CHAMP_CLASS_: a field whose values live in one instance C of the container
+// template, the row being the storage slot (1024 slots per page).
+template <class C>
 class TChampValeurs : public TCustomChamp {
  public:
+  using T = typename C::TypeElement;
+  using Traits = TTraitsChamp<C>;
   using TypeValeur = T;
-  using M = TMethodesChamp<T>;
 
-  std::vector<std::string> NomsTypes() const override { return M::NomsTypes(); }
-  std::string NomType() const override { return M::NomType(); }
-  int32_t NombreValeurs() const override { return FNombre; }
+  std::vector<std::string> NomsTypes() const override { return Traits::NomsTypes(); }
+  std::string NomType() const override { return Traits::NomType(); }
+  int32_t NombreValeurs() const override { return FValeurs->NombreElements; }
 
-  bool EstLibre(int32_t aLigne) const override {
-    return aLigne < 0 || aLigne >= static_cast<int32_t>(FOccupe.size()) || !FOccupe[aLigne];
-  }
-  int32_t PremierLibre() const override {
-    for (size_t i = 0; i < FOccupe.size(); ++i)
-      if (!FOccupe[i]) return static_cast<int32_t>(i);
-    return static_cast<int32_t>(FOccupe.size());
-  }
-  void Vider(int32_t aLigne) override { SetValeur(aLigne, M::Nul()); }
-  void Initialiser(int32_t aLigne) override { SetValeur(aLigne, M::Nul()); }
+  bool EstLibre(int32_t aLigne) const override { return FValeurs->EmplacementVide(aLigne); }
+  int32_t PremierLibre() const override { return FValeurs->PremierEmplacementLibre(); }
+  void Vider(int32_t aLigne) override { SetValeur(aLigne, Traits::Nul()); }
+  void Initialiser(int32_t aLigne) override { SetValeur(aLigne, Traits::Nul()); }
   bool SupprimerValeur(int32_t aLigne) override {
-    if (EstLibre(aLigne)) return false;
-    FOccupe[aLigne] = 0;
-    FValeurs[aLigne] = M::Nul();
-    --FNombre;
-    size_t n = FOccupe.size();
-    while (n > 0 && !FOccupe[n - 1]) --n;
-    FOccupe.resize(n);
-    FValeurs.resize(n);
+    if (FValeurs->EmplacementVide(aLigne)) return false;
+    FValeurs->SetValeur(Traits::Nul(), aLigne);  // nothing stays referenced in a freed row
+    FValeurs->Supprimer(aLigne, true);
     return true;
   }
-  bool EstNul(int32_t aLigne) const override { return M::Comparer(Valeur(aLigne), M::Nul(), 0, 0) == 0; }
+  bool EstNul(int32_t aLigne) const override {
+    return C::TypeMethodes::Comparer(Valeur(aLigne), Traits::Nul(), 0, 0) == 0;
+  }
   int32_t Comparer(const TCustomChamp& aAutre, int32_t aAutreLigne, int32_t aLigne, int32_t aMode,
                    int32_t aParametre) const override {
     if (EstLibre(aLigne)) return 254;
-    auto* lAutre = dynamic_cast<const TChampValeurs<T>*>(&aAutre);
+    auto* lAutre = dynamic_cast<const TChampValeurs<C>*>(&aAutre);
     if (!lAutre) return 0;
-    return M::Comparer(lAutre->Valeur(aAutreLigne), Valeur(aLigne), aMode, aParametre);
+    return ComparerValeur(lAutre->Valeur(aAutreLigne), aLigne, aMode, aParametre);
   }
   void Assigner(const TCustomChamp& aAutre, int32_t aAutreLigne, int32_t aLigne) override {
-    if (auto* lAutre = dynamic_cast<const TChampValeurs<T>*>(&aAutre)) SetValeur(aLigne, lAutre->Valeur(aAutreLigne));
+    if (auto* lAutre = dynamic_cast<const TChampValeurs<C>*>(&aAutre)) SetValeur(aLigne, lAutre->Valeur(aAutreLigne));
   }
   void AssignerStructure(const TCustomChamp& aSource, const TParametreAssignationChamp& aParametre) override {
     TCustomChamp::AssignerStructure(aSource, aParametre);
-    if (auto* lSource = dynamic_cast<const TChampValeurs<T>*>(&aSource)) {
-      FOccupe = lSource->FOccupe;
-      FNombre = lSource->FNombre;
-      FValeurs.clear();
-      for (const T& v : lSource->FValeurs) FValeurs.push_back(M::Copier(v, aParametre));
-    }
+    auto* lSource = dynamic_cast<const TChampValeurs<C>*>(&aSource);
+    FValeurs = std::make_unique<C>(32, true);
+    if (lSource)
+      FValeurs->Assigner(const_cast<C*>(lSource->FValeurs.get()), const_cast<TParametreAssignationChamp*>(&aParametre));
   }
-  std::string TexteValeur(int32_t aLigne) const override { return M::Texte(Valeur(aLigne)); }
+  std::string TexteValeur(int32_t aLigne) const override { return Traits::Texte(Valeur(aLigne)); }
   std::any Sauvegarder(int32_t aLigne) const override { return std::any(Valeur(aLigne)); }
   void Restaurer(int32_t aLigne, const std::any& aValeur) override { SetValeur(aLigne, std::any_cast<T>(aValeur)); }
+  std::string Tracer(bool aDetail) const override {
+    return TCustomChamp::Tracer(aDetail) + "\r\n" + FValeurs->Tracer(aDetail, nullptr);
+  }
 
   // Typed operations.
   T Valeur(int32_t aLigne) const {
-    return aLigne >= 0 && aLigne < static_cast<int32_t>(FValeurs.size()) ? FValeurs[aLigne] : M::Nul();
+    return aLigne >= 0 && aLigne < FValeurs->NombreTotalElements ? FValeurs->GetValeur(aLigne) : Traits::Nul();
   }
   void SetValeur(int32_t aLigne, const T& aValeur) {
     if (aLigne < 0 || aLigne == AucuneLigne) return;
-    if (aLigne >= static_cast<int32_t>(FValeurs.size())) {
-      FValeurs.resize(aLigne + 1, M::Nul());
-      FOccupe.resize(aLigne + 1, 0);
-    }
-    if (!FOccupe[aLigne]) {
-      FOccupe[aLigne] = 1;
-      ++FNombre;
-    }
-    FValeurs[aLigne] = aValeur;
+    FValeurs->SetValeur(aValeur, aLigne);
   }
-  void ViderTout() {
-    FValeurs.clear();
-    FOccupe.clear();
-    FNombre = 0;
-  }
+  void ViderTout() { FValeurs->Vider(); }
+  // Sign of (aValeur - value at the row).
   int32_t ComparerValeur(const T& aValeur, int32_t aLigne, int32_t aMode, int32_t aParametre) const {
-    return M::Comparer(aValeur, Valeur(aLigne), aMode, aParametre);
+    FValeurs->SetModeComparaison(aMode);
+    FValeurs->SetParametreComparaison(aParametre);
+    return FValeurs->Comparer(aValeur, aLigne, true);
   }
-  // First (last) occupied row from aDebut holding aValeur; AucuneLigne when none.
+  // First (last) row from aDebut holding aValeur; AucuneLigne when none
+  // (a start of AucuneLigne: from the beginning, resp. the end).
   bool ChercherValeur(const T& aValeur, int32_t& aLigne, int32_t aDebut = AucuneLigne) const {
-    int32_t i = aDebut == AucuneLigne ? 0 : aDebut;
-    for (; i >= 0 && i < static_cast<int32_t>(FValeurs.size()); ++i)
-      if (FOccupe[i] && M::Comparer(aValeur, FValeurs[i], 0, 0) == 0) {
-        aLigne = i;
-        return true;
-      }
-    aLigne = AucuneLigne;
-    return false;
+    return Trouver(aValeur, aLigne, aDebut, false);
   }
   bool ChercherDernierValeur(const T& aValeur, int32_t& aLigne, int32_t aDebut = AucuneLigne) const {
-    int32_t i = aDebut == AucuneLigne ? static_cast<int32_t>(FValeurs.size()) - 1 : aDebut;
-    for (; i >= 0 && i < static_cast<int32_t>(FValeurs.size()); --i)
-      if (FOccupe[i] && M::Comparer(aValeur, FValeurs[i], 0, 0) == 0) {
-        aLigne = i;
-        return true;
-      }
-    aLigne = AucuneLigne;
-    return false;
+    return Trouver(aValeur, aLigne, aDebut, true);
   }
+  const C& Valeurs() const { return *FValeurs; }
 
  protected:
-  std::vector<T> FValeurs;
-  std::vector<uint8_t> FOccupe;
-  int32_t FNombre = 0;
+  bool Trouver(const T& aValeur, int32_t& aLigne, int32_t aDebut, bool aDernier) const {
+    aLigne = AucuneLigne;
+    FValeurs->SetModeComparaison(0);
+    FValeurs->SetParametreComparaison(0);
+    int32_t lDebut = DEBUT_RECHERCHE;
+    if (aDebut != AucuneLigne) {
+      if (aDebut >= FValeurs->NombreTotalElements) {
+        if (!aDernier) return false;
+      } else if (aDebut > 0) {
+        // Logical index of the first element at or after (at or before) the row.
+        lDebut = FValeurs->IndiceEmplacement(aDebut) + (!aDernier && FValeurs->EmplacementVide(aDebut) ? 1 : 0);
+      } else {
+        lDebut = aDernier ? (FValeurs->EmplacementVide(0) ? -1 : 0) : 0;
+      }
+      if (lDebut < 0) return false;
+    }
+    int32_t lIndice;
+    bool lTrouve = aDernier ? FValeurs->ChercherDernier(aValeur, lIndice, lDebut)
+                            : FValeurs->Chercher(aValeur, lIndice, lDebut);
+    if (lTrouve) aLigne = FValeurs->EmplacementElement(lIndice);
+    return lTrouve;
+  }
+  mutable std::unique_ptr<C> FValeurs = std::make_unique<C>(1024, true);
 };
 
-// Value types without a kernel meaning of their own.
-using TypeInterface = const void*;
-
 template <>
-struct TMethodesChamp<TObject*> {
+struct TTraitsChamp<TArrayOfIInterface> {
+  static IInterface* Nul() { return nullptr; }
+  static std::string Texte(IInterface*) { return "IInterface"; }
+  static std::vector<std::string> NomsTypes() { return {"IInterface"}; }
+  static std::string NomType() { return "IInterface"; }
+};
+template <>
+struct TTraitsChamp<TArrayOfTObject> {
   static TObject* Nul() { return nullptr; }
-  static int Comparer(TObject* a, TObject* b, int32_t, int32_t);
   static std::string Texte(TObject*) { return "objet"; }
   static std::vector<std::string> NomsTypes() { return {"TOBJECT"}; }
   static std::string NomType() { return "TOBJECT"; }
-  static TObject* Copier(TObject* v, const TParametreAssignationChamp&) { return v; }
 };
 template <>
-struct TMethodesChamp<TypeInterface> {
-  static TypeInterface Nul() { return nullptr; }
-  static int Comparer(TypeInterface, TypeInterface, int32_t, int32_t) { return 0; }
-  static std::string Texte(TypeInterface) { return "IInterface"; }
-  static std::vector<std::string> NomsTypes() { return {"IInterface"}; }
-  static std::string NomType() { return "IInterface"; }
-  static TypeInterface Copier(TypeInterface v, const TParametreAssignationChamp&) { return v; }
-};
-template <>
-struct TMethodesChamp<bool> {
+struct TTraitsChamp<TArrayOfBooleen> {
   static bool Nul() { return false; }
-  static int Comparer(bool a, bool b, int32_t, int32_t) { return a == b ? 0 : (a ? 1 : -1); }
   static std::string Texte(bool v) { return v ? "True" : "False"; }
   static std::vector<std::string> NomsTypes() { return {"BOOLEAN"}; }
   static std::string NomType() { return "BOOLEAN"; }
-  static bool Copier(bool v, const TParametreAssignationChamp&) { return v; }
 };
 template <>
-struct TMethodesChamp<uint32_t> {
+struct TTraitsChamp<TArrayOfCardinal> {
   static uint32_t Nul() { return 0; }
-  static int Comparer(uint32_t a, uint32_t b, int32_t, int32_t) { return a == b ? 0 : (a < b ? -1 : 1); }
   static std::string Texte(uint32_t v) { return std::to_string(v); }
   static std::vector<std::string> NomsTypes() { return {"CARDINAL", "LONGCARD", "UINT32"}; }
   static std::string NomType() { return "CARDINAL"; }
-  static uint32_t Copier(uint32_t v, const TParametreAssignationChamp&) { return v; }
 };
 template <>
-struct TMethodesChamp<int32_t> {
-  static int32_t Nul() { return 0; }
-  static int Comparer(int32_t a, int32_t b, int32_t, int32_t) { return a == b ? 0 : (a < b ? -1 : 1); }
-  static std::string Texte(int32_t v) { return std::to_string(v); }
-  static std::vector<std::string> NomsTypes() { return {"INTEGER", "Int32", "TypeNumeroArticle"}; }
-  static std::string NomType() { return "INTEGER"; }
-  static int32_t Copier(int32_t v, const TParametreAssignationChamp&) { return v; }
-};
-template <>
-struct TMethodesChamp<double> {
+struct TTraitsChamp<TArrayOfDouble> {
   static double Nul() { return 0.0; }
-  static int Comparer(double a, double b, int32_t, int32_t) { return a == b ? 0 : (a < b ? -1 : 1); }
   static std::string Texte(double v);
   static std::vector<std::string> NomsTypes() { return {"Double"}; }
   static std::string NomType() { return "Double"; }
-  static double Copier(double v, const TParametreAssignationChamp&) { return v; }
 };
 template <>
-struct TMethodesChamp<std::string> {
+struct TTraitsChamp<TArrayOfInteger> {
+  static int32_t Nul() { return 0; }
+  static std::string Texte(int32_t v) { return std::to_string(v); }
+  static std::vector<std::string> NomsTypes() { return {"INTEGER", "Int32", "TypeNumeroArticle"}; }
+  static std::string NomType() { return "INTEGER"; }
+};
+template <>
+struct TTraitsChamp<TArrayOfString> {
   static std::string Nul() { return {}; }
-  static int Comparer(const std::string& a, const std::string& b, int32_t, int32_t);
   static std::string Texte(const std::string& v) { return v; }
   static std::vector<std::string> NomsTypes() { return {"STRING"}; }
   static std::string NomType() { return "STRING"; }
-  static std::string Copier(const std::string& v, const TParametreAssignationChamp&) { return v; }
 };
 template <>
-struct TMethodesChamp<std::u16string> {
+struct TTraitsChamp<TArrayOfTDateTime> {
+  static TDateTime Nul() { return 0.0; }
+  static std::string Texte(TDateTime v);
+  static std::vector<std::string> NomsTypes() { return {"TDateTime"}; }
+  static std::string NomType() { return "TDateTime"; }
+};
+template <>
+struct TTraitsChamp<TArrayOfWideString> {
   static std::u16string Nul() { return {}; }
-  static int Comparer(const std::u16string& a, const std::u16string& b, int32_t, int32_t);
   static std::string Texte(const std::u16string& v);
   static std::vector<std::string> NomsTypes() { return {"WideString"}; }
   static std::string NomType() { return "WideString"; }
-  static std::u16string Copier(const std::u16string& v, const TParametreAssignationChamp&) { return v; }
 };
 
-// TDateTime values are kept in their own type so they get their own field class.
-struct TypeDateHeure {
-  double Valeur = 0.0;
-  bool operator==(const TypeDateHeure&) const = default;
-};
-template <>
-struct TMethodesChamp<TypeDateHeure> {
-  static TypeDateHeure Nul() { return {}; }
-  static int Comparer(TypeDateHeure a, TypeDateHeure b, int32_t, int32_t) {
-    return a.Valeur == b.Valeur ? 0 : (a.Valeur < b.Valeur ? -1 : 1);
-  }
-  static std::string Texte(TypeDateHeure v);
-  static std::vector<std::string> NomsTypes() { return {"TDateTime"}; }
-  static std::string NomType() { return "TDateTime"; }
-  static TypeDateHeure Copier(TypeDateHeure v, const TParametreAssignationChamp&) { return v; }
-};
-
-#define CHAMP_INSTANCE(Cls, Type)             \
-  class Cls : public TChampValeurs<Type> {    \
-    VESTRAL_CLASSE(Cls)                       \
-   public:                                    \
-    Cls() = default;                          \
+#define CHAMP_INSTANCE(Cls, Conteneur)          \
+  class Cls : public TChampValeurs<Conteneur> { \
+    VESTRAL_CLASSE(Cls)                         \
+   public:                                      \
+    Cls() = default;                            \
   };
 
-CHAMP_INSTANCE(TChampInterface, TypeInterface)
-CHAMP_INSTANCE(TChampObject, TObject*)
-CHAMP_INSTANCE(TChampBooleen, bool)
-CHAMP_INSTANCE(TChampCardinal, uint32_t)
-CHAMP_INSTANCE(TChampDouble, double)
-CHAMP_INSTANCE(TChampInteger, int32_t)
-CHAMP_INSTANCE(TChampString, std::string)
-CHAMP_INSTANCE(TChampTDateTime, TypeDateHeure)
-CHAMP_INSTANCE(TChampWideString, std::u16string)
+CHAMP_INSTANCE(TChampInterface, TArrayOfIInterface)
+CHAMP_INSTANCE(TChampObject, TArrayOfTObject)
+CHAMP_INSTANCE(TChampBooleen, TArrayOfBooleen)
+CHAMP_INSTANCE(TChampCardinal, TArrayOfCardinal)
+CHAMP_INSTANCE(TChampDouble, TArrayOfDouble)
+CHAMP_INSTANCE(TChampInteger, TArrayOfInteger)
+CHAMP_INSTANCE(TChampString, TArrayOfString)
+CHAMP_INSTANCE(TChampTDateTime, TArrayOfTDateTime)
+CHAMP_INSTANCE(TChampWideString, TArrayOfWideString)
 #undef CHAMP_INSTANCE
 
 // Registry of field classes by upper-cased type name.

@@ -11,7 +11,7 @@
 namespace CustomChamp_test_detail {
 
 // A field class claiming a name another class already holds.
-class TChampConcurrent : public TChampValeurs<int32_t> {
+class TChampConcurrent : public TChampValeurs<TArrayOfInteger> {
   VESTRAL_CLASSE(TChampConcurrent)
  public:
   std::vector<std::string> NomsTypes() const override { return {"cardinal", "Concurrent"}; }

@@ -221,7 +221,7 @@ uint8_t TIndex::ChercherReference(const TypeReferenceArticle& aReference, int32_
     int32_t lMilieu = (lBas + lHaut) / 2;
     TypeReferenceArticle lValeur;
     lChamp->ValeurReference(static_cast<int32_t>(Tries.Valeur(lMilieu)), lValeur);
-    int c = TMethodesChamp<TypeReferenceArticle>::Comparer(aReference, lValeur, 0, 0);
+    int c = TMethodesReferenceArticle::Comparer(aReference, lValeur, 0, 0);
     if (c == 0) {
       aTrouve = true;
       lStatut = 0;
