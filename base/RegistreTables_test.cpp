@@ -77,6 +77,11 @@ TEST(RegistreTables, SubsetSetsAndFourSets)
   EXPECT_EQ(QuatreEnsembles.Options[2], 1);
 }
 
+namespace RegistreTables_test_detail {
+// Stand-in of the enumerated answer lists (another unit of the system).
+TUniteTable Enumere({"TableInternetEnumere", 105, 0x75, 8, 4, {}, {}});
+}  // namespace RegistreTables_test_detail
+
 TEST(TablesInternet, ItemImageAndFamilyHandler)
 {
   TCaptureLien lien(false);
@@ -98,7 +103,16 @@ TEST(TablesInternet, ItemImageAndFamilyHandler)
   const int32_t F = -2;
   std::memcpy(i.data() + ValeurF, &F, 4);
   ASSERT_TRUE(UniteInternetInformationsDiverses.Creer(0x80760100, i.data()));
+  using RegistreTables_test_detail::Enumere;
+  CompteursArticles[0][105] = 30;
+  Enumere.CreerTable();
+  std::vector<uint8_t> en(8, 0);
+  ASSERT_TRUE(Enumere.Creer(0x80750100, en.data()));
+  ASSERT_TRUE(Enumere.Creer(0x80750100, en.data()));
+  const uint32_t lEnumere = XiNumeroCourant(Enumere.Handle());
+  XiAllerA(Enumere.Handle(), lEnumere - 1);
   i[Categorie] = 0;
+  std::memcpy(i.data() + DispositionInternetInformationsDiverses::Enumere, &lEnumere, 4);
   ASSERT_TRUE(UniteInternetInformationsDiverses.Creer(0x80760100, i.data()));
 
   TMemoryStream f;
@@ -111,6 +125,8 @@ TEST(TablesInternet, ItemImageAndFamilyHandler)
   EXPECT_EQ(s[704], 5);
   EXPECT_EQ(s.substr(712, 4), std::string("\xfe\xff\xff\xff"));
   EXPECT_EQ(s.substr(720 + 4, 4), std::string(4, '\0'));  // no category
+  EXPECT_EQ(s.substr(720 + 8, 4), std::string("\x20\0\0\0", 4));
+  EXPECT_EQ(Enumere.Ident(), 32u);  // the list's table was loaded on the linked record
 
   TMemoryStream g;
   EcrireTableInternetCategorie(g, nullptr);

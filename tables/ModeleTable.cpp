@@ -140,6 +140,14 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
         ModeleTable_detail::Ecrire32(aImage + c.OffsetImage, static_cast<uint32_t>(lLien));
         break;
       }
+      case GenreChampImage::LienDirect: {
+        const uint32_t lLien = ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire);
+        TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+        uint32_t lIdent = 0;
+        if (lLien != 0 && lCible && XiAllerA(lCible->Handle(), lLien)) lIdent = lCible->Ident();
+        ModeleTable_detail::Ecrire32(aImage + c.OffsetImage, lIdent);
+        break;
+      }
     }
   }
 }
@@ -169,7 +177,8 @@ void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aE
         std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage + 1, n);
         break;
       }
-      case GenreChampImage::Lien: {
+      case GenreChampImage::Lien:
+      case GenreChampImage::LienDirect: {
         uint32_t lNumero = 0;
         TUniteTable* lCible = UniteDeNumero(c.TableLiee);
         const uint32_t lIdent = ModeleTable_detail::Lire32(aImage + c.OffsetImage);
@@ -323,7 +332,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   const std::vector<uint8_t> lNouveau(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
   // Every linked (parent) record must exist.
   for (const TypeChampImage& c : FDescription.Champs) {
-    if (c.Genre != GenreChampImage::Lien) continue;
+    if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(lNouveau.data() + c.OffsetMemoire));
     if (lLien == 0) continue;
     TUniteTable* lCible = UniteDeNumero(c.TableLiee);

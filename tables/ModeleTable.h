@@ -29,6 +29,7 @@ enum class GenreChampImage : uint8_t {
   Copie,  // Taille bytes copied as they stand
   Texte,  // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
   Lien,   // record number of table TableLiee written as that record's ident (4 bytes)
+  LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it)
 };
 
 struct TypeChampImage {

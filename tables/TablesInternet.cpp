@@ -28,14 +28,14 @@ TypeDescriptionTable DescriptionInformationsDiverses()
   using namespace DispositionInternetInformationsDiverses;
   return {"TableInternetInformationsDiverses", 106, 0x76, Taille, 720,
           {{GenreChampImage::Lien, Categorie, 4, 4, NumeroInternetCategorie},
-           {GenreChampImage::Lien, Enumere, 8, 4, NumeroInternetEnumere},
+           {GenreChampImage::LienDirect, Enumere, 8, 4, NumeroInternetEnumere},
            {GenreChampImage::Texte, Texte1, 12, 254},
            {GenreChampImage::Texte, Texte2, 267, 254},
            {GenreChampImage::Texte, Texte3, 522, 150},
            {GenreChampImage::Copie, DrapeauC, 673, 1},
            {GenreChampImage::Copie, ValeursD, 680, 24},
            {GenreChampImage::Copie, DrapeauE, 704, 1},
-           {GenreChampImage::Lien, LienTexte, 708, 4, NumeroTexte},
+           {GenreChampImage::LienDirect, LienTexte, 708, 4, NumeroTexte},
            {GenreChampImage::Copie, ValeurF, 712, 4}},
           {}};
 }
