@@ -52,9 +52,13 @@ bool TCustomArbre::Contient(const TCustomArbre* aNoeud) const {
 
 std::int32_t TCustomArbre::Parcourir(ITraiterInstance* aVisiteur) {
   if (!aVisiteur) return 0;
-  for (std::int32_t i = 0; i < Count(); ++i) {
-    const std::int32_t r = aVisiteur->Traiter(Items(i));
+  for (std::int32_t i = 0; i < Count();) {
+    TObject* fils = Items(i);
+    const std::int32_t r = aVisiteur->Traiter(fils);
     if (r != 0) return r;
+    // A visitor that frees the child takes it out of this list: the next
+    // child now stands at the same index.
+    if (i < Count() && Items(i) == fils) ++i;
   }
   return 0;
 }

@@ -15,6 +15,14 @@ public:
   std::vector<TObject*> Vus;
 };
 
+class TDestructeur : public ITraiterInstance {
+public:
+  std::int32_t Traiter(TObject* aInstance) override {
+    delete aInstance;
+    return 0;
+  }
+};
+
 int gDetruits = 0;
 class TNoeudCompte : public TCustomArbre {
 public:
@@ -68,6 +76,16 @@ TEST(CustomArbre, FreeingFreesTheSubtreeAndWalkStops) {
   EXPECT_EQ(racine->Count(), 3);
   delete racine;
   EXPECT_EQ(gDetruits, 6);
+
+  // A visitor that frees what it visits reaches every child.
+  gDetruits = 0;
+  auto* arbre = new TNoeudCompte;
+  for (int i = 0; i < 4; ++i) arbre->Ajouter(new TNoeudCompte);
+  TDestructeur d;
+  EXPECT_EQ(arbre->Parcourir(&d), 0);
+  EXPECT_EQ(arbre->Count(), 0);
+  EXPECT_EQ(gDetruits, 4);
+  delete arbre;
 }
 
 TEST(Erreur, ReportsAndCurrentRoot) {
