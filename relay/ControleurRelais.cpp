@@ -70,10 +70,11 @@ TControleurRelais::TControleurRelais() {
     }
   };
   ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
-    if (EtatDemarrage != 0) Echec("liaison avec le serveur principal perdue");
+    if (EtatDemarrage != 0 && !arret) Echec("liaison avec le serveur principal perdue");
   };
   ClientRelais.DeconnexionApplicatif = [this](TKoClientServeur*, int32_t, TypeModeDeconnexionApplicatif aCause,
                                               TDateTime aParam) {
+    if (arret) return;
     if (aCause == MDA_AdresseIpBlacklistee) reconnexionInterditeJusqua = Now() + aParam;
     Echec("d\xE9" "connect\xE9 par le serveur principal (cause " + std::to_string(int(aCause)) + ")");
   };
@@ -155,6 +156,7 @@ void TControleurRelais::ActiverServeur() {
 }
 
 void TControleurRelais::ArreterTout() {
+  arret = true;
   MinuterieJournal.SetEnabled(false);
   FServeur.Desactiver(MDA_ArretFonctionServeur, CommunicationTcp | CommunicationUdp, true);
   ClientRelais.Desactiver(MDA_Silencieux, CommunicationTcp | CommunicationUdp, true);

@@ -52,6 +52,7 @@ private:
   void ActiverServeur();
   void AppliquerJournal();
 
+  bool arret = false;
   int32_t delaiRepriseMs = 0;
   int64_t repriseApresMs = 0;
   TDateTime reconnexionInterditeJusqua = 0;

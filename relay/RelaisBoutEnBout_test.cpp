@@ -1,0 +1,302 @@
+// The real vestral-relais between the stand-in main server and plain TCP
+// connections on loopback; every wait is bounded.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "relay/ControleurRelais.h"
+#include "relay/FichierParametresRelais.h"
+
+namespace RelaisBoutEnBout_detail {
+
+namespace fs = std::filesystem;
+
+std::string LireFichier(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+uint16_t PortLibre() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+bool Ecoute(uint16_t aPort) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(aPort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+template <class F>
+bool Attendre(F aCondition, int aMs = 20000) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+  while (std::chrono::steady_clock::now() < fin) {
+    if (aCondition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return aCondition();
+}
+
+// A child process; standard output and error go to a file.
+struct Processus {
+  pid_t pid = -1;
+  fs::path sortie;
+  Processus(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv, const fs::path& aSortie,
+            const std::string& aEntree = {})
+      : sortie(aSortie) {
+    int tube[2];
+    if (::pipe(tube) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      for (const auto& [k, v] : aEnv) ::setenv(k.c_str(), v.c_str(), 1);
+      int fd = ::open(aSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::dup2(tube[0], 0);
+      ::close(tube[1]);
+      std::vector<char*> argv;
+      for (const auto& a : aArgs) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(tube[0]);
+    if (!aEntree.empty()) (void)!::write(tube[1], aEntree.data(), aEntree.size());
+    ::close(tube[1]);
+  }
+  ~Processus() { Arreter(); }
+  std::string Sortie() const { return LireFichier(sortie); }
+  bool Contient(const std::string& aTexte) const { return Sortie().find(aTexte) != std::string::npos; }
+  // Exit code, or -1 when it did not end within the time.
+  int Attendre(int aMs = 20000) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    const bool fini = RelaisBoutEnBout_detail::Attendre([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, aMs);
+    if (!fini) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void Arreter() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (Attendre(10000) < 0 && pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+};
+
+struct Banc {
+  fs::path racine;
+  std::map<std::string, std::string> env;
+  Banc() {
+    racine = fs::temp_directory_path() / ("relais_e2e_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(racine);
+    for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
+    env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
+           {"VESTRAL_SERVICE_DIR", (racine / "svc").string()},
+           {"VESTRAL_RUNTIME_DIR", (racine / "run").string()},
+           {"VESTRAL_CONFIG_DIR", (racine / "cfg").string()},
+           {"XDG_RUNTIME_DIR", (racine / "run").string()},
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"ASAN_OPTIONS", "detect_leaks=0"}};
+  }
+  ~Banc() { fs::remove_all(racine); }
+  // Registered under the current user, so that a start by hand is the service.
+  void Enregistrer() {
+    auto e = env;
+    e["VESTRAL_MOT_DE_PASSE_SPR"] = "X";
+    Processus p({VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "1"}, e, racine / "install.txt");
+    EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
+  }
+  // Relay ports through "Relais.cfg".
+  uint16_t PreparerRelais(const std::string& aRelaisTxt) {
+    Enregistrer();
+    TParametresRelais p;
+    const uint16_t tcp = PortLibre();
+    p.PortTcpServeur = std::to_string(tcp);
+    p.PortUdpServeur = std::to_string(PortLibre());
+    EXPECT_TRUE(SauverParametresRelais(p, (racine / "data").string()));
+    std::ofstream(racine / "data" / "relais.txt", std::ios::binary) << aRelaisTxt << "\r\n";
+    return tcp;
+  }
+};
+
+struct ServeurPrincipal {
+  std::unique_ptr<Processus> p;
+  uint16_t port = 0;
+  ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom) {
+    p = std::make_unique<Processus>(std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", "0", "--spr", aSpr,
+                                                             "--niveau", "1"},
+                                    b.env, b.racine / aNom);
+    Attendre([&] { return p->Contient("PRET "); }, 20000);
+    std::istringstream s(p->Sortie().substr(p->Sortie().find("PRET ") + 5));
+    s >> port;
+  }
+};
+
+const std::string MotDePasseSpr = "MOTDEPASSE8";
+
+}  // namespace RelaisBoutEnBout_detail
+
+using namespace RelaisBoutEnBout_detail;
+
+TEST(RelaisBoutEnBout, ServiceEnregistreEtRetire) {
+  Banc b;
+  b.env["VESTRAL_MOT_DE_PASSE_SPR"] = MotDePasseSpr;
+  const auto svc = b.racine / "svc";
+  {
+    Processus p({VESTRAL_RELAIS_BIN, "-INSTALL", "127.0.0.1", "49300"}, b.env, b.racine / "i1.txt");
+    EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
+  }
+  const std::string unite = LireFichier(svc / "RelaisZELT80Service.service");
+  EXPECT_NE(unite.find("Description=Tarvelle - Relais ZELT80"), std::string::npos);
+  EXPECT_NE(unite.find("\"127.0.0.1\" \"49300\""), std::string::npos);
+  EXPECT_EQ(unite.find(MotDePasseSpr), std::string::npos);
+  EXPECT_EQ(unite.find(CoderMotDePasseService(MotDePasseSpr)), std::string::npos);
+  bool credential = false;
+  for (const auto& e : fs::directory_iterator(svc)) {
+    if (LireFichier(e.path()).find(CoderMotDePasseService(MotDePasseSpr)) == std::string::npos) continue;
+    credential = true;
+    struct stat st;
+    ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_TRUE(credential);
+  {
+    // Registered twice: a failure, said as such.
+    Processus p({VESTRAL_RELAIS_BIN, "/install", "127.0.0.1", "49300"}, b.env, b.racine / "i2.txt");
+    EXPECT_EQ(p.Attendre(), 1) << p.Sortie();
+    EXPECT_EQ(p.Sortie().find(MotDePasseSpr), std::string::npos);
+  }
+  {
+    Processus p({VESTRAL_RELAIS_BIN, "\\Uninstall"}, b.env, b.racine / "u1.txt");
+    EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
+  }
+  EXPECT_FALSE(fs::exists(svc / "RelaisZELT80Service.service"));
+  {
+    Processus p({VESTRAL_RELAIS_BIN, "-uninstall"}, b.env, b.racine / "u2.txt");
+    EXPECT_EQ(p.Attendre(), 1) << p.Sortie();
+  }
+}
+
+TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
+  Banc b;
+  b.env["VESTRAL_INTERVALLE_JOURNAL_MS"] = "300";
+  const uint16_t portRelais =
+      b.PreparerRelais("NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;");
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal1.txt");
+  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  EXPECT_FALSE(Ecoute(portRelais));
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port),
+                    CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.txt.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
+  const std::string sortie = relais.Sortie();
+  std::size_t pos = 0;
+  for (int e = 0; e <= 11; ++e) {
+    pos = sortie.find("Etat " + std::to_string(e) + "\n", pos);
+    ASSERT_NE(pos, std::string::npos) << "Etat " << e << "\n" << sortie;
+  }
+  EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
+  EXPECT_EQ(sortie.find(MotDePasseSpr), std::string::npos);
+
+  // The daily log: one head, one entry per tick.
+  const auto journaux = b.racine / "data" / "journaux" / "connexions_relais";
+  ASSERT_TRUE(Attendre([&] {
+    if (!fs::exists(journaux) || fs::is_empty(journaux)) return false;
+    const std::string j = LireFichier(fs::directory_iterator(journaux)->path());
+    std::size_t n = 0;
+    for (std::size_t p = 0; (p = j.find("<hr align", p)) != std::string::npos; ++p) ++n;
+    return n >= 2;
+  }));
+  const std::string j = LireFichier(fs::directory_iterator(journaux)->path());
+  EXPECT_EQ(j.find("<HTML>"), 0u);
+  EXPECT_EQ(j.find("<HTML>", 1), std::string::npos);
+
+  // The main server goes: the relay closes its port, goes back to 0 and comes back with a new one.
+  const uint16_t ancienPort = principal->port;
+  principal.reset();
+  EXPECT_TRUE(Attendre([&] { return !Ecoute(portRelais); }));
+  EXPECT_TRUE(Attendre([&] { return relais.Contient("nouvel essai"); }));
+  (void)ancienPort;
+  relais.Arreter();
+  EXPECT_TRUE(fs::exists(b.racine / "data" / "Client.cfg"));
+  EXPECT_EQ(LireFichier(b.racine / "data" / "relais.txt"),
+            "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;\r\n");
+}
+
+TEST(RelaisBoutEnBout, MotDePasseSprTropCourtNOuvrePasLePort) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, "COURT", "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("COURT")},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] { return relais.Contient("EcnPrincipalRelaisPasDeMotDePasseSPR"); }));
+  EXPECT_FALSE(Ecoute(portRelais));
+}
+
+TEST(RelaisBoutEnBout, MauvaisMotDePasseRepriseBornee) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("FAUX1234")},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
+  EXPECT_FALSE(Ecoute(portRelais));
+  EXPECT_EQ(relais.Sortie().find("Etat 9"), std::string::npos);
+  EXPECT_EQ(relais.Sortie().find("FAUX1234"), std::string::npos);
+}
+
+TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
+  Banc b;
+  b.PreparerRelais("NiveauSecurite:1;;");
+  {
+    auto env = b.env;
+    env["VESTRAL_LECTEUR_RESEAU"] = "1";
+    Processus p({VESTRAL_RELAIS_BIN, "127.0.0.1", "1", "00"}, env, b.racine / "reseau.txt");
+    EXPECT_EQ(p.Attendre(), 0);
+    EXPECT_FALSE(p.Contient("Etat 0"));
+  }
+  Processus premier({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), "00"}, b.env, b.racine / "p1.txt");
+  ASSERT_TRUE(Attendre([&] { return premier.Contient("Etat 0"); })) << premier.Sortie();
+  Processus second({VESTRAL_RELAIS_BIN, "127.0.0.1", "1", "00"}, b.env, b.racine / "p2.txt");
+  EXPECT_EQ(second.Attendre(), 0);
+  EXPECT_FALSE(second.Contient("Etat 0"));
+}
