@@ -17,7 +17,8 @@
 
 // Whole-array orders carry 145 entries.
 constexpr int32_t PlacesParJourMaximum = 144;
-constexpr uint32_t TailleImageLibellesHeures = 145 * 24 + 8;  // 3488
+constexpr uint32_t TailleImageLibellesHeures = 145 * 24 + 8;
+static_assert(TailleImageLibellesHeures == 3488);
 
 void InitialiserGrilleHoraire();
 void InitialiserLibellesHeures(TDateTime aDebut);

@@ -41,6 +41,7 @@ struct TypeCreneauSuspension {
 };
 
 constexpr uint32_t TailleInfosLogo = 624;
+static_assert(TypeEntreeGrilleHoraire::TailleImage == 24);
 
 struct TypeParametresBase {
   ShortString<40> NomBase;
