@@ -32,6 +32,10 @@ uintptr_t Adresse(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 TNoeudReferentiel::TNoeudReferentiel(const TClasseArticle* aClasse, TNoeudReferentiel* aParent)
     : Classe(aClasse), Parent(aParent) {
   Profondeur = aParent ? aParent->Profondeur + 1 : 0;
+  ClassesBases.SetAvecDoublons(false);
+  ClassesBases.SetToujoursTrie(true);
+  BasesEtTables.SetAvecDoublons(false);
+  BasesEtTables.SetToujoursTrie(true);
 }
 
 TNoeudReferentiel::~TNoeudReferentiel() {
@@ -74,7 +78,7 @@ std::string TNoeudReferentiel::Adresse() const {
 std::string TNoeudReferentiel::EnTexte() const {
   return Format("Classe = %s; Adresse = %s; Nombre champs = %d; Nombre tables = %d",
                 {std::string(Classe->Nom), Adresse(), static_cast<int32_t>(ChampsPublies.size()),
-                 static_cast<int32_t>(BasesEtTables.size())});
+                 BasesEtTables.NombreElements});
 }
 
 std::string TNoeudReferentiel::TracerProprietes() const {
@@ -119,28 +123,19 @@ TNoeudReferentiel* TNoeudReferentiel::NoeudPourClasse(const TClasseArticle* aCla
 }
 
 int32_t TNoeudReferentiel::PaireDeBase(TBase* aBase) const {
-  for (size_t i = 0; i < BasesEtTables.size(); ++i)
-    if (BasesEtTables[i].Base == aBase) return static_cast<int32_t>(i);
-  return -1;
+  int32_t i;
+  return BasesEtTables.Chercher(TypeBaseEtTable{aBase, nullptr}, i, DEBUT_RECHERCHE) ? i : -1;
 }
 
 namespace Referentiel_detail {
-bool AjouterPaire(std::vector<TypeBaseEtTable>& v, const TypeBaseEtTable& p) {
-  auto it = std::lower_bound(v.begin(), v.end(), p, [](const TypeBaseEtTable& a, const TypeBaseEtTable& b) {
-    return Adresse(a.Base) < Adresse(b.Base);
-  });
-  if (it != v.end() && it->Base == p.Base) return false;
-  v.insert(it, p);
-  return true;
-}
+bool AjouterPaire(TArrayOfBaseEtTable& v, const TypeBaseEtTable& p) { return v.Ajouter(p) != -1; }
 }  // namespace Referentiel_detail
 
 bool TNoeudReferentiel::AjouterTable(TCustomTable* aTable) {
   if (!Referentiel_detail::AjouterPaire(BasesEtTables, {aTable->Base, aTable})) return false;
   if (TBase* b = aTable->Base) {
     const TClass* lClasse = b->ClassType();
-    if (lClasse != TBase::StaticClass() && std::find(ClassesBases.begin(), ClassesBases.end(), lClasse) == ClassesBases.end())
-      ClassesBases.push_back(lClasse);
+    if (lClasse != TBase::StaticClass()) ClassesBases.Ajouter(lClasse);
     if (Parent) Parent->AjouterBase(b);
   }
   TReferentiel::MarquerPourVerification();
@@ -154,8 +149,8 @@ void TNoeudReferentiel::AjouterBase(TBase* aBase) {
 
 bool TNoeudReferentiel::RetirerTable(TCustomTable* aTable) {
   int32_t i = PaireDeBase(aTable->Base);
-  if (i < 0 || BasesEtTables[i].Table != aTable) return false;
-  BasesEtTables.erase(BasesEtTables.begin() + i);
+  if (i < 0 || BasesEtTables.GetElement(i).Table != aTable) return false;
+  BasesEtTables.SupprimerEtDecaler(i, false);
   if (aTable->Base && Parent) Parent->RetirerBase(aTable->Base);
   if (!EnDestruction) TReferentiel::MarquerPourVerification();
   return true;
@@ -163,7 +158,7 @@ bool TNoeudReferentiel::RetirerTable(TCustomTable* aTable) {
 
 bool TNoeudReferentiel::ContientBaseDansSousArbre(TBase* aBase) const {
   int32_t i = PaireDeBase(aBase);
-  if (i >= 0 && BasesEtTables[i].Table) return true;
+  if (i >= 0 && BasesEtTables.GetElement(i).Table) return true;
   for (const auto& f : Fils)
     if (f->ContientBaseDansSousArbre(aBase)) return true;
   return false;
@@ -171,17 +166,18 @@ bool TNoeudReferentiel::ContientBaseDansSousArbre(TBase* aBase) const {
 
 void TNoeudReferentiel::RetirerBase(TBase* aBase) {
   int32_t i = PaireDeBase(aBase);
-  if (i < 0 || BasesEtTables[i].Table || ContientBaseDansSousArbre(aBase)) return;
-  BasesEtTables.erase(BasesEtTables.begin() + i);
+  if (i < 0 || BasesEtTables.GetElement(i).Table || ContientBaseDansSousArbre(aBase)) return;
+  BasesEtTables.SupprimerEtDecaler(i, false);
   if (Parent) Parent->RetirerBase(aBase);
 }
 
 int32_t TNoeudReferentiel::ParcourirTables(TVisiteurTables& aVisiteur, TBase* aBase) {
   if (aBase) {
     int32_t i = PaireDeBase(aBase);
-    if (i >= 0 && BasesEtTables[i].Table) return aVisiteur.Traiter(BasesEtTables[i].Table);
+    if (i >= 0 && BasesEtTables.GetElement(i).Table) return aVisiteur.Traiter(BasesEtTables.GetElement(i).Table);
   } else {
-    std::vector<TypeBaseEtTable> lPaires = BasesEtTables;
+    std::vector<TypeBaseEtTable> lPaires;
+    for (int32_t i = 0; i < BasesEtTables.NombreElements; ++i) lPaires.push_back(BasesEtTables.GetElement(i));
     for (const auto& p : lPaires)
       if (p.Table)
         if (int32_t r = aVisiteur.Traiter(p.Table)) return r;
@@ -262,8 +258,12 @@ bool TReferentiel::RetirerTable(TCustomTable* aTable) {
 void TReferentiel::AjouterReference(TCustomChamp* aChamp, const TClasseArticle* aClasse) {
   TNoeudReferentiel* n = Racine()->NoeudPourClasse(aClasse);
   if (!n) return;
-  if (std::find(n->References.begin(), n->References.end(), aChamp) == n->References.end())
-    n->References.push_back(aChamp);
+  if (!n->References) {
+    n->References = std::make_unique<TArrayOfChamp>(32, true);
+    n->References->SetAvecDoublons(false);
+    n->References->SetModeComparaison(1);
+  }
+  n->References->Ajouter(aChamp);
   MarquerPourVerification();
 }
 
@@ -271,8 +271,7 @@ void TReferentiel::RetirerReference(TCustomChamp* aChamp, const TClasseArticle* 
   if (!RacineExiste()) return;
   TNoeudReferentiel* n = Racine()->NoeudDeClasse(aClasse);
   if (!n) return;
-  auto& v = n->References;
-  v.erase(std::remove(v.begin(), v.end(), aChamp), v.end());
+  if (n->References) n->References->Retirer(aChamp);
   if (!n->EnDestruction) MarquerPourVerification();
 }
 
@@ -286,7 +285,7 @@ namespace Referentiel_detail {
 void CopierNoeud(TNoeudReferentiel* n, TBase* aSource, TBase* aDestination) {
   int32_t i = n->PaireDeBase(aSource);
   if (i < 0) return;
-  if (TCustomTable* lSource = n->BasesEtTables[i].Table) {
+  if (TCustomTable* lSource = n->BasesEtTables.GetElement(i).Table) {
     TTable* lTable = aDestination->CreerTableVierge();
     lTable->AssignerStructure(lSource, aSource, aDestination);
     lTable->Base = aDestination;
@@ -373,7 +372,8 @@ void VerifierNoeud(TNoeudReferentiel* n, std::vector<std::string>& aMessages) {
     aMessages.push_back(
         Format("La classe du noeud parent (%s) n'est pas un anc\xEAtre de la classe du noeud (%s)",
                {std::string(n->Parent->Classe->Nom), std::string(n->Classe->Nom)}));
-  for (const TypeBaseEtTable& p : n->BasesEtTables) {
+  for (int32_t k = 0; k < n->BasesEtTables.NombreElements; ++k) {
+    const TypeBaseEtTable p = n->BasesEtTables.GetElement(k);
     if (p.Base) {
       if (n->Parent && n->Parent->PaireDeBase(p.Base) < 0)
         aMessages.push_back(Format("Le p\xE8re du noeud devrait avoir la m\xEAme base : %s", {n->EnTexte()}));

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ArrayOfClasses.h"
 #include "platform/Classes.h"
+#include "store/ArrayOfBaseEtTable.h"
+#include "store/ArrayOfChamp.h"
 #include "store/ProprietePubliee.h"
 #include "store/TypesArticle.h"
 
@@ -35,9 +38,9 @@ class TNoeudReferentiel : public TObject {
   std::vector<std::unique_ptr<TNoeudReferentiel>> Fils;
   std::vector<TChampPublieRef> ChampsPublies;  // own fields (inherited ones excluded)
   int32_t NombreChampsTotal = 0;                // inherited + own
-  std::vector<const TClass*> ClassesBases;
-  std::vector<TypeBaseEtTable> BasesEtTables;   // sorted by base address, one pair per base
-  std::vector<TCustomChamp*> References;
+  TArrayOfClasses ClassesBases{32, true};          // sorted, no duplicates
+  TArrayOfBaseEtTable BasesEtTables{32, true};     // sorted by base address, one pair per base
+  std::unique_ptr<TArrayOfChamp> References;       // made on first use; by address, no duplicates
   int32_t Profondeur = 0;
   int32_t Numero = 0;
   bool EnDestruction = false;

@@ -71,13 +71,13 @@ TEST_F(Referentiel, MessagesDeVerification) {
   TNoeudReferentiel* r = TReferentiel::Racine();
   int32_t i = r->PaireDeBase(&lBase);
   ASSERT_GE(i, 0);
-  const TypeBaseEtTable lPaire = r->BasesEtTables[i];
-  r->BasesEtTables.erase(r->BasesEtTables.begin() + i);
-  n->BasesEtTables.push_back({nullptr, nullptr});
+  const TypeBaseEtTable lPaire = r->BasesEtTables.GetElement(i);
+  r->BasesEtTables.SupprimerEtDecaler(i, false);
+  ASSERT_NE(n->BasesEtTables.Ajouter({nullptr, nullptr}), -1);
   m = TReferentiel::Verifier();
   const std::string lTexte = n->EnTexte();
-  n->BasesEtTables.pop_back();
-  r->BasesEtTables.insert(r->BasesEtTables.begin() + i, lPaire);
+  n->BasesEtTables.Retirer({nullptr, nullptr});
+  r->BasesEtTables.Ajouter(lPaire);
   EXPECT_NE(std::find(m.begin(), m.end(), "Le p\xE8re du noeud devrait avoir la m\xEAme base : " + lTexte), m.end());
   EXPECT_NE(std::find(m.begin(), m.end(), "Table et Base \xE0 NIL pour le noeud : " + lTexte), m.end());
   EXPECT_EQ(lBase.TableDeClasse(&TEssaiCible::Classe()), t);
