@@ -107,9 +107,9 @@ void EcrireBaseProfesseurSurDisquette(const std::string& aValeur) {
 
 void LireNombreBasesMemorisees() {
   std::int32_t n = 0;
-  // An unreadable number is a damaged setting: it gets its default back
+  // An unreadable or negative number is a damaged setting: it gets its default back
   // rather than stopping the program at start-up.
-  if (!TryStrToInt(LireValeurSession("NombreBasesMemorisees"), n)) {
+  if (!TryStrToInt(LireValeurSession("NombreBasesMemorisees"), n) || n < 0) {
     NombreBasesMemorisees = 5;
     EcrireNombreBasesMemorisees();
     return;

@@ -57,10 +57,13 @@ TEST_F(RegistreTest, ProductKeyAndDefaultNumberOfBases) {
   LireNombreBasesMemorisees();
   EXPECT_EQ(NombreBasesMemorisees, 8);
   // A damaged number is read as missing and written back with its default.
-  EcrireValeurSession("NombreBasesMemorisees", "huit");
-  LireNombreBasesMemorisees();
-  EXPECT_EQ(NombreBasesMemorisees, 5);
-  EXPECT_EQ(LireValeurSession("NombreBasesMemorisees"), "5");
+  for (const char* abime : {"huit", "-3", "99999999999"}) {
+    SCOPED_TRACE(abime);
+    EcrireValeurSession("NombreBasesMemorisees", abime);
+    LireNombreBasesMemorisees();
+    EXPECT_EQ(NombreBasesMemorisees, 5);
+    EXPECT_EQ(LireValeurSession("NombreBasesMemorisees"), "5");
+  }
 }
 
 TEST_F(RegistreTest, RecentBases) {
