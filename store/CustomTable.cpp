@@ -78,7 +78,7 @@ void TCustomTable::AssignerStructure(TCustomTable* aSource, TBase* aBaseSource, 
   Champs.clear();
   TParametreAssignationChamp lParametre(aBaseSource, aBaseDestination, aSource, this);
   Champs.Assigner(&aSource->Champs, &lParametre);
-  LignesLibres = aSource->LignesLibres;
+  LignesLibres.Assigner(&aSource->LignesLibres, nullptr);
   NombreArticles = aSource->NombreArticles;
   PremierChamp = Champs.front();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "core/ArrayOfCardinal.h"
 #include "store/ArrayOfChamp.h"
 #include "store/CustomChamp.h"
 #include "store/TypesArticle.h"
@@ -28,7 +29,15 @@ class TCustomTable : public TObject {
   TCustomChamp* PremierChamp = nullptr;
   int32_t NombreArticles = 0;
   std::unique_ptr<TFabriqueArticles> Fabrique;
-  std::vector<uint32_t> LignesLibres;
+  // Freed rows, reused last freed first.
+  struct TLignesLibres : TArrayOfCardinal {
+    TLignesLibres() : TArrayOfCardinal(32, true) {}
+    bool empty() const { return NombreElements == 0; }
+    size_t size() const { return static_cast<size_t>(NombreElements); }
+    uint32_t back() const { return GetElement(NombreElements - 1); }
+    void pop_back() { Supprimer(NombreElements - 1, false); }
+    void push_back(uint32_t aLigne) { Ajouter(aLigne); }
+  } LignesLibres;
   int32_t Erreur = 0;
 
   virtual bool AssignerChamps(TCustomTable* aTableSource, int32_t aLigneSource, int32_t aLigne);
