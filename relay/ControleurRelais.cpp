@@ -4,6 +4,7 @@
 
 #include "link/BlackListageClientServeur.h"
 #include "platform/Cp1252.h"
+#include "relay/RequetesServeurRelais.h"
 
 namespace ControleurRelais_detail {
 int64_t MaintenantMs() {
@@ -58,9 +59,20 @@ TControleurRelais::TControleurRelais() {
   ClientRelais.SurCommunicationPrete = [this](TKoClientServeur*, int32_t aIdent) {
     if (EtatDemarrage == 3 && aIdent == ClientRelais.GetIdentConnexion()) ChangerEtat(4);
   };
-  ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur&) {
+  ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur& aHost) {
+    NomBaseServeur = aHost.nomServeur.Texte();
     return true;
   };
+  ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
+                                    const uint8_t* aParametre, uint32_t aTaille) {
+    ExecuterRequeteServeur(aCode, aValeur, aTaille, aParametre);
+  };
+  FServeur.RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& aHost) {
+    aHost.nomServeur = NomBaseServeur.substr(0, 50);
+    aHost.version = {8, 0, 1, 4};
+  };
+  // A relayed request passes only for a connection the server half knows.
+  FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t) { return FServeur.ConnexionExiste(aIdent); };
   ClientRelais.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) {
     if (EtatDemarrage != 8) return;
     if (r == LoginOk && s <= AutoriseConsult) {

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
 #include "relay/ControleurRelais.h"
 #include "relay/FichierParametresRelais.h"
 
@@ -160,7 +162,8 @@ struct ServeurPrincipal {
   uint16_t port = 0;
   ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom) {
     p = std::make_unique<Processus>(std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", "0", "--spr", aSpr,
-                                                             "--niveau", "1"},
+                                                             "--niveau", "1", "--user", "DUP:dupont:secret1", "--user",
+                                                             "MAR:martin:secret2"},
                                     b.env, b.racine / aNom);
     Attendre([&] { return p->Contient("PRET "); }, 20000);
     std::istringstream s(p->Sortie().substr(p->Sortie().find("PRET ") + 5));
@@ -233,6 +236,24 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   }
   EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
   EXPECT_EQ(sortie.find(MotDePasseSpr), std::string::npos);
+
+  // Two clients relayed at once, each answered alone.
+  {
+    TClientTest a, c;
+    ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+    ASSERT_TRUE(c.Connecter(portRelais, "MAR", "martin", "secret2"));
+    EXPECT_EQ(a.resultatLogin, LoginOk);
+    EXPECT_EQ(c.resultatLogin, LoginOk);
+    const std::pair<TClientTest*, const char*> paires[] = {{&a, "pour A"}, {&c, "pour C"}};
+    for (const auto& [client, texte] : paires) {
+      char tampon[64] = {};
+      uint32_t taille = 0;
+      EXPECT_EQ(client->RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, texte, false, tampon, sizeof tampon, &taille), 1);
+      EXPECT_EQ(std::string(tampon, taille), texte);
+    }
+    a.Desactiver(MDA_Aucun, 0, true);
+    c.Desactiver(MDA_Aucun, 0, true);
+  }
 
   // The daily log: one head, one entry per tick.
   const auto journaux = b.racine / "data" / "journaux" / "connexions_relais";
