@@ -16,30 +16,32 @@ TFabriqueArticles::TFabriqueArticles(TCustomTable* aTable) : Table(aTable) {
   BrancherNoyauArticles();
 }
 
+namespace FabriqueArticles_detail {
+// Takes every object out of a list, then frees them.
+std::vector<TArticle*> Vider(TArrayOfArticle& aListe) {
+  std::vector<TArticle*> v;
+  for (int32_t i = 0; i < aListe.NombreElements; ++i) v.push_back(aListe.GetElement(i));
+  aListe.Vider();
+  return v;
+}
+}  // namespace FabriqueArticles_detail
+
 TFabriqueArticles::~TFabriqueArticles() {
   auto& f = NoyauArticles_detail::Fabriques();
   f.erase(std::remove(f.begin(), f.end(), this), f.end());
-  std::vector<TArticle*> lArticles;
-  lArticles.swap(Articles);
-  std::vector<TArticle*> lReserve;
-  lReserve.swap(Reserve);
-  for (TArticle* a : lArticles) delete a;
-  for (TArticle* a : lReserve) delete a;
+  for (TArticle* a : FabriqueArticles_detail::Vider(Articles)) delete a;
+  for (TArticle* a : FabriqueArticles_detail::Vider(Reserve)) delete a;
 }
 
 void TFabriqueArticles::Collecter() {
-  std::vector<TArticle*> lArticles;
-  lArticles.swap(Articles);
-  for (TArticle* a : lArticles) {
+  for (TArticle* a : FabriqueArticles_detail::Vider(Articles)) {
     if (!a) continue;
     if (a->Genre == GA_Transitoire)
       TracerLigneNoyau(Format("Attention : Collecter d'une instance valide : Class = %s; Handle = %d",
                               {a->ClassName(), a->Handle}));
     delete a;
   }
-  std::vector<TArticle*> lReserve;
-  lReserve.swap(Reserve);
-  for (TArticle* a : lReserve) delete a;
+  for (TArticle* a : FabriqueArticles_detail::Vider(Reserve)) delete a;
 }
 
 TArticle* TFabriqueArticles::CreerArticle(int32_t aLigne) {
@@ -52,52 +54,47 @@ TArticle* TFabriqueArticles::CreerArticle(int32_t aLigne) {
 
 TArticle* TFabriqueArticles::Article(int32_t aLigne) {
   if (aLigne < 0 || aLigne == AucuneLigne) return nullptr;
-  if (aLigne < static_cast<int32_t>(Articles.size()) && Articles[aLigne]) {
-    TArticle* a = Articles[aLigne];
+  if (!Articles.EmplacementVide(aLigne)) {
+    TArticle* a = Articles.GetValeur(aLigne);
     if (TArticle::EstVivant(a) && a->Ligne == aLigne) return a;
     // A released object is kept for the collection pass, never lost.
-    a->Invalider();
-    Reserve.push_back(a);
-    Articles[aLigne] = nullptr;
+    Articles.Supprimer(aLigne, true);
+    if (a) {
+      a->Invalider();
+      Reserve.Ajouter(a);
+    }
   }
   TArticle* a = CreerArticle(aLigne);
-  if (!a) return nullptr;
-  if (aLigne >= static_cast<int32_t>(Articles.size())) Articles.resize(aLigne + 1, nullptr);
-  Articles[aLigne] = a;
+  if (a) Articles.SetValeur(a, aLigne);
   return a;
 }
 
 void TFabriqueArticles::Liberer(int32_t aLigne) {
-  if (aLigne < 0 || aLigne >= static_cast<int32_t>(Articles.size()) || !Articles[aLigne]) return;
-  TArticle* a = Articles[aLigne];
-  Articles[aLigne] = nullptr;
+  if (aLigne < 0 || Articles.EmplacementVide(aLigne)) return;
+  TArticle* a = Articles.GetValeur(aLigne);
+  Articles.Supprimer(aLigne, true);
+  if (!a) return;
   a->Invalider();
-  Reserve.push_back(a);
+  Reserve.Ajouter(a);
 }
 
-namespace FabriqueArticles_detail {
-void InsererParHandle(std::vector<TArticle*>& aListe, TArticle* aArticle) {
-  auto it = std::lower_bound(aListe.begin(), aListe.end(), aArticle,
-                             [](const TArticle* x, const TArticle* y) { return x->Handle < y->Handle; });
-  if (it == aListe.end() || *it != aArticle) aListe.insert(it, aArticle);
+TFabriqueTransitoires::TFabriqueTransitoires(TCustomTable* aTable) : TFabriqueArticles(aTable) {
+  // Both lists sorted by creation order, each object once.
+  for (TArrayOfArticle* l : {&Articles, &Reserve}) {
+    l->SetModeComparaison(1);
+    l->SetAvecDoublons(false);
+    l->SetToujoursTrie(true);
+  }
 }
-bool RetirerParHandle(std::vector<TArticle*>& aListe, TArticle* aArticle) {
-  auto it = std::lower_bound(aListe.begin(), aListe.end(), aArticle,
-                             [](const TArticle* x, const TArticle* y) { return x->Handle < y->Handle; });
-  if (it == aListe.end() || *it != aArticle) return false;
-  aListe.erase(it);
-  return true;
-}
-}  // namespace FabriqueArticles_detail
 
 TArticle* TFabriqueTransitoires::CreerArticle(int32_t aLigne) { return TFabriqueArticles::CreerArticle(aLigne); }
 
 TArticle* TFabriqueTransitoires::ObtenirArticle(TCustomTable* aTable, int32_t aLigne1) {
   auto* lTable = static_cast<TTableDeTransitoires*>(Table);
   TArticle* a = nullptr;
-  if (!Reserve.empty()) {
-    a = Reserve.back();
-    Reserve.pop_back();
+  if (Reserve.NombreElements > 0) {
+    a = Reserve.GetElement(Reserve.NombreElements - 1);
+    Reserve.SupprimerEtDecaler(Reserve.NombreElements - 1, false);
     a->Etat = EI_Valide;
     a->PositionIndex = AucuneLigne;
   } else {
@@ -107,7 +104,7 @@ TArticle* TFabriqueTransitoires::ObtenirArticle(TCustomTable* aTable, int32_t aL
     lTable->Lier(aLigne1 - 1, aTable, true, a->Ligne);
   else if (!aTable)
     a->ViderTransitoire();
-  FabriqueArticles_detail::InsererParHandle(Articles, a);
+  Articles.Ajouter(a);
   return a;
 }
 
@@ -115,8 +112,10 @@ void TFabriqueTransitoires::RendreArticle(TArticle* aArticle) {
   auto* lTable = static_cast<TTableDeTransitoires*>(Table);
   if (lTable->ChampOrigine && aArticle->Ligne != AucuneLigne)
     lTable->ChampOrigine->SetReference(AucuneLigne, nullptr, aArticle->Ligne);
-  if (FabriqueArticles_detail::RetirerParHandle(Articles, aArticle)) {
+  int32_t i;
+  if (Articles.Chercher(aArticle, i, DEBUT_RECHERCHE)) {
+    Articles.SupprimerEtDecaler(i, false);
     aArticle->Etat = EI_Detruite;
-    FabriqueArticles_detail::InsererParHandle(Reserve, aArticle);
+    Reserve.Ajouter(aArticle);
   }
 }

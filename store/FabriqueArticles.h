@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
+#include "store/ArrayOfArticle.h"
 #include "store/TypesArticle.h"
 
 class TFabriqueArticles : public TObject {
@@ -15,8 +16,8 @@ class TFabriqueArticles : public TObject {
   ~TFabriqueArticles() override;
 
   TCustomTable* Table = nullptr;
-  std::vector<TArticle*> Articles;  // table factory: position = row
-  std::vector<TArticle*> Reserve;   // released objects
+  TArrayOfArticle Articles{32, true};  // objects in use; a table factory keeps row r at slot r
+  TArrayOfArticle Reserve{32, true};   // released objects kept for reuse
 
   virtual void Collecter();
   virtual TArticle* CreerArticle(int32_t aLigne);
@@ -28,7 +29,7 @@ class TFabriqueArticles : public TObject {
 class TFabriqueTransitoires : public TFabriqueArticles {
   VESTRAL_CLASSE(TFabriqueTransitoires)
  public:
-  using TFabriqueArticles::TFabriqueArticles;
+  explicit TFabriqueTransitoires(TCustomTable* aTable);
   TArticle* CreerArticle(int32_t aLigne) override;
   TArticle* ObtenirArticle(TCustomTable* aTable, int32_t aLigne1);
   void RendreArticle(TArticle* aArticle);
