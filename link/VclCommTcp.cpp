@@ -423,6 +423,8 @@ bool TCommunicationTcpClient::Connecte() const {
 
 void TCommunicationTcpClient::Connecte(QTcpSocket* aSocket) {
   CodeErreur = 0;
+  // Small frames leave at once (the option only holds on a connected socket).
+  aSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   IpServeur = aSocket->peerAddress().toString().toStdString();
   if (SurConnexion) SurConnexion(this, identConnexion, 0);
   RelancerMaintien();
@@ -494,7 +496,6 @@ bool TCommunicationTcpClient::Ouvrir() {
   int port = ResoudrePort(portDistant, "tcp");
   if (port < 0) return false;
   socketClient = new QTcpSocket(contexte);
-  socketClient->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   QTcpSocket* s = socketClient;
   QObject::connect(s, &QTcpSocket::connected, contexte, [this, s] { Connecte(s); });
   BrancherLecture(s);
@@ -1430,6 +1431,7 @@ void TCommunicationTcpServeur::ContacterClients() {
     lance = true;
     QObject::connect(s, &QTcpSocket::connected, contexte, [this, s, i] {
       if (i >= clientsAContacter.size() || clientsAContacter[i].socket != s) return;
+      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
       PConnexion c = NouvelleConnexion(s, AdresseSocket(s));
       clientsAContacter[i].enCours = false;
       if (c) {

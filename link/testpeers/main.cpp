@@ -2,6 +2,9 @@
 //   --port-tcp N --port-udp N (0: any free port) --spr PASSWORD
 //   --user CODE:LOGIN:PASSWORD[:PASSWORD2] (repeatable) --niveau 1..4
 //   --taille-stream N --nom APPLICATION
+//   --relais-vers PORT: instead, a relay pair (the system's own) logged in as
+//   guest on the stand-in listening at 127.0.0.1:PORT, serving on --port-tcp
+
 // Prints "PRET <tcp port> <udp port>" once listening; ends on SIGTERM/SIGINT.
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
 
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
   using namespace ServeurTestMain_detail;
   std::string portTcp = "0", portUdp = "0", spr, nom = "VESTRAL";
   int niveau = 1;
+  std::string relaisVers;
   int32_t tailleStream = 20000;
   std::vector<TIdentiteTest> identites;
   for (int i = 1; i < argc; ++i) {
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
     else if (a == "--niveau") niveau = std::atoi(valeur().c_str());
     else if (a == "--taille-stream") tailleStream = std::atoi(valeur().c_str());
     else if (a == "--nom") nom = valeur();
+    else if (a == "--relais-vers") relaisVers = valeur();
     else if (a == "--user") {
       auto p = Decouper(valeur());
       if (p.size() < 3) {
@@ -61,6 +67,18 @@ int main(int argc, char** argv) {
   }
   TBoucleEvenements& boucle = TBoucleEvenements::Instance();
   boucle.InstallerSignaux();
+  if (!relaisVers.empty()) {
+    TRelaisTest relais;
+    relais.serveur.SetPortTcpLocal(portTcp);
+    if (!relais.Demarrer(static_cast<uint16_t>(std::atoi(relaisVers.c_str())), spr, portTcp)) {
+      std::fprintf(stderr, "relais: connexion au serveur impossible\n");
+      return 1;
+    }
+    std::printf("PRET %u 0\n", relais.Port());
+    std::fflush(stdout);
+    while (!boucle.Terminated() && relais.client.GetTcpActif()) boucle.HandleMessage();
+    return 0;
+  }
   TServeurTest serveur(identites, spr, niveau);
   serveur.tailleStream = tailleStream;
   serveur.SetNomApplication(nom);

@@ -73,7 +73,7 @@ bool TClientTest::Connecter(uint16_t aPort, const std::string& aCode, const std:
   return AttendreCondition([this] { return loginRecu; }, 15000);
 }
 
-bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasseSpr) {
+bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasseSpr, const std::string& aPortLocal) {
   client.Partenaire = &serveur;
   serveur.Partenaire = &client;
   client.SetNomApplication("VESTRAL");
@@ -88,7 +88,7 @@ bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasse
   client.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) { loginOk = r == LoginOk && s <= AutoriseConsult; };
   if (!client.Activer(CommunicationTcp)) return false;
   if (!AttendreCondition([this] { return loginOk; }, 15000)) return false;
-  serveur.SetPortTcpLocal("0");
+  serveur.SetPortTcpLocal(aPortLocal);
   return serveur.Activer(CommunicationTcp);
 }
 

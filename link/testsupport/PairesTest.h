@@ -53,6 +53,6 @@ struct TRelaisTest {
   TKoClientRelais client;
   TKoServeurRelais serveur;
   bool loginOk = false;
-  bool Demarrer(uint16_t aPortServeur, const std::string& aMotDePasseSpr);
+  bool Demarrer(uint16_t aPortServeur, const std::string& aMotDePasseSpr, const std::string& aPortLocal = "0");
   uint16_t Port() const { return serveur.GetCommunicationTcp()->PortEcoute(); }
 };
