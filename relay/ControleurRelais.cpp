@@ -60,6 +60,14 @@ TControleurRelais::TControleurRelais() {
     if (EtatDemarrage == 3 && aIdent == ClientRelais.GetIdentConnexion()) ChangerEtat(4);
   };
   ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur& aHost) {
+    if (!VersionAcceptee(aHost.version)) {
+      // Closing the link from inside its own delivery is left to the loop.
+      TBoucleEvenements::Instance().Poster([this] {
+        ClientRelais.Desactiver(MDA_VersionsIncompatibles, CommunicationTcp, true);
+        if (EtatDemarrage != 0) Echec("version du serveur principal refus\xE9" "e");
+      });
+      return true;
+    }
     NomBaseServeur = aHost.nomServeur.Texte();
     return true;
   };

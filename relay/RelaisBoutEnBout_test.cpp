@@ -321,3 +321,54 @@ TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
   EXPECT_EQ(second.Attendre(), 0);
   EXPECT_FALSE(second.Contient("Etat 0"));
 }
+
+namespace RelaisBoutEnBout_detail {
+// A bare TCP connection from aSource: true when the relay keeps it open (no
+// close within a short wait), false when it is cut at once.
+bool ConnexionGardee(const char* aSource, uint16_t aPort) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in src{};
+  src.sin_family = AF_INET;
+  ::inet_pton(AF_INET, aSource, &src.sin_addr);
+  ::bind(s, reinterpret_cast<sockaddr*>(&src), sizeof src);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(aPort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool gardee = false;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    timeval tv{0, 400000};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char c[512];
+    ssize_t n;
+    for (int i = 0; i < 50 && (n = ::recv(s, c, sizeof c, 0)) > 0; ++i) {
+    }
+    gardee = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  ::close(s);
+  return gardee;
+}
+}  // namespace RelaisBoutEnBout_detail
+
+TEST(RelaisBoutEnBout, ListeNoireDuNiveauEtCredential) {
+  Banc b;
+  const uint16_t portRelais =
+      b.PreparerRelais("NiveauSecurite:4;ParametreSecuriteClientServeurPrivilegiees:127.0.0.3:127.0.0.3:;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  // The password comes from the service's credential file.
+  fs::create_directories(b.racine / "cred");
+  std::ofstream(b.racine / "cred" / "motdepasse") << CoderMotDePasseService(MotDePasseSpr) << "\n";
+  auto env = b.env;
+  env["CREDENTIALS_DIRECTORY"] = (b.racine / "cred").string();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  // Level 4: 50 points a bare connection, black-listed at 300.
+  int gardees = 0;
+  for (int i = 0; i < 12 && ConnexionGardee("127.0.0.2", portRelais); ++i) ++gardees;
+  EXPECT_GE(gardees, 5);
+  EXPECT_LE(gardees, 7);
+  EXPECT_FALSE(ConnexionGardee("127.0.0.2", portRelais));
+  // Never a privileged address.
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(ConnexionGardee("127.0.0.3", portRelais)) << i;
+}
