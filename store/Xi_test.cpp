@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -448,5 +449,101 @@ TEST(Xi, MatchesAReferenceUnderRandomChanges)
     if (lIt != lParGroupe.end()) {
       EXPECT_EQ(XiNumeroCourant(t.E), lIt->second);
     }
+  }
+}
+
+namespace Xi_test_detail {
+
+uint64_t ComparaisonsComptees = 0;
+
+int32_t ComparerEnComptant(const void* aA, const void* aB, int32_t aLongueur)
+{
+  ++ComparaisonsComptees;
+  return ComparaisonCardinaux(aA, aB, aLongueur);
+}
+
+struct CoutsParOperation
+{
+  double Inserer, Chercher, Modifier, Supprimer;
+};
+
+// Key comparisons per operation on a table of n records with a unique index
+// and an index holding only four distinct keys (n/4 records per key).
+CoutsParOperation MesurerComparaisons(uint32_t aNombre)
+{
+  Enreg* E = nullptr;
+  XiCreer(E, 0, sizeof(Enreg), 2);
+  XiDefinirIndex(E, 1, 1, true);
+  XiDefinirIndex(E, 2, 1, false);
+  XiDefinirSegment(E, 1, 1, &E->Ident, 4, ComparerEnComptant);
+  XiDefinirSegment(E, 2, 1, &E->Groupe, 4, ComparerEnComptant);
+  std::mt19937 lAlea(aNombre);
+  std::vector<uint32_t> lIdents(aNombre);
+  for (uint32_t i = 0; i < aNombre; ++i)
+    lIdents[i] = i * 7u;
+  std::shuffle(lIdents.begin(), lIdents.end(), lAlea);
+  CoutsParOperation c{};
+  auto lMesurer = [](double& aCout, uint32_t aOperations, auto&& aTravail) {
+    ComparaisonsComptees = 0;
+    aTravail();
+    aCout = double(ComparaisonsComptees) / aOperations;
+  };
+  lMesurer(c.Inserer, aNombre, [&] {
+    for (uint32_t lIdent : lIdents) {
+      std::memset(E, 0, sizeof(Enreg));
+      E->Ident = lIdent;
+      E->Groupe = lIdent % 4;
+      XiInserer(E);
+    }
+  });
+  lMesurer(c.Chercher, aNombre, [&] {
+    for (uint32_t i = 0; i < aNombre; ++i) {
+      E->Ident = lIdents[i];
+      XiChercher(E, 1);
+      E->Groupe = i % 4;
+      XiChercher(E, 2);
+    }
+  });
+  const uint32_t lMoitie = aNombre / 2;
+  lMesurer(c.Modifier, lMoitie, [&] {
+    for (uint32_t n = 1; n <= lMoitie; ++n) {
+      XiAllerA(E, n);
+      E->Groupe = (E->Groupe + 1) % 4;
+      XiModifier(E);
+    }
+  });
+  lMesurer(c.Supprimer, lMoitie, [&] {
+    for (uint32_t n = 1; n <= aNombre; n += 2) {
+      XiAllerA(E, n);
+      XiSupprimer(E);
+    }
+  });
+  XiLiberer(E);
+  return c;
+}
+
+}  // namespace Xi_test_detail
+
+TEST(Xi, KeyComparisonsPerOperationStayLogarithmic)
+{
+  // Among many equal keys an entry is still found by (key, number) in a
+  // logarithmic number of comparisons: sixteen times more records add a few
+  // comparisons per operation, never a factor.
+  const auto lPetit = Xi_test_detail::MesurerComparaisons(4096);
+  const auto lGrand = Xi_test_detail::MesurerComparaisons(65536);
+  const struct
+  {
+    const char* Nom;
+    double Petit, Grand;
+  } lCas[] = {{"insert", lPetit.Inserer, lGrand.Inserer},
+              {"search", lPetit.Chercher, lGrand.Chercher},
+              {"modify", lPetit.Modifier, lGrand.Modifier},
+              {"delete", lPetit.Supprimer, lGrand.Supprimer}};
+  for (const auto& c : lCas) {
+    RecordProperty(c.Nom, std::to_string(c.Petit) + " -> " + std::to_string(c.Grand));
+    // log2 grows from 12 to 16; allow a third more plus slack for tree shape.
+    EXPECT_LE(c.Grand, c.Petit * 16.0 / 12.0 * 1.25 + 4) << c.Nom << " " << c.Petit << " -> " << c.Grand;
+    // Two indexes, each a binary search over the entries.
+    EXPECT_LE(c.Grand, 2 * 4 * 16.0) << c.Nom;
   }
 }
