@@ -160,8 +160,8 @@ struct Banc {
 struct ServeurPrincipal {
   std::unique_ptr<Processus> p;
   uint16_t port = 0;
-  ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom) {
-    p = std::make_unique<Processus>(std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", "0", "--spr", aSpr,
+  ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom, uint16_t aPort = 0) {
+    p = std::make_unique<Processus>(std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(aPort), "--spr", aSpr,
                                                              "--niveau", "1", "--user", "DUP:dupont:secret1", "--user",
                                                              "MAR:martin:secret2"},
                                     b.env, b.racine / aNom);
@@ -251,9 +251,20 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
       EXPECT_EQ(client->RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, texte, false, tampon, sizeof tampon, &taille), 1);
       EXPECT_EQ(std::string(tampon, taille), texte);
     }
+    // The main server cuts the relay: every relayed client is told, the relay comes back.
+    c.RequeteAuServeur(TServeurTest::CodeDeconnecter, 0, 0, nullptr, false, nullptr, 0);
+    EXPECT_TRUE(AttendreCondition([&] { return a.deconnexions > 0 && c.deconnexions > 0; }, 15000));
+    EXPECT_EQ(a.derniereCause, MDA_ArretFonctionServeur);
     a.Desactiver(MDA_Aucun, 0, true);
     c.Desactiver(MDA_Aucun, 0, true);
   }
+  auto nombreEtat11 = [&] {
+    std::size_t n = 0;
+    const std::string s = relais.Sortie();
+    for (std::size_t p = 0; (p = s.find("Etat 11\n", p)) != std::string::npos; ++p) ++n;
+    return n;
+  };
+  EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 2 && Ecoute(portRelais); }, 30000)) << relais.Sortie();
 
   // The daily log: one head, one entry per tick.
   const auto journaux = b.racine / "data" / "journaux" / "connexions_relais";
@@ -268,12 +279,14 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   EXPECT_EQ(j.find("<HTML>"), 0u);
   EXPECT_EQ(j.find("<HTML>", 1), std::string::npos);
 
-  // The main server goes: the relay closes its port, goes back to 0 and comes back with a new one.
-  const uint16_t ancienPort = principal->port;
+  // The main server dies: the relay closes its port, retries, and serves again once it is back.
+  const uint16_t portPrincipal = principal->port;
   principal.reset();
   EXPECT_TRUE(Attendre([&] { return !Ecoute(portRelais); }));
   EXPECT_TRUE(Attendre([&] { return relais.Contient("nouvel essai"); }));
-  (void)ancienPort;
+  principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal2.txt", portPrincipal);
+  ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
+  EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 3 && Ecoute(portRelais); }, 70000)) << relais.Sortie();
   relais.Arreter();
   EXPECT_TRUE(fs::exists(b.racine / "data" / "Client.cfg"));
   EXPECT_EQ(LireFichier(b.racine / "data" / "relais.txt"),
