@@ -212,6 +212,9 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 5:
       ChangerEtat(6);
+      // Synchronous; ends with the answer, the loss of the link or the time-out.
+      if (!ClientRelais.DemanderProfilsServeurs() && Journal) Journal("profils des serveurs non re\xE7us");
+      if (EtatDemarrage != 6) break;  // the link went meanwhile
       ChangerEtat(7);
       aFini = false;
       break;
