@@ -1233,10 +1233,20 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
   // A target that cannot be written to is skipped; the others still get the frame.
   for (auto& c : cibles) {
     if (!c->socket) continue;
-    const uint8_t* envoye = nullptr;
-    uint32_t taille = 0;
-    if (!ChiffrerPaquet(aPaquet, aTaille, envoye, taille, c->chiffrementEnvoi)) continue;
-    EnvoyerOctets(c->socket, envoye, taille);
+    if (c->chiffrementEnvoi.mode != 2) {
+      EnvoyerOctets(c->socket, aPaquet, aTaille);
+      continue;
+    }
+    if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) continue;
+    if (!c->chiffreur) c->chiffreur = std::make_shared<TClassCryptageClientServeur>();
+    std::vector<uint8_t>& trame = c->trameEnvoi;
+    c->chiffreur->Chiffrer(c->chiffrementEnvoi.cle, aPaquet, aTaille, trame);
+    const uint32_t f = static_cast<uint32_t>(trame.size());
+    trame.insert(trame.begin(), TailleEntetePaquet, 0);
+    trame[0] = VersionPaquet;
+    trame[1] = 2;
+    EcrireUInt32LE(trame.data() + 2, f);
+    EnvoyerOctets(c->socket, trame.data(), static_cast<uint32_t>(trame.size()));
   }
 }
 

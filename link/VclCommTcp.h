@@ -314,6 +314,9 @@ struct TypeConnexion {
   bool directe = true;
   uint8_t indicateur = 1;
   TypeChiffrementConnexion chiffrementEnvoi, chiffrementReception;
+  // The connection's own cipher for sending: keyed once, kept between frames.
+  std::shared_ptr<TClassCryptageClientServeur> chiffreur;
+  std::vector<uint8_t> trameEnvoi;
   // Free data of the owner (the stand-in server keeps its handshake state here).
   std::shared_ptr<void> extension;
 };
