@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "base/GrilleHoraire.h"
+#include "base/InfosLogo.h"
+#include "base/OrdresParametres.h"
 #include "link/CodeTraitement.h"
 
 std::function<void(const std::array<int32_t, 148>&)> ProcedureAppliquerCompteursArticles;
@@ -52,4 +55,26 @@ bool ExecuterRequeteServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, 
   auto it = m.find(lFamille);
   if (it == m.end()) return true;
   return it->second ? it->second(aCode, aValeur, aTaille, aParametre) : false;
+}
+
+
+void InstallerGestionnairesOrdresBase() {
+  GestionnaireOrdreServeur(0x00010000) = [](uint32_t c, uint32_t v, uint32_t t, const uint8_t* p) {
+    return AppliquerOrdreParametre(c, v, p, t);
+  };
+  GestionnaireOrdreServeur(0x00020000) = [](uint32_t c, uint32_t, uint32_t t, const uint8_t* p) {
+    return AppliquerOrdreInfosEtablissement(c, p, t);
+  };
+  GestionnaireOrdreServeur(0x00030000) = [](uint32_t c, uint32_t v, uint32_t t, const uint8_t* p) {
+    return ExecuterOrdreInfosLogo(c, v, t, p);
+  };
+  GestionnaireOrdreServeur(0x00040000) = [](uint32_t c, uint32_t, uint32_t t, const uint8_t* p) {
+    return AppliquerOrdreLibellesHeures(c, p, t);
+  };
+  GestionnaireOrdreServeur(0x00050000) = [](uint32_t c, uint32_t, uint32_t t, const uint8_t* p) {
+    return AppliquerOrdreDimensionsGrille(c, p, t);
+  };
+  GestionnaireOrdreServeur(0x00060000) = [](uint32_t c, uint32_t, uint32_t t, const uint8_t* p) {
+    return AppliquerOrdreParametreDivers(c, p, t);
+  };
 }

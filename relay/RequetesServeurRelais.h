@@ -24,3 +24,6 @@ extern std::function<void(const std::array<int32_t, 148>&)> ProcedureAppliquerCo
 
 bool ExecuterRequeteServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre);
 bool ExecuterOrdreCompteurs(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre);
+
+// Fills the slots of the base parameter families (0x01 to 0x06).
+void InstallerGestionnairesOrdresBase();

@@ -27,8 +27,10 @@
 #include "platform/ServiceManager.h"
 #include "platform/Unites.h"
 #include "relay/ControleurRelais.h"
+#include "base/ParametresGeneraux.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
+#include "relay/RequetesServeurRelais.h"
 #include "relay/TablesDemarrage.h"
 #include "store/ApplicationZelt.h"
 #include "store/HooksTraduction.h"
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
   try {
     InitialiserRegistre(VersionProduit);
     InitialiserTablesDemarrage();
+    InitialiserParametresGeneraux();
+    InstallerGestionnairesOrdresBase();
   } catch (const std::exception& e) {
     Ecrire(e.what());
   }
