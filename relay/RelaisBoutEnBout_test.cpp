@@ -208,6 +208,9 @@ TEST(RelaisBoutEnBout, ServiceEnregistreEtRetire) {
   {
     Processus p({VESTRAL_RELAIS_BIN, "\\Uninstall"}, b.env, b.racine / "u1.txt");
     EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
+    EXPECT_TRUE(p.Contient("Modification r\u00e9ussie ! Au prochain d\u00e9marrage de l'ordinateur, VESTRAL serveur ne sera "
+                           "plus ex\u00e9cut\u00e9 comme un service NT."))
+        << p.Sortie();
   }
   EXPECT_FALSE(fs::exists(svc / "RelaisZELT80Service.service"));
   {
