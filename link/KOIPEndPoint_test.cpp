@@ -19,7 +19,7 @@ TEST(IPAddress, ParseEtTryParse) {
   EXPECT_EQ(TIPAddress::TryParse("10.0.0.1"), nullptr);
   TErreur* e = TIPAddress::TryParse("serveur");
   ASSERT_NE(e, nullptr);
-  EXPECT_NE(e->Message.find("serveur n'est pas une adresse valide"), std::string::npos) << e->Message;
+  EXPECT_EQ(e->Message, "la cha\xEEne serveur n'est pas une adresse valide");  // Windows-1252
   delete e;
   EXPECT_EQ(TIPAddress::Loopback()->ToString(), "127.0.0.1");
   EXPECT_EQ(TIPAddress::Any()->ToString(), "0.0.0.0");
