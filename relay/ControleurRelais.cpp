@@ -13,6 +13,13 @@ int64_t MaintenantMs() {
 }
 }  // namespace ControleurRelais_detail
 
+bool RequeteAutoriseeEnModeExclusif(uint32_t aCode, bool aPrivilegiee) {
+  if (aPrivilegiee)
+    return (aCode >= 0x80820000 && aCode <= 0x80820304) || (aCode >= 0x80090000 && aCode <= 0x80090006) ||
+           (aCode >= 0x80720001 && aCode <= 0x80720002);
+  return (aCode >= 0x80820000 && aCode <= 0x80820002) || aCode == 0x80090001 || aCode == 0x80720001;
+}
+
 std::string CoderMotDePasseService(const std::string& aMotDePasse) {
   static const char* const h = "0123456789ABCDEF";
   std::string s;
@@ -79,8 +86,12 @@ TControleurRelais::TControleurRelais() {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);
     aHost.version = {8, 0, 1, 4};
   };
-  // A relayed request passes only for a connection the server half knows.
-  FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t) { return FServeur.ConnexionExiste(aIdent); };
+  FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t aCode) {
+    auto lConnexion = FServeur.GetCommunicationTcp()->Connexion(aIdent);
+    if (!lConnexion) return false;
+    if (!FServeur.GetCommunicationTcp()->modeExclusif) return true;
+    return RequeteAutoriseeEnModeExclusif(aCode, lConnexion->modeExclusif);
+  };
   ClientRelais.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) {
     if (EtatDemarrage != 8) return;
     if (r == LoginOk && s <= AutoriseConsult) {

@@ -58,6 +58,10 @@ private:
   TDateTime reconnexionInterditeJusqua = 0;
 };
 
+// What a relayed connection may ask while the main server is in exclusive
+// mode: photo, letter and category-image operations when privileged, else reads.
+bool RequeteAutoriseeEnModeExclusif(uint32_t aCode, bool aPrivilegiee);
+
 // Upper-case hex coding of the password for the service's credential file and back.
 std::string CoderMotDePasseService(const std::string& aMotDePasse);
 bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse);

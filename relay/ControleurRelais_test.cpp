@@ -29,3 +29,17 @@ TEST(ControleurRelais, MotDePasseDuService) {
   EXPECT_FALSE(DecoderMotDePasseService("ABC", lu));
   EXPECT_FALSE(DecoderMotDePasseService("ZZ", lu));
 }
+
+TEST(ControleurRelais, FiltreModeExclusif) {
+  struct Cas {
+    uint32_t code;
+    bool privilegiee, autorisee;
+  };
+  const Cas cas[] = {
+      {0x80820000, false, true},  {0x80820002, false, true},  {0x80820003, false, false}, {0x80820304, true, true},
+      {0x80820305, true, false},  {0x80090001, false, true},  {0x80090000, false, false}, {0x80090006, true, true},
+      {0x80090007, true, false},  {0x80720001, false, true},  {0x80720002, false, false}, {0x80720002, true, true},
+      {0x80010000, true, false},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(RequeteAutoriseeEnModeExclusif(c.code, c.privilegiee), c.autorisee) << std::hex << c.code;
+}
