@@ -4,7 +4,9 @@
 
 #include "link/BlackListageClientServeur.h"
 #include "platform/Cp1252.h"
+#include "platform/Format.h"
 #include "relay/RequetesServeurRelais.h"
+#include "store/Traduction.h"
 
 namespace ControleurRelais_detail {
 int64_t MaintenantMs() {
@@ -97,17 +99,51 @@ TControleurRelais::TControleurRelais() {
     if (r == LoginOk && s <= AutoriseConsult) {
       ChangerEtat(9);
     } else {
-      Echec("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")");
+      std::string lTexte;
+      switch (r) {
+        case UtilisateurDejaLogue: lTexte = TraduireCle("EcnLicencesLoginDejaLogue"); break;
+        case MotDePasseIncorrect:
+        case LoginInconnu:
+          lTexte = TraduireCle("EcnLicencesIdentifiantsOuMotsDePasseIncorrects") + " " + TraduireCle("EcnLicencesVeuillezRecommencer");
+          break;
+        case ConnexionInternetInterdite: lTexte = TraduireCle("EcnLicencesConnexionInternetInterdite"); break;
+        case ConnexionRefusee: lTexte = TraduireCle("EcnLicencesConnexionRefusee"); break;
+        default: break;
+      }
+      Echec("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")" +
+            (lTexte.empty() ? std::string() : " : " + lTexte));
     }
   };
   ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
     if (EtatDemarrage != 0 && !arret) Echec("liaison avec le serveur principal perdue");
   };
-  ClientRelais.DeconnexionApplicatif = [this](TKoClientServeur*, int32_t, TypeModeDeconnexionApplicatif aCause,
+  // The relay's own disconnection (its ident or 0): said by cause; the loss of
+  // the link that follows moves the state machine.
+  ClientRelais.DeconnexionApplicatif = [this](TKoClientServeur*, int32_t aIdent, TypeModeDeconnexionApplicatif aCause,
                                               TDateTime aParam) {
     if (arret) return;
-    if (aCause == MDA_AdresseIpBlacklistee) reconnexionInterditeJusqua = Now() + aParam;
-    Echec("d\xE9" "connect\xE9 par le serveur principal (cause " + std::to_string(int(aCause)) + ")");
+    const int32_t lPropre = ClientRelais.GetIdentConnexion();
+    if (aIdent != lPropre && aIdent != 0 && lPropre != 0) return;
+    std::string lTexte;
+    try {
+    switch (aCause) {
+      case MDA_DeconnexionParAdministrateur:
+      case MDA_ArretFonctionServeur: lTexte = TraduireCle("EcnNetClientConnectionInterrompue"); break;
+      case MDA_AdresseIpInterdite: lTexte = TraduireCle("EcnNetClientAdresseIpNonAutorisee"); break;
+      case MDA_AdresseIpInterditeACeTypeDeClient:
+        lTexte = Format(TraduireCle("EcnNetClientAdresseIpNonAutoriseeFormat"),
+                        {TraduireCle("EcnNetClientAdresseIpNonAutoriseeLeRelais")});
+        break;
+      case MDA_AdresseIpBlacklistee:
+        if (aParam > 0 && aParam < 1) reconnexionInterditeJusqua = Now() + aParam;
+        lTexte = TraduireCle("EcnNetClientBlacklistage") + " " + TraduireCle("EcnNetClientBlacklistageReconnexionUlterieure");
+        break;
+      default: break;
+    }
+    } catch (const std::exception& e) {
+      lTexte = e.what();
+    }
+    if (!lTexte.empty() && Journal) Journal(lTexte);
   };
 }
 
