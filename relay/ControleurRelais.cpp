@@ -158,6 +158,7 @@ bool TControleurRelais::Charger() {
   FServeur.SetPortUdpLocal(Parametres.PortUdpServeur);
   FServeur.SetPortTcpLocal(Parametres.PortTcpServeur);
   FServeur.Options = Parametres.Options;
+  FServeur.SetNomBase(Parametres.NomBase);
   std::string lErreur;
   bool ok = true;
   try {

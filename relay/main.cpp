@@ -149,6 +149,7 @@ int ExecuterService(const std::vector<std::string>& aArgs) {
   TFichierClientCfg lClientCfg;
   try {
     lClientCfg.ChargerClientCfg();
+    c.ClientRelais.SetPortUdpDistant(lClientCfg.Parametres.PortUdpServeur);
   } catch (const std::exception& e) {
     Ecrire(e.what());
   }
