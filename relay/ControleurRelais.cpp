@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "relay/RequetesServeurRelais.h"
 #include "store/Traduction.h"
+#include "users/VCLRegis.h"
 
 namespace ControleurRelais_detail {
 int64_t MaintenantMs() {
@@ -22,33 +23,16 @@ bool RequeteAutoriseeEnModeExclusif(uint32_t aCode, bool aPrivilegiee) {
   return (aCode >= 0x80820000 && aCode <= 0x80820002) || aCode == 0x80090001 || aCode == 0x80720001;
 }
 
-std::string CoderMotDePasseService(const std::string& aMotDePasse) {
-  static const char* const h = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : aMotDePasse) {
-    s += h[c >> 4];
-    s += h[c & 15];
-  }
-  return s;
-}
+std::string CoderMotDePasseService(const std::string& aMotDePasse) { return CrypterChaine(aMotDePasse, true); }
 
 bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse) {
   std::string c = aCode;
   while (!c.empty() && (c.back() == '\n' || c.back() == '\r')) c.pop_back();
-  if (c.size() % 2) return false;
-  auto v = [](char x) -> int {
-    if (x >= '0' && x <= '9') return x - '0';
-    if (x >= 'A' && x <= 'F') return x - 'A' + 10;
-    if (x >= 'a' && x <= 'f') return x - 'a' + 10;
-    return -1;
-  };
-  std::string r;
-  for (std::size_t i = 0; i < c.size(); i += 2) {
-    const int a = v(c[i]), b = v(c[i + 1]);
-    if (a < 0 || b < 0) return false;
-    r += char(a * 16 + b);
-  }
-  aMotDePasse = r;
+  std::string texte = CrypterChaine(c, false);
+  // The coder answers malformed input with an empty text: only the coding of
+  // the empty password itself may decode to it.
+  if (texte.empty() && c != CrypterChaine("", true)) return false;
+  aMotDePasse = texte;
   return true;
 }
 

@@ -62,6 +62,6 @@ private:
 // mode: photo, letter and category-image operations when privileged, else reads.
 bool RequeteAutoriseeEnModeExclusif(uint32_t aCode, bool aPrivilegiee);
 
-// Upper-case hex coding of the password for the service's credential file and back.
+// The password coded by the program's string coder, for the service's command line or credential file, and back.
 std::string CoderMotDePasseService(const std::string& aMotDePasse);
 bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse);
