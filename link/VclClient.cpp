@@ -20,6 +20,39 @@ TKoClient* clientLien = nullptr;
 int32_t LireEntierC(const uint8_t* p) { return static_cast<int32_t>(LireUInt32LE(p)); }
 
 std::string NomHote31() { return NomMachineLocale().substr(0, 31); }
+
+// One insert (0), modify (1) or delete-by-ident (2) order on an account table. aLire fills a
+// record from the order's image and says whether it could. The current position is kept,
+// or moved to the last record when the order left fewer.
+template <class TEnreg, class FInserer, class FLire>
+bool AppliquerOrdreTable(TTableEnregistrements<TEnreg>& aTable, uint8_t aAction, int32_t aIdent,
+                         bool (*aChercher)(int32_t), FInserer aInserer, FLire aLire) {
+  int pos = aTable.Position();
+  bool fait = false;
+  if (aAction == 0) {
+    TEnreg e;
+    fait = aLire(e) && aInserer(std::move(e));
+  } else if (aChercher(aIdent)) {
+    if (aAction == 1) {
+      fait = aLire(aTable.Courant());
+    } else if (aAction == 2) {
+      aTable.SupprimerCourant();
+      fait = true;
+    }
+  }
+  aTable.Restaurer(std::min<int>(pos, static_cast<int>(aTable.Nombre()) - 1));
+  return fait;
+}
+
+// Reader of a fixed-layout image of at least aTailleMin bytes.
+template <class TEnreg>
+auto LecteurImage(const uint8_t* aImage, uint32_t aTaille, uint32_t aTailleMin) {
+  return [=](TEnreg& aCible) {
+    if (aTaille < aTailleMin) return false;
+    aCible = TEnreg::Lire(aImage);
+    return true;
+  };
+}
 }  // namespace VclClient_detail
 
 using namespace VclClient_detail;
@@ -74,72 +107,27 @@ bool AppliquerOrdreUtilisateur(const uint8_t* aOrdre, uint32_t aTaille) {
       t->DefinirPositionCourante(std::min<int32_t>(pos, static_cast<int32_t>(t->Nombre()) - 1));
       return fait;
     }
-    case 2: {
+    case 2:
       if (!TableUtilisateurs) CreerTableUtilisateurs();
-      int pos = TableUtilisateurs->Position();
-      bool fait = false;
-      if (action == 0) {
-        TypeEnregistrementUtilisateur u;
-        try {
-          TSerializationTypeUtilisateur s;
-          s.Deserialiser(image, tailleImage);
-          s.CopierVers(u);
-          fait = InsererUtilisateur(std::move(u));
-        } catch (const std::exception&) {
-        }
-      } else if (ChercherUtilisateurParIdent(ident)) {
-        if (action == 1) {
-          try {
-            TSerializationTypeUtilisateur s;
-            s.Deserialiser(image, tailleImage);
-            s.CopierVers(TableUtilisateurs->Courant());
-            fait = true;
-          } catch (const std::exception&) {
-          }
-        } else if (action == 2) {
-          TableUtilisateurs->SupprimerCourant();
-          fait = true;
-        }
-      }
-      TableUtilisateurs->Restaurer(std::min<int>(pos, static_cast<int>(TableUtilisateurs->Nombre()) - 1));
-      return fait;
-    }
-    case 3: {
+      return AppliquerOrdreTable(*TableUtilisateurs, action, ident, ChercherUtilisateurParIdent, InsererUtilisateur,
+                                 [&](TypeEnregistrementUtilisateur& aCible) {
+                                   try {
+                                     TSerializationTypeUtilisateur s;
+                                     s.Deserialiser(image, tailleImage);
+                                     s.CopierVers(aCible);
+                                     return true;
+                                   } catch (const std::exception&) {
+                                     return false;
+                                   }
+                                 });
+    case 3:
       if (!TableGroupesUtilisateurs) CreerTableGroupesUtilisateurs();
-      int pos = TableGroupesUtilisateurs->Position();
-      bool fait = false;
-      if (action == 0) {
-        if (tailleImage >= 72) fait = InsererGroupe(TypeEnregistrementGroupeUtilisateurs::Lire(image));
-      } else if (ChercherGroupeParIdent(ident)) {
-        if (action == 1 && tailleImage >= 72) {
-          TableGroupesUtilisateurs->Courant() = TypeEnregistrementGroupeUtilisateurs::Lire(image);
-          fait = true;
-        } else if (action == 2) {
-          TableGroupesUtilisateurs->SupprimerCourant();
-          fait = true;
-        }
-      }
-      TableGroupesUtilisateurs->Restaurer(std::min<int>(pos, static_cast<int>(TableGroupesUtilisateurs->Nombre()) - 1));
-      return fait;
-    }
-    case 4: {
+      return AppliquerOrdreTable(*TableGroupesUtilisateurs, action, ident, ChercherGroupeParIdent, InsererGroupe,
+                                 LecteurImage<TypeEnregistrementGroupeUtilisateurs>(image, tailleImage, 72));
+    case 4:
       if (!TableAffectations) CreerTableAffectations();
-      int pos = TableAffectations->Position();
-      bool fait = false;
-      if (action == 0) {
-        if (tailleImage >= 16) fait = InsererAffectation(TypeEnregistrementAffectation::Lire(image));
-      } else if (ChercherAffectationParIdent(ident)) {
-        if (action == 1 && tailleImage >= 16) {
-          TableAffectations->Courant() = TypeEnregistrementAffectation::Lire(image);
-          fait = true;
-        } else if (action == 2) {
-          TableAffectations->SupprimerCourant();
-          fait = true;
-        }
-      }
-      TableAffectations->Restaurer(std::min<int>(pos, static_cast<int>(TableAffectations->Nombre()) - 1));
-      return fait;
-    }
+      return AppliquerOrdreTable(*TableAffectations, action, ident, ChercherAffectationParIdent, InsererAffectation,
+                                 LecteurImage<TypeEnregistrementAffectation>(image, tailleImage, 16));
     default:
       return false;
   }
