@@ -460,17 +460,26 @@ std::vector<uint8_t> SerialiserUtilisateurCrypte(const TypeEnregistrementUtilisa
   return TSerializationTypeUtilisateurCrypte().Serialiser(c);
 }
 
-bool DeserialiserUtilisateurCrypte(const uint8_t* aDonnees, size_t aTaille, TypeEnregistrementUtilisateur& aUtilisateur) {
+namespace Utilisateurs_detail {
+// Reads a coded image into its coded record, then into the plain one; false on a bad image.
+template <class TSerialisation, class TCrypte, class TClair>
+bool DeserialiserCrypte(const uint8_t* aDonnees, size_t aTaille, TClair& aClair,
+                        void (*aDepuis)(const TCrypte&, TClair&)) {
   try {
-    TSerializationTypeUtilisateurCrypte s;
+    TSerialisation s;
     s.Deserialiser(aDonnees, aTaille);
-    TypeEnregistrementUtilisateurCrypte c;
+    TCrypte c;
     s.CopierVers(c);
-    DepuisUtilisateurCrypte(c, aUtilisateur);
+    aDepuis(c, aClair);
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+}  // namespace Utilisateurs_detail
+
+bool DeserialiserUtilisateurCrypte(const uint8_t* aDonnees, size_t aTaille, TypeEnregistrementUtilisateur& aUtilisateur) {
+  return DeserialiserCrypte<TSerializationTypeUtilisateurCrypte>(aDonnees, aTaille, aUtilisateur, DepuisUtilisateurCrypte);
 }
 
 std::vector<uint8_t> SerialiserGroupeCrypte(const TypeEnregistrementGroupeUtilisateurs& aGroupe) {
@@ -480,16 +489,7 @@ std::vector<uint8_t> SerialiserGroupeCrypte(const TypeEnregistrementGroupeUtilis
 }
 
 bool DeserialiserGroupeCrypte(const uint8_t* aDonnees, size_t aTaille, TypeEnregistrementGroupeUtilisateurs& aGroupe) {
-  try {
-    TSerializationTypeGroupeUtilisateursCrypte s;
-    s.Deserialiser(aDonnees, aTaille);
-    TypeEnregistrementGroupeUtilisateursCrypte c;
-    s.CopierVers(c);
-    DepuisGroupeCrypte(c, aGroupe);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return DeserialiserCrypte<TSerializationTypeGroupeUtilisateursCrypte>(aDonnees, aTaille, aGroupe, DepuisGroupeCrypte);
 }
 
 // --- requests ---
