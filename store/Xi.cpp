@@ -252,6 +252,19 @@ Xi_detail::TypePageXi& PageDe(TypeEnteteXi* aTable, uint32_t aNumero)
   return aTable->Pages[(aNumero - 1) / aTable->EnregistrementsParPage];
 }
 
+// The table of aHandle when it has a live current record; else null, with StatutXi set to aSansCourant.
+TypeEnteteXi* TableAvecCourant(void* aHandle, int32_t aSansCourant)
+{
+  if (aHandle) {
+    TypeEnteteXi* lTable = Entete(aHandle);
+    uint32_t lNumero = lTable->NumeroCourant;
+    if (lNumero != 0 && lTable->Vivants.EstVivant(lNumero))
+      return lTable;
+  }
+  StatutXi = aSansCourant;
+  return nullptr;
+}
+
 }  // namespace Xi_impl
 
 
@@ -510,16 +523,10 @@ bool XiInserer(void* aHandle)
 
 bool XiSupprimer(void* aHandle)
 {
-  if (!aHandle) {
-    StatutXi = XI_SUPPRESSION_SANS_COURANT;
+  TypeEnteteXi* lTable = Xi_impl::TableAvecCourant(aHandle, XI_SUPPRESSION_SANS_COURANT);
+  if (!lTable)
     return false;
-  }
-  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   uint32_t lNumero = lTable->NumeroCourant;
-  if (lNumero == 0 || !lTable->Vivants.EstVivant(lNumero)) {
-    StatutXi = XI_SUPPRESSION_SANS_COURANT;
-    return false;
-  }
   uint8_t* lEnreg = Xi_impl::AdresseEnregistrement(lTable, lNumero);
   for (uint32_t i = 0; i < lTable->NombreIndex; ++i) {
     Xi_detail::TypeIndexXi& lIndex = lTable->Index[i];
@@ -540,16 +547,10 @@ bool XiSupprimer(void* aHandle)
 
 bool XiModifier(void* aHandle)
 {
-  if (!aHandle) {
-    StatutXi = XI_MODIFICATION_SANS_COURANT;
+  TypeEnteteXi* lTable = Xi_impl::TableAvecCourant(aHandle, XI_MODIFICATION_SANS_COURANT);
+  if (!lTable)
     return false;
-  }
-  TypeEnteteXi* lTable = Xi_impl::Entete(aHandle);
   uint32_t lNumero = lTable->NumeroCourant;
-  if (lNumero == 0 || !lTable->Vivants.EstVivant(lNumero)) {
-    StatutXi = XI_MODIFICATION_SANS_COURANT;
-    return false;
-  }
   if (Xi_impl::DoublonSurIndexUniques(lTable)) {
     StatutXi = XI_DOUBLON_MODIFICATION;
     return false;
