@@ -30,6 +30,17 @@ struct TCommande {
   explicit TCommande(CodeTraitement aCode) { EmpilerCommande(aCode); }
   ~TCommande() { DepilerCommande(); }
 };
+
+// The file image of a memory record sent to the server, made from a copy of the record
+// (which may be the table's own buffer).
+std::vector<uint8_t> ImageFichier(TUniteTable& aUnite, const void* aEnregistrement)
+{
+  const uint8_t* lDebut = static_cast<const uint8_t*>(aEnregistrement);
+  std::vector<uint8_t> lCopie(lDebut, lDebut + aUnite.Description().TailleMemoire);
+  std::vector<uint8_t> lImage(aUnite.Description().TailleImage);
+  aUnite.VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+  return lImage;
+}
 }  // namespace ModeleTable_detail
 
 TUniteTable* UniteDeNumero(int32_t aNumeroTable)
@@ -319,9 +330,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   if (!e) return false;
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
-    std::vector<uint8_t> lCopie(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
-    std::vector<uint8_t> lImage(FDescription.TailleImage);
-    VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
                                  FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
@@ -373,11 +382,9 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
   if (!e) return false;
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
-    std::vector<uint8_t> lCopie(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
-    std::vector<uint8_t> lImage(FDescription.TailleImage);
     const uint32_t lIdent = Ident();
     EmpilerPosition();
-    VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
     DepilerPosition();
     return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), FDescription.AttenteServeur) != 0;
   }
