@@ -169,6 +169,23 @@ TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere)
   EXPECT_EQ(lien.Marques, 1);  // only the local create
 }
 
+TEST_F(ModeleTableTest, ServerRoadModifySendsTheWholeImageUnderTheCurrentIdent)
+{
+  auto a = RecordEnfant(0, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  lien.Connecte = true;
+  auto b = RecordEnfant(0, "b", 7);
+  EXPECT_TRUE(Enfant.Modifier(CodeModifier, b.data()));
+
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Code, CodeModifier);
+  EXPECT_EQ(lien.Requetes[0].Valeur, 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 7, 0, 0, 0}));
+  EXPECT_EQ(Enfant.Ident(), 1u);
+  EXPECT_EQ(Enfant.Nombre(), 1u);
+}
+
 TEST_F(ModeleTableTest, WalkerSurvivesCallbackDeletingEachRecord)
 {
   for (int i = 0; i < 9; ++i) {
