@@ -152,6 +152,39 @@ bool TKoServeur::Redemarrer() {
   return true;
 }
 
+void TKoServeur::CompterConnexions(TCompteConnexions& aCompte) const {
+  aCompte = {};
+  const TCommunicationTcpServeur* lTcp = GetCommunicationTcp();
+  if (!lTcp) return;
+  TTableProfilsServeurs* lProfils = TableProfilsServeurs();
+  for (const auto& [lIdent, c] : lTcp->Connexions()) {
+    if (!c || c->statut > AutoriseConsult) continue;
+    switch (c->genreClient) {
+      case GP_Client: {
+        if (c->identProfil != IdentProfilServeur) break;
+        const std::string lCode(c->codeUtilisateur.Vue());
+        const bool lConsult = c->statut == AutoriseConsult;
+        if (lCode == "SPR") ++(lConsult ? aCompte.ConsultSpr : aCompte.ModifSpr);
+        else if (lCode == "INV") ++(lConsult ? aCompte.ConsultInvite : aCompte.ModifInvite);
+        else ++(lConsult ? aCompte.ConsultUtilisateurs : aCompte.ModifUtilisateurs);
+        break;
+      }
+      case GP_ServeurHttp:
+      case GP_ServiceWeb: ++aCompte.ServeursWeb; break;
+      case GP_Relais: ++aCompte.Relais; break;
+      case GP_Serveur:
+        if (lProfils) {
+          // The lookup moves the table's current record: put it back.
+          const int32_t lPosition = lProfils->PositionCourante();
+          if (lProfils->ChercherParIdent(c->identProfil)) ++aCompte.Serveurs;
+          lProfils->DefinirPositionCourante(lPosition);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
 void TKoServeur::DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {
   if (ConnexionExiste(aIdent)) GetCommunicationTcp()->FermerConnexionCourante(aCause, 0);
 }

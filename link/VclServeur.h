@@ -18,6 +18,19 @@
 
 class TKoClientRelais;
 
+// Logged-in connections of a server (access status below AutoriseConsult + 1),
+// counted by kind; clients of the server's own profile by access and user code.
+struct TCompteConnexions {
+  int32_t ModifSpr = 0, ModifInvite = 0, ModifUtilisateurs = 0;
+  int32_t ConsultSpr = 0, ConsultInvite = 0, ConsultUtilisateurs = 0;
+  int32_t ServeursWeb = 0;  // GP_ServeurHttp and GP_ServiceWeb
+  int32_t Relais = 0;
+  int32_t Serveurs = 0;  // main servers of a known profile
+  int32_t Clients() const {
+    return ModifSpr + ModifInvite + ModifUtilisateurs + ConsultSpr + ConsultInvite + ConsultUtilisateurs;
+  }
+};
+
 using TOnVerifierAccesInvite = std::function<bool(uint32_t aIdentEtendu, uint8_t& aResultCnx)>;
 
 class TKoServeur : public TKoClientServeur {
@@ -54,6 +67,7 @@ public:
   void EnvoyerFinRequete();
   bool Redemarrer();
   void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aCause);
+  void CompterConnexions(TCompteConnexions& aCompte) const;
   TClassLimitationDemandeDePresence& GetLimitationPresence() { return GetCommunicationUdp()->LimiteurPresence(); }
   void Loaded();
 

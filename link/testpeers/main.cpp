@@ -2,10 +2,13 @@
 //   --port-tcp N --port-udp N (0: any free port) --spr PASSWORD
 //   --user CODE:LOGIN:PASSWORD[:PASSWORD2] (repeatable) --niveau 1..4
 //   --taille-stream N --nom APPLICATION
+//   --version A.B.C.D: version announced in the host description (8.0.1.4)
 //   --relais-vers PORT: instead, a relay pair (the system's own) logged in as
 //   guest on the stand-in listening at 127.0.0.1:PORT, serving on --port-tcp
 
-// Prints "PRET <tcp port> <udp port>" once listening; ends on SIGTERM/SIGINT.
+// Prints "PRET <tcp port> <udp port>" once listening, and "DECONNEXION <ident>
+// cause <n>" on stderr for each disconnection a peer announces; ends on
+// SIGTERM/SIGINT.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   std::string relaisVers;
   int32_t tailleStream = 20000;
   std::vector<TIdentiteTest> identites;
+  TVersionHost version{8, 0, 1, 4};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto valeur = [&]() -> std::string {
@@ -53,6 +57,16 @@ int main(int argc, char** argv) {
     else if (a == "--taille-stream") tailleStream = std::atoi(valeur().c_str());
     else if (a == "--nom") nom = valeur();
     else if (a == "--relais-vers") relaisVers = valeur();
+    else if (a == "--version") {
+      const std::string v = valeur();
+      unsigned m[4];
+      char fin;
+      if (std::sscanf(v.c_str(), "%u.%u.%u.%u%c", &m[0], &m[1], &m[2], &m[3], &fin) != 4) {
+        std::fprintf(stderr, "--version A.B.C.D\n");
+        return 2;
+      }
+      version = {m[0], m[1], m[2], m[3]};
+    }
     else if (a == "--user") {
       auto p = Decouper(valeur());
       if (p.size() < 3) {
@@ -81,6 +95,10 @@ int main(int argc, char** argv) {
   }
   TServeurTest serveur(identites, spr, niveau);
   serveur.tailleStream = tailleStream;
+  serveur.versionHost = version;
+  serveur.SurDeconnexionAnnoncee = [](int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {
+    std::fprintf(stderr, "DECONNEXION %d cause %d\n", aIdent, static_cast<int>(aCause));
+  };
   serveur.SetNomApplication(nom);
   serveur.SetPortTcpLocal(portTcp);
   serveur.SetPortUdpLocal(portUdp);

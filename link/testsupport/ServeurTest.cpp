@@ -95,9 +95,9 @@ TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const s
   SetNomApplication("VESTRAL");
   SurVerifierAccesRelais = [](uint32_t, uint8_t&) { return true; };
   SurVerifierAccesEtendu = [](uint32_t, uint8_t&) { return true; };
-  RemplirHost = [](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& h) {
+  RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& h) {
     h.nomServeur = "Serveur de test";
-    h.version = {8, 0, 1, 4};
+    h.version = versionHost;
   };
   ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) { Executer(i, r, v, p, t); };
   SurPreparerStream = [this](TKoClientServeur*, std::vector<uint8_t>& aStream, const std::string&, TypeGenreStream) {
@@ -259,6 +259,7 @@ bool TServeurTest::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const
 }
 
 void TServeurTest::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+  if (SurDeconnexionAnnoncee) SurDeconnexionAnnoncee(aIdentConnexion, aCause);
   // A relayed client that left: its sub-connection goes.
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (PConnexion c = t->Connexion(aIdentConnexion); c && c->identConnexion != c->identParent) t->SupprimerSousConnexion(aIdentConnexion);

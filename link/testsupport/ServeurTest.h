@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
   TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1);
 
   int32_t tailleStream = 20000;  // bytes of the stream served
+  TVersionHost versionHost{8, 0, 1, 4};  // announced in the host description
+  // Told of every disconnection a peer announces (ident, cause).
+  std::function<void(int32_t, TypeModeDeconnexionApplicatif)> SurDeconnexionAnnoncee;
   std::vector<uint8_t> dernierStreamRecu;
   int requetesExecutees = 0;
 
