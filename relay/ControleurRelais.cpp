@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "relay/RequetesServeurRelais.h"
 #include "store/Traduction.h"
+#include "ui/VclDialogue.h"
 #include "users/VCLRegis.h"
 
 namespace ControleurRelais_detail {
@@ -72,6 +73,7 @@ TControleurRelais::TControleurRelais() {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);
     aHost.version = {8, 0, 1, 4};
   };
+  FServeur.SurRequeteDesactivationTcp = [this](TKoClientServeur*) { return ServeurDesactivationQuery(); };
   FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t aCode) {
     auto lConnexion = FServeur.GetCommunicationTcp()->Connexion(aIdent);
     if (!lConnexion) return false;
@@ -167,6 +169,27 @@ void TControleurRelais::TickJournal() {
   } catch (const std::exception& e) {
     if (Journal) Journal(e.what());
   }
+}
+
+std::string TexteDesactivationServeur(const TCompteConnexions& aCompte) {
+  const int32_t lUtilisateurs = aCompte.Clients();
+  const int32_t lWeb = aCompte.ServeursWeb;
+  std::string lTexte;
+  if (lUtilisateurs == 1) lTexte = TraduireCle("EcnServeurPrincipalUtilisateurConnecte") + ".\r\n";
+  else if (lUtilisateurs > 1)
+    lTexte = std::to_string(lUtilisateurs) + " " + TraduireCle("EcnServeurPrincipalUtilisateursConnectes") + ".\r\n";
+  if (lWeb == 1) lTexte += TraduireCle("EcnServeurPrincipalServeurWebConnecte") + ".\r\n";
+  else if (lWeb > 1) lTexte += std::to_string(lWeb) + " " + TraduireCle("EcnServeurPrincipalServeursWebConnectes") + ".\r\n";
+  if (!lTexte.empty()) lTexte += TraduireCle("EcnServeurPrincipalConfirmerDesactivation");
+  return lTexte;
+}
+
+bool TControleurRelais::ServeurDesactivationQuery() {
+  TCompteConnexions lCompte;
+  FServeur.CompterConnexions(lCompte);
+  const std::string lTexte = TexteDesactivationServeur(lCompte);
+  if (lTexte.empty()) return true;
+  return MessageKal(true, lTexte, "", gmkConfirmation, bmkOui | bmkNon) == mrYes;
 }
 
 bool TControleurRelais::VersionAcceptee(const TVersionHost& v) {

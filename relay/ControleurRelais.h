@@ -44,6 +44,10 @@ public:
   // The log timer's tick (tests force it).
   void TickJournal();
   int32_t DelaiReprise() const { return delaiRepriseMs; }
+  // Asked by the server half before it closes when not forced: with users or
+  // web servers connected, a Yes/No question (Yes by default, so headless the
+  // server half stops). True to allow.
+  bool ServeurDesactivationQuery();
 
 private:
   void ChangerEtat(int32_t aEtat);
@@ -57,6 +61,10 @@ private:
   int64_t repriseApresMs = 0;
   TDateTime reconnexionInterditeJusqua = 0;
 };
+
+// The question put before the server half stops; empty when no user nor web
+// server is connected (then nothing is asked).
+std::string TexteDesactivationServeur(const TCompteConnexions& aCompte);
 
 // What a relayed connection may ask while the main server is in exclusive
 // mode: photo, letter and category-image operations when privileged, else reads.

@@ -1,6 +1,15 @@
 #include "relay/ControleurRelais.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
+#include "ui/VclDialogue.h"
 
 TEST(ControleurRelais, VersionDuServeurPrincipal) {
   TControleurRelais c;
@@ -42,4 +51,88 @@ TEST(ControleurRelais, FiltreModeExclusif) {
       {0x80010000, true, false},
   };
   for (const Cas& c : cas) EXPECT_EQ(RequeteAutoriseeEnModeExclusif(c.code, c.privilegiee), c.autorisee) << std::hex << c.code;
+}
+
+// Logged-in connections of a live server, counted by kind, access and user code
+// (one login per server: the process's user tables are shared with the client).
+TEST(ControleurRelais, CompterConnexionsDUnServeur) {
+  struct Cas {
+    const char *code, *login, *motDePasse;
+    int32_t statut;
+    int32_t TCompteConnexions::*compteur;
+  };
+  const Cas cas[] = {{"DUP", "dupont", "secret1", DemandeModif, &TCompteConnexions::ModifUtilisateurs},
+                     {"DUP", "dupont", "secret1", DemandeConsult, &TCompteConnexions::ConsultUtilisateurs},
+                     {"SPR", "SPR", "MOTDEPASSE8", DemandeModif, &TCompteConnexions::ModifSpr}};
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(std::string(k.code) + " " + std::to_string(k.statut));
+    TServeurTest serveur({{"DUP", "dupont", "secret1", ""}}, "MOTDEPASSE8");
+    serveur.SetPortTcpLocal("0");
+    serveur.SetPortUdpLocal("0");
+    ASSERT_TRUE(serveur.Activer(CommunicationTcp));
+    const uint16_t port = serveur.GetCommunicationTcp()->PortEcoute();
+    TCompteConnexions compte;
+    compte.Relais = 7;  // every counter starts from 0
+    serveur.CompterConnexions(compte);
+    EXPECT_EQ(compte.Clients() + compte.Relais + compte.ServeursWeb + compte.Serveurs, 0);
+
+    TClientTest client;
+    ASSERT_TRUE(client.Connecter(port, k.code, k.login, k.motDePasse, k.statut));
+    ASSERT_EQ(client.resultatLogin, LoginOk);
+    // A bare TCP connection that never logs in is not counted.
+    const int anonyme = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(anonyme, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::size_t avant = serveur.GetCommunicationTcp()->Connexions().size();
+    EXPECT_TRUE(AttendreCondition([&] { return serveur.GetCommunicationTcp()->Connexions().size() > avant; }, 3000));
+
+    serveur.CompterConnexions(compte);
+    EXPECT_EQ(compte.*k.compteur, 1);
+    EXPECT_EQ(compte.Clients(), 1);
+    EXPECT_EQ(compte.Relais + compte.ServeursWeb + compte.Serveurs, 0);
+    ::close(anonyme);
+    client.Desactiver(MDA_Aucun, 0, true);
+    serveur.Desactiver(MDA_ArretFonctionServeur, 0, true);
+  }
+}
+
+TEST(ControleurRelais, QuestionAvantArretDuServeur) {
+  struct Cas {
+    int32_t utilisateurs, web;
+    std::string texte;
+  };
+  const std::string question = "Voulez-vous vraiment arr\xEAter le service ? Ces connexions seront interrompues.";
+  const Cas cas[] = {
+      {0, 0, ""},
+      {1, 0, "Un utilisateur est connect\xE9.\r\n" + question},
+      {3, 0, "3 utilisateurs sont connect\xE9s.\r\n" + question},
+      {0, 1, "Un serveur web est connect\xE9.\r\n" + question},
+      {2, 4, "2 utilisateurs sont connect\xE9s.\r\n4 serveurs web sont connect\xE9s.\r\n" + question},
+  };
+  for (const Cas& k : cas) {
+    TCompteConnexions compte;
+    // Users of every access and code add up; relays and main servers never count.
+    compte.ModifUtilisateurs = k.utilisateurs > 0 ? 1 : 0;
+    compte.ConsultInvite = k.utilisateurs > 1 ? 1 : 0;
+    compte.ModifSpr = k.utilisateurs - compte.ModifUtilisateurs - compte.ConsultInvite;
+    compte.ServeursWeb = k.web;
+    compte.Relais = 2;
+    compte.Serveurs = 1;
+    EXPECT_EQ(TexteDesactivationServeur(compte), k.texte) << k.utilisateurs << " " << k.web;
+  }
+  // Nobody connected: the server half stops without a question.
+  TControleurRelais c;
+  static int questions;
+  questions = 0;
+  TProcMessageKal ancien = CrochetMessageKal;
+  CrochetMessageKal = [](bool, const std::string&, const std::string&, uint8_t, uint8_t, TControl*, int, int, int, bool) {
+    ++questions;
+    return static_cast<int>(mrNo);
+  };
+  EXPECT_TRUE(c.ServeurDesactivationQuery());
+  EXPECT_EQ(questions, 0);
+  CrochetMessageKal = ancien;
 }

@@ -70,12 +70,12 @@ bool Attendre(F aCondition, int aMs = 20000) {
   return aCondition();
 }
 
-// A child process; standard output and error go to a file.
+// A child process; standard output and error go to a file (or error to its own).
 struct Processus {
   pid_t pid = -1;
   fs::path sortie;
   Processus(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv, const fs::path& aSortie,
-            const std::string& aEntree = {})
+            const std::string& aEntree = {}, const fs::path& aErreurs = {})
       : sortie(aSortie) {
     int tube[2];
     if (::pipe(tube) != 0) return;
@@ -84,7 +84,7 @@ struct Processus {
       for (const auto& [k, v] : aEnv) ::setenv(k.c_str(), v.c_str(), 1);
       int fd = ::open(aSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 1);
-      ::dup2(fd, 2);
+      ::dup2(aErreurs.empty() ? fd : ::open(aErreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
       ::dup2(tube[0], 0);
       ::close(tube[1]);
       std::vector<char*> argv;
@@ -160,11 +160,12 @@ struct Banc {
 struct ServeurPrincipal {
   std::unique_ptr<Processus> p;
   uint16_t port = 0;
-  ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom, uint16_t aPort = 0) {
-    p = std::make_unique<Processus>(std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(aPort), "--spr", aSpr,
-                                                             "--niveau", "1", "--user", "DUP:dupont:secret1", "--user",
-                                                             "MAR:martin:secret2"},
-                                    b.env, b.racine / aNom);
+  ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom, uint16_t aPort = 0,
+                   const std::vector<std::string>& aOptions = {}) {
+    std::vector<std::string> args{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(aPort), "--spr", aSpr, "--niveau", "1",
+                                  "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2"};
+    args.insert(args.end(), aOptions.begin(), aOptions.end());
+    p = std::make_unique<Processus>(args, b.env, b.racine / aNom);
     Attendre([&] { return p->Contient("PRET "); }, 20000);
     std::istringstream s(p->Sortie().substr(p->Sortie().find("PRET ") + 5));
     s >> port;
@@ -254,6 +255,16 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
       EXPECT_EQ(client->RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, texte, false, tampon, sizeof tampon, &taille), 1);
       EXPECT_EQ(std::string(tampon, taille), texte);
     }
+    // An order the main server pushes reaches each relayed client once.
+    const std::string ordre = std::string("\x01\x05\x00\x00\x00\x00\x00\x00\x00", 9) + "image";
+    EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr, 0), 1);
+    ASSERT_TRUE(AttendreCondition([&] { return a.ordresRecus >= 1 && c.ordresRecus >= 1; }, 15000))
+        << a.ordresRecus << " " << c.ordresRecus;
+    AttendreCondition([] { return false; }, 300);
+    EXPECT_EQ(a.ordresRecus, 1);
+    EXPECT_EQ(c.ordresRecus, 1);
+    EXPECT_EQ(std::string(a.dernierOrdre.begin(), a.dernierOrdre.end()), ordre);
+    EXPECT_EQ(std::string(c.dernierOrdre.begin(), c.dernierOrdre.end()), ordre);
     // The main server cuts the relay: every relayed client is told, the relay comes back.
     c.RequeteAuServeur(TServeurTest::CodeDeconnecter, 0, 0, nullptr, false, nullptr, 0);
     EXPECT_TRUE(AttendreCondition([&] { return a.deconnexions > 0 && c.deconnexions > 0; }, 15000));
@@ -387,4 +398,58 @@ TEST(RelaisBoutEnBout, ListeNoireDuNiveauEtCredential) {
   EXPECT_FALSE(ConnexionGardee("127.0.0.2", portRelais));
   // Never a privileged address.
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(ConnexionGardee("127.0.0.3", portRelais)) << i;
+}
+
+// Only a main server of the same major.minor.release is served; another one is
+// dropped with the version cause and the start-up begins again.
+TEST(RelaisBoutEnBout, VersionDuServeurPrincipal) {
+  struct Cas {
+    const char* version;
+    bool acceptee;
+  };
+  for (const Cas& cas : {Cas{"8.0.2.0", false}, Cas{"8.0.0.9", false}, Cas{"8.0.1.9", true}}) {
+    SCOPED_TRACE(cas.version);
+    Banc b;
+    const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+    ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt", 0, {"--version", cas.version});
+    ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+    Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                     b.env, b.racine / "relais.out");
+    if (cas.acceptee) {
+      ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n"); })) << relais.Sortie();
+      EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
+      EXPECT_FALSE(relais.Contient("Vous devez installer la version"));
+      continue;
+    }
+    const std::string v(cas.version);
+    const std::string message = "Vous devez installer la version " + v.substr(0, v.rfind('.'));
+    // Refused, then back to state 0 for a later try: twice, so the cycle is seen.
+    ASSERT_TRUE(Attendre([&] {
+      const std::string s = relais.Sortie();
+      const auto premier = s.find(message);
+      return premier != std::string::npos && s.find(message, premier + 1) != std::string::npos;
+    })) << relais.Sortie();
+    const std::string sortie = relais.Sortie();
+    const auto refus = sortie.find(message);
+    EXPECT_NE(sortie.find("Etat 0\n", refus), std::string::npos) << sortie;
+    EXPECT_EQ(sortie.find("Etat 9\n"), std::string::npos) << sortie;
+    EXPECT_EQ(sortie.find("Etat 11\n"), std::string::npos) << sortie;
+    EXPECT_FALSE(Ecoute(portRelais));
+    EXPECT_TRUE(Attendre([&] {
+      return principal.p->Contient("cause " + std::to_string(static_cast<int>(MDA_VersionsIncompatibles)) + "\n");
+    })) << principal.p->Sortie();
+  }
+}
+
+// Without its resource module the relay refuses to start (5040) and touches
+// nothing in its data folder.
+TEST(RelaisBoutEnBout, SansModuleDeRessources) {
+  Banc b;
+  Processus p({VESTRAL_RELAIS_SANS_RESSOURCES_BIN, "127.0.0.1", std::to_string(PortLibre()), "00"}, b.env,
+              b.racine / "sortie.txt", std::string(), b.racine / "erreurs.txt");
+  EXPECT_EQ(p.Attendre(), 5040 % 256);
+  EXPECT_NE(LireFichier(b.racine / "erreurs.txt").find("Installation incorrecte : impossible de charger le module de ressources."),
+            std::string::npos)
+      << LireFichier(b.racine / "erreurs.txt");
+  EXPECT_TRUE(fs::is_empty(b.racine / "data"));
 }

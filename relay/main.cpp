@@ -22,6 +22,7 @@
 #include "core/Version.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
+#include "platform/Forms.h"
 #include "platform/InstanceUnique.h"
 #include "platform/LecteurReseau.h"
 #include "platform/ServiceManager.h"
@@ -131,6 +132,8 @@ int Desinstaller(ServiceManager& aGestionnaire) {
 }
 
 int ExecuterService(const std::vector<std::string>& aArgs) {
+  // The service has no operator: a question is logged and takes its default answer.
+  DefinirModeSansOperateur(true);
   TControleurRelais c;
   c.Journal = Ecrire;
   if (aArgs.size() >= 2) {
