@@ -279,6 +279,10 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
     return n;
   };
   EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 2 && Ecoute(portRelais); }, 30000)) << relais.Sortie();
+  // Losing the main server with two users on: the question is logged and its default, Yes (6), stops the server half.
+  EXPECT_TRUE(relais.Contient("2 utilisateurs sont connect\u00e9s.")) << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6"))
+      << relais.Sortie();
 
   // The daily log: one head, one entry per tick.
   const auto journaux = b.racine / "data" / "journaux" / "connexions_relais";

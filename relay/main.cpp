@@ -134,6 +134,7 @@ int Desinstaller(ServiceManager& aGestionnaire) {
 int ExecuterService(const std::vector<std::string>& aArgs) {
   // The service has no operator: a question is logged and takes its default answer.
   DefinirModeSansOperateur(true);
+  DefinirJournalSansOperateur(Ecrire);
   TControleurRelais c;
   c.Journal = Ecrire;
   if (aArgs.size() >= 2) {
