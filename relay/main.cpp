@@ -17,6 +17,10 @@
 #include "core/ClasseFinalisable.h"
 #include "core/Debug.h"
 #include "core/Erreur.h"
+#include "core/KODirectory.h"
+#include "core/KOFile.h"
+#include "core/KOPath.h"
+#include "core/Noyau.h"
 #include "core/Registre.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
@@ -179,6 +183,12 @@ int main(int argc, char** argv) {
   EnregistrerUniteClasseFinalisable();
   EnregistrerUniteDebug();
   EnregistrerUniteErreur();
+  EnregistrerUniteNoyau();
+  EnregistrerUniteVersion();
+  EnregistrerUniteRegistre();
+  EnregistrerUniteKODirectory();
+  EnregistrerUniteKOPath();
+  EnregistrerUniteKOFile();
   EnregistrerUnitesTraduction();
   EnregistrerUniteApplicationZelt();
   InitialiserUnites();
