@@ -243,6 +243,10 @@ void TControleurRelais::Idle(bool& aFini) {
   switch (EtatDemarrage) {
     case 0:
       ClientRelais.Desactiver(MDA_Silencieux, CommunicationTcp | CommunicationUdp, true);
+      // Discovery of main servers by presence (mode 0), or waiting for the
+      // main server to connect (mode 1).
+      if (!ClientRelais.Activer(ClientRelais.GetModeConnexionTcp() == 0 ? CommunicationUdp : CommunicationTcp) && Journal)
+        Journal("ouverture de la communication montante impossible");
       ChangerEtat(1);
       aFini = false;
       break;

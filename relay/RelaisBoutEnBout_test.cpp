@@ -178,6 +178,12 @@ const std::string MotDePasseSpr = "MOTDEPASSE8";
 
 using namespace RelaisBoutEnBout_detail;
 
+// The relay's presence requests stay on the loopback (children inherit this).
+const bool DiffusionBouclage = [] {
+  ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
+  return true;
+}();
+
 TEST(RelaisBoutEnBout, ServiceEnregistreEtRetire) {
   Banc b;
   b.env["VESTRAL_MOT_DE_PASSE_SPR"] = MotDePasseSpr;
