@@ -1,4 +1,5 @@
 #include "core/UtilitaireFichier.h"
+#include "platform/FichierAtomique.h"
 
 #include <unistd.h>
 
@@ -21,25 +22,7 @@ bool TUtilitaireFichier::LireFichier(const std::string& aNomFichier, std::string
 }
 
 bool TUtilitaireFichier::EcrireFichier(const std::string& aNomFichier, const std::string& aTexte) {
-  std::string temporaire = aNomFichier + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(aTexte.data(), static_cast<std::streamsize>(aTexte.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(temporaire.c_str());
-      return false;
-    }
-  }
-  std::error_code erreur;
-  std::filesystem::rename(temporaire, aNomFichier, erreur);
-  if (erreur) {
-    std::remove(temporaire.c_str());
-    return false;
-  }
-  return true;
+  return RemplacerFichierAtomique(aNomFichier, aTexte);
 }
 
 std::string TUtilitaireFichier::CheminCourtMajuscule(const std::string& aNomFichier) {

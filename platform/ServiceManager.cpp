@@ -1,4 +1,5 @@
 #include "platform/ServiceManager.h"
+#include "platform/FichierAtomique.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -21,43 +22,6 @@ namespace ServiceManager_detail {
 namespace fs = std::filesystem;
 
 const char* const kNomCredential = "motdepasse";
-
-// Writes `contenu` to `chemin` through a temporary file and a rename, with `mode`.
-bool EcrireFichierAtomique(const std::string& chemin, const std::string& contenu, mode_t mode,
-                           std::string& erreur) {
-  const std::string temporaire = chemin + ".tmp";
-  int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    erreur = "impossible de créer " + temporaire + " : " + std::strerror(errno);
-    return false;
-  }
-  ::fchmod(fd, mode);  // the umask must not widen or narrow what we ask for
-  const char* p = contenu.data();
-  std::size_t reste = contenu.size();
-  while (reste > 0) {
-    ssize_t n = ::write(fd, p, reste);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      erreur = "écriture impossible dans " + temporaire + " : " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporaire.c_str());
-      return false;
-    }
-    p += n;
-    reste -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    erreur = "écriture impossible dans " + temporaire + " : " + std::strerror(errno);
-    ::unlink(temporaire.c_str());
-    return false;
-  }
-  if (::rename(temporaire.c_str(), chemin.c_str()) != 0) {
-    erreur = "impossible de renommer " + temporaire + " : " + std::strerror(errno);
-    ::unlink(temporaire.c_str());
-    return false;
-  }
-  return true;
-}
 
 std::optional<std::string> LireFichier(const std::string& chemin) {
   std::ifstream f(chemin, std::ios::binary);
@@ -112,10 +76,9 @@ class ServiceManagerDossier : public ServiceManager {
       erreur = "le service " + d.Nom + " existe déjà";
       return false;
     }
-    return EcrireFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, erreur) &&
-           EcrireFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644,
-                                 erreur) &&
-           EcrireFichierAtomique(Etats(d.Nom), "inactive\n", 0644, erreur);
+    return RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur) &&
+           RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, &erreur) &&
+           RemplacerFichierAtomique(Etats(d.Nom), "inactive\n", 0644, &erreur);
   }
 
   bool Supprimer(const std::string& nom, std::string& erreur) override {
@@ -179,8 +142,8 @@ class ServiceManagerSystemd : public ServiceManager {
     }
     fs::create_directories(kRepertoireCredentials, ec);
     ::chmod(kRepertoireCredentials, 0700);
-    if (!EcrireFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, erreur)) return false;
-    if (!EcrireFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, erreur)) {
+    if (!RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur)) return false;
+    if (!RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, &erreur)) {
       fs::remove(FichierCredential(d.Nom), ec);
       return false;
     }

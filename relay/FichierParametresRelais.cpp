@@ -1,4 +1,5 @@
 #include "relay/FichierParametresRelais.h"
+#include "platform/FichierAtomique.h"
 
 #include <sys/stat.h>
 
@@ -139,24 +140,7 @@ bool LireFichierBinaire(const std::string& aChemin, std::string& aOctets, bool& 
 }
 
 bool RemplacerFichierBinaire(const std::string& aChemin, const std::string& aOctets) {
-  const std::string lCible = CheminSysteme(aChemin);
-  const std::string lTemp = lCible + ".tmp";
-  {
-    std::ofstream f(lTemp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(aOctets.data(), static_cast<std::streamsize>(aOctets.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(lTemp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(lTemp.c_str(), lCible.c_str()) != 0) {
-    std::remove(lTemp.c_str());
-    return false;
-  }
-  return true;
+  return RemplacerFichierAtomique(CheminSysteme(aChemin), aOctets);
 }
 
 ResultatLectureParametres ChargerParametresRelais(TParametresRelais& p, const std::string& aDossier) {

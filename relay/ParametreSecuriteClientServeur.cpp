@@ -1,4 +1,5 @@
 #include "relay/ParametreSecuriteClientServeur.h"
+#include "platform/FichierAtomique.h"
 
 #include <sys/stat.h>
 
@@ -109,22 +110,8 @@ std::string LirePremiereLigne(const std::string& aChemin, bool& aExiste) {
 }
 
 void EcrireFichierAtomique(const std::string& aChemin, const std::string& aContenu) {
-  const std::string lTemp = CheminSysteme(aChemin) + ".tmp";
-  {
-    std::ofstream f(lTemp, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cr\xE9" "ation impossible : " + aChemin);
-    f << aContenu;
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(lTemp.c_str());
-      throw std::runtime_error("\xE9" "criture impossible : " + aChemin);
-    }
-  }
-  if (std::rename(lTemp.c_str(), CheminSysteme(aChemin).c_str()) != 0) {
-    std::remove(lTemp.c_str());
+  if (!RemplacerFichierAtomique(CheminSysteme(aChemin), aContenu))
     throw std::runtime_error("\xE9" "criture impossible : " + aChemin);
-  }
 }
 
 void CreerDossier(const std::string& aChemin) {

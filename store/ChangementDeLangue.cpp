@@ -1,4 +1,5 @@
 #include "store/ChangementDeLangue.h"
+#include "platform/FichierAtomique.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -116,24 +117,6 @@ bool Telecharger(const std::string& aAdresse, std::string& aCorps) {
   curl_slist_free_all(entetes);
   return resultat == CURLE_OK && statut == 200 && longueur >= 0 &&
          static_cast<std::uint64_t>(longueur) == aCorps.size();
-}
-
-// Writes beside the target, flushes to disk, then renames over it.
-bool RemplacerFichier(const std::string& aChemin, const std::string& aDonnees) {
-  std::string temporaire = aChemin + ".maj" + std::to_string(::getpid());
-  int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::size_t ecrit = 0;
-  while (ecrit < aDonnees.size()) {
-    ssize_t n = ::write(fd, aDonnees.data() + ecrit, aDonnees.size() - ecrit);
-    if (n <= 0) break;
-    ecrit += static_cast<std::size_t>(n);
-  }
-  bool ok = ecrit == aDonnees.size() && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temporaire.c_str(), aChemin.c_str()) == 0;
-  if (!ok) ::unlink(temporaire.c_str());
-  return ok;
 }
 
 }  // namespace ChangementDeLangue_detail
@@ -260,7 +243,7 @@ bool TModuleDeRessources::MettreAJour(const std::string& aPrefixe) {
   bool chaines = false;
   for (const auto& e : entrees) chaines = chaines || (e.Type == "RCDATA" && e.Nom == "CHAINES");
   if (!chaines) return false;
-  return RemplacerFichier(mChemin, corps);
+  return RemplacerFichierAtomique(mChemin, corps);
 }
 
 HModule TModuleDeRessources::Charger(bool aCeder) {
