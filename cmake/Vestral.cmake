@@ -1,12 +1,18 @@
 # vestral_module(<name> DEPS <targets...> [PCH_QT])
-# One static library per folder: every .cpp of the folder except *_test.cpp.
+# One static library per folder: every .cpp of the folder and its sub-folders
+# except *_test.cpp.
 # Tests: every *_test.cpp (plus files under testsupport/) go into <name>_tests,
 # registered with CTest one test case at a time.
 function(vestral_module name)
   cmake_parse_arguments(VM "PCH_QT" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
-  file(GLOB testsupport CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/testsupport/*.cpp")
+  # Sub-folders by family (tables/<family>/, relay/pages/) belong to the
+  # folder's library; testsupport/, testpeers/ and programmes/ never do.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  set(testsupport ${srcs})
+  list(FILTER testsupport INCLUDE REGEX "/testsupport/")
+  list(FILTER srcs EXCLUDE REGEX "/(testsupport|testpeers|programmes)/")
+  list(FILTER tests EXCLUDE REGEX "/(testsupport|testpeers|programmes)/")
   list(REMOVE_ITEM srcs ${tests} "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
 
   if(NOT srcs)
