@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "link/NetXi.h"
+#include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "ui/EGACoule.h"
+#include "platform/Forms.h"
+#include "ui/Patienc3.h"
 
 namespace ModeleTable_detail {
 std::vector<TUniteTable*>& Registre()
@@ -41,7 +44,36 @@ std::vector<uint8_t> ImageFichier(TUniteTable& aUnite, const void* aEnregistreme
   aUnite.VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
   return lImage;
 }
+void* OuvrirFenetreCompteur(uint32_t aNombre)
+{
+  auto* lFenetre = new TPatienceCompteur(&Application(), TraduireCle("ZelConstTraitementEnCours"));
+  lFenetre->InitialiserCompteur(aNombre);
+  lFenetre->SetPasAffichage(1);
+  lFenetre->Show();
+  return lFenetre;
+}
+
+void DecrementerFenetreCompteur(void* aFenetre) { static_cast<TPatienceCompteur*>(aFenetre)->Decrementer(); }
+
+void FermerFenetreCompteur(void* aFenetre)
+{
+  auto* lFenetre = static_cast<TPatienceCompteur*>(aFenetre);
+  lFenetre->Hide();
+  delete lFenetre;
+}
 }  // namespace ModeleTable_detail
+
+TypeAttenteListe& AttenteListe()
+{
+  static TypeAttenteListe lAttente{};
+  return lAttente;
+}
+
+TypeAttenteListe AttenteListeFenetre()
+{
+  return {&ModeleTable_detail::OuvrirFenetreCompteur, &ModeleTable_detail::DecrementerFenetreCompteur,
+          &ModeleTable_detail::FermerFenetreCompteur};
+}
 
 TUniteTable* UniteDeNumero(int32_t aNumeroTable)
 {
@@ -229,13 +261,17 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
     } else {
       EmpilerPosition();
       DebuterModificationLocale(true, true);
+      const TypeAttenteListe lAttente = AttenteListe();
+      void* lFenetre = (aListe.Nombre > 1 && lAttente.Ouvrir) ? lAttente.Ouvrir(static_cast<uint32_t>(aListe.Nombre)) : nullptr;
       for (int32_t i = 0; i < aListe.Nombre; ++i) {
         XiSauverPosition(h);
         if (XiAllerA(h, aListe.Elements[i])) Supprimer(aCodeSuppression);
         XiRestaurerPosition(h);
+        if (lFenetre && lAttente.Decrementer) lAttente.Decrementer(lFenetre);
       }
       TerminerModificationLocale(nullptr);
       DepilerPosition();
+      if (lFenetre && lAttente.Fermer) lAttente.Fermer(lFenetre);
     }
   }
   DepilerPosition();
@@ -265,8 +301,14 @@ void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
       XiSuivant(h, 1);
     }
   } else {
-    for (int32_t i = 0; i < aListe->Nombre; ++i)
-      if (Trouver(aListe->Elements[i])) EcrireEnregistrement(aFlux);
+    // The section was sized as one image per listed ident.
+    const std::vector<uint8_t> lVide(FDescription.TailleImage, 0);
+    for (int32_t i = 0; i < aListe->Nombre; ++i) {
+      if (Trouver(aListe->Elements[i]))
+        EcrireEnregistrement(aFlux);
+      else
+        aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
+    }
   }
   DepilerPosition();
 }
@@ -330,7 +372,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   if (!e) return false;
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
-    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
+    std::vector<uint8_t> lImage = RequeteCreation(static_cast<const uint8_t*>(aNouveau));
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
                                  FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
@@ -349,6 +391,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   }
   DebuterModificationLocale(true, true);
   std::memcpy(e, lNouveau.data(), lTaille);
+  std::memset(e, 0, 4);  // a new record has no reference yet
   const int32_t lNumero = FDescription.NumeroTable;
   int32_t* lCompteur = (lNumero >= 0 && lNumero < NombreNumerosTables)
                            ? &CompteursArticles[static_cast<size_t>(SlotBaseCourant())][static_cast<size_t>(lNumero)]
@@ -358,6 +401,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
     // A table without number still gets fresh idents: one past the largest.
     if (XiDernier(e, 1)) lCompteurLocal = static_cast<int32_t>(ModeleTable_detail::Lire32(e + 4));
     std::memcpy(e, lNouveau.data(), lTaille);
+    std::memset(e, 0, 4);
     lCompteur = &lCompteurLocal;
   }
   *lCompteur += 1;
@@ -373,6 +417,11 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   }
   TerminerModificationLocale(nullptr);
   return lInsere;
+}
+
+std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement)
+{
+  return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
 }
 
 bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)

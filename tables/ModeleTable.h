@@ -68,6 +68,17 @@ struct TypeDescriptionTable {
 // Callback of the walkers: true stops the walk.
 using TypeRappelTable = bool (*)(void* aDonnees);
 
+// Count-down wait window of a local list delete of more than one record. The
+// relay runs headless: no window unless a windowed program installs one.
+struct TypeAttenteListe {
+  void* (*Ouvrir)(uint32_t aNombre);  // null: no window
+  void (*Decrementer)(void* aFenetre);
+  void (*Fermer)(void* aFenetre);
+};
+TypeAttenteListe& AttenteListe();
+// The count-down window ("ZelConstTraitementEnCours", one step per record).
+TypeAttenteListe AttenteListeFenetre();
+
 class TUniteTable {
 public:
   explicit TUniteTable(const TypeDescriptionTable& aDescription);
@@ -92,7 +103,8 @@ public:
   uint32_t Nombre() const;
   uint32_t TailleSection(uint32_t aNombre) const { return aNombre * FDescription.TailleImage; }
   void EcrireEnregistrement(TStream& aFlux);
-  // Records in ascending ident order, or the listed idents in list order.
+  // Records in ascending ident order, or the listed idents in list order; an
+  // absent listed ident gets a zeroed image so the section keeps its size.
   virtual void EcrireTable(TStream& aFlux, const TypeLongSet* aListe);
 
   // Image back to a memory record: idents of links turned into record numbers of
@@ -110,7 +122,8 @@ public:
 
   // Change orders: server road when the link is connected and not exclusive,
   // else applied here. aNouveau is a whole memory record; a local create whose
-  // linked (parent) record does not exist is refused.
+  // linked (parent) record does not exist is refused, and the new record's
+  // reference (tag word) is 0 whatever aNouveau holds there.
   bool Creer(CodeTraitement aCode, const void* aNouveau);
   bool Modifier(CodeTraitement aCode, const void* aNouveau);
   bool ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille);
@@ -121,6 +134,10 @@ public:
   bool SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement aCodeSuppression, const TypeLongSet& aListe);
   // Module-open order: the current base's table re-created empty.
   bool Ouvrir(CodeTraitement aCode);
+
+  // Request record of a create order sent to the server, built from a memory
+  // record; the file image unless the table's create order has its own form.
+  virtual std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement);
 
 protected:
   // Follow-up of a local create, and dependent records of a local delete.
