@@ -63,6 +63,8 @@ void FermerFenetreCompteur(void* aFenetre)
 }
 }  // namespace ModeleTable_detail
 
+bool ModeFichierProfesseur = false;
+
 TypeAttenteListe& AttenteListe()
 {
   static TypeAttenteListe lAttente{};
@@ -304,8 +306,10 @@ void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
     // The section was sized as one image per listed ident.
     const std::vector<uint8_t> lVide(FDescription.TailleImage, 0);
     for (int32_t i = 0; i < aListe->Nombre; ++i) {
-      if (Trouver(aListe->Elements[i]))
+      if (Trouver(aListe->Elements[i])) {
+        AvantEcritureListee();
         EcrireEnregistrement(aFlux);
+      }
       else
         aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
     }
@@ -339,6 +343,59 @@ bool TUniteTable::Trouver(uint32_t aIdent)
   ModeleTable_detail::Ecrire32(e + 4, aIdent);
   XiChercher(e, 1);
   return StatutXi == XI_TROUVE;
+}
+
+bool TUniteTable::AllerA(uint32_t aNumero)
+{
+  void* h = Handle();
+  return h && aNumero != 0 && XiAllerA(h, aNumero);
+}
+
+std::string TUniteTable::Texte(uint16_t aOffset, uint8_t aCapacite) const
+{
+  const uint8_t* e = Enregistrement();
+  if (!e || aOffset + 1u + aCapacite > FDescription.TailleMemoire) return {};
+  const uint8_t n = std::min(e[aOffset], aCapacite);
+  return std::string(reinterpret_cast<const char*>(e + aOffset + 1), n);
+}
+
+uint32_t TUniteTable::Valeur32(uint16_t aOffset) const
+{
+  const uint8_t* e = Enregistrement();
+  return (e && aOffset + 4u <= FDescription.TailleMemoire) ? ModeleTable_detail::Lire32(e + aOffset) : 0;
+}
+
+uint8_t TUniteTable::Octet(uint16_t aOffset) const
+{
+  const uint8_t* e = Enregistrement();
+  return (e && aOffset < FDescription.TailleMemoire) ? e[aOffset] : 0;
+}
+
+bool TUniteTable::PourChaque(uint32_t aIndex, TypeRappelTable aRappel, void* aDonnees, TypeRappelTable aFiltre,
+                             void* aDonneesFiltre)
+{
+  void* h = Handle();
+  if (!h) return false;
+  EmpilerPosition();
+  const bool r = XiPourChaque(h, aIndex, aRappel, aDonnees, aFiltre, aDonneesFiltre, false);
+  DepilerPosition();
+  return r;
+}
+
+bool TUniteTable::PourChaqueTantQue(uint32_t aIndex, uint32_t aDepuis, TypeRappelTable aTant, void* aDonneesTant,
+                                    TypeRappelTable aRappel, void* aDonnees)
+{
+  void* h = Handle();
+  if (!h) return false;
+  EmpilerPosition();
+  std::vector<uint32_t> lNumeros;
+  for (bool ok = XiPositionner(h, aIndex, aDepuis); ok && StatutXi > 0 && aTant(aDonneesTant); ok = XiSuivant(h, aIndex))
+    lNumeros.push_back(XiNumeroCourant(h));
+  bool r = false;
+  for (uint32_t n : lNumeros)
+    if (XiAllerA(h, n) && (r = aRappel(aDonnees))) break;
+  DepilerPosition();
+  return r;
 }
 
 bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel,

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "link/CodeTraitement.h"
@@ -115,6 +116,23 @@ public:
 
   void CreerTable();
   bool Trouver(uint32_t aIdent);
+  // Loads record number aNumero (0 or gone: false, buffer cleared).
+  bool AllerA(uint32_t aNumero);
+
+  // Fields of the current record; empty or 0 without a table. Texts are read
+  // with their length byte clamped to the capacity.
+  std::string Texte(uint16_t aOffset, uint8_t aCapacite) const;
+  uint32_t Valeur32(uint16_t aOffset) const;
+  uint8_t Octet(uint16_t aOffset) const;
+
+  // Every record of index aIndex that aFiltre accepts (all when null), the
+  // record numbers collected first so the callback may change or delete them;
+  // true when a callback stopped the walk. The position is kept.
+  bool PourChaque(uint32_t aIndex, TypeRappelTable aRappel, void* aDonnees, TypeRappelTable aFiltre = nullptr,
+                  void* aDonneesFiltre = nullptr);
+  // Records of index aIndex from position aDepuis (1 = first) while aTant accepts them.
+  bool PourChaqueTantQue(uint32_t aIndex, uint32_t aDepuis, TypeRappelTable aTant, void* aDonneesTant,
+                         TypeRappelTable aRappel, void* aDonnees);
   // Walks the records of index aIndex whose uint32 key field at aOffsetCle
   // (the index's first segment) equals aCle; the next record is taken before
   // each callback, which may change or delete the record it is given.
@@ -140,6 +158,9 @@ public:
   virtual std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement);
 
 protected:
+  // A listed record about to be written (EcrireTable with a list): the buffer
+  // may be adjusted for the file; nothing is stored back.
+  virtual void AvantEcritureListee() {}
   // Follow-up of a local create, and dependent records of a local delete.
   virtual void ApresCreation() {}
   virtual void CascadeSuppression() {}
@@ -150,6 +171,10 @@ private:
   void* FHandles[NombreSlotsBase] = {};
   TPile FPile;
 };
+
+// True while a teacher file is written (set by the base writer); some tables
+// adjust their listed records for it.
+extern bool ModeFichierProfesseur;
 
 // Registered unit of a table number; null when none is linked into the program.
 TUniteTable* UniteDeNumero(int32_t aNumeroTable);
