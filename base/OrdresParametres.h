@@ -102,5 +102,3 @@ bool AppliquerOrdreParametreDivers(uint32_t aCode, const void* aDonnees, uint32_
 extern void (*ProcedureSupprimerCoursDePlaces)(uint32_t aDebut, uint32_t aFin);
 // Column options of list 7 "ColClasseFiliere" after an ActiviteFiliere order (bits 0 and 1 set or cleared).
 extern void (*ProcedureOptionsColonneFiliere)(bool aActiver);
-// Record number of the logged-in teacher (0 when none).
-extern int32_t (*ProcedureNumeroProfesseurConnecte)();
