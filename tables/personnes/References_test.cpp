@@ -12,12 +12,6 @@
 namespace References_test_detail {
 std::vector<uint8_t> Enr(uint32_t aTaille) { return std::vector<uint8_t>(aTaille, 0); }
 
-void Texte(std::vector<uint8_t>& e, size_t o, const std::string& t)
-{
-  e[o] = static_cast<uint8_t>(t.size());
-  std::memcpy(e.data() + o + 1, t.data(), t.size());
-}
-void U32(std::vector<uint8_t>& e, size_t o, uint32_t v) { std::memcpy(e.data() + o, &v, 4); }
 
 // Two records with idents 9 and 3 inserted in that order: the section must come
 // out ascending, as many images as records.
@@ -76,27 +70,27 @@ TEST_F(TablesReferences, SmallReferenceImagesAtTheirOffsets)
   std::vector<Cas> lCas;
   {
     auto e = Enr(DispositionCivilite::Taille);
-    Texte(e, DispositionCivilite::Texte, "Madame");
+    EcrireTexte(e, DispositionCivilite::Texte, "Madame");
     lCas.push_back({&UniteCivilite, e, TImage(28).U32(0, 9).Texte(4, "Madame").Octets});
   }
   {
     auto e = Enr(DispositionSituation::Taille);
-    Texte(e, DispositionSituation::Code, "MARI");
-    Texte(e, DispositionSituation::Libelle, std::string(40, 'L'));
+    EcrireTexte(e, DispositionSituation::Code, "MARI");
+    EcrireTexte(e, DispositionSituation::Libelle, std::string(40, 'L'));
     lCas.push_back({&UniteSituation, e, TImage(52).U32(0, 9).Texte(4, "MARI").Texte(9, std::string(40, 'L')).Octets});
   }
   {
     auto e = Enr(DispositionEtablissement::Taille);
-    Texte(e, DispositionEtablissement::Code, "0751234A");
-    Texte(e, DispositionEtablissement::Sigle, "LGT");
-    Texte(e, DispositionEtablissement::Nom, "Lycee du Parc");
-    Texte(e, DispositionEtablissement::Ville, "Paris");
+    EcrireTexte(e, DispositionEtablissement::Code, "0751234A");
+    EcrireTexte(e, DispositionEtablissement::Sigle, "LGT");
+    EcrireTexte(e, DispositionEtablissement::Nom, "Lycee du Parc");
+    EcrireTexte(e, DispositionEtablissement::Ville, "Paris");
     lCas.push_back({&UniteEtablissement, e,
                     TImage(84).U32(0, 9).Texte(4, "0751234A").Texte(13, "LGT").Texte(20, "Lycee du Parc").Texte(51, "Paris").Octets});
   }
   {
     auto e = Enr(DispositionAutorisationProfesseur::Taille);
-    Texte(e, DispositionAutorisationProfesseur::Nom, "Profil complet");
+    EcrireTexte(e, DispositionAutorisationProfesseur::Nom, "Profil complet");
     for (int i = 0; i < 11; ++i) e[DispositionAutorisationProfesseur::Generaux + i] = static_cast<uint8_t>(i + 1);
     for (int i = 0; i < 44; ++i) e[DispositionAutorisationProfesseur::Ligne1 + i] = static_cast<uint8_t>(0x40 + i);
     for (int i = 0; i < 44; ++i) e[DispositionAutorisationProfesseur::Ligne2 + i] = static_cast<uint8_t>(0x80 + i);
@@ -130,7 +124,7 @@ TEST_F(TablesReferences, ReportCardModelIsItsMemoryRecordWithTextsClamped)
   std::memcpy(lAttendu.data(), e.data() + 4, 0);
   for (auto [o, n] : std::vector<std::pair<size_t, size_t>>{{25, 3}, {161, 2}, {292, 2}, {423, 2}, {425, 3}, {1398, 2}})
     std::memset(lAttendu.data() + o, 0, n);
-  U32(lAttendu, 0, 9);
+  EcrireU32(lAttendu, 0, 9);
   ASSERT_NE(InsererEnregistrement(UniteBulletin, 9, e), 0u);
   EXPECT_EQ(ImageCourante(UniteBulletin), lAttendu);
   // A hostile length byte is cut to the text's bound.
@@ -157,10 +151,10 @@ TEST_F(TablesReferences, EstablishmentLabel)
   uint32_t lIdent = 0;
   for (const Cas& c : lCas) {
     auto e = Enr(DispositionEtablissement::Taille);
-    Texte(e, DispositionEtablissement::Code, c.Code);
-    Texte(e, DispositionEtablissement::Sigle, c.Sigle);
-    Texte(e, DispositionEtablissement::Nom, c.Nom);
-    Texte(e, DispositionEtablissement::Ville, c.Ville);
+    EcrireTexte(e, DispositionEtablissement::Code, c.Code);
+    EcrireTexte(e, DispositionEtablissement::Sigle, c.Sigle);
+    EcrireTexte(e, DispositionEtablissement::Nom, c.Nom);
+    EcrireTexte(e, DispositionEtablissement::Ville, c.Ville);
     ASSERT_NE(InsererEnregistrement(UniteEtablissement, ++lIdent, e), 0u);
     std::string s;
     LibelleEtablissement(c.AvecCode, s);
@@ -176,23 +170,23 @@ TEST_F(TablesReferences, TeacherImageResolvesLinksAndDeletedOnesGiveZero)
 {
   using namespace DispositionProfesseur;
   auto c = Enr(DispositionCivilite::Taille);
-  Texte(c, DispositionCivilite::Texte, "M.");
+  EcrireTexte(c, DispositionCivilite::Texte, "M.");
   const uint32_t lCivilite = InsererEnregistrement(UniteCivilite, 41, c);
   const uint32_t lProfil = InsererEnregistrement(UniteAutorisationProfesseur, 42, Enr(DispositionAutorisationProfesseur::Taille));
   const uint32_t lAutreProfil = InsererEnregistrement(UniteAutorisationProfesseur, 43, Enr(DispositionAutorisationProfesseur::Taille));
   auto e = Enr(Taille);
   e[Marque] = 1;
-  Texte(e, Nom, std::string(30, 'N'));
-  Texte(e, Prenom, "Anne");
-  U32(e, Civilite, lCivilite);
-  U32(e, Valeur, 0x01020304);
+  EcrireTexte(e, Nom, std::string(30, 'N'));
+  EcrireTexte(e, Prenom, "Anne");
+  EcrireU32(e, Civilite, lCivilite);
+  EcrireU32(e, Valeur, 0x01020304);
   e[Libre] = 0xEE;  // not saved
   for (int i = 0; i < 16; ++i) e[Bloc + i] = static_cast<uint8_t>(0xA0 + i);
   e[Drapeau] = 5;
   e[Masque] = 1;
-  U32(e, Autorisation, lProfil);
-  U32(e, Famille, 7);  // family table not in this program: written as 0
-  U32(e, Infos, 3);    // nor the identity table
+  EcrireU32(e, Autorisation, lProfil);
+  EcrireU32(e, Famille, 7);  // family table not in this program: written as 0
+  EcrireU32(e, Infos, 3);    // nor the identity table
   ASSERT_NE(InsererEnregistrement(UniteProfesseur, 9, e), 0u);
   TImage im(96);
   im.U32(0, 9).U32(8, 42).U8(12, 1).Texte(13, std::string(30, 'N')).Texte(44, "Anne").U32(64, 41).U32(68, 0x01020304);
@@ -200,7 +194,7 @@ TEST_F(TablesReferences, TeacherImageResolvesLinksAndDeletedOnesGiveZero)
   im.U8(88, 5).U8(89, 1);
   EXPECT_EQ(ImageCourante(UniteProfesseur), im.Octets);
   auto e3 = Enr(Taille);
-  U32(e3, Autorisation, lAutreProfil);
+  EcrireU32(e3, Autorisation, lAutreProfil);
   ASSERT_NE(InsererEnregistrement(UniteProfesseur, 3, e3), 0u);
   VerifierSection(UniteProfesseur, im.Octets);
   VerifierRelecture(UniteProfesseur, im.Octets);
@@ -212,8 +206,8 @@ TEST_F(TablesReferences, TeacherImageResolvesLinksAndDeletedOnesGiveZero)
 
   // Event-teacher link: ident, event (table absent: 0), teacher ident.
   auto r = Enr(DispositionInternetRelationEvenementProfesseur::Taille);
-  U32(r, DispositionInternetRelationEvenementProfesseur::Professeur, XiNumeroCourant(UniteProfesseur.Handle()));
-  U32(r, DispositionInternetRelationEvenementProfesseur::Evenement, 4);
+  EcrireU32(r, DispositionInternetRelationEvenementProfesseur::Professeur, XiNumeroCourant(UniteProfesseur.Handle()));
+  EcrireU32(r, DispositionInternetRelationEvenementProfesseur::Evenement, 4);
   ASSERT_NE(InsererEnregistrement(UniteInternetRelationEvenementProfesseur, 9, r), 0u);
   const auto lRelation = TImage(12).U32(0, 9).U32(8, 9).Octets;
   EXPECT_EQ(ImageCourante(UniteInternetRelationEvenementProfesseur), lRelation);
@@ -250,7 +244,7 @@ TEST_F(TablesReferences, TeacherLabels)
 {
   using namespace DispositionProfesseur;
   auto c = Enr(DispositionCivilite::Taille);
-  Texte(c, DispositionCivilite::Texte, "Mme");
+  EcrireTexte(c, DispositionCivilite::Texte, "Mme");
   const uint32_t lCivilite = InsererEnregistrement(UniteCivilite, 1, c);
   struct Cas {
     const char *Nom, *Prenom;
@@ -268,9 +262,9 @@ TEST_F(TablesReferences, TeacherLabels)
   uint32_t lIdent = 0;
   for (const Cas& k : lCas) {
     auto e = Enr(Taille);
-    Texte(e, Nom, k.Nom);
-    Texte(e, Prenom, k.Prenom);
-    U32(e, Civilite, lCivilite);
+    EcrireTexte(e, Nom, k.Nom);
+    EcrireTexte(e, Prenom, k.Prenom);
+    EcrireU32(e, Civilite, lCivilite);
     const uint32_t n = InsererEnregistrement(UniteProfesseur, ++lIdent, e);
     ASSERT_NE(n, 0u);
     std::string s;
@@ -303,7 +297,7 @@ TEST_F(TablesReferences, ProfileFlagsFollowTheTeachersProfileAndKeepPositions)
   const uint32_t lProfil = InsererEnregistrement(UniteAutorisationProfesseur, 5, p);
   InsererEnregistrement(UniteAutorisationProfesseur, 6, Enr(Taille));
   auto t = Enr(DispositionProfesseur::Taille);
-  U32(t, DispositionProfesseur::Autorisation, lProfil);
+  EcrireU32(t, DispositionProfesseur::Autorisation, lProfil);
   const uint32_t lAvecProfil = InsererEnregistrement(UniteProfesseur, 1, t);
   const uint32_t lSansProfil = InsererEnregistrement(UniteProfesseur, 2, Enr(DispositionProfesseur::Taille));
   ASSERT_TRUE(UniteProfesseur.Trouver(2));
@@ -340,7 +334,7 @@ TEST_F(TablesReferences, MarkedTeachersWalkSkipsTheFirstEntryOfIndex3)
   const uint8_t lMarques[] = {1, 1, 0, 1};
   for (uint32_t i = 0; i < 4; ++i) {
     auto e = Enr(Taille);
-    Texte(e, Nom, lNoms[i]);
+    EcrireTexte(e, Nom, lNoms[i]);
     e[Marque] = lMarques[i];
     ASSERT_NE(InsererEnregistrement(UniteProfesseur, i + 1, e), 0u);
   }

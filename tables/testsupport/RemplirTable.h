@@ -67,3 +67,12 @@ inline std::string SectionTable(TUniteTable& aUnite, const TypeLongSet* aListe =
   aUnite.EcrireTable(f, aListe);
   return f.Texte();
 }
+
+// Fields of a memory record under construction.
+inline void EcrireTexte(std::vector<uint8_t>& e, size_t o, const std::string& t)
+{
+  e[o] = static_cast<uint8_t>(t.size());
+  std::memcpy(e.data() + o + 1, t.data(), t.size());
+}
+inline void EcrireU32(std::vector<uint8_t>& e, size_t o, uint32_t v) { std::memcpy(e.data() + o, &v, 4); }
+inline void EcrireDouble(std::vector<uint8_t>& e, size_t o, double v) { std::memcpy(e.data() + o, &v, 8); }
