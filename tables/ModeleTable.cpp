@@ -170,6 +170,9 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
         std::memcpy(aImage + c.OffsetImage + 1, aEnregistrement + c.OffsetMemoire + 1, n);
         break;
       }
+      case GenreChampImage::Caracteres:
+        std::memcpy(aImage + c.OffsetImage, aEnregistrement + c.OffsetMemoire + 1, c.Taille);
+        break;
       case GenreChampImage::Lien: {
         int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire));
         TUniteTable* lCible = UniteDeNumero(c.TableLiee);
@@ -222,6 +225,10 @@ void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aE
         std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage + 1, n);
         break;
       }
+      case GenreChampImage::Caracteres:
+        aEnregistrement[c.OffsetMemoire] = static_cast<uint8_t>(c.Taille);
+        std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage, c.Taille);
+        break;
       case GenreChampImage::Lien:
       case GenreChampImage::LienDirect: {
         uint32_t lNumero = 0;
@@ -282,13 +289,25 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
 
 uint32_t TUniteTable::Nombre() const { return XiNombre(Handle()); }
 
+void TUniteTable::ImageSection(const uint8_t* aImage, uint8_t* aSortie) const
+{
+  std::memcpy(aSortie, aImage, FDescription.TailleImage);
+}
+
 void TUniteTable::EcrireEnregistrement(TStream& aFlux)
 {
   uint8_t* e = Enregistrement();
   if (!e) return;
   std::vector<uint8_t> lImage(FDescription.TailleImage);
   VersEnregistrementFichier(e, lImage.data(), 0, 1);
-  aFlux.WriteBuffer(lImage.data(), static_cast<int32_t>(lImage.size()));
+  const uint32_t lTaille = TailleImageSection();
+  if (lTaille == FDescription.TailleImage) {
+    aFlux.WriteBuffer(lImage.data(), static_cast<int32_t>(lImage.size()));
+    return;
+  }
+  std::vector<uint8_t> lSortie(lTaille);
+  ImageSection(lImage.data(), lSortie.data());
+  aFlux.WriteBuffer(lSortie.data(), static_cast<int32_t>(lSortie.size()));
 }
 
 void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
@@ -304,7 +323,7 @@ void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
     }
   } else {
     // The section was sized as one image per listed ident.
-    const std::vector<uint8_t> lVide(FDescription.TailleImage, 0);
+    const std::vector<uint8_t> lVide(TailleImageSection(), 0);
     for (int32_t i = 0; i < aListe->Nombre; ++i) {
       if (Trouver(aListe->Elements[i])) {
         AvantEcritureListee();

@@ -31,6 +31,7 @@ enum class GenreChampImage : uint8_t {
   Texte,  // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
   Lien,   // record number of table TableLiee written as that record's ident (4 bytes)
   LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it)
+  Caracteres,  // the Taille characters of a ShortString (a fixed-length code), without its length byte
 };
 
 struct TypeChampImage {
@@ -102,7 +103,7 @@ public:
   // stores the tag into the record's tag word.
   virtual bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode);
   uint32_t Nombre() const;
-  uint32_t TailleSection(uint32_t aNombre) const { return aNombre * FDescription.TailleImage; }
+  uint32_t TailleSection(uint32_t aNombre) const { return aNombre * TailleImageSection(); }
   void EcrireEnregistrement(TStream& aFlux);
   // Records in ascending ident order, or the listed idents in list order; an
   // absent listed ident gets a zeroed image so the section keeps its size.
@@ -152,6 +153,11 @@ public:
   bool SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement aCodeSuppression, const TypeLongSet& aListe);
   // Module-open order: the current base's table re-created empty.
   bool Ouvrir(CodeTraitement aCode);
+
+  // Bytes of one record in the section: TailleImageSection() bytes made from
+  // the image (the image itself unless the table has a shorter file layout).
+  virtual uint32_t TailleImageSection() const { return FDescription.TailleImage; }
+  virtual void ImageSection(const uint8_t* aImage, uint8_t* aSortie) const;
 
   // Request record of a create order sent to the server, built from a memory
   // record; the file image unless the table's create order has its own form.
