@@ -505,3 +505,46 @@ TEST_F(TablesEleves, MastersAndCompanies)
   EXPECT_EQ(t, "");
   EXPECT_EQ(UniteEntreprise.Ident(), 12u);
 }
+
+TEST(TablesPersonnesVides, EveryRoutineIsSafeWithoutTables)
+{
+  TCaptureLien lien(false);
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
+  for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteEleve, &UniteResponsable, &UniteTelephoneEleve,
+                                                            &UniteMaitreDeStage, &UniteEntreprise, &UniteClasse,
+                                                            &UniteProfesseur, &UniteCivilite}) {
+    EXPECT_EQ(u->Nombre(), 0u);
+    EXPECT_EQ(SectionTable(*u), "");
+    EXPECT_FALSE(u->Trouver(1));
+    EXPECT_EQ(u->Texte(8, 20), "");
+  }
+  std::string s = "x";
+  auto lRappel = [](void*) { return true; };
+  EXPECT_FALSE(PourChaqueEleve(lRappel, nullptr));
+  EXPECT_FALSE(PourChaqueEleveMarque(lRappel, nullptr));
+  EXPECT_FALSE(PourChaqueEleveDeResponsable(lRappel, nullptr));
+  EXPECT_FALSE(PourChaqueEleveDeMaitreDeStage(lRappel, nullptr));
+  EXPECT_FALSE(PourChaqueResponsable(lRappel, nullptr));
+  EXPECT_FALSE(PourChaqueClasseDeProfesseurPrincipal(lRappel, nullptr));
+  EXPECT_EQ(NombreElevesHistoriques(), 0u);
+  EXPECT_EQ(NombreElevesMarques(), 0u);
+  EXPECT_EQ(NombreResponsablesSMSEleve(), 0);
+  EXPECT_EQ(NombreDestinatairesCourrierEleve(), 0);
+  EXPECT_EQ(NombrePersonnesResponsablesMarquees(), 0);
+  EXPECT_EQ(NombreMaitresDeStageMarques(), 0);
+  EXPECT_FALSE(TrouverTelephoneEleve(1));
+  TexteConnexionElevesDuResponsableEleve(1, s);
+  EXPECT_EQ(s, "");
+  LoginEleve(s);
+  EXPECT_EQ(s, "");
+  LoginResponsableDe(1, 1, s);
+  EXPECT_EQ(s, "");
+  MotDePasseAffichableMaitreDeStage(s);
+  EXPECT_EQ(s, "");
+  NomEntrepriseDe(1, s);
+  EXPECT_EQ(s, "");
+  CiviliteMaitreDeStage(s);
+  EXPECT_EQ(s, "");
+  EXPECT_EQ(NombreClassesAvantMarquees(), -1);
+  EXPECT_FALSE(AllerAProfilDeProfesseur(1));
+}
