@@ -175,7 +175,7 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
         break;
       case GenreChampImage::Lien: {
         int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire));
-        TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+        TUniteTable* lCible = UniteDeNumero(TableLiee(c, aEnregistrement));
         if (lLien != 0) {
           if (lCible) {
             lCible->EmpilerPosition();
@@ -190,7 +190,7 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
       }
       case GenreChampImage::LienDirect: {
         const uint32_t lLien = ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire);
-        TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+        TUniteTable* lCible = UniteDeNumero(TableLiee(c, aEnregistrement));
         uint32_t lIdent = 0;
         if (lLien != 0 && lCible && XiAllerA(lCible->Handle(), lLien)) lIdent = lCible->Ident();
         ModeleTable_detail::Ecrire32(aImage + c.OffsetImage, lIdent);
@@ -230,19 +230,22 @@ void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aE
         std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage, c.Taille);
         break;
       case GenreChampImage::Lien:
-      case GenreChampImage::LienDirect: {
-        uint32_t lNumero = 0;
-        TUniteTable* lCible = UniteDeNumero(c.TableLiee);
-        const uint32_t lIdent = ModeleTable_detail::Lire32(aImage + c.OffsetImage);
-        if (lIdent != 0 && lCible && lCible->Existe()) {
-          lCible->EmpilerPosition();
-          if (lCible->Trouver(lIdent)) lNumero = XiNumeroCourant(lCible->Handle());
-          lCible->DepilerPosition();
-        }
-        ModeleTable_detail::Ecrire32(aEnregistrement + c.OffsetMemoire, lNumero);
+      case GenreChampImage::LienDirect:
         break;
-      }
     }
+  }
+  // Links last: which table a link points to may depend on the plain fields.
+  for (const TypeChampImage& c : FDescription.Champs) {
+    if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
+    uint32_t lNumero = 0;
+    TUniteTable* lCible = UniteDeNumero(TableLiee(c, aEnregistrement));
+    const uint32_t lIdent = ModeleTable_detail::Lire32(aImage + c.OffsetImage);
+    if (lIdent != 0 && lCible && lCible->Existe()) {
+      lCible->EmpilerPosition();
+      if (lCible->Trouver(lIdent)) lNumero = XiNumeroCourant(lCible->Handle());
+      lCible->DepilerPosition();
+    }
+    ModeleTable_detail::Ecrire32(aEnregistrement + c.OffsetMemoire, lNumero);
   }
 }
 
@@ -299,7 +302,7 @@ void TUniteTable::EcrireEnregistrement(TStream& aFlux)
   uint8_t* e = Enregistrement();
   if (!e) return;
   std::vector<uint8_t> lImage(FDescription.TailleImage);
-  VersEnregistrementFichier(e, lImage.data(), 0, 1);
+  VersEnregistrementSection(e, lImage.data());
   const uint32_t lTaille = TailleImageSection();
   if (lTaille == FDescription.TailleImage) {
     aFlux.WriteBuffer(lImage.data(), static_cast<int32_t>(lImage.size()));
@@ -441,6 +444,46 @@ bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aC
   return lResultat;
 }
 
+std::vector<uint32_t> TUniteTable::NumerosAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle)
+{
+  std::vector<uint32_t> lNumeros;
+  uint8_t* e = Enregistrement();
+  if (!e) return lNumeros;
+  for (const TypeChampCle& c : aCle)
+    if (c.Offset + c.Taille > FDescription.TailleMemoire || c.Taille > 4) return lNumeros;
+  auto lValeur = [e](const TypeChampCle& c) {
+    uint32_t v = 0;
+    std::memcpy(&v, e + c.Offset, c.Taille);
+    return v;
+  };
+  EmpilerPosition();
+  std::memset(e, 0, FDescription.TailleMemoire);
+  for (const TypeChampCle& c : aCle) std::memcpy(e + c.Offset, &c.Valeur, c.Taille);
+  XiChercher(e, aIndex);
+  while (StatutXi > 0) {
+    bool lEgal = true;
+    for (const TypeChampCle& c : aCle) lEgal = lEgal && lValeur(c) == (c.Taille == 4 ? c.Valeur : c.Valeur & ((1u << (8 * c.Taille)) - 1));
+    if (!lEgal) break;
+    lNumeros.push_back(XiNumeroCourant(e));
+    XiSuivant(e, aIndex);
+  }
+  DepilerPosition();
+  return lNumeros;
+}
+
+bool TUniteTable::PourChaqueAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle, TypeRappelTable aRappel,
+                                    void* aDonnees)
+{
+  const std::vector<uint32_t> lNumeros = NumerosAvecCle(aIndex, aCle);
+  if (lNumeros.empty()) return false;
+  bool r = false;
+  EmpilerPosition();
+  for (uint32_t n : lNumeros)
+    if (AllerA(n) && (r = aRappel(aDonnees))) break;
+  DepilerPosition();
+  return r;
+}
+
 bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
 {
   ModeleTable_detail::TCommande lCommande(aCode);
@@ -462,7 +505,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(lNouveau.data() + c.OffsetMemoire));
     if (lLien == 0) continue;
-    TUniteTable* lCible = UniteDeNumero(c.TableLiee);
+    TUniteTable* lCible = UniteDeNumero(TableLiee(c, lNouveau.data()));
     if (lCible && !ConvertirLienEnIdentifiant(lLien, lCible->Handle())) return false;
   }
   DebuterModificationLocale(true, true);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,12 @@ public:
   // Mode 2 builds nothing. Otherwise fills TailleImage bytes from the record and
   // stores the tag into the record's tag word.
   virtual bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode);
+  // The image written into the base file's section; the order image unless the
+  // table's section record differs from what its orders carry.
+  virtual void VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage)
+  {
+    VersEnregistrementFichier(aEnregistrement, aImage, 0, 1);
+  }
   uint32_t Nombre() const;
   uint32_t TailleSection(uint32_t aNombre) const { return aNombre * TailleImageSection(); }
   void EcrireEnregistrement(TStream& aFlux);
@@ -139,6 +146,21 @@ public:
   // each callback, which may change or delete the record it is given.
   bool PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel, void* aDonnees);
 
+  // Records of index aIndex whose key fields (each 1, 2 or 4 bytes at an
+  // offset of the memory record) hold the given values, the index searched
+  // from those values with every other field 0; the record numbers are
+  // collected first, so the callback may change or delete records. The
+  // position is kept.
+  struct TypeChampCle {
+    uint16_t Offset;
+    uint8_t Taille;
+    uint32_t Valeur;
+  };
+  bool PourChaqueAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle, TypeRappelTable aRappel,
+                         void* aDonnees);
+  // Record numbers that PourChaqueAvecCle would visit, in index order.
+  std::vector<uint32_t> NumerosAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle);
+
   // Change orders: server road when the link is connected and not exclusive,
   // else applied here. aNouveau is a whole memory record; a local create whose
   // linked (parent) record does not exist is refused, and the new record's
@@ -171,6 +193,12 @@ protected:
   virtual void ApresCreation() {}
   virtual void CascadeSuppression() {}
   void ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const;
+  // Table of a link field; a table whose link points to one table or another
+  // by the record's content says which here.
+  virtual int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* /*aEnregistrement*/) const
+  {
+    return aChamp.TableLiee;
+  }
 
 private:
   TypeDescriptionTable FDescription;

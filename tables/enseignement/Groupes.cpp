@@ -1,0 +1,325 @@
+#include "tables/enseignement/Groupes.h"
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "store/Xi.h"
+#include "tables/LienServeur.h"
+#include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/personnes/NumerosTables.h"
+
+namespace Groupes_detail {
+namespace R = DispositionRelationGroupeEleve;
+
+TypeDescriptionTable DescriptionGroupe()
+{
+  using namespace DispositionGroupe;
+  using G = GenreChampImage;
+  return {"TableGroupe", NumeroTable::Groupe, 0x14, Taille, 24,
+          {{G::Texte, Nom, 4, 16}, {G::Copie, DrapeauA, 21, 3}}, {}};
+}
+
+TypeDescriptionTable DescriptionRelation()
+{
+  using G = GenreChampImage;
+  return {"TableRelationGroupeEleve",
+          NumeroTable::RelationGroupeEleve,
+          0x37,
+          R::Taille,
+          32,
+          {{G::Lien, R::Groupe, 4, 4, NumeroTable::Groupe},
+           {G::Lien, R::Eleve, 8, 4, NumeroTable::Eleve},
+           {G::Copie, R::Debut, 16, 16}},
+          {{false, {{R::Groupe, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}, {R::Eleve, 4, &ComparaisonCardinaux}}},
+           {false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}, {R::Groupe, 4, &ComparaisonCardinaux}}},
+           {false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Groupe, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}}}}};
+}
+
+struct TPeriode {
+  uint32_t Numero;
+  uint32_t Groupe, Eleve;
+  TDateTime Debut, Fin;
+};
+
+TPeriode LirePeriode()
+{
+  const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
+  TPeriode p{};
+  if (!e) return p;
+  p.Numero = XiNumeroCourant(UniteRelationGroupeEleve.Handle());
+  std::memcpy(&p.Groupe, e + R::Groupe, 4);
+  std::memcpy(&p.Eleve, e + R::Eleve, 4);
+  std::memcpy(&p.Debut, e + R::Debut, 8);
+  std::memcpy(&p.Fin, e + R::Fin, 8);
+  return p;
+}
+
+// Memberships of index aIndex from key (aPremier, aFin, [aSecond]) while the
+// first field (and the second, when given) match; in index order.
+std::vector<TPeriode> Chercher(uint32_t aIndex, uint16_t aChamp1, uint32_t aValeur1, uint16_t aChamp2, uint32_t aValeur2,
+                               TDateTime aFinMinimale, bool aAvecSecond)
+{
+  std::vector<TPeriode> r;
+  uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
+  if (!e) return r;
+  UniteRelationGroupeEleve.EmpilerPosition();
+  std::memset(e, 0, R::Taille);
+  std::memcpy(e + aChamp1, &aValeur1, 4);
+  if (aAvecSecond) std::memcpy(e + aChamp2, &aValeur2, 4);
+  std::memcpy(e + R::Fin, &aFinMinimale, 8);
+  XiChercher(e, aIndex);
+  while (StatutXi > 0) {
+    const TPeriode p = LirePeriode();
+    const uint32_t v1 = aChamp1 == R::Groupe ? p.Groupe : p.Eleve;
+    const uint32_t v2 = aChamp2 == R::Groupe ? p.Groupe : p.Eleve;
+    if (v1 != aValeur1 || (aAvecSecond && v2 != aValeur2)) break;
+    r.push_back(p);
+    XiSuivant(e, aIndex);
+  }
+  UniteRelationGroupeEleve.DepilerPosition();
+  return r;
+}
+
+std::vector<TPeriode> DeEleveEtGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aFinMinimale)
+{
+  return Chercher(4, R::Eleve, aEleve, R::Groupe, aGroupe, aFinMinimale, true);
+}
+
+bool ModifierPeriode(const TPeriode& p, TDateTime aDebut, TDateTime aFin)
+{
+  if (!UniteRelationGroupeEleve.AllerA(p.Numero)) return false;
+  std::vector<uint8_t> e(UniteRelationGroupeEleve.Enregistrement(), UniteRelationGroupeEleve.Enregistrement() + R::Taille);
+  std::memcpy(e.data() + R::Debut, &aDebut, 8);
+  std::memcpy(e.data() + R::Fin, &aFin, 8);
+  return ModifierRelationGroupeEleve(e.data());
+}
+
+bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aGroupe, TypeRappelTable aRappel,
+               void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin)
+{
+  std::vector<uint32_t> lNumeros;
+  std::set<uint32_t> lEnsemble;
+  for (const TPeriode& p : aPeriodes) {
+    if (p.Debut > aFin || p.Fin < aDebut) continue;
+    const uint32_t n = aGroupe ? p.Groupe : p.Eleve;
+    if (aDirect)
+      lNumeros.push_back(n);
+    else
+      lEnsemble.insert(n);
+  }
+  if (!aDirect) lNumeros.assign(lEnsemble.begin(), lEnsemble.end());
+  if (lNumeros.empty() || !aCible.Existe()) return false;
+  bool r = false;
+  aCible.EmpilerPosition();
+  for (uint32_t n : lNumeros)
+    if (aCible.AllerA(n) && (r = aRappel(aDonnees))) break;
+  aCible.DepilerPosition();
+  return r;
+}
+
+uint32_t CourantGroupes(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
+}  // namespace Groupes_detail
+
+using namespace Groupes_detail;
+
+TUniteGroupe UniteGroupe(Groupes_detail::DescriptionGroupe());
+TUniteRelationGroupeEleve UniteRelationGroupeEleve(Groupes_detail::DescriptionRelation());
+
+void TUniteGroupe::AvantEcritureListee()
+{
+  if (ModeFichierProfesseur) Enregistrement()[DispositionGroupe::DrapeauA] = 1;
+}
+
+std::vector<uint8_t> TUniteRelationGroupeEleve::RequeteCreation(const uint8_t* aEnregistrement)
+{
+  std::vector<uint8_t> lImage = TUniteTable::RequeteCreation(aEnregistrement);
+  std::vector<uint8_t> r(24);
+  std::memcpy(r.data(), lImage.data() + 4, 8);
+  std::memcpy(r.data() + 8, lImage.data() + 16, 16);
+  return r;
+}
+
+bool ModifierGenreNotationGroupe(uint8_t aGenre)
+{
+  if (!UniteGroupe.Existe() || UniteGroupe.Octet(DispositionGroupe::GenreNotation) == aGenre) return false;
+  return UniteGroupe.ModifierChamp(CM_MODIFIER_GENRE_NOTATION_GROUPE, DispositionGroupe::GenreNotation, &aGenre, 1);
+}
+
+bool DefinirMarqueGroupe(uint8_t aValeur)
+{
+  uint8_t* e = UniteGroupe.Enregistrement();
+  if (!e || XiNumeroCourant(e) == 0) return false;
+  e[DispositionGroupe::Marque] = aValeur;
+  XiModifier(e);
+  return StatutXi == XI_AUCUN;
+}
+
+bool DefinirMarqueGroupeDe(uint32_t aGroupe, uint8_t aValeur)
+{
+  if (!UniteGroupe.Existe()) return false;
+  UniteGroupe.EmpilerPosition();
+  const bool r = UniteGroupe.AllerA(aGroupe) && DefinirMarqueGroupe(aValeur);
+  UniteGroupe.DepilerPosition();
+  return r;
+}
+
+bool CreerRelationGroupeEleve(uint32_t aGroupe, uint32_t aEleve, TDateTime aDebut, TDateTime aFin)
+{
+  std::vector<uint8_t> e(R::Taille, 0);
+  std::memcpy(e.data() + R::Groupe, &aGroupe, 4);
+  std::memcpy(e.data() + R::Eleve, &aEleve, 4);
+  std::memcpy(e.data() + R::Debut, &aDebut, 8);
+  std::memcpy(e.data() + R::Fin, &aFin, 8);
+  // Both linked records must be there (a missing one is not refused by the template when its table is absent).
+  if (!LienEstHorsModeExclusif() && (aGroupe == 0 || aEleve == 0 || !UniteGroupe.Existe() || !UniteEleve.Existe()))
+    return false;
+  return UniteRelationGroupeEleve.Creer(CM_CREER_RELATION_GROUPE_ELEVE, e.data());
+}
+
+bool ModifierRelationGroupeEleve(const uint8_t* aEnregistrement)
+{
+  return UniteRelationGroupeEleve.Modifier(CM_MODIFIER_RELATION_GROUPE_ELEVE, aEnregistrement);
+}
+
+bool ModifierDateDebutRelationGroupeEleve(TDateTime aDebut)
+{
+  return UniteRelationGroupeEleve.ModifierChamp(CM_MODIFIER_DATE_DEBUT_RELATION_GROUPE_ELEVE, R::Debut, &aDebut, 8);
+}
+
+bool DetruireRelationGroupeEleve() { return UniteRelationGroupeEleve.Supprimer(CM_DETRUIRE_RELATION_GROUPE_ELEVE); }
+
+void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe)
+{
+  if (!UniteRelationGroupeEleve.Existe()) return;
+  UniteRelationGroupeEleve.EmpilerPosition();
+  bool lAvecPrecedent = false;
+  TPeriode lPrecedent{};
+  for (TPeriode p : DeEleveEtGroupe(aEleve, aGroupe, 0)) {
+    if (lAvecPrecedent && lPrecedent.Fin + 1 == p.Debut && UniteRelationGroupeEleve.AllerA(lPrecedent.Numero)) {
+      DetruireRelationGroupeEleve();
+      if (UniteRelationGroupeEleve.AllerA(p.Numero)) ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut);
+      p.Debut = lPrecedent.Debut;
+    }
+    lPrecedent = p;
+    lAvecPrecedent = true;
+  }
+  UniteRelationGroupeEleve.DepilerPosition();
+}
+
+bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin)
+{
+  if (LienEstHorsModeExclusif()) {
+    uint32_t lIdents[2] = {0, 0};
+    if (UniteGroupe.Existe()) {
+      UniteGroupe.EmpilerPosition();
+      if (UniteGroupe.AllerA(aGroupe)) lIdents[0] = UniteGroupe.Ident();
+      UniteGroupe.DepilerPosition();
+    }
+    if (UniteEleve.Existe()) {
+      UniteEleve.EmpilerPosition();
+      if (UniteEleve.AllerA(aEleve)) lIdents[1] = UniteEleve.Ident();
+      UniteEleve.DepilerPosition();
+    }
+    uint8_t lDonnees[24];
+    std::memcpy(lDonnees, lIdents, 8);
+    std::memcpy(lDonnees + 8, &aDebut, 8);
+    std::memcpy(lDonnees + 16, &aFin, 8);
+    EmpilerCommande(CM_AJOUTER_ELEVE_AU_GROUPE);
+    const bool r = LienRequete(CM_AJOUTER_ELEVE_AU_GROUPE, 0, sizeof lDonnees, lDonnees, true) != 0;
+    DepilerCommande();
+    return r;
+  }
+  if (!UniteRelationGroupeEleve.Existe() || !UniteGroupe.AllerA(aGroupe) || !UniteEleve.AllerA(aEleve) || aDebut > aFin)
+    return false;
+  TDateTime S = aDebut;
+  const TDateTime E = aFin;
+  UniteRelationGroupeEleve.EmpilerPosition();
+  const std::vector<TPeriode> lTrouvees = DeEleveEtGroupe(aEleve, aGroupe, S);
+  if (!lTrouvees.empty()) {
+    const TPeriode& m = lTrouvees.front();
+    if (!(m.Debut > E || m.Fin < S)) {
+      if (m.Debut >= S && m.Fin <= E) {
+        // Inside the new period: it grows to start on S (the days before it are added too).
+        if (m.Debut > S) ModifierPeriode(m, S, m.Fin);
+        S = m.Fin + 1;
+      } else if (m.Debut > S) {
+        ModifierPeriode(m, S, m.Fin);
+        S = m.Fin + 1;
+      } else if (m.Debut == S) {
+        ModifierPeriode(m, E + 1, m.Fin);
+      } else if (m.Fin <= E) {
+        ModifierPeriode(m, m.Debut, S - 1);
+      } else {
+        S = E + 1;  // already covers [S, E]: nothing to add
+      }
+    }
+  }
+  if (S <= E) CreerRelationGroupeEleve(aGroupe, aEleve, S, E);
+  FusionnerRelationsGroupeEleve(aEleve, aGroupe);
+  UniteRelationGroupeEleve.DepilerPosition();
+  return true;
+}
+
+void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin)
+{
+  const TPeriode m = LirePeriode();
+  if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return;
+  TDateTime S = m.Debut, E = m.Fin;
+  if (aDebut && aFin) {
+    if (*aDebut > m.Fin || *aFin < m.Debut || *aDebut > *aFin) return;
+    S = *aDebut > m.Debut ? *aDebut : m.Debut;
+    E = *aFin < m.Fin ? *aFin : m.Fin;
+  }
+  if (S <= m.Debut && E >= m.Fin) {
+    DetruireRelationGroupeEleve();
+  } else if (S > m.Debut) {
+    ModifierPeriode(m, m.Debut, S - 1);
+    if (E + 1 <= m.Fin) CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
+  } else {
+    ModifierPeriode(m, E + 1, m.Fin);
+  }
+}
+
+void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin)
+{
+  if (!UniteRelationGroupeEleve.Existe() || aDebut > aFin) return;
+  UniteRelationGroupeEleve.EmpilerPosition();
+  // Each pass reduces one membership; the periods only shrink, so the walk ends.
+  for (size_t lGarde = UniteRelationGroupeEleve.Nombre() + 1; lGarde > 0; --lGarde) {
+    const std::vector<TPeriode> p = DeEleveEtGroupe(aEleve, aGroupe, aDebut);
+    if (p.empty() || p.front().Debut > aFin) break;
+    if (!UniteRelationGroupeEleve.AllerA(p.front().Numero)) break;
+    ReduireRelationGroupeEleve(&aDebut, &aFin);
+  }
+  UniteRelationGroupeEleve.DepilerPosition();
+  UniteGroupe.AllerA(aGroupe);
+}
+
+bool PourChaqueEleveDeGroupe(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin)
+{
+  const uint32_t lGroupe = CourantGroupes(UniteGroupe);
+  if (lGroupe == 0) return false;
+  return Parcourir(UniteEleve, Chercher(2, R::Groupe, lGroupe, 0, 0, aDebut, false), false, aRappel, aDonnees, aDirect,
+                   aDebut, aFin);
+}
+
+bool PourChaqueGroupeDEleve(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin)
+{
+  const uint32_t lEleve = CourantGroupes(UniteEleve);
+  if (lEleve == 0) return false;
+  return Parcourir(UniteGroupe, Chercher(3, R::Eleve, lEleve, 0, 0, aDebut, false), true, aRappel, aDonnees, aDirect,
+                   aDebut, aFin);
+}
+
+bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin)
+{
+  const uint32_t lEleve = CourantGroupes(UniteEleve);
+  if (lEleve == 0 || aGroupe == 0) return false;
+  for (const TPeriode& p : DeEleveEtGroupe(lEleve, aGroupe, aDebut))
+    if (p.Debut <= aFin) return true;
+  return false;
+}
+
+bool EleveDansGroupeALaDate(uint32_t aGroupe, TDateTime aJour) { return EleveDansGroupe(aGroupe, aJour, aJour); }

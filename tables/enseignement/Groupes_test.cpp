@@ -1,0 +1,214 @@
+// Groups and dated memberships: images, the membership algebra of adding and
+// removing periods, the queries over a period and the orders sent to the server.
+#include "tables/enseignement/Groupes.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "store/Xi.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/RemplirTable.h"
+
+namespace Groupes_test_detail {
+namespace R = DispositionRelationGroupeEleve;
+using TPeriodes = std::vector<std::pair<double, double>>;
+
+class TableGroupeTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    UniteGroupe.CreerTable();
+    UniteEleve.CreerTable();
+    UniteRelationGroupeEleve.CreerTable();
+    std::vector<uint8_t> g(DispositionGroupe::Taille, 0);
+    EcrireTexte(g, DispositionGroupe::Nom, "ANGLAIS 2");
+    Groupe = InsererEnregistrement(UniteGroupe, 41, g);
+    Autre = InsererEnregistrement(UniteGroupe, 42, {});
+    Eleve = InsererEnregistrement(UniteEleve, 501, {});
+    Eleve2 = InsererEnregistrement(UniteEleve, 502, {});
+  }
+  void TearDown() override
+  {
+    for (TUniteTable* u : UnitesTables()) u->LibererTable();
+    ModeFichierProfesseur = false;
+  }
+  // The pupil's periods in the group, in end order.
+  TPeriodes Periodes(uint32_t aEleve, uint32_t aGroupe)
+  {
+    TPeriodes r;
+    struct D { uint32_t Eleve, Groupe; TPeriodes* r; } d{aEleve, aGroupe, &r};
+    UniteRelationGroupeEleve.PourChaque(
+        4,
+        [](void* p) {
+          auto* d = static_cast<D*>(p);
+          const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
+          uint32_t g, el;
+          double a, b;
+          std::memcpy(&g, e + R::Groupe, 4);
+          std::memcpy(&el, e + R::Eleve, 4);
+          std::memcpy(&a, e + R::Debut, 8);
+          std::memcpy(&b, e + R::Fin, 8);
+          if (g == d->Groupe && el == d->Eleve) d->r->push_back({a, b});
+          return false;
+        },
+        &d);
+    return r;
+  }
+  TCaptureLien lien{false};
+  uint32_t Groupe = 0, Autre = 0, Eleve = 0, Eleve2 = 0;
+};
+}  // namespace Groupes_test_detail
+
+using namespace Groupes_test_detail;
+
+TEST_F(TableGroupeTest, ImagesAtTheirOffsets)
+{
+  ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
+  UniteGroupe.Enregistrement()[DispositionGroupe::DrapeauA] = 0;
+  UniteGroupe.Enregistrement()[DispositionGroupe::Marque] = 5;
+  UniteGroupe.Enregistrement()[DispositionGroupe::GenreNotation] = 4;
+  EXPECT_EQ(ImageCourante(UniteGroupe),
+            TImage(24).U32(0, 41).Texte(4, "ANGLAIS 2").U8(22, 5).U8(23, 4).Octets);
+  // Through an ident list in a teacher file every group has flag A.
+  XiModifier(UniteGroupe.Handle());
+  ModeFichierProfesseur = true;
+  TypeLongSet l;
+  LongSetAjouter(41, l);
+  const std::string s = SectionTable(UniteGroupe, &l);
+  LongSetLiberer(l);
+  ASSERT_EQ(s.size(), 24u);
+  EXPECT_EQ(s[21], 1);
+
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 46000, 46010));
+  EXPECT_EQ(ImageCourante(UniteRelationGroupeEleve),
+            TImage(32).U32(0, 1).U32(4, 41).U32(8, 501).Double(16, 46000).Double(24, 46010).Octets);
+  // The pupil gone: its link is written as 0.
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  XiSupprimer(UniteEleve.Handle());
+  EXPECT_EQ(ImageCourante(UniteRelationGroupeEleve),
+            TImage(32).U32(0, 1).U32(4, 41).Double(16, 46000).Double(24, 46010).Octets);
+}
+
+TEST_F(TableGroupeTest, AddingPeriodsMergesThem)
+{
+  struct Cas {
+    double Debut, Fin;  // existing membership
+    double AjoutDebut, AjoutFin;
+    TPeriodes Attendu;
+  };
+  const Cas lCas[] = {
+      {1, 9, 10, 20, {{1, 20}}},
+      {5, 30, 5, 8, {{5, 30}}},
+      {15, 30, 10, 20, {{10, 30}}},
+      {1, 30, 10, 20, {{1, 30}}},   // already covered: nothing added
+      {10, 12, 1, 30, {{1, 30}}},   // inside the new period
+      {1, 5, 10, 20, {{1, 5}, {10, 20}}},  // not adjacent: two periods
+  };
+  for (const Cas& c : lCas) {
+    UniteRelationGroupeEleve.CreerTable();
+    ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, c.Debut, c.Fin));
+    ASSERT_TRUE(CreerRelationGroupeEleve(Autre, Eleve, 1, 100));  // another group stays as it is
+    EXPECT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, c.AjoutDebut, c.AjoutFin));
+    EXPECT_EQ(Periodes(Eleve, Groupe), c.Attendu) << c.Debut << "-" << c.Fin << " + " << c.AjoutDebut;
+    EXPECT_EQ(Periodes(Eleve, Autre), (TPeriodes{{1, 100}}));
+  }
+  // A reversed period adds nothing.
+  UniteRelationGroupeEleve.CreerTable();
+  EXPECT_FALSE(AjouterEleveAuGroupe(Eleve, Groupe, 20, 10));
+  EXPECT_EQ(UniteRelationGroupeEleve.Nombre(), 0u);
+}
+
+TEST_F(TableGroupeTest, RemovingCutsAndKeepsTheDaysOutside)
+{
+  struct Cas {
+    TPeriodes Avant;
+    double Debut, Fin;
+    TPeriodes Attendu;
+  };
+  const Cas lCas[] = {
+      {{{1, 30}}, 10, 12, {{1, 9}, {13, 30}}},
+      {{{1, 30}}, 1, 30, {}},
+      {{{1, 30}}, 0, 40, {}},
+      {{{1, 30}}, 1, 12, {{13, 30}}},
+      {{{1, 30}}, 20, 40, {{1, 19}}},
+      {{{1, 9}, {20, 30}}, 5, 25, {{1, 4}, {26, 30}}},
+      {{{1, 9}}, 10, 20, {{1, 9}}},
+  };
+  for (const Cas& c : lCas) {
+    UniteRelationGroupeEleve.CreerTable();
+    for (auto [a, b] : c.Avant) ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, a, b));
+    ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 1, 30));
+    RetirerEleveDuGroupe(Eleve, Groupe, c.Debut, c.Fin);
+    EXPECT_EQ(Periodes(Eleve, Groupe), c.Attendu) << c.Debut << "-" << c.Fin;
+    EXPECT_EQ(Periodes(Eleve2, Groupe), (TPeriodes{{1, 30}}));
+  }
+}
+
+TEST_F(TableGroupeTest, PupilsAndGroupsOverAPeriod)
+{
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 1, 9));
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 5, 9));
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 20, 30));
+  ASSERT_TRUE(CreerRelationGroupeEleve(Autre, Eleve, 1, 3));
+  auto lIdents = [](bool aDirect, double a, double b) {
+    std::vector<uint32_t> r;
+    PourChaqueEleveDeGroupe([](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteEleve.Ident()), false; },
+                            &r, aDirect, a, b);
+    return r;
+  };
+  ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
+  EXPECT_EQ(lIdents(false, 1, 30), (std::vector<uint32_t>{501, 502}));  // collected: ascending, once each
+  EXPECT_EQ(lIdents(true, 1, 30).size(), 3u);                          // direct: once per membership
+  EXPECT_EQ(lIdents(false, 10, 19), std::vector<uint32_t>{});
+  EXPECT_EQ(lIdents(false, 30, 40), std::vector<uint32_t>{501});
+
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_TRUE(EleveDansGroupe(Groupe, 9, 15));
+  EXPECT_FALSE(EleveDansGroupe(Groupe, 10, 19));
+  EXPECT_TRUE(EleveDansGroupeALaDate(Autre, 3));
+  EXPECT_FALSE(EleveDansGroupeALaDate(Autre, 4));
+  std::vector<uint32_t> g;
+  PourChaqueGroupeDEleve([](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteGroupe.Ident()), false; },
+                         &g, false, 1, 30);
+  EXPECT_EQ(g, (std::vector<uint32_t>{41, 42}));
+}
+
+TEST_F(TableGroupeTest, OrdersSentToTheServer)
+{
+  lien.Connecte = true;
+  lien.OctetsReponse = {7, 0, 0, 0};
+  EXPECT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 46000, 46010));
+  EXPECT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, 46020, 46030));
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80370100u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, (TImage(24).U32(0, 41).U32(4, 501).Double(8, 46000).Double(16, 46010).Octets));
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80370101u);
+  EXPECT_TRUE(lien.Requetes[1].Attente);
+  EXPECT_EQ(lien.Requetes[1].Donnees, (TImage(24).U32(0, 41).U32(4, 501).Double(8, 46020).Double(16, 46030).Octets));
+  EXPECT_EQ(UniteRelationGroupeEleve.Nombre(), 0u);  // nothing done here
+
+  // The notation kind: nothing sent when unchanged, one byte otherwise.
+  ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
+  EXPECT_FALSE(ModifierGenreNotationGroupe(0));
+  EXPECT_TRUE(ModifierGenreNotationGroupe(2));
+  ASSERT_EQ(lien.Requetes.size(), 3u);
+  EXPECT_EQ(lien.Requetes[2].Code, 0x80140202u);
+  EXPECT_EQ(lien.Requetes[2].Valeur, 41u);
+  EXPECT_EQ(lien.Requetes[2].Donnees, std::vector<uint8_t>{2});
+}
+
+TEST_F(TableGroupeTest, EveryRoutineSafeWithoutTables)
+{
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
+  EXPECT_FALSE(CreerRelationGroupeEleve(1, 1, 1, 2));
+  EXPECT_FALSE(AjouterEleveAuGroupe(1, 1, 1, 2));
+  RetirerEleveDuGroupe(1, 1, 1, 2);
+  ReduireRelationGroupeEleve(nullptr, nullptr);
+  FusionnerRelationsGroupeEleve(1, 1);
+  EXPECT_FALSE(EleveDansGroupe(1, 1, 2));
+  EXPECT_FALSE(DefinirMarqueGroupe(1));
+  EXPECT_FALSE(ModifierGenreNotationGroupe(1));
+  EXPECT_EQ(SectionTable(UniteRelationGroupeEleve), "");
+}
