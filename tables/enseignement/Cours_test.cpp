@@ -1,0 +1,278 @@
+// Courses and teachers' absences: images, states against the replaced course
+// and their texts, week walks, half-day removal and the open orders.
+#include "tables/enseignement/Cours.h"
+
+#include <gtest/gtest.h>
+
+#include "store/Traduction.h"
+#include "store/Xi.h"
+#include "tables/ParametresBase.h"
+#include "tables/enseignement/AbsencesProfesseurs.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Professeurs.h"
+#include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/RemplirTable.h"
+
+namespace Cours_test_detail {
+namespace C = DispositionCours;
+
+uint32_t Origine = 0;
+uint32_t Annule = 0;
+
+class TableCoursTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe})
+      u->CreerTable();
+    Prof = InsererEnregistrement(UniteProfesseur, 70, {});
+    Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
+    Classe = InsererEnregistrement(UniteClasse, 80, {});
+    Groupe = InsererEnregistrement(UniteGroupe, 90, {});
+    ProceduresCours.CoursOrigine = [](uint32_t) { return Origine; };
+    ProceduresCours.AnnuleOuRemplaceEnSemaine = [](uint32_t c, uint32_t) { return c == Annule; };
+  }
+  void TearDown() override
+  {
+    for (TUniteTable* u : UnitesTables()) u->LibererTable();
+    ProceduresCours = {};
+    Origine = Annule = 0;
+  }
+  std::vector<uint8_t> Cours(uint32_t aPlace, uint32_t aDuree, uint8_t aGenre = 0)
+  {
+    std::vector<uint8_t> e(C::Taille, 0);
+    EcrireU32(e, C::Professeur, Prof);
+    EcrireU32(e, C::Classe, Classe);
+    EcrireU32(e, C::Place, aPlace);
+    EcrireU32(e, C::Duree, aDuree);
+    EcrireTexte(e, C::Texte, "TP");
+    e[C::Semaines + 1] = 0x04;  // week 10
+    e[C::Genre] = aGenre;
+    return e;
+  }
+  TCaptureLien lien{false};
+  uint32_t Prof = 0, Prof2 = 0, Classe = 0, Groupe = 0;
+};
+}  // namespace Cours_test_detail
+
+using namespace Cours_test_detail;
+
+TEST_F(TableCoursTest, ImageOf84Bytes)
+{
+  std::vector<uint8_t> e(C::Taille, 0);
+  EcrireU32(e, C::Numero, 0x11223344);
+  EcrireU32(e, C::Matiere, 3);  // no subject table here: 0
+  EcrireU32(e, C::Professeur, Prof);
+  EcrireU32(e, C::SecondProfesseur, Prof2);
+  EcrireU32(e, C::Classe, Classe);
+  EcrireU32(e, C::Groupe, Groupe);
+  EcrireU32(e, C::Place, 45);
+  EcrireU32(e, C::Duree, 2);
+  e[C::Attribut] = 2;
+  for (int i = 0; i < 7; ++i) e[C::Semaines + i] = static_cast<uint8_t>(0xF0 + i);
+  EcrireTexte(e, C::Texte, std::string(30, 'T'));
+  for (int i = 0; i < 7; ++i) e[C::SemainesMarquees + i] = static_cast<uint8_t>(0xE0 + i);
+  e[C::Genre] = 3;
+  e[87] = 0xCC;  // not saved
+  ASSERT_NE(InsererEnregistrement(UniteCours, 5, e), 0u);
+  TImage a(84);
+  a.U32(0, 5).U32(4, 0x11223344).U32(12, 70).U32(16, 71).U32(20, 80).U32(24, 90).U32(28, 45).U32(32, 2).U8(36, 2);
+  for (int i = 0; i < 7; ++i) a.U8(37 + i, static_cast<uint8_t>(0xF0 + i)).U8(75 + i, static_cast<uint8_t>(0xE0 + i));
+  a.Texte(44, std::string(30, 'T')).U8(82, 3);
+  EXPECT_EQ(ImageCourante(UniteCours), a.Octets);
+  EXPECT_EQ(SectionTable(UniteCours), std::string(a.Octets.begin(), a.Octets.end()));
+  EXPECT_EQ(TailleSectionCours(3), 252u);
+  // A deleted teacher is written as 0.
+  ASSERT_TRUE(UniteProfesseur.AllerA(Prof2));
+  XiSupprimer(UniteProfesseur.Handle());
+  ASSERT_TRUE(TrouverCours(5));
+  EXPECT_EQ(ImageCourante(UniteCours), a.U32(16, 0).Octets);
+}
+
+TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts)
+{
+  ASSERT_NE(TraduireCle("ZelCoursATraiter"), TraduireCle("ZelCoursMaintenu"));  // the texts tell the states apart
+  const uint32_t o = InsererEnregistrement(UniteCours, 1, Cours(40, 4));
+  Origine = o;
+  struct Cas {
+    uint32_t Place, Duree;
+    bool AutreTexte;
+    int32_t Etat;
+    const char* Cle;
+  };
+  const Cas lCas[] = {
+      {40, 4, false, 0, "ZelCoursATraiter"},     // everything equal
+      {41, 2, false, 1, "ZelCoursMaintenu"},     // moved inside the span
+      {60, 4, false, 2, "ZelCoursDeplace"},      // outside, same duration
+      {60, 2, false, 3, "ZelCoursModifie"},      // outside, other duration
+      {40, 4, true, 4, "ZelCoursRemplacement"},  // same place, other text
+      {41, 2, true, 5, "ZelCoursRemplacement"},
+      {60, 2, true, 7, "ZelCoursModifie"},
+  };
+  uint32_t lIdent = 10;
+  for (const Cas& c : lCas) {
+    std::vector<uint8_t> e = Cours(c.Place, c.Duree, GenreCours::Modifie);
+    if (c.AutreTexte) EcrireTexte(e, C::Texte, "Autre");
+    const uint32_t n = InsererEnregistrement(UniteCours, ++lIdent, e);
+    EXPECT_EQ(EtatCours(n), c.Etat) << c.Place << "/" << c.Duree;
+    std::string t;
+    LibelleEtatCours(n, 10, t);
+    EXPECT_EQ(t, TraduireCle(c.Cle));
+  }
+  // Other teachers: not the same parts.
+  std::vector<uint8_t> e = Cours(40, 4, GenreCours::Modifie);
+  EcrireU32(e, C::SecondProfesseur, Prof2);
+  const uint32_t n = InsererEnregistrement(UniteCours, 30, e);
+  EXPECT_FALSE(MemesProfesseursCours(n, o));
+  EXPECT_TRUE(MemesProfesseursCours(o, o));
+  EXPECT_EQ(EtatCours(n), 4);
+  Origine = 0;
+  EXPECT_EQ(EtatCours(n), 6);
+  std::string t;
+  LibelleEtatCours(n, 10, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursExceptionnel"));
+  Origine = 999;
+  EXPECT_EQ(EtatCours(n), 7);
+  EXPECT_EQ(EtatCours(999), 7);
+
+  const uint32_t a = InsererEnregistrement(UniteCours, 40, Cours(0, 1, GenreCours::Annule));
+  const uint32_t p = InsererEnregistrement(UniteCours, 41, Cours(0, 1, GenreCours::Permanence));
+  LibelleEtatCours(a, 10, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursAnnule"));
+  LibelleEtatCours(p, 10, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursPermanence"));
+  LibelleEtatCours(o, 10, t);
+  EXPECT_EQ(t, "");
+  Annule = o;
+  LibelleEtatCours(o, 10, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursAnnule"));
+  ProceduresCours.AnnuleParAbsence = [](uint32_t, uint32_t) { return true; };
+  LibelleEtatCours(o, 10, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursAbsence"));
+}
+
+TEST_F(TableCoursTest, WeekWalks)
+{
+  const uint32_t a = InsererEnregistrement(UniteCours, 1, Cours(40, 4));
+  InsererEnregistrement(UniteCours, 2, Cours(60, 2));
+  std::vector<uint8_t> s = Cours(41, 1, GenreCours::Modifie);
+  InsererEnregistrement(UniteCours, 3, s);
+  auto lIdents = [](uint32_t aSemaine) {
+    std::vector<uint32_t> r;
+    PourChaqueCoursDeClasse(aSemaine, [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteCours.Ident()), false; }, &r);
+    return r;
+  };
+  ASSERT_TRUE(UniteClasse.AllerA(Classe));
+  EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{1, 3, 2}));  // place order
+  EXPECT_EQ(lIdents(11), std::vector<uint32_t>{});
+  EXPECT_EQ(lIdents(58), std::vector<uint32_t>{});  // above 55: in no week set
+  // Cancelled, with a substitute course over it: left out.
+  Annule = a;
+  EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{3, 2}));
+  ASSERT_TRUE(UniteCours.AllerA(a));
+  UniteCours.Enregistrement()[C::SemainesMarquees + 1] = 0x04;
+  EXPECT_TRUE(CoursEnSemaine(10));
+  EXPECT_FALSE(CoursEnSemaine(58));
+  // Teacher walk: first or second teacher.
+  ASSERT_TRUE(UniteProfesseur.AllerA(Prof));
+  uint32_t n = 0;
+  PourChaqueCoursDeProfesseur(10, [](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
+  EXPECT_EQ(n, 2u);
+  n = 0;
+  PourChaqueCoursDeGenre(GenreCours::Modifie, [](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
+  EXPECT_EQ(n, 1u);
+}
+
+TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders)
+{
+  Parametres().PlacesParJour = 20;
+  Parametres().PlaceDemiJournee = 10;
+  InsererEnregistrement(UniteCours, 1, Cours(48, 4));  // day 2, morning into afternoon
+  InsererEnregistrement(UniteCours, 2, Cours(40, 10));  // day 2, whole morning
+  InsererEnregistrement(UniteCours, 3, Cours(60, 2));   // day 3
+  SupprimerCoursDeDemiJournee(2, true);
+  EXPECT_EQ(NombreCours(), 2u);
+  EXPECT_FALSE(TrouverCours(1));
+  SupprimerCoursDeDemiJournee(2, false);
+  EXPECT_EQ(NombreCours(), 1u);
+
+  // A course with a lesson-log entry is not deleted; the server road sends the ident only.
+  ProceduresCours.AvecCahierDeTexte = [](uint32_t) { return true; };
+  ASSERT_TRUE(TrouverCours(3));
+  EXPECT_FALSE(SupprimerCours());
+  EXPECT_EQ(NombreCours(), 1u);
+  ProceduresCours.AvecCahierDeTexte = nullptr;
+  lien.Connecte = true;
+  EXPECT_FALSE(SupprimerCours());
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80460300u);
+  EXPECT_EQ(lien.Requetes[0].Valeur, 3u);
+  EXPECT_FALSE(lien.Requetes[0].Attente);
+  lien.Connecte = false;
+  EXPECT_FALSE(SupprimerCours());
+  EXPECT_EQ(NombreCours(), 0u);
+}
+
+TEST_F(TableCoursTest, OpenOrdersRecreateTheTables)
+{
+  InsererEnregistrement(UniteCours, 1, Cours(40, 4));
+  EXPECT_FALSE(ExecuterOrdreCours(0x80460203));
+  EXPECT_EQ(NombreCours(), 1u);
+  EXPECT_TRUE(ExecuterOrdreCours(0x80460202));
+  EXPECT_TRUE(UniteCours.Existe());
+  EXPECT_EQ(NombreCours(), 0u);
+  EXPECT_GE(lien.Marques, 1);
+  EXPECT_TRUE(lien.Requetes.empty());
+
+  EXPECT_FALSE(UniteAbsenceProfesseur.Existe());
+  EXPECT_EQ(NombreAbsenceProfesseur(), 0u);
+  EXPECT_FALSE(ExecuterOrdreAbsenceProfesseur(0x80960300));
+  EXPECT_TRUE(ExecuterOrdreAbsenceProfesseur(0x80960202));
+  EXPECT_TRUE(UniteAbsenceProfesseur.Existe());
+  EXPECT_EQ(NombreAbsenceProfesseur(), 0u);
+}
+
+TEST_F(TableCoursTest, TeacherAbsencesImageAndUniqueKey)
+{
+  CreerTableAbsenceProfesseur();
+  std::vector<uint8_t> e(DispositionAbsenceProfesseur::Taille, 0);
+  EcrireU32(e, DispositionAbsenceProfesseur::Valeur1, static_cast<uint32_t>(-3));
+  EcrireU32(e, DispositionAbsenceProfesseur::Valeur2, 7);
+  EcrireU32(e, DispositionAbsenceProfesseur::Motif, 4);  // no reason table here: 0
+  EcrireU32(e, DispositionAbsenceProfesseur::Professeur, Prof);
+  ASSERT_NE(InsererEnregistrement(UniteAbsenceProfesseur, 9, e), 0u);
+  EXPECT_EQ(ImageCourante(UniteAbsenceProfesseur), TImage(20).U32(0, 9).U32(4, static_cast<uint32_t>(-3)).U32(8, 7).U32(16, 70).Octets);
+  EXPECT_EQ(InsererEnregistrement(UniteAbsenceProfesseur, 10, e), 0u);  // same teacher, reason, value 1
+  EXPECT_EQ(StatutXi, XI_DOUBLON_INSERTION);
+  EcrireU32(e, DispositionAbsenceProfesseur::Valeur1, 5);
+  EXPECT_NE(InsererEnregistrement(UniteAbsenceProfesseur, 10, e), 0u);
+  EXPECT_EQ(TailleSectionAbsenceProfesseur(2), 40u);
+  EXPECT_EQ(SectionTable(UniteAbsenceProfesseur).size(), 40u);
+  // Positions on the record table's own stack.
+  ASSERT_TRUE(UniteAbsenceProfesseur.Trouver(9));
+  EmpilerPositionAbsenceProfesseur();
+  ASSERT_TRUE(UniteAbsenceProfesseur.Trouver(10));
+  DepilerPositionAbsenceProfesseur();
+  EXPECT_EQ(UniteAbsenceProfesseur.Ident(), 9u);
+}
+
+TEST_F(TableCoursTest, EveryRoutineSafeWithoutTables)
+{
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
+  std::string t = "x";
+  LibelleEtatCours(1, 10, t);
+  EXPECT_EQ(t, "");
+  EXPECT_EQ(EtatCours(1), 7);
+  EXPECT_FALSE(MemesProfesseursCours(1, 1));
+  EXPECT_FALSE(CoursEnSemaine(1));
+  EXPECT_FALSE(SupprimerCours());
+  SupprimerCoursDeDemiJournee(0, false);
+  EXPECT_FALSE(PourChaqueCoursDeClasse(10, [](void*) { return true; }, nullptr));
+  EXPECT_FALSE(PourChaqueCours([](void*) { return true; }, nullptr));
+  uint32_t c = 1;
+  EXPECT_FALSE(ExisteCoursDeGenreSurCours(2, 10, false, c));
+  LibelleProfesseursCours(0, "/", false, t);
+  EXPECT_EQ(t, "");
+  EXPECT_EQ(SectionTable(UniteCours), "");
+}

@@ -1,0 +1,277 @@
+// Services: section and order records, the kinds' links, creation and
+// deletion cascades over group services, class parts and sub-services, the
+// walkers and the bounded climb of the parent chain.
+#include "tables/enseignement/Services.h"
+
+#include <gtest/gtest.h>
+
+#include "store/Xi.h"
+#include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Professeurs.h"
+#include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/RemplirTable.h"
+
+namespace Services_test_detail {
+namespace S = DispositionService;
+
+// Subjects and sub-subjects stand here as bare tables of their numbers.
+TypeDescriptionTable Nue(const char* aNom, int32_t aNumero) { return {aNom, aNumero, 0, 8, 4, {}, {}}; }
+
+class TableServiceTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur, &UniteClasse,
+                                                              &UniteGroupe, &Matieres, &SousMatieres})
+      u->CreerTable();
+    CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
+    Prof = InsererEnregistrement(UniteProfesseur, 70, {});
+    Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
+    Classe1 = InsererEnregistrement(UniteClasse, 80, {});
+    Classe2 = InsererEnregistrement(UniteClasse, 81, {});
+    Groupe = InsererEnregistrement(UniteGroupe, 90, {});
+    Matiere = InsererEnregistrement(Matieres, 100, {});
+    SousMatiere = InsererEnregistrement(SousMatieres, 200, {});
+  }
+  void TearDown() override
+  {
+    for (TUniteTable* u : UnitesTables()) u->LibererTable();
+  }
+  std::vector<uint8_t> Service(uint8_t aPrincipal, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe, uint32_t aPere = 0)
+  {
+    std::vector<uint8_t> e(S::Taille, 0);
+    e[S::Principal] = aPrincipal;
+    EcrireU32(e, S::Matiere, aMatiere);
+    EcrireU32(e, S::Professeur, Prof);
+    EcrireU32(e, S::Classe, aClasse);
+    EcrireU32(e, S::Groupe, aGroupe);
+    EcrireU32(e, S::Pere, aPere);
+    return e;
+  }
+  // Idents of the services, in ident order, as (ident, parent, class ident).
+  std::vector<std::vector<uint32_t>> Contenu()
+  {
+    std::vector<std::vector<uint32_t>> r;
+    PourChaqueService(
+        [](void* d) {
+          static_cast<std::vector<std::vector<uint32_t>>*>(d)->push_back(
+              {UniteService.Ident(), UniteService.Valeur32(S::Pere), UniteService.Valeur32(S::Classe)});
+          return false;
+        },
+        &r);
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  TCaptureLien lien{false};
+  TUniteTable Matieres{Nue("TableMatiere", 12)};
+  TUniteTable SousMatieres{Nue("TableSousMatiere", 13)};
+  uint32_t Prof = 0, Prof2 = 0, Classe1 = 0, Classe2 = 0, Groupe = 0, Matiere = 0, SousMatiere = 0;
+};
+}  // namespace Services_test_detail
+
+using namespace Services_test_detail;
+
+TEST_F(TableServiceTest, SectionRecordAgainstOrderRecord)
+{
+  std::vector<uint8_t> e = Service(1, Matiere, Classe1, Groupe, 55);
+  for (int i = 0; i < 12; ++i) e[S::Options + i] = static_cast<uint8_t>(0xA0 + i);
+  e[S::MarqueSuppression] = 0;
+  e[S::OctetLocal] = 0x55;
+  e[S::DerniereOption] = 0x66;
+  EcrireU32(e, S::Rattachement, 56);
+  EcrireU32(e, S::SurMatiere, 3);  // no super-subject table here: 0
+  EcrireU32(e, S::ValeurA, 0x01020304);
+  EcrireU32(e, S::ValeurB, 0x05060708);
+  EcrireU32(e, S::VolumeHoraire, 36);
+  EcrireU32(e, S::SecondProfesseur, Prof2);
+  ASSERT_NE(InsererEnregistrement(UniteService, 12, e), 0u);
+  TImage lSection(68);
+  lSection.U32(0, 12).U8(4, 1).U8(5, 0);
+  for (int i = 0; i < 12; ++i) lSection.U8(6 + i, static_cast<uint8_t>(0xA0 + i));
+  lSection.U8(18, 0x55).U8(19, 0x66).U32(20, 55).U32(24, 56).U32(32, 100).U32(36, 70).U32(40, 80).U32(44, 90);
+  lSection.U32(52, 0x01020304).U32(56, 0x05060708).U32(60, 36).U32(64, 71);
+  EXPECT_EQ(SectionTable(UniteService), std::string(lSection.Octets.begin(), lSection.Octets.end()));
+  std::vector<uint8_t> lOrdre(68);
+  VersEnregistrementFichierService(UniteService.Enregistrement(), lOrdre.data(), 0, 1);
+  TImage lAttendu = lSection;
+  lAttendu.U8(18, 0x66).U8(19, 0);
+  EXPECT_EQ(lOrdre, lAttendu.Octets);
+
+  // A sub-service's subject field links the sub-subject table.
+  std::vector<uint8_t> s = Service(0, SousMatiere, 0, 0, 12);
+  ASSERT_NE(InsererEnregistrement(UniteService, 13, s), 0u);
+  std::vector<uint8_t> lImage(68);
+  VersEnregistrementSectionService(UniteService.Enregistrement(), lImage.data());
+  EXPECT_EQ(lImage[32], 200);
+  std::vector<uint8_t> lRelu(S::Taille);
+  UniteService.DepuisEnregistrementFichier(lImage.data(), lRelu.data());
+  EXPECT_EQ(lRelu[S::Matiere], SousMatiere);
+}
+
+TEST_F(TableServiceTest, SectionInIndexTwoOrderAndListedPositions)
+{
+  std::vector<uint8_t> a = Service(1, Matiere, Classe1, 0), b = a;
+  EcrireU32(a, S::Rattachement, 9);
+  ASSERT_NE(InsererEnregistrement(UniteService, 3, a), 0u);  // attached: after the other
+  ASSERT_NE(InsererEnregistrement(UniteService, 4, b), 0u);
+  const std::string s = SectionTable(UniteService);
+  ASSERT_EQ(s.size(), 136u);
+  EXPECT_EQ(s[0], 4);
+  EXPECT_EQ(s[68], 3);
+  TypeLongSet l;
+  LongSetAjouter(2, l);
+  LongSetAjouter(7, l);  // no such position: a zeroed record keeps the size
+  const std::string t = SectionTable(UniteService, &l);
+  LongSetLiberer(l);
+  ASSERT_EQ(t.size(), 136u);
+  EXPECT_EQ(t[0], 3);
+  EXPECT_EQ(t.substr(68), std::string(68, '\0'));
+}
+
+TEST_F(TableServiceTest, CreationCascades)
+{
+  // A main service is its own parent.
+  ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
+  const uint32_t lGroupe = UniteService.Ident();
+  EXPECT_EQ(UniteService.Valeur32(S::Pere), lGroupe);
+  // Class parts keep the group service as parent.
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, Groupe, lGroupe).data()));
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe2, Groupe, lGroupe).data()));
+  // A sub-service of the group service is copied once per class part, with its class.
+  std::vector<uint8_t> s = Service(0, SousMatiere, 0, Groupe, lGroupe);
+  EcrireU32(s, S::VolumeHoraire, 12);
+  ASSERT_TRUE(CreerService(s.data()));
+  const uint32_t lSous = UniteService.Ident();
+  EXPECT_EQ(UniteService.Valeur32(S::VolumeHoraire), 0u);
+  EXPECT_EQ(Contenu(), (std::vector<std::vector<uint32_t>>{
+                           {1, 1, 0}, {2, 1, Classe1}, {3, 1, Classe2}, {4, 1, 0}, {5, lSous, Classe1}, {6, lSous, Classe2}}));
+  // Walkers: the attached class parts (never the service itself), the sub-services.
+  ASSERT_TRUE(TrouverService(lGroupe));
+  TypeLongSet l;
+  PourChaqueServiceRattache(&AjouterServiceAListe, &l);
+  EXPECT_EQ(l.Nombre, 2);
+  EXPECT_EQ(NombreSousServices(), 1u);
+  ASSERT_TRUE(TrouverService(2));
+  EXPECT_EQ(NombreSousServices(), 1u);  // its copy of the group's sub-service
+  EXPECT_TRUE(AllerAServiceDeGroupe());
+  EXPECT_EQ(UniteService.Ident(), lGroupe);
+  ASSERT_TRUE(TrouverService(6));
+  EXPECT_TRUE(AllerAServiceDeClasse());
+  EXPECT_EQ(UniteService.Ident(), 3u);
+  LongSetLiberer(l);
+}
+
+TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses)
+{
+  ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, Groupe, 1).data()));
+  ASSERT_TRUE(CreerService(Service(0, SousMatiere, 0, Groupe, 1).data()));
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe2, 0).data()));  // another service
+  auto lCours = [&](uint32_t aIdent, uint32_t aClasse, uint32_t aGroupe) {
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, Matiere);
+    EcrireU32(c, DispositionCours::Professeur, Prof);
+    EcrireU32(c, DispositionCours::Classe, aClasse);
+    EcrireU32(c, DispositionCours::Groupe, aGroupe);
+    InsererEnregistrement(UniteCours, aIdent, c);
+  };
+  lCours(1, 0, Groupe);
+  lCours(2, Classe2, 0);
+  ASSERT_EQ(UniteService.Nombre(), 5u);  // with the part's copy of the sub-service
+  ASSERT_TRUE(TrouverService(1));
+  EXPECT_FALSE(SupprimerService());
+  EXPECT_EQ(Contenu(), (std::vector<std::vector<uint32_t>>{{5, 5, Classe2}}));
+  EXPECT_EQ(UniteCours.Nombre(), 1u);
+  EXPECT_TRUE(UniteCours.Trouver(2));
+  // Without the courses.
+  ASSERT_TRUE(TrouverService(5));
+  SupprimerService(false);
+  EXPECT_EQ(UniteService.Nombre(), 0u);
+  EXPECT_EQ(UniteCours.Nombre(), 1u);
+}
+
+TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices)
+{
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
+  std::vector<uint8_t> r = Service(1, Matiere, Classe2, 0);
+  EcrireU32(r, S::Rattachement, 1);
+  ASSERT_TRUE(CreerService(r.data()));
+  ASSERT_TRUE(TrouverService(1));
+  SupprimerService();
+  ASSERT_TRUE(TrouverService(2));
+  EXPECT_EQ(UniteService.Valeur32(S::Rattachement), 0u);
+}
+
+TEST_F(TableServiceTest, ParentChainClimbStopsAtLoopsAndGaps)
+{
+  ASSERT_NE(InsererEnregistrement(UniteService, 1, Service(1, Matiere, 0, 0, 2)), 0u);
+  ASSERT_NE(InsererEnregistrement(UniteService, 2, Service(1, Matiere, 0, 0, 3)), 0u);
+  ASSERT_NE(InsererEnregistrement(UniteService, 3, Service(1, Matiere, 0, 0, 1)), 0u);  // a loop
+  ASSERT_NE(InsererEnregistrement(UniteService, 4, Service(0, Matiere, 0, 0, 99)), 0u);  // parent gone
+  ASSERT_NE(InsererEnregistrement(UniteService, 5, Service(0, Matiere, 0, 0, 6)), 0u);
+  ASSERT_NE(InsererEnregistrement(UniteService, 6, Service(1, Matiere, 0, 0, 6)), 0u);  // its own parent
+  ASSERT_TRUE(TrouverService(1));
+  const uint32_t n = ServiceRacine();
+  EXPECT_NE(n, 0u);
+  EXPECT_EQ(UniteService.Ident(), 1u);  // position kept
+  ASSERT_TRUE(TrouverService(4));
+  EXPECT_EQ(ServiceRacine(), XiNumeroCourant(UniteService.Handle()));
+  ASSERT_TRUE(TrouverService(5));
+  ASSERT_TRUE(UniteService.AllerA(ServiceRacine()));
+  EXPECT_EQ(UniteService.Ident(), 6u);
+}
+
+TEST_F(TableServiceTest, OrdersOnTheServerRoad)
+{
+  ASSERT_NE(InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, Groupe, 12)), 0u);
+  lien.Connecte = true;
+  lien.OctetsReponse = {12, 0, 0, 0};
+  std::vector<uint8_t> e = Service(1, Matiere, Classe1, Groupe);
+  e[S::OctetLocal] = 0x55;
+  e[S::DerniereOption] = 0x66;
+  ASSERT_TRUE(UniteService.AllerA(1) && TrouverService(12));
+  EXPECT_TRUE(CreerService(e.data()));
+  EXPECT_TRUE(ModifierVolumeHoraireService(30));
+  EXPECT_TRUE(AffecterRattachementService(7));
+  EXPECT_FALSE(SupprimerService());
+  ASSERT_EQ(lien.Requetes.size(), 4u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80310100u);
+  ASSERT_EQ(lien.Requetes[0].Donnees.size(), 68u);
+  EXPECT_EQ(lien.Requetes[0].Donnees[18], 0x66);
+  EXPECT_EQ(lien.Requetes[0].Donnees[19], 0);
+  EXPECT_TRUE(lien.Requetes[0].Attente);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80310207u);
+  EXPECT_EQ(lien.Requetes[1].Donnees, TImage(4).U32(0, 30).Octets);
+  EXPECT_EQ(lien.Requetes[2].Code, 0x8031020Cu);
+  EXPECT_EQ(lien.Requetes[2].Donnees, TImage(4).U32(0, 7).Octets);
+  EXPECT_EQ(lien.Requetes[3].Code, 0x80310300u);
+  EXPECT_EQ(lien.Requetes[3].Valeur, 12u);
+  EXPECT_TRUE(lien.Requetes[3].Donnees.empty());
+  EXPECT_EQ(UniteService.Nombre(), 1u);
+  // Attaching applies to class parts only: nothing sent for a class service.
+  std::vector<uint8_t> c = Service(1, Matiere, Classe1, 0);
+  std::memcpy(UniteService.Enregistrement(), c.data(), S::Taille);
+  EXPECT_FALSE(AffecterRattachementService(7));
+  EXPECT_EQ(lien.Requetes.size(), 4u);
+}
+
+TEST_F(TableServiceTest, LocalByteAndSafetyWithoutTables)
+{
+  ASSERT_NE(InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, 0, 12)), 0u);
+  EXPECT_TRUE(ModifierOctetLocalService(9));
+  ASSERT_TRUE(TrouverService(12));
+  EXPECT_EQ(UniteService.Octet(S::OctetLocal), 9);
+  EXPECT_EQ(lien.Marques, 0);
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
+  EXPECT_FALSE(CreerService(Service(1, 0, 0, 0).data()));
+  EXPECT_FALSE(SupprimerService());
+  EXPECT_FALSE(AllerAServicePere());
+  EXPECT_EQ(ServiceRacine(), 0u);
+  EXPECT_EQ(NombreSousServices(), 0u);
+  EXPECT_FALSE(ModifierOctetLocalService(1));
+  EXPECT_FALSE(AffecterRattachementService(1));
+  EXPECT_FALSE(PourChaqueServiceDeProfesseur([](void*) { return true; }, nullptr));
+  EXPECT_EQ(SectionTable(UniteService), "");
+}
