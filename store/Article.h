@@ -200,5 +200,6 @@ class TSaveArticleToXMLNode : public TCustomTraiterArticle {
 };
 
 // Hook: hands an object to the application to be freed at its next loop turn
-// (the application shell sets it; by default the object stays with the caller).
+// (the product's application object sets it; without one, the kernel keeps
+// its own list, freed at its collection pass).
 extern void (*LibererObjetAuProchainTour)(TObject* aObjet, bool aLiberer);
