@@ -193,3 +193,29 @@ TEST_F(PanneauKal, BordureSimpleDessineeEtEnfantsAEcart) {
   e2->SetAlign(alClient);
   EXPECT_EQ(e2->BoundsRect(), Rect(6, 6, 94, 54));  // edge 2 + border 2 + shadow 2
 }
+
+// Review picture: raised, lowered and shadowed panels on the usual face.
+TEST_F(PanneauKal, RevueDesPanneauxSurLaFaceDesBoutons) {
+  fiche->SetColor(clBtnFace);
+  fiche->SetBounds(0, 0, 330, 70);
+  auto* saillant = new TKalPanel(fiche);
+  saillant->SetParent(fiche);
+  saillant->SetBounds(10, 10, 95, 50);
+  saillant->SetCaption("Saillant");
+  auto* creux = new TKalPanel(fiche);
+  creux->SetParent(fiche);
+  creux->SetBounds(115, 10, 95, 50);
+  creux->SetBevelOuter(bvLowered);
+  creux->SetCaption("Creux");
+  auto* ombre = new TKalPanelOmbre(fiche);
+  ombre->SetParent(fiche);
+  ombre->SetBounds(220, 10, 95, 50);
+  ombre->SetCaption("Ombr\xE9");
+  SauverPngSiDemande(fiche, "revue_panneaux");
+
+  QImage img = CaptureControle(fiche);
+  EXPECT_EQ(PixelDe(img, 10, 10), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(PixelDe(img, 115, 10), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(PixelDe(img, 314, 59), ColorToRGB(clBtnShadow)) << "shadow at the bottom-right";
+  EXPECT_EQ(PixelDe(img, 221, 11), ColorToRGB(clBtnFace)) << "the corner shows the face";
+}
