@@ -616,7 +616,8 @@ bool ParametreDivers(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32
   return AppliquerOrdreParametreDivers(aCode, aParametre, aTaille);
 }
 
-constexpr TOrdreServeur OrdresParametre[] = {
+// The four families in one table; each family's registration keeps its own codes.
+constexpr TOrdreServeur Ordres[] = {
     {CM_MODIFIER_PREMIEREDATE, 8, &Parametre},
     {CM_MODIFIER_NOMETABLISSEMENT, 256, &Parametre},
     {CM_MODIFIER_DJETABLISSEMENT, 14, &Parametre},
@@ -636,8 +637,6 @@ constexpr TOrdreServeur OrdresParametre[] = {
     {CM_MODIFIER_SMSTYPE_RETARD_DE_MOTIF_INCONNU, 4, &Parametre},
     {CM_MODIFIER_PARAM_IMPORT_AUTO_KAL, 344, &Parametre},
     {CM_MODIFIER_ALERTE_IMPORT_AUTO_KAL, 2, &Parametre},
-};
-constexpr TOrdreServeur OrdresInfosEtablissement[] = {
     {CM_MODIFIER_NOMINFOSETABLISSEMENT, 256, &InfosEtablissement},
     {CM_MODIFIER_ADRESSEETABLISSEMENT, 256, &InfosEtablissement},
     {CM_MODIFIER_CPETABLISSEMENT, 11, &InfosEtablissement},
@@ -650,8 +649,6 @@ constexpr TOrdreServeur OrdresInfosEtablissement[] = {
     {CM_MODIFIER_NUMEROETABLISSEMENT, 9, &InfosEtablissement},
     {CM_MODIFIER_EMAILETABLISSEMENT, 51, &InfosEtablissement},
     {CM_MODIFIER_ADRESSE_HTTP_ETABLISSEMENT, 201, &InfosEtablissement},
-};
-constexpr TOrdreServeur OrdresDimensionsGrille[] = {
     {CM_MODIFIER_MINUTESPARPLACE, 4, &DimensionsGrille},
     {CM_MODIFIER_PLACESPARHEURE, 4, &DimensionsGrille},
     {CM_MODIFIER_HEURESPARJOUR, 4, &DimensionsGrille},
@@ -661,8 +658,6 @@ constexpr TOrdreServeur OrdresDimensionsGrille[] = {
     {CM_MODIFIER_PLACESPARSEMAINECOMPLETE, 4, &DimensionsGrille},
     {CM_MODIFIER_PLACEDEMIJOURNEE, 4, &DimensionsGrille},
     {CM_MODIFIER_TABLEPERIODE, 52, &DimensionsGrille},
-};
-constexpr TOrdreServeur OrdresParametreDivers[] = {
     {CM_MODIFIER_GENRECORVIXPARDEFAUT, 1, &ParametreDivers},
     {CM_MODIFIER_AFFICHERMOYENNEGENERALE, 1, &ParametreDivers},
     {CM_MODIFIER_IMPMOYENNEGENERALE, 1, &ParametreDivers},
@@ -689,9 +684,6 @@ void EnregistrerUniteOrdresParametres()
 {
   EnregistrerUnite("OrdresParametres", [] {
     using namespace OrdresParametres_detail;
-    EnregistrerOrdresServeur(0x01, OrdresParametre);
-    EnregistrerOrdresServeur(0x02, OrdresInfosEtablissement);
-    EnregistrerOrdresServeur(0x05, OrdresDimensionsGrille);
-    EnregistrerOrdresServeur(0x06, OrdresParametreDivers);
+    for (uint32_t lFamille : {0x01u, 0x02u, 0x05u, 0x06u}) EnregistrerOrdresServeur(lFamille, Ordres);
   }, nullptr);
 }
