@@ -67,7 +67,7 @@ bool TClientTest::Connecter(uint16_t aPort, const std::string& aCode, const std:
   GetCommunicationTcp()->adresseDistante = "127.0.0.1";
   SetPortTcpDistant(std::to_string(aPort));
   SurCommunicationPrete = [this, aCode, aLogin, aMotDePasse](TKoClientServeur*, int32_t) {
-    Identifier(0, aCode, "", aLogin, aMotDePasse);
+    Identifier(0, {aCode, aLogin, aMotDePasse, ""});
   };
   if (!Activer(CommunicationTcp)) return false;
   return AttendreCondition([this] { return loginRecu; }, 15000);
@@ -83,7 +83,7 @@ bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasse
   client.GetCommunicationTcp()->adresseDistante = "127.0.0.1";
   client.SetPortTcpDistant(std::to_string(aPortServeur));
   client.SurCommunicationPrete = [this, aMotDePasseSpr](TKoClientServeur*, int32_t aIdent) {
-    if (aIdent == client.GetIdentConnexion()) client.Identifier(0, "INV", "", "SPR", aMotDePasseSpr);
+    if (aIdent == client.GetIdentConnexion()) client.Identifier(0, TIdentiteLien::Relais(aMotDePasseSpr));
   };
   client.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) { loginOk = r == LoginOk && s <= AutoriseConsult; };
   if (!client.Activer(CommunicationTcp)) return false;

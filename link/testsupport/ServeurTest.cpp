@@ -175,7 +175,7 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
   for (size_t i = 0; i < identites.size(); ++i) {
     std::vector<uint8_t> clair;
     const auto& id = identites[i];
-    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id.code, id.login), aDonnees, aTaille, clair) && clair.size() == 16) {
+    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id), aDonnees, aTaille, clair) && clair.size() == 16) {
       e->identite = static_cast<int>(i);
       std::memcpy(e->positions.data(), clair.data(), 16);
       break;
@@ -190,7 +190,7 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
     corps[36] = 0;
     Aleatoire(e->defi.data(), 16);
     std::vector<uint8_t> trame;
-    GetCommunicationTcp()->Cryptage().Chiffrer(ConstruireCleAuthentification(id.code, id.motDePasse, id.login, id.motDePasse2), e->defi.data(), 16, trame);
+    GetCommunicationTcp()->Cryptage().Chiffrer(ConstruireCleAuthentification(id), e->defi.data(), 16, trame);
     std::memcpy(corps.data() + 37, trame.data(), trame.size());
     c->codeUtilisateur = id.code;
     c->nomLogin = id.login;
@@ -211,7 +211,7 @@ bool TServeurTest::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t*
   bool admis = false;
   if (e->identite >= 0) {
     const auto& id = identites[static_cast<size_t>(e->identite)];
-    std::string cleAuth = ConstruireCleAuthentification(id.code, id.motDePasse, id.login, id.motDePasse2);
+    std::string cleAuth = ConstruireCleAuthentification(id);
     std::vector<uint8_t> clair;
     if (GetCommunicationTcp()->Cryptage().Dechiffrer(cleAuth, aDonnees, aTaille, clair) && clair.size() == 48) {
       admis = true;

@@ -19,9 +19,7 @@
 
 #include "link/VclServeur.h"
 
-struct TIdentiteTest {
-  std::string code, login, motDePasse, motDePasse2;
-};
+using TIdentiteTest = TIdentiteLien;
 
 class TServeurTest : public TKoServeur {
 public:
@@ -40,7 +38,7 @@ public:
   TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1);
 
   int32_t tailleStream = 20000;  // bytes of the stream served
-  TVersionHost versionHost{8, 0, 1, 4};  // announced in the host description
+  TVersionHost versionHost = VersionHostProduit();  // announced in the host description
   // Told of every disconnection a peer announces (ident, cause).
   std::function<void(int32_t, TypeModeDeconnexionApplicatif)> SurDeconnexionAnnoncee;
   std::vector<uint8_t> dernierStreamRecu;
