@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/RegistreFichier.h"
+
 std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
 
 void AfficherMessageLien(const std::string& aTexte, int aDelaiMs) {
@@ -16,6 +18,17 @@ std::string SansBlancs(const std::string& aTexte) {
   for (char c : aTexte)
     if (c != ' ' && c != '\t') s += c;
   return s;
+}
+
+int DelaiAttenteLongue() {
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(SectionReglagesLien, "DelaiAttenteLongue", v) == TRegistreFichier::TResultat::Ok &&
+      v.Type == TTypeValeurRegistre::Entier && v.Octets.size() == 4) {
+    uint32_t ms = static_cast<uint8_t>(v.Octets[0]) | static_cast<uint8_t>(v.Octets[1]) << 8 |
+                  static_cast<uint8_t>(v.Octets[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
+    if (ms > 0 && ms <= 0x7FFFFFFF) return static_cast<int>(ms);
+  }
+  return DelaiAttenteLongueParDefaut;
 }
 
 int ResoudrePort(const std::string& aPort, const char* aProtocole) {

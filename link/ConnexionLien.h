@@ -71,3 +71,11 @@ void AfficherMessageLien(const std::string& aTexte, int aDelaiMs = 0);
 int ResoudrePort(const std::string& aPort, const char* aProtocole);
 // The text without its spaces and tabs (addresses and ports typed by hand).
 std::string SansBlancs(const std::string& aTexte);
+
+// Longest wait of the exchanges that have no time limit of their own (requests,
+// the user-base download, saving a stream), in ms: the dword value
+// "DelaiAttenteLongue" of the settings key SectionReglagesLien, else 30 minutes,
+// long enough for a big base on a slow link. Such waits also end when the link drops.
+inline constexpr const char* SectionReglagesLien = "Software\\Tarvelle Soft\\Lien";
+inline constexpr int DelaiAttenteLongueParDefaut = 1800000;
+int DelaiAttenteLongue();

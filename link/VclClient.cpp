@@ -3,6 +3,7 @@
 #include <QHostInfo>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/ProfilServeur.h"
@@ -520,7 +521,8 @@ uint8_t TKoClient::RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_
   DonneesReponse.clear();
   t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
-  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif) ++ReponsesPerimees;
+  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif)
+    ReponsesPerimees.Ajouter(CM_REPONDRE_REQUETE, std::max(DelaiRequete, DelaiAttenteLongue()));
   uint8_t resultat = ReponseRecue ? CodeReponse : 0;
   if (ReponseRecue && aReponse && !DonneesReponse.empty()) {
     uint32_t n = std::min<uint32_t>(aCapacite, static_cast<uint32_t>(DonneesReponse.size()));
@@ -546,7 +548,8 @@ uint8_t TKoClient::RequeteAuServeurReponseAllouee(uint32_t aRequete, uint32_t aV
   DonneesReponse.clear();
   t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
-  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif) ++ReponsesPerimees;
+  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif)
+    ReponsesPerimees.Ajouter(CM_REPONDRE_REQUETE, std::max(DelaiRequete, DelaiAttenteLongue()));
   uint8_t resultat = ReponseRecue ? CodeReponse : 0;
   if (ReponseRecue) aReponse = std::move(DonneesReponse);
   DonneesReponse.clear();
@@ -796,8 +799,9 @@ bool TKoClientRelais::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uin
   TRelaisAval* s = AvalActif();
   if (!s) return true;
   uint8_t portee = aDonnees[0];
-  int32_t ident = portee == 1 ? TraduireIdentConnexion(aIdent) : 0;
-  if (portee == 1 && ident == 0) return true;
+  // Ident 0: the main server locks every client at once.
+  int32_t ident = portee == 1 && aIdent != 0 ? TraduireIdentConnexion(aIdent) : 0;
+  if (portee == 1 && aIdent != 0 && ident == 0) return true;
   s->AppliquerVerrouModeExclusif(aDonnees[1] != 0, portee, ident);
   return true;
 }

@@ -36,7 +36,7 @@ public:
   uint32_t IdentEtendu = 0;
   bool ConnexionTcpAutomatique = true;
   // Longest wait of a synchronous request (ms).
-  int DelaiRequete = 180000;
+  int DelaiRequete = DelaiAttenteLongue();
 
   std::function<bool(const TVersionHost&)> OnVerifierVersionServeur;
   std::function<void()> SurChangementServeursPresents;

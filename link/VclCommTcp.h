@@ -27,6 +27,7 @@
 #include "link/CodesLien.h"
 #include "link/ConnexionLien.h"
 #include "link/IdentiteLien.h"
+#include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
 
 #include <QPointer>
@@ -177,7 +178,7 @@ public:
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool transfertEnCours = false, finTransfertEnCours = false;
   // Longest wait of a synchronous exchange that the caller does not bound (ms).
-  int delaiAttenteParDefaut = 180000;
+  int delaiAttenteParDefaut = DelaiAttenteLongue();
 
   // Events set by the client end.
   std::function<bool(TCommunicationIp*, const TVersionHost&)> OnVerifierVersionServeur;
@@ -276,7 +277,7 @@ private:
   QTcpSocket* socketAccepte = nullptr;
   TBufferDynamique fileEnvoi, fileReception;
   uint32_t codeAttendu = 0;
-  std::map<uint32_t, int> reponsesPerimees;  // answers still due after a time-out, by code
+  TReponsesDues reponsesPerimees;
 };
 
 // Entry of the clients that the server connects to (clients listening in mode 1).
@@ -297,6 +298,10 @@ public:
   int32_t prochainIdent = 1;
   uint8_t etatTraitementLong = 0;
   int intervalleContacts = 10000;
+  // Server-wide exclusive mode and lock imposed by the server above (a relay's
+  // main server): kept whatever this server's own connections do.
+  bool modeExclusifAmont = false;
+  bool verrouAmont = false;
 
   std::function<void(int32_t aIdentProfil)> SurChangementClientsConnectes;
   std::function<void()> SurChangementClientsAContacter;
@@ -342,6 +347,10 @@ public:
   PConnexion Connexion(int32_t aIdent) const;
   void ModifierConnexionCourante();
   void NotifierChangementConnexions(int32_t aProfil);
+  // Server-wide exclusive mode := imposed from above, or held by an authorised connection.
+  void RecalculerModeExclusif();
+  // Server-wide lock := imposed from above, or held by a connection.
+  void RecalculerVerrou();
   void FermerConnexionCourante(TypeModeDeconnexionApplicatif aCause, TDateTime aParametre);
   // Removes a sub-connection record (and its own sub-connections).
   void SupprimerSousConnexion(int32_t aIdent);

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -149,7 +150,7 @@ bool TCommunicationTcpClient::Ouvrir() {
   fileReception.Vider();
   chiffrementEnvoi = {};
   chiffrementReception = {};
-  reponsesPerimees.clear();
+  reponsesPerimees.Vider();
   if (modeConnexion == 1) {
     int port = ResoudrePort(portLocal, "tcp");
     if (port < 0) return false;
@@ -213,6 +214,7 @@ bool TCommunicationTcpClient::Fermer(TypeModeDeconnexionApplicatif aCause) {
     socketEcoute->deleteLater();
     socketEcoute = nullptr;
   }
+  reponsesPerimees.Vider();
   ReponseEchec();
   return true;
 }
@@ -328,12 +330,8 @@ void TCommunicationTcpClient::DemanderStream(const AdresseMessage& aAdresse, Typ
 }
 
 bool TCommunicationTcpClient::AccepterReponse(uint32_t aCodeReponse) {
-  auto it = reponsesPerimees.find(aCodeReponse);
-  if (it != reponsesPerimees.end() && it->second > 0) {
-    // The answer of a request whose wait has already given up.
-    if (--it->second == 0) reponsesPerimees.erase(it);
-    return false;
-  }
+  // The answer of a request whose wait has already given up.
+  if (reponsesPerimees.Consommer(aCodeReponse)) return false;
   return !reponseRecue && codeAttendu == aCodeReponse;
 }
 
@@ -351,7 +349,7 @@ bool TCommunicationTcpClient::Attendre(int aDelai) {
   int delai = aDelai > 0 ? aDelai : delaiAttenteParDefaut;
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return reponseRecue; }, delai, [this] { return !actif; });
   if (!reponseRecue) {
-    if (r == TBoucleEvenements::TResultatAttente::DelaiEcoule && actif) ++reponsesPerimees[codeAttendu];
+    if (r == TBoucleEvenements::TResultatAttente::DelaiEcoule && actif) reponsesPerimees.Ajouter(codeAttendu, std::max(delai, DelaiAttenteLongue()));
     ReponseEchec();
   }
   return reponseOk;

@@ -201,11 +201,16 @@ void TCommunicationTcpServeur::ModifierConnexionCourante() {
 }
 
 void TCommunicationTcpServeur::NotifierChangementConnexions(int32_t aProfil) {
-  bool exclusif = false;
+  RecalculerModeExclusif();
+  if (SurChangementClientsConnectes) SurChangementClientsConnectes(aProfil);
+}
+
+void TCommunicationTcpServeur::RecalculerModeExclusif() {
+  // Server-wide when an authorised connection holds it, or when the server above imposes it.
+  bool exclusif = modeExclusifAmont;
   for (auto& [i, c] : connexions)
     if (c->statut < 3 && c->modeExclusif) exclusif = true;
   ChangerModeExclusif(exclusif, 0, 0);
-  if (SurChangementClientsConnectes) SurChangementClientsConnectes(aProfil);
 }
 
 PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse) {
@@ -452,6 +457,8 @@ bool TCommunicationTcpServeur::DefinirModeExclusif(bool aActif) {
 
 void TCommunicationTcpServeur::NotifierModeExclusif(bool aActif, int32_t aIdent) {
   TCommunicationTcp::NotifierModeExclusif(aActif, aIdent);
+  // A connection's change may change the server-wide mode.
+  if (aIdent != 0) RecalculerModeExclusif();
 }
 
 void TCommunicationTcpServeur::DiffuserModeExclusif(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) {
@@ -468,16 +475,22 @@ void TCommunicationTcpServeur::DiffuserModeExclusif(const AdresseMessage& aAdres
 
 bool TCommunicationTcpServeur::DefinirVerrou(bool aActif, int32_t aIdent) {
   bool change = false;
-  bool unVerrou = false;
   for (auto& [i, c] : connexions) {
     if (c->statut < 3 && c->genreClient == GP_Client && (aIdent == 0 || c->identConnexion == aIdent) && c->verrou != aActif) {
       c->verrou = aActif;
       change = true;
     }
-    if (c->verrou) unVerrou = true;
   }
-  DefinirVerrouGlobal(unVerrou);
+  RecalculerVerrou();
   return change;
+}
+
+void TCommunicationTcpServeur::RecalculerVerrou() {
+  bool unVerrou = verrouAmont;
+  for (auto& [i, c] : connexions)
+    if (c->verrou) unVerrou = true;
+  // Through the change operation, so that every client hears of the server-wide lock.
+  ChangerVerrouModeExclusif(unVerrou, 0, 0);
 }
 
 bool TCommunicationTcpServeur::DefinirVerrouGlobal(bool aActif) {

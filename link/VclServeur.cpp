@@ -537,9 +537,21 @@ void TKoServeurRelais::AppliquerModeExclusif(bool aActif, uint8_t aPortee, int32
   t->actionDemandeur = aAction;
   t->identDemandeur = aIdentDemandeurLocal;
   t->infosDemandeur = aInfosDemandeur;
-  t->ChangerModeExclusif(aActif, aPortee, aIdentLocal);
+  if (aPortee == 0) {
+    // The main server's own state holds whatever the relay's connections do.
+    t->modeExclusifAmont = aActif;
+    t->RecalculerModeExclusif();
+  } else {
+    t->ChangerModeExclusif(aActif, aPortee, aIdentLocal);
+  }
 }
 
 void TKoServeurRelais::AppliquerVerrouModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal) {
-  GetCommunicationTcp()->ChangerVerrouModeExclusif(aActif, aPortee, aIdentLocal);
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (aPortee == 0) {
+    t->verrouAmont = aActif;
+    t->RecalculerVerrou();
+  } else {
+    t->ChangerVerrouModeExclusif(aActif, aPortee, aIdentLocal);
+  }
 }

@@ -61,11 +61,21 @@ bool TClientTest::TraiterReponseAuthentification(int32_t aIdent, const uint8_t* 
   return TKoClientDonnees::TraiterReponseAuthentification(aIdent, aDonnees, aTaille);
 }
 
+bool TClientTest::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  avis.push_back({'M', aDonnees[0], aDonnees[1] != 0});
+  return TKoClientDonnees::TraiterModeExclusifModifie(aIdent, aDonnees, aTaille);
+}
+
+bool TClientTest::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  avis.push_back({'V', aDonnees[0], aDonnees[1] != 0});
+  return TKoClientDonnees::TraiterVerrouModeExclusifModifie(aIdent, aDonnees, aTaille);
+}
+
 bool TClientTest::Connecter(uint16_t aPort, const std::string& aCode, const std::string& aLogin, const std::string& aMotDePasse,
                             int32_t aStatut) {
   StatutDemande = aStatut;
-  GetCommunicationTcp()->adresseDistante = "127.0.0.1";
-  SetPortTcpDistant(std::to_string(aPort));
+  loginRecu = false;
+  DefinirServeur("127.0.0.1", std::to_string(aPort));
   SurCommunicationPrete = [this, aCode, aLogin, aMotDePasse](TKoClientServeur*, int32_t) {
     Identifier(0, {aCode, aLogin, aMotDePasse, ""});
   };
@@ -80,8 +90,7 @@ bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasse
   serveur.SetNomApplication("VESTRAL");
   AppliquerNiveauSecurite(serveur.ListeNoire, 1, true, false, false);
   client.StatutDemande = DemandeInvite;
-  client.GetCommunicationTcp()->adresseDistante = "127.0.0.1";
-  client.SetPortTcpDistant(std::to_string(aPortServeur));
+  client.DefinirServeur("127.0.0.1", std::to_string(aPortServeur));
   client.SurCommunicationPrete = [this, aMotDePasseSpr](TKoClientServeur*, int32_t aIdent) {
     if (aIdent == client.GetIdentConnexion()) client.Identifier(0, TIdentiteLien::Relais(aMotDePasseSpr));
   };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QProcess>
+#include <compare>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,9 +43,20 @@ public:
   int deconnexions = 0;
   TypeModeDeconnexionApplicatif derniereCause = MDA_Aucun;
   std::array<uint8_t, 16> cleVue{};  // bytes 33..48 of the authentication answer received
+  // Exclusive-mode notices received, in order: 'M' mode or 'V' lock, scope, flag.
+  struct TAvis {
+    char genre;
+    uint8_t portee;
+    bool actif;
+    friend bool operator==(const TAvis&, const TAvis&) = default;
+    friend auto operator<=>(const TAvis&, const TAvis&) = default;
+  };
+  std::vector<TAvis> avis;
 
 protected:
   bool TraiterReponseAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
 };
 
 // A relay pair logged in on the stand-in, its server half listening on a free port.

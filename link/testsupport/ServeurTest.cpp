@@ -122,6 +122,11 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
     case CodeOrdre:
       t->EnvoyerOrdreModification(aParametre, aTaille);
       break;
+    case CodeMessage:
+      if (aTaille >= 9)
+        t->EnvoyerMessage({static_cast<int32_t>(LireUInt32LE(aParametre + 4)), aParametre[8]}, LireUInt32LE(aParametre), aParametre + 9,
+                          aTaille - 9);
+      break;
     case CodeDeconnecter: {
       t->RepondreRequete(adresse, reponse.data(), 1);
       int32_t ident = aIdent;

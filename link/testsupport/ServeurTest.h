@@ -10,6 +10,7 @@
 //   CodeTraitementLong  announce a long operation (value = state) to every authorised connection
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
+//   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ public:
   static constexpr uint32_t CodeTraitementLong = 0x7E000006;
   static constexpr uint32_t CodeIdent = 0x7E000007;
   static constexpr uint32_t CodeConnexions = 0x7E000008;
+  static constexpr uint32_t CodeMessage = 0x7E000009;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
 
