@@ -16,15 +16,6 @@ const std::string MotDePasseSpr = "Sup3rSecret";
 
 std::vector<std::string> ArgumentsServeur() { return {"--spr", MotDePasseSpr, "--user", "DUP:dupont:secret1"}; }
 
-uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse) {
-  char tampon[64] = {};
-  uint32_t taille = 0;
-  uint8_t r = aClient.RequeteAuServeur(TServeurTest::CodeEcho, 0, static_cast<uint32_t>(aTexte.size()), aTexte.data(), false, tampon,
-                                       sizeof tampon, &taille);
-  aReponse.assign(tampon, taille);
-  return r;
-}
-
 // A settings store of its own for the test.
 struct TReglagesTest {
   std::filesystem::path dossier = std::filesystem::temp_directory_path() / ("vestral_delais_" + std::to_string(::getpid()));
@@ -51,26 +42,6 @@ TEST(ReponsesDues, OwedAnswerIsDroppedOnceThenExpires) {
   AttendreCondition([] { return false; }, 80);
   EXPECT_EQ(dues.Nombre(7), 0);
   EXPECT_FALSE(dues.Consommer(7));
-}
-
-TEST(LienDelais, AnswerOwedOnALostLinkDoesNotSpoilTheNextRequest) {
-  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ld::ArgumentsServeur());
-  ASSERT_TRUE(serveur.Pret());
-  TClientTest client;
-  ASSERT_TRUE(client.Connecter(serveur.portTcp, "DUP", "dupont", "secret1"));
-  client.DelaiRequete = 200;
-  uint8_t r[8] = {};
-  EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeLent, 600, 4, "LENT", false, r, 8), 0);
-  // The link goes before the late answer comes, and is made again.
-  client.Desactiver(MDA_Silencieux, CommunicationTcp, true);
-  ASSERT_TRUE(client.Connecter(serveur.portTcp, "DUP", "dupont", "secret1"));
-  EXPECT_EQ(client.resultatLogin, LoginOk);
-  client.DelaiRequete = 5000;
-  for (const char* texte : {"premiere", "seconde"}) {
-    std::string reponse;
-    EXPECT_EQ(ld::Echo(client, texte, reponse), 1) << texte;
-    EXPECT_EQ(reponse, texte);
-  }
 }
 
 TEST(LienDelais, WaitsWithoutLimitOfTheirOwnTakeTheSetting) {

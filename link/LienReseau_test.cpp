@@ -23,21 +23,6 @@ std::vector<std::string> ArgumentsServeur(std::vector<std::string> aAutres = {})
   return a;
 }
 
-uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse) {
-  char tampon[256] = {};
-  uint32_t taille = 0;
-  uint8_t r = aClient.RequeteAuServeur(TServeurTest::CodeEcho, 0, static_cast<uint32_t>(aTexte.size()), aTexte.data(), false, tampon,
-                                       sizeof tampon, &taille);
-  aReponse.assign(tampon, taille);
-  return r;
-}
-
-int32_t IdentVuParServeur(TKoClient& aClient) {
-  uint8_t r[4] = {};
-  if (aClient.RequeteAuServeur(TServeurTest::CodeIdent, 0, 0, nullptr, false, r, 4) != 1) return -1;
-  return static_cast<int32_t>(LireUInt32LE(r));
-}
-
 }  // namespace LienReseau_test_detail
 
 using namespace LienReseau_test_detail;
@@ -150,6 +135,17 @@ TEST(LienDirect, LateAnswerNeverCompletesTheNextRequest) {
   std::string reponse;
   EXPECT_EQ(Echo(client, "suivante", reponse), 1);
   EXPECT_EQ(reponse, "suivante");
+  // An answer owed when the link goes never comes: the link made again serves every request.
+  client.DelaiRequete = 200;
+  EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeLent, 600, 4, "LENT", false, r, 8), 0);
+  client.Desactiver(MDA_Silencieux, CommunicationTcp, true);
+  ASSERT_TRUE(client.Connecter(serveur.portTcp, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(client.resultatLogin, LoginOk);
+  client.DelaiRequete = 5000;
+  for (const char* texte : {"premiere", "seconde"}) {
+    EXPECT_EQ(Echo(client, texte, reponse), 1) << texte;
+    EXPECT_EQ(reponse, texte);
+  }
 }
 
 TEST(Relais, IdentsRequestsOrdersKeysAndDisconnections) {

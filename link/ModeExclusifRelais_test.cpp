@@ -18,12 +18,6 @@ std::vector<std::string> ArgumentsServeur() {
   return {"--spr", MotDePasseSpr, "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2", "--user", "LEF:lefort:secret3"};
 }
 
-int32_t IdentVuParServeur(TKoClient& aClient) {
-  uint8_t r[4] = {};
-  if (aClient.RequeteAuServeur(TServeurTest::CodeIdent, 0, 0, nullptr, false, r, 4) != 1) return -1;
-  return static_cast<int32_t>(LireUInt32LE(r));
-}
-
 // Has the main server send one exclusive-mode notice (aIdent 0: to every client at once).
 bool EnvoyerAvis(TKoClient& aPar, uint32_t aCode, uint8_t aPortee, bool aActif, int32_t aIdent) {
   std::vector<uint8_t> p(9);
@@ -82,15 +76,15 @@ TEST(ModeExclusifRelais, NoticesEveryRelayedClientReceives) {
     TClientTest a, b;
     ASSERT_TRUE(a.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
     ASSERT_TRUE(b.Connecter(relais.Port(), "MAR", "martin", "secret2"));
-    int32_t ua = mer::IdentVuParServeur(a);
+    int32_t ua = IdentVuParServeur(a);
     ASSERT_GT(ua, 0);
     a.avis.clear();
     b.avis.clear();
     ASSERT_TRUE(mer::EnvoyerAvis(b, c.code, c.portee, true, c.cible == ClientA ? ua : 0));
     if (c.avisGlobalDuPrincipal) ASSERT_TRUE(mer::EnvoyerAvis(b, c.code, 0, true, 0));
     // The answer came after the notices on the same path; one more round trip lets stragglers in.
-    mer::IdentVuParServeur(a);
-    mer::IdentVuParServeur(b);
+    IdentVuParServeur(a);
+    IdentVuParServeur(b);
     EXPECT_EQ(mer::Tries(a.avis), mer::Tries(c.attenduA));
     EXPECT_EQ(mer::Tries(b.avis), mer::Tries(c.attenduB));
   }
@@ -110,14 +104,14 @@ TEST(ModeExclusifRelais, MainServerStateHoldsAcrossTheRelaysConnectionChanges) {
   {
     TClientTest b;
     ASSERT_TRUE(b.Connecter(relais.Port(), "MAR", "martin", "secret2"));
-    mer::IdentVuParServeur(b);
+    IdentVuParServeur(b);
     EXPECT_TRUE(b.GetCommunicationTcp()->modeExclusif);
     b.Desactiver(MDA_Silencieux, CommunicationTcp, true);
   }
   TClientTest c;
   ASSERT_TRUE(c.Connecter(relais.Port(), "LEF", "lefort", "secret3"));
-  mer::IdentVuParServeur(a);
-  mer::IdentVuParServeur(c);
+  IdentVuParServeur(a);
+  IdentVuParServeur(c);
   EXPECT_TRUE(relais.serveur.GetCommunicationTcp()->modeExclusif);
   EXPECT_TRUE(a.GetCommunicationTcp()->modeExclusif);
   EXPECT_TRUE(a.avis.empty());

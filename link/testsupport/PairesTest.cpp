@@ -2,10 +2,26 @@
 
 #include <QStringList>
 
+#include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
 
 bool AttendreCondition(const std::function<bool()>& aCondition, int aDelaiMs) {
   return TBoucleEvenements::Instance().AttendreQue(aCondition, aDelaiMs) == TBoucleEvenements::TResultatAttente::Condition;
+}
+
+uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse) {
+  char tampon[256] = {};
+  uint32_t taille = 0;
+  uint8_t r = aClient.RequeteAuServeur(TServeurTest::CodeEcho, 0, static_cast<uint32_t>(aTexte.size()), aTexte.data(), false, tampon,
+                                       sizeof tampon, &taille);
+  aReponse.assign(tampon, taille);
+  return r;
+}
+
+int32_t IdentVuParServeur(TKoClient& aClient) {
+  uint8_t r[4] = {};
+  if (aClient.RequeteAuServeur(TServeurTest::CodeIdent, 0, 0, nullptr, false, r, 4) != 1) return -1;
+  return static_cast<int32_t>(LireUInt32LE(r));
 }
 
 TProcessusServeurTest::TProcessusServeurTest(const std::string& aExecutable, const std::vector<std::string>& aArguments) {

@@ -15,6 +15,11 @@
 // Waits on the main loop until aCondition holds, at most aDelaiMs.
 bool AttendreCondition(const std::function<bool()>& aCondition, int aDelaiMs = 10000);
 
+// Requests to the stand-in: its echo (the result byte; the answer in aReponse),
+// and the ident it sees the client under (-1 on failure).
+uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse);
+int32_t IdentVuParServeur(TKoClient& aClient);
+
 class TProcessusServeurTest {
 public:
   // Starts the stand-in with the arguments (ports default to free ones).
