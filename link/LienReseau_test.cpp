@@ -283,6 +283,13 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   ASSERT_TRUE(AttendreCondition([&] { return donne != 0; }));
   EXPECT_EQ(donne, 3);
   EXPECT_EQ(c1.identConnexion, 1);  // a non-zero requester ident leaves the own ident alone
+  // The sub-connection is not direct and has no kind of its own yet (its carrier described itself as a client).
+  EXPECT_EQ(serveur.Connexion(1)->genreClient, GP_Client);
+  PConnexion sous = serveur.Connexion(3);
+  ASSERT_TRUE(sous);
+  EXPECT_EQ(sous->identParent, 1);
+  EXPECT_FALSE(sous->directe);
+  EXPECT_EQ(sous->genreClient, GP_Serveur);
   // Mode 0 reaches every direct connection but the addressed one; mode 1 only authorised ones.
   serveur.EnvoyerMessage({1, 0}, CM_ENVOYER_ORDRE_MODIF, "x", 1);
   serveur.EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, "y", 1);
@@ -318,4 +325,37 @@ TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
   EXPECT_TRUE(AttendreCondition([&] { return brut.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_TRUE(serveur.Connexions().empty());
   EXPECT_GE(recu.size(), 6);
+}
+
+TEST(Relais, UserOrderResultReachesTheClientAsItCame) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, MotDePasseSpr));
+  TClientTest direct, relaye;
+  ASSERT_TRUE(direct.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  ASSERT_TRUE(relaye.Connecter(relais.Port(), "MAR", "martin", "secret2"));
+  for (TClientTest* c : {&direct, &relaye}) {
+    // A refused order fails the wait (its result byte 0 passed on), an accepted one gives the new ident.
+    int32_t ident = -1;
+    EXPECT_FALSE(c->CreerUtilisateur("DUP", ident, true));
+    EXPECT_EQ(ident, -1);
+    EXPECT_TRUE(c->CreerUtilisateur("NEW", ident, true));
+    EXPECT_GE(ident, 1000);
+  }
+}
+
+TEST(LienDirect, RefusedKindGetsTheCauseAndNoServerDescription) {
+  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(serveur.Pret());
+  TClientTest client;
+  client.SetGenreApplication(GP_Serveur);
+  bool descriptionRecue = false;
+  client.SurReceptionHostServeur = [&](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur&) { return descriptionRecue = true; };
+  client.DefinirServeur("127.0.0.1", std::to_string(serveur.portTcp));
+  ASSERT_TRUE(client.Activer(CommunicationTcp));
+  ASSERT_TRUE(AttendreCondition([&] { return client.deconnexions > 0; }));
+  EXPECT_EQ(client.derniereCause, MDA_AdresseIpInterditeACeTypeDeClient);
+  AttendreCondition([&] { return !client.GetTcpActif(); }, 2000);
+  EXPECT_FALSE(descriptionRecue);
 }

@@ -46,11 +46,10 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
           c->motDePasse1 = std::make_unique<TMotDePasse>();
           c->motDePasse2 = std::make_unique<TMotDePasse>();
           if (connexions.count(c->identConnexion)) return true;
-          if (PConnexion p = Connexion(parent)) {
-            c->directe = false;
-            c->identProfil = p->identProfil;
-            c->genreClient = p->genreClient;
-          }
+          // It takes its carrier's profile, but stays not direct (no socket of its own, no kind test
+          // on its address) and has no kind until it describes itself: the carrier's kind could give
+          // a client behind a relay what only a relay may have.
+          if (PConnexion p = Connexion(parent)) c->identProfil = p->identProfil;
           connexions[c->identConnexion] = c;
           EnvoyerIdentConnexion(parent, LireEntier(d), c->identConnexion);
           ++prochainIdent;

@@ -263,6 +263,15 @@ bool TServeurTest::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const
   return true;
 }
 
+bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (aCode != CM_CREER_UTILISATEUR || aTaille < 4) return true;
+  if (ChercherUtilisateurParCode(ShortString<3>::DepuisImage(aDonnees).Vue()))
+    GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdent, 0, 0);
+  else
+    GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdent, 1, prochainUtilisateur++);
+  return true;
+}
+
 void TServeurTest::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
   if (SurDeconnexionAnnoncee) SurDeconnexionAnnoncee(aIdentConnexion, aCause);
   // A relayed client that left: its sub-connection goes.

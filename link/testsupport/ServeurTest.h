@@ -53,10 +53,13 @@ protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+  // A user creation is answered (not applied): failed (0) for a code already in use, else 1 and a new ident.
+  bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
 
 private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
   std::vector<TIdentiteTest> identites;
+  int32_t prochainUtilisateur = 1000;
 };
 
 // Fills the process-wide user tables of the stand-in (groups, users, assignments).
