@@ -24,6 +24,7 @@
 #include "core/Registre.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
+#include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "platform/Forms.h"
@@ -44,15 +45,15 @@
 
 namespace RelaisMain_detail {
 
-const std::string NomService = "RelaisZELT" + std::to_string(8) + std::to_string(0) + "Service";
-const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(8) + std::to_string(0);
+const std::string NomService = "RelaisZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure) + "Service";
+const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure);
 
 void VersionProduit(TypeVersion& aVersion) {
   aVersion.Nom = "VESTRAL Monoposte";
-  aVersion.Majeure = 8;
-  aVersion.Mineure = 0;
-  aVersion.Release = 1;
-  aVersion.Build = 4;
+  aVersion.Majeure = VersionProduitMajeure;
+  aVersion.Mineure = VersionProduitMineure;
+  aVersion.Release = VersionProduitRelease;
+  aVersion.Build = VersionProduitBuild;
 }
 
 void Ecrire(const std::string& aTexte1252) {
