@@ -15,10 +15,10 @@
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/personnes/Professeurs.h"
 
 void (*ProcedureSupprimerCoursDePlaces)(uint32_t aDebut, uint32_t aFin) = nullptr;
 void (*ProcedureOptionsColonneFiliere)(bool aActiver) = nullptr;
-int32_t (*ProcedureNumeroProfesseurConnecte)() = nullptr;
 
 namespace OrdresParametres_detail {
 constexpr int32_t NumeroLettreType = 54, NumeroSMSType = 56;
@@ -396,8 +396,7 @@ bool ModifierActiviteFiliere(uint8_t aValeur, bool aIci)
   const bool r = Brut(CM_MODIFIER_ACTIVITE_FILIERE, &aValeur, 1, false, aIci, VESTRAL_CHAMP_GLOBAL(ActiviteFiliere));
   // On both roads: the stream column of the classes list follows the option.
   if (ProcedureOptionsColonneFiliere) {
-    const int32_t lProfesseur = ProcedureNumeroProfesseurConnecte ? ProcedureNumeroProfesseurConnecte() : 0;
-    ProcedureOptionsColonneFiliere(ActiviteFiliere != 0 && lProfesseur != 1);
+    ProcedureOptionsColonneFiliere(ActiviteFiliere != 0 && ProfesseurConnecte != 1);
   }
   return r;
 }

@@ -105,5 +105,3 @@ void EnregistrerUniteOrdresParametres();
 extern void (*ProcedureSupprimerCoursDePlaces)(uint32_t aDebut, uint32_t aFin);
 // Column options of list 7 "ColClasseFiliere" after an ActiviteFiliere order (bits 0 and 1 set or cleared).
 extern void (*ProcedureOptionsColonneFiliere)(bool aActiver);
-// Record number of the logged-in teacher (0 when none).
-extern int32_t (*ProcedureNumeroProfesseurConnecte)();

@@ -58,7 +58,7 @@ const int16_t SlotSousEnsembleDeTable[NombreNumerosTables] = {
     143, 144, 145, 146,
 };
 
-bool ModeFichierProfesseur = false;
+// ModeFichierProfesseur is defined with the table template (tables/ModeleTable.cpp).
 TypeEnsemblesParTable* EnsemblesParTable = nullptr;
 TypeQuatreEnsembles QuatreEnsembles;
 
