@@ -134,6 +134,7 @@ TEST_F(GrilleEnTete, PaintsTitlesAndCellsAndReportsClickedCell) {
   RafraichirControlesEnfants(fiche);  // the grid repaints its cells at once
   CrochetRafraichirGrille = nullptr;
   EXPECT_GE(dessinsOrigine, 1);
+  delete autre;
 
   const TRect r = grille->RectangleCellule(1, 2);
   const TPoint o = grille->Surface()->OrigineDansFiche();
