@@ -172,6 +172,7 @@ TKalSpeedButton* Fleche(TKalSelection* s, TKalPanel* colonne, const char* glyphe
   b->SetParent(colonne);
   b->SetBounds(2, 0, 22, 22);
   b->SetGlyph(ChargerBitmapRessource(glyphe));
+  b->SetGlyphTransparentColor(clFuchsia);  // the corners of our pictures
   return b;
 }
 }  // namespace
