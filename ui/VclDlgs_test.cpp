@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -126,4 +127,41 @@ TEST_F(DialoguesFichiers, SaveDialogAddsTheExtensionAndAsksTheOwnerBeforeClosing
   EXPECT_EQ(d.FileName(), dossier + "/sauvegarde.zip");
   EXPECT_TRUE(d.Files().size() == 1);
   EXPECT_FALSE(d.Options & Option(ofExtensionDifferent));
+}
+
+TEST_F(DialoguesFichiers, OwnerFiltersItemsAndHearsTypeChanges) {
+  TKalOpenDialog d;
+  d.Filter = "Textes|*.txt|Tous les fichiers|*.*";
+  d.SetFilterIndex(2);
+  d.SetInitialDir(dossier);
+  d.Options |= Option(ofEnableIncludeNotify);
+  d.OnIncludeItem = [](TObject*, const std::string& chemin, bool& inclure) {
+    inclure = chemin.size() < 4 || chemin.substr(chemin.size() - 4) != ".log";
+  };
+  int types = 0;
+  d.OnTypeChange = [&](TObject*) { ++types; };
+  QStringList vus;
+  int indexOuvert = 0;
+  DefinirCrochetDialogueFichier([&](TKalOpenDialog* o) {
+    QFileDialog* f = o->Dialogue();
+    indexOuvert = o->FilterIndex();
+    auto* vue = f->findChild<QListView*>("listView");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && vue->model()->rowCount(vue->rootIndex()) < 2)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < vue->model()->rowCount(vue->rootIndex()); ++i)
+      vus << vue->model()->index(i, 0, vue->rootIndex()).data().toString();
+    auto* types = f->findChild<QComboBox*>("fileTypeCombo");
+    types->setCurrentIndex(0);
+    emit types->activated(0);  // what a choice in the list emits
+    emit types->textActivated(types->itemText(0));
+    Bouton(f, QDialogButtonBox::Cancel);
+  });
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(indexOuvert, 2);
+  vus.sort();
+  EXPECT_EQ(vus, (QStringList{"absences.txt", "bulletins.txt"}));
+  EXPECT_EQ(types, 1);
+  EXPECT_EQ(d.FilterIndex(), 2);  // cancelled: the stored index stays
 }
