@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/RepertoireApplication.h"
 #include "platform/Cp1252.h"
@@ -81,11 +82,13 @@ bool AfficherPageAide(const std::string& aPage) {
   char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>(page.c_str()), nullptr};
   pid_t pid = 0;
   if (::posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  // xdg-open hands the page to the browser and returns at once.
-  int etat = 0;
-  while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+  // Some viewers stay until the browser closes: the program does not wait for them.
+  std::thread([pid] {
+    int etat = 0;
+    while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
 
 // ---- environment ----

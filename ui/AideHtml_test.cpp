@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ui/AideHtml.h"
 
@@ -15,6 +16,16 @@ std::string Lire(const std::string& f) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The viewer runs on its own: its trace is awaited (5 s at most).
+std::string Attendre(const std::string& f) {
+  for (int i = 0; i < 100; ++i) {
+    std::string t = Lire(f);
+    if (!t.empty() && t.back() == '\n') return t;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Lire(f);
 }
 
 int Lancer(const std::string& ligne) { return std::system(ligne.c_str()); }
@@ -96,9 +107,10 @@ TEST(AideHtml, HelpPageGoesToTheViewerAsOneArgument) {
   ::setenv("PATH", d.c_str(), 1);
   LibererAideHtml();
   EXPECT_TRUE(AfficherPageAide("/aide/page d'accueil.html; rm -rf x"));
-  EXPECT_EQ(Lire(trace), "[/aide/page d'accueil.html; rm -rf x]\n");
+  EXPECT_EQ(Attendre(trace), "[/aide/page d'accueil.html; rm -rf x]\n");
+  ::unlink(trace.c_str());
   EXPECT_TRUE(AfficherPageAide("-option.html"));
   ::setenv("PATH", sauve.c_str(), 1);
   LibererAideHtml();
-  EXPECT_EQ(Lire(trace), "[./-option.html]\n");
+  EXPECT_EQ(Attendre(trace), "[./-option.html]\n");
 }
