@@ -2,6 +2,7 @@
 
 #include "tables/ModulesSansTable.h"
 #include "tables/TablesInternet.h"
+#include "tables/enseignement/UnitesEnseignement.h"
 #include "tables/personnes/UnitesPersonnes.h"
 
 void EnregistrerUnitesTables()
@@ -9,4 +10,5 @@ void EnregistrerUnitesTables()
   EnregistrerUniteModulesSansTable();
   EnregistrerUniteTablesInternet();
   EnregistrerUnitesPersonnes();
+  EnregistrerUnitesEnseignement();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/OrdresServeur.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
@@ -217,9 +218,10 @@ TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders)
 TEST_F(TableCoursTest, OpenOrdersRecreateTheTables)
 {
   InsererEnregistrement(UniteCours, 1, Cours(40, 4));
-  EXPECT_FALSE(ExecuterOrdreCours(0x80460203));
+  // Pushed through the registry the program's dispatcher uses.
+  EXPECT_FALSE(ExecuterOrdreServeur(0x80460203, 0, 0, nullptr));
   EXPECT_EQ(NombreCours(), 1u);
-  EXPECT_TRUE(ExecuterOrdreCours(0x80460202));
+  EXPECT_TRUE(ExecuterOrdreServeur(0x80460202, 0, 0, nullptr));
   EXPECT_TRUE(UniteCours.Existe());
   EXPECT_EQ(NombreCours(), 0u);
   EXPECT_GE(lien.Marques, 1);
@@ -227,8 +229,8 @@ TEST_F(TableCoursTest, OpenOrdersRecreateTheTables)
 
   EXPECT_FALSE(UniteAbsenceProfesseur.Existe());
   EXPECT_EQ(NombreAbsenceProfesseur(), 0u);
-  EXPECT_FALSE(ExecuterOrdreAbsenceProfesseur(0x80960300));
-  EXPECT_TRUE(ExecuterOrdreAbsenceProfesseur(0x80960202));
+  EXPECT_FALSE(ExecuterOrdreServeur(0x80960300, 0, 0, nullptr));
+  EXPECT_TRUE(ExecuterOrdreServeur(0x80960202, 0, 0, nullptr));
   EXPECT_TRUE(UniteAbsenceProfesseur.Existe());
   EXPECT_EQ(NombreAbsenceProfesseur(), 0u);
 }

@@ -26,6 +26,8 @@ protected:
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur, &UniteClasse,
                                                               &UniteGroupe, &Matieres, &SousMatieres})
       u->CreerTable();
+    EnregistrerUniteTable(Matieres);
+    EnregistrerUniteTable(SousMatieres);
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
     Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});

@@ -1,0 +1,34 @@
+#include "tables/enseignement/UnitesEnseignement.h"
+
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
+#include "tables/enseignement/AbsencesProfesseurs.h"
+#include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Services.h"
+
+namespace UnitesEnseignement_detail {
+bool OuvrirCoursServeur(uint32_t aCode, uint32_t, const uint8_t*, uint32_t) { return ExecuterOrdreCours(aCode); }
+bool OuvrirAbsenceProfesseurServeur(uint32_t aCode, uint32_t, const uint8_t*, uint32_t)
+{
+  return ExecuterOrdreAbsenceProfesseur(aCode);
+}
+
+constexpr TOrdreServeur OrdresCours[] = {{CM_OUVRIR_COURS, 0, &OuvrirCoursServeur}};
+constexpr TOrdreServeur OrdresAbsenceProfesseur[] = {{CM_OUVRIR_ABSENCE_PROFESSEUR, 0, &OuvrirAbsenceProfesseurServeur}};
+}  // namespace UnitesEnseignement_detail
+
+void EnregistrerUnitesEnseignement()
+{
+  EnregistrerUnite(
+      "TablesEnseignement",
+      [] {
+        for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteService), static_cast<TUniteTable*>(&UniteGroupe),
+                               static_cast<TUniteTable*>(&UniteRelationGroupeEleve), static_cast<TUniteTable*>(&UniteCours),
+                               &UniteAbsenceProfesseur})
+          EnregistrerUniteTable(*u);
+        EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
+        EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
+      },
+      nullptr);
+}
