@@ -15,9 +15,10 @@
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/enseignement/Cours.h"
 #include "tables/personnes/Professeurs.h"
 
-void (*ProcedureSupprimerCoursDePlaces)(uint32_t aDebut, uint32_t aFin) = nullptr;
+void (*ProcedureSupprimerCoursDePlaces)(uint32_t aDebut, uint32_t aFin) = &SupprimerCoursDePlaces;
 void (*ProcedureOptionsColonneFiliere)(bool aActiver) = nullptr;
 
 namespace OrdresParametres_detail {

@@ -7,7 +7,9 @@
 #include "base/GrilleHoraire.h"
 #include "base/ParametresGeneraux.h"
 #include "link/CodeTraitement.h"
+#include "tables/enseignement/Cours.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/testsupport/RemplirTable.h"
 #include "tables/testsupport/CaptureLien.h"
 
 namespace OrdresParametres_test_detail {
@@ -61,7 +63,7 @@ protected:
   }
   void TearDown() override
   {
-    ProcedureSupprimerCoursDePlaces = nullptr;
+    ProcedureSupprimerCoursDePlaces = &SupprimerCoursDePlaces;
     DefinirHorloge(nullptr);
   }
   TCaptureLien lien{true};  // connected: pushed orders still apply here
@@ -184,6 +186,29 @@ TEST_F(OrdresParametresTest, HalfDaysOfAFrozenGridRemoveTheirCourses)
   lDemiJournees[2 * 2 + 1] = 0;  // Wednesday afternoon
   EXPECT_TRUE(Aiguiller(CM_MODIFIER_DJETABLISSEMENT, lDemiJournees));
   EXPECT_EQ(CoursSupprimes, (std::vector<std::pair<uint32_t, uint32_t>>{{50, 60}}));
+}
+
+TEST_F(OrdresParametresTest, AClosedHalfDayOfAFrozenGridDeletesTheCoursesOverIt)
+{
+  lien.Connecte = false;
+  ProcedureSupprimerCoursDePlaces = &SupprimerCoursDePlaces;
+  CreerTableCours();
+  auto lCours = [](uint32_t aIdent, uint32_t aPlace, uint32_t aDuree) {
+    std::vector<uint8_t> e(DispositionCours::Taille, 0);
+    EcrireU32(e, DispositionCours::Place, aPlace);
+    EcrireU32(e, DispositionCours::Duree, aDuree);
+    InsererEnregistrement(UniteCours, aIdent, e);
+  };
+  lCours(1, 48, 4);   // Wednesday, morning into afternoon
+  lCours(2, 40, 10);  // Wednesday morning
+  lCours(3, 60, 2);   // Thursday
+  ModifierGeleParametreGrille(1, true);
+  std::vector<uint8_t> lDemiJournees(14, 1);
+  lDemiJournees[2 * 2 + 1] = 0;  // Wednesday afternoon
+  EXPECT_TRUE(Aiguiller(CM_MODIFIER_DJETABLISSEMENT, lDemiJournees));
+  EXPECT_EQ(NombreCours(), 2u);
+  EXPECT_FALSE(TrouverCours(1));
+  LibererTableCours();
 }
 
 TEST_F(OrdresParametresTest, PlacesPerDayIsBoundedAndResizesTheHourLabels)
