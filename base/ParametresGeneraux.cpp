@@ -8,6 +8,7 @@
 #include "core/Calendrier.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/personnes/Professeurs.h"
 
 TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
@@ -133,6 +134,8 @@ void DefinirPremiereDate(bool aLibelleForce, bool aRecalerEleves, bool aRecalerA
       Parametres().AnneeScolaire = lLibelle;
   }
   InitialiserDatesNotation(aParOrdre);
+  // The current period's dates follow the new year.
+  CalculerFiltrePeriode(FiltrePeriode);
   DefinirDebutPremiereSemaine();
   Appeler(ProceduresParametresGeneraux.ReinitialiserSelectionSemaineAbsences);
   Appeler(ProceduresParametresGeneraux.InitialiserSemaineAbsences);
@@ -177,7 +180,7 @@ void InitialiserParametresGeneraux()
   if (h.InitialiserChoixParNotation)
     h.InitialiserChoixParNotation();
   else
-    p.ChoixParNotation.fill(1);
+    InitialiserChoixParNotationDemarrage();
   Appeler(h.ValeursDefautNouvelleBase);
   p.OptionsAbsencesBase = {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   NomFichierDos = 0;

@@ -12,7 +12,7 @@ struct TypeProceduresParametresGeneraux {
   void (*ReinitialiserEtatFluxBase)() = nullptr;
   void (*InitialiserMinuterieParametres)() = nullptr;
   void (*ValeursDefautInfosLogo)() = nullptr;
-  void (*InitialiserChoixParNotation)() = nullptr;  // default: every ChoixParNotation 1
+  void (*InitialiserChoixParNotation)() = nullptr;  // default: trimesters, first trimester
   void (*ValeursDefautNouvelleBase)() = nullptr;
   void (*ValeursDefautServices)() = nullptr;
   void (*ReinitialiserDrapeauLettresTypes)() = nullptr;

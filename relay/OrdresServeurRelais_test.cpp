@@ -9,6 +9,9 @@
 #include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
 #include "platform/Unites.h"
+#include "store/Xi.h"
+#include "tables/enseignement/AbsencesProfesseurs.h"
+#include "tables/enseignement/Cours.h"
 #include "tables/ParametresBase.h"
 #include "tables/UnitesTables.h"
 
@@ -37,15 +40,35 @@ TEST_F(OrdresServeurRelais, FamillesEtCodes)
       {0x80720004, false},
       {0x80990500, true},   // publication on another site
       {0x80990400, false},
-      {0x80460202, false},  // courses: no table in this program
+      {0x80460203, false},  // courses: only the open order
       {0x80070100, false},
       {0x80090100, false},
       {0x80940100, false},
-      {0x80960100, false},
+      {0x80960100, false},  // teachers' absences: only the open order
       {0x80010000, false},  // base parameter without its image
       {0x80010099, false},  // base parameter family, unknown code
   };
   for (const Cas& c : cas) EXPECT_EQ(ExecuterOrdreServeur(c.code, 0, 0, nullptr), c.attendu) << std::hex << c.code;
+}
+
+TEST_F(OrdresServeurRelais, OuvertureDesCoursEtDesAbsencesDeProfesseurs)
+{
+  LibererTableCours();
+  LibererTableAbsenceProfesseur();
+  std::vector<uint8_t> e(DispositionCours::Taille, 0);
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), &UniteAbsenceProfesseur}) {
+    EXPECT_FALSE(u->Existe());
+    EXPECT_TRUE(ExecuterOrdreServeur(u == &UniteCours ? 0x80460202 : 0x80960202, 0, 0, nullptr));
+    ASSERT_TRUE(u->Existe());
+    // A record put in, then the open order again: empty.
+    std::memcpy(u->Enregistrement() + 4, "\x05\0\0\0", 4);
+    XiInserer(u->Enregistrement());
+    EXPECT_EQ(u->Nombre(), 1u);
+    EXPECT_TRUE(ExecuterOrdreServeur(u == &UniteCours ? 0x80460202 : 0x80960202, 0, 0, nullptr));
+    EXPECT_EQ(u->Nombre(), 0u);
+  }
+  LibererTableCours();
+  LibererTableAbsenceProfesseur();
 }
 
 TEST_F(OrdresServeurRelais, ParametreDeBaseAppliqueSiLImageEstComplete)

@@ -5,6 +5,7 @@
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/Services.h"
 
 namespace UnitesEnseignement_detail {
@@ -25,7 +26,7 @@ void EnregistrerUnitesEnseignement()
       [] {
         for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteService), static_cast<TUniteTable*>(&UniteGroupe),
                                static_cast<TUniteTable*>(&UniteRelationGroupeEleve), static_cast<TUniteTable*>(&UniteCours),
-                               &UniteAbsenceProfesseur})
+                               &UniteAbsenceProfesseur, &UnitePeriode})
           EnregistrerUniteTable(*u);
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
