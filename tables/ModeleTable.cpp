@@ -348,14 +348,17 @@ void TUniteTable::CreerTable()
 {
   LibererTable();
   void*& h = FHandles[SlotBaseCourant()];
-  XiCreer(h, 0, FDescription.TailleMemoire, static_cast<uint32_t>(1 + FDescription.Index.size()));
+  const uint32_t lPremier = FDescription.SansIdent ? 1 : 2;
+  XiCreer(h, 0, FDescription.TailleMemoire, static_cast<uint32_t>(lPremier - 1 + FDescription.Index.size()));
   if (!h) return;
   uint8_t* e = static_cast<uint8_t*>(h);
-  XiDefinirIndex(h, 1, 1, true);
-  XiDefinirSegment(h, 1, 1, e + 4, 4, &ComparaisonCardinaux);
+  if (!FDescription.SansIdent) {
+    XiDefinirIndex(h, 1, 1, true);
+    XiDefinirSegment(h, 1, 1, e + 4, 4, &ComparaisonCardinaux);
+  }
   for (size_t i = 0; i < FDescription.Index.size(); ++i) {
     const TypeIndexTable& lIndex = FDescription.Index[i];
-    const uint32_t n = static_cast<uint32_t>(i + 2);
+    const uint32_t n = static_cast<uint32_t>(i + lPremier);
     XiDefinirIndex(h, n, static_cast<uint32_t>(lIndex.Segments.size()), lIndex.Unique);
     for (size_t s = 0; s < lIndex.Segments.size(); ++s)
       XiDefinirSegment(h, n, static_cast<uint32_t>(s + 1), e + lIndex.Segments[s].Offset,
@@ -366,7 +369,7 @@ void TUniteTable::CreerTable()
 bool TUniteTable::Trouver(uint32_t aIdent)
 {
   uint8_t* e = Enregistrement();
-  if (!e) return false;
+  if (!e || FDescription.SansIdent) return false;
   ModeleTable_detail::Ecrire32(e + 4, aIdent);
   XiChercher(e, 1);
   return StatutXi == XI_TROUVE;

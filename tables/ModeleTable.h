@@ -66,6 +66,9 @@ struct TypeDescriptionTable {
   bool HorsEmpilerPositionsTables = false;
   bool HorsLibererToutesLesTables = false;
   bool AttenteServeur = false;  // show-wait flag of its change orders
+  // Records without ident: the first description index is index 1 (the ident
+  // word then holds data, written at image offset 0 as it stands).
+  bool SansIdent = false;
 };
 
 // Callback of the walkers: true stops the walk.

@@ -4,6 +4,7 @@
 #include "platform/Unites.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/Services.h"
@@ -26,7 +27,8 @@ void EnregistrerUnitesEnseignement()
       [] {
         for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteService), static_cast<TUniteTable*>(&UniteGroupe),
                                static_cast<TUniteTable*>(&UniteRelationGroupeEleve), static_cast<TUniteTable*>(&UniteCours),
-                               &UniteAbsenceProfesseur, &UnitePeriode})
+                               &UniteAbsenceProfesseur, &UnitePeriode, static_cast<TUniteTable*>(&UniteDevoir),
+                               static_cast<TUniteTable*>(&UniteNoteDEleve)})
           EnregistrerUniteTable(*u);
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
