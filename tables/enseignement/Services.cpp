@@ -6,6 +6,7 @@
 
 #include "store/Xi.h"
 #include "tables/LienServeur.h"
+#include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/personnes/NumerosTables.h"
@@ -381,6 +382,8 @@ void TUniteService::ApresCreation()
     DepilerPosition();
   }
   AllerA(lNumero);
+  PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
+  AllerA(lNumero);
 }
 
 void TUniteService::CascadeSuppression()
@@ -417,5 +420,7 @@ void TUniteService::CascadeSuppression()
     }
     DepilerPosition();
   }
+  AllerA(lNumero);
+  PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
   AllerA(lNumero);
 }

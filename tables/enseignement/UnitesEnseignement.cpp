@@ -4,6 +4,7 @@
 #include "platform/Unites.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Periodes.h"
@@ -28,7 +29,7 @@ void EnregistrerUnitesEnseignement()
         for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteService), static_cast<TUniteTable*>(&UniteGroupe),
                                static_cast<TUniteTable*>(&UniteRelationGroupeEleve), static_cast<TUniteTable*>(&UniteCours),
                                &UniteAbsenceProfesseur, &UnitePeriode, static_cast<TUniteTable*>(&UniteDevoir),
-                               static_cast<TUniteTable*>(&UniteNoteDEleve)})
+                               static_cast<TUniteTable*>(&UniteNoteDEleve), static_cast<TUniteTable*>(&UniteAppreciation)})
           EnregistrerUniteTable(*u);
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
