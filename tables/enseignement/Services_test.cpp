@@ -8,6 +8,7 @@
 #include "store/Xi.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/testsupport/CaptureLien.h"
@@ -16,7 +17,7 @@
 namespace Services_test_detail {
 namespace S = DispositionService;
 
-// Subjects and sub-subjects stand here as bare tables of their numbers.
+// Sub-subjects stand here as a bare table of their number.
 TypeDescriptionTable Nue(const char* aNom, int32_t aNumero) { return {aNom, aNumero, 0, 8, 4, {}, {}}; }
 
 class TableServiceTest : public ::testing::Test {
@@ -24,9 +25,8 @@ protected:
   void SetUp() override
   {
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur, &UniteClasse,
-                                                              &UniteGroupe, &Matieres, &SousMatieres})
+                                                              &UniteGroupe, &UniteMatiere, &SousMatieres})
       u->CreerTable();
-    EnregistrerUniteTable(Matieres);
     EnregistrerUniteTable(SousMatieres);
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
@@ -34,7 +34,7 @@ protected:
     Classe1 = InsererEnregistrement(UniteClasse, 80, {});
     Classe2 = InsererEnregistrement(UniteClasse, 81, {});
     Groupe = InsererEnregistrement(UniteGroupe, 90, {});
-    Matiere = InsererEnregistrement(Matieres, 100, {});
+    Matiere = InsererEnregistrement(UniteMatiere, 100, {});
     SousMatiere = InsererEnregistrement(SousMatieres, 200, {});
   }
   void TearDown() override
@@ -67,7 +67,6 @@ protected:
     return r;
   }
   TCaptureLien lien{false};
-  TUniteTable Matieres{Nue("TableMatiere", 12)};
   TUniteTable SousMatieres{Nue("TableSousMatiere", 13)};
   uint32_t Prof = 0, Prof2 = 0, Classe1 = 0, Classe2 = 0, Groupe = 0, Matiere = 0, SousMatiere = 0;
 };

@@ -7,6 +7,7 @@
 #include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/Services.h"
 
@@ -29,7 +30,8 @@ void EnregistrerUnitesEnseignement()
         for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteService), static_cast<TUniteTable*>(&UniteGroupe),
                                static_cast<TUniteTable*>(&UniteRelationGroupeEleve), static_cast<TUniteTable*>(&UniteCours),
                                &UniteAbsenceProfesseur, &UnitePeriode, static_cast<TUniteTable*>(&UniteDevoir),
-                               static_cast<TUniteTable*>(&UniteNoteDEleve), static_cast<TUniteTable*>(&UniteAppreciation)})
+                               static_cast<TUniteTable*>(&UniteNoteDEleve), static_cast<TUniteTable*>(&UniteAppreciation),
+                               &UniteMetaMatiere, static_cast<TUniteTable*>(&UniteMatiere)})
           EnregistrerUniteTable(*u);
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
