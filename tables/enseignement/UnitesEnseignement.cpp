@@ -6,6 +6,7 @@
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Periodes.h"
@@ -31,7 +32,8 @@ void EnregistrerUnitesEnseignement()
                                static_cast<TUniteTable*>(&UniteRelationGroupeEleve), static_cast<TUniteTable*>(&UniteCours),
                                &UniteAbsenceProfesseur, &UnitePeriode, static_cast<TUniteTable*>(&UniteDevoir),
                                static_cast<TUniteTable*>(&UniteNoteDEleve), static_cast<TUniteTable*>(&UniteAppreciation),
-                               &UniteMetaMatiere, static_cast<TUniteTable*>(&UniteMatiere)})
+                               &UniteMetaMatiere, static_cast<TUniteTable*>(&UniteMatiere), &UniteExamenScolaire,
+                               &UniteRelationExamenScolaireMetaMatiere, &UniteOrientationEleve})
           EnregistrerUniteTable(*u);
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
