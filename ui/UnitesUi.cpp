@@ -3,6 +3,7 @@
 #include "platform/Unites.h"
 #include "ui/DisqueVolumeInformations.h"
 #include "ui/VclDialogue.h"
+#include "ui/ZelSaisie.h"
 #include "ui/trclasses.h"
 
 void EnregistrerUnitesUi() {
@@ -14,4 +15,5 @@ void EnregistrerUnitesUi() {
     DelaiBulle = 400;
     ControleurBulles();
   }, &LibererControleurBulles);
+  EnregistrerUnite("ZelSaisie", &InstallerTestSaisieNote, nullptr);
 }
