@@ -9,6 +9,7 @@
 
 #include "platform/BoucleEvenements.h"
 #include "ui/Saisies.h"
+#include "ui/VclCouleurs.h"
 #include "ui/VclDialogue.h"
 #include "ui/VclFanto.h"
 #include "ui/ZelSaisie.h"
@@ -552,4 +553,84 @@ TEST_F(EditionListeTest, ImagesDeLaLigneDeCreation) {
   EXPECT_EQ(PixelDe(img, 2 + g.Left + 1 + 4, y), clNavy);
   EXPECT_EQ(PixelDe(img, 2 + d.Right - 1 - 12 + 7, y), clNavy);
   EXPECT_EQ(PixelDe(img, 2 + g.Left + 40, y), 0xFFFF80);
+}
+
+// A published list with a fixed column, a selection, the creation line and an open
+// entry field, saved for a person to look at when VESTRAL_SAVE_PNG names a folder.
+TEST_F(EditionTest, GalerieListePubliee) {
+  DefinirMetriquesPolice(nullptr);  // real font metrics for a true picture
+  fiche->SetBounds(0, 0, 540, 300);
+  fiche->SetColor(clBtnFace);
+  fiche->Font().Name = "Arial";
+  fiche->Font().Height = -12;
+  auto* liste = new TKalStringList(fiche);
+  liste->SetParent(fiche);
+  liste->SetParentFont(true);
+  liste->SetBounds(8, 8, 524, 224);
+  liste->SetDefaultRowHeight(20);
+  liste->SetKalOptions(AvecCreation | AvecModification | AvecMultiSelec);
+  liste->SetFixedRows(2);
+  const std::vector<std::array<std::string, 5>> lignes = {
+      {"1", "POSTE-CDI-01", "Martin", "192.168.1.21", "08:02:14"},
+      {"2", "POSTE-VS-02", "Lefebvre", "192.168.1.34", "08:15:40"},
+      {"3", "SALLE-B12", "Durand", "192.168.1.57", "09:01:03"},
+      {"4", "SECRETARIAT", "Moreau", "192.168.1.12", "09:12:55"},
+      {"5", "POSTE-CDI-02", "Garnier", "192.168.1.22", "10:30:08"},
+      {"6", "INTENDANCE", "Roux", "192.168.1.40", "10:41:27"},
+      {"7", "SALLE-A03", "Fournier", "192.168.1.61", "11:05:19"},
+      {"8", "VIE-SCOLAIRE", "Girard", "192.168.1.35", "11:20:44"},
+      {"9", "POSTE-PROF-04", "Bonnet", "192.168.1.74", "11:58:02"},
+      {"10", "SALLE-C01", "Mercier", "192.168.1.80", "12:10:36"},
+  };
+  auto titre = [](const std::string& t) {
+    return [t](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) {
+      DessinerTexteCentreEnRelief(l->Canvas(), r, t, true);
+    };
+  };
+  auto donnee = [&lignes](int champ, unsigned format) {
+    return [&lignes, champ, format](TKalCustomList* l, int, int row, TRect& r, TListKalDrawState) {
+      const size_t i = static_cast<size_t>(row - l->FixedRows());
+      if (i < lignes.size()) DessinerTexteCellule(l->Canvas(), r, 2, 0, lignes[i][static_cast<size_t>(champ)], format);
+    };
+  };
+  auto creation = [](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) {
+    DessinerTexteCellule(l->Canvas(), r, 2, 0, "", DT_VCENTER);
+  };
+  auto edition = [](TKalCustomList* l, int col, int row, TypeToucheDeValidation& t, bool& c) {
+    std::string texte = "Lef";
+    c = SaisirDansCellule(l, tdsTexte, col, row, 30, false, false, nullptr, t, texte);
+  };
+  const unsigned g = DT_VCENTER | DT_LEFT, m = DT_VCENTER | DT_CENTER;
+  liste->AjouterColonne("Numero", 34, titre("N\xB0"), creation, donnee(0, m), nullptr, "N\xB0");
+  liste->AjouterColonne("Poste", 130, titre("Poste"), creation, donnee(1, g), edition, "Poste");
+  liste->AjouterColonne("Utilisateur", 120, titre("Utilisateur"), creation, donnee(2, g), edition, "Utilisateur");
+  liste->AjouterColonne("Adresse", 120, titre("Adresse IP"), creation, donnee(3, g), nullptr, "Adresse IP");
+  liste->AjouterColonne("Heure", 90, titre("Connexion"), creation, donnee(4, m), nullptr, "Connexion");
+  liste->SetFixedCols(1);
+  liste->ActualiserListe(static_cast<int>(lignes.size()), 1, 0);
+  liste->SelectionnerLigne(3);
+  liste->SelectionnerLigne(4);
+  liste->SetFocus();
+  SauverPngSiDemande(fiche, "liste_publiee");
+  QImage avant = CaptureControle(liste);
+  // Pixels away from the texts: highlight in a selected row, fixed colour kept in its fixed column.
+  const TRect sel = liste->RectangleCellule(3, 4), fixe = liste->RectangleCellule(0, 4);
+  EXPECT_EQ(PixelDe(avant, 2 + sel.Right - 3, 2 + sel.Top + 2), ColorToRGB(clHighlight));
+  EXPECT_EQ(PixelDe(avant, 2 + fixe.Left + 3, 2 + fixe.Top + 2), ColorToRGB(clBtnFace));
+  // The user double-clicks the user name of the fifth row: the field opens over the cell.
+  bool vu = false;
+  script = {{"ebvre", VK_ESCAPE, [&](TCustomEdit* c) {
+               c->SetSelStart(3);
+               SauverPngSiDemande(fiche, "liste_publiee_saisie");
+               QImage img = CaptureControle(liste);
+               const TRect r = liste->RectangleCellule(2, 6);
+               EXPECT_EQ(c->Left(), r.Left + 2);
+               EXPECT_EQ(c->Width(), r.Width() - 1);
+               EXPECT_EQ(PixelDe(img, r.Right - 4 + 2, r.Top + 3 + 2), ColorToRGB(clWindow));
+               vu = true;
+             }}};
+  const TRect r = liste->RectangleCellule(2, 6);
+  fiche->InjecterSourisEnfoncee(mbLeft, ssDouble, liste->Left() + 2 + r.Left + 5, liste->Top() + 2 + r.Top + 5);
+  fiche->InjecterSourisRelachee(mbLeft, 0, liste->Left() + 2 + r.Left + 5, liste->Top() + 2 + r.Top + 5);
+  EXPECT_TRUE(vu);
 }
