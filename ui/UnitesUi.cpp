@@ -3,6 +3,7 @@
 #include "platform/Unites.h"
 #include "ui/DisqueVolumeInformations.h"
 #include "ui/VclDialogue.h"
+#include "ui/NetProtocol.h"
 #include "ui/ZelSaisie.h"
 #include "ui/trclasses.h"
 
@@ -16,4 +17,5 @@ void EnregistrerUnitesUi() {
     ControleurBulles();
   }, &LibererControleurBulles);
   EnregistrerUnite("ZelSaisie", &InstallerTestSaisieNote, nullptr);
+  EnregistrerUnite("NetProtocol", &InstallerTraceProtocoleUi, &RetirerTraceProtocoleUi);
 }

@@ -242,6 +242,8 @@ void TKalCustomList::DessinerCellules(int PremiereCol, int PremiereLigne, int De
                           : PremiereCol >= colCount_ - rightFixedCols_ ? colCount_ - 1
                                                                         : colCount_ - rightFixedCols_ - 1;
   const int derniereLigne = PremiereLigne < fixedRows_ ? fixedRows_ - 1 : rowCount_ - 1;
+  // A band without columns (no fixed column) holds no cell: no walk either.
+  if (derniereCol < PremiereCol || DebutX >= FinX) return;
   const bool creation = kalOptions_ & AvecCreation;
   bool donnees = false;
   int y = DebutY;
