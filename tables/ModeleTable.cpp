@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "link/NetXi.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "ui/EGACoule.h"
+#include "ui/Patienc3.h"
+#include "ui/TextesUi.h"
 
 namespace ModeleTable_detail {
 std::vector<TUniteTable*>& Registre()
@@ -229,13 +232,24 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
     } else {
       EmpilerPosition();
       DebuterModificationLocale(true, true);
+      // Several records: a count-down wait window, in window mode only.
+      std::unique_ptr<TPatienceCompteur> lPatience;
+      if (aListe.Nombre > 1 && !ModeSansOperateur()) {
+        lPatience = std::make_unique<TPatienceCompteur>(
+            &Application(), TexteUi("ZelConstTraitementEnCours", "Traitement en cours..."));
+        lPatience->InitialiserCompteur(static_cast<uint32_t>(aListe.Nombre));
+        lPatience->SetPasAffichage(1);
+        lPatience->Show();
+      }
       for (int32_t i = 0; i < aListe.Nombre; ++i) {
         XiSauverPosition(h);
         if (XiAllerA(h, aListe.Elements[i])) Supprimer(aCodeSuppression);
         XiRestaurerPosition(h);
+        if (lPatience) lPatience->Decrementer();
       }
       TerminerModificationLocale(nullptr);
       DepilerPosition();
+      if (lPatience) lPatience->Hide();
     }
   }
   DepilerPosition();
