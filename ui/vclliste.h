@@ -246,6 +246,8 @@ class TKalCustomList : public TCustomControl {
   virtual bool CelluleBulle(int Col, int Row) { return false; }
   virtual std::string TexteBulle(int Col, int Row) { return OnKalHint ? OnKalHint(this, Col, Row) : std::string(); }
   TCursor HintCursor = 2;
+  // Cursors over a column border (horizontal split) and a row border (vertical split).
+  static constexpr TCursor CurseurTailleColonne = -14, CurseurTailleLigne = -15;
 
   // ---- editing ----
   bool EditionEnCours() const { return editionEnCours_; }
@@ -367,6 +369,8 @@ class TKalCustomList : public TCustomControl {
   bool editionEnCours_ = false;
   bool dblModification_ = false;
   TPoint pointSouris_{};
+  bool curseurTaille_ = false;
+  TCursor curseurAvantTaille_ = crDefault;
   TRect clipBande_{0, 0, 1 << 20, 1 << 20};
 };
 

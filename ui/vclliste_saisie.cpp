@@ -455,6 +455,17 @@ void TKalCustomList::MouseMove(TShiftState Shift, int X, int Y) {
   DernierEtatTouches = Shift;
   const int b = borderStyle_ == bsSingle ? 2 : 0;
   const int x = X - b, y = Y - b;
+  {
+    // Split cursor while a border is dragged, or over a column border while idle.
+    int idx = 0, pos = 0;
+    const bool bord = etatTaille_ == 2 || etatTaille_ == 3 ||
+                      (etatTaille_ == 0 && !glissement_ && !minuterie_ && TestTaille(x, y, idx, pos));
+    if (bord != curseurTaille_) {
+      if (bord) curseurAvantTaille_ = Cursor;
+      Cursor = bord ? (etatTaille_ == 2 ? CurseurTailleLigne : CurseurTailleColonne) : curseurAvantTaille_;
+      curseurTaille_ = bord;
+    }
+  }
   if (glissement_) {
     DeplacerFantome(X, Y);
   } else if (minuterie_ && (std::abs(X - pressionClient_.X) > 5 || std::abs(Y - pressionClient_.Y) > 5 ||

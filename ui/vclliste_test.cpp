@@ -447,6 +447,10 @@ TEST_F(ListeTest, DeplacerEtDimensionnerLesColonnes) {
   int changements = 0;
   liste->OnColWidthsChanged = [&](TObject*) { ++changements; };
   const int bord = liste->Left() + 2 + 101, haut = liste->Top() + 2 + 5;
+  fiche->InjecterSourisDeplacee(0, bord, haut);
+  EXPECT_EQ(liste->Cursor, TKalCustomList::CurseurTailleColonne);
+  fiche->InjecterSourisDeplacee(0, bord - 20, haut);
+  EXPECT_EQ(liste->Cursor, crDefault);
   fiche->InjecterSourisEnfoncee(mbLeft, 0, bord, haut);
   ASSERT_EQ(liste->EtatTaille(), 3) << liste->ColonneGauche() << " " << liste->GetColWidths(1) << " " << liste->Options();
   fiche->InjecterSourisDeplacee(ssLeft, bord + 15, haut);
@@ -510,4 +514,27 @@ TEST_F(ListeTest, ParcoursUneFoisParBande) {
   sauver = 0;
   CaptureControle(liste);
   EXPECT_EQ(sauver, 0);
+}
+
+TEST_F(ListeTest, FantomeMarqueurDeLigne) {
+  Grille();
+  liste->SetKalOptions(AvecMultiSelec | AvecSuppression);
+  liste->ShowKalLigne = true;
+  liste->SurAccederInfoFantome = [](TObject*, int, int r) {
+    return r > 0 ? "Ligne " + std::to_string(r) : std::string();
+  };
+  TPoint p = Centre(1, 2), q = Centre(1, 3);
+  fiche->InjecterSourisEnfoncee(mbLeft, 0, p.X, p.Y);
+  fiche->InjecterSourisDeplacee(ssLeft, p.X, p.Y + 6);
+  ASSERT_NE(FantomeCourant, nullptr);
+  EXPECT_EQ(FantomeCourant->Caption(), "Ligne 2");
+  EXPECT_EQ(FantomeCourant->Color(), clYellow);
+  fiche->InjecterSourisDeplacee(ssLeft, q.X, q.Y);
+  EXPECT_EQ(FantomeCourant->Caption(), "Ligne 3");
+  fiche->InjecterSourisDeplacee(ssLeft, 450, 350);
+  EXPECT_EQ(FantomeCourant->Caption(), std::string(12, ' '));
+  EXPECT_EQ(FantomeCourant->Color(), clRed);
+  EXPECT_EQ(FantomeCourant->Font().Color, clWhite);
+  fiche->InjecterSourisRelachee(mbLeft, 0, 450, 350);
+  EXPECT_EQ(FantomeCourant, nullptr);
 }
