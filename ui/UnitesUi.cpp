@@ -6,6 +6,8 @@
 #include "ui/DisqueVolumeInformations.h"
 #include "ui/Grille.h"
 #include "ui/VclDialogue.h"
+#include "ui/NetProtocol.h"
+#include "ui/ZelSaisie.h"
 #include "ui/trclasses.h"
 
 void EnregistrerUnitesUi() {
@@ -21,4 +23,6 @@ void EnregistrerUnitesUi() {
     DelaiBulle = 400;
     ControleurBulles();
   }, &LibererControleurBulles);
+  EnregistrerUnite("ZelSaisie", &InstallerTestSaisieNote, nullptr);
+  EnregistrerUnite("NetProtocol", &InstallerTraceProtocoleUi, &RetirerTraceProtocoleUi);
 }
