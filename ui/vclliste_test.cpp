@@ -67,7 +67,7 @@ class ListeTest : public EnvironnementUi {
   TKalDrawList* liste = nullptr;
 };
 
-std::string Message(const std::function<void()>& f) {
+std::string MessageErreurListe(const std::function<void()>& f) {
   try {
     f();
   } catch (const EInvalidListOperation& e) {
@@ -79,7 +79,7 @@ std::string Message(const std::function<void()>& f) {
 }  // namespace vclliste_test_detail
 
 using vclliste_test_detail::ListeTest;
-using vclliste_test_detail::Message;
+using vclliste_test_detail::MessageErreurListe;
 
 TEST_F(ListeTest, DefautsEtTextesDErreur) {
   TKalDrawList l;
@@ -99,16 +99,16 @@ TEST_F(ListeTest, DefautsEtTextesDErreur) {
   const std::string colonnes = "Le nombre de colonnes fixes doit \xEAtre inf\xE9rieur au nombre de colonnes";
   l.SetColCount(3);
   l.SetRightFixedCols(1);
-  EXPECT_EQ(Message([&] { l.SetFixedCols(2); }), colonnes);
+  EXPECT_EQ(MessageErreurListe([&] { l.SetFixedCols(2); }), colonnes);
   l.SetRightFixedCols(0);
-  EXPECT_EQ(Message([&] { l.SetRightFixedCols(2); }), colonnes);
-  EXPECT_EQ(Message([&] { l.SetRightFixedCols(1); }), "(rien)");
-  EXPECT_EQ(Message([&] { l.SetFixedCols(-1); }), "Indice de grille hors limites");
-  EXPECT_EQ(Message([&] { l.SetFixedRows(6); }),
+  EXPECT_EQ(MessageErreurListe([&] { l.SetRightFixedCols(2); }), colonnes);
+  EXPECT_EQ(MessageErreurListe([&] { l.SetRightFixedCols(1); }), "(rien)");
+  EXPECT_EQ(MessageErreurListe([&] { l.SetFixedCols(-1); }), "Indice de grille hors limites");
+  EXPECT_EQ(MessageErreurListe([&] { l.SetFixedRows(6); }),
             "Le nombre de lignes fixes doit \xEAtre inf\xE9rieur au nombre de lignes");
-  EXPECT_EQ(Message([&] { l.SetColWidths(3, 10); }), "Indice de grille hors limites");
-  EXPECT_EQ(Message([&] { l.SetRowHeights(5, 10); }), "Indice de grille hors limites");
-  EXPECT_EQ(Message([&] { l.DeplacerCourante(0, 5, true); }), "Indice de grille hors limites");
+  EXPECT_EQ(MessageErreurListe([&] { l.SetColWidths(3, 10); }), "Indice de grille hors limites");
+  EXPECT_EQ(MessageErreurListe([&] { l.SetRowHeights(5, 10); }), "Indice de grille hors limites");
+  EXPECT_EQ(MessageErreurListe([&] { l.DeplacerCourante(0, 5, true); }), "Indice de grille hors limites");
   // A rejected value leaves the model as it was.
   EXPECT_EQ(l.FixedCols(), 1);
   EXPECT_EQ(l.RightFixedCols(), 1);
