@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <cstring>
@@ -358,4 +359,38 @@ TEST(LienDirect, RefusedKindGetsTheCauseAndNoServerDescription) {
   EXPECT_EQ(client.derniereCause, MDA_AdresseIpInterditeACeTypeDeClient);
   AttendreCondition([&] { return !client.GetTcpActif(); }, 2000);
   EXPECT_FALSE(descriptionRecue);
+}
+
+TEST(TransportTcp, SocketErrorWithoutHandlerIsTold) {
+  // A port nobody listens on: the refused connection is told once through the link's message hook.
+  uint16_t port = 0;
+  {
+    QTcpServer libre;
+    ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+    port = libre.serverPort();
+  }
+  std::vector<std::pair<std::string, int>> messages;
+  MessageLien = [&](const std::string& t, int d) { messages.emplace_back(t, d); };
+  TCommunicationTcpClient client;
+  client.adresseDistante = "127.0.0.1";
+  client.portDistant = std::to_string(port);
+  ASSERT_TRUE(client.Activer());
+  EXPECT_TRUE(AttendreCondition([&] { return !messages.empty(); }, 5000));
+  AttendreCondition([&] { return !client.actif; }, 2000);
+  MessageLien = nullptr;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].first.find("127.0.0.1"), std::string::npos) << messages[0].first;
+  EXPECT_EQ(messages[0].second, 5000);
+  // With a handler that takes it, nothing is told.
+  TCommunicationTcpClient autre;
+  autre.adresseDistante = "127.0.0.1";
+  autre.portDistant = std::to_string(port);
+  bool traite = false;
+  autre.SurErreurSocket = [&](TCommunicationIp*, int, int&) { return traite = true; };
+  MessageLien = [&](const std::string& t, int d) { messages.emplace_back(t, d); };
+  ASSERT_TRUE(autre.Activer());
+  EXPECT_TRUE(AttendreCondition([&] { return traite; }, 5000));
+  AttendreCondition([&] { return !autre.actif; }, 2000);
+  MessageLien = nullptr;
+  EXPECT_EQ(messages.size(), 1u);
 }
