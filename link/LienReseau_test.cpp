@@ -331,10 +331,12 @@ TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
 TEST(Relais, UserOrderResultReachesTheClientAsItCame) {
   TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
   ASSERT_TRUE(principal.Pret());
+  // The same orders from a client of the main server and from one behind the relay.
+  TClientTest direct;
+  ASSERT_TRUE(direct.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
   TRelaisTest relais;
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, MotDePasseSpr));
-  TClientTest direct, relaye;
-  ASSERT_TRUE(direct.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  TClientTest relaye;
   ASSERT_TRUE(relaye.Connecter(relais.Port(), "MAR", "martin", "secret2"));
   for (TClientTest* c : {&direct, &relaye}) {
     // A refused order fails the wait (its result byte 0 passed on), an accepted one gives the new ident.
