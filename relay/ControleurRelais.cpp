@@ -5,7 +5,7 @@
 #include "link/BlackListageClientServeur.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
-#include "relay/RequetesServeurRelais.h"
+#include "link/OrdresServeur.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 #include "users/VCLRegis.h"
@@ -71,7 +71,7 @@ TControleurRelais::TControleurRelais() {
   };
   ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
                                     const uint8_t* aParametre, uint32_t aTaille) {
-    ExecuterRequeteServeur(aCode, aValeur, aTaille, aParametre);
+    ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre);
   };
   FServeur.RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& aHost) {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);

@@ -34,13 +34,14 @@
 #include "platform/Unites.h"
 #include "relay/ControleurRelais.h"
 #include "base/ParametresGeneraux.h"
+#include "base/UnitesBase.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
-#include "relay/RequetesServeurRelais.h"
 #include "relay/TablesDemarrage.h"
 #include "store/ApplicationZelt.h"
 #include "store/HooksTraduction.h"
 #include "store/Traduction.h"
+#include "tables/UnitesTables.h"
 
 namespace RelaisMain_detail {
 
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
   EnregistrerUniteKOFile();
   EnregistrerUnitesTraduction();
   EnregistrerUniteApplicationZelt();
+  EnregistrerUnitesTables();
+  EnregistrerUnitesBase();
   InitialiserUnites();
   ApplicationTarvelleCourante()->Initialize();
 
@@ -212,7 +215,6 @@ int main(int argc, char** argv) {
     InitialiserRegistre(VersionProduit);
     InitialiserTablesDemarrage();
     InitialiserParametresGeneraux();
-    InstallerGestionnairesOrdresBase();
   } catch (const std::exception& e) {
     Ecrire(e.what());
   }
