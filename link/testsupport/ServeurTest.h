@@ -10,6 +10,7 @@
 //   CodeTraitementLong  announce a long operation (value = state) to every authorised connection
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
+// User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
 #include <cstdint>
@@ -53,10 +54,14 @@ protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+  // User administration from an administrator: applied to the stand-in's own
+  // tables, pushed to every authorised connection as a user order, then answered.
+  bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
 
 private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
   std::vector<TIdentiteTest> identites;
+  int32_t prochainIdent = 5000;
 };
 
 // Fills the process-wide user tables of the stand-in (groups, users, assignments).
