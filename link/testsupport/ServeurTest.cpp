@@ -332,7 +332,7 @@ bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const u
       case CM_SUPPRIMER_UTILISATEUR: {
         if (aTaille < 4) break;
         int32_t ident = static_cast<int32_t>(LireUInt32LE(aDonnees));
-        if (!ChercherUtilisateurParIdent(ident) || TableUtilisateurs->Courant().Code == "SPR") break;
+        if (!ChercherUtilisateurParIdent(ident) || TableUtilisateurs->Courant().Code.Vue() == "SPR") break;
         TableUtilisateurs->SupprimerCourant();
         entete(2, 2, ident);
         ok = true;
