@@ -4,6 +4,7 @@
 #include "ui/DisqueVolumeInformations.h"
 #include "ui/VclDialogue.h"
 #include "ui/trclasses.h"
+#include "ui/utilisateurs/UnitesUtilisateurs.h"
 
 void EnregistrerUnitesUi() {
   EnregistrerUniteVclDialogue();
@@ -14,4 +15,5 @@ void EnregistrerUnitesUi() {
     DelaiBulle = 400;
     ControleurBulles();
   }, &LibererControleurBulles);
+  EnregistrerUniteUtilisateursUi();
 }
