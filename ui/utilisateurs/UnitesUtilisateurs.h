@@ -1,4 +1,4 @@
-// The accounts screens' unit: hands the accounts layer the toolkit's message box.
+// The accounts screens' unit: hands the accounts layer the toolkit's message box and the internet parameters dialog.
 #pragma once
 
 void EnregistrerUniteUtilisateursUi();
