@@ -81,6 +81,19 @@ TVerdictMotDePasse ValiderNouveauMotDePasse(const TSaisiesMotDePasse& aSaisies) 
   return v;
 }
 
+TVerdictMotDePasse ValiderMotDePasseActuel(const TSaisiesMotDePasse& s) {
+  bool accepte;
+  if (!ProfesseurCourantDefini())
+    accepte = VerifierMotDePasse(s.password, CodeCourant());
+  else
+    accepte = VerifierMotDePasse(s.password, professeur.MotDePasse ? professeur.MotDePasse() : "");
+  if (!accepte) accepte = VerifierMotDePasseEtablissement(s.password);
+  if (!accepte) return Refus("EcnMotDePasseActuelIncorrect", TFocusMotDePasse::Password);
+  TVerdictMotDePasse v;
+  v.focus = TFocusMotDePasse::NewPassword;
+  return v;
+}
+
 TVerdictMotDePasse ValiderMotDePasse(const TSaisiesMotDePasse& s, std::string* aNouveau) {
   TVerdictMotDePasse refus;
   TVerdictMotDePasse ok;

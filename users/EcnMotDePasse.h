@@ -47,5 +47,7 @@ struct TSaisiesMotDePasse {
 
 // Enter in NewPassword: shorter than the minimum gives the "must contain" message.
 TVerdictMotDePasse ValiderNouveauMotDePasse(const TSaisiesMotDePasse& aSaisies);
+// Enter in Password (mode 3): the current password accepted moves on to NewPassword.
+TVerdictMotDePasse ValiderMotDePasseActuel(const TSaisiesMotDePasse& aSaisies);
 // OK button. Mode 0 leaves the new password (or the no-password value) in aNouveau.
 TVerdictMotDePasse ValiderMotDePasse(const TSaisiesMotDePasse& aSaisies, std::string* aNouveau = nullptr);

@@ -68,6 +68,16 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
 
   LabelPassword = Libelle(PanelPassword, "Mot de passe :", 10, 10);
   Password = Saisie(PanelPassword, "Password", 90, 32);
+  Password->OnKeyPress = [this](TObject*, char& k) {
+    k = MajusculeCp1252(k);
+    if (k != '\r' || Mode != 3) return;
+    TSaisiesMotDePasse s;
+    s.mode = Mode;
+    s.password = Password->Text();
+    const TVerdictMotDePasse v = ValiderMotDePasseActuel(s);
+    if (!v.message.empty()) MessageKal(true, v.message, "", gmkInformation, bmkFermer);
+    if (TEdit* e = EditDuFocus(v.focus)) DefinirControleActif(e);
+  };
 
   Label1 = Libelle(PanelInitial, "Vous pouvez d\xE9" "finir un mot de passe", 10, 6);
   Label3 = Libelle(PanelInitial, "pour l'application VESTRAL", 10, 26);

@@ -75,6 +75,10 @@ TEST_F(FicheMotDePasseTest, ModeThreeChecksTheCurrentPasswordFirst) {
   Script({[](TFicheMotDePasse* f) {
     EXPECT_TRUE(f->PanelPassword->Visible());
     EXPECT_EQ(f->ActiveControl(), f->Password);
+    Taper(f, f->Password, "ancien");
+    f->InjecterTouche(VK_RETURN);
+    EXPECT_EQ(f->ActiveControl(), f->NewPassword) << "the current password accepted, on to the new one";
+    f->Password->SetText("");
     Taper(f, f->Password, "faux");
     Taper(f, f->NewPassword, "nouveau");
     Taper(f, f->ConfirmPassword, "nouveau");
