@@ -14,10 +14,13 @@ const std::vector<TBoutonDroit> kBoutons = {
     {"SBModifFicheEleve", 15, "GBEleves", 59, 0, false, "EcnAdminCreerModifFicheEleve"},
     {"SBAccesSuiviAdministratif", 62, "GBEleves", 0, 0, false, "EcnAdminAccesSuiviAdministratif"},
     {"SBModifSuiviAdministratif", 21, "GBEleves", 62, 0, false, "EcnAdminModifSuiviAdministratif"},
-    {"SBAccesPhotoEleve", 10, "GBEleves", 0, 0, false, "EcnAdminAccesPhotoEleve"},
-    {"SBModifPhotoEleve", 11, "GBEleves", 10, 0, false, "EcnAdminModifPhotoEleve"},
+    {"SBAccesPhotoEleve", 10, "GBEleves", 0, 0, false, nullptr},
+    {"SBModifPhotoEleve", 11, "GBEleves", 10, 0, false, nullptr},
     {"SBPublipostageEleveDivers", 16, "GBEleves", 0, 0, false, "EcnAdminPublipostageElevesDivers"},
     {"SBEnvoiSMSEleveDivers", 17, "GBEleves", 0, 0, false, "EcnAdminEnvoiSMSElevesDivers"},
+    // GBElevesConsult
+    {"SBAccesFicheEleveConsult", 59, "GBElevesConsult", 0, 0, false, "EcnAdminAccesFichesEleves"},
+    {"SBAccesSuiviAdministratifConsult", 62, "GBElevesConsult", 0, 0, false, "EcnAdminAccesSuiviAdministratif"},
     // GBProfesseurs
     {"SBAccesFicheProfesseur", 60, "GBProfesseurs", 0, 0, false, "EcnAdminAccesFichesProfesseurs"},
     {"SBModifFicheProfesseur", 18, "GBProfesseurs", 60, 0, false, "EcnAdminCreerModifFichesProfesseurs"},

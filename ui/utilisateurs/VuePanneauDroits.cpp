@@ -44,6 +44,9 @@ std::string TexteBouton(const TBoutonDroit& b) {
   const std::string nom = b.nom;
   if (nom == "SBActivationServeurVestralNet") return " Autoriser l'activation du serveur VESTRAL.net";
   if (nom == "SBModificationPublication") return " Autoriser la modification des Espaces Parents et El\xE8ves";
+  // The photo rights have no caption key: the form's captions.
+  if (nom == "SBAccesPhotoEleve") return " Acc\xE8s aux photos des \xE9l\xE8ves";
+  if (nom == "SBModifPhotoEleve") return " Modifier les photos des \xE9l\xE8ves";
   const std::string texte = TraduireCle(b.cle);
   if (std::string(b.boite) == "GBCahierDeTexte") return texte;
   return " " + texte;
