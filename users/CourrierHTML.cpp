@@ -208,7 +208,8 @@ bool TCourrierHTML::Connecter() {
       DerniereErreur = "Param\xE8tres SMTP invalides";
     }
     if (!ok) {
-      AfficherMessageUtilisateurs("Les param\xE8tres de connexion internet sont incorrects." + AfficherErreur(), "Envoi de mail impossible");
+      AfficherMessageUtilisateurs("Les param\xE8tres de connexion internet sont incorrects." + AfficherErreur(),
+                                  "Envoi de mail impossible");
       session.reset();
       return false;
     }
@@ -239,7 +240,8 @@ bool TCourrierHTML::Envoyer() {
       return false;
     }
   }
-  for (const std::string* t : std::initializer_list<const std::string*>{&NomExpediteur, &NomDestinataire, &NomCopie, &sujet, &s.reponduA}) {
+  for (const std::string* t :
+       std::initializer_list<const std::string*>{&NomExpediteur, &NomDestinataire, &NomCopie, &sujet, &s.reponduA}) {
     if (!SansSautDeLigne(*t)) {
       DerniereErreur = "Ent\xEAte invalide (saut de ligne)";
       return false;
@@ -251,7 +253,8 @@ bool TCourrierHTML::Envoyer() {
   }
 
   const std::string de = EnteteAdresse(AdresseExpediteur, NomExpediteur);
-  std::vector<std::string> entetes{"From: " + de, "Sender: " + de, "To: " + EnteteAdresse(AdresseDestinataire, NomDestinataire)};
+  std::vector<std::string> entetes{"From: " + de, "Sender: " + de,
+                                   "To: " + EnteteAdresse(AdresseDestinataire, NomDestinataire)};
   if (!AdresseCopie.empty()) entetes.push_back("Cc: " + EnteteAdresse(AdresseCopie, NomCopie));
   if (!s.reponduA.empty()) entetes.push_back("Reply-To: <" + s.reponduA + ">");
   entetes.push_back("Subject: " + MotEncode(sujet));
@@ -259,7 +262,8 @@ bool TCourrierHTML::Envoyer() {
   for (const auto& e : entetes) listeEntetes = curl_slist_append(listeEntetes, e.c_str());
   curl_slist* destinataires = curl_slist_append(nullptr, ("<" + AdresseDestinataire + ">").c_str());
   if (!AdresseCopie.empty()) destinataires = curl_slist_append(destinataires, ("<" + AdresseCopie + ">").c_str());
-  if (!AdresseCopieCachee.empty()) destinataires = curl_slist_append(destinataires, ("<" + AdresseCopieCachee + ">").c_str());
+  if (!AdresseCopieCachee.empty())
+    destinataires = curl_slist_append(destinataires, ("<" + AdresseCopieCachee + ">").c_str());
 
   std::vector<std::string> lignes = Lignes;
   CouperLignesMail(lignes, 1000);

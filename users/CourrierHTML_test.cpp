@@ -15,7 +15,8 @@ namespace CourrierHTML_test_detail {
 TEST(CouperLignesMail, LongLinesAndLineBreaksKeepTheirOwnLines) {
   std::vector<std::string> l{std::string(2500, 'x'), "suite"};
   CouperLignesMail(l, 1000);
-  EXPECT_EQ(l, (std::vector<std::string>{std::string(1000, 'x'), std::string(1000, 'x'), std::string(500, 'x'), "suite"}));
+  EXPECT_EQ(l,
+            (std::vector<std::string>{std::string(1000, 'x'), std::string(1000, 'x'), std::string(500, 'x'), "suite"}));
   l = {"a\r\nb", "c"};
   CouperLignesMail(l, 1000);
   EXPECT_EQ(l, (std::vector<std::string>{"a", "b", "c"}));
@@ -28,8 +29,8 @@ TEST(EnteteAdresse, ShapesQuotesAndEncodes) {
   EXPECT_EQ(EnteteAdresse("a@b.fr", ""), "<a@b.fr>");
   EXPECT_EQ(EnteteAdresse("a@b.fr", "Dupont \"Jo\""), "\"Dupont \\\"Jo\\\"\" <a@b.fr>");
   EXPECT_EQ(EnteteAdresse("a@b.fr", "\xC9lise"), "=?iso-8859-1?B?yWxpc2U=?= <a@b.fr>");
-  for (const std::string& mauvaise : {std::string(), std::string("a@b.fr\r\nRCPT TO:<x@y>"), std::string("a b@c"), std::string("<a@b>"),
-                                     std::string("a\0b", 3)})
+  for (const std::string& mauvaise : {std::string(), std::string("a@b.fr\r\nRCPT TO:<x@y>"), std::string("a b@c"),
+                                      std::string("<a@b>"), std::string("a\0b", 3)})
     EXPECT_FALSE(AdresseMailValide(mauvaise)) << mauvaise;
 }
 
@@ -38,7 +39,9 @@ class CourrierSmtp : public DossierReglages {
   void SetUp() override {
     DossierReglages::SetUp();
     TBoucleEvenements::Instance();
-    CrochetMessageUtilisateurs = [](const std::string& t, const std::string& titre) { boites.push_back(titre + "|" + t); };
+    CrochetMessageUtilisateurs = [](const std::string& t, const std::string& titre) {
+      boites.push_back(titre + "|" + t);
+    };
     boites.clear();
   }
   void TearDown() override {
@@ -86,9 +89,10 @@ TEST_F(CourrierSmtp, TwoHtmlMailsWithAnAttachmentOnOneConnection) {
   c2.AdresseCopieCachee.clear();
   ASSERT_TRUE(c2.Envoyer()) << c2.DerniereErreur;
   TCourrierHTML::Deconnecter();
-  ASSERT_TRUE(TBoucleEvenements::Instance().AttendreQue(
-                  [&] { return !serveur.Connexions().empty() && serveur.Connexions()[0].find("QUIT") != std::string::npos; }, 5000) ==
-              TBoucleEvenements::TResultatAttente::Condition);
+  ASSERT_TRUE(
+      TBoucleEvenements::Instance().AttendreQue(
+          [&] { return !serveur.Connexions().empty() && serveur.Connexions()[0].find("QUIT") != std::string::npos; },
+          5000) == TBoucleEvenements::TResultatAttente::Condition);
 
   const std::vector<std::string> connexions = serveur.Connexions();
   ASSERT_EQ(connexions.size(), 1u) << "the second mail reuses the connection";
@@ -156,7 +160,10 @@ TEST_F(CourrierSmtp, RefusedRecipientAndDroppedConnectionAreClearErrors) {
   TCourrierHTML c3 = Courrier("Personne");
   EXPECT_FALSE(c3.Envoyer());
   ASSERT_EQ(boites.size(), 1u);
-  EXPECT_EQ(boites[0].rfind("Envoi de mail impossible|Les param\xE8tres de connexion internet sont incorrects.\r\n\r\nMessage renvoy", 0), 0u)
+  EXPECT_EQ(
+      boites[0].rfind(
+          "Envoi de mail impossible|Les param\xE8tres de connexion internet sont incorrects.\r\n\r\nMessage renvoy", 0),
+      0u)
       << boites[0];
 }
 
@@ -170,7 +177,8 @@ TEST_F(CourrierSmtp, InjectionIsRefusedAndLoginNeedsTls) {
   c2.AdresseDestinataire = "a@b.fr>\r\nRCPT TO:<x@y.z";
   EXPECT_FALSE(c2.Envoyer());
   TCourrierHTML::Deconnecter();
-  for (const auto& connexion : serveur.Connexions()) EXPECT_EQ(connexion.find("MAIL FROM"), std::string::npos) << connexion;
+  for (const auto& connexion : serveur.Connexions())
+    EXPECT_EQ(connexion.find("MAIL FROM"), std::string::npos) << connexion;
 
   // With a login and a server that offers no STARTTLS: no credentials in the clear.
   TServeurSmtpTest sansTls;

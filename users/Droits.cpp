@@ -6,14 +6,13 @@ namespace Droits_detail {
 
 // (bit, field) of every boolean right, in bit order.
 constexpr std::array<std::array<uint8_t, 2>, 77> kBitsChamps{{
-    {1, 11},   {2, 6},    {3, 5},    {4, 7},    {5, 12},   {6, 13},   {7, 14},   {8, 15},   {9, 16},   {10, 17},
-    {11, 18},  {12, 19},  {13, 20},  {14, 21},  {15, 22},  {16, 23},  {17, 24},  {18, 25},  {19, 26},  {20, 27},
-    {21, 28},  {22, 29},  {23, 30},  {24, 31},  {25, 32},  {26, 33},  {27, 37},  {28, 39},  {29, 40},  {30, 41},
-    {31, 34},  {32, 35},  {33, 36},  {34, 38},  {35, 42},  {36, 43},  {37, 44},  {38, 45},  {39, 46},  {40, 47},
-    {41, 48},  {42, 49},  {43, 3},   {44, 2},   {45, 1},   {46, 4},   {47, 8},   {48, 9},   {50, 10},  {51, 55},
-    {52, 56},  {53, 57},  {54, 58},  {55, 59},  {56, 60},  {57, 61},  {58, 62},  {59, 63},  {60, 64},  {61, 65},
-    {62, 66},  {63, 67},  {64, 68},  {65, 69},  {66, 70},  {67, 71},  {68, 72},  {69, 73},  {70, 74},  {71, 75},
-    {100, 50}, {101, 51}, {102, 52}, {120, 76}, {121, 77}, {122, 78}, {123, 79},
+    {1, 11},  {2, 6},   {3, 5},   {4, 7},   {5, 12},   {6, 13},   {7, 14},   {8, 15},   {9, 16},   {10, 17},  {11, 18},
+    {12, 19}, {13, 20}, {14, 21}, {15, 22}, {16, 23},  {17, 24},  {18, 25},  {19, 26},  {20, 27},  {21, 28},  {22, 29},
+    {23, 30}, {24, 31}, {25, 32}, {26, 33}, {27, 37},  {28, 39},  {29, 40},  {30, 41},  {31, 34},  {32, 35},  {33, 36},
+    {34, 38}, {35, 42}, {36, 43}, {37, 44}, {38, 45},  {39, 46},  {40, 47},  {41, 48},  {42, 49},  {43, 3},   {44, 2},
+    {45, 1},  {46, 4},  {47, 8},  {48, 9},  {50, 10},  {51, 55},  {52, 56},  {53, 57},  {54, 58},  {55, 59},  {56, 60},
+    {57, 61}, {58, 62}, {59, 63}, {60, 64}, {61, 65},  {62, 66},  {63, 67},  {64, 68},  {65, 69},  {66, 70},  {67, 71},
+    {68, 72}, {69, 73}, {70, 74}, {71, 75}, {100, 50}, {101, 51}, {102, 52}, {120, 76}, {121, 77}, {122, 78}, {123, 79},
 }};
 
 constexpr int kPremierBitAvant = 103;
@@ -52,7 +51,9 @@ TSourcesDroits sources;
 
 uint8_t ModeAcces() { return sources.ModeAcces ? sources.ModeAcces() : 1; }
 bool ConnexionProfesseur() { return sources.ConnexionProfesseur && sources.ConnexionProfesseur(); }
-bool PermissionProfesseur(TPermissionProfesseur p) { return sources.PermissionProfesseur && sources.PermissionProfesseur(p); }
+bool PermissionProfesseur(TPermissionProfesseur p) {
+  return sources.PermissionProfesseur && sources.PermissionProfesseur(p);
+}
 uint8_t ParametreSMSBase() { return sources.ParametreSMSBase ? sources.ParametreSMSBase() : 0; }
 bool ActiviteENT() { return sources.ActiviteENT && sources.ActiviteENT(); }
 
@@ -171,17 +172,23 @@ TypeDroitsUtilisateur DroitsUtilisateurCourant() {
   return resultat;
 }
 
-bool EnregistrerDroitsGroupeCourant(const TypeDroitsUtilisateur& aFlags) { return ModifierDroitsGroupe(CoderDroits(aFlags)); }
+bool EnregistrerDroitsGroupeCourant(const TypeDroitsUtilisateur& aFlags) {
+  return ModifierDroitsGroupe(CoderDroits(aFlags));
+}
 
 void DefinirSourcesDroits(const TSourcesDroits& aSources) { sources = aSources; }
 
-bool DroitModificationFichesEleves() { return ModeAcces() == 1 && !ConnexionProfesseur() && DroitsUtilisateurCourant().Champ(15); }
+bool DroitModificationFichesEleves() {
+  return ModeAcces() == 1 && !ConnexionProfesseur() && DroitsUtilisateurCourant().Champ(15);
+}
 bool DroitAccesPhotosEleves() {
   if (ConnexionProfesseur()) return PermissionProfesseur(TPermissionProfesseur::AccesPhotos);
   return DroitsUtilisateurCourant().Champ(10);
 }
 bool DroitAccesToutesAbsences() { return DroitsUtilisateurCourant().Champ(71); }
-bool DroitPublipostageAbsences() { return !ConnexionProfesseur() && ModeAcces() == 1 && DroitsUtilisateurCourant().Champ(37); }
+bool DroitPublipostageAbsences() {
+  return !ConnexionProfesseur() && ModeAcces() == 1 && DroitsUtilisateurCourant().Champ(37);
+}
 bool DroitAccesAbsencesSemaine() { return DroitsUtilisateurCourant().Champ(52); }
 int32_t NombreSemainesAvantAbsences() { return DroitsUtilisateurCourant().SemainesAvant; }
 int32_t NombreSemainesApresAbsences() { return DroitsUtilisateurCourant().SemainesApres; }

@@ -18,8 +18,8 @@ struct TypeDroitsUtilisateur {
   static constexpr int ChampSemainesAvant = 53;
   static constexpr int ChampSemainesApres = 54;
   std::array<uint8_t, NombreChamps + 1> Booleens{};  // by field number; 0, 53 and 54 unused
-  int32_t SemainesAvant = 0;  // field 53
-  int32_t SemainesApres = 0;  // field 54
+  int32_t SemainesAvant = 0;                         // field 53
+  int32_t SemainesApres = 0;                         // field 54
 
   bool Champ(int aChamp) const { return aChamp > 0 && aChamp <= NombreChamps && Booleens[aChamp] != 0; }
   void DefinirChamp(int aChamp, bool aValeur);

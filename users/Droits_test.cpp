@@ -17,8 +17,9 @@ std::set<int> Bits(const TypeDroits& d) {
 
 TEST(Droits, EachBooleanFieldIsItsBitAtItsByteAndPlace) {
   // A sample of the table, including the out-of-order fields and the reserved bits.
-  const std::vector<std::pair<int, int>> cas{{11, 1}, {6, 2}, {15, 8}, {37, 27}, {34, 31}, {38, 34}, {48, 41}, {3, 43},
-                                             {1, 45}, {9, 48}, {10, 50}, {55, 51}, {75, 71}, {50, 100}, {52, 102}, {76, 120}, {79, 123}};
+  const std::vector<std::pair<int, int>> cas{{11, 1},  {6, 2},    {15, 8},   {37, 27},  {34, 31}, {38, 34},
+                                             {48, 41}, {3, 43},   {1, 45},   {9, 48},   {10, 50}, {55, 51},
+                                             {75, 71}, {50, 100}, {52, 102}, {76, 120}, {79, 123}};
   for (auto [champ, bit] : cas) {
     TypeDroitsUtilisateur f;
     f.DefinirChamp(champ, true);

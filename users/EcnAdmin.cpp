@@ -19,7 +19,8 @@ TypeEnregistrementUtilisateur* Utilisateur(int32_t aNumero) {
 }
 
 TypeEnregistrementGroupeUtilisateurs* Groupe(int32_t aNumero) {
-  if (!TableGroupesUtilisateurs || aNumero < 1 || aNumero > static_cast<int32_t>(TableGroupesUtilisateurs->Nombre())) return nullptr;
+  if (!TableGroupesUtilisateurs || aNumero < 1 || aNumero > static_cast<int32_t>(TableGroupesUtilisateurs->Nombre()))
+    return nullptr;
   return &TableGroupesUtilisateurs->enregistrements[static_cast<size_t>(aNumero - 1)];
 }
 
@@ -120,7 +121,8 @@ void ConstruireListesAdministration() {
   TableGroupesUtilisateurs->Restaurer(posGroupes);
   for (auto& liste : listes)
     std::sort(liste.begin(), liste.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.Constante, a.OrdreGroupe, a.TypeLigne, a.OrdreLigne) < std::tie(b.Constante, b.OrdreGroupe, b.TypeLigne, b.OrdreLigne);
+      return std::tie(a.Constante, a.OrdreGroupe, a.TypeLigne, a.OrdreLigne) <
+             std::tie(b.Constante, b.OrdreGroupe, b.TypeLigne, b.OrdreLigne);
     });
 }
 
@@ -195,7 +197,9 @@ TResultatAdmin ModifierMotDePasseAdmin(int32_t aUtilisateur, const std::string& 
   if (!u) return Refus(std::string(), false);
   if (aTexte.empty()) return Refus(Cle("EcnAdminSaisieMotDePasseObligatoire"), true);
   if (aTexte.size() < 8)
-    return Refus(Cle("EcnAdminModifMotDePassePasAssezDeCaracteres1") + " 8 " + Cle("EcnAdminModifMotDePassePasAssezDeCaracteres2"), true);
+    return Refus(Cle("EcnAdminModifMotDePassePasAssezDeCaracteres1") + " 8 " +
+                     Cle("EcnAdminModifMotDePassePasAssezDeCaracteres2"),
+                 true);
   if (u->Code.Vue() == "INV") return Refus(Cle("EcnAdminModifMotDePasseImpossible"), false);
   TypeEnregistrementUtilisateur copie = *u;
   copie.MotDePasse = std::make_shared<TMotDePasse>(UpperCase(aTexte).substr(0, 12));
@@ -284,14 +288,14 @@ TDepot DeposerLigne(const TypeLigneAdministration& aLigne, int aListeCible, int3
         return d;
       }
       if (GenreGroupeAdmin(aGroupeCible) == 0) {
-        d.message = Cle("EcnAdminImpossibleDeplacerUtilisateur") + Cite(nom) + " " + Cle("EcnAdminImpossibleDeplacerUtilisateurVersLeGroupe") +
-                    Cite(NomGroupeAdmin(aGroupeCible));
+        d.message = Cle("EcnAdminImpossibleDeplacerUtilisateur") + Cite(nom) + " " +
+                    Cle("EcnAdminImpossibleDeplacerUtilisateurVersLeGroupe") + Cite(NomGroupeAdmin(aGroupeCible));
         return d;
       }
       d.genre = TDepot::Question;
-      d.message = Cle("EcnAdminVoulezVousDeplacerUtilisateur") + Cite(nom) + " " + Cle("EcnAdminVoulezVousDeplacerUtilisateurDuGroupe") +
-                  Cite(NomGroupeAdmin(aLigne.Groupe)) + " " + Cle("EcnAdminVoulezVousDeplacerUtilisateurVersLeGroupe") +
-                  Cite(NomGroupeAdmin(aGroupeCible)) + " ?";
+      d.message = Cle("EcnAdminVoulezVousDeplacerUtilisateur") + Cite(nom) + " " +
+                  Cle("EcnAdminVoulezVousDeplacerUtilisateurDuGroupe") + Cite(NomGroupeAdmin(aLigne.Groupe)) + " " +
+                  Cle("EcnAdminVoulezVousDeplacerUtilisateurVersLeGroupe") + Cite(NomGroupeAdmin(aGroupeCible)) + " ?";
       d.action = TDepot::Affecter;
       d.cible = aGroupeCible;
       return d;
@@ -319,7 +323,8 @@ TDepot DeposerLigne(const TypeLigneAdministration& aLigne, int aListeCible, int3
       return d;
     }
     d.genre = TDepot::Question;
-    d.message = Cle("EcnAdminVoulezVousAffecterLeGroupe") + " " + Cle(versModification ? "EcnAdminEnModification" : "EcnAdminEnConsultation") + " ?";
+    d.message = Cle("EcnAdminVoulezVousAffecterLeGroupe") + " " +
+                Cle(versModification ? "EcnAdminEnModification" : "EcnAdminEnConsultation") + " ?";
     d.action = TDepot::ChangerGenre;
     d.genreCible = versModification ? 1 : 3;
     return d;

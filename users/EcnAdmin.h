@@ -15,11 +15,11 @@
 
 struct TypeLigneAdministration {
   uint8_t Constante = 1;
-  int32_t Groupe = 0;        // record number of the group
-  int32_t OrdreGroupe = 0;   // position of the group in name order
+  int32_t Groupe = 0;          // record number of the group
+  int32_t OrdreGroupe = 0;     // position of the group in name order
   int32_t Enregistrement = 0;  // group (group row) or user (user row)
-  int32_t OrdreLigne = 0;    // group order again, or the user's position in code order
-  uint8_t TypeLigne = 0;     // 0 group row, 1 user row
+  int32_t OrdreLigne = 0;      // group order again, or the user's position in code order
+  uint8_t TypeLigne = 0;       // 0 group row, 1 user row
   bool operator==(const TypeLigneAdministration&) const = default;
 };
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "link/Utilisateurs.h"
-#include "link/testsupport/PairesTest.h"
 #include "link/VclClient.h"
+#include "link/testsupport/PairesTest.h"
 #include "platform/Cp1252.h"
 #include "store/Traduction.h"
 
@@ -16,7 +16,8 @@ class AdministrationEnLigne : public ::testing::Test {
  protected:
   void SetUp() override {
     serveur = std::make_unique<TProcessusServeurTest>(
-        VESTRAL_SERVEUR_TEST, std::vector<std::string>{"--spr", kSpr, "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2"});
+        VESTRAL_SERVEUR_TEST,
+        std::vector<std::string>{"--spr", kSpr, "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2"});
     ASSERT_TRUE(serveur->Pret());
     ASSERT_TRUE(client.Connecter(serveur->portTcp, "SPR", "SPR", kSpr));
     ASSERT_EQ(client.resultatLogin, LoginOk);
@@ -42,7 +43,8 @@ class AdministrationEnLigne : public ::testing::Test {
   static std::vector<std::string> Lignes(int aListe) {
     std::vector<std::string> v;
     for (const auto& l : ListesAdministration()[static_cast<size_t>(aListe - 1)])
-      v.push_back(l.TypeLigne == 0 ? "group:" + NomGroupeAdmin(l.Enregistrement) : "user:" + CodeUtilisateurAdmin(l.Enregistrement));
+      v.push_back(l.TypeLigne == 0 ? "group:" + NomGroupeAdmin(l.Enregistrement)
+                                   : "user:" + CodeUtilisateurAdmin(l.Enregistrement));
     return v;
   }
   std::unique_ptr<TProcessusServeurTest> serveur;
@@ -63,8 +65,8 @@ TEST_F(AdministrationEnLigne, CreateModifyMoveAndDeleteGoThroughTheServer) {
   const int32_t nouveau = CreerUtilisateurDansGroupe(NumeroGroupe("Modification"));
   ASSERT_GT(nouveau, 0);
   const std::string admin = NomGroupeAdministration();
-  EXPECT_EQ(Lignes(ListeModification),
-            (std::vector<std::string>{"group:" + admin, "user:SPR", "group:Modification", "user:", "user:DUP", "user:MAR"}));
+  EXPECT_EQ(Lignes(ListeModification), (std::vector<std::string>{"group:" + admin, "user:SPR", "group:Modification",
+                                                                 "user:", "user:DUP", "user:MAR"}));
 
   // Code rules: two characters once spaces are removed; the server refuses a duplicate.
   TResultatAdmin r = ModifierCodeUtilisateurAdmin(nouveau, " a");

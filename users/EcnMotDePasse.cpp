@@ -26,7 +26,8 @@ TVerdictMotDePasse Refus(const char* aCle, std::string aTexte, TFocusMotDePasse 
 }
 
 std::string CodeCourant() {
-  if (!TableUtilisateurs || !TableUtilisateurs->Valide() || !TableUtilisateurs->Courant().MotDePasse) return TMotDePasse(SansMotDePasse()).GetCode();
+  if (!TableUtilisateurs || !TableUtilisateurs->Valide() || !TableUtilisateurs->Courant().MotDePasse)
+    return TMotDePasse(SansMotDePasse()).GetCode();
   return TableUtilisateurs->Courant().MotDePasse->GetCode();
 }
 
@@ -40,7 +41,9 @@ bool Confirmation(const TSaisiesMotDePasse& s, TVerdictMotDePasse& aRefus) {
   return false;
 }
 
-std::string CoderNouveau(const std::string& aTexte) { return TMotDePasse(aTexte.empty() ? SansMotDePasse() : aTexte).GetCode(); }
+std::string CoderNouveau(const std::string& aTexte) {
+  return TMotDePasse(aTexte.empty() ? SansMotDePasse() : aTexte).GetCode();
+}
 }  // namespace EcnMotDePasse_detail
 
 using namespace EcnMotDePasse_detail;

@@ -32,9 +32,9 @@ bool VerifierMotDePasseEtablissement(const std::string& aSaisie);
 enum class TFocusMotDePasse : uint8_t { Aucun, Password, PasswordEtablissement, NewPassword, ConfirmPassword };
 
 struct TVerdictMotDePasse {
-  int resultatModal = 0;      // 0 the dialog stays open; 1 OK; 2 Cancel
-  std::string cleMessage;     // translation key of the message shown, empty for none
-  std::string message;        // the text shown (translated)
+  int resultatModal = 0;   // 0 the dialog stays open; 1 OK; 2 Cancel
+  std::string cleMessage;  // translation key of the message shown, empty for none
+  std::string message;     // the text shown (translated)
   TFocusMotDePasse focus = TFocusMotDePasse::Aucun;
   int choixModeEnseignant = -1;  // mode 1 accepted: 1 teacher entry, 0 establishment (the base's ChoixModeEnseignant)
 };

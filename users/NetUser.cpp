@@ -56,7 +56,8 @@ std::string TitreConnexionParDefaut() {
   }
 }
 
-int32_t DemanderConnexion(const std::string& aTitre, const std::string& aCode, const std::string& aMotDePasse, bool aCodeFixe) {
+int32_t DemanderConnexion(const std::string& aTitre, const std::string& aCode, const std::string& aMotDePasse,
+                          bool aCodeFixe) {
   if (!fabrique) return 0;
   std::unique_ptr<IDialogueConnexion> dialogue = fabrique();
   if (!dialogue) return 0;

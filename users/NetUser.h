@@ -42,7 +42,8 @@ void DefinirFabriqueDialogueConnexion(TFabriqueDialogueConnexion aFabrique);
 
 // Runs the dialog: the ident of the user who logged in, 0 when cancelled or
 // after three failed attempts. An empty aCode means DernierCodeConnecte.
-int32_t DemanderConnexion(const std::string& aTitre, const std::string& aCode, const std::string& aMotDePasse, bool aCodeFixe);
+int32_t DemanderConnexion(const std::string& aTitre, const std::string& aCode, const std::string& aMotDePasse,
+                          bool aCodeFixe);
 
 // Text of the refusal shown for a login result.
 std::string MessageRefusLogin(TypeResultatReponseLogin aResultat);

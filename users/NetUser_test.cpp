@@ -4,9 +4,9 @@
 
 #include <deque>
 
+#include "store/Traduction.h"
 #include "users/EcnMotDePasse.h"
 #include "users/MessagesUtilisateurs.h"
-#include "store/Traduction.h"
 
 namespace NetUser_test_detail {
 
@@ -39,12 +39,12 @@ TEST(VerifierLogin, AcceptedAndRefusedLogins) {
     TypeResultatReponseLogin resultat;
   } cas[] = {
       {"SPR", "SECR\xC9T", true, LoginOk},
-      {"SPR", "secr\xC9t", true, LoginOk},        // a-z folded
+      {"SPR", "secr\xC9t", true, LoginOk},               // a-z folded
       {"SPR", "SECR\xE9T", false, MotDePasseIncorrect},  // é is not folded to É
       {"SPR", "", false, MotDePasseIncorrect},
-      {"spr", "SECR\xC9T", true, LoginOk},        // codes compare without case
-      {"SPRX", "SECR\xC9T", true, LoginOk},       // cut to 3
-      {"LIB", "", true, LoginOk},                 // no password: any entry
+      {"spr", "SECR\xC9T", true, LoginOk},   // codes compare without case
+      {"SPRX", "SECR\xC9T", true, LoginOk},  // cut to 3
+      {"LIB", "", true, LoginOk},            // no password: any entry
       {"LIB", "n'importe", true, LoginOk},
       {"AB", "mot", true, LoginOk},
       {"XYZ", "MOT", false, LoginInconnu},
@@ -113,21 +113,20 @@ TEST_F(DemanderConnexionTest, ThreeWrongPasswordsWithTheFixedCodeGiveThreeMessag
 TEST_F(DemanderConnexionTest, SuccessAfterAFailureKeepsTheTypedPasswordAndRemembersTheCode) {
   DernierCodeConnecte = "SPR";
   std::string vuAuDeuxiemeEssai;
-  DialogueScripte::etapes = {
-      [](DialogueScripte& d) {
-        d.code = "XYZ";  // unknown code: "NetUserLoginIncorrect", one attempt used
-        SaisieMotDePasse = "MOT";
-        return 1;
-      },
-      [&](DialogueScripte& d) {
-        vuAuDeuxiemeEssai = SaisieMotDePasse;
-        d.code = "";  // empty code: shown again, no attempt used
-        return 1;
-      },
-      [](DialogueScripte& d) {
-        d.code = "AB";
-        return 1;
-      }};
+  DialogueScripte::etapes = {[](DialogueScripte& d) {
+                               d.code = "XYZ";  // unknown code: "NetUserLoginIncorrect", one attempt used
+                               SaisieMotDePasse = "MOT";
+                               return 1;
+                             },
+                             [&](DialogueScripte& d) {
+                               vuAuDeuxiemeEssai = SaisieMotDePasse;
+                               d.code = "";  // empty code: shown again, no attempt used
+                               return 1;
+                             },
+                             [](DialogueScripte& d) {
+                               d.code = "AB";
+                               return 1;
+                             }};
   EXPECT_EQ(DemanderConnexion("", "", "", false), 3);
   EXPECT_EQ(vuAuDeuxiemeEssai, "MOT");
   EXPECT_EQ(messages, std::vector<std::string>{TraduireCle("NetUserLoginIncorrect")});
@@ -224,8 +223,8 @@ TEST_F(MotDePasseTest, ATeachersNewPasswordNeedsSixCharacters) {
   s.password = "ANCIEN";
   s.newPassword = s.confirmPassword = "CINQ5";
   EXPECT_EQ(ValiderNouveauMotDePasse(s).cleMessage, "EcnProfesseurMotDePasseDoitcontenir");
-  EXPECT_EQ(ValiderNouveauMotDePasse(s).message,
-            TraduireCle("EcnProfesseurMotDePasseDoitcontenir") + " 6 " + TraduireCle("EcnProfesseurMotDePasseCaracteres"));
+  EXPECT_EQ(ValiderNouveauMotDePasse(s).message, TraduireCle("EcnProfesseurMotDePasseDoitcontenir") + " 6 " +
+                                                     TraduireCle("EcnProfesseurMotDePasseCaracteres"));
   TVerdictMotDePasse v = ValiderMotDePasse(s);
   EXPECT_EQ(v.cleMessage, "EcnProfesseurMotDePasseTropCours");
   s.password = "AUTRE1";

@@ -118,7 +118,8 @@ const std::vector<TBoutonDroit> kBoutons = {
     {"SBModificationPublication", 43, "GBVestralNet", 0, 0, false, nullptr},
     {"SBActivationServeurVestralNet", 42, "GBVestralNet", 0, 0, false, nullptr},
     // GBAutresAcces
-    {"SBModifRestreinteMotifAbsenceRetard", 33, "GBAutresAcces", 0, 0, false, "EcnAdminImportModifRestreinteMotifAbsenceRetard"},
+    {"SBModifRestreinteMotifAbsenceRetard", 33, "GBAutresAcces", 0, 0, false,
+     "EcnAdminImportModifRestreinteMotifAbsenceRetard"},
     {"SBModifRestreinteEnvoiCourrier", 37, "GBAutresAcces", 0, 0, false, "EcnAdminImportModifRestreinteEnvoiCourrier"},
     {"SBModifRestreinteEnvoiSMS", 38, "GBAutresAcces", 0, 0, false, "EcnAdminImportModifRestreinteEnvoiSMS"},
 };
@@ -170,7 +171,10 @@ std::vector<int> CategoriesDeListe(int aListe) {
 }
 
 void TPanneauDroits::Selectionner(int32_t aGroupe, bool aLigneUtilisateur, const std::string& aCodeUtilisateur) {
-  groupe_ = TableGroupesUtilisateurs && aGroupe >= 1 && aGroupe <= static_cast<int32_t>(TableGroupesUtilisateurs->Nombre()) ? aGroupe : 0;
+  groupe_ =
+      TableGroupesUtilisateurs && aGroupe >= 1 && aGroupe <= static_cast<int32_t>(TableGroupesUtilisateurs->Nombre())
+          ? aGroupe
+          : 0;
   ligneUtilisateur_ = aLigneUtilisateur;
   codeUtilisateur_ = aCodeUtilisateur;
   Rafraichir();
@@ -184,7 +188,8 @@ void TPanneauDroits::Rafraichir() {
   const auto& g = TableGroupesUtilisateurs->Courant();
   genre_ = g.Genre;
   lectureSeule_ = ligneUtilisateur_ || genre_ == 0;
-  const std::string format = TraduireCle(ligneUtilisateur_ ? "EcnAdminFormatTitreAutorisationUser" : "EcnAdminFormatTitreAutorisationGroupe");
+  const std::string format =
+      TraduireCle(ligneUtilisateur_ ? "EcnAdminFormatTitreAutorisationUser" : "EcnAdminFormatTitreAutorisationGroupe");
   try {
     titre_ = Format(format, {ligneUtilisateur_ ? codeUtilisateur_ : std::string(g.Nom.Vue())});
   } catch (const std::exception&) {
@@ -197,7 +202,8 @@ void TPanneauDroits::Rafraichir() {
 bool TPanneauDroits::ParentActif(const TBoutonDroit& b) const {
   if (b.parent1 == 0) return true;
   if (b.parent2 == 0) return flags_.Champ(b.parent1);
-  return b.parentsTous ? flags_.Champ(b.parent1) && flags_.Champ(b.parent2) : flags_.Champ(b.parent1) || flags_.Champ(b.parent2);
+  return b.parentsTous ? flags_.Champ(b.parent1) && flags_.Champ(b.parent2)
+                       : flags_.Champ(b.parent1) || flags_.Champ(b.parent2);
 }
 
 TEtatBoutonDroit TPanneauDroits::Etat(const TBoutonDroit& b) const {
@@ -211,11 +217,12 @@ TEtatBoutonDroit TPanneauDroits::Etat(const TBoutonDroit& b) const {
 
 bool TPanneauDroits::BoiteVisible(const std::string& aBoite) const {
   if (groupe_ == 0) return false;
-  static const char* const modification[] = {"GBEleves", "GBProfesseurs", "GBNotesResultats", "GBBulletins", "GBCahierDeTexte",
-                                             "GBAbsence", "GBPunition", "GBSanction", "GBCourrier", "GBOrientation",
-                                             "GBInternet", "GBImport", "GBVestralNet"};
-  static const char* const consultation[] = {"GBElevesConsult", "GBNotesResultatsConsult", "GBBulletinsConsult", "GBAbsenceConsult",
-                                             "GBPunitionConsult", "GBSanctionConsult", "GBOrientationConsult"};
+  static const char* const modification[] = {
+      "GBEleves",   "GBProfesseurs", "GBNotesResultats", "GBBulletins", "GBCahierDeTexte", "GBAbsence",   "GBPunition",
+      "GBSanction", "GBCourrier",    "GBOrientation",    "GBInternet",  "GBImport",        "GBVestralNet"};
+  static const char* const consultation[] = {"GBElevesConsult",     "GBNotesResultatsConsult", "GBBulletinsConsult",
+                                             "GBAbsenceConsult",    "GBPunitionConsult",       "GBSanctionConsult",
+                                             "GBOrientationConsult"};
   for (const char* n : modification)
     if (aBoite == n) return genre_ <= 1;
   for (const char* n : consultation)
@@ -242,8 +249,11 @@ void TPanneauDroits::Basculer(const TBoutonDroit& b, bool aEnfonce, bool aEnCasc
   if (avant && !aEnfonce) {
     // A parent switched off switches its children off, each through its own click.
     for (const auto& enfant : kBoutons)
-      if (Est(enfant.boite, b.boite) && (enfant.parent1 == b.champ || enfant.parent2 == b.champ) && flags_.Champ(enfant.champ)) {
-        if (enfant.parent2 != 0 && !enfant.parentsTous && (flags_.Champ(enfant.parent1) || flags_.Champ(enfant.parent2))) continue;
+      if (Est(enfant.boite, b.boite) && (enfant.parent1 == b.champ || enfant.parent2 == b.champ) &&
+          flags_.Champ(enfant.champ)) {
+        if (enfant.parent2 != 0 && !enfant.parentsTous &&
+            (flags_.Champ(enfant.parent1) || flags_.Champ(enfant.parent2)))
+          continue;
         Basculer(enfant, false, true);
       }
   }

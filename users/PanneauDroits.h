@@ -12,9 +12,9 @@
 #include "users/Droits.h"
 
 struct TBoutonDroit {
-  const char* nom;     // e.g. "SBAccesFicheEleve"; its indicator is nom + "2"
-  int champ;           // field of the flags record
-  const char* boite;   // group box
+  const char* nom;               // e.g. "SBAccesFicheEleve"; its indicator is nom + "2"
+  int champ;                     // field of the flags record
+  const char* boite;             // group box
   int parent1 = 0, parent2 = 0;  // parent rights (0 none)
   bool parentsTous = false;      // both parents needed (else either)
   const char* cle = nullptr;     // caption key (nullptr: the form's caption)

@@ -40,8 +40,8 @@ class PanneauDroitsTest : public ::testing::Test {
       InsererGroupe(g);
     };
     groupe(1, "Administration", 0, {8, 55, 65});
-    groupe(2, "Modif", 1, {65, 18, 19, 20});        // report cards: access and both remarks
-    groupe(3, "Consult", 3, {67, 68, 69, 104});      // all absences, both statistics; 2 weeks before
+    groupe(2, "Modif", 1, {65, 18, 19, 20});     // report cards: access and both remarks
+    groupe(3, "Consult", 3, {67, 68, 69, 104});  // all absences, both statistics; 2 weeks before
     groupe(4, "Absences", 2, {24, 120});
     DefinirDemandesUtilisateurs(&serveur);
   }

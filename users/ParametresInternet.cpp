@@ -34,8 +34,8 @@ bool HexaMajuscule(const std::string& s) {
 // Scrambler keys: settings shared with the SMS service, with the project's defaults.
 uint16_t ConstanteSMS(const char* aNom, uint16_t aDefaut) {
   TValeurRegistre v;
-  if (TRegistreFichier::Lire(SectionClesCodage, aNom, v) == TRegistreFichier::TResultat::Ok && v.Type == TTypeValeurRegistre::Entier &&
-      v.Octets.size() == 4)
+  if (TRegistreFichier::Lire(SectionClesCodage, aNom, v) == TRegistreFichier::TResultat::Ok &&
+      v.Type == TTypeValeurRegistre::Entier && v.Octets.size() == 4)
     return static_cast<uint16_t>(static_cast<uint8_t>(v.Octets[0]) | (static_cast<uint8_t>(v.Octets[1]) << 8));
   return aDefaut;
 }
@@ -83,7 +83,8 @@ TypeInfosInternet ChargerParametresInternet() {
     defaut.Nom = LireTexte(r, cle, "SMTP Display Name");
     defaut.ReplyTo = LireTexte(r, cle, "SMTP Reply To Email Address");
   }
-  const std::string proxy = LireTexte(r, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "ProxyServer");
+  const std::string proxy =
+      LireTexte(r, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "ProxyServer");
   if (const std::size_t deuxPoints = proxy.find(':'); deuxPoints != std::string::npos) {
     defaut.ServeurProxy = proxy.substr(0, deuxPoints);
     defaut.PortProxy = proxy.substr(deuxPoints + 1);
@@ -93,7 +94,9 @@ TypeInfosInternet ChargerParametresInternet() {
   }
   defaut.PortSMTP = "25";
 
-  auto choisir = [](const std::string& aPropre, const std::string& aDefaut) { return aPropre.empty() ? aDefaut : aPropre; };
+  auto choisir = [](const std::string& aPropre, const std::string& aDefaut) {
+    return aPropre.empty() ? aDefaut : aPropre;
+  };
   TypeInfosInternet i;
   i.ServeurSMTP = choisir(LireTexte(r, CleParametresInternet, "SMTP"), defaut.ServeurSMTP);
   i.PortSMTP = choisir(LireTexte(r, CleParametresInternet, "PortSMTP"), defaut.PortSMTP);

@@ -28,7 +28,7 @@ TEST_F(RegistreVCL, ValuesLandInTheSettingsStoreAndFailuresAreRecorded) {
   ASSERT_EQ(TRegistreFichier::Lire("Software\\Tarvelle Soft\\Test", "Port", v), TRegistreFichier::TResultat::Ok);
   EXPECT_EQ(v.Type, TTypeValeurRegistre::Entier);
   EXPECT_EQ(r.LireNombre("Port", 7), 49300);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(TRegistreFichier::Chemin().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -72,7 +72,8 @@ TEST_F(ParametresInternetTest, DefaultsComeFromTheMailAccountAndProxyValues) {
   TRegistreVCL r;
   r.EcrireTexte("Software\\Microsoft\\Internet Account Manager", "Default Mail Account", "00000001");
   r.EcrireTexte("Software\\Microsoft\\Internet Account Manager\\Accounts\\00000001", "Smtp Server", "smtp.exemple.fr");
-  r.EcrireTexte("Software\\Microsoft\\Internet Account Manager\\Accounts\\00000001", "SMTP Display Name", "Vie scolaire");
+  r.EcrireTexte("Software\\Microsoft\\Internet Account Manager\\Accounts\\00000001", "SMTP Display Name",
+                "Vie scolaire");
   r.EcrireTexte("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "ProxyServer", "proxy.lan:3128");
   TypeInfosInternet i;
   EXPECT_TRUE(ObtenirParametresInternet(i, false, true));

@@ -93,7 +93,8 @@ bool TParametresServeurHTTP::AjouterParametre(const std::string& aNom, TypeParam
 bool TParametresServeurHTTP::ModifierParametre(const std::string& aNom, TypeParametre aType, const std::string& aValeur,
                                                const std::string& aVersion) {
   auto* p = const_cast<TypeParametreServeurHTTP*>(Trouver(aNom));
-  if (!p || p->Nom.Vue() != aNom || p->Type != aType || p->Version.Vue() != aVersion || p->Valeur.Vue() == aValeur) return false;
+  if (!p || p->Nom.Vue() != aNom || p->Type != aType || p->Version.Vue() != aVersion || p->Valeur.Vue() == aValeur)
+    return false;
   p->Valeur = aValeur;
   return true;
 }
@@ -133,8 +134,8 @@ void TParametresServeurHTTP::LireFichierParametres() {
     if (t2 == std::string::npos) continue;
     std::size_t t3 = ligne.find('\t', t2 + 1);
     if (t3 == std::string::npos) continue;
-    ModifierParametre(ligne.substr(0, t1), TypeParametreDepuisTexte(ligne.substr(t1 + 1, t2 - t1 - 1)), ligne.substr(t3 + 1),
-                      ligne.substr(t2 + 1, t3 - t2 - 1));
+    ModifierParametre(ligne.substr(0, t1), TypeParametreDepuisTexte(ligne.substr(t1 + 1, t2 - t1 - 1)),
+                      ligne.substr(t3 + 1), ligne.substr(t2 + 1, t3 - t2 - 1));
   }
 }
 

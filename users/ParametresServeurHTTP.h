@@ -33,8 +33,10 @@ class TParametresServeurHTTP {
  public:
   // Adds the built-in parameters, then applies the override file.
   TParametresServeurHTTP();
-  bool AjouterParametre(const std::string& aNom, TypeParametre aType, const std::string& aDefaut, const std::string& aVersion);
-  bool ModifierParametre(const std::string& aNom, TypeParametre aType, const std::string& aValeur, const std::string& aVersion);
+  bool AjouterParametre(const std::string& aNom, TypeParametre aType, const std::string& aDefaut,
+                        const std::string& aVersion);
+  bool ModifierParametre(const std::string& aNom, TypeParametre aType, const std::string& aValeur,
+                         const std::string& aVersion);
   bool EstVrai(const std::string& aNom) const;
   void LireFichierParametres();
   // Full path of the override file.

@@ -19,7 +19,9 @@ class ParametresHttp : public DossierReglages {
     DossierReglages::TearDown();
   }
   void Ecrire(const std::string& aContenu) { std::ofstream(dossier / "Client.cfg", std::ios::binary) << aContenu; }
-  static std::string Valeur(const TParametresServeurHTTP& p, const char* n) { return std::string(p.Trouver(n)->Valeur.Vue()); }
+  static std::string Valeur(const TParametresServeurHTTP& p, const char* n) {
+    return std::string(p.Trouver(n)->Valeur.Vue());
+  }
 };
 
 TEST_F(ParametresHttp, DefaultsWithoutAFile) {
@@ -38,16 +40,17 @@ TEST_F(ParametresHttp, DefaultsWithoutAFile) {
 }
 
 TEST_F(ParametresHttp, OverrideLinesApplyOnlyWithTheExactNameTypeAndVersion) {
-  Ecrire("Port\tstring\t7.0.0.0\t8000\r\n"
-         "PortWS\tstring\t7.0.0.1\t9000\n"
-         "\n"
-         "PublierEleve\tBoolean\t8.0.0.0\tTRUE\n"
-         "PublierEntreprise\tboolean\t8.0.0.0\t1\n"
-         "IPPublique\tstring\t7.0.0.0\ta\tb\n"
-         "AutoPublication\tstring\t7.0.0.0\ttrue\n"
-         "Iconifier\tboolean\n"
-         "Inconnu\tstring\t7.0.0.0\tx\n"
-         "port\tstring\t7.0.0.0\t1\n");
+  Ecrire(
+      "Port\tstring\t7.0.0.0\t8000\r\n"
+      "PortWS\tstring\t7.0.0.1\t9000\n"
+      "\n"
+      "PublierEleve\tBoolean\t8.0.0.0\tTRUE\n"
+      "PublierEntreprise\tboolean\t8.0.0.0\t1\n"
+      "IPPublique\tstring\t7.0.0.0\ta\tb\n"
+      "AutoPublication\tstring\t7.0.0.0\ttrue\n"
+      "Iconifier\tboolean\n"
+      "Inconnu\tstring\t7.0.0.0\tx\n"
+      "port\tstring\t7.0.0.0\t1\n");
   TParametresServeurHTTP p;
   EXPECT_EQ(Valeur(p, "Port"), "8000");
   EXPECT_EQ(Valeur(p, "PortWS"), "8080");

@@ -213,10 +213,12 @@ bool TRegistreVCL::Ouvrir(TypeRacineRegistre aRacine, const std::string& aChemin
   return true;
 }
 
-void TRegistreVCL::LireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom, std::string& aTexte) {
+void TRegistreVCL::LireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom,
+                              std::string& aTexte) {
   if (!Ouvrir(aRacine, aChemin)) return;
   TValeurRegistre v;
-  if (TRegistreFichier::Lire(aChemin, aNom, v) != TRegistreFichier::TResultat::Ok || v.Octets.size() > VCLRegis_detail::kTailleMaxChaine) {
+  if (TRegistreFichier::Lire(aChemin, aNom, v) != TRegistreFichier::TResultat::Ok ||
+      v.Octets.size() > VCLRegis_detail::kTailleMaxChaine) {
     Echec("Key " + VCLRegis_detail::Guillemets(aNom) + " not found in path " + VCLRegis_detail::Guillemets(aChemin));
     return;
   }
@@ -224,7 +226,8 @@ void TRegistreVCL::LireChaine(TypeRacineRegistre aRacine, const std::string& aCh
   aTexte = zero == std::string::npos ? v.Octets : v.Octets.substr(0, zero);
 }
 
-void TRegistreVCL::LireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom, int32_t& aValeur) {
+void TRegistreVCL::LireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom,
+                              int32_t& aValeur) {
   if (!Ouvrir(aRacine, aChemin)) return;
   TValeurRegistre v;
   if (TRegistreFichier::Lire(aChemin, aNom, v) != TRegistreFichier::TResultat::Ok || v.Octets.size() > 4) {
@@ -233,11 +236,13 @@ void TRegistreVCL::LireEntier(TypeRacineRegistre aRacine, const std::string& aCh
   }
   // The value's type is not checked: its first bytes, little-endian, from 0.
   uint32_t n = 0;
-  for (std::size_t i = 0; i < v.Octets.size(); ++i) n |= static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[i])) << (8 * i);
+  for (std::size_t i = 0; i < v.Octets.size(); ++i)
+    n |= static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[i])) << (8 * i);
   aValeur = static_cast<int32_t>(n);
 }
 
-void TRegistreVCL::EcrireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aTexte, const std::string& aNom) {
+void TRegistreVCL::EcrireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aTexte,
+                                const std::string& aNom) {
   erreur_ = false;
   message_.clear();
   if (aRacine != HKEY_CURRENT_USER_VESTRAL || TRegistreFichier::CreerCle(aChemin) != TRegistreFichier::TResultat::Ok) {
@@ -245,18 +250,22 @@ void TRegistreVCL::EcrireChaine(TypeRacineRegistre aRacine, const std::string& a
     return;
   }
   if (TRegistreFichier::Ecrire(aChemin, aNom, TValeurRegistre::DeChaine(aTexte)) != TRegistreFichier::TResultat::Ok)
-    Echec("RegSetValueEx failed for path " + VCLRegis_detail::Guillemets(aChemin) + " key " + VCLRegis_detail::Guillemets(aNom));
+    Echec("RegSetValueEx failed for path " + VCLRegis_detail::Guillemets(aChemin) + " key " +
+          VCLRegis_detail::Guillemets(aNom));
 }
 
-void TRegistreVCL::EcrireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, int32_t aValeur, const std::string& aNom) {
+void TRegistreVCL::EcrireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, int32_t aValeur,
+                                const std::string& aNom) {
   erreur_ = false;
   message_.clear();
   if (aRacine != HKEY_CURRENT_USER_VESTRAL || TRegistreFichier::CreerCle(aChemin) != TRegistreFichier::TResultat::Ok) {
     Echec("CreateKey failed for path " + VCLRegis_detail::Guillemets(aChemin));
     return;
   }
-  if (TRegistreFichier::Ecrire(aChemin, aNom, TValeurRegistre::DEntier(static_cast<uint32_t>(aValeur))) != TRegistreFichier::TResultat::Ok)
-    Echec("RegSetValueEx failed for path " + VCLRegis_detail::Guillemets(aChemin) + " key " + VCLRegis_detail::Guillemets(aNom));
+  if (TRegistreFichier::Ecrire(aChemin, aNom, TValeurRegistre::DEntier(static_cast<uint32_t>(aValeur))) !=
+      TRegistreFichier::TResultat::Ok)
+    Echec("RegSetValueEx failed for path " + VCLRegis_detail::Guillemets(aChemin) + " key " +
+          VCLRegis_detail::Guillemets(aNom));
 }
 
 void TRegistreVCL::LireTexte(const std::string& aChemin, const std::string& aNom, std::string& aTexte) {
@@ -274,4 +283,6 @@ void TRegistreVCL::EcrireTexte(const std::string& aChemin, const std::string& aN
   EcrireChaine(HKEY_CURRENT_USER_VESTRAL, aChemin, aTexte, aNom);
 }
 
-void TRegistreVCL::EcrireNombre(const std::string& aNom, int32_t aValeur) { EcrireEntier(HKEY_CURRENT_USER_VESTRAL, Racine, aValeur, aNom); }
+void TRegistreVCL::EcrireNombre(const std::string& aNom, int32_t aValeur) {
+  EcrireEntier(HKEY_CURRENT_USER_VESTRAL, Racine, aValeur, aNom);
+}

@@ -56,7 +56,8 @@ class TRegistreVCL : public TComponent {
   // At most 255 bytes; a longer or absent value fails and leaves aTexte as it was.
   void LireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom, std::string& aTexte);
   void LireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom, int32_t& aValeur);
-  void EcrireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aTexte, const std::string& aNom);
+  void EcrireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aTexte,
+                    const std::string& aNom);
   void EcrireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, int32_t aValeur, const std::string& aNom);
 
   void LireTexte(const std::string& aChemin, const std::string& aNom, std::string& aTexte);

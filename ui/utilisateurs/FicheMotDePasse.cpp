@@ -79,7 +79,10 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
     if (TEdit* e = EditDuFocus(v.focus)) DefinirControleActif(e);
   };
 
-  Label1 = Libelle(PanelInitial, "Vous pouvez d\xE9" "finir un mot de passe", 10, 6);
+  Label1 = Libelle(PanelInitial,
+                   "Vous pouvez d\xE9"
+                   "finir un mot de passe",
+                   10, 6);
   Label3 = Libelle(PanelInitial, "pour l'application VESTRAL", 10, 26);
   Label4 = Libelle(PanelInitial, "en mode chef d'\xE9tablissement :", 10, 46);
 
@@ -149,7 +152,8 @@ void TFicheMotDePasse::FormShow(TObject*) {
 
 void TFicheMotDePasse::ChoixVersionClick(TObject*) {
   // The establishment password is asked only when "SPR" (the current user) has one.
-  const bool avecMotDePasse = TableUtilisateurs && TableUtilisateurs->Valide() && TableUtilisateurs->Courant().MotDePasse &&
+  const bool avecMotDePasse = TableUtilisateurs && TableUtilisateurs->Valide() &&
+                              TableUtilisateurs->Courant().MotDePasse &&
                               !TableUtilisateurs->Courant().MotDePasse->EstSansMotDePasse();
   PasswordEtablissement->SetVisible(avecMotDePasse);
   LabelPasswordEtablissement->SetVisible(avecMotDePasse);
@@ -177,11 +181,16 @@ void TFicheMotDePasse::NewPasswordKeyPress(TObject*, char& Key) {
 
 TEdit* TFicheMotDePasse::EditDuFocus(TFocusMotDePasse aFocus) {
   switch (aFocus) {
-    case TFocusMotDePasse::Password: return Password;
-    case TFocusMotDePasse::PasswordEtablissement: return PasswordEtablissement;
-    case TFocusMotDePasse::NewPassword: return NewPassword;
-    case TFocusMotDePasse::ConfirmPassword: return ConfirmPassword;
-    default: return nullptr;
+    case TFocusMotDePasse::Password:
+      return Password;
+    case TFocusMotDePasse::PasswordEtablissement:
+      return PasswordEtablissement;
+    case TFocusMotDePasse::NewPassword:
+      return NewPassword;
+    case TFocusMotDePasse::ConfirmPassword:
+      return ConfirmPassword;
+    default:
+      return nullptr;
   }
 }
 

@@ -52,18 +52,18 @@ class FicheMotDePasseTest : public EnvironnementUi {
 
 TEST_F(FicheMotDePasseTest, ModeZeroAsksForTheConfirmationThenGivesThePassword) {
   Script({[](TFicheMotDePasse* f) {
-            EXPECT_TRUE(f->PanelInitial->Visible());
-            EXPECT_FALSE(f->PanelPassword->Visible());
-            EXPECT_EQ(f->Height(), 74 + 109 + 48);
-            Taper(f, f->NewPassword, "secret");
-            EXPECT_EQ(f->NewPassword->Text(), "SECRET") << "upper case forced";
-            SauverPngSiDemande(f, "mot_de_passe_mode0");
-            f->BtnOk->Click();  // no confirmation: a message, the dialog stays
-            EXPECT_EQ(f->ModalResult(), mrNone);
-            EXPECT_EQ(f->ActiveControl(), f->ConfirmPassword);
-            Taper(f, f->ConfirmPassword, "SECRET");
-            f->BtnOk->Click();
-          }});
+    EXPECT_TRUE(f->PanelInitial->Visible());
+    EXPECT_FALSE(f->PanelPassword->Visible());
+    EXPECT_EQ(f->Height(), 74 + 109 + 48);
+    Taper(f, f->NewPassword, "secret");
+    EXPECT_EQ(f->NewPassword->Text(), "SECRET") << "upper case forced";
+    SauverPngSiDemande(f, "mot_de_passe_mode0");
+    f->BtnOk->Click();  // no confirmation: a message, the dialog stays
+    EXPECT_EQ(f->ModalResult(), mrNone);
+    EXPECT_EQ(f->ActiveControl(), f->ConfirmPassword);
+    Taper(f, f->ConfirmPassword, "SECRET");
+    f->BtnOk->Click();
+  }});
   std::string nouveau;
   EXPECT_EQ(OuvrirFicheMotDePasse(0, &nouveau), mrOk);
   EXPECT_EQ(nouveau, "SECRET");

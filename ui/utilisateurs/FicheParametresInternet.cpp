@@ -46,8 +46,9 @@ TNewFicheParametreInternet::TNewFicheParametreInternet(TComponent* AOwner, bool 
   const int hauteurSmtp = aAvecAuthentification ? 140 : 62;
   SetBounds(0, 0, 420, 110 + hauteurSmtp + 90 + 50);
 
-  TPanel* utilisateur =
-      Cadre(this, aAvecAuthentification ? "NewParametresInternetConfigurationEmail" : "ParametresInternetConfigurationEmail", 8, 100);
+  TPanel* utilisateur = Cadre(
+      this, aAvecAuthentification ? "NewParametresInternetConfigurationEmail" : "ParametresInternetConfigurationEmail",
+      8, 100);
   Libelle(utilisateur, "ParametresInternetNom", 8, 28);
   EditNom = Saisie(utilisateur, "EditNom", 150, 24, 240);
   Libelle(utilisateur, "ParametresInternetEmail", 8, 52);
@@ -55,8 +56,9 @@ TNewFicheParametreInternet::TNewFicheParametreInternet(TComponent* AOwner, bool 
   Libelle(utilisateur, "ParametresInternetReply", 8, 76);
   EditReply = Saisie(utilisateur, "EditReply", 150, 72, 240);
 
-  TPanel* smtp = Cadre(this, aAvecAuthentification ? "NewParametresInternetServeurSortant" : "ParametresInternetConfigurationEmail", 114,
-                       hauteurSmtp);
+  TPanel* smtp = Cadre(
+      this, aAvecAuthentification ? "NewParametresInternetServeurSortant" : "ParametresInternetConfigurationEmail", 114,
+      hauteurSmtp);
   Libelle(smtp, "ParametresInternetServeurSMTP", 8, 28);
   EditServeurSMTP = Saisie(smtp, "EditServeurSMTP", 150, 24, 120);
   Libelle(smtp, "ParametresInternetPortSMTP", 278, 28);
@@ -78,8 +80,9 @@ TNewFicheParametreInternet::TNewFicheParametreInternet(TComponent* AOwner, bool 
   EditMotDePasse->PasswordChar = '*';
   EditMotDePasse->MaxLength = 12;
 
-  TPanel* proxy = Cadre(this, aAvecAuthentification ? "NewParametresInternetConfigurationProxy" : "ParametresInternetConfigurationProxy",
-                        120 + hauteurSmtp, 84);
+  TPanel* proxy = Cadre(
+      this, aAvecAuthentification ? "NewParametresInternetConfigurationProxy" : "ParametresInternetConfigurationProxy",
+      120 + hauteurSmtp, 84);
   CheckProxy = new TCheckBox(this);
   CheckProxy->SetParent(proxy);
   CheckProxy->SetBounds(8, 24, 380, 20);
@@ -107,8 +110,10 @@ TNewFicheParametreInternet::TNewFicheParametreInternet(TComponent* AOwner, bool 
 void TNewFicheParametreInternet::ActiverPanneaux() {
   PanelAuthentification->SetEnabled(CheckAuthentification->Checked());
   PanelProxy->SetEnabled(CheckProxy->Checked());
-  for (TControl* c : {static_cast<TControl*>(EditCompte), static_cast<TControl*>(EditMotDePasse)}) c->SetEnabled(CheckAuthentification->Checked());
-  for (TControl* c : {static_cast<TControl*>(EditServeurProxy), static_cast<TControl*>(EditPortProxy)}) c->SetEnabled(CheckProxy->Checked());
+  for (TControl* c : {static_cast<TControl*>(EditCompte), static_cast<TControl*>(EditMotDePasse)})
+    c->SetEnabled(CheckAuthentification->Checked());
+  for (TControl* c : {static_cast<TControl*>(EditServeurProxy), static_cast<TControl*>(EditPortProxy)})
+    c->SetEnabled(CheckProxy->Checked());
 }
 
 void TNewFicheParametreInternet::Charger(const TypeInfosInternet& i) {

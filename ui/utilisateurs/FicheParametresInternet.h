@@ -15,7 +15,8 @@ class TNewFicheParametreInternet : public TForm {
   void Charger(const TypeInfosInternet& aInfos);
   void Lire(TypeInfosInternet& aInfos) const;
 
-  TEdit *EditNom, *EditEmail, *EditReply, *EditServeurSMTP, *EditPortSMTP, *EditCompte, *EditMotDePasse, *EditServeurProxy, *EditPortProxy;
+  TEdit *EditNom, *EditEmail, *EditReply, *EditServeurSMTP, *EditPortSMTP, *EditCompte, *EditMotDePasse,
+      *EditServeurProxy, *EditPortProxy;
   TCheckBox *CheckAuthentification, *CheckProxy;
   TPanel *PanelAuthentification, *PanelProxy;
   TButton* BtnValider;

@@ -6,7 +6,9 @@
 #include "users/MessagesUtilisateurs.h"
 
 namespace UnitesUtilisateurs_detail {
-void Message(const std::string& aTexte, const std::string& aTitre) { MessageKal(true, aTexte, aTitre, gmkInformation, bmkFermer); }
+void Message(const std::string& aTexte, const std::string& aTitre) {
+  MessageKal(true, aTexte, aTitre, gmkInformation, bmkFermer);
+}
 }  // namespace UnitesUtilisateurs_detail
 
 void InitialiserUtilisateursUi() {
@@ -18,4 +20,6 @@ void FinaliserUtilisateursUi() {
   DefinirDialogueParametresInternet(nullptr);
 }
 
-void EnregistrerUniteUtilisateursUi() { EnregistrerUnite("UtilisateursUi", &InitialiserUtilisateursUi, &FinaliserUtilisateursUi); }
+void EnregistrerUniteUtilisateursUi() {
+  EnregistrerUnite("UtilisateursUi", &InitialiserUtilisateursUi, &FinaliserUtilisateursUi);
+}

@@ -55,8 +55,9 @@ std::string TexteBouton(const TBoutonDroit& b) {
 // Tops of the pupils' box, fixed.
 int HautFixe(const std::string& nom) {
   static const std::pair<const char*, int> hauts[] = {
-      {"SBAccesFicheEleve", 18}, {"SBModifFicheEleve", 40}, {"SBAccesSuiviAdministratif", 62}, {"SBModifSuiviAdministratif", 86},
-      {"SBAccesPhotoEleve", 110}, {"SBModifPhotoEleve", 135}, {"SBPublipostageEleveDivers", 160}, {"SBEnvoiSMSEleveDivers", 185}};
+      {"SBAccesFicheEleve", 18},          {"SBModifFicheEleve", 40},     {"SBAccesSuiviAdministratif", 62},
+      {"SBModifSuiviAdministratif", 86},  {"SBAccesPhotoEleve", 110},    {"SBModifPhotoEleve", 135},
+      {"SBPublipostageEleveDivers", 160}, {"SBEnvoiSMSEleveDivers", 185}};
   for (const auto& [n, h] : hauts)
     if (nom == n) return h;
   return -1;
@@ -143,7 +144,8 @@ void TVuePanneauDroits::ConstruireBoites() {
   }
   // The week counters of the consultation absences box.
   TBoiteDroits* gb = Boites["GBAbsenceConsult"];
-  auto compteur = [&](const char* nom, const char* cle, int haut, TKalSpeedButton*& plus, TKalSpeedButton*& moins, bool avant) {
+  auto compteur = [&](const char* nom, const char* cle, int haut, TKalSpeedButton*& plus, TKalSpeedButton*& moins,
+                      bool avant) {
     auto* l = new TLabel(this);
     l->SetParent(gb);
     l->SetBounds(12, haut + 4, 220, 14);
@@ -166,8 +168,10 @@ void TVuePanneauDroits::ConstruireBoites() {
     moins->OnClick = [this, avant](TObject*) { ChangerSemaines(avant, -1); };
     return p;
   };
-  SESemainePrecedente = compteur("SESemainePrecedente", "EcnAdminSemainePrecedenteConsult", 120, UpDownAvantHaut, UpDownAvantBas, true);
-  SESemaineSuivante = compteur("SESemaineSuivante", "EcnAdminSemaineSuivanteConsult", 148, UpDownApresHaut, UpDownApresBas, false);
+  SESemainePrecedente =
+      compteur("SESemainePrecedente", "EcnAdminSemainePrecedenteConsult", 120, UpDownAvantHaut, UpDownAvantBas, true);
+  SESemaineSuivante =
+      compteur("SESemaineSuivante", "EcnAdminSemaineSuivanteConsult", 148, UpDownApresHaut, UpDownApresBas, false);
   if (auto it = Boutons.find("SBSaisieFournituresScolaires"); it != Boutons.end()) it->second->SetVisible(false);
 }
 
@@ -220,7 +224,8 @@ void TVuePanneauDroits::Rafraichir() {
   SESemainePrecedente->SetCaption(std::to_string(Modele.Flags().SemainesAvant));
   SESemaineSuivante->SetCaption(std::to_string(Modele.Flags().SemainesApres));
   for (TPanel* p : {SESemainePrecedente, SESemaineSuivante}) p->Font().Color = compteurs ? clBlack : clGray;
-  for (TKalSpeedButton* b : {UpDownAvantHaut, UpDownAvantBas, UpDownApresHaut, UpDownApresBas}) b->SetEnabled(compteurs);
+  for (TKalSpeedButton* b : {UpDownAvantHaut, UpDownAvantBas, UpDownApresHaut, UpDownApresBas})
+    b->SetEnabled(compteurs);
   Invalidate();
 }
 

@@ -91,10 +91,15 @@ void TServeurSmtpTest::Dialoguer(int aSocket, size_t aIndice) {
       if (!couperApres.empty() && ligne.rfind(couperApres, 0) == 0) return;
       std::string cmd = ligne.substr(0, 4);
       for (char& c : cmd) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (cmd == "EHLO") envoyer(offrirAuth ? "250-test.local\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n" : "250-test.local\r\n250 8BITMIME\r\n");
-      else if (cmd == "HELO") envoyer("250 test.local\r\n");
-      else if (cmd == "AUTH") envoyer("235 OK\r\n");
-      else if (cmd == "MAIL") envoyer("250 OK\r\n");
+      if (cmd == "EHLO")
+        envoyer(offrirAuth ? "250-test.local\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n"
+                           : "250-test.local\r\n250 8BITMIME\r\n");
+      else if (cmd == "HELO")
+        envoyer("250 test.local\r\n");
+      else if (cmd == "AUTH")
+        envoyer("235 OK\r\n");
+      else if (cmd == "MAIL")
+        envoyer("250 OK\r\n");
       else if (cmd == "RCPT") {
         if (!destinataireRefuse.empty() && ligne.find("<" + destinataireRefuse + ">") != std::string::npos)
           envoyer("550 5.1.1 Destinataire inconnu\r\n");
@@ -103,11 +108,13 @@ void TServeurSmtpTest::Dialoguer(int aSocket, size_t aIndice) {
       } else if (cmd == "DATA") {
         dansDonnees = true;
         envoyer("354 Go ahead\r\n");
-      } else if (cmd == "RSET" || cmd == "NOOP") envoyer("250 OK\r\n");
+      } else if (cmd == "RSET" || cmd == "NOOP")
+        envoyer("250 OK\r\n");
       else if (cmd == "QUIT") {
         envoyer("221 Bye\r\n");
         return;
-      } else envoyer("502 Unknown\r\n");
+      } else
+        envoyer("502 Unknown\r\n");
     }
   }
 }
