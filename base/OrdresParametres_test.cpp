@@ -7,6 +7,7 @@
 #include "base/GrilleHoraire.h"
 #include "base/ParametresGeneraux.h"
 #include "link/CodeTraitement.h"
+#include "tables/personnes/Professeurs.h"
 #include "tables/testsupport/CaptureLien.h"
 
 namespace OrdresParametres_test_detail {
@@ -210,4 +211,22 @@ TEST_F(OrdresParametresTest, UnknownLetterTypeSetsZero)
   Parametres().LettreTypeAbsenceDeMotifInconnu = 77;
   EXPECT_TRUE(Aiguiller(CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Image<uint32_t>(12)));
   EXPECT_EQ(Parametres().LettreTypeAbsenceDeMotifInconnu, 0u);
+}
+
+TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConnected)
+{
+  static std::vector<bool> lOptions;
+  lOptions.clear();
+  ProcedureOptionsColonneFiliere = [](bool a) { lOptions.push_back(a); };
+  EXPECT_EQ(ProfesseurConnecte, 0);  // the start-up values of the teachers unit
+  ProfesseurConnecte = 2;
+  ModifierActiviteFiliere(1, true);
+  ProfesseurConnecte = 1;
+  ModifierActiviteFiliere(0, true);
+  ModifierActiviteFiliere(1, true);
+  EXPECT_EQ(lOptions, std::vector<bool>({true, false, false}));
+  ProcedureOptionsColonneFiliere = nullptr;
+  InitialiserParametresGeneraux();
+  EXPECT_EQ(ProfesseurConnecte, 0);
+  EXPECT_TRUE(AucunProfesseurConnecte);
 }

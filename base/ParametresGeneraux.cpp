@@ -8,6 +8,7 @@
 #include "core/Calendrier.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/personnes/Professeurs.h"
 
 TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
 bool ModificationAutorisee = true;
@@ -170,7 +171,7 @@ void InitialiserParametresGeneraux()
   InitialiserDimensionsGrille(true);
   ParametreReleve.fill(0);
   InitialiserGrilleHoraire();
-  Appeler(h.ValeursDemarrageProfesseurs);
+  InitialiserGlobalesProfesseurs();
   Appeler(h.InitialiserMinuterieParametres);
   Appeler(h.ValeursDefautInfosLogo);
   if (h.InitialiserChoixParNotation)

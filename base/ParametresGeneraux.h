@@ -10,7 +10,6 @@
 // Other units' parts of the reset and of a move of the first day (null: nothing).
 struct TypeProceduresParametresGeneraux {
   void (*ReinitialiserEtatFluxBase)() = nullptr;
-  void (*ValeursDemarrageProfesseurs)() = nullptr;
   void (*InitialiserMinuterieParametres)() = nullptr;
   void (*ValeursDefautInfosLogo)() = nullptr;
   void (*InitialiserChoixParNotation)() = nullptr;  // default: every ChoixParNotation 1

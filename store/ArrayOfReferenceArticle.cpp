@@ -4,6 +4,7 @@
 #include "store/Base.h"
 #include "store/ChampReference.h"
 #include "store/CustomTable.h"
+#include "store/Table.h"
 
 template class TArrayOf<TypeReferenceArticle, TMethodesReferenceArticle>;
 VESTRAL_CLASSE_IMPL(TArrayOfReferenceArticle, TCustomArrayOf)

@@ -4,6 +4,7 @@
 
 #include "platform/Format.h"
 #include "store/Article.h"
+#include "store/FabriqueArticles.h"
 #include "store/Referentiel.h"
 #include "store/Table.h"
 

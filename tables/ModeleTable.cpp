@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "link/NetXi.h"
+#include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "ui/EGACoule.h"
+#include "platform/Forms.h"
+#include "ui/Patienc3.h"
 
 namespace ModeleTable_detail {
+// Never destroyed: units at namespace scope leave it from their destructors,
+// which run after the statics created by the unit start-up are gone.
 std::vector<TUniteTable*>& Registre()
 {
-  static std::vector<TUniteTable*> lRegistre;
-  return lRegistre;
+  static auto* lRegistre = new std::vector<TUniteTable*>;
+  return *lRegistre;
 }
 
 uint32_t Lire32(const uint8_t* p)
@@ -41,7 +47,40 @@ std::vector<uint8_t> ImageFichier(TUniteTable& aUnite, const void* aEnregistreme
   aUnite.VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
   return lImage;
 }
+// Headless (service, no operator): no window.
+void* OuvrirFenetreCompteur(uint32_t aNombre)
+{
+  if (ModeSansOperateur()) return nullptr;
+  auto* lFenetre = new TPatienceCompteur(&Application(), TraduireCle("ZelConstTraitementEnCours"));
+  lFenetre->InitialiserCompteur(aNombre);
+  lFenetre->SetPasAffichage(1);
+  lFenetre->Show();
+  return lFenetre;
+}
+
+void DecrementerFenetreCompteur(void* aFenetre) { static_cast<TPatienceCompteur*>(aFenetre)->Decrementer(); }
+
+void FermerFenetreCompteur(void* aFenetre)
+{
+  auto* lFenetre = static_cast<TPatienceCompteur*>(aFenetre);
+  lFenetre->Hide();
+  delete lFenetre;
+}
 }  // namespace ModeleTable_detail
+
+bool ModeFichierProfesseur = false;
+
+TypeAttenteListe& AttenteListe()
+{
+  static TypeAttenteListe lAttente = AttenteListeFenetre();
+  return lAttente;
+}
+
+TypeAttenteListe AttenteListeFenetre()
+{
+  return {&ModeleTable_detail::OuvrirFenetreCompteur, &ModeleTable_detail::DecrementerFenetreCompteur,
+          &ModeleTable_detail::FermerFenetreCompteur};
+}
 
 TUniteTable* UniteDeNumero(int32_t aNumeroTable)
 {
@@ -67,9 +106,12 @@ bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
   return lTrouve;
 }
 
-TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription)
+TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription) {}
+
+void EnregistrerUniteTable(TUniteTable& aUnite)
 {
-  ModeleTable_detail::Registre().push_back(this);
+  auto& r = ModeleTable_detail::Registre();
+  if (std::find(r.begin(), r.end(), &aUnite) == r.end()) r.push_back(&aUnite);
 }
 
 TUniteTable::~TUniteTable()
@@ -136,6 +178,9 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
         std::memcpy(aImage + c.OffsetImage + 1, aEnregistrement + c.OffsetMemoire + 1, n);
         break;
       }
+      case GenreChampImage::Caracteres:
+        std::memcpy(aImage + c.OffsetImage, aEnregistrement + c.OffsetMemoire + 1, c.Taille);
+        break;
       case GenreChampImage::Lien: {
         int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire));
         TUniteTable* lCible = UniteDeNumero(c.TableLiee);
@@ -188,6 +233,10 @@ void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aE
         std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage + 1, n);
         break;
       }
+      case GenreChampImage::Caracteres:
+        aEnregistrement[c.OffsetMemoire] = static_cast<uint8_t>(c.Taille);
+        std::memcpy(aEnregistrement + c.OffsetMemoire + 1, aImage + c.OffsetImage, c.Taille);
+        break;
       case GenreChampImage::Lien:
       case GenreChampImage::LienDirect: {
         uint32_t lNumero = 0;
@@ -229,13 +278,17 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
     } else {
       EmpilerPosition();
       DebuterModificationLocale(true, true);
+      const TypeAttenteListe lAttente = AttenteListe();
+      void* lFenetre = (aListe.Nombre > 1 && lAttente.Ouvrir) ? lAttente.Ouvrir(static_cast<uint32_t>(aListe.Nombre)) : nullptr;
       for (int32_t i = 0; i < aListe.Nombre; ++i) {
         XiSauverPosition(h);
         if (XiAllerA(h, aListe.Elements[i])) Supprimer(aCodeSuppression);
         XiRestaurerPosition(h);
+        if (lFenetre && lAttente.Decrementer) lAttente.Decrementer(lFenetre);
       }
       TerminerModificationLocale(nullptr);
       DepilerPosition();
+      if (lFenetre && lAttente.Fermer) lAttente.Fermer(lFenetre);
     }
   }
   DepilerPosition();
@@ -244,13 +297,25 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
 
 uint32_t TUniteTable::Nombre() const { return XiNombre(Handle()); }
 
+void TUniteTable::ImageSection(const uint8_t* aImage, uint8_t* aSortie) const
+{
+  std::memcpy(aSortie, aImage, FDescription.TailleImage);
+}
+
 void TUniteTable::EcrireEnregistrement(TStream& aFlux)
 {
   uint8_t* e = Enregistrement();
   if (!e) return;
   std::vector<uint8_t> lImage(FDescription.TailleImage);
   VersEnregistrementFichier(e, lImage.data(), 0, 1);
-  aFlux.WriteBuffer(lImage.data(), static_cast<int32_t>(lImage.size()));
+  const uint32_t lTaille = TailleImageSection();
+  if (lTaille == FDescription.TailleImage) {
+    aFlux.WriteBuffer(lImage.data(), static_cast<int32_t>(lImage.size()));
+    return;
+  }
+  std::vector<uint8_t> lSortie(lTaille);
+  ImageSection(lImage.data(), lSortie.data());
+  aFlux.WriteBuffer(lSortie.data(), static_cast<int32_t>(lSortie.size()));
 }
 
 void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
@@ -265,8 +330,16 @@ void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
       XiSuivant(h, 1);
     }
   } else {
-    for (int32_t i = 0; i < aListe->Nombre; ++i)
-      if (Trouver(aListe->Elements[i])) EcrireEnregistrement(aFlux);
+    // The section was sized as one image per listed ident.
+    const std::vector<uint8_t> lVide(TailleImageSection(), 0);
+    for (int32_t i = 0; i < aListe->Nombre; ++i) {
+      if (Trouver(aListe->Elements[i])) {
+        AvantEcritureListee();
+        EcrireEnregistrement(aFlux);
+      }
+      else
+        aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
+    }
   }
   DepilerPosition();
 }
@@ -297,6 +370,59 @@ bool TUniteTable::Trouver(uint32_t aIdent)
   ModeleTable_detail::Ecrire32(e + 4, aIdent);
   XiChercher(e, 1);
   return StatutXi == XI_TROUVE;
+}
+
+bool TUniteTable::AllerA(uint32_t aNumero)
+{
+  void* h = Handle();
+  return h && aNumero != 0 && XiAllerA(h, aNumero);
+}
+
+std::string TUniteTable::Texte(uint16_t aOffset, uint8_t aCapacite) const
+{
+  const uint8_t* e = Enregistrement();
+  if (!e || aOffset + 1u + aCapacite > FDescription.TailleMemoire) return {};
+  const uint8_t n = std::min(e[aOffset], aCapacite);
+  return std::string(reinterpret_cast<const char*>(e + aOffset + 1), n);
+}
+
+uint32_t TUniteTable::Valeur32(uint16_t aOffset) const
+{
+  const uint8_t* e = Enregistrement();
+  return (e && aOffset + 4u <= FDescription.TailleMemoire) ? ModeleTable_detail::Lire32(e + aOffset) : 0;
+}
+
+uint8_t TUniteTable::Octet(uint16_t aOffset) const
+{
+  const uint8_t* e = Enregistrement();
+  return (e && aOffset < FDescription.TailleMemoire) ? e[aOffset] : 0;
+}
+
+bool TUniteTable::PourChaque(uint32_t aIndex, TypeRappelTable aRappel, void* aDonnees, TypeRappelTable aFiltre,
+                             void* aDonneesFiltre)
+{
+  void* h = Handle();
+  if (!h) return false;
+  EmpilerPosition();
+  const bool r = XiPourChaque(h, aIndex, aRappel, aDonnees, aFiltre, aDonneesFiltre, false);
+  DepilerPosition();
+  return r;
+}
+
+bool TUniteTable::PourChaqueTantQue(uint32_t aIndex, uint32_t aDepuis, TypeRappelTable aTant, void* aDonneesTant,
+                                    TypeRappelTable aRappel, void* aDonnees)
+{
+  void* h = Handle();
+  if (!h) return false;
+  EmpilerPosition();
+  std::vector<uint32_t> lNumeros;
+  for (bool ok = XiPositionner(h, aIndex, aDepuis); ok && StatutXi > 0 && aTant(aDonneesTant); ok = XiSuivant(h, aIndex))
+    lNumeros.push_back(XiNumeroCourant(h));
+  bool r = false;
+  for (uint32_t n : lNumeros)
+    if (XiAllerA(h, n) && (r = aRappel(aDonnees))) break;
+  DepilerPosition();
+  return r;
 }
 
 bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel,
@@ -330,7 +456,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   if (!e) return false;
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
-    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
+    std::vector<uint8_t> lImage = RequeteCreation(static_cast<const uint8_t*>(aNouveau));
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
                                  FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
@@ -349,6 +475,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   }
   DebuterModificationLocale(true, true);
   std::memcpy(e, lNouveau.data(), lTaille);
+  std::memset(e, 0, 4);  // a new record has no reference yet
   const int32_t lNumero = FDescription.NumeroTable;
   int32_t* lCompteur = (lNumero >= 0 && lNumero < NombreNumerosTables)
                            ? &CompteursArticles[static_cast<size_t>(SlotBaseCourant())][static_cast<size_t>(lNumero)]
@@ -358,6 +485,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
     // A table without number still gets fresh idents: one past the largest.
     if (XiDernier(e, 1)) lCompteurLocal = static_cast<int32_t>(ModeleTable_detail::Lire32(e + 4));
     std::memcpy(e, lNouveau.data(), lTaille);
+    std::memset(e, 0, 4);
     lCompteur = &lCompteurLocal;
   }
   *lCompteur += 1;
@@ -373,6 +501,11 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   }
   TerminerModificationLocale(nullptr);
   return lInsere;
+}
+
+std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement)
+{
+  return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
 }
 
 bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)

@@ -10,12 +10,13 @@
 // routine is safe on a slot without a table: counts 0, finds nothing, writes
 // nothing, refuses changes.
 //
-// Units register themselves by table number at construction, so the registry
-// of a base (free all, save and restore all positions) and link resolution
-// need no list of their own.
+// A unit is registered by its table's unit start-up (the folder's unit list,
+// never at construction), so the registry of a base (free all, save and
+// restore all positions) and link resolution need no list of their own.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "link/CodeTraitement.h"
@@ -30,6 +31,7 @@ enum class GenreChampImage : uint8_t {
   Texte,  // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
   Lien,   // record number of table TableLiee written as that record's ident (4 bytes)
   LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it)
+  Caracteres,  // the Taille characters of a ShortString (a fixed-length code), without its length byte
 };
 
 struct TypeChampImage {
@@ -68,6 +70,17 @@ struct TypeDescriptionTable {
 // Callback of the walkers: true stops the walk.
 using TypeRappelTable = bool (*)(void* aDonnees);
 
+// Count-down wait window of a local list delete of more than one record. The
+// default shows the window, except headless (no operator) where none opens.
+struct TypeAttenteListe {
+  void* (*Ouvrir)(uint32_t aNombre);  // null: no window
+  void (*Decrementer)(void* aFenetre);
+  void (*Fermer)(void* aFenetre);
+};
+TypeAttenteListe& AttenteListe();
+// The count-down window ("ZelConstTraitementEnCours", one step per record).
+TypeAttenteListe AttenteListeFenetre();
+
 class TUniteTable {
 public:
   explicit TUniteTable(const TypeDescriptionTable& aDescription);
@@ -90,9 +103,10 @@ public:
   // stores the tag into the record's tag word.
   virtual bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode);
   uint32_t Nombre() const;
-  uint32_t TailleSection(uint32_t aNombre) const { return aNombre * FDescription.TailleImage; }
+  uint32_t TailleSection(uint32_t aNombre) const { return aNombre * TailleImageSection(); }
   void EcrireEnregistrement(TStream& aFlux);
-  // Records in ascending ident order, or the listed idents in list order.
+  // Records in ascending ident order, or the listed idents in list order; an
+  // absent listed ident gets a zeroed image so the section keeps its size.
   virtual void EcrireTable(TStream& aFlux, const TypeLongSet* aListe);
 
   // Image back to a memory record: idents of links turned into record numbers of
@@ -103,6 +117,23 @@ public:
 
   void CreerTable();
   bool Trouver(uint32_t aIdent);
+  // Loads record number aNumero (0 or gone: false, buffer cleared).
+  bool AllerA(uint32_t aNumero);
+
+  // Fields of the current record; empty or 0 without a table. Texts are read
+  // with their length byte clamped to the capacity.
+  std::string Texte(uint16_t aOffset, uint8_t aCapacite) const;
+  uint32_t Valeur32(uint16_t aOffset) const;
+  uint8_t Octet(uint16_t aOffset) const;
+
+  // Every record of index aIndex that aFiltre accepts (all when null), the
+  // record numbers collected first so the callback may change or delete them;
+  // true when a callback stopped the walk. The position is kept.
+  bool PourChaque(uint32_t aIndex, TypeRappelTable aRappel, void* aDonnees, TypeRappelTable aFiltre = nullptr,
+                  void* aDonneesFiltre = nullptr);
+  // Records of index aIndex from position aDepuis (1 = first) while aTant accepts them.
+  bool PourChaqueTantQue(uint32_t aIndex, uint32_t aDepuis, TypeRappelTable aTant, void* aDonneesTant,
+                         TypeRappelTable aRappel, void* aDonnees);
   // Walks the records of index aIndex whose uint32 key field at aOffsetCle
   // (the index's first segment) equals aCle; the next record is taken before
   // each callback, which may change or delete the record it is given.
@@ -110,7 +141,8 @@ public:
 
   // Change orders: server road when the link is connected and not exclusive,
   // else applied here. aNouveau is a whole memory record; a local create whose
-  // linked (parent) record does not exist is refused.
+  // linked (parent) record does not exist is refused, and the new record's
+  // reference (tag word) is 0 whatever aNouveau holds there.
   bool Creer(CodeTraitement aCode, const void* aNouveau);
   bool Modifier(CodeTraitement aCode, const void* aNouveau);
   bool ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille);
@@ -122,7 +154,19 @@ public:
   // Module-open order: the current base's table re-created empty.
   bool Ouvrir(CodeTraitement aCode);
 
+  // Bytes of one record in the section: TailleImageSection() bytes made from
+  // the image (the image itself unless the table has a shorter file layout).
+  virtual uint32_t TailleImageSection() const { return FDescription.TailleImage; }
+  virtual void ImageSection(const uint8_t* aImage, uint8_t* aSortie) const;
+
+  // Request record of a create order sent to the server, built from a memory
+  // record; the file image unless the table's create order has its own form.
+  virtual std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement);
+
 protected:
+  // A listed record about to be written (EcrireTable with a list): the buffer
+  // may be adjusted for the file; nothing is stored back.
+  virtual void AvantEcritureListee() {}
   // Follow-up of a local create, and dependent records of a local delete.
   virtual void ApresCreation() {}
   virtual void CascadeSuppression() {}
@@ -134,7 +178,14 @@ private:
   TPile FPile;
 };
 
-// Registered unit of a table number; null when none is linked into the program.
+// True while a teacher file is written (set by the base writer); some tables
+// adjust their listed records for it.
+extern bool ModeFichierProfesseur;
+
+// Adds a unit to the registry (once; registration order is kept). A unit
+// leaves it when it is destroyed.
+void EnregistrerUniteTable(TUniteTable& aUnite);
+// Registered unit of a table number; null when none is registered.
 TUniteTable* UniteDeNumero(int32_t aNumeroTable);
 // Every registered unit, in registration order.
 const std::vector<TUniteTable*>& UnitesTables();

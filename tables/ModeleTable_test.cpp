@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "link/NetXi.h"
+#include "platform/Forms.h"
 #include "store/Xi.h"
+#include "ui/Patienc3.h"
 #include "tables/testsupport/CaptureLien.h"
 
 namespace ModeleTable_test_detail {
@@ -52,6 +55,8 @@ class ModeleTableTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    EnregistrerUniteTable(Parent);
+    EnregistrerUniteTable(Enfant);
     CompteursArticles[0][NumeroParent] = 0;
     CompteursArticles[0][NumeroEnfant] = 0;
     Parent.CreerTable();
@@ -74,6 +79,21 @@ bool CompterEtSupprimer(void* aDonnees)
 }  // namespace ModeleTable_test_detail
 
 using namespace ModeleTable_test_detail;
+
+TEST(ModeleTableRegistre, ARegisteredUnitIsFoundOnceUntilItIsDestroyed)
+{
+  const size_t lAvant = UnitesTables().size();
+  {
+    TUniteTable lUnite({"TableRegistreEssai", 88, 0xEF, 8, 4, {}, {}});
+    EXPECT_EQ(UniteDeNumero(88), nullptr);  // constructing does not register
+    EnregistrerUniteTable(lUnite);
+    EnregistrerUniteTable(lUnite);
+    EXPECT_EQ(UniteDeNumero(88), &lUnite);
+    EXPECT_EQ(UnitesTables().size(), lAvant + 1);
+  }
+  EXPECT_EQ(UniteDeNumero(88), nullptr);
+  EXPECT_EQ(UnitesTables().size(), lAvant);
+}
 
 TEST(ModeleTableVide, EverythingIsSafeOnASlotWithoutTable)
 {
@@ -283,5 +303,143 @@ TEST_F(ModeleTableTest, MissingParentImageRoundTripAndListDelete)
   EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
   EXPECT_EQ(Enfant.Nombre(), 1u);
   EXPECT_EQ(lListe.Nombre, 2);
+  LongSetLiberer(lListe);
+}
+
+namespace ModeleTable_test_detail {
+// A table whose create order has its own request form: parent ident, value.
+class TEnfantRequete : public TUniteTable {
+public:
+  using TUniteTable::TUniteTable;
+  std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override
+  {
+    std::vector<uint8_t> r(8, 0);
+    int32_t lLien;
+    std::memcpy(&lLien, aEnregistrement + 8, 4);
+    ConvertirLienEnIdentifiant(lLien, Parent.Handle());
+    std::memcpy(r.data(), &lLien, 4);
+    std::memcpy(r.data() + 4, aEnregistrement + 24, 4);
+    return r;
+  }
+};
+
+struct TAttenteCapturee {
+  static inline std::vector<std::string> Appels;
+  static void* Ouvrir(uint32_t n)
+  {
+    Appels.push_back("ouvrir " + std::to_string(n));
+    return &Appels;
+  }
+  static void Decrementer(void*) { Appels.push_back("pas"); }
+  static void Fermer(void*) { Appels.push_back("fermer"); }
+};
+}  // namespace ModeleTable_test_detail
+
+TEST_F(ModeleTableTest, LocalCreateFromACopyOfAnotherRecordHasNoReference)
+{
+  auto a = RecordEnfant(0, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  const uint32_t lNumero = XiNumeroCourant(Enfant.Handle());
+  uint8_t lTag[4] = {0x44, 0x33, 0x22, 0x11};
+  uint8_t lImage[24];
+  Enfant.VersEnregistrementFichier(Enfant.Enregistrement(), lImage, 0x11223344, 1);  // stores the tag
+  XiModifier(Enfant.Handle());
+  ASSERT_TRUE(XiAllerA(Enfant.Handle(), lNumero));
+  ASSERT_EQ(std::memcmp(Enfant.Enregistrement(), lTag, 4), 0);
+  std::vector<uint8_t> lCopie(Enfant.Enregistrement(), Enfant.Enregistrement() + 28);
+  std::memcpy(lCopie.data() + 24, "\x02\0\0\0", 4);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, lCopie.data()));
+  EXPECT_EQ(Enfant.Ident(), 2u);
+  EXPECT_EQ(std::vector<uint8_t>(Enfant.Enregistrement(), Enfant.Enregistrement() + 4), std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(ModeleTableTest, ListedSectionKeepsOneImagePerIdentWhenOneIsAbsent)
+{
+  for (int32_t v = 1; v <= 2; ++v) {
+    auto r = RecordEnfant(0, "x", v);
+    ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+  }
+  TypeLongSet lListe;
+  LongSetInitialiser(lListe);
+  LongSetAjouterEnFin(1, lListe);
+  LongSetAjouterEnFin(5, lListe);  // absent
+  LongSetAjouterEnFin(2, lListe);
+  const std::string s = Section(Enfant, &lListe);
+  ASSERT_EQ(s.size(), Enfant.TailleSection(3));
+  EXPECT_EQ(s.substr(24, 24), std::string(24, '\0'));
+  EXPECT_EQ(s.substr(0, 24), Section(Enfant).substr(0, 24));
+  EXPECT_EQ(s.substr(48), Section(Enfant).substr(24));
+  LongSetLiberer(lListe);
+}
+
+TEST_F(ModeleTableTest, ServerCreateSendsTheTablesOwnRequestRecord)
+{
+  TEnfantRequete lTable({"TableRequeteEssai", 88, 0xEF, 28, 24, {{GenreChampImage::Lien, 8, 4, 4, NumeroParent}}, {}});
+  lTable.CreerTable();
+  auto p = RecordParent("P");
+  CompteursArticles[0][NumeroParent] = 6;
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  auto r = RecordEnfant(XiNumeroCourant(Parent.Handle()), "x", 9);
+  lien.Connecte = true;
+  EXPECT_TRUE(lTable.Creer(0x80EF0100, r.data()));
+  EXPECT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({7, 0, 0, 0, 9, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Donnees.size(), 24u);  // the default: the file image
+  lTable.LibererTable();
+}
+
+TEST_F(ModeleTableTest, LocalListDeleteCountsDownOnlyForMoreThanOneRecord)
+{
+  std::vector<uint32_t> lNumeros;
+  for (int32_t v = 1; v <= 4; ++v) {
+    auto r = RecordEnfant(0, "x", v);
+    ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+    lNumeros.push_back(XiNumeroCourant(Enfant.Handle()));
+  }
+  AttenteListe() = {&TAttenteCapturee::Ouvrir, &TAttenteCapturee::Decrementer, &TAttenteCapturee::Fermer};
+  TAttenteCapturee::Appels.clear();
+  TypeLongSet lListe;
+  LongSetInitialiser(lListe);
+  LongSetAjouterEnFin(lNumeros[0], lListe);
+  EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  EXPECT_TRUE(TAttenteCapturee::Appels.empty());
+  LongSetAjouterEnFin(lNumeros[1], lListe);
+  LongSetAjouterEnFin(lNumeros[3], lListe);
+  EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  EXPECT_EQ(TAttenteCapturee::Appels, std::vector<std::string>({"ouvrir 3", "pas", "pas", "pas", "fermer"}));
+  EXPECT_EQ(Enfant.Nombre(), 1u);
+  AttenteListe() = AttenteListeFenetre();
+  LongSetLiberer(lListe);
+}
+
+// In window mode, a local delete of several records counts down in a wait window.
+TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow)
+{
+  AssurerApplicationGraphique();
+  auto p = RecordParent("P");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lParent = XiNumeroCourant(Parent.Handle());
+  TypeLongSet lListe;
+  LongSetInitialiser(lListe);
+  for (int32_t v = 1; v <= 3; ++v) {
+    auto r = RecordEnfant(lParent, "abc", v);
+    ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+    LongSetAjouterEnFin(XiNumeroCourant(Enfant.Handle()), lListe);
+  }
+  // Each delete looks at the wait window on screen and its counter.
+  std::vector<uint32_t> lCompteurs;
+  TDescripteurNotifications lObservateurs;
+  lObservateurs.Observateur1 = [&](int32_t aGenre, int32_t, uint32_t) {
+    if (aGenre != 2) return;
+    for (TCustomForm* f : Screen().Forms())
+      if (auto* w = dynamic_cast<TPatienceCompteur*>(f); w && w->Visible()) lCompteurs.push_back(w->ValeurCompteur);
+  };
+  DefinirDescripteurNotifications(NumeroEnfant, &lObservateurs);
+  EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  DefinirDescripteurNotifications(NumeroEnfant, nullptr);
+  EXPECT_EQ(lCompteurs, (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(Enfant.Nombre(), 0u);
+  for (TCustomForm* f : Screen().Forms()) EXPECT_EQ(dynamic_cast<TPatienceCompteur*>(f), nullptr);
   LongSetLiberer(lListe);
 }

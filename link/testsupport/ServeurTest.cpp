@@ -1,17 +1,17 @@
 #include "link/testsupport/ServeurTest.h"
 
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
+#include <thread>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
-#include <thread>
 
 #include "link/TypesMessages.h"
 #include "link/Utilisateurs.h"
-#include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
+#include "platform/BoucleEvenements.h"
 
 namespace ServeurTest_detail {
 
@@ -87,8 +87,7 @@ void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, c
     if (i.code != "INV" && i.code != "SPR") ajouter(i.code, i.login, i.motDePasse, 0);
 }
 
-TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
-                           int aNiveauSecurite)
+TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite)
     : identites(aIdentites) {
   identites.push_back({"INV", "SPR", aMotDePasseSpr, ""});
   identites.push_back({"SPR", "SPR", aMotDePasseSpr, ""});
@@ -101,27 +100,21 @@ TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const s
     h.nomServeur = "Serveur de test";
     h.version = versionHost;
   };
-  ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) {
-    Executer(i, r, v, p, t);
-  };
+  ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) { Executer(i, r, v, p, t); };
   SurPreparerStream = [this](TKoClientServeur*, std::vector<uint8_t>& aStream, const std::string&, TypeGenreStream) {
     aStream = ContenuStreamTest(tailleStream);
     return true;
   };
-  SurLireStream = [this](TKoClientServeur*, const std::vector<uint8_t>& aStream, TypeGenreStream) {
-    dernierStreamRecu = aStream;
-  };
+  SurLireStream = [this](TKoClientServeur*, const std::vector<uint8_t>& aStream, TypeGenreStream) { dernierStreamRecu = aStream; };
   GetCommunicationTcp()->SurChangementClientsConnectes = [this, t = GetCommunicationTcp()](int32_t p) {
     for (auto& [i, c] : t->Connexions())
-      if (c->identConnexion != c->identParent &&
-          std::find(sousConnexions.begin(), sousConnexions.end(), i) == sousConnexions.end())
+      if (c->identConnexion != c->identParent && std::find(sousConnexions.begin(), sousConnexions.end(), i) == sousConnexions.end())
         sousConnexions.push_back(i);
     ClientsConnectesChanges(p);
   };
 }
 
-void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
-                            uint32_t aTaille) {
+void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille) {
   ++requetesExecutees;
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   AdresseMessage adresse{aIdent, 2};
@@ -129,6 +122,11 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
   switch (aRequete) {
     case CodeOrdre:
       t->EnvoyerOrdreModification(aParametre, aTaille);
+      break;
+    case CodeMessage:
+      if (aTaille >= 9)
+        t->EnvoyerMessage({static_cast<int32_t>(LireUInt32LE(aParametre + 4)), aParametre[8]}, LireUInt32LE(aParametre), aParametre + 9,
+                          aTaille - 9);
       break;
     case CodeDeconnecter: {
       t->RepondreRequete(adresse, reponse.data(), 1);
@@ -183,9 +181,7 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
   for (size_t i = 0; i < identites.size(); ++i) {
     std::vector<uint8_t> clair;
     const auto& id = identites[i];
-    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id.code, id.login), aDonnees, aTaille,
-                                                     clair) &&
-        clair.size() == 16) {
+    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id), aDonnees, aTaille, clair) && clair.size() == 16) {
       e->identite = static_cast<int>(i);
       std::memcpy(e->positions.data(), clair.data(), 16);
       break;
@@ -200,8 +196,7 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
     corps[36] = 0;
     Aleatoire(e->defi.data(), 16);
     std::vector<uint8_t> trame;
-    GetCommunicationTcp()->Cryptage().Chiffrer(
-        ConstruireCleAuthentification(id.code, id.motDePasse, id.login, id.motDePasse2), e->defi.data(), 16, trame);
+    GetCommunicationTcp()->Cryptage().Chiffrer(ConstruireCleAuthentification(id), e->defi.data(), 16, trame);
     std::memcpy(corps.data() + 37, trame.data(), trame.size());
     c->codeUtilisateur = id.code;
     c->nomLogin = id.login;
@@ -222,7 +217,7 @@ bool TServeurTest::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t*
   bool admis = false;
   if (e->identite >= 0) {
     const auto& id = identites[static_cast<size_t>(e->identite)];
-    std::string cleAuth = ConstruireCleAuthentification(id.code, id.motDePasse, id.login, id.motDePasse2);
+    std::string cleAuth = ConstruireCleAuthentification(id);
     std::vector<uint8_t> clair;
     if (GetCommunicationTcp()->Cryptage().Dechiffrer(cleAuth, aDonnees, aTaille, clair) && clair.size() == 48) {
       admis = true;
@@ -269,13 +264,11 @@ bool TServeurTest::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const
   return true;
 }
 
-void TServeurTest::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
-                                              TDateTime aParam) {
+void TServeurTest::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
   if (SurDeconnexionAnnoncee) SurDeconnexionAnnoncee(aIdentConnexion, aCause);
   // A relayed client that left: its sub-connection goes.
   TCommunicationTcpServeur* t = GetCommunicationTcp();
-  if (PConnexion c = t->Connexion(aIdentConnexion); c && c->identConnexion != c->identParent)
-    t->SupprimerSousConnexion(aIdentConnexion);
+  if (PConnexion c = t->Connexion(aIdentConnexion); c && c->identConnexion != c->identParent) t->SupprimerSousConnexion(aIdentConnexion);
   TKoServeur::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
 }
 
@@ -289,6 +282,13 @@ bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const u
     int pos = TableUtilisateurs->Position();
     admin = EstCodeAdministrateurPourProfil(c->codeUtilisateur.Vue(), 0);
     TableUtilisateurs->Restaurer(pos);
+  }
+  if (!admin) {
+    if (aCode == CM_CREER_UTILISATEUR && aTaille >= 4 && !ChercherUtilisateurParCode(ShortString<3>::DepuisImage(aDonnees).Vue()))
+      t->RepondreOrdreUtilisateur(aIdent, 1, prochainUtilisateur++);
+    else
+      t->RepondreOrdreUtilisateur(aIdent, 0, 0);
+    return true;
   }
   std::vector<uint8_t> ordre;
   auto entete = [&](uint8_t aAction, uint32_t aTable, int32_t aIdentEnreg) {
@@ -308,7 +308,7 @@ bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const u
   };
   bool ok = false;
   int32_t valeur = 0;
-  if (admin) switch (aCode) {
+  switch (aCode) {
       case CM_CREER_UTILISATEUR: {
         if (aTaille < 4) break;
         TypeEnregistrementUtilisateur u;

@@ -1,0 +1,11 @@
+// Table numbers (base registry order) of the people tables and of the tables they link.
+#pragma once
+
+#include <cstdint>
+
+namespace NumeroTable {
+constexpr int16_t Civilite = 0, ExamenScolaire = 2, Bulletin = 4, AutorisationProfesseur = 5, InfosProfesseur = 6,
+                  Professeur = 7, Classe = 8, MEF = 17, Etablissement = 20, Pays = 21, Lieu = 23, Enumeration = 24,
+                  RegimeEleve = 25, Situation = 26, Responsable = 27, Entreprise = 28, MaitreDeStage = 29, Eleve = 32,
+                  TelephoneEleve = 34, Famille = 60, InternetEvenement = 132, InternetRelationEvenementProfesseur = 135;
+}

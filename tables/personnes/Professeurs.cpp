@@ -1,0 +1,201 @@
+#include "tables/personnes/Professeurs.h"
+
+#include "platform/Cp1252.h"
+#include "tables/personnes/Civilites.h"
+#include "tables/personnes/NumerosTables.h"
+
+namespace Professeurs_detail {
+TypeDescriptionTable Description()
+{
+  using namespace DispositionProfesseur;
+  using G = GenreChampImage;
+  return {"TableProfesseur",
+          NumeroTable::Professeur,
+          0x12,
+          Taille,
+          96,
+          {{G::Lien, Famille, 4, 4, NumeroTable::Famille},
+           {G::Lien, Autorisation, 8, 4, NumeroTable::AutorisationProfesseur},
+           {G::Copie, Marque, 12, 1},
+           {G::Texte, Nom, 13, 30},
+           {G::Texte, Prenom, 44, 16},
+           {G::Lien, Civilite, 64, 4, NumeroTable::Civilite},
+           {G::Copie, Valeur, 68, 4},
+           {G::Copie, Bloc, 72, 16},
+           {G::Copie, Drapeau, 88, 1},
+           {G::Copie, Masque, 89, 1},
+           {G::Lien, Infos, 92, 4, NumeroTable::InfosProfesseur}},
+          // 2 name; 3 marked first; 4-7 by link; 8 identity record.
+          {{false, {{Nom, 31, &ComparaisonString}, {Prenom, 17, &ComparaisonString}}},
+           {false, {{Marque, 1, &ComparaisonBooleensInverses}, {Nom, 31, &ComparaisonString}, {Prenom, 17, &ComparaisonString}}},
+           {false, {{Civilite, 4, &ComparaisonCardinaux}}},
+           {false, {{Autorisation, 4, &ComparaisonCardinaux}}},
+           {false, {{Famille, 4, &ComparaisonCardinaux}}},
+           {false, {{Masque, 1, &ComparaisonBooleens}}},
+           {false, {{Infos, 4, &ComparaisonCardinaux}}}}};
+}
+
+TypeDescriptionTable DescriptionRelation()
+{
+  using namespace DispositionInternetRelationEvenementProfesseur;
+  return {"TableInternetRelationEvenementProfesseur", NumeroTable::InternetRelationEvenementProfesseur, 0x81, Taille, 12,
+          {{GenreChampImage::Lien, Evenement, 4, 4, NumeroTable::InternetEvenement},
+           {GenreChampImage::Lien, Professeur, 8, 4, NumeroTable::Professeur}},
+          {}};
+}
+
+TypeDescriptionTable DescriptionAutorisation()
+{
+  using namespace DispositionAutorisationProfesseur;
+  return {"TableAutorisationProfesseur", NumeroTable::AutorisationProfesseur, 0x69, Taille, 136,
+          {{GenreChampImage::Texte, Nom, 4, 30},
+           {GenreChampImage::Copie, Generaux, 35, 11},
+           {GenreChampImage::Copie, Ligne1, 48, 44},
+           {GenreChampImage::Copie, Ligne2, 92, 44}},
+          {}};
+}
+
+std::string Initiale(const std::string& aTexte)
+{
+  return aTexte.empty() ? std::string() : std::string(1, MajusculeCp1252(aTexte[0]));
+}
+
+bool EstMarque(void*) { return UniteProfesseur.Octet(DispositionProfesseur::Marque) != 0; }
+
+// One flag of the teacher's profile: offset in the profile record.
+uint8_t DrapeauProfil(uint32_t aProfesseur, uint16_t aOffset)
+{
+  if (!UniteAutorisationProfesseur.Existe() || aProfesseur == 0 || !UniteProfesseur.Existe()) return 0;
+  UniteProfesseur.EmpilerPosition();
+  UniteAutorisationProfesseur.EmpilerPosition();
+  uint8_t r = 0;
+  if (UniteProfesseur.AllerA(aProfesseur) &&
+      UniteAutorisationProfesseur.AllerA(UniteProfesseur.Valeur32(DispositionProfesseur::Autorisation)))
+    r = UniteAutorisationProfesseur.Octet(aOffset);
+  UniteAutorisationProfesseur.DepilerPosition();
+  UniteProfesseur.DepilerPosition();
+  return r;
+}
+
+uint8_t Ligne1(uint32_t aProfesseur, uint16_t aCase)
+{
+  return DrapeauProfil(aProfesseur, static_cast<uint16_t>(DispositionAutorisationProfesseur::Ligne1 + aCase));
+}
+}  // namespace Professeurs_detail
+
+TUniteProfesseur UniteProfesseur(Professeurs_detail::Description());
+TUniteTable UniteInternetRelationEvenementProfesseur(Professeurs_detail::DescriptionRelation());
+TUniteTable UniteAutorisationProfesseur(Professeurs_detail::DescriptionAutorisation());
+
+int32_t ProfesseurConnecte = 0;
+bool AucunProfesseurConnecte = true;
+
+void TUniteProfesseur::AvantEcritureListee()
+{
+  if (!ModeFichierProfesseur) return;
+  uint8_t* e = Enregistrement();
+  e[DispositionProfesseur::Marque] = e[DispositionProfesseur::Masque] ? 0 : 1;
+}
+
+void InitialiserGlobalesProfesseurs()
+{
+  ProfesseurConnecte = 0;
+  AucunProfesseurConnecte = true;
+}
+
+void CiviliteProfesseur(std::string& aTexte)
+{
+  aTexte.clear();
+  const uint32_t lCivilite = UniteProfesseur.Valeur32(DispositionProfesseur::Civilite);
+  if (lCivilite == 0 || !UniteCivilite.Existe()) return;
+  UniteCivilite.EmpilerPosition();
+  if (UniteCivilite.AllerA(lCivilite)) aTexte = TexteCivilite();
+  UniteCivilite.DepilerPosition();
+}
+
+void LibelleCiviliteProfesseur(std::string& aTexte)
+{
+  aTexte.clear();
+  const uint32_t lCivilite = UniteProfesseur.Valeur32(DispositionProfesseur::Civilite);
+  if (UniteCivilite.AllerA(lCivilite)) aTexte = TexteCivilite();
+}
+
+void LibelleProfesseur(bool aAvecCivilite, bool aAvecPrenom, std::string& aTexte)
+{
+  using namespace DispositionProfesseur;
+  aTexte.clear();
+  if (!UniteProfesseur.Existe()) return;
+  std::string lCivilite;
+  if (aAvecCivilite) CiviliteProfesseur(lCivilite);
+  if (!lCivilite.empty()) aTexte = lCivilite + " ";
+  aTexte += UniteProfesseur.Texte(Nom, 30);
+  const std::string lPrenom = UniteProfesseur.Texte(Prenom, 16);
+  if (aAvecPrenom && !lPrenom.empty()) aTexte += " " + lPrenom;
+}
+
+void LibelleProfesseurSelonFormat(bool aAvecCivilite, int32_t aFormat, std::string& aTexte)
+{
+  using namespace DispositionProfesseur;
+  using Professeurs_detail::Initiale;
+  aTexte.clear();
+  if (!UniteProfesseur.Existe()) return;
+  const std::string n = UniteProfesseur.Texte(Nom, 30), p = UniteProfesseur.Texte(Prenom, 16);
+  switch (aFormat) {
+    case 0: aTexte = n; break;
+    case 1: aTexte = p; break;
+    case 2: aTexte = p.empty() ? n : n + " " + p; break;
+    case 3: aTexte = p.empty() ? n : n + " " + Initiale(p) + "."; break;
+    case 4:
+      aTexte = Initiale(n) + Initiale(p);
+      if (aTexte.size() == 1) aTexte += ".";
+      break;
+    default: return;
+  }
+  std::string lCivilite;
+  if (aAvecCivilite) CiviliteProfesseur(lCivilite);
+  if (!lCivilite.empty()) aTexte = lCivilite + " " + aTexte;
+}
+
+void LibelleProfesseurDe(uint32_t aProfesseur, bool aAvecCivilite, int32_t aFormat, std::string& aTexte)
+{
+  aTexte.clear();
+  if (!UniteProfesseur.Existe()) return;
+  UniteProfesseur.EmpilerPosition();
+  if (UniteProfesseur.AllerA(aProfesseur)) LibelleProfesseurSelonFormat(aAvecCivilite, aFormat, aTexte);
+  UniteProfesseur.DepilerPosition();
+}
+
+bool ProfesseurMasque() { return UniteProfesseur.Octet(DispositionProfesseur::Masque) != 0; }
+
+bool PourChaqueProfesseurMarque(TypeRappelTable aRappel, void* aDonnees)
+{
+  return UniteProfesseur.PourChaqueTantQue(3, 2, &Professeurs_detail::EstMarque, nullptr, aRappel, aDonnees);
+}
+
+uint8_t AutorisationProfesseurCase2(uint32_t aProfesseur, bool aSecondeLigne)
+{
+  using namespace DispositionAutorisationProfesseur;
+  return Professeurs_detail::DrapeauProfil(aProfesseur, static_cast<uint16_t>((aSecondeLigne ? Ligne2 : Ligne1) + 2));
+}
+uint8_t AutorisationPhotosProfesseur(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 6); }
+uint8_t AutorisationProfesseurCase7(uint32_t aProfesseur)
+{
+  if (ModeFichierProfesseur)
+    return Professeurs_detail::DrapeauProfil(aProfesseur, DispositionAutorisationProfesseur::Generaux + 3);
+  return Professeurs_detail::Ligne1(aProfesseur, 7);
+}
+uint8_t AutorisationProfesseurCase12(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 12); }
+uint8_t AutorisationProfesseurCase24(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 24); }
+uint8_t AutorisationProfesseurCase29(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 29); }
+uint8_t AutorisationProfesseurCase32(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 32); }
+
+bool AllerAProfilDeProfesseur(uint32_t aProfesseur)
+{
+  if (!UniteProfesseur.Existe()) return false;
+  UniteProfesseur.EmpilerPosition();
+  bool r = false;
+  if (UniteProfesseur.AllerA(aProfesseur))
+    r = UniteAutorisationProfesseur.AllerA(UniteProfesseur.Valeur32(DispositionProfesseur::Autorisation));
+  UniteProfesseur.DepilerPosition();
+  return r;
+}

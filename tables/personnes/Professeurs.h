@@ -1,0 +1,70 @@
+// Teachers, the internet-site event-teacher links, and the teachers'
+// authorisation profiles (a named set of permission flags linked by each teacher).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tables/ModeleTable.h"
+
+namespace DispositionProfesseur {
+constexpr uint16_t Famille = 8, Marque = 12, Nom = 13, Prenom = 44, Civilite = 64, Valeur = 68, Libre = 72, Bloc = 73,
+                   Drapeau = 89, Masque = 90, Autorisation = 92, Infos = 96, Taille = 100;
+}
+namespace DispositionInternetRelationEvenementProfesseur {
+constexpr uint16_t Evenement = 8, Professeur = 12, Taille = 16;
+}
+namespace DispositionAutorisationProfesseur {
+constexpr uint16_t Nom = 8, Generaux = 39, Ligne1 = 50, Ligne2 = 94, Taille = 138;
+}
+
+class TUniteProfesseur : public TUniteTable {
+public:
+  using TUniteTable::TUniteTable;
+
+protected:
+  // In a teacher file a hidden teacher comes out unmarked, the others marked.
+  void AvantEcritureListee() override;
+};
+
+extern TUniteProfesseur UniteProfesseur;
+extern TUniteTable UniteInternetRelationEvenementProfesseur;
+extern TUniteTable UniteAutorisationProfesseur;
+
+VESTRAL_ROUTINES_TABLE(Professeur, UniteProfesseur)
+VESTRAL_ROUTINES_TABLE(InternetRelationEvenementProfesseur, UniteInternetRelationEvenementProfesseur)
+VESTRAL_ROUTINES_TABLE(AutorisationProfesseur, UniteAutorisationProfesseur)
+
+inline bool TrouverProfesseur(uint32_t aIdent) { return UniteProfesseur.Trouver(aIdent); }
+
+// Record number of the connected teacher (0 = none).
+extern int32_t ProfesseurConnecte;
+// Start-up values of the teachers unit: no connected teacher.
+void InitialiserGlobalesProfesseurs();
+// The no-connected-teacher flag that the start-up values set.
+extern bool AucunProfesseurConnecte;
+
+// Texts of the current teacher.
+void LibelleProfesseur(bool aAvecCivilite, bool aAvecPrenom, std::string& aTexte);
+// Format 0 name, 1 first name, 2 name first name, 3 name initial., 4 initials; else empty.
+void LibelleProfesseurSelonFormat(bool aAvecCivilite, int32_t aFormat, std::string& aTexte);
+// The same for teacher record aProfesseur; the position is kept.
+void LibelleProfesseurDe(uint32_t aProfesseur, bool aAvecCivilite, int32_t aFormat, std::string& aTexte);
+void CiviliteProfesseur(std::string& aTexte);
+// Loads the current teacher's civility into the civility table (no position kept).
+void LibelleCiviliteProfesseur(std::string& aTexte);
+bool ProfesseurMasque();
+// Marked teachers, in index 3 order after its first entry.
+bool PourChaqueProfesseurMarque(TypeRappelTable aRappel, void* aDonnees);
+
+// Permission flags of a teacher's profile (0 without profile table, teacher or profile).
+uint8_t AutorisationProfesseurCase2(uint32_t aProfesseur, bool aSecondeLigne);
+uint8_t AutorisationPhotosProfesseur(uint32_t aProfesseur);
+// General flag 3 while a teacher file is written, row flag 7 otherwise.
+uint8_t AutorisationProfesseurCase7(uint32_t aProfesseur);
+uint8_t AutorisationProfesseurCase12(uint32_t aProfesseur);
+uint8_t AutorisationProfesseurCase24(uint32_t aProfesseur);
+uint8_t AutorisationProfesseurCase29(uint32_t aProfesseur);
+uint8_t AutorisationProfesseurCase32(uint32_t aProfesseur);
+// Leaves the profile table on the teacher's profile; the teacher table is kept.
+bool AllerAProfilDeProfesseur(uint32_t aProfesseur);
