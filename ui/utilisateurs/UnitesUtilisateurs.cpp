@@ -2,6 +2,7 @@
 
 #include "platform/Unites.h"
 #include "ui/VclDialogue.h"
+#include "ui/utilisateurs/DialogueConnexion.h"
 #include "ui/utilisateurs/FicheParametresInternet.h"
 #include "users/MessagesUtilisateurs.h"
 
@@ -14,10 +15,12 @@ void Message(const std::string& aTexte, const std::string& aTitre) {
 void InitialiserUtilisateursUi() {
   CrochetMessageUtilisateurs = &UnitesUtilisateurs_detail::Message;
   DefinirDialogueParametresInternet(&AfficherFicheParametresInternet);
+  EnregistrerDialogueConnexion();
 }
 void FinaliserUtilisateursUi() {
   CrochetMessageUtilisateurs = nullptr;
   DefinirDialogueParametresInternet(nullptr);
+  DefinirFabriqueDialogueConnexion(nullptr);
 }
 
 void EnregistrerUniteUtilisateursUi() {
