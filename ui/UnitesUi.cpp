@@ -9,6 +9,7 @@
 #include "ui/NetProtocol.h"
 #include "ui/ZelSaisie.h"
 #include "ui/trclasses.h"
+#include "ui/utilisateurs/UnitesUtilisateurs.h"
 
 void EnregistrerUnitesUi() {
   EnregistrerUniteVclDialogue();
@@ -25,4 +26,5 @@ void EnregistrerUnitesUi() {
   }, &LibererControleurBulles);
   EnregistrerUnite("ZelSaisie", &InstallerTestSaisieNote, nullptr);
   EnregistrerUnite("NetProtocol", &InstallerTraceProtocoleUi, &RetirerTraceProtocoleUi);
+  EnregistrerUniteUtilisateursUi();
 }
