@@ -6,7 +6,7 @@
 namespace {
 TBloc* B(intptr_t n) { return reinterpret_cast<TBloc*>(n); }
 
-std::string Message(const std::function<void()>& f) {
+std::string MessageErreurBloc(const std::function<void()>& f) {
   try {
     f();
   } catch (const EListError& e) {
@@ -31,12 +31,12 @@ TEST(KalList, GrowthStepsByCapacity) {
 TEST(KalList, OutOfRangeValuesRaiseWithTheirTextAndChangeNothing) {
   TKalList l;
   l.Ajouter(B(1));
-  EXPECT_EQ(Message([&] { l.Element(0); }), "Indice de liste hors limites (0)");
-  EXPECT_EQ(Message([&] { l.Element(2); }), "Indice de liste hors limites (2)");
-  EXPECT_EQ(Message([&] { l.Retirer(-1); }), "Indice de liste hors limites (-1)");
-  EXPECT_EQ(Message([&] { l.SetCapacite(0); }), "Capacit\xE9 de liste hors limites (0)");
-  EXPECT_EQ(Message([&] { l.SetCapacite(134217728); }), "Capacit\xE9 de liste hors limites (134217728)");
-  EXPECT_EQ(Message([&] { l.SetNombre(-1); }), "Compte de liste hors limites (-1)");
+  EXPECT_EQ(MessageErreurBloc([&] { l.Element(0); }), "Indice de liste hors limites (0)");
+  EXPECT_EQ(MessageErreurBloc([&] { l.Element(2); }), "Indice de liste hors limites (2)");
+  EXPECT_EQ(MessageErreurBloc([&] { l.Retirer(-1); }), "Indice de liste hors limites (-1)");
+  EXPECT_EQ(MessageErreurBloc([&] { l.SetCapacite(0); }), "Capacit\xE9 de liste hors limites (0)");
+  EXPECT_EQ(MessageErreurBloc([&] { l.SetCapacite(134217728); }), "Capacit\xE9 de liste hors limites (134217728)");
+  EXPECT_EQ(MessageErreurBloc([&] { l.SetNombre(-1); }), "Compte de liste hors limites (-1)");
   EXPECT_EQ(l.Nombre(), 1);
   EXPECT_EQ(l.Capacite(), 4);
   EXPECT_EQ(l.Element(1), B(1));

@@ -6,7 +6,10 @@
 #include "ui/DisqueVolumeInformations.h"
 #include "ui/Grille.h"
 #include "ui/VclDialogue.h"
+#include "ui/NetProtocol.h"
+#include "ui/ZelSaisie.h"
 #include "ui/trclasses.h"
+#include "ui/utilisateurs/UnitesUtilisateurs.h"
 
 void EnregistrerUnitesUi() {
   EnregistrerUniteVclDialogue();
@@ -21,4 +24,7 @@ void EnregistrerUnitesUi() {
     DelaiBulle = 400;
     ControleurBulles();
   }, &LibererControleurBulles);
+  EnregistrerUnite("ZelSaisie", &InstallerTestSaisieNote, nullptr);
+  EnregistrerUnite("NetProtocol", &InstallerTraceProtocoleUi, &RetirerTraceProtocoleUi);
+  EnregistrerUniteUtilisateursUi();
 }

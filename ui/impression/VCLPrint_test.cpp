@@ -9,7 +9,7 @@
 #include "ui/impression/VCLPrint.h"
 
 namespace {
-std::string Message(const std::function<void()>& f) {
+std::string MessageErreurImpression(const std::function<void()>& f) {
   try {
     f();
   } catch (const EKalPrinter& e) {
@@ -40,7 +40,7 @@ class Imprimante : public EnvironnementUi {
 TEST_F(Imprimante, DefaultPrinterAndSelection) {
   DefinirSourceImprimantes([] { return ImprimantesSysteme{}; });
   TKalPrinter p;
-  EXPECT_EQ(Message([&] { p.IndexImprimante(); }), "Aucune imprimante par d\xE9" "faut s\xE9lectionn\xE9" "e");
+  EXPECT_EQ(MessageErreurImpression([&] { p.IndexImprimante(); }), "Aucune imprimante par d\xE9" "faut s\xE9lectionn\xE9" "e");
 
   DefinirSourceImprimantes([] {
     return ImprimantesSysteme{{{"Pilote A", "Bureau", ""}, {"Pilote B", "Salle 12", ""}}, "Salle 12"};
@@ -58,7 +58,7 @@ TEST_F(Imprimante, DefaultPrinterAndSelection) {
   EXPECT_EQ(q.IndexImprimante(), 0);
   q.ChoisirImprimante("Bureau", "Pilote A", "", reglages);
   EXPECT_EQ(q.Capacites(), 1 | 2 | 4);
-  EXPECT_EQ(Message([&] { q.FinPage(); }), "L'imprimante n'imprime pas pour l'instant");
+  EXPECT_EQ(MessageErreurImpression([&] { q.FinPage(); }), "L'imprimante n'imprime pas pour l'instant");
 }
 
 TEST_F(Imprimante, PrintsATwoPageDocumentToPdf) {
@@ -71,7 +71,7 @@ TEST_F(Imprimante, PrintsATwoPageDocumentToPdf) {
   EXPECT_EQ(p.Etat(), 2);
   p.AffecterEtat(1);  // the device context stays
   EXPECT_EQ(p.Etat(), 2);
-  EXPECT_EQ(Message([&] { p.ChoisirImprimante("Autre", "", ""); }), "Impression en cours");
+  EXPECT_EQ(MessageErreurImpression([&] { p.ChoisirImprimante("Autre", "", ""); }), "Impression en cours");
   p.Canvas().Font.Name = "Arial";
   p.Canvas().Font.SetSize(14);
   const int marge = p.LargeurPage() / 10;
