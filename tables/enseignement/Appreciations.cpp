@@ -16,8 +16,7 @@ bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut, TD
 namespace Appreciations_detail {
 namespace DA = DispositionAppreciation;
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using G = GenreChampImage;
   auto C = [](uint16_t o) { return TypeSegmentIndex{o, 4, &ComparaisonCardinaux}; };
   return {"TableAppreciation",
@@ -32,8 +31,13 @@ TypeDescriptionTable Description()
            {G::Lien, DA::Periode, 20, 4, NumeroTable::Periode},
            {G::Copie, DA::Genre, 24, 4},
            {G::Texte, DA::Contenu, 28, 255}},
-          {{false, {{DA::DrapeauA, 1, &ComparaisonBooleens}, C(DA::Eleve), C(DA::Classe), C(DA::Service), C(DA::Periode),
-                    {DA::Genre, 4, &ComparaisonEntiers}}},
+          {{false,
+            {{DA::DrapeauA, 1, &ComparaisonBooleens},
+             C(DA::Eleve),
+             C(DA::Classe),
+             C(DA::Service),
+             C(DA::Periode),
+             {DA::Genre, 4, &ComparaisonEntiers}}},
            {false, {C(DA::Service)}},
            {false, {C(DA::Eleve), C(DA::Service)}}}};
 }
@@ -43,8 +47,8 @@ uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.H
 
 TUniteAppreciation UniteAppreciation(Appreciations_detail::Description());
 
-bool TUniteAppreciation::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode)
-{
+bool TUniteAppreciation::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag,
+                                                   int32_t aMode) {
   if (aMode == 2) return true;
   int32_t lGenre;
   std::memcpy(&lGenre, aEnregistrement + DispositionAppreciation::Genre, 4);
@@ -59,8 +63,7 @@ bool TUniteAppreciation::VersEnregistrementFichier(uint8_t* aEnregistrement, uin
 
 bool DetruireAppreciation() { return UniteAppreciation.Supprimer(CM_DETRUIRE_APPRECIATION); }
 
-bool SupprimerAppreciation()
-{
+bool SupprimerAppreciation() {
   uint8_t* e = UniteAppreciation.Enregistrement();
   if (!e) return false;
   if (LienEstHorsModeExclusif()) return UniteAppreciation.Supprimer(CM_SUPPRIMER_APPRECIATION);
@@ -71,21 +74,19 @@ bool SupprimerAppreciation()
   return r;
 }
 
-bool PourChaqueAppreciationDeService(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueAppreciationDeService(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t s = Appreciations_detail::Courant(UniteService);
-  return s != 0 && UniteAppreciation.PourChaqueAvecCle(3, {{DispositionAppreciation::Service, 4, s}}, aRappel, aDonnees);
+  return s != 0 &&
+         UniteAppreciation.PourChaqueAvecCle(3, {{DispositionAppreciation::Service, 4, s}}, aRappel, aDonnees);
 }
 
-bool PourChaqueAppreciationDEleve(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueAppreciationDEleve(TypeRappelTable aRappel, void* aDonnees) {
   namespace DA = DispositionAppreciation;
   const uint32_t e = Appreciations_detail::Courant(UniteEleve);
   return e != 0 && UniteAppreciation.PourChaqueAvecCle(4, {{DA::Eleve, 4, e}, {DA::Service, 4, 0}}, aRappel, aDonnees);
 }
 
-bool PourChaqueAppreciationDeClasse(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueAppreciationDeClasse(TypeRappelTable aRappel, void* aDonnees) {
   namespace DA = DispositionAppreciation;
   const uint32_t c = Appreciations_detail::Courant(UniteClasse);
   if (c == 0) return false;
@@ -111,8 +112,7 @@ bool PourChaqueAppreciationDeClasse(TypeRappelTable aRappel, void* aDonnees)
   return r;
 }
 
-bool AppreciationRetenue(uint32_t aAppreciation)
-{
+bool AppreciationRetenue(uint32_t aAppreciation) {
   namespace DA = DispositionAppreciation;
   if (!UniteAppreciation.Existe()) return false;
   UniteAppreciation.EmpilerPosition();

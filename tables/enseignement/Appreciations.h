@@ -13,7 +13,7 @@ constexpr uint16_t DrapeauA = 8, Eleve = 12, Classe = 16, Service = 20, Periode 
 }
 
 class TUniteAppreciation : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   // The content by kind: a text, one byte (kind 8) or nothing.
   bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) override;

@@ -16,10 +16,10 @@ namespace Appreciations_test_detail {
 namespace DA = DispositionAppreciation;
 
 class TableAppreciationTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteAppreciation, &UniteEleve, &UniteClasse, &UniteService})
+ protected:
+  void SetUp() override {
+    for (TUniteTable* u :
+         std::initializer_list<TUniteTable*>{&UniteAppreciation, &UniteEleve, &UniteClasse, &UniteService})
       u->CreerTable();
     Eleve = InsererEnregistrement(UniteEleve, 500, {});
     std::vector<uint8_t> h(DispositionEleve::Taille, 0);
@@ -28,13 +28,12 @@ protected:
     Classe = InsererEnregistrement(UniteClasse, 80, {});
     Service = InsererEnregistrement(UniteService, 37, {});
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ProcedureEleveAvecClasseSurPeriode = nullptr;
   }
-  uint32_t Remarque(uint32_t aIdent, uint32_t aEleve, uint32_t aService, int32_t aGenre, const std::string& aTexte = "")
-  {
+  uint32_t Remarque(uint32_t aIdent, uint32_t aEleve, uint32_t aService, int32_t aGenre,
+                    const std::string& aTexte = "") {
     std::vector<uint8_t> e(DA::Taille, 0);
     EcrireU32(e, DA::Eleve, aEleve);
     EcrireU32(e, DA::Classe, Classe);
@@ -51,26 +50,32 @@ protected:
 
 using namespace Appreciations_test_detail;
 
-TEST_F(TableAppreciationTest, ContentByKind)
-{
+TEST_F(TableAppreciationTest, ContentByKind) {
   const std::string lTexte = "Bon trimestre, continuez";
   Remarque(1, Eleve, Service, 3, lTexte);
   EXPECT_EQ(ImageCourante(UniteAppreciation),
-            TImage(284).U32(0, 1).U32(8, 500).U32(12, 80).U32(16, 37).U32(24, 3).Texte(28, lTexte).Octets);
+            TImageEssai(284).U32(0, 1).U32(8, 500).U32(12, 80).U32(16, 37).U32(24, 3).Texte(28, lTexte).Octets);
   // Kind 8: one byte at 28, the text's other bytes not written.
   Remarque(2, Eleve, Service, 8, lTexte);
-  EXPECT_EQ(ImageCourante(UniteAppreciation),
-            TImage(284).U32(0, 2).U32(8, 500).U32(12, 80).U32(16, 37).U32(24, 8).U8(28, static_cast<uint8_t>(lTexte.size())).Octets);
+  EXPECT_EQ(ImageCourante(UniteAppreciation), TImageEssai(284)
+                                                  .U32(0, 2)
+                                                  .U32(8, 500)
+                                                  .U32(12, 80)
+                                                  .U32(16, 37)
+                                                  .U32(24, 8)
+                                                  .U8(28, static_cast<uint8_t>(lTexte.size()))
+                                                  .Octets);
   Remarque(3, Eleve, Service, 12, lTexte);
-  EXPECT_EQ(ImageCourante(UniteAppreciation), TImage(284).U32(0, 3).U32(8, 500).U32(12, 80).U32(16, 37).U32(24, 12).Octets);
+  EXPECT_EQ(ImageCourante(UniteAppreciation),
+            TImageEssai(284).U32(0, 3).U32(8, 500).U32(12, 80).U32(16, 37).U32(24, 12).Octets);
   // A full-length text.
   Remarque(4, 0, 0, 9, std::string(255, 'x'));
-  EXPECT_EQ(ImageCourante(UniteAppreciation), TImage(284).U32(0, 4).U32(12, 80).U32(24, 9).Texte(28, std::string(255, 'x')).Octets);
+  EXPECT_EQ(ImageCourante(UniteAppreciation),
+            TImageEssai(284).U32(0, 4).U32(12, 80).U32(24, 9).Texte(28, std::string(255, 'x')).Octets);
   EXPECT_EQ(SectionTable(UniteAppreciation).size(), 4u * 284);
 }
 
-TEST_F(TableAppreciationTest, RetainedRemarks)
-{
+TEST_F(TableAppreciationTest, RetainedRemarks) {
   static uint32_t lAvecClasse = 0;
   ProcedureEleveAvecClasseSurPeriode = [](uint32_t e, TDateTime, TDateTime) { return e == lAvecClasse; };
   lAvecClasse = Eleve;
@@ -86,11 +91,10 @@ TEST_F(TableAppreciationTest, RetainedRemarks)
   EXPECT_FALSE(AppreciationRetenue(99));
 }
 
-TEST_F(TableAppreciationTest, WalkersAndDeletes)
-{
-  Remarque(1, 0, 0, 1);         // class remark
-  Remarque(2, 0, 0, 4);         // class remark
-  Remarque(3, Eleve, 0, 2);     // pupil remark without service
+TEST_F(TableAppreciationTest, WalkersAndDeletes) {
+  Remarque(1, 0, 0, 1);      // class remark
+  Remarque(2, 0, 0, 4);      // class remark
+  Remarque(3, Eleve, 0, 2);  // pupil remark without service
   Remarque(4, Eleve, Service, 2);
   auto lCompter = [](bool (*aWalk)(TypeRappelTable, void*)) {
     uint32_t n = 0;

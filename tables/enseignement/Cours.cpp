@@ -19,52 +19,50 @@ namespace DC = DispositionCours;
 
 namespace Cours_detail {
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using G = GenreChampImage;
   auto C = [](uint16_t o) { return TypeSegmentIndex{o, 4, &ComparaisonCardinaux}; };
   const TypeSegmentIndex lGenre{DC::Genre, 1, &ComparaisonCaracteres};
-  return {"TableCours",
-          NumeroTable::Cours,
-          0x46,
-          DC::Taille,
-          84,
-          {{G::Copie, DC::Numero, 4, 4},
-           {G::Lien, DC::Matiere, 8, 4, NumeroTable::Matiere},
-           {G::Lien, DC::Professeur, 12, 4, NumeroTable::Professeur},
-           {G::Lien, DC::SecondProfesseur, 16, 4, NumeroTable::Professeur},
-           {G::Lien, DC::Classe, 20, 4, NumeroTable::Classe},
-           {G::Lien, DC::Groupe, 24, 4, NumeroTable::Groupe},
-           {G::Copie, DC::Place, 28, 9},
-           {G::Copie, DC::Semaines, 37, 7},
-           {G::Texte, DC::Texte, 44, 30},
-           {G::Copie, DC::SemainesMarquees, 75, 7},
-           {G::Copie, DC::Genre, 82, 1}},
-          {{false, {C(DC::Classe), C(DC::Groupe), C(DC::Place)}},
-           {false, {C(DC::Groupe), C(DC::Classe), C(DC::Place)}},
-           {false, {C(DC::Matiere), C(DC::Professeur), C(DC::Classe)}},
-           {false, {C(DC::Matiere), C(DC::Professeur), C(DC::Groupe)}},
-           {false, {{0, 4, &ComparaisonEntiers}}},
-           {false, {C(DC::Professeur), C(DC::Place), C(DC::Matiere)}},
-           {false, {C(DC::Matiere), C(DC::Classe)}},
-           {false, {C(DC::Matiere), C(DC::Groupe)}},
-           {false, {C(DC::Classe), C(DC::Groupe), C(DC::Place), C(DC::Matiere), C(DC::Professeur), C(DC::Duree), lGenre}},
-           {false, {C(DC::Professeur), C(DC::Matiere), C(DC::Place)}},
-           {false, {C(DC::Numero)}},
-           {false, {C(DC::Professeur), C(DC::Matiere), {DC::Place, 4, &ComparaisonCardinauxInverses}}},
-           {false, {lGenre, C(DC::Place)}}}};
+  return {
+      "TableCours",
+      NumeroTable::Cours,
+      0x46,
+      DC::Taille,
+      84,
+      {{G::Copie, DC::Numero, 4, 4},
+       {G::Lien, DC::Matiere, 8, 4, NumeroTable::Matiere},
+       {G::Lien, DC::Professeur, 12, 4, NumeroTable::Professeur},
+       {G::Lien, DC::SecondProfesseur, 16, 4, NumeroTable::Professeur},
+       {G::Lien, DC::Classe, 20, 4, NumeroTable::Classe},
+       {G::Lien, DC::Groupe, 24, 4, NumeroTable::Groupe},
+       {G::Copie, DC::Place, 28, 9},
+       {G::Copie, DC::Semaines, 37, 7},
+       {G::Texte, DC::Texte, 44, 30},
+       {G::Copie, DC::SemainesMarquees, 75, 7},
+       {G::Copie, DC::Genre, 82, 1}},
+      {{false, {C(DC::Classe), C(DC::Groupe), C(DC::Place)}},
+       {false, {C(DC::Groupe), C(DC::Classe), C(DC::Place)}},
+       {false, {C(DC::Matiere), C(DC::Professeur), C(DC::Classe)}},
+       {false, {C(DC::Matiere), C(DC::Professeur), C(DC::Groupe)}},
+       {false, {{0, 4, &ComparaisonEntiers}}},
+       {false, {C(DC::Professeur), C(DC::Place), C(DC::Matiere)}},
+       {false, {C(DC::Matiere), C(DC::Classe)}},
+       {false, {C(DC::Matiere), C(DC::Groupe)}},
+       {false, {C(DC::Classe), C(DC::Groupe), C(DC::Place), C(DC::Matiere), C(DC::Professeur), C(DC::Duree), lGenre}},
+       {false, {C(DC::Professeur), C(DC::Matiere), C(DC::Place)}},
+       {false, {C(DC::Numero)}},
+       {false, {C(DC::Professeur), C(DC::Matiere), {DC::Place, 4, &ComparaisonCardinauxInverses}}},
+       {false, {lGenre, C(DC::Place)}}}};
 }
 
 uint32_t ChampCours(uint16_t o) { return UniteCours.Valeur32(o); }
 uint32_t CourantCours() { return UniteCours.Existe() ? XiNumeroCourant(UniteCours.Handle()) : 0; }
 
-bool DansSemaines(const uint8_t* aSemaines, uint32_t aSemaine)
-{
+bool DansSemaines(const uint8_t* aSemaines, uint32_t aSemaine) {
   return aSemaine <= 55 && (aSemaines[aSemaine / 8] >> (aSemaine % 8) & 1) != 0;
 }
 
-std::set<uint32_t> Professeurs()
-{
+std::set<uint32_t> Professeurs() {
   std::set<uint32_t> s{ChampCours(DC::Professeur)};
   if (ChampCours(DC::SecondProfesseur) != 0) s.insert(ChampCours(DC::SecondProfesseur));
   return s;
@@ -80,19 +78,19 @@ struct TFiltreSemaine {
 
 // Keeps a course that runs in the week and, when cancelled or replaced, has no
 // substitute or standby course over it.
-bool GarderCours(const TFiltreSemaine& f)
-{
+bool GarderCours(const TFiltreSemaine& f) {
   const uint8_t* e = UniteCours.Enregistrement();
   if (!DansSemaines(e + DC::Semaines, f.Semaine)) return false;
-  if (f.ProfesseurFiltre != 0 && ChampCours(DC::Professeur) != f.ProfesseurFiltre && ChampCours(DC::SecondProfesseur) != f.ProfesseurFiltre) return false;
+  if (f.ProfesseurFiltre != 0 && ChampCours(DC::Professeur) != f.ProfesseurFiltre &&
+      ChampCours(DC::SecondProfesseur) != f.ProfesseurFiltre)
+    return false;
   if (!CoursAnnuleOuRemplaceEnSemaine(f.Semaine)) return true;
   uint32_t lAutre = 0;
   return !ExisteCoursDeGenreSurCours(GenreCours::Modifie, f.Semaine, f.TestProfesseur, lAutre) &&
          !ExisteCoursDeGenreSurCours(GenreCours::Permanence, f.Semaine, f.TestProfesseur, lAutre);
 }
 
-bool ParcourirSemaine(const std::vector<uint32_t>& aNumeros, const TFiltreSemaine& f)
-{
+bool ParcourirSemaine(const std::vector<uint32_t>& aNumeros, const TFiltreSemaine& f) {
   if (aNumeros.empty() || f.Semaine > 55) return false;
   bool r = false;
   UniteCours.EmpilerPosition();
@@ -105,8 +103,7 @@ bool ParcourirSemaine(const std::vector<uint32_t>& aNumeros, const TFiltreSemain
   return r;
 }
 
-std::vector<uint32_t> TousLesCours()
-{
+std::vector<uint32_t> TousLesCours() {
   std::vector<uint32_t> n;
   void* h = UniteCours.Handle();
   if (!h) return n;
@@ -123,13 +120,11 @@ TUniteCours UniteCours(Cours_detail::Description());
 
 void ViderEnregistrementCours(uint8_t* aEnregistrement) { std::memset(aEnregistrement, 0, DC::Taille); }
 
-bool CoursAvecCahierDeTexte(uint32_t aCours)
-{
+bool CoursAvecCahierDeTexte(uint32_t aCours) {
   return aCours != 0 && ProceduresCours.AvecCahierDeTexte && ProceduresCours.AvecCahierDeTexte(aCours);
 }
 
-bool MemesProfesseursCours(uint32_t aCoursA, uint32_t aCoursB)
-{
+bool MemesProfesseursCours(uint32_t aCoursA, uint32_t aCoursB) {
   if (aCoursA == 0 || aCoursB == 0 || !UniteCours.Existe()) return false;
   void* h = UniteCours.Handle();
   XiSauverPosition(h);
@@ -142,8 +137,7 @@ bool MemesProfesseursCours(uint32_t aCoursA, uint32_t aCoursB)
   return r;
 }
 
-int32_t EtatCours(uint32_t aCours)
-{
+int32_t EtatCours(uint32_t aCours) {
   if (!UniteCours.Existe()) return 7;
   void* h = UniteCours.Handle();
   XiSauverPosition(h);
@@ -169,7 +163,8 @@ int32_t EtatCours(uint32_t aCours)
           V(o, DC::Place) + V(o, DC::Duree) >= V(c.data(), DC::Place) + V(c.data(), DC::Duree))
         f |= 2;
       if (V(o, DC::Matiere) == V(c.data(), DC::Matiere)) f |= 0x80;
-      const bool lMemeTexte = o[DC::Texte] == c[DC::Texte] && std::memcmp(o + DC::Texte + 1, c.data() + DC::Texte + 1, o[DC::Texte] > 30 ? 30 : o[DC::Texte]) == 0;
+      const bool lMemeTexte = o[DC::Texte] == c[DC::Texte] && std::memcmp(o + DC::Texte + 1, c.data() + DC::Texte + 1,
+                                                                          o[DC::Texte] > 30 ? 30 : o[DC::Texte]) == 0;
       if (V(o, DC::Classe) == V(c.data(), DC::Classe) && V(o, DC::Groupe) == V(c.data(), DC::Groupe) && lMemeTexte &&
           MemesProfesseursCours(aCours, lOrigine))
         f |= 8;
@@ -185,8 +180,7 @@ int32_t EtatCours(uint32_t aCours)
   return lEtat;
 }
 
-uint8_t GenreDeCours(uint32_t aCours)
-{
+uint8_t GenreDeCours(uint32_t aCours) {
   if (!UniteCours.Existe()) return 0;
   UniteCours.EmpilerPosition();
   const uint8_t r = UniteCours.AllerA(aCours) ? UniteCours.Octet(DC::Genre) : 0;
@@ -194,48 +188,62 @@ uint8_t GenreDeCours(uint32_t aCours)
   return r;
 }
 
-void LibelleEtatCours(uint32_t aCours, uint32_t aSemaine, std::string& aTexte)
-{
+void LibelleEtatCours(uint32_t aCours, uint32_t aSemaine, std::string& aTexte) {
   aTexte.clear();
   switch (GenreDeCours(aCours)) {
-    case GenreCours::Annule: aTexte = TraduireCle("ZelCoursAnnule"); break;
+    case GenreCours::Annule:
+      aTexte = TraduireCle("ZelCoursAnnule");
+      break;
     case GenreCours::Modifie:
       switch (EtatCours(aCours)) {
-        case 0: aTexte = TraduireCle("ZelCoursATraiter"); break;
-        case 1: aTexte = TraduireCle("ZelCoursMaintenu"); break;
-        case 2: aTexte = TraduireCle("ZelCoursDeplace"); break;
+        case 0:
+          aTexte = TraduireCle("ZelCoursATraiter");
+          break;
+        case 1:
+          aTexte = TraduireCle("ZelCoursMaintenu");
+          break;
+        case 2:
+          aTexte = TraduireCle("ZelCoursDeplace");
+          break;
         case 4:
-        case 5: aTexte = TraduireCle("ZelCoursRemplacement"); break;
-        case 6: aTexte = TraduireCle("ZelCoursExceptionnel"); break;
-        default: aTexte = TraduireCle("ZelCoursModifie"); break;
+        case 5:
+          aTexte = TraduireCle("ZelCoursRemplacement");
+          break;
+        case 6:
+          aTexte = TraduireCle("ZelCoursExceptionnel");
+          break;
+        default:
+          aTexte = TraduireCle("ZelCoursModifie");
+          break;
       }
       break;
-    case GenreCours::Permanence: aTexte = TraduireCle("ZelCoursPermanence"); break;
+    case GenreCours::Permanence:
+      aTexte = TraduireCle("ZelCoursPermanence");
+      break;
     case GenreCours::Normal:
       if (CoursAnnuleOuRemplace(aCours, aSemaine)) {
         const bool lAbsence = ProceduresCours.AnnuleParAbsence && ProceduresCours.AnnuleParAbsence(aCours, aSemaine);
         aTexte = TraduireCle(lAbsence ? "ZelCoursAbsence" : "ZelCoursAnnule");
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-bool CoursEnSemaine(uint32_t aSemaine)
-{
+bool CoursEnSemaine(uint32_t aSemaine) {
   const uint8_t* e = UniteCours.Enregistrement();
   return e && DansSemaines(e + DC::SemainesMarquees, aSemaine);
 }
 
-bool CoursAnnuleOuRemplaceEnSemaine(uint32_t aSemaine)
-{
+bool CoursAnnuleOuRemplaceEnSemaine(uint32_t aSemaine) {
   const uint32_t n = CourantCours();
-  if (n == 0 || UniteCours.Octet(DC::Genre) != GenreCours::Normal || !ProceduresCours.AnnuleOuRemplaceEnSemaine) return false;
+  if (n == 0 || UniteCours.Octet(DC::Genre) != GenreCours::Normal || !ProceduresCours.AnnuleOuRemplaceEnSemaine)
+    return false;
   return ProceduresCours.AnnuleOuRemplaceEnSemaine(n, aSemaine);
 }
 
-bool CoursAnnuleOuRemplace(uint32_t aCours, uint32_t aSemaine)
-{
+bool CoursAnnuleOuRemplace(uint32_t aCours, uint32_t aSemaine) {
   if (!UniteCours.Existe()) return false;
   UniteCours.EmpilerPosition();
   const bool r = UniteCours.AllerA(aCours) && CoursAnnuleOuRemplaceEnSemaine(aSemaine);
@@ -243,8 +251,7 @@ bool CoursAnnuleOuRemplace(uint32_t aCours, uint32_t aSemaine)
   return r;
 }
 
-void LibelleProfesseursCours(int32_t aFormat, const std::string& aSeparateur, bool aAvecCivilite, std::string& aTexte)
-{
+void LibelleProfesseursCours(int32_t aFormat, const std::string& aSeparateur, bool aAvecCivilite, std::string& aTexte) {
   aTexte.clear();
   if (ChampCours(DC::Professeur) != 0) LibelleProfesseurDe(ChampCours(DC::Professeur), aAvecCivilite, aFormat, aTexte);
   if (ChampCours(DC::SecondProfesseur) != 0) {
@@ -256,67 +263,64 @@ void LibelleProfesseursCours(int32_t aFormat, const std::string& aSeparateur, bo
 
 bool PourChaqueCours(TypeRappelTable aRappel, void* aDonnees) { return UniteCours.PourChaque(0, aRappel, aDonnees); }
 
-bool PourChaqueCoursDeGenre(uint8_t aGenre, TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeGenre(uint8_t aGenre, TypeRappelTable aRappel, void* aDonnees) {
   return UniteCours.PourChaqueAvecCle(14, {{DC::Genre, 1, aGenre}}, aRappel, aDonnees);
 }
 
-bool PourChaqueCoursDeClasseToutesSemaines(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeClasseToutesSemaines(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
   return lClasse != 0 && UniteCours.PourChaqueAvecCle(2, {{DC::Classe, 4, lClasse}}, aRappel, aDonnees);
 }
 
-bool PourChaqueCoursDeGroupeToutesSemaines(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeGroupeToutesSemaines(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
   return lGroupe != 0 && UniteCours.PourChaqueAvecCle(3, {{DC::Groupe, 4, lGroupe}}, aRappel, aDonnees);
 }
 
-bool PourChaqueCoursDeClasse(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeClasse(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
   if (lClasse == 0) return false;
-  return ParcourirSemaine(UniteCours.NumerosAvecCle(2, {{DC::Classe, 4, lClasse}}), {aSemaine, false, 0, aRappel, aDonnees});
+  return ParcourirSemaine(UniteCours.NumerosAvecCle(2, {{DC::Classe, 4, lClasse}}),
+                          {aSemaine, false, 0, aRappel, aDonnees});
 }
 
-bool PourChaqueCoursDeGroupe(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeGroupe(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
   if (lGroupe == 0) return false;
-  return ParcourirSemaine(UniteCours.NumerosAvecCle(3, {{DC::Groupe, 4, lGroupe}}), {aSemaine, false, 0, aRappel, aDonnees});
+  return ParcourirSemaine(UniteCours.NumerosAvecCle(3, {{DC::Groupe, 4, lGroupe}}),
+                          {aSemaine, false, 0, aRappel, aDonnees});
 }
 
-bool PourChaqueCoursDeProfesseur(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeProfesseur(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
   if (lProfesseur == 0) return false;
   return ParcourirSemaine(TousLesCours(), {aSemaine, true, lProfesseur, aRappel, aDonnees});
 }
 
-bool PourChaqueCoursDeServiceClasse(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeServiceClasse(TypeRappelTable aRappel, void* aDonnees) {
   using namespace DispositionService;
   const uint32_t lClasse = UniteService.Valeur32(DispositionService::Classe);
   if (lClasse == 0) return false;
-  return UniteCours.PourChaqueAvecCle(4, {{DispositionCours::Matiere, 4, UniteService.Valeur32(DispositionService::Matiere)},
-                                          {DispositionCours::Professeur, 4, UniteService.Valeur32(DispositionService::Professeur)},
-                                          {DispositionCours::Classe, 4, lClasse}},
-                                      aRappel, aDonnees);
+  return UniteCours.PourChaqueAvecCle(
+      4,
+      {{DispositionCours::Matiere, 4, UniteService.Valeur32(DispositionService::Matiere)},
+       {DispositionCours::Professeur, 4, UniteService.Valeur32(DispositionService::Professeur)},
+       {DispositionCours::Classe, 4, lClasse}},
+      aRappel, aDonnees);
 }
 
-bool PourChaqueCoursDeServiceGroupe(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueCoursDeServiceGroupe(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteService.Valeur32(DispositionService::Groupe);
   if (lGroupe == 0) return false;
-  return UniteCours.PourChaqueAvecCle(5, {{DispositionCours::Matiere, 4, UniteService.Valeur32(DispositionService::Matiere)},
-                                          {DispositionCours::Professeur, 4, UniteService.Valeur32(DispositionService::Professeur)},
-                                          {DispositionCours::Groupe, 4, lGroupe}},
-                                      aRappel, aDonnees);
+  return UniteCours.PourChaqueAvecCle(
+      5,
+      {{DispositionCours::Matiere, 4, UniteService.Valeur32(DispositionService::Matiere)},
+       {DispositionCours::Professeur, 4, UniteService.Valeur32(DispositionService::Professeur)},
+       {DispositionCours::Groupe, 4, lGroupe}},
+      aRappel, aDonnees);
 }
 
-bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, uint32_t& aCours)
-{
+bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, uint32_t& aCours) {
   aCours = 0;
   if (CourantCours() == 0) return false;
   const uint32_t lDebut = ChampCours(DC::Place), lFin = ChampCours(DC::Place) + ChampCours(DC::Duree);
@@ -326,7 +330,8 @@ bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestPro
     if (!UniteCours.AllerA(n)) continue;
     const uint32_t p = ChampCours(DC::Place);
     if (p < lDebut || p >= lFin || !DansSemaines(UniteCours.Enregistrement() + DC::Semaines, aSemaine)) continue;
-    if (aTestProfesseur && (lProfesseur == 0 || (ChampCours(DC::Professeur) != lProfesseur && ChampCours(DC::SecondProfesseur) != lProfesseur)))
+    if (aTestProfesseur && (lProfesseur == 0 || (ChampCours(DC::Professeur) != lProfesseur &&
+                                                 ChampCours(DC::SecondProfesseur) != lProfesseur)))
       continue;
     aCours = n;
     break;
@@ -335,13 +340,11 @@ bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestPro
   return aCours != 0;
 }
 
-void TUniteCours::CascadeSuppression()
-{
+void TUniteCours::CascadeSuppression() {
   if (ProceduresCours.SupprimerDependances) ProceduresCours.SupprimerDependances(XiNumeroCourant(Handle()));
 }
 
-bool SupprimerCours()
-{
+bool SupprimerCours() {
   if (CoursAvecCahierDeTexte(CourantCours())) return false;
   UniteCours.Supprimer(CM_SUPPRIMER_COURS);
   return false;
@@ -349,8 +352,7 @@ bool SupprimerCours()
 
 bool OuvrirCours() { return UniteCours.Ouvrir(CM_OUVRIR_COURS); }
 
-void SupprimerCoursDePlaces(uint32_t aDebut, uint32_t aFin)
-{
+void SupprimerCoursDePlaces(uint32_t aDebut, uint32_t aFin) {
   if (!UniteCours.Existe() || aDebut >= aFin) return;
   UniteCours.EmpilerPosition();
   for (uint32_t n : TousLesCours()) {
@@ -361,8 +363,7 @@ void SupprimerCoursDePlaces(uint32_t aDebut, uint32_t aFin)
   UniteCours.DepilerPosition();
 }
 
-void SupprimerCoursDeDemiJournee(uint32_t aJour, bool aApresMidi)
-{
+void SupprimerCoursDeDemiJournee(uint32_t aJour, bool aApresMidi) {
   const TypeParametresBase& p = Parametres();
   if (p.PlacesParJour <= 0) return;
   const uint32_t P = static_cast<uint32_t>(p.PlacesParJour), H = static_cast<uint32_t>(p.PlaceDemiJournee);
@@ -372,8 +373,7 @@ void SupprimerCoursDeDemiJournee(uint32_t aJour, bool aApresMidi)
     SupprimerCoursDePlaces(aJour * P, aJour * P + H);
 }
 
-bool ExecuterOrdreCours(uint32_t aCode)
-{
+bool ExecuterOrdreCours(uint32_t aCode) {
   if (aCode != CM_OUVRIR_COURS) return false;
   return OuvrirCours();
 }

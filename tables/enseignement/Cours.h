@@ -19,10 +19,10 @@ constexpr uint8_t Normal = 0, Annule = 1, Modifie = 2, Permanence = 3;
 }
 
 class TUniteCours : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   void CascadeSuppression() override;
 };
 

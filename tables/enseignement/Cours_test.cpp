@@ -22,10 +22,10 @@ uint32_t Origine = 0;
 uint32_t Annule = 0;
 
 class TableCoursTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe})
+ protected:
+  void SetUp() override {
+    for (TUniteTable* u :
+         std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe})
       u->CreerTable();
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
     Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
@@ -34,14 +34,12 @@ protected:
     ProceduresCours.CoursOrigine = [](uint32_t) { return Origine; };
     ProceduresCours.AnnuleOuRemplaceEnSemaine = [](uint32_t c, uint32_t) { return c == Annule; };
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ProceduresCours = {};
     Origine = Annule = 0;
   }
-  std::vector<uint8_t> Cours(uint32_t aPlace, uint32_t aDuree, uint8_t aGenre = 0)
-  {
+  std::vector<uint8_t> Cours(uint32_t aPlace, uint32_t aDuree, uint8_t aGenre = 0) {
     std::vector<uint8_t> e(C::Taille, 0);
     EcrireU32(e, C::Professeur, Prof);
     EcrireU32(e, C::Classe, Classe);
@@ -59,8 +57,7 @@ protected:
 
 using namespace Cours_test_detail;
 
-TEST_F(TableCoursTest, ImageOf84Bytes)
-{
+TEST_F(TableCoursTest, ImageOf84Bytes) {
   std::vector<uint8_t> e(C::Taille, 0);
   EcrireU32(e, C::Numero, 0x11223344);
   EcrireU32(e, C::Matiere, 3);  // no subject table here: 0
@@ -77,7 +74,7 @@ TEST_F(TableCoursTest, ImageOf84Bytes)
   e[C::Genre] = 3;
   e[87] = 0xCC;  // not saved
   ASSERT_NE(InsererEnregistrement(UniteCours, 5, e), 0u);
-  TImage a(84);
+  TImageEssai a(84);
   a.U32(0, 5).U32(4, 0x11223344).U32(12, 70).U32(16, 71).U32(20, 80).U32(24, 90).U32(28, 45).U32(32, 2).U8(36, 2);
   for (int i = 0; i < 7; ++i) a.U8(37 + i, static_cast<uint8_t>(0xF0 + i)).U8(75 + i, static_cast<uint8_t>(0xE0 + i));
   a.Texte(44, std::string(30, 'T')).U8(82, 3);
@@ -91,8 +88,7 @@ TEST_F(TableCoursTest, ImageOf84Bytes)
   EXPECT_EQ(ImageCourante(UniteCours), a.U32(16, 0).Octets);
 }
 
-TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts)
-{
+TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts) {
   ASSERT_NE(TraduireCle("ZelCoursATraiter"), TraduireCle("ZelCoursMaintenu"));  // the texts tell the states apart
   const uint32_t o = InsererEnregistrement(UniteCours, 1, Cours(40, 4));
   Origine = o;
@@ -108,8 +104,7 @@ TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts)
       {60, 4, false, 2, "ZelCoursDeplace"},      // outside, same duration
       {60, 2, false, 3, "ZelCoursModifie"},      // outside, other duration
       {40, 4, true, 4, "ZelCoursRemplacement"},  // same place, other text
-      {41, 2, true, 5, "ZelCoursRemplacement"},
-      {60, 2, true, 7, "ZelCoursModifie"},
+      {41, 2, true, 5, "ZelCoursRemplacement"}, {60, 2, true, 7, "ZelCoursModifie"},
   };
   uint32_t lIdent = 10;
   for (const Cas& c : lCas) {
@@ -153,15 +148,16 @@ TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts)
   EXPECT_EQ(t, TraduireCle("ZelCoursAbsence"));
 }
 
-TEST_F(TableCoursTest, WeekWalks)
-{
+TEST_F(TableCoursTest, WeekWalks) {
   const uint32_t a = InsererEnregistrement(UniteCours, 1, Cours(40, 4));
   InsererEnregistrement(UniteCours, 2, Cours(60, 2));
   std::vector<uint8_t> s = Cours(41, 1, GenreCours::Modifie);
   InsererEnregistrement(UniteCours, 3, s);
   auto lIdents = [](uint32_t aSemaine) {
     std::vector<uint32_t> r;
-    PourChaqueCoursDeClasse(aSemaine, [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteCours.Ident()), false; }, &r);
+    PourChaqueCoursDeClasse(
+        aSemaine, [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteCours.Ident()), false; },
+        &r);
     return r;
   };
   ASSERT_TRUE(UniteClasse.AllerA(Classe));
@@ -178,18 +174,19 @@ TEST_F(TableCoursTest, WeekWalks)
   // Teacher walk: first or second teacher.
   ASSERT_TRUE(UniteProfesseur.AllerA(Prof));
   uint32_t n = 0;
-  PourChaqueCoursDeProfesseur(10, [](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
+  PourChaqueCoursDeProfesseur(
+      10, [](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
   EXPECT_EQ(n, 2u);
   n = 0;
-  PourChaqueCoursDeGenre(GenreCours::Modifie, [](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
+  PourChaqueCoursDeGenre(
+      GenreCours::Modifie, [](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
   EXPECT_EQ(n, 1u);
 }
 
-TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders)
-{
+TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders) {
   Parametres().PlacesParJour = 20;
   Parametres().PlaceDemiJournee = 10;
-  InsererEnregistrement(UniteCours, 1, Cours(48, 4));  // day 2, morning into afternoon
+  InsererEnregistrement(UniteCours, 1, Cours(48, 4));   // day 2, morning into afternoon
   InsererEnregistrement(UniteCours, 2, Cours(40, 10));  // day 2, whole morning
   InsererEnregistrement(UniteCours, 3, Cours(60, 2));   // day 3
   SupprimerCoursDeDemiJournee(2, true);
@@ -215,8 +212,7 @@ TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders)
   EXPECT_EQ(NombreCours(), 0u);
 }
 
-TEST_F(TableCoursTest, OpenOrdersRecreateTheTables)
-{
+TEST_F(TableCoursTest, OpenOrdersRecreateTheTables) {
   InsererEnregistrement(UniteCours, 1, Cours(40, 4));
   // Pushed through the registry the program's dispatcher uses.
   EXPECT_FALSE(ExecuterOrdreServeur(0x80460203, 0, 0, nullptr));
@@ -235,8 +231,7 @@ TEST_F(TableCoursTest, OpenOrdersRecreateTheTables)
   EXPECT_EQ(NombreAbsenceProfesseur(), 0u);
 }
 
-TEST_F(TableCoursTest, TeacherAbsencesImageAndUniqueKey)
-{
+TEST_F(TableCoursTest, TeacherAbsencesImageAndUniqueKey) {
   CreerTableAbsenceProfesseur();
   std::vector<uint8_t> e(DispositionAbsenceProfesseur::Taille, 0);
   EcrireU32(e, DispositionAbsenceProfesseur::Valeur1, static_cast<uint32_t>(-3));
@@ -244,7 +239,8 @@ TEST_F(TableCoursTest, TeacherAbsencesImageAndUniqueKey)
   EcrireU32(e, DispositionAbsenceProfesseur::Motif, 4);  // no reason table here: 0
   EcrireU32(e, DispositionAbsenceProfesseur::Professeur, Prof);
   ASSERT_NE(InsererEnregistrement(UniteAbsenceProfesseur, 9, e), 0u);
-  EXPECT_EQ(ImageCourante(UniteAbsenceProfesseur), TImage(20).U32(0, 9).U32(4, static_cast<uint32_t>(-3)).U32(8, 7).U32(16, 70).Octets);
+  EXPECT_EQ(ImageCourante(UniteAbsenceProfesseur),
+            TImageEssai(20).U32(0, 9).U32(4, static_cast<uint32_t>(-3)).U32(8, 7).U32(16, 70).Octets);
   EXPECT_EQ(InsererEnregistrement(UniteAbsenceProfesseur, 10, e), 0u);  // same teacher, reason, value 1
   EXPECT_EQ(StatutXi, XI_DOUBLON_INSERTION);
   EcrireU32(e, DispositionAbsenceProfesseur::Valeur1, 5);
@@ -259,8 +255,7 @@ TEST_F(TableCoursTest, TeacherAbsencesImageAndUniqueKey)
   EXPECT_EQ(UniteAbsenceProfesseur.Ident(), 9u);
 }
 
-TEST_F(TableCoursTest, EveryRoutineSafeWithoutTables)
-{
+TEST_F(TableCoursTest, EveryRoutineSafeWithoutTables) {
   for (TUniteTable* u : UnitesTables()) u->LibererTable();
   std::string t = "x";
   LibelleEtatCours(1, 10, t);
@@ -270,7 +265,8 @@ TEST_F(TableCoursTest, EveryRoutineSafeWithoutTables)
   EXPECT_FALSE(CoursEnSemaine(1));
   EXPECT_FALSE(SupprimerCours());
   SupprimerCoursDeDemiJournee(0, false);
-  EXPECT_FALSE(PourChaqueCoursDeClasse(10, [](void*) { return true; }, nullptr));
+  EXPECT_FALSE(PourChaqueCoursDeClasse(
+      10, [](void*) { return true; }, nullptr));
   EXPECT_FALSE(PourChaqueCours([](void*) { return true; }, nullptr));
   uint32_t c = 1;
   EXPECT_FALSE(ExisteCoursDeGenreSurCours(2, 10, false, c));

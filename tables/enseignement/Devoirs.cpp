@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "link/NetXi.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
-#include "link/NetXi.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Eleves.h"
@@ -17,8 +17,7 @@ namespace Devoirs_detail {
 namespace DD = DispositionDevoir;
 namespace DN = DispositionNoteDEleve;
 
-TypeDescriptionTable DescriptionDevoir()
-{
+TypeDescriptionTable DescriptionDevoir() {
   using G = GenreChampImage;
   return {"TableDevoir",
           NumeroTable::Devoir,
@@ -35,23 +34,22 @@ TypeDescriptionTable DescriptionDevoir()
           {}};
 }
 
-TypeDescriptionTable DescriptionNote()
-{
+TypeDescriptionTable DescriptionNote() {
   using G = GenreChampImage;
-  TypeDescriptionTable d{"TableNoteDEleve",
-                         NumeroTable::NoteDEleve,
-                         0x38,
-                         DN::Taille,
-                         12,
-                         {{G::Lien, DN::Eleve, 4, 4, NumeroTable::Eleve}, {G::Lien, DN::Devoir, 8, 4, NumeroTable::Devoir}},
-                         {{false, {{DN::Devoir, 4, &ComparaisonCardinaux}, {DN::Eleve, 4, &ComparaisonCardinaux}}},
-                          {false, {{DN::Eleve, 4, &ComparaisonCardinaux}, {DN::Devoir, 4, &ComparaisonCardinaux}}}}};
+  TypeDescriptionTable d{
+      "TableNoteDEleve",
+      NumeroTable::NoteDEleve,
+      0x38,
+      DN::Taille,
+      12,
+      {{G::Lien, DN::Eleve, 4, 4, NumeroTable::Eleve}, {G::Lien, DN::Devoir, 8, 4, NumeroTable::Devoir}},
+      {{false, {{DN::Devoir, 4, &ComparaisonCardinaux}, {DN::Eleve, 4, &ComparaisonCardinaux}}},
+       {false, {{DN::Eleve, 4, &ComparaisonCardinaux}, {DN::Devoir, 4, &ComparaisonCardinaux}}}}};
   d.SansIdent = true;
   return d;
 }
 
-ValeurNote Note16(const uint8_t* e, uint16_t o)
-{
+ValeurNote Note16(const uint8_t* e, uint16_t o) {
   ValeurNote v;
   std::memcpy(&v, e + o, 2);
   return v;
@@ -60,8 +58,7 @@ ValeurNote Note16(const uint8_t* e, uint16_t o)
 uint32_t CourantDevoir() { return UniteDevoir.Existe() ? XiNumeroCourant(UniteDevoir.Handle()) : 0; }
 
 // The assessment's date, record aDevoir; false when it does not load. Position kept.
-bool DateDevoir(uint32_t aDevoir, TDateTime& aDate)
-{
+bool DateDevoir(uint32_t aDevoir, TDateTime& aDate) {
   if (!UniteDevoir.Existe()) return false;
   UniteDevoir.EmpilerPosition();
   const bool r = UniteDevoir.AllerA(aDevoir);
@@ -74,8 +71,7 @@ bool DateDevoir(uint32_t aDevoir, TDateTime& aDate)
 TUniteDevoir UniteDevoir(Devoirs_detail::DescriptionDevoir());
 TUniteNoteDEleve UniteNoteDEleve(Devoirs_detail::DescriptionNote());
 
-bool TUniteDevoir::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode)
-{
+bool TUniteDevoir::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) {
   if (aMode == 2) return true;
   uint8_t s[80];
   TUniteTable::VersEnregistrementFichier(aEnregistrement, s, aTag, aMode);
@@ -88,18 +84,15 @@ bool TUniteDevoir::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* 
   return true;
 }
 
-void TUniteDevoir::VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage)
-{
+void TUniteDevoir::VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage) {
   TUniteTable::VersEnregistrementFichier(aEnregistrement, aImage, 0, 1);
 }
 
-void TUniteDevoir::AvantEcritureListee()
-{
+void TUniteDevoir::AvantEcritureListee() {
   if (ModeFichierProfesseur) Enregistrement()[DispositionDevoir::FichierProfesseur] = 1;
 }
 
-void TUniteNoteDEleve::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
-{
+void TUniteNoteDEleve::EcrireTable(TStream& aFlux, const TypeLongSet* aListe) {
   if (!aListe) return TUniteTable::EcrireTable(aFlux, aListe);
   void* h = Handle();
   if (!h) return;
@@ -115,8 +108,7 @@ void TUniteNoteDEleve::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
 }
 
 void MettreAJourSommesDevoirs(TypeSommesDevoirs& aSommes, ValeurNote aCoefficient, const ValeurNote aAnciens[3],
-                              const ValeurNote aNouveaux[3])
-{
+                              const ValeurNote aNouveaux[3]) {
   ValeurNoteLong* lSommes[3] = {&aSommes.Moyennes, &aSommes.EcartsDessus, &aSommes.EcartsDessous};
   const ValeurNoteLong c = aCoefficient;
   const bool lAncienNombre = NoteEstValeur(aAnciens[0]), lNouveauNombre = NoteEstValeur(aNouveaux[0]);
@@ -129,15 +121,15 @@ void MettreAJourSommesDevoirs(TypeSommesDevoirs& aSommes, ValeurNote aCoefficien
     if (!lNouveauNombre) aSommes.Poids = 0;
   } else if (lNouveauNombre) {
     for (int i = 0; i < 3; ++i)
-      *lSommes[i] = NoteAdditionnerLong(NoteEcartLong(*lSommes[i], NoteMultiplier(c, aAnciens[i])), NoteMultiplier(c, aNouveaux[i]));
+      *lSommes[i] = NoteAdditionnerLong(NoteEcartLong(*lSommes[i], NoteMultiplier(c, aAnciens[i])),
+                                        NoteMultiplier(c, aNouveaux[i]));
   } else {
     for (int i = 0; i < 3; ++i) *lSommes[i] = NoteEcartLong(*lSommes[i], NoteMultiplier(c, aAnciens[i]));
     aSommes.Poids = NoteEcartLong(aSommes.Poids, c);
   }
 }
 
-bool ReecrireDevoir()
-{
+bool ReecrireDevoir() {
   uint8_t* e = UniteDevoir.Enregistrement();
   if (!e || XiNumeroCourant(e) == 0) return false;
   XiModifier(e);
@@ -146,8 +138,7 @@ bool ReecrireDevoir()
 
 bool ModifierDevoir(const uint8_t* aNouveau) { return UniteDevoir.Modifier(CM_MODIFIER_DEVOIR, aNouveau); }
 
-bool ModifierNumeroServiceDevoir(uint32_t aService)
-{
+bool ModifierNumeroServiceDevoir(uint32_t aService) {
   uint8_t* e = UniteDevoir.Enregistrement();
   if (!e || !UniteService.Existe()) return false;
   UniteService.EmpilerPosition();
@@ -173,8 +164,7 @@ bool ModifierNumeroServiceDevoir(uint32_t aService)
   return r;
 }
 
-bool CalculerMoyenneEtEcartTypeDevoir()
-{
+bool CalculerMoyenneEtEcartTypeDevoir() {
   namespace DD = DispositionDevoir;
   uint8_t* e = UniteDevoir.Enregistrement();
   if (!e || XiNumeroCourant(e) == 0) return false;
@@ -190,7 +180,8 @@ bool CalculerMoyenneEtEcartTypeDevoir()
   const ValeurNote lAnciens[3] = {Devoirs_detail::Note16(e, DD::Moyenne), Devoirs_detail::Note16(e, DD::EcartDessus),
                                   Devoirs_detail::Note16(e, DD::EcartDessous)};
   ValeurNote lNouveaux[3] = {CalculerMoyenne(lListe, false, 256, 256, 0, 5120), 0, 0};
-  if (NoteEstValeur(lNouveaux[0]) && lListe.Nombre > 0) EcartsMoyens(lListe, lNouveaux[1], lNouveaux[2], lNouveaux[0], 0);
+  if (NoteEstValeur(lNouveaux[0]) && lListe.Nombre > 0)
+    EcartsMoyens(lListe, lNouveaux[1], lNouveaux[2], lNouveaux[0], 0);
   ListeNotesLiberer(lListe);
   std::vector<uint8_t> lNouveau(e, e + DD::Taille);
   for (int i = 0; i < 3; ++i) std::memcpy(lNouveau.data() + DD::Moyenne + 2 * i, &lNouveaux[i], 2);
@@ -205,22 +196,19 @@ bool CalculerMoyenneEtEcartTypeDevoir()
   return true;
 }
 
-void CalculerMoyenneDevoir(uint32_t aDevoir)
-{
+void CalculerMoyenneDevoir(uint32_t aDevoir) {
   if (aDevoir == 0 || !UniteDevoir.Existe()) return;
   UniteDevoir.EmpilerPosition();
   if (UniteDevoir.AllerA(aDevoir)) CalculerMoyenneEtEcartTypeDevoir();
   UniteDevoir.DepilerPosition();
 }
 
-bool DetruireDevoir()
-{
+bool DetruireDevoir() {
   UniteDevoir.Supprimer(CM_DETRUIRE_DEVOIR);
   return false;
 }
 
-bool SupprimerDevoir()
-{
+bool SupprimerDevoir() {
   uint8_t* e = UniteDevoir.Enregistrement();
   if (!e) return false;
   EmpilerCommande(CM_SUPPRIMER_DEVOIR);
@@ -242,8 +230,7 @@ bool SupprimerDevoir()
 
 void TUniteDevoir::CascadeSuppression() {}
 
-bool SupprimerNoteDEleve(bool aRecalculer)
-{
+bool SupprimerNoteDEleve(bool aRecalculer) {
   namespace DN = DispositionNoteDEleve;
   uint8_t* e = UniteNoteDEleve.Enregistrement();
   if (!e) return false;
@@ -272,20 +259,18 @@ bool SupprimerNoteDEleve(bool aRecalculer)
   return r;
 }
 
-bool PourChaqueNoteDeDevoir(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueNoteDeDevoir(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t d = Devoirs_detail::CourantDevoir();
   return d != 0 && UniteNoteDEleve.PourChaqueAvecCle(1, {{DispositionNoteDEleve::Devoir, 4, d}}, aRappel, aDonnees);
 }
 
-bool PourChaqueNoteDEleve(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueNoteDEleve(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
-  return lEleve != 0 && UniteNoteDEleve.PourChaqueAvecCle(2, {{DispositionNoteDEleve::Eleve, 4, lEleve}}, aRappel, aDonnees);
+  return lEleve != 0 &&
+         UniteNoteDEleve.PourChaqueAvecCle(2, {{DispositionNoteDEleve::Eleve, 4, lEleve}}, aRappel, aDonnees);
 }
 
-bool PourChaqueNoteDEleveSurPeriode(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin)
-{
+bool PourChaqueNoteDEleveSurPeriode(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
   const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
   if (aFin == 0 || lEleve == 0) return false;
   bool r = false;
@@ -293,7 +278,8 @@ bool PourChaqueNoteDEleveSurPeriode(TypeRappelTable aRappel, void* aDonnees, TDa
   UniteDevoir.EmpilerPosition();
   for (uint32_t n : UniteNoteDEleve.NumerosAvecCle(2, {{DispositionNoteDEleve::Eleve, 4, lEleve}})) {
     TDateTime d;
-    if (!UniteNoteDEleve.AllerA(n) || !UniteDevoir.AllerA(UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir))) continue;
+    if (!UniteNoteDEleve.AllerA(n) || !UniteDevoir.AllerA(UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir)))
+      continue;
     std::memcpy(&d, UniteDevoir.Enregistrement() + DispositionDevoir::Date, 8);
     if (d >= aDebut && d <= aFin && (r = aRappel(aDonnees))) break;
   }
@@ -302,15 +288,13 @@ bool PourChaqueNoteDEleveSurPeriode(TypeRappelTable aRappel, void* aDonnees, TDa
   return r;
 }
 
-uint32_t NombreNotesDEleveSurPeriode(TDateTime aDebut, TDateTime aFin)
-{
+uint32_t NombreNotesDEleveSurPeriode(TDateTime aDebut, TDateTime aFin) {
   uint32_t n = 0;
   PourChaqueNoteDEleveSurPeriode([](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n, aDebut, aFin);
   return n;
 }
 
-bool AjouterNoteAListe(void* aListe)
-{
+bool AjouterNoteAListe(void* aListe) {
   const uint8_t* e = UniteNoteDEleve.Enregistrement();
   if (!e) return false;
   ListeNotesAjouter(Devoirs_detail::Note16(e, DispositionNoteDEleve::Note), 256, false, false, false, 5120, false,

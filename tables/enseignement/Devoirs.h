@@ -18,19 +18,19 @@ constexpr uint16_t Note = 4, Eleve = 8, Devoir = 12, Taille = 16;
 }
 
 class TUniteDevoir : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   // Order record: the local bytes left out, the fields after them moved up.
   bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) override;
   void VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage) override;
 
-protected:
+ protected:
   void AvantEcritureListee() override;  // teacher file: flag set
   void CascadeSuppression() override;
 };
 
 class TUniteNoteDEleve : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   // A list holds record numbers, written in list order.
   void EcrireTable(TStream& aFlux, const TypeLongSet* aListe) override;
@@ -41,8 +41,7 @@ extern TUniteNoteDEleve UniteNoteDEleve;
 VESTRAL_ROUTINES_TABLE(Devoir, UniteDevoir)
 VESTRAL_ROUTINES_TABLE(NoteDEleve, UniteNoteDEleve)
 inline bool TrouverDevoir(uint32_t aIdent) { return UniteDevoir.Trouver(aIdent); }
-inline void VersEnregistrementSectionDevoir(uint8_t* aEnregistrement, uint8_t* aImage)
-{
+inline void VersEnregistrementSectionDevoir(uint8_t* aEnregistrement, uint8_t* aImage) {
   UniteDevoir.VersEnregistrementSection(aEnregistrement, aImage);
 }
 

@@ -20,10 +20,10 @@ namespace DN = DispositionNoteDEleve;
 ValeurNote N(double v) { return NoteDepuisReel(v); }
 
 class TableDevoirTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteDevoir, &UniteNoteDEleve, &UniteEleve, &UniteService})
+ protected:
+  void SetUp() override {
+    for (TUniteTable* u :
+         std::initializer_list<TUniteTable*>{&UniteDevoir, &UniteNoteDEleve, &UniteEleve, &UniteService})
       u->CreerTable();
     Service = InsererEnregistrement(UniteService, 37, {});
     for (uint32_t i = 0; i < 4; ++i) Eleves[i] = InsererEnregistrement(UniteEleve, 500 + i, {});
@@ -38,14 +38,12 @@ protected:
     EcrireDouble(d, DD::Date, 46100);
     Devoir2 = InsererEnregistrement(UniteDevoir, 41, d);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ModeFichierProfesseur = false;
     ProceduresDevoirs = {};
   }
-  uint32_t Note(uint32_t aEleve, uint32_t aDevoir, ValeurNote aNote)
-  {
+  uint32_t Note(uint32_t aEleve, uint32_t aDevoir, ValeurNote aNote) {
     std::vector<uint8_t> e(DN::Taille, 0);
     std::memcpy(e.data() + DN::Note, &aNote, 2);
     EcrireU32(e, DN::Eleve, aEleve);
@@ -55,8 +53,7 @@ protected:
     XiInserer(b);
     return StatutXi == XI_TROUVE ? XiNumeroCourant(b) : 0;
   }
-  ValeurNote Stat(uint16_t o)
-  {
+  ValeurNote Stat(uint16_t o) {
     ValeurNote v;
     std::memcpy(&v, UniteDevoir.Enregistrement() + o, 2);
     return v;
@@ -68,20 +65,20 @@ protected:
 
 using namespace Devoirs_test_detail;
 
-TEST_F(TableDevoirTest, SectionRecordAgainstOrderRecord)
-{
+TEST_F(TableDevoirTest, SectionRecordAgainstOrderRecord) {
   ASSERT_TRUE(UniteDevoir.AllerA(Devoir));
   uint8_t* e = UniteDevoir.Enregistrement();
   std::vector<uint8_t> v(e, e + DD::Taille);
   EcrireTexte(v, DD::TexteCourt, "DS1");
-  for (int i = 0; i < 13; ++i) v[DD::Moyenne + i] = static_cast<uint8_t>(0x10 + i);  // statistics, options, local bytes, flag
+  for (int i = 0; i < 13; ++i)
+    v[DD::Moyenne + i] = static_cast<uint8_t>(0x10 + i);  // statistics, options, local bytes, flag
   EcrireTexte(v, DD::Commentaire, "Chapitre 3");
   v[DD::Mot] = 0x21, v[DD::Mot + 1] = 0x22, v[DD::OctetA] = 0x23, v[DD::OctetB] = 0x24;
   v[DD::Libre] = 0xEE;  // memory only
   EcrireU32(v, DD::ValeurA, 0x31323334);
   EcrireU32(v, DD::ValeurB, 0x41424344);
   std::memcpy(e, v.data(), v.size());
-  TImage s(80);
+  TImageEssai s(80);
   s.U32(0, 40).U32(4, 37).Double(8, 46010).U8(16, 0).U8(17, 2).Texte(18, "DS1");
   for (int i = 0; i < 13; ++i) s.U8(30 + i, static_cast<uint8_t>(0x10 + i));
   s.Texte(43, "Chapitre 3").U8(64, 0x21).U8(65, 0x22).U8(66, 0x23).U8(67, 0x24).U32(72, 0x31323334).U32(76, 0x41424344);
@@ -89,7 +86,7 @@ TEST_F(TableDevoirTest, SectionRecordAgainstOrderRecord)
   VersEnregistrementSectionDevoir(e, lSection.data());
   EXPECT_EQ(lSection, s.Octets);
   VersEnregistrementFichierDevoir(e, lOrdre.data(), 0, 1);
-  TImage o(80);
+  TImageEssai o(80);
   std::memcpy(o.Octets.data(), s.Octets.data(), 40);
   o.U8(40, 0x1C).Texte(41, "Chapitre 3").U8(62, 0x21).U8(63, 0x22).U8(64, 0x23).U8(65, 0x24);
   o.U32(72, 0x31323334).U32(76, 0x41424344);
@@ -106,8 +103,7 @@ TEST_F(TableDevoirTest, SectionRecordAgainstOrderRecord)
   EXPECT_EQ(t[42], 1);
 }
 
-TEST_F(TableDevoirTest, AverageAndMeanDeviations)
-{
+TEST_F(TableDevoirTest, AverageAndMeanDeviations) {
   ASSERT_TRUE(UniteDevoir.AllerA(Devoir));
   EXPECT_TRUE(CalculerMoyenneEtEcartTypeDevoir());
   EXPECT_FALSE(NoteEstValeur(Stat(DD::Moyenne)));  // no mark: a special mark
@@ -137,8 +133,7 @@ TEST_F(TableDevoirTest, AverageAndMeanDeviations)
   EXPECT_EQ(Stat(DD::EcartDessous), 0);
 }
 
-TEST_F(TableDevoirTest, RunningSumsOfTheTeachersRelation)
-{
+TEST_F(TableDevoirTest, RunningSumsOfTheTeachersRelation) {
   const ValeurNote c = N(2);
   const ValeurNote lAucune[3] = {NOTE_SANS_RESULTAT, 0, 0};
   const ValeurNote a[3] = {N(10), N(2), N(1)}, b[3] = {N(12), N(3), N(4)};
@@ -171,8 +166,7 @@ TEST_F(TableDevoirTest, RunningSumsOfTheTeachersRelation)
   EXPECT_EQ(lRelation.Poids, c);
 }
 
-TEST_F(TableDevoirTest, MarksOverAPeriodAndTheirSection)
-{
+TEST_F(TableDevoirTest, MarksOverAPeriodAndTheirSection) {
   const uint32_t a = Note(Eleves[0], Devoir2, N(10));
   const uint32_t b = Note(Eleves[0], Devoir, N(11));
   Note(Eleves[1], Devoir, N(12));
@@ -184,7 +178,10 @@ TEST_F(TableDevoirTest, MarksOverAPeriodAndTheirSection)
   // By assessment without a list; the listed record numbers in list order.
   const std::string s = SectionTable(UniteNoteDEleve);
   ASSERT_EQ(s.size(), 36u);
-  EXPECT_EQ(s.substr(0, 12), std::string(reinterpret_cast<const char*>(TImage(12).U8(0, 0).U8(1, 11).U32(4, 500).U32(8, 40).Octets.data()), 12));
+  EXPECT_EQ(
+      s.substr(0, 12),
+      std::string(
+          reinterpret_cast<const char*>(TImageEssai(12).U8(0, 0).U8(1, 11).U32(4, 500).U32(8, 40).Octets.data()), 12));
   TypeLongSet l;
   LongSetAjouter(a, l);
   LongSetAjouter(b, l);
@@ -195,8 +192,7 @@ TEST_F(TableDevoirTest, MarksOverAPeriodAndTheirSection)
   LongSetLiberer(l);
 }
 
-TEST_F(TableDevoirTest, DeleteOrders)
-{
+TEST_F(TableDevoirTest, DeleteOrders) {
   Note(Eleves[0], Devoir, N(10));
   Note(Eleves[1], Devoir, N(12));
   Note(Eleves[0], Devoir2, N(12));
@@ -218,7 +214,7 @@ TEST_F(TableDevoirTest, DeleteOrders)
   EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>{1});
   EXPECT_EQ(lien.Requetes[1].Code, 0x80340201u);
   EXPECT_EQ(lien.Requetes[1].Valeur, 41u);
-  EXPECT_EQ(lien.Requetes[1].Donnees, TImage(4).U32(0, 37).Octets);
+  EXPECT_EQ(lien.Requetes[1].Donnees, TImageEssai(4).U32(0, 37).Octets);
   EXPECT_EQ(UniteNoteDEleve.Nombre(), 1u);
 
   for (TUniteTable* u : UnitesTables()) u->LibererTable();

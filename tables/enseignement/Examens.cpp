@@ -11,17 +11,21 @@ namespace DE = DispositionExamenScolaire;
 namespace DR = DispositionRelationExamenScolaireMetaMatiere;
 namespace DO = DispositionOrientationEleve;
 
-TypeDescriptionTable DescriptionExamen()
-{
+TypeDescriptionTable DescriptionExamen() {
   using G = GenreChampImage;
-  return {"TableExamenScolaire", NumeroTable::ExamenScolaire, 0x02, DE::Taille, 208,
-          {{G::Texte, DE::Code, 4, 20}, {G::Texte, DE::Nom, 25, 50}, {G::Texte, DE::TexteA, 76, 80},
+  return {"TableExamenScolaire",
+          NumeroTable::ExamenScolaire,
+          0x02,
+          DE::Taille,
+          208,
+          {{G::Texte, DE::Code, 4, 20},
+           {G::Texte, DE::Nom, 25, 50},
+           {G::Texte, DE::TexteA, 76, 80},
            {G::Texte, DE::TexteB, 157, 50}},
           {{false, {{DE::Code, 21, &ComparaisonString}}}}};
 }
 
-TypeDescriptionTable DescriptionRelation()
-{
+TypeDescriptionTable DescriptionRelation() {
   using G = GenreChampImage;
   return {"TableRelationExamenScolaireMetaMatiere",
           NumeroTable::RelationExamenScolaireMetaMatiere,
@@ -37,8 +41,7 @@ TypeDescriptionTable DescriptionRelation()
            {false, {{DR::Examen, 4, &ComparaisonCardinaux}, {DR::ValeurV, 4, &ComparaisonEntiers}}}}};
 }
 
-TypeDescriptionTable DescriptionOrientation()
-{
+TypeDescriptionTable DescriptionOrientation() {
   using G = GenreChampImage;
   // The links load the linked record as it stands: writing moves those tables.
   return {"TableOrientationEleve",
@@ -65,8 +68,7 @@ TUniteTable UniteExamenScolaire(Examens_detail::DescriptionExamen());
 TUniteTable UniteRelationExamenScolaireMetaMatiere(Examens_detail::DescriptionRelation());
 TUniteTable UniteOrientationEleve(Examens_detail::DescriptionOrientation());
 
-bool PourChaqueMetaMatiereDExamenScolaire(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueMetaMatiereDExamenScolaire(TypeRappelTable aRappel, void* aDonnees) {
   namespace DR = DispositionRelationExamenScolaireMetaMatiere;
   const uint32_t lExamen = UniteExamenScolaire.Existe() ? XiNumeroCourant(UniteExamenScolaire.Handle()) : 0;
   if (lExamen == 0) return false;
@@ -87,9 +89,8 @@ bool PourChaqueMetaMatiereDExamenScolaire(TypeRappelTable aRappel, void* aDonnee
   return r;
 }
 
-bool PourChaqueOrientationDEleve(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueOrientationDEleve(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
-  return lEleve != 0 &&
-         UniteOrientationEleve.PourChaqueAvecCle(2, {{DispositionOrientationEleve::Eleve, 4, lEleve}}, aRappel, aDonnees);
+  return lEleve != 0 && UniteOrientationEleve.PourChaqueAvecCle(2, {{DispositionOrientationEleve::Eleve, 4, lEleve}},
+                                                                aRappel, aDonnees);
 }

@@ -15,15 +15,14 @@ namespace DR = DispositionRelationExamenScolaireMetaMatiere;
 namespace DO = DispositionOrientationEleve;
 
 class TableExamenTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteExamenScolaire, &UniteRelationExamenScolaireMetaMatiere,
-                                                              &UniteOrientationEleve, &UniteMetaMatiere, &UniteEleve})
+ protected:
+  void SetUp() override {
+    for (TUniteTable* u :
+         std::initializer_list<TUniteTable*>{&UniteExamenScolaire, &UniteRelationExamenScolaireMetaMatiere,
+                                             &UniteOrientationEleve, &UniteMetaMatiere, &UniteEleve})
       u->CreerTable();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
   TCaptureLien lien{false};
@@ -32,18 +31,23 @@ protected:
 
 using namespace Examens_test_detail;
 
-TEST_F(TableExamenTest, ExamsAndTheirMetaSubjects)
-{
+TEST_F(TableExamenTest, ExamsAndTheirMetaSubjects) {
   std::vector<uint8_t> e(DE::Taille, 0);
   EcrireTexte(e, DE::Code, "DNB");
   EcrireTexte(e, DE::Nom, "Diplome national du brevet");
   EcrireTexte(e, DE::TexteA, std::string(80, 'a'));
   EcrireTexte(e, DE::TexteB, "b");
   const uint32_t x = InsererEnregistrement(UniteExamenScolaire, 2, e);
-  EXPECT_EQ(ImageCourante(UniteExamenScolaire), TImage(208).U32(0, 2).Texte(4, "DNB").Texte(25, "Diplome national du brevet")
-                                                    .Texte(76, std::string(80, 'a')).Texte(157, "b").Octets);
+  EXPECT_EQ(ImageCourante(UniteExamenScolaire), TImageEssai(208)
+                                                    .U32(0, 2)
+                                                    .Texte(4, "DNB")
+                                                    .Texte(25, "Diplome national du brevet")
+                                                    .Texte(76, std::string(80, 'a'))
+                                                    .Texte(157, "b")
+                                                    .Octets);
   const uint32_t y = InsererEnregistrement(UniteExamenScolaire, 3, {});
-  const uint32_t m1 = InsererEnregistrement(UniteMetaMatiere, 10, {}), m2 = InsererEnregistrement(UniteMetaMatiere, 11, {});
+  const uint32_t m1 = InsererEnregistrement(UniteMetaMatiere, 10, {}),
+                 m2 = InsererEnregistrement(UniteMetaMatiere, 11, {});
   auto lRelation = [&](uint32_t aIdent, uint32_t aMeta, uint32_t aV) {
     std::vector<uint8_t> r(DR::Taille, 0);
     EcrireU32(r, DR::Examen, x);
@@ -55,12 +59,14 @@ TEST_F(TableExamenTest, ExamsAndTheirMetaSubjects)
   };
   lRelation(20, m2, 2);
   lRelation(21, m1, 1);
-  EXPECT_EQ(ImageCourante(UniteRelationExamenScolaireMetaMatiere),
-            TImage(24).U32(0, 21).U32(4, 2).U32(8, 10).U32(12, 1).Texte(16, "FRA").U8(20, 5).U8(22, 6).U8(23, 7).Octets);
+  EXPECT_EQ(
+      ImageCourante(UniteRelationExamenScolaireMetaMatiere),
+      TImageEssai(24).U32(0, 21).U32(4, 2).U32(8, 10).U32(12, 1).Texte(16, "FRA").U8(20, 5).U8(22, 6).U8(23, 7).Octets);
   std::vector<uint32_t> lMetas;
   ASSERT_TRUE(UniteExamenScolaire.AllerA(x));
   PourChaqueMetaMatiereDExamenScolaire(
-      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteMetaMatiere.Ident()), false; }, &lMetas);
+      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteMetaMatiere.Ident()), false; },
+      &lMetas);
   EXPECT_EQ(lMetas, (std::vector<uint32_t>{10, 11}));  // by value V
   // A deleted meta-subject: written as 0, no meta-subject current in the walk.
   ASSERT_TRUE(UniteMetaMatiere.AllerA(m1));
@@ -69,14 +75,14 @@ TEST_F(TableExamenTest, ExamsAndTheirMetaSubjects)
   EXPECT_EQ(ImageCourante(UniteRelationExamenScolaireMetaMatiere)[8], 0);
   lMetas.clear();
   PourChaqueMetaMatiereDExamenScolaire(
-      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteMetaMatiere.Ident()), false; }, &lMetas);
+      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteMetaMatiere.Ident()), false; },
+      &lMetas);
   EXPECT_EQ(lMetas, (std::vector<uint32_t>{0, 11}));
   ASSERT_TRUE(UniteExamenScolaire.AllerA(y));
   EXPECT_FALSE(PourChaqueMetaMatiereDExamenScolaire([](void*) { return true; }, nullptr));
 }
 
-TEST_F(TableExamenTest, OrientationWishes)
-{
+TEST_F(TableExamenTest, OrientationWishes) {
   const uint32_t a = InsererEnregistrement(UniteEleve, 500, {}), b = InsererEnregistrement(UniteEleve, 501, {});
   InsererEnregistrement(UniteEleve, 502, {});
   std::vector<uint8_t> w(DO::Taille, 0);
@@ -90,7 +96,11 @@ TEST_F(TableExamenTest, OrientationWishes)
   TMemoryStream f;
   ASSERT_TRUE(UniteOrientationEleve.Trouver(31));
   EcrireEnregistrementOrientationEleve(f);
-  EXPECT_EQ(f.Texte(), std::string(reinterpret_cast<const char*>(TImage(48).U32(0, 31).U8(4, 1).U32(8, 500).U8(12, 2).U32(16, 3).U8(44, 4).Octets.data()), 48));
+  EXPECT_EQ(
+      f.Texte(),
+      std::string(reinterpret_cast<const char*>(
+                      TImageEssai(48).U32(0, 31).U8(4, 1).U32(8, 500).U8(12, 2).U32(16, 3).U8(44, 4).Octets.data()),
+                  48));
   EXPECT_EQ(UniteEleve.Ident(), 500u);  // the pupil table moved to the wish's pupil
   uint32_t n = 0;
   PourChaqueOrientationDEleve([](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);

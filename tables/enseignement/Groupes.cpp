@@ -13,28 +13,32 @@
 namespace Groupes_detail {
 namespace R = DispositionRelationGroupeEleve;
 
-TypeDescriptionTable DescriptionGroupe()
-{
+TypeDescriptionTable DescriptionGroupe() {
   using namespace DispositionGroupe;
   using G = GenreChampImage;
-  return {"TableGroupe", NumeroTable::Groupe, 0x14, Taille, 24,
-          {{G::Texte, Nom, 4, 16}, {G::Copie, DrapeauA, 21, 3}}, {}};
+  return {
+      "TableGroupe", NumeroTable::Groupe, 0x14, Taille, 24, {{G::Texte, Nom, 4, 16}, {G::Copie, DrapeauA, 21, 3}}, {}};
 }
 
-TypeDescriptionTable DescriptionRelation()
-{
+TypeDescriptionTable DescriptionRelation() {
   using G = GenreChampImage;
-  return {"TableRelationGroupeEleve",
-          NumeroTable::RelationGroupeEleve,
-          0x37,
-          R::Taille,
-          32,
-          {{G::Lien, R::Groupe, 4, 4, NumeroTable::Groupe},
-           {G::Lien, R::Eleve, 8, 4, NumeroTable::Eleve},
-           {G::Copie, R::Debut, 16, 16}},
-          {{false, {{R::Groupe, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}, {R::Eleve, 4, &ComparaisonCardinaux}}},
-           {false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}, {R::Groupe, 4, &ComparaisonCardinaux}}},
-           {false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Groupe, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}}}}};
+  return {
+      "TableRelationGroupeEleve",
+      NumeroTable::RelationGroupeEleve,
+      0x37,
+      R::Taille,
+      32,
+      {{G::Lien, R::Groupe, 4, 4, NumeroTable::Groupe},
+       {G::Lien, R::Eleve, 8, 4, NumeroTable::Eleve},
+       {G::Copie, R::Debut, 16, 16}},
+      {{false,
+        {{R::Groupe, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}, {R::Eleve, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}, {R::Groupe, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{R::Eleve, 4, &ComparaisonCardinaux},
+         {R::Groupe, 4, &ComparaisonCardinaux},
+         {R::Fin, 8, &ComparaisonDates}}}}};
 }
 
 struct TPeriode {
@@ -43,8 +47,7 @@ struct TPeriode {
   TDateTime Debut, Fin;
 };
 
-TPeriode LirePeriode()
-{
+TPeriode LirePeriode() {
   const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
   TPeriode p{};
   if (!e) return p;
@@ -58,9 +61,8 @@ TPeriode LirePeriode()
 
 // Memberships of index aIndex from key (aPremier, aFin, [aSecond]) while the
 // first field (and the second, when given) match; in index order.
-std::vector<TPeriode> Chercher(uint32_t aIndex, uint16_t aChamp1, uint32_t aValeur1, uint16_t aChamp2, uint32_t aValeur2,
-                               TDateTime aFinMinimale, bool aAvecSecond)
-{
+std::vector<TPeriode> Chercher(uint32_t aIndex, uint16_t aChamp1, uint32_t aValeur1, uint16_t aChamp2,
+                               uint32_t aValeur2, TDateTime aFinMinimale, bool aAvecSecond) {
   std::vector<TPeriode> r;
   uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
   if (!e) return r;
@@ -82,23 +84,21 @@ std::vector<TPeriode> Chercher(uint32_t aIndex, uint16_t aChamp1, uint32_t aVale
   return r;
 }
 
-std::vector<TPeriode> DeEleveEtGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aFinMinimale)
-{
+std::vector<TPeriode> DeEleveEtGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aFinMinimale) {
   return Chercher(4, R::Eleve, aEleve, R::Groupe, aGroupe, aFinMinimale, true);
 }
 
-bool ModifierPeriode(const TPeriode& p, TDateTime aDebut, TDateTime aFin)
-{
+bool ModifierPeriode(const TPeriode& p, TDateTime aDebut, TDateTime aFin) {
   if (!UniteRelationGroupeEleve.AllerA(p.Numero)) return false;
-  std::vector<uint8_t> e(UniteRelationGroupeEleve.Enregistrement(), UniteRelationGroupeEleve.Enregistrement() + R::Taille);
+  std::vector<uint8_t> e(UniteRelationGroupeEleve.Enregistrement(),
+                         UniteRelationGroupeEleve.Enregistrement() + R::Taille);
   std::memcpy(e.data() + R::Debut, &aDebut, 8);
   std::memcpy(e.data() + R::Fin, &aFin, 8);
   return ModifierRelationGroupeEleve(e.data());
 }
 
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aGroupe, TypeRappelTable aRappel,
-               void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin)
-{
+               void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
   std::vector<uint32_t> lNumeros;
   std::set<uint32_t> lEnsemble;
   for (const TPeriode& p : aPeriodes) {
@@ -127,13 +127,11 @@ using namespace Groupes_detail;
 TUniteGroupe UniteGroupe(Groupes_detail::DescriptionGroupe());
 TUniteRelationGroupeEleve UniteRelationGroupeEleve(Groupes_detail::DescriptionRelation());
 
-void TUniteGroupe::AvantEcritureListee()
-{
+void TUniteGroupe::AvantEcritureListee() {
   if (ModeFichierProfesseur) Enregistrement()[DispositionGroupe::DrapeauA] = 1;
 }
 
-std::vector<uint8_t> TUniteRelationGroupeEleve::RequeteCreation(const uint8_t* aEnregistrement)
-{
+std::vector<uint8_t> TUniteRelationGroupeEleve::RequeteCreation(const uint8_t* aEnregistrement) {
   std::vector<uint8_t> lImage = TUniteTable::RequeteCreation(aEnregistrement);
   std::vector<uint8_t> r(24);
   std::memcpy(r.data(), lImage.data() + 4, 8);
@@ -141,14 +139,12 @@ std::vector<uint8_t> TUniteRelationGroupeEleve::RequeteCreation(const uint8_t* a
   return r;
 }
 
-bool ModifierGenreNotationGroupe(uint8_t aGenre)
-{
+bool ModifierGenreNotationGroupe(uint8_t aGenre) {
   if (!UniteGroupe.Existe() || UniteGroupe.Octet(DispositionGroupe::GenreNotation) == aGenre) return false;
   return UniteGroupe.ModifierChamp(CM_MODIFIER_GENRE_NOTATION_GROUPE, DispositionGroupe::GenreNotation, &aGenre, 1);
 }
 
-bool DefinirMarqueGroupe(uint8_t aValeur)
-{
+bool DefinirMarqueGroupe(uint8_t aValeur) {
   uint8_t* e = UniteGroupe.Enregistrement();
   if (!e || XiNumeroCourant(e) == 0) return false;
   e[DispositionGroupe::Marque] = aValeur;
@@ -156,8 +152,7 @@ bool DefinirMarqueGroupe(uint8_t aValeur)
   return StatutXi == XI_AUCUN;
 }
 
-bool DefinirMarqueGroupeDe(uint32_t aGroupe, uint8_t aValeur)
-{
+bool DefinirMarqueGroupeDe(uint32_t aGroupe, uint8_t aValeur) {
   if (!UniteGroupe.Existe()) return false;
   UniteGroupe.EmpilerPosition();
   const bool r = UniteGroupe.AllerA(aGroupe) && DefinirMarqueGroupe(aValeur);
@@ -165,8 +160,7 @@ bool DefinirMarqueGroupeDe(uint32_t aGroupe, uint8_t aValeur)
   return r;
 }
 
-bool CreerRelationGroupeEleve(uint32_t aGroupe, uint32_t aEleve, TDateTime aDebut, TDateTime aFin)
-{
+bool CreerRelationGroupeEleve(uint32_t aGroupe, uint32_t aEleve, TDateTime aDebut, TDateTime aFin) {
   std::vector<uint8_t> e(R::Taille, 0);
   std::memcpy(e.data() + R::Groupe, &aGroupe, 4);
   std::memcpy(e.data() + R::Eleve, &aEleve, 4);
@@ -178,20 +172,17 @@ bool CreerRelationGroupeEleve(uint32_t aGroupe, uint32_t aEleve, TDateTime aDebu
   return UniteRelationGroupeEleve.Creer(CM_CREER_RELATION_GROUPE_ELEVE, e.data());
 }
 
-bool ModifierRelationGroupeEleve(const uint8_t* aEnregistrement)
-{
+bool ModifierRelationGroupeEleve(const uint8_t* aEnregistrement) {
   return UniteRelationGroupeEleve.Modifier(CM_MODIFIER_RELATION_GROUPE_ELEVE, aEnregistrement);
 }
 
-bool ModifierDateDebutRelationGroupeEleve(TDateTime aDebut)
-{
+bool ModifierDateDebutRelationGroupeEleve(TDateTime aDebut) {
   return UniteRelationGroupeEleve.ModifierChamp(CM_MODIFIER_DATE_DEBUT_RELATION_GROUPE_ELEVE, R::Debut, &aDebut, 8);
 }
 
 bool DetruireRelationGroupeEleve() { return UniteRelationGroupeEleve.Supprimer(CM_DETRUIRE_RELATION_GROUPE_ELEVE); }
 
-void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe)
-{
+void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe) {
   if (!UniteRelationGroupeEleve.Existe()) return;
   UniteRelationGroupeEleve.EmpilerPosition();
   bool lAvecPrecedent = false;
@@ -208,8 +199,7 @@ void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe)
   UniteRelationGroupeEleve.DepilerPosition();
 }
 
-bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin)
-{
+bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
   if (LienEstHorsModeExclusif()) {
     uint32_t lIdents[2] = {0, 0};
     if (UniteGroupe.Existe()) {
@@ -262,8 +252,7 @@ bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   return true;
 }
 
-void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin)
-{
+void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) {
   const TPeriode m = LirePeriode();
   if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return;
   TDateTime S = m.Debut, E = m.Fin;
@@ -282,8 +271,7 @@ void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin)
   }
 }
 
-void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin)
-{
+void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
   if (!UniteRelationGroupeEleve.Existe() || aDebut > aFin) return;
   UniteRelationGroupeEleve.EmpilerPosition();
   // Each pass reduces one membership; the periods only shrink, so the walk ends.
@@ -297,24 +285,21 @@ void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   UniteGroupe.AllerA(aGroupe);
 }
 
-bool PourChaqueEleveDeGroupe(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin)
-{
+bool PourChaqueEleveDeGroupe(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
   const uint32_t lGroupe = CourantGroupes(UniteGroupe);
   if (lGroupe == 0) return false;
   return Parcourir(UniteEleve, Chercher(2, R::Groupe, lGroupe, 0, 0, aDebut, false), false, aRappel, aDonnees, aDirect,
                    aDebut, aFin);
 }
 
-bool PourChaqueGroupeDEleve(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin)
-{
+bool PourChaqueGroupeDEleve(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
   const uint32_t lEleve = CourantGroupes(UniteEleve);
   if (lEleve == 0) return false;
   return Parcourir(UniteGroupe, Chercher(3, R::Eleve, lEleve, 0, 0, aDebut, false), true, aRappel, aDonnees, aDirect,
                    aDebut, aFin);
 }
 
-bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin)
-{
+bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
   const uint32_t lEleve = CourantGroupes(UniteEleve);
   if (lEleve == 0 || aGroupe == 0) return false;
   for (const TPeriode& p : DeEleveEtGroupe(lEleve, aGroupe, aDebut))

@@ -15,16 +15,16 @@ constexpr uint16_t Groupe = 8, Eleve = 12, Debut = 16, Fin = 24, Taille = 32;
 }
 
 class TUniteGroupe : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   // In a teacher file every listed group has flag A set.
   void AvantEcritureListee() override;
 };
 
 class TUniteRelationGroupeEleve : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   // The create order carries group ident, pupil ident, start, end (24 bytes).
   std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override;

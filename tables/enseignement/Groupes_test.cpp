@@ -16,9 +16,8 @@ namespace R = DispositionRelationGroupeEleve;
 using TPeriodes = std::vector<std::pair<double, double>>;
 
 class TableGroupeTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     UniteGroupe.CreerTable();
     UniteEleve.CreerTable();
     UniteRelationGroupeEleve.CreerTable();
@@ -29,16 +28,17 @@ protected:
     Eleve = InsererEnregistrement(UniteEleve, 501, {});
     Eleve2 = InsererEnregistrement(UniteEleve, 502, {});
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ModeFichierProfesseur = false;
   }
   // The pupil's periods in the group, in end order.
-  TPeriodes Periodes(uint32_t aEleve, uint32_t aGroupe)
-  {
+  TPeriodes Periodes(uint32_t aEleve, uint32_t aGroupe) {
     TPeriodes r;
-    struct D { uint32_t Eleve, Groupe; TPeriodes* r; } d{aEleve, aGroupe, &r};
+    struct D {
+      uint32_t Eleve, Groupe;
+      TPeriodes* r;
+    } d{aEleve, aGroupe, &r};
     UniteRelationGroupeEleve.PourChaque(
         4,
         [](void* p) {
@@ -63,14 +63,12 @@ protected:
 
 using namespace Groupes_test_detail;
 
-TEST_F(TableGroupeTest, ImagesAtTheirOffsets)
-{
+TEST_F(TableGroupeTest, ImagesAtTheirOffsets) {
   ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
   UniteGroupe.Enregistrement()[DispositionGroupe::DrapeauA] = 0;
   UniteGroupe.Enregistrement()[DispositionGroupe::Marque] = 5;
   UniteGroupe.Enregistrement()[DispositionGroupe::GenreNotation] = 4;
-  EXPECT_EQ(ImageCourante(UniteGroupe),
-            TImage(24).U32(0, 41).Texte(4, "ANGLAIS 2").U8(22, 5).U8(23, 4).Octets);
+  EXPECT_EQ(ImageCourante(UniteGroupe), TImageEssai(24).U32(0, 41).Texte(4, "ANGLAIS 2").U8(22, 5).U8(23, 4).Octets);
   // Through an ident list in a teacher file every group has flag A.
   XiModifier(UniteGroupe.Handle());
   ModeFichierProfesseur = true;
@@ -83,28 +81,25 @@ TEST_F(TableGroupeTest, ImagesAtTheirOffsets)
 
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 46000, 46010));
   EXPECT_EQ(ImageCourante(UniteRelationGroupeEleve),
-            TImage(32).U32(0, 1).U32(4, 41).U32(8, 501).Double(16, 46000).Double(24, 46010).Octets);
+            TImageEssai(32).U32(0, 1).U32(4, 41).U32(8, 501).Double(16, 46000).Double(24, 46010).Octets);
   // The pupil gone: its link is written as 0.
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   XiSupprimer(UniteEleve.Handle());
   EXPECT_EQ(ImageCourante(UniteRelationGroupeEleve),
-            TImage(32).U32(0, 1).U32(4, 41).Double(16, 46000).Double(24, 46010).Octets);
+            TImageEssai(32).U32(0, 1).U32(4, 41).Double(16, 46000).Double(24, 46010).Octets);
 }
 
-TEST_F(TableGroupeTest, AddingPeriodsMergesThem)
-{
+TEST_F(TableGroupeTest, AddingPeriodsMergesThem) {
   struct Cas {
     double Debut, Fin;  // existing membership
     double AjoutDebut, AjoutFin;
     TPeriodes Attendu;
   };
   const Cas lCas[] = {
-      {1, 9, 10, 20, {{1, 20}}},
-      {5, 30, 5, 8, {{5, 30}}},
-      {15, 30, 10, 20, {{10, 30}}},
-      {1, 30, 10, 20, {{1, 30}}},   // already covered: nothing added
-      {10, 12, 1, 30, {{1, 30}}},   // inside the new period
-      {1, 5, 10, 20, {{1, 5}, {10, 20}}},  // not adjacent: two periods
+      {1, 9, 10, 20, {{1, 20}}},          {5, 30, 5, 8, {{5, 30}}},
+      {15, 30, 10, 20, {{10, 30}}},       {1, 30, 10, 20, {{1, 30}}},  // already covered: nothing added
+      {10, 12, 1, 30, {{1, 30}}},                                      // inside the new period
+      {1, 5, 10, 20, {{1, 5}, {10, 20}}},                              // not adjacent: two periods
   };
   for (const Cas& c : lCas) {
     UniteRelationGroupeEleve.CreerTable();
@@ -120,8 +115,7 @@ TEST_F(TableGroupeTest, AddingPeriodsMergesThem)
   EXPECT_EQ(UniteRelationGroupeEleve.Nombre(), 0u);
 }
 
-TEST_F(TableGroupeTest, RemovingCutsAndKeepsTheDaysOutside)
-{
+TEST_F(TableGroupeTest, RemovingCutsAndKeepsTheDaysOutside) {
   struct Cas {
     TPeriodes Avant;
     double Debut, Fin;
@@ -146,21 +140,21 @@ TEST_F(TableGroupeTest, RemovingCutsAndKeepsTheDaysOutside)
   }
 }
 
-TEST_F(TableGroupeTest, PupilsAndGroupsOverAPeriod)
-{
+TEST_F(TableGroupeTest, PupilsAndGroupsOverAPeriod) {
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 1, 9));
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 5, 9));
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 20, 30));
   ASSERT_TRUE(CreerRelationGroupeEleve(Autre, Eleve, 1, 3));
   auto lIdents = [](bool aDirect, double a, double b) {
     std::vector<uint32_t> r;
-    PourChaqueEleveDeGroupe([](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteEleve.Ident()), false; },
-                            &r, aDirect, a, b);
+    PourChaqueEleveDeGroupe(
+        [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteEleve.Ident()), false; }, &r,
+        aDirect, a, b);
     return r;
   };
   ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
   EXPECT_EQ(lIdents(false, 1, 30), (std::vector<uint32_t>{501, 502}));  // collected: ascending, once each
-  EXPECT_EQ(lIdents(true, 1, 30).size(), 3u);                          // direct: once per membership
+  EXPECT_EQ(lIdents(true, 1, 30).size(), 3u);                           // direct: once per membership
   EXPECT_EQ(lIdents(false, 10, 19), std::vector<uint32_t>{});
   EXPECT_EQ(lIdents(false, 30, 40), std::vector<uint32_t>{501});
 
@@ -170,23 +164,25 @@ TEST_F(TableGroupeTest, PupilsAndGroupsOverAPeriod)
   EXPECT_TRUE(EleveDansGroupeALaDate(Autre, 3));
   EXPECT_FALSE(EleveDansGroupeALaDate(Autre, 4));
   std::vector<uint32_t> g;
-  PourChaqueGroupeDEleve([](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteGroupe.Ident()), false; },
-                         &g, false, 1, 30);
+  PourChaqueGroupeDEleve(
+      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteGroupe.Ident()), false; }, &g, false,
+      1, 30);
   EXPECT_EQ(g, (std::vector<uint32_t>{41, 42}));
 }
 
-TEST_F(TableGroupeTest, OrdersSentToTheServer)
-{
+TEST_F(TableGroupeTest, OrdersSentToTheServer) {
   lien.Connecte = true;
   lien.OctetsReponse = {7, 0, 0, 0};
   EXPECT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 46000, 46010));
   EXPECT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, 46020, 46030));
   ASSERT_EQ(lien.Requetes.size(), 2u);
   EXPECT_EQ(lien.Requetes[0].Code, 0x80370100u);
-  EXPECT_EQ(lien.Requetes[0].Donnees, (TImage(24).U32(0, 41).U32(4, 501).Double(8, 46000).Double(16, 46010).Octets));
+  EXPECT_EQ(lien.Requetes[0].Donnees,
+            (TImageEssai(24).U32(0, 41).U32(4, 501).Double(8, 46000).Double(16, 46010).Octets));
   EXPECT_EQ(lien.Requetes[1].Code, 0x80370101u);
   EXPECT_TRUE(lien.Requetes[1].Attente);
-  EXPECT_EQ(lien.Requetes[1].Donnees, (TImage(24).U32(0, 41).U32(4, 501).Double(8, 46020).Double(16, 46030).Octets));
+  EXPECT_EQ(lien.Requetes[1].Donnees,
+            (TImageEssai(24).U32(0, 41).U32(4, 501).Double(8, 46020).Double(16, 46030).Octets));
   EXPECT_EQ(UniteRelationGroupeEleve.Nombre(), 0u);  // nothing done here
 
   // The notation kind: nothing sent when unchanged, one byte otherwise.
@@ -199,8 +195,7 @@ TEST_F(TableGroupeTest, OrdersSentToTheServer)
   EXPECT_EQ(lien.Requetes[2].Donnees, std::vector<uint8_t>{2});
 }
 
-TEST_F(TableGroupeTest, EveryRoutineSafeWithoutTables)
-{
+TEST_F(TableGroupeTest, EveryRoutineSafeWithoutTables) {
   for (TUniteTable* u : UnitesTables()) u->LibererTable();
   EXPECT_FALSE(CreerRelationGroupeEleve(1, 1, 1, 2));
   EXPECT_FALSE(AjouterEleveAuGroupe(1, 1, 1, 2));

@@ -15,10 +15,10 @@ constexpr uint16_t Code = 8, Libelle = 25, Listee = 56, ValeurG = 60, MetaMatier
 }
 
 class TUniteMatiere : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   void AvantEcritureListee() override;  // listed subjects are marked so
 };
 

@@ -16,9 +16,8 @@ namespace DMM = DispositionMetaMatiere;
 namespace DM = DispositionMatiere;
 
 class TableMatiereTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteMatiere, &UniteMetaMatiere, &UniteService,
                                                               &UniteClasse, &UniteProfesseur})
       u->CreerTable();
@@ -31,12 +30,10 @@ protected:
     Matiere = AjouterMatiere(20, "MA", "Mathematiques", Metas[0]);
     Matiere2 = AjouterMatiere(21, "", "Anglais LV1", Metas[1]);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
-  uint32_t AjouterMatiere(uint32_t aIdent, const std::string& aCode, const std::string& aLibelle, uint32_t aMeta)
-  {
+  uint32_t AjouterMatiere(uint32_t aIdent, const std::string& aCode, const std::string& aLibelle, uint32_t aMeta) {
     std::vector<uint8_t> e(DM::Taille, 0);
     EcrireTexte(e, DM::Code, aCode);
     EcrireTexte(e, DM::Libelle, aLibelle);
@@ -50,8 +47,7 @@ protected:
 
 using namespace Matieres_test_detail;
 
-TEST_F(TableMatiereTest, ImagesAndListedSubjects)
-{
+TEST_F(TableMatiereTest, ImagesAndListedSubjects) {
   ASSERT_TRUE(UniteMetaMatiere.AllerA(Metas[0]));
   uint8_t* m = UniteMetaMatiere.Enregistrement();
   std::vector<uint8_t> v(m, m + DMM::Taille);
@@ -61,12 +57,19 @@ TEST_F(TableMatiereTest, ImagesAndListedSubjects)
   EcrireU32(v, DMM::Ordre, 2);
   v[DMM::DrapeauF] = 1;
   std::memcpy(m, v.data(), v.size());
-  EXPECT_EQ(ImageCourante(UniteMetaMatiere), TImage(100).U32(0, 10).Texte(4, "MATHS").Texte(35, "Mathematiques generales")
-                                                 .U8(86, 3).U32(88, 0x00FF8000).U32(92, 2).U8(96, 1).Octets);
+  EXPECT_EQ(ImageCourante(UniteMetaMatiere), TImageEssai(100)
+                                                 .U32(0, 10)
+                                                 .Texte(4, "MATHS")
+                                                 .Texte(35, "Mathematiques generales")
+                                                 .U8(86, 3)
+                                                 .U32(88, 0x00FF8000)
+                                                 .U32(92, 2)
+                                                 .U8(96, 1)
+                                                 .Octets);
   ASSERT_TRUE(UniteMatiere.AllerA(Matiere));
   UniteMatiere.Enregistrement()[DM::Listee] = 0;
   EcrireU32(v, 0, 0);
-  const TImage lImage = TImage(64).U32(0, 20).Texte(4, "MA").Texte(21, "Mathematiques").U32(60, 10);
+  const TImageEssai lImage = TImageEssai(64).U32(0, 20).Texte(4, "MA").Texte(21, "Mathematiques").U32(60, 10);
   EXPECT_EQ(ImageCourante(UniteMatiere), lImage.Octets);
   TypeLongSet l;
   LongSetAjouter(20, l);
@@ -77,8 +80,7 @@ TEST_F(TableMatiereTest, ImagesAndListedSubjects)
   EXPECT_EQ(SectionTable(UniteMatiere).substr(0, 64), std::string(lImage.Octets.begin(), lImage.Octets.end()));
 }
 
-TEST_F(TableMatiereTest, OrdersAndFlagsSetOnce)
-{
+TEST_F(TableMatiereTest, OrdersAndFlagsSetOnce) {
   InitialiserOrdresMetaMatieres();
   InitialiserDrapeauxMetaMatieres();
   std::vector<std::pair<std::string, uint32_t>> r;
@@ -102,8 +104,7 @@ TEST_F(TableMatiereTest, OrdersAndFlagsSetOnce)
   EXPECT_EQ(lien.Marques, 0);
 }
 
-TEST_F(TableMatiereTest, TextsAndMetaSubjectsOfATeacherInAClass)
-{
+TEST_F(TableMatiereTest, TextsAndMetaSubjectsOfATeacherInAClass) {
   std::string t;
   LibelleMatiereDe(Matiere, true, t);
   EXPECT_EQ(t, "MA - Mathematiques");
@@ -131,8 +132,8 @@ TEST_F(TableMatiereTest, TextsAndMetaSubjectsOfATeacherInAClass)
   lService(3, Matiere, 1);
   std::vector<uint32_t> lIdents;
   PourChaqueMetaMatiereDeProfesseurDansClasse(
-      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteMetaMatiere.Ident()), false; }, &lIdents,
-      lProf, lClasse);
+      [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteMetaMatiere.Ident()), false; },
+      &lIdents, lProf, lClasse);
   EXPECT_EQ(lIdents, (std::vector<uint32_t>{10, 11}));
   ASSERT_TRUE(UniteProfesseur.AllerA(lProf));
   ASSERT_TRUE(UniteMetaMatiere.AllerA(Metas[2]));

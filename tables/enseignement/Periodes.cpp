@@ -15,8 +15,7 @@ TypeProceduresPeriodes ProceduresPeriodes;
 namespace Periodes_detail {
 namespace DP = DispositionPeriode;
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using G = GenreChampImage;
   return {"TablePeriode",
           NumeroTable::Periode,
@@ -31,8 +30,7 @@ TypeDescriptionTable Description()
 }
 
 // Index 4 searched for (kind, number): the record number when a period of that kind is found.
-uint32_t ChercherCle(uint8_t aGenre, uint8_t aNumero)
-{
+uint32_t ChercherCle(uint8_t aGenre, uint8_t aNumero) {
   uint8_t* e = UnitePeriode.Enregistrement();
   if (!e) return 0;
   UnitePeriode.EmpilerPosition();
@@ -45,18 +43,16 @@ uint32_t ChercherCle(uint8_t aGenre, uint8_t aNumero)
   return r;
 }
 
-void ChoixParDefaut()
-{
-  Parametres().ChoixParNotation = {0, 2, 2, 1, 0};
-}
+void ChoixParDefaut() { Parametres().ChoixParNotation = {0, 2, 2, 1, 0}; }
 }  // namespace Periodes_detail
 
 TUniteTable UnitePeriode(Periodes_detail::Description());
 
-bool PourChaquePeriode(TypeRappelTable aRappel, void* aDonnees) { return UnitePeriode.PourChaque(0, aRappel, aDonnees); }
+bool PourChaquePeriode(TypeRappelTable aRappel, void* aDonnees) {
+  return UnitePeriode.PourChaque(0, aRappel, aDonnees);
+}
 
-void PlageDePeriode(uint32_t aPeriode, TypePlagePeriode& aPlage)
-{
+void PlageDePeriode(uint32_t aPeriode, TypePlagePeriode& aPlage) {
   namespace DP = DispositionPeriode;
   const TypeParametresBase& p = Parametres();
   const TDateTime P = p.PremiereDate;
@@ -80,9 +76,15 @@ void PlageDePeriode(uint32_t aPeriode, TypePlagePeriode& aPlage)
     aPlage.Fin = P + 364;
   } else if (aPlage.GenreCle == 1) {
     switch (aPlage.NumeroCle) {
-      case 0: aPlage.Debut = P, aPlage.Fin = T[0] - 1; break;
-      case 1: aPlage.Debut = T[0], aPlage.Fin = T[1] - 1; break;
-      default: aPlage.Debut = T[1], aPlage.Fin = T[2]; break;
+      case 0:
+        aPlage.Debut = P, aPlage.Fin = T[0] - 1;
+        break;
+      case 1:
+        aPlage.Debut = T[0], aPlage.Fin = T[1] - 1;
+        break;
+      default:
+        aPlage.Debut = T[1], aPlage.Fin = T[2];
+        break;
     }
   } else if (aPlage.GenreCle == 2) {
     if (aPlage.NumeroCle == 0)
@@ -96,34 +98,41 @@ void PlageDePeriode(uint32_t aPeriode, TypePlagePeriode& aPlage)
   UnitePeriode.DepilerPosition();
 }
 
-void DefinirFiltrePeriode(uint8_t aGenre, uint32_t aPeriode, TypePlagePeriode& aPlage, TDateTime aDebut, TDateTime aFin)
-{
+void DefinirFiltrePeriode(uint8_t aGenre, uint32_t aPeriode, TypePlagePeriode& aPlage, TDateTime aDebut,
+                          TDateTime aFin) {
   const TDateTime P = Parametres().PremiereDate;
   aPlage.GenreFiltre = aGenre;
   switch (aGenre) {
     case 0:
-    case 1: aPlage.Debut = P, aPlage.Fin = P + 364, aPlage.Periode = 0; break;
+    case 1:
+      aPlage.Debut = P, aPlage.Fin = P + 364, aPlage.Periode = 0;
+      break;
     case 2:
-    case 4: PlageDePeriode(aPeriode, aPlage); break;
-    case 3: aPlage.Debut = aDebut, aPlage.Fin = aFin, aPlage.Periode = 0; break;
-    default: break;
+    case 4:
+      PlageDePeriode(aPeriode, aPlage);
+      break;
+    case 3:
+      aPlage.Debut = aDebut, aPlage.Fin = aFin, aPlage.Periode = 0;
+      break;
+    default:
+      break;
   }
 }
 
-void CalculerFiltrePeriode(TypePlagePeriode& aPlage)
-{
+void CalculerFiltrePeriode(TypePlagePeriode& aPlage) {
   DefinirFiltrePeriode(GenreFiltrePeriode, CodePeriode, aPlage, Parametres().DateNotationDebut,
                        Parametres().DateNotationFin);
 }
 
-bool PeriodeDansFiltre(uint8_t aStrict)
-{
+bool PeriodeDansFiltre(uint8_t aStrict) {
   namespace DP = DispositionPeriode;
   const uint8_t* e = UnitePeriode.Enregistrement();
   const TypePlagePeriode& f = FiltrePeriode;
   switch (f.GenreFiltre) {
-    case 0: return true;
-    case 1: return e && e[DP::Genre] != 0;
+    case 0:
+      return true;
+    case 1:
+      return e && e[DP::Genre] != 0;
     case 2: {
       if (!e) return false;
       const uint8_t lGenre = e[DP::Genre], lNumero = e[DP::Numero];
@@ -139,15 +148,18 @@ bool PeriodeDansFiltre(uint8_t aStrict)
     }
     case 3: {
       TDateTime d = 0;
-      return ProceduresPeriodes.DateDevoirCourant && ProceduresPeriodes.DateDevoirCourant(d) && d >= f.Debut && d <= f.Fin;
+      return ProceduresPeriodes.DateDevoirCourant && ProceduresPeriodes.DateDevoirCourant(d) && d >= f.Debut &&
+             d <= f.Fin;
     }
-    case 4: return ProceduresPeriodes.RelationDevoirCouranteNomme && ProceduresPeriodes.RelationDevoirCouranteNomme(f.Periode);
-    default: return false;
+    case 4:
+      return ProceduresPeriodes.RelationDevoirCouranteNomme &&
+             ProceduresPeriodes.RelationDevoirCouranteNomme(f.Periode);
+    default:
+      return false;
   }
 }
 
-bool PeriodeCorrespond(uint32_t aPeriode, uint8_t aStrict)
-{
+bool PeriodeCorrespond(uint32_t aPeriode, uint8_t aStrict) {
   if (aPeriode == 0 || !UnitePeriode.Existe()) return false;
   UnitePeriode.EmpilerPosition();
   const bool r = UnitePeriode.AllerA(aPeriode) && PeriodeDansFiltre(aStrict);
@@ -155,8 +167,7 @@ bool PeriodeCorrespond(uint32_t aPeriode, uint8_t aStrict)
   return r;
 }
 
-void PeriodeDeDate(uint8_t aGenre, TDateTime aDate, uint8_t& aGenreCle, uint8_t& aNumeroCle)
-{
+void PeriodeDeDate(uint8_t aGenre, TDateTime aDate, uint8_t& aGenreCle, uint8_t& aNumeroCle) {
   const TypeParametresBase& p = Parametres();
   const auto& T = p.TableauDate;
   aNumeroCle = 0;
@@ -171,8 +182,7 @@ void PeriodeDeDate(uint8_t aGenre, TDateTime aDate, uint8_t& aGenreCle, uint8_t&
     aNumeroCle = aDate <= T[3] ? 0 : 1;
 }
 
-bool ChercherPeriodeDeDate(uint32_t& aPeriode, uint8_t aGenre, TDateTime aDate)
-{
+bool ChercherPeriodeDeDate(uint32_t& aPeriode, uint8_t aGenre, TDateTime aDate) {
   namespace DP = DispositionPeriode;
   if (!UnitePeriode.Existe()) return false;
   UnitePeriode.EmpilerPosition();
@@ -186,8 +196,10 @@ bool ChercherPeriodeDeDate(uint32_t& aPeriode, uint8_t aGenre, TDateTime aDate)
   }
   if (n == 0) {
     uint8_t k = 0;
-    if (lGenreL == 1) k = (aGenre == 2 && lNumeroL > 1) ? 1 : 0;
-    else if (lGenreL == 2) k = (aGenre == 1 && lNumeroL == 1) ? 2 : 0;
+    if (lGenreL == 1)
+      k = (aGenre == 2 && lNumeroL > 1) ? 1 : 0;
+    else if (lGenreL == 2)
+      k = (aGenre == 1 && lNumeroL == 1) ? 2 : 0;
     n = Periodes_detail::ChercherCle(aGenre, k);
   }
   UnitePeriode.DepilerPosition();
@@ -195,8 +207,7 @@ bool ChercherPeriodeDeDate(uint32_t& aPeriode, uint8_t aGenre, TDateTime aDate)
   return n != 0;
 }
 
-void InitialiserChoixParNotation(const TypeLongSet& aCodes)
-{
+void InitialiserChoixParNotation(const TypeLongSet& aCodes) {
   auto& c = Parametres().ChoixParNotation;
   Periodes_detail::ChoixParDefaut();
   for (int32_t i = aCodes.Nombre - 1; i >= 0; --i) {
@@ -223,8 +234,7 @@ void InitialiserChoixParNotation(const TypeLongSet& aCodes)
   CalculerFiltrePeriode(FiltrePeriode);
 }
 
-void InitialiserChoixParNotationDemarrage()
-{
+void InitialiserChoixParNotationDemarrage() {
   TypeLongSet l;
   LongSetAjouter(1, l);
   InitialiserChoixParNotation(l);

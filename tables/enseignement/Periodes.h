@@ -40,7 +40,8 @@ struct TypeProceduresPeriodes {
 extern TypeProceduresPeriodes ProceduresPeriodes;
 
 void PlageDePeriode(uint32_t aPeriode, TypePlagePeriode& aPlage);
-void DefinirFiltrePeriode(uint8_t aGenre, uint32_t aPeriode, TypePlagePeriode& aPlage, TDateTime aDebut, TDateTime aFin);
+void DefinirFiltrePeriode(uint8_t aGenre, uint32_t aPeriode, TypePlagePeriode& aPlage, TDateTime aDebut,
+                          TDateTime aFin);
 void CalculerFiltrePeriode(TypePlagePeriode& aPlage);
 // The periods table's current record passes FiltrePeriode (aStrict: a period of
 // another kind never passes a one-period filter).

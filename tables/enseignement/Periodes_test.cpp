@@ -13,9 +13,8 @@ namespace DP = DispositionPeriode;
 constexpr double P = 46000;
 
 class TablePeriodeTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     Parametres().PremiereDate = P;
     Parametres().TableauDate = {P + 91, P + 182, P + 272, P + 182, P + 363};
     Parametres().DateNotationDebut = P;
@@ -31,8 +30,7 @@ protected:
       ASSERT_EQ(InsererEnregistrement(UnitePeriode, 10 + i, e), i);
     }
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     UnitePeriode.LibererTable();
     ProceduresPeriodes = {};
     InitialiserChoixParNotationDemarrage();
@@ -43,24 +41,22 @@ protected:
 
 using namespace Periodes_test_detail;
 
-TEST_F(TablePeriodeTest, ImageOf28Bytes)
-{
+TEST_F(TablePeriodeTest, ImageOf28Bytes) {
   ASSERT_TRUE(UnitePeriode.AllerA(5));
   UnitePeriode.Enregistrement()[DP::AnneeEntiere] = 1;
-  EXPECT_EQ(ImageCourante(UnitePeriode), TImage(28).U32(0, 15).Texte(4, "Periode 5").U8(25, 2).U8(26, 1).U8(27, 1).Octets);
+  EXPECT_EQ(ImageCourante(UnitePeriode),
+            TImageEssai(28).U32(0, 15).Texte(4, "Periode 5").U8(25, 2).U8(26, 1).U8(27, 1).Octets);
   EXPECT_EQ(SectionTable(UnitePeriode).size(), 6u * 28);
 }
 
-TEST_F(TablePeriodeTest, RangesOfThePeriods)
-{
+TEST_F(TablePeriodeTest, RangesOfThePeriods) {
   struct Cas {
     uint32_t Periode;
     uint8_t Genre;
     double Debut, Fin;
   };
-  const Cas lCas[] = {{0, 1, P, P + 364},       {1, 2, P, P + 90},        {2, 2, P + 91, P + 181},
-                      {3, 2, P + 182, P + 272}, {4, 2, P, P + 181},       {5, 2, P + 182, P + 363},
-                      {6, 2, P, P + 364},       {99, 2, 0, 0}};
+  const Cas lCas[] = {{0, 1, P, P + 364}, {1, 2, P, P + 90},        {2, 2, P + 91, P + 181}, {3, 2, P + 182, P + 272},
+                      {4, 2, P, P + 181}, {5, 2, P + 182, P + 363}, {6, 2, P, P + 364},      {99, 2, 0, 0}};
   for (const Cas& c : lCas) {
     TypePlagePeriode r;
     PlageDePeriode(c.Periode, r);
@@ -82,14 +78,13 @@ TEST_F(TablePeriodeTest, RangesOfThePeriods)
   EXPECT_EQ(r.Fin, P + 364);
 }
 
-TEST_F(TablePeriodeTest, PeriodOfADate)
-{
+TEST_F(TablePeriodeTest, PeriodOfADate) {
   struct Cas {
     uint8_t Genre;
     double Date;
     uint8_t GenreCle, Numero;
   };
-  const Cas lCas[] = {{1, P + 91, 1, 0}, {1, P + 92, 1, 1}, {1, P + 300, 1, 2}, {2, P + 182, 2, 0},
+  const Cas lCas[] = {{1, P + 91, 1, 0},  {1, P + 92, 1, 1}, {1, P + 300, 1, 2}, {2, P + 182, 2, 0},
                       {2, P + 183, 2, 1}, {1, P - 1, 0, 0},  {1, P + 364, 0, 0}};
   for (const Cas& c : lCas) {
     uint8_t g = 9, n = 9;
@@ -113,8 +108,7 @@ TEST_F(TablePeriodeTest, PeriodOfADate)
   EXPECT_FALSE(ChercherPeriodeDeDate(n, 2, P));
 }
 
-TEST_F(TablePeriodeTest, ChoicePerModeAndTheFilter)
-{
+TEST_F(TablePeriodeTest, ChoicePerModeAndTheFilter) {
   TypeLongSet l;
   LongSetAjouter(2, l);
   LongSetAjouter(5, l);

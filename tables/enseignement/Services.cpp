@@ -8,62 +8,77 @@
 #include "tables/LienServeur.h"
 #include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Cours.h"
-#include "tables/enseignement/NumerosEnseignement.h"
-#include "tables/personnes/NumerosTables.h"
-#include "tables/personnes/Classes.h"
-#include "tables/personnes/Professeurs.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/NumerosTables.h"
+#include "tables/personnes/Professeurs.h"
 
 namespace DS = DispositionService;
 
 namespace Services_detail {
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using G = GenreChampImage;
-  return {"TableService",
-          NumeroTable::Service,
-          0x31,
-          DS::Taille,
-          68,
-          {{G::Copie, DS::Principal, 4, 20},
-           {G::Copie, DS::Pere, 20, 8},
-           {G::Lien, DS::SurMatiere, 28, 4, NumeroTable::SurMatiere},
-           {G::Lien, DS::Matiere, 32, 4, NumeroTable::Matiere},
-           {G::Lien, DS::Professeur, 36, 4, NumeroTable::Professeur},
-           {G::Lien, DS::Classe, 40, 4, NumeroTable::Classe},
-           {G::Lien, DS::Groupe, 44, 4, NumeroTable::Groupe},
-           {G::Lien, DS::RelationMatiereMEF, 48, 4, NumeroTable::RelationMatiereMEF},
-           {G::Copie, DS::ValeurA, 52, 12},
-           {G::Lien, DS::SecondProfesseur, 64, 4, NumeroTable::Professeur}},
-          // Every index after the ident begins with the deletion mark.
-          {{false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Principal, 1, &ComparaisonBooleens},
-                    {DS::Rattachement, 4, &ComparaisonCardinaux}, {4, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Principal, 1, &ComparaisonBooleens},
-                    {DS::Matiere, 4, &ComparaisonCardinaux}, {DS::Professeur, 4, &ComparaisonCardinaux},
-                    {DS::Groupe, 4, &ComparaisonCardinaux}, {DS::Classe, 4, &ComparaisonCardinaux}, {DS::Pere, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Professeur, 4, &ComparaisonCardinaux},
-                    {DS::Matiere, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Groupe, 4, &ComparaisonCardinaux},
-                    {DS::Classe, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Classe, 4, &ComparaisonCardinaux},
-                    {DS::Groupe, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Principal, 1, &ComparaisonBooleens},
-                    {DS::Pere, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Matiere, 4, &ComparaisonCardinaux}}},
-           {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::SecondProfesseur, 4, &ComparaisonCardinaux}}}},
-          false,
-          false,
-          false,
-          true};
+  return {
+      "TableService",
+      NumeroTable::Service,
+      0x31,
+      DS::Taille,
+      68,
+      {{G::Copie, DS::Principal, 4, 20},
+       {G::Copie, DS::Pere, 20, 8},
+       {G::Lien, DS::SurMatiere, 28, 4, NumeroTable::SurMatiere},
+       {G::Lien, DS::Matiere, 32, 4, NumeroTable::Matiere},
+       {G::Lien, DS::Professeur, 36, 4, NumeroTable::Professeur},
+       {G::Lien, DS::Classe, 40, 4, NumeroTable::Classe},
+       {G::Lien, DS::Groupe, 44, 4, NumeroTable::Groupe},
+       {G::Lien, DS::RelationMatiereMEF, 48, 4, NumeroTable::RelationMatiereMEF},
+       {G::Copie, DS::ValeurA, 52, 12},
+       {G::Lien, DS::SecondProfesseur, 64, 4, NumeroTable::Professeur}},
+      // Every index after the ident begins with the deletion mark.
+      {{false,
+        {{DS::MarqueSuppression, 1, &ComparaisonBooleens},
+         {DS::Principal, 1, &ComparaisonBooleens},
+         {DS::Rattachement, 4, &ComparaisonCardinaux},
+         {4, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{DS::MarqueSuppression, 1, &ComparaisonBooleens},
+         {DS::Principal, 1, &ComparaisonBooleens},
+         {DS::Matiere, 4, &ComparaisonCardinaux},
+         {DS::Professeur, 4, &ComparaisonCardinaux},
+         {DS::Groupe, 4, &ComparaisonCardinaux},
+         {DS::Classe, 4, &ComparaisonCardinaux},
+         {DS::Pere, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{DS::MarqueSuppression, 1, &ComparaisonBooleens},
+         {DS::Professeur, 4, &ComparaisonCardinaux},
+         {DS::Matiere, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{DS::MarqueSuppression, 1, &ComparaisonBooleens},
+         {DS::Groupe, 4, &ComparaisonCardinaux},
+         {DS::Classe, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{DS::MarqueSuppression, 1, &ComparaisonBooleens},
+         {DS::Classe, 4, &ComparaisonCardinaux},
+         {DS::Groupe, 4, &ComparaisonCardinaux}}},
+       {false,
+        {{DS::MarqueSuppression, 1, &ComparaisonBooleens},
+         {DS::Principal, 1, &ComparaisonBooleens},
+         {DS::Pere, 4, &ComparaisonCardinaux}}},
+       {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::Matiere, 4, &ComparaisonCardinaux}}},
+       {false, {{DS::MarqueSuppression, 1, &ComparaisonBooleens}, {DS::SecondProfesseur, 4, &ComparaisonCardinaux}}}},
+      false,
+      false,
+      false,
+      true};
 }
 
 uint32_t ChampService(uint16_t aOffset) { return UniteService.Valeur32(aOffset); }
 uint32_t CourantService() { return UniteService.Existe() ? XiNumeroCourant(UniteService.Handle()) : 0; }
 
 // Calls aRappel on each listed record still there; position kept.
-bool AppelerService(const std::vector<uint32_t>& aNumeros, TypeRappelTable aRappel, void* aDonnees)
-{
+bool AppelerService(const std::vector<uint32_t>& aNumeros, TypeRappelTable aRappel, void* aDonnees) {
   if (aNumeros.empty()) return false;
   bool r = false;
   UniteService.EmpilerPosition();
@@ -80,15 +95,13 @@ using namespace Services_detail;
 
 TUniteService UniteService(Services_detail::Description());
 
-int16_t TUniteService::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const
-{
+int16_t TUniteService::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const {
   // A sub-service links a sub-subject where a main service links a subject.
   if (aChamp.OffsetMemoire == DS::Matiere && aEnregistrement[DS::Principal] == 0) return NumeroTable::SousMatiere;
   return aChamp.TableLiee;
 }
 
-bool TUniteService::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode)
-{
+bool TUniteService::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) {
   if (aMode == 2) return true;
   const uint8_t lDerniere = aEnregistrement[DS::DerniereOption];
   TUniteTable::VersEnregistrementFichier(aEnregistrement, aImage, aTag, aMode);
@@ -97,13 +110,11 @@ bool TUniteService::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t*
   return true;
 }
 
-void TUniteService::VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage)
-{
+void TUniteService::VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage) {
   TUniteTable::VersEnregistrementFichier(aEnregistrement, aImage, 0, 1);
 }
 
-void TUniteService::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
-{
+void TUniteService::EcrireTable(TStream& aFlux, const TypeLongSet* aListe) {
   void* h = Handle();
   if (!h) return;
   EmpilerPosition();
@@ -123,16 +134,16 @@ void TUniteService::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
 
 bool ServicePrincipal() { return UniteService.Octet(DS::Principal) != 0; }
 
-bool ServiceEstPartDeClasse() { return ServicePrincipal() && ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) != 0; }
+bool ServiceEstPartDeClasse() {
+  return ServicePrincipal() && ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) != 0;
+}
 
-bool AllerAServicePere()
-{
+bool AllerAServicePere() {
   const uint32_t lPere = ChampService(DS::Pere);
   return lPere != 0 && UniteService.Trouver(lPere);
 }
 
-uint32_t ServicePere()
-{
+uint32_t ServicePere() {
   if (!UniteService.Existe()) return 0;
   UniteService.EmpilerPosition();
   const uint32_t r = AllerAServicePere() ? CourantService() : 0;
@@ -140,17 +151,18 @@ uint32_t ServicePere()
   return r;
 }
 
-bool AllerAServiceDeGroupe()
-{
+bool AllerAServiceDeGroupe() {
   if (!ServiceEstPartDeClasse()) return false;
-  const std::vector<uint32_t> n =
-      UniteService.NumerosAvecCle(3, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Matiere, 4, ChampService(DS::Matiere)},
-                                      {DS::Professeur, 4, ChampService(DS::Professeur)}, {DS::Groupe, 4, ChampService(DS::Groupe)}, {DS::Classe, 4, 0}});
+  const std::vector<uint32_t> n = UniteService.NumerosAvecCle(3, {{DS::MarqueSuppression, 1, 0},
+                                                                  {DS::Principal, 1, 1},
+                                                                  {DS::Matiere, 4, ChampService(DS::Matiere)},
+                                                                  {DS::Professeur, 4, ChampService(DS::Professeur)},
+                                                                  {DS::Groupe, 4, ChampService(DS::Groupe)},
+                                                                  {DS::Classe, 4, 0}});
   return !n.empty() && UniteService.AllerA(n.front());
 }
 
-uint32_t ServiceRacine()
-{
+uint32_t ServiceRacine() {
   uint32_t lCourant = CourantService();
   if (lCourant == 0) return 0;
   UniteService.EmpilerPosition();
@@ -164,25 +176,27 @@ uint32_t ServiceRacine()
   return lCourant;
 }
 
-bool AllerAServiceDeClasse()
-{
+bool AllerAServiceDeClasse() {
   const uint32_t lDepart = CourantService();
-  if (lDepart == 0 || ServicePrincipal() || ChampService(DS::Classe) == 0 || ChampService(DS::Groupe) == 0) return false;
+  if (lDepart == 0 || ServicePrincipal() || ChampService(DS::Classe) == 0 || ChampService(DS::Groupe) == 0)
+    return false;
   const uint32_t lClasse = ChampService(DS::Classe);
   // Up twice (sub-service, its class part, the group service), never round a loop.
   std::set<uint32_t> lVus{lDepart};
   for (int i = 0; i < 2; ++i)
     if (!AllerAServicePere() || !lVus.insert(CourantService()).second) return UniteService.AllerA(lDepart), false;
-  for (uint32_t n : UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, UniteService.Ident()}}))
+  for (uint32_t n : UniteService.NumerosAvecCle(
+           7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, UniteService.Ident()}}))
     if (UniteService.AllerA(n) && ChampService(DS::Classe) == lClasse) return true;
   UniteService.AllerA(lDepart);
   return false;
 }
 
-bool PourChaqueService(TypeRappelTable aRappel, void* aDonnees) { return UniteService.PourChaque(0, aRappel, aDonnees); }
+bool PourChaqueService(TypeRappelTable aRappel, void* aDonnees) {
+  return UniteService.PourChaque(0, aRappel, aDonnees);
+}
 
-bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
   if (lProfesseur == 0 || !UniteService.Existe()) return false;
   std::vector<uint32_t> lNumeros;
@@ -191,7 +205,8 @@ bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees)
       lNumeros.push_back(n);
       UniteService.EmpilerPosition();
       if (UniteService.AllerA(n) && ChampService(DS::SecondProfesseur) != 0)
-        for (uint32_t s : UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
+        for (uint32_t s : UniteService.NumerosAvecCle(
+                 7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
           lNumeros.push_back(s);
       UniteService.DepilerPosition();
     }
@@ -211,41 +226,41 @@ bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees)
   return r;
 }
 
-bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
   if (lGroupe == 0) return false;
-  return UniteService.PourChaqueAvecCle(5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}, {DS::Classe, 4, 0}}, aRappel, aDonnees);
+  return UniteService.PourChaqueAvecCle(
+      5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}, {DS::Classe, 4, 0}}, aRappel, aDonnees);
 }
 
-bool PourChaqueServiceDeGroupeEtParts(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueServiceDeGroupeEtParts(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
   if (lGroupe == 0) return false;
-  return UniteService.PourChaqueAvecCle(5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}}, aRappel, aDonnees);
+  return UniteService.PourChaqueAvecCle(5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}}, aRappel,
+                                        aDonnees);
 }
 
-bool PourChaqueServiceDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aAvecParts)
-{
+bool PourChaqueServiceDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aAvecParts) {
   const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
   if (lClasse == 0) return false;
   if (aAvecParts)
-    return UniteService.PourChaqueAvecCle(6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}}, aRappel, aDonnees);
-  return UniteService.PourChaqueAvecCle(6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}, aRappel, aDonnees);
+    return UniteService.PourChaqueAvecCle(6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}}, aRappel,
+                                          aDonnees);
+  return UniteService.PourChaqueAvecCle(
+      6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}, aRappel, aDonnees);
 }
 
-bool PourChaqueServiceRattache(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueServiceRattache(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lCourant = CourantService();
   if (lCourant == 0) return false;
-  std::vector<uint32_t> n = UniteService.NumerosAvecCle(
-      7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, UniteService.Octet(DS::Principal)}, {DS::Pere, 4, UniteService.Ident()}});
+  std::vector<uint32_t> n = UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0},
+                                                            {DS::Principal, 1, UniteService.Octet(DS::Principal)},
+                                                            {DS::Pere, 4, UniteService.Ident()}});
   n.erase(std::remove(n.begin(), n.end(), lCourant), n.end());  // a main service is its own parent
   return AppelerService(n, aRappel, aDonnees);
 }
 
-bool PourChaqueSousServiceDeService(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueSousServiceDeService(TypeRappelTable aRappel, void* aDonnees) {
   if (!ServicePrincipal()) return false;
   if (ServiceEstPartDeClasse()) {
     // The sub-services are the group service's; this part gets their copies of its class.
@@ -253,52 +268,51 @@ bool PourChaqueSousServiceDeService(TypeRappelTable aRappel, void* aDonnees)
     std::vector<uint32_t> lCopies;
     UniteService.EmpilerPosition();
     if (AllerAServicePere())
-      for (uint32_t s : UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
+      for (uint32_t s : UniteService.NumerosAvecCle(
+               7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
         if (UniteService.AllerA(s))
-          for (uint32_t c : UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
+          for (uint32_t c : UniteService.NumerosAvecCle(
+                   7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
             if (UniteService.AllerA(c) && ChampService(DS::Classe) == lClasse) lCopies.push_back(c);
     UniteService.DepilerPosition();
     return AppelerService(lCopies, aRappel, aDonnees);
   }
   const uint32_t lIdent = UniteService.Ident();
-  std::vector<uint32_t> n = UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, lIdent}});
+  std::vector<uint32_t> n =
+      UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, lIdent}});
   return AppelerService(n, aRappel, aDonnees);
 }
 
-bool PourChaqueServiceRegroupe(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueServiceRegroupe(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lIdent = UniteService.Ident();
   if (lIdent == 0) return false;
-  return UniteService.PourChaqueAvecCle(2, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, lIdent}},
-                                        aRappel, aDonnees);
+  return UniteService.PourChaqueAvecCle(
+      2, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, lIdent}}, aRappel, aDonnees);
 }
 
-bool AjouterServiceAListe(void* aListe)
-{
+bool AjouterServiceAListe(void* aListe) {
   LongSetAjouter(CourantService(), *static_cast<TypeLongSet*>(aListe));
   return false;
 }
 
-uint32_t NombreSousServices()
-{
+uint32_t NombreSousServices() {
   uint32_t n = 0;
   PourChaqueSousServiceDeService([](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
   return n;
 }
 
-bool EstProfesseurDuService(uint32_t aProfesseur)
-{
+bool EstProfesseurDuService(uint32_t aProfesseur) {
   if (aProfesseur == 0 || !UniteService.Existe()) return false;
   if (ChampService(DS::Professeur) == aProfesseur || ChampService(DS::SecondProfesseur) == aProfesseur) return true;
   if (ServicePrincipal()) return false;
   XiSauverPosition(UniteService.Handle());
-  const bool r = AllerAServicePere() && (ChampService(DS::Professeur) == aProfesseur || ChampService(DS::SecondProfesseur) == aProfesseur);
+  const bool r = AllerAServicePere() &&
+                 (ChampService(DS::Professeur) == aProfesseur || ChampService(DS::SecondProfesseur) == aProfesseur);
   XiRestaurerPosition(UniteService.Handle());
   return r;
 }
 
-bool ServiceAvecSecondProfesseur()
-{
+bool ServiceAvecSecondProfesseur() {
   if (ServicePrincipal()) return ChampService(DS::SecondProfesseur) != 0;
   if (!UniteService.Existe()) return false;
   UniteService.EmpilerPosition();
@@ -311,13 +325,11 @@ bool CreerService(const uint8_t* aNouveau) { return UniteService.Creer(CM_CREER_
 
 bool ModifierService(const uint8_t* aNouveau) { return UniteService.Modifier(CM_MODIFIER_SERVICE, aNouveau); }
 
-bool ModifierVolumeHoraireService(uint32_t aVolume)
-{
+bool ModifierVolumeHoraireService(uint32_t aVolume) {
   return UniteService.ModifierChamp(CM_MODIFIER_VOLUME_HORAIRE_SERVICE, DS::VolumeHoraire, &aVolume, 4);
 }
 
-bool AffecterRattachementService(uint32_t aCible)
-{
+bool AffecterRattachementService(uint32_t aCible) {
   if (!ServiceEstPartDeClasse()) return false;
   if (LienEstHorsModeExclusif()) {
     EmpilerCommande(CM_AFFECTER_RATTACHEMENT_SERVICE);
@@ -330,8 +342,7 @@ bool AffecterRattachementService(uint32_t aCible)
   return ModifierService(e.data());
 }
 
-bool ModifierOctetLocalService(uint8_t aValeur)
-{
+bool ModifierOctetLocalService(uint8_t aValeur) {
   uint8_t* e = UniteService.Enregistrement();
   if (!e || XiNumeroCourant(e) == 0) return false;
   e[DS::OctetLocal] = aValeur;
@@ -339,8 +350,7 @@ bool ModifierOctetLocalService(uint8_t aValeur)
   return StatutXi == XI_AUCUN;
 }
 
-bool SupprimerService(bool aAvecCours)
-{
+bool SupprimerService(bool aAvecCours) {
   const bool lAncien = AvecCoursSuppression;
   AvecCoursSuppression = aAvecCours;
   UniteService.Supprimer(CM_SUPPRIMER_SERVICE);
@@ -348,8 +358,7 @@ bool SupprimerService(bool aAvecCours)
   return false;
 }
 
-void TUniteService::ApresCreation()
-{
+void TUniteService::ApresCreation() {
   uint8_t* e = Enregistrement();
   const uint32_t lNumero = XiNumeroCourant(e);
   std::vector<uint8_t> lNouveau(e, e + DS::Taille);
@@ -386,8 +395,7 @@ void TUniteService::ApresCreation()
   AllerA(lNumero);
 }
 
-void TUniteService::CascadeSuppression()
-{
+void TUniteService::CascadeSuppression() {
   uint8_t* e = Enregistrement();
   const uint32_t lNumero = XiNumeroCourant(e);
   const bool lAvecCours = AvecCoursSuppression;
@@ -407,10 +415,12 @@ void TUniteService::CascadeSuppression()
     AppelerService(lSous, lSupprimerService, &lAvec);
   }
   AllerA(lNumero);
-  if (ChampService(DS::Groupe) != 0 && ChampService(DS::Classe) == 0) PourChaqueServiceRattache(lSupprimerService, &lAvec);
+  if (ChampService(DS::Groupe) != 0 && ChampService(DS::Classe) == 0)
+    PourChaqueServiceRattache(lSupprimerService, &lAvec);
   AllerA(lNumero);
   if (e[DS::Principal] != 0 && ChampService(DS::Groupe) == 0) {
-    std::vector<uint32_t> lRegroupes = NumerosAvecCle(2, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, Ident()}});
+    std::vector<uint32_t> lRegroupes =
+        NumerosAvecCle(2, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, Ident()}});
     EmpilerPosition();
     for (uint32_t n : lRegroupes) {
       if (!AllerA(n)) continue;

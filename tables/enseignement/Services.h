@@ -19,7 +19,7 @@ constexpr uint16_t Principal = 8, MarqueSuppression = 9, Options = 10, OctetLoca
 }
 
 class TUniteService : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   // Order record (creation and modification orders).
   bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) override;
@@ -27,7 +27,7 @@ public:
   // Index-2 order; a list holds index-2 positions.
   void EcrireTable(TStream& aFlux, const TypeLongSet* aListe) override;
 
-protected:
+ protected:
   int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const override;
   void ApresCreation() override;
   void CascadeSuppression() override;
@@ -36,8 +36,7 @@ protected:
 extern TUniteService UniteService;
 VESTRAL_ROUTINES_TABLE(Service, UniteService)
 inline bool TrouverService(uint32_t aIdent) { return UniteService.Trouver(aIdent); }
-inline void VersEnregistrementSectionService(uint8_t* aEnregistrement, uint8_t* aImage)
-{
+inline void VersEnregistrementSectionService(uint8_t* aEnregistrement, uint8_t* aImage) {
   UniteService.VersEnregistrementSection(aEnregistrement, aImage);
 }
 
@@ -57,7 +56,7 @@ uint32_t ServiceRacine();
 // Walkers (position kept).
 bool PourChaqueService(TypeRappelTable aRappel, void* aDonnees);
 bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees);  // current teacher
-bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees);        // current group, no class part
+bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees);      // current group, no class part
 bool PourChaqueServiceDeGroupeEtParts(TypeRappelTable aRappel, void* aDonnees);
 bool PourChaqueServiceDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aAvecParts);  // current class
 bool PourChaqueServiceRattache(TypeRappelTable aRappel, void* aDonnees);

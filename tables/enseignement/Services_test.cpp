@@ -21,11 +21,10 @@ namespace S = DispositionService;
 TypeDescriptionTable Nue(const char* aNom, int32_t aNumero) { return {aNom, aNumero, 0, 8, 4, {}, {}}; }
 
 class TableServiceTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur, &UniteClasse,
-                                                              &UniteGroupe, &UniteMatiere, &SousMatieres})
+ protected:
+  void SetUp() override {
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur,
+                                                              &UniteClasse, &UniteGroupe, &UniteMatiere, &SousMatieres})
       u->CreerTable();
     EnregistrerUniteTable(SousMatieres);
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
@@ -37,12 +36,11 @@ protected:
     Matiere = InsererEnregistrement(UniteMatiere, 100, {});
     SousMatiere = InsererEnregistrement(SousMatieres, 200, {});
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
-  std::vector<uint8_t> Service(uint8_t aPrincipal, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe, uint32_t aPere = 0)
-  {
+  std::vector<uint8_t> Service(uint8_t aPrincipal, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe,
+                               uint32_t aPere = 0) {
     std::vector<uint8_t> e(S::Taille, 0);
     e[S::Principal] = aPrincipal;
     EcrireU32(e, S::Matiere, aMatiere);
@@ -53,8 +51,7 @@ protected:
     return e;
   }
   // Idents of the services, in ident order, as (ident, parent, class ident).
-  std::vector<std::vector<uint32_t>> Contenu()
-  {
+  std::vector<std::vector<uint32_t>> Contenu() {
     std::vector<std::vector<uint32_t>> r;
     PourChaqueService(
         [](void* d) {
@@ -74,8 +71,7 @@ protected:
 
 using namespace Services_test_detail;
 
-TEST_F(TableServiceTest, SectionRecordAgainstOrderRecord)
-{
+TEST_F(TableServiceTest, SectionRecordAgainstOrderRecord) {
   std::vector<uint8_t> e = Service(1, Matiere, Classe1, Groupe, 55);
   for (int i = 0; i < 12; ++i) e[S::Options + i] = static_cast<uint8_t>(0xA0 + i);
   e[S::MarqueSuppression] = 0;
@@ -88,7 +84,7 @@ TEST_F(TableServiceTest, SectionRecordAgainstOrderRecord)
   EcrireU32(e, S::VolumeHoraire, 36);
   EcrireU32(e, S::SecondProfesseur, Prof2);
   ASSERT_NE(InsererEnregistrement(UniteService, 12, e), 0u);
-  TImage lSection(68);
+  TImageEssai lSection(68);
   lSection.U32(0, 12).U8(4, 1).U8(5, 0);
   for (int i = 0; i < 12; ++i) lSection.U8(6 + i, static_cast<uint8_t>(0xA0 + i));
   lSection.U8(18, 0x55).U8(19, 0x66).U32(20, 55).U32(24, 56).U32(32, 100).U32(36, 70).U32(40, 80).U32(44, 90);
@@ -96,7 +92,7 @@ TEST_F(TableServiceTest, SectionRecordAgainstOrderRecord)
   EXPECT_EQ(SectionTable(UniteService), std::string(lSection.Octets.begin(), lSection.Octets.end()));
   std::vector<uint8_t> lOrdre(68);
   VersEnregistrementFichierService(UniteService.Enregistrement(), lOrdre.data(), 0, 1);
-  TImage lAttendu = lSection;
+  TImageEssai lAttendu = lSection;
   lAttendu.U8(18, 0x66).U8(19, 0);
   EXPECT_EQ(lOrdre, lAttendu.Octets);
 
@@ -111,8 +107,7 @@ TEST_F(TableServiceTest, SectionRecordAgainstOrderRecord)
   EXPECT_EQ(lRelu[S::Matiere], SousMatiere);
 }
 
-TEST_F(TableServiceTest, SectionInIndexTwoOrderAndListedPositions)
-{
+TEST_F(TableServiceTest, SectionInIndexTwoOrderAndListedPositions) {
   std::vector<uint8_t> a = Service(1, Matiere, Classe1, 0), b = a;
   EcrireU32(a, S::Rattachement, 9);
   ASSERT_NE(InsererEnregistrement(UniteService, 3, a), 0u);  // attached: after the other
@@ -131,8 +126,7 @@ TEST_F(TableServiceTest, SectionInIndexTwoOrderAndListedPositions)
   EXPECT_EQ(t.substr(68), std::string(68, '\0'));
 }
 
-TEST_F(TableServiceTest, CreationCascades)
-{
+TEST_F(TableServiceTest, CreationCascades) {
   // A main service is its own parent.
   ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
   const uint32_t lGroupe = UniteService.Ident();
@@ -146,8 +140,9 @@ TEST_F(TableServiceTest, CreationCascades)
   ASSERT_TRUE(CreerService(s.data()));
   const uint32_t lSous = UniteService.Ident();
   EXPECT_EQ(UniteService.Valeur32(S::VolumeHoraire), 0u);
-  EXPECT_EQ(Contenu(), (std::vector<std::vector<uint32_t>>{
-                           {1, 1, 0}, {2, 1, Classe1}, {3, 1, Classe2}, {4, 1, 0}, {5, lSous, Classe1}, {6, lSous, Classe2}}));
+  EXPECT_EQ(Contenu(),
+            (std::vector<std::vector<uint32_t>>{
+                {1, 1, 0}, {2, 1, Classe1}, {3, 1, Classe2}, {4, 1, 0}, {5, lSous, Classe1}, {6, lSous, Classe2}}));
   // Walkers: the attached class parts (never the service itself), the sub-services.
   ASSERT_TRUE(TrouverService(lGroupe));
   TypeLongSet l;
@@ -164,8 +159,7 @@ TEST_F(TableServiceTest, CreationCascades)
   LongSetLiberer(l);
 }
 
-TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses)
-{
+TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
   ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, Groupe, 1).data()));
   ASSERT_TRUE(CreerService(Service(0, SousMatiere, 0, Groupe, 1).data()));
@@ -193,8 +187,7 @@ TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses
   EXPECT_EQ(UniteCours.Nombre(), 1u);
 }
 
-TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices)
-{
+TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
   std::vector<uint8_t> r = Service(1, Matiere, Classe2, 0);
   EcrireU32(r, S::Rattachement, 1);
@@ -205,11 +198,10 @@ TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices)
   EXPECT_EQ(UniteService.Valeur32(S::Rattachement), 0u);
 }
 
-TEST_F(TableServiceTest, ParentChainClimbStopsAtLoopsAndGaps)
-{
+TEST_F(TableServiceTest, ParentChainClimbStopsAtLoopsAndGaps) {
   ASSERT_NE(InsererEnregistrement(UniteService, 1, Service(1, Matiere, 0, 0, 2)), 0u);
   ASSERT_NE(InsererEnregistrement(UniteService, 2, Service(1, Matiere, 0, 0, 3)), 0u);
-  ASSERT_NE(InsererEnregistrement(UniteService, 3, Service(1, Matiere, 0, 0, 1)), 0u);  // a loop
+  ASSERT_NE(InsererEnregistrement(UniteService, 3, Service(1, Matiere, 0, 0, 1)), 0u);   // a loop
   ASSERT_NE(InsererEnregistrement(UniteService, 4, Service(0, Matiere, 0, 0, 99)), 0u);  // parent gone
   ASSERT_NE(InsererEnregistrement(UniteService, 5, Service(0, Matiere, 0, 0, 6)), 0u);
   ASSERT_NE(InsererEnregistrement(UniteService, 6, Service(1, Matiere, 0, 0, 6)), 0u);  // its own parent
@@ -224,8 +216,7 @@ TEST_F(TableServiceTest, ParentChainClimbStopsAtLoopsAndGaps)
   EXPECT_EQ(UniteService.Ident(), 6u);
 }
 
-TEST_F(TableServiceTest, OrdersOnTheServerRoad)
-{
+TEST_F(TableServiceTest, OrdersOnTheServerRoad) {
   ASSERT_NE(InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, Groupe, 12)), 0u);
   lien.Connecte = true;
   lien.OctetsReponse = {12, 0, 0, 0};
@@ -244,9 +235,9 @@ TEST_F(TableServiceTest, OrdersOnTheServerRoad)
   EXPECT_EQ(lien.Requetes[0].Donnees[19], 0);
   EXPECT_TRUE(lien.Requetes[0].Attente);
   EXPECT_EQ(lien.Requetes[1].Code, 0x80310207u);
-  EXPECT_EQ(lien.Requetes[1].Donnees, TImage(4).U32(0, 30).Octets);
+  EXPECT_EQ(lien.Requetes[1].Donnees, TImageEssai(4).U32(0, 30).Octets);
   EXPECT_EQ(lien.Requetes[2].Code, 0x8031020Cu);
-  EXPECT_EQ(lien.Requetes[2].Donnees, TImage(4).U32(0, 7).Octets);
+  EXPECT_EQ(lien.Requetes[2].Donnees, TImageEssai(4).U32(0, 7).Octets);
   EXPECT_EQ(lien.Requetes[3].Code, 0x80310300u);
   EXPECT_EQ(lien.Requetes[3].Valeur, 12u);
   EXPECT_TRUE(lien.Requetes[3].Donnees.empty());
@@ -258,8 +249,7 @@ TEST_F(TableServiceTest, OrdersOnTheServerRoad)
   EXPECT_EQ(lien.Requetes.size(), 4u);
 }
 
-TEST_F(TableServiceTest, LocalByteAndSafetyWithoutTables)
-{
+TEST_F(TableServiceTest, LocalByteAndSafetyWithoutTables) {
   ASSERT_NE(InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, 0, 12)), 0u);
   EXPECT_TRUE(ModifierOctetLocalService(9));
   ASSERT_TRUE(TrouverService(12));
