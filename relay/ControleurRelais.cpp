@@ -63,6 +63,8 @@ TControleurRelais::TControleurRelais() {
       return true;
     }
     NomBaseServeur = aHost.nomServeur.Texte();
+    hostServeurRecu = true;
+    if (EtatDemarrage == 4) TBoucleEvenements::Instance().SignalerChangementEtat();
     return true;
   };
   ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
@@ -145,6 +147,8 @@ bool TControleurRelais::Charger() {
   FServeur.SetPortTcpLocal(Parametres.PortTcpServeur);
   FServeur.Options = Parametres.Options;
   FServeur.SetNomBase(Parametres.NomBase);
+  for (const auto& e : Parametres.ClientsAContacter)
+    FServeur.GetCommunicationTcp()->AjouterClientAContacter(e.Machine, e.Port, e.Libelle);
   std::string lErreur;
   bool ok = true;
   try {
@@ -210,6 +214,8 @@ void TControleurRelais::ChangerEtat(int32_t aEtat) {
 
 void TControleurRelais::Echec(const std::string& aRaison) {
   using namespace ControleurRelais_detail;
+  activationApresMs = 0;
+  delaiActivationMs = 0;
   delaiRepriseMs = delaiRepriseMs == 0 ? 1000 : std::min(delaiRepriseMs * 2, 60000);
   int64_t lAttente = delaiRepriseMs;
   const TDateTime lReste = reconnexionInterditeJusqua - Now();
@@ -221,14 +227,24 @@ void TControleurRelais::Echec(const std::string& aRaison) {
 }
 
 void TControleurRelais::ActiverServeur() {
+  using namespace ControleurRelais_detail;
+  activationApresMs = 0;
   if (MotDePasseLogin.size() < 8) {
-    if (Journal) Journal("EcnPrincipalRelaisPasDeMotDePasseSPR : le mot de passe SPR doit compter au moins 8 caract\xE8res");
+    if (Journal) Journal(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     return;
   }
-  if (!FServeur.Activer(CommunicationTcp | CommunicationUdp) && Journal)
-    Journal("EcnPrincipalRelaisActivationImpossible");
-  else if (Journal)
-    Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+  if (FServeur.Activer(CommunicationTcp | CommunicationUdp)) {
+    delaiActivationMs = 0;
+    if (Journal) Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+    return;
+  }
+  // The link has said why (port taken, ...); without an operator to fix it,
+  // try again later rather than stay logged in serving nobody.
+  delaiActivationMs = delaiActivationMs == 0 ? 1000 : std::min(delaiActivationMs * 2, 60000);
+  activationApresMs = MaintenantMs() + delaiActivationMs;
+  if (Journal)
+    Journal(TraduireCle("EcnPrincipalRelaisActivationImpossible") + " ; nouvel essai dans " +
+            std::to_string(delaiActivationMs / 1000) + " s");
 }
 
 void TControleurRelais::ArreterTout() {
@@ -261,11 +277,16 @@ void TControleurRelais::Idle(bool& aFini) {
       aFini = false;
       break;
     case 2:
+      hostServeurRecu = false;
+      NomBaseServeur.clear();
       ChangerEtat(3);
       ClientRelais.DefinirServeur(AdresseServeur, PortServeur);
       if (!ClientRelais.Activer(CommunicationTcp)) Echec("connexion au serveur principal impossible");
       break;
     case 4:
+      // The login waits for the main server's description: its base name is
+      // what the relay tells its own clients.
+      if (!hostServeurRecu) break;
       ChangerEtat(5);
       aFini = false;
       break;
@@ -292,6 +313,14 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 11:
       FServeur.SetNomApplication("VESTRAL");
+      if (activationApresMs != 0 && !arret) {
+        if (MaintenantMs() >= activationApresMs) {
+          ActiverServeur();
+        } else {
+          TBoucleEvenements::Instance().AttendreEvenement(int(std::min<int64_t>(activationApresMs - MaintenantMs(), 200)));
+        }
+        aFini = false;
+      }
       break;
     default:
       break;

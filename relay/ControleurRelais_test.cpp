@@ -29,7 +29,7 @@ TEST(ControleurRelais, VersionDuServeurPrincipal) {
 }
 
 TEST(ControleurRelais, MotDePasseDuService) {
-  for (const std::string mdp : {std::string("MOTDEPASSE8"), std::string("\xE9t\xE9\x01"), std::string()}) {
+  for (const std::string& mdp : {std::string("MOTDEPASSE8"), std::string("\xE9t\xE9\x01"), std::string()}) {
     std::string lu = "x";
     ASSERT_TRUE(DecoderMotDePasseService(CoderMotDePasseService(mdp) + "\n", lu));
     EXPECT_EQ(lu, mdp);

@@ -96,7 +96,7 @@ TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const s
   SurVerifierAccesRelais = [](uint32_t, uint8_t&) { return true; };
   SurVerifierAccesEtendu = [](uint32_t, uint8_t&) { return true; };
   RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& h) {
-    h.nomServeur = "Serveur de test";
+    h.nomServeur = nomBase;
     h.version = versionHost;
   };
   ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) { Executer(i, r, v, p, t); };

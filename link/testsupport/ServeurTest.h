@@ -41,6 +41,8 @@ public:
 
   int32_t tailleStream = 20000;  // bytes of the stream served
   TVersionHost versionHost = VersionHostProduit();  // announced in the host description
+  std::string nomBase = "Serveur de test";          // base name of the host description
+  int retardHostMs = 0;  // the host description goes this late after the client's (0: at once)
   // Told of every disconnection a peer announces (ident, cause).
   std::function<void(int32_t, TypeModeDeconnexionApplicatif)> SurDeconnexionAnnoncee;
   std::vector<uint8_t> dernierStreamRecu;
