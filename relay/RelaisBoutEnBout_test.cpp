@@ -26,6 +26,7 @@
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "relay/ControleurRelais.h"
+#include "relay/FichierClientCfg.h"
 #include "relay/FichierParametresRelais.h"
 
 namespace RelaisBoutEnBout_detail {
@@ -147,9 +148,10 @@ struct Banc {
     EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
   }
   // Relay ports through "Relais.cfg".
-  uint16_t PreparerRelais(const std::string& aRelaisTxt) {
+  uint16_t PreparerRelais(const std::string& aRelaisTxt, const std::vector<EntreeClientAContacter>& aClients = {}) {
     Enregistrer();
     TParametresRelais p;
+    p.ClientsAContacter = aClients;
     const uint16_t tcp = PortLibre();
     p.PortTcpServeur = std::to_string(tcp);
     p.PortUdpServeur = std::to_string(PortLibre());
@@ -622,4 +624,59 @@ TEST(RelaisBoutEnBout, InstallationMotDePasse) {
   ::close(maitre);
   EXPECT_EQ(WEXITSTATUS(status), 0) << vu;
   EXPECT_EQ(vu.find("MOTDEPASSE8"), std::string::npos) << vu;
+}
+
+namespace RelaisBoutEnBout_detail {
+// A listening socket on loopback that children do not inherit.
+struct Ecouteur {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t port = 0;
+  Ecouteur() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(s, 4);
+    socklen_t l = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    port = ntohs(a.sin_port);
+  }
+  ~Ecouteur() { ::close(s); }
+  bool Appele(int aMs) {
+    pollfd pf{s, POLLIN, 0};
+    return ::poll(&pf, 1, aMs) == 1;
+  }
+};
+}  // namespace RelaisBoutEnBout_detail
+
+// "Relais.cfg"'s clients to contact are called once the relay serves.
+TEST(RelaisBoutEnBout, ClientsAContacterDeRelaisCfg) {
+  Banc b;
+  Ecouteur poste;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;", {{"127.0.0.1", std::to_string(poste.port), "poste"}});
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  EXPECT_TRUE(poste.Appele(25000)) << relais.Sortie();
+}
+
+// "Client.cfg" in mode 1: the relay waits for its main server on the local TCP port.
+TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
+  Banc b;
+  b.PreparerRelais("NiveauSecurite:1;;");
+  const uint16_t portLocal = PortLibre();
+  {
+    TFichierClientCfg f;
+    f.Dossier = (b.racine / "data").string();
+    f.LireValeur = [](const std::string&) { return std::string(); };
+    f.ChargerClientCfg();
+    f.Parametres.ModeConnexionTcp = 1;
+    f.Parametres.PortTcpLocal = std::to_string(portLocal);
+    ASSERT_TRUE(f.SauverClientCfg());
+  }
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
 }
