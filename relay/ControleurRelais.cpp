@@ -75,6 +75,14 @@ TControleurRelais::TControleurRelais() {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);
     aHost.version = VersionHostProduit();
   };
+  // The main server asks about a relayed client: its kind and name as the relay knows them.
+  ClientRelais.RemplirHost = [this](TKoClientServeur*, int32_t aIdent, TypeEnvoiHostClient& aHost) {
+    const int32_t lLocal = FServeur.IdentLocal(aIdent);
+    auto lConnexion = lLocal ? FServeur.GetCommunicationTcp()->Connexion(lLocal) : nullptr;
+    if (!lConnexion) return;
+    aHost.genre = lConnexion->genreClient;
+    aHost.nom = lConnexion->nomClient.Texte().substr(0, 31);
+  };
   FServeur.SurRequeteDesactivationTcp = [this](TKoClientServeur*) { return ServeurDesactivationQuery(); };
   FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t aCode) {
     auto lConnexion = FServeur.GetCommunicationTcp()->Connexion(aIdent);

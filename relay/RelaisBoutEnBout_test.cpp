@@ -513,6 +513,14 @@ TEST(RelaisBoutEnBout, DescriptionDuServeurPrincipalAttendue) {
   };
   ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
   EXPECT_EQ(nomVu, base.substr(0, 50));
+  // Asked again by the main server, a relayed client is described as a client, not as the relay.
+  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeHostClient, 0, 0, nullptr, false, nullptr, 0), 1);
+  AttendreCondition([] { return false; }, 500);
+  uint8_t tampon[64] = {};
+  uint32_t taille = 0;
+  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeHostClient, 1, 0, nullptr, false, tampon, sizeof tampon, &taille), 1);
+  ASSERT_GE(taille, 1u);
+  EXPECT_EQ(tampon[0], GP_Client) << int(tampon[0]);
   a.Desactiver(MDA_Aucun, 0, true);
 }
 

@@ -154,6 +154,15 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       reponse.resize(5);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(aIdent));
       break;
+    case CodeHostClient:
+      if (aValeur == 0) {
+        t->EnvoyerDemandeHost(t->AdresseConnexion(aIdent));
+      } else if (auto c = t->Connexion(aIdent)) {
+        reponse.push_back(c->genreClient);
+        const std::string nom = c->nomClient.Texte();
+        reponse.insert(reponse.end(), nom.begin(), nom.end());
+      }
+      break;
     case CodeConnexions:
       reponse.resize(5);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(t->Connexions().size()));

@@ -33,6 +33,8 @@ public:
   static constexpr uint32_t CodeIdent = 0x7E000007;
   static constexpr uint32_t CodeConnexions = 0x7E000008;
   static constexpr uint32_t CodeMessage = 0x7E000009;
+  // Value 0: asks the caller's host description again; 1: answers its kind then its name.
+  static constexpr uint32_t CodeHostClient = 0x7E00000A;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
 
