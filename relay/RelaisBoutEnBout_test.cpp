@@ -688,3 +688,21 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
                    b.env, b.racine / "relais.out");
   EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
 }
+
+// With a main server of profile 7, losing it with a user on still asks before
+// the server half stops (the users of the relay's profile are counted).
+TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", 0, std::vector<std::string>{"--profil", "7"});
+  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  TClientTest a;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(a.resultatLogin, LoginOk);
+  principal.reset();
+  EXPECT_TRUE(Attendre([&] { return relais.Contient("Un utilisateur est connect\u00e9."); })) << relais.Sortie();
+  a.Desactiver(MDA_Aucun, 0, true);
+}

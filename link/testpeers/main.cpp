@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   int niveau = 1;
   std::string relaisVers, base = "Serveur de test";
   int retardHost = 0;
+  int32_t profil = 0;
   int32_t tailleStream = 20000;
   std::vector<TIdentiteTest> identites;
   TVersionHost version = VersionHostProduit();
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     else if (a == "--nom") nom = valeur();
     else if (a == "--relais-vers") relaisVers = valeur();
     else if (a == "--base") base = valeur();
+    else if (a == "--profil") profil = std::atoi(valeur().c_str());
     else if (a == "--retard-host") retardHost = std::atoi(valeur().c_str());
     else if (a == "--version") {
       const std::string v = valeur();
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     while (!boucle.Terminated() && relais.client.GetTcpActif()) boucle.HandleMessage();
     return 0;
   }
-  TServeurTest serveur(identites, spr, niveau);
+  TServeurTest serveur(identites, spr, niveau, profil);
   serveur.tailleStream = tailleStream;
   serveur.versionHost = version;
   serveur.nomBase = base;

@@ -54,7 +54,7 @@ uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees) {
   return s;
 }
 
-void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr) {
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int32_t aProfil) {
   CreerTableGroupesUtilisateurs();
   CreerTableUtilisateurs();
   CreerTableAffectations();
@@ -79,18 +79,20 @@ void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, c
     u.MotDePasse = std::make_shared<TMotDePasse>(mdp.empty() ? SansMotDePasse() : mdp);
     u.Indicateur = indicateur;
     int32_t id = u.Ident;
-    if (InsererUtilisateur(std::move(u)) && code != "SPR") InsererAffectation({1000 + id, 0, 2, id});
+    if (InsererUtilisateur(std::move(u)) && code != "SPR") InsererAffectation({1000 + id, aProfil, 2, id});
   };
   ajouter("SPR", "SPR", aMotDePasseSpr, 1);
   for (const auto& i : aIdentites)
     if (i.code != "INV" && i.code != "SPR") ajouter(i.code, i.login, i.motDePasse, 0);
 }
 
-TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite)
+TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite,
+                           int32_t aProfil)
     : identites(aIdentites) {
   identites.push_back({"INV", "SPR", aMotDePasseSpr, ""});
   identites.push_back({"SPR", "SPR", aMotDePasseSpr, ""});
-  RemplirBaseUtilisateursTest(aIdentites, aMotDePasseSpr);
+  RemplirBaseUtilisateursTest(aIdentites, aMotDePasseSpr, aProfil);
+  if (aProfil != 0) DefinirIdentProfilServeur(aProfil);
   AppliquerNiveauSecurite(ListeNoire, aNiveauSecurite, true, false, false);
   SetNomApplication("VESTRAL");
   SurVerifierAccesRelais = [](uint32_t, uint8_t&) { return true; };

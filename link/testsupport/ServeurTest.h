@@ -39,7 +39,8 @@ public:
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
 
   // aMotDePasseSpr: password of "SPR" (the relay identifies as guest "INV" with it).
-  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1);
+  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1,
+               int32_t aProfil = 0);
 
   int32_t tailleStream = 20000;  // bytes of the stream served
   TVersionHost versionHost = VersionHostProduit();  // announced in the host description
@@ -67,7 +68,8 @@ private:
 };
 
 // Fills the process-wide user tables of the stand-in (groups, users, assignments).
-void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr);
+// aProfil: the server profile the users are assigned to.
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int32_t aProfil = 0);
 // Content of the stream served: aTaille pseudo-random (hardly compressible) bytes.
 std::vector<uint8_t> ContenuStreamTest(int32_t aTaille);
 uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees);
