@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "link/OrdresServeur.h"
+#include "relay/FichesRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 #include "users/VCLRegis.h"
@@ -67,6 +68,11 @@ TControleurRelais::TControleurRelais() {
     if (EtatDemarrage == 4) TBoucleEvenements::Instance().SignalerChangementEtat();
     return true;
   };
+  // The begin and end of a request of the main server go to the relay's request hooks.
+  ProcedureDebutRequeteServeur = DebutRequete;
+  ProcedureFinRequeteServeur = FinRequete;
+  ClientRelais.TraiterDebutRequete = [](TKoClientServeur*) { DebutRequeteServeur(); };
+  ClientRelais.TraiterFinRequete = [](TKoClientServeur*) { FinRequeteServeur(); };
   ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
                                     const uint8_t* aParametre, uint32_t aTaille) {
     ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre);
@@ -145,6 +151,8 @@ TControleurRelais::TControleurRelais() {
 
 TControleurRelais::~TControleurRelais() {
   ArreterTout();
+  ProcedureDebutRequeteServeur = nullptr;
+  ProcedureFinRequeteServeur = nullptr;
   ClientRelais.Partenaire = nullptr;
   FServeur.Partenaire = nullptr;
 }
