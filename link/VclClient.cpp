@@ -747,7 +747,11 @@ bool TKoClientRelais::ReceptionHostServeur(TCommunicationIp* aSender, int32_t aI
 }
 
 void TKoClientRelais::RemplirHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost) {
-  if (aIdent != 0 && aIdent != GetIdentConnexion() && RemplirHost) RemplirHost(this, aIdent, aHost);
+  // A relayed client is described as itself (filled by the application), never as the relay.
+  if (aIdent != 0 && aIdent != GetIdentConnexion()) {
+    if (RemplirHost) RemplirHost(this, aIdent, aHost);
+    return;
+  }
   TKoClient::RemplirHostClient(aSender, aIdent, aHost);
 }
 

@@ -253,6 +253,7 @@ void TCommunicationIp::EnvoyerHostClient(const AdresseMessage& aAdresse) {
 }
 
 void TCommunicationIp::EnvoyerHostServeur(const AdresseMessage& aAdresse) {
+  if (SurEnvoiHostServeur && !SurEnvoiHostServeur(aAdresse.identConnexion)) return;
   TypeEnvoiHostServeur host;
   if (RemplirHostServeur) RemplirHostServeur(this, aAdresse.identConnexion, host);
   char nom[256] = {};

@@ -109,6 +109,8 @@ public:
   std::function<void(int32_t aIdentConnexion, int32_t aIdentConnexionServeur)> SurFinConnexion;
   std::function<void(TCommunicationIp*, int32_t aIdent, TypeEnvoiHostClient&)> RemplirHostClient;
   std::function<void(TCommunicationIp*, int32_t aIdent, TypeEnvoiHostServeur&)> RemplirHostServeur;
+  // False holds the description back (test peers that answer late or never).
+  std::function<bool(int32_t aIdent)> SurEnvoiHostServeur;
   std::function<bool(TCommunicationIp*, int32_t aIdent, const TypeEnvoiHostClient&)> SurReceptionHostClient;
   std::function<bool(TCommunicationIp*, int32_t aIdent, const TypeEnvoiHostServeur&)> SurReceptionHostServeur;
 

@@ -495,6 +495,8 @@ void TKoServeurRelais::RelayerReponseLogin(int32_t aIdentServeur, const uint8_t*
   if (aTaille != 2 || !t->TrouverIdentServeur(aIdentServeur)) return;
   TypeConnexion* c = t->ConnexionCourante();
   c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
+  // Logged in upstream under the relay's server profile (the login went up with it).
+  c->identProfil = IdentProfilServeur;
   if (c->statut > AutoriseConsult) c->codeUtilisateur = "";
   int32_t l = c->identConnexion;
   t->ModifierConnexionCourante();

@@ -72,13 +72,11 @@ class ServiceManagerDossier : public ServiceManager {
     }
     std::error_code ec;
     fs::create_directories(repertoire_, ec);
-    if (fs::exists(Unite(d.Nom))) {
-      erreur = "le service " + d.Nom + " existe déjà";
-      return false;
-    }
+    // Over an existing registration the configuration is replaced; its state stays.
+    const bool existait = fs::exists(Unite(d.Nom), ec);
     return RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur) &&
            RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, &erreur) &&
-           RemplacerFichierAtomique(Etats(d.Nom), "inactive\n", 0644, &erreur);
+           (existait || RemplacerFichierAtomique(Etats(d.Nom), "inactive\n", 0644, &erreur));
   }
 
   bool Supprimer(const std::string& nom, std::string& erreur) override {
@@ -136,23 +134,23 @@ class ServiceManagerSystemd : public ServiceManager {
       return false;
     }
     std::error_code ec;
-    if (fs::exists(Unite(d.Nom), ec)) {
-      erreur = "le service " + d.Nom + " existe déjà";
-      return false;
-    }
+    // Over an existing registration the configuration is replaced (and kept on failure).
+    const bool existait = fs::exists(Unite(d.Nom), ec);
     fs::create_directories(kRepertoireCredentials, ec);
     ::chmod(kRepertoireCredentials, 0700);
     if (!RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur)) return false;
     if (!RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, &erreur)) {
-      fs::remove(FichierCredential(d.Nom), ec);
+      if (!existait) fs::remove(FichierCredential(d.Nom), ec);
       return false;
     }
     if (ExecuterProgramme({"systemctl", "daemon-reload"}) != 0 ||
         ExecuterProgramme({"systemctl", "enable", d.Nom + ".service"}) != 0) {
       erreur = "systemctl n'a pas pu activer le service " + d.Nom;
-      fs::remove(Unite(d.Nom), ec);
-      fs::remove(FichierCredential(d.Nom), ec);
-      ExecuterProgramme({"systemctl", "daemon-reload"});
+      if (!existait) {
+        fs::remove(Unite(d.Nom), ec);
+        fs::remove(FichierCredential(d.Nom), ec);
+        ExecuterProgramme({"systemctl", "daemon-reload"});
+      }
       return false;
     }
     return true;

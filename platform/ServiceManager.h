@@ -39,7 +39,8 @@ class ServiceManager {
   virtual ~ServiceManager() = default;
 
   virtual bool Disponible() const = 0;
-  // False with a reason in `erreur` when the service exists already or anything fails.
+  // Registers the service, or replaces the configuration of an existing one.
+  // False with a reason in `erreur` (Windows-1252) when anything fails.
   virtual bool Creer(const DescriptionService& description, std::string& erreur) = 0;
   virtual bool Supprimer(const std::string& nom, std::string& erreur) = 0;
   virtual int Etat(const std::string& nom) const = 0;

@@ -64,11 +64,14 @@ TEST(ServiceManager, FolderBackEndInstallsQueriesAndRemoves) {
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(config->Compte, "root");
 
-  // A second registration is a failure, not a new success.
-  EXPECT_FALSE(sm->Creer(Relais("/var/lib/vestral"), erreur));
-  EXPECT_NE(erreur.find("existe"), std::string::npos);
-
+  // A second registration replaces the configuration and keeps the state.
   { std::ofstream(dossier.Chemin() + "/RelaisZELT80Service.state") << "active\n"; }
+  auto autre = Relais("/var/lib/vestral");
+  autre.Arguments = {"/opt/mon relais/vestral-relais", "127.0.0.2", "49300"};
+  autre.MotDePasseCode = "FFEE";
+  ASSERT_TRUE(sm->Creer(autre, erreur)) << erreur;
+  EXPECT_NE(Lire(dossier.Chemin() + "/RelaisZELT80Service.service").find("\"127.0.0.2\" \"49300\""), std::string::npos);
+  EXPECT_EQ(Lire(sm->FichierCredential("RelaisZELT80Service")), "FFEE");
   EXPECT_EQ(sm->Etat("RelaisZELT80Service"), 4);
 
   ASSERT_TRUE(sm->Supprimer("RelaisZELT80Service", erreur)) << erreur;

@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "link/OrdresServeur.h"
+#include "relay/FichesRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 #include "users/VCLRegis.h"
@@ -67,8 +68,15 @@ TControleurRelais::TControleurRelais() {
       return true;
     }
     NomBaseServeur = aHost.nomServeur.Texte();
+    hostServeurRecu = true;
+    if (EtatDemarrage == 4) TBoucleEvenements::Instance().SignalerChangementEtat();
     return true;
   };
+  // The begin and end of a request of the main server go to the relay's request hooks.
+  ProcedureDebutRequeteServeur = DebutRequete;
+  ProcedureFinRequeteServeur = FinRequete;
+  ClientRelais.TraiterDebutRequete = [](TKoClientServeur*) { DebutRequeteServeur(); };
+  ClientRelais.TraiterFinRequete = [](TKoClientServeur*) { FinRequeteServeur(); };
   ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
                                     const uint8_t* aParametre, uint32_t aTaille) {
     ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre);
@@ -76,6 +84,14 @@ TControleurRelais::TControleurRelais() {
   FServeur.RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& aHost) {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);
     aHost.version = VersionHostProduit();
+  };
+  // The main server asks about a relayed client: its kind and name as the relay knows them.
+  ClientRelais.RemplirHost = [this](TKoClientServeur*, int32_t aIdent, TypeEnvoiHostClient& aHost) {
+    const int32_t lLocal = FServeur.IdentLocal(aIdent);
+    auto lConnexion = lLocal ? FServeur.GetCommunicationTcp()->Connexion(lLocal) : nullptr;
+    if (!lConnexion) return;
+    aHost.genre = lConnexion->genreClient;
+    aHost.nom = lConnexion->nomClient.Texte().substr(0, 31);
   };
   FServeur.SurRequeteDesactivationTcp = [this](TKoClientServeur*) { return ServeurDesactivationQuery(); };
   FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t aCode) {
@@ -140,6 +156,8 @@ TControleurRelais::TControleurRelais() {
 TControleurRelais::~TControleurRelais() {
   MessageLien = nullptr;
   ArreterTout();
+  ProcedureDebutRequeteServeur = nullptr;
+  ProcedureFinRequeteServeur = nullptr;
   ClientRelais.Partenaire = nullptr;
   FServeur.Partenaire = nullptr;
 }
@@ -150,6 +168,8 @@ bool TControleurRelais::Charger() {
   FServeur.SetPortTcpLocal(Parametres.PortTcpServeur);
   FServeur.Options = Parametres.Options;
   FServeur.SetNomBase(Parametres.NomBase);
+  for (const auto& e : Parametres.ClientsAContacter)
+    FServeur.GetCommunicationTcp()->AjouterClientAContacter(e.Machine, e.Port, e.Libelle);
   std::string lErreur;
   bool ok = true;
   try {
@@ -215,6 +235,8 @@ void TControleurRelais::ChangerEtat(int32_t aEtat) {
 
 void TControleurRelais::Echec(const std::string& aRaison) {
   using namespace ControleurRelais_detail;
+  activationApresMs = 0;
+  delaiActivationMs = 0;
   delaiRepriseMs = delaiRepriseMs == 0 ? 1000 : std::min(delaiRepriseMs * 2, 60000);
   int64_t lAttente = delaiRepriseMs;
   const TDateTime lReste = reconnexionInterditeJusqua - Now();
@@ -226,14 +248,24 @@ void TControleurRelais::Echec(const std::string& aRaison) {
 }
 
 void TControleurRelais::ActiverServeur() {
+  using namespace ControleurRelais_detail;
+  activationApresMs = 0;
   if (MotDePasseLogin.size() < 8) {
-    if (Journal) Journal("EcnPrincipalRelaisPasDeMotDePasseSPR : le mot de passe SPR doit compter au moins 8 caract\xE8res");
+    if (Journal) Journal(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     return;
   }
-  if (!FServeur.Activer(CommunicationTcp | CommunicationUdp) && Journal)
-    Journal("EcnPrincipalRelaisActivationImpossible");
-  else if (Journal)
-    Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+  if (FServeur.Activer(CommunicationTcp | CommunicationUdp)) {
+    delaiActivationMs = 0;
+    if (Journal) Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+    return;
+  }
+  // The link has said why (port taken, ...); without an operator to fix it,
+  // try again later rather than stay logged in serving nobody.
+  delaiActivationMs = delaiActivationMs == 0 ? 1000 : std::min(delaiActivationMs * 2, 60000);
+  activationApresMs = MaintenantMs() + delaiActivationMs;
+  if (Journal)
+    Journal(TraduireCle("EcnPrincipalRelaisActivationImpossible") + " ; nouvel essai dans " +
+            std::to_string(delaiActivationMs / 1000) + " s");
 }
 
 void TControleurRelais::ArreterTout() {
@@ -266,11 +298,16 @@ void TControleurRelais::Idle(bool& aFini) {
       aFini = false;
       break;
     case 2:
+      hostServeurRecu = false;
+      NomBaseServeur.clear();
       ChangerEtat(3);
       ClientRelais.DefinirServeur(AdresseServeur, PortServeur);
       if (!ClientRelais.Activer(CommunicationTcp)) Echec("connexion au serveur principal impossible");
       break;
     case 4:
+      // The login waits for the main server's description: its base name is
+      // what the relay tells its own clients.
+      if (!hostServeurRecu) break;
       ChangerEtat(5);
       aFini = false;
       break;
@@ -297,6 +334,14 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 11:
       FServeur.SetNomApplication("VESTRAL");
+      if (activationApresMs != 0 && !arret) {
+        if (MaintenantMs() >= activationApresMs) {
+          ActiverServeur();
+        } else {
+          TBoucleEvenements::Instance().AttendreEvenement(int(std::min<int64_t>(activationApresMs - MaintenantMs(), 200)));
+        }
+        aFini = false;
+      }
       break;
     default:
       break;

@@ -57,7 +57,11 @@ private:
   void AppliquerJournal();
 
   bool arret = false;
+  bool hostServeurRecu = false;  // the main server's description for this connection
   int32_t delaiRepriseMs = 0;
+  // Opening the relay's own port again after a failure (port taken...), same back-off.
+  int32_t delaiActivationMs = 0;
+  int64_t activationApresMs = 0;
   int64_t repriseApresMs = 0;
   TDateTime reconnexionInterditeJusqua = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
+#include "relay/FichesRelais.h"
 #include "ui/VclDialogue.h"
 
 TEST(ControleurRelais, VersionDuServeurPrincipal) {
@@ -29,7 +30,7 @@ TEST(ControleurRelais, VersionDuServeurPrincipal) {
 }
 
 TEST(ControleurRelais, MotDePasseDuService) {
-  for (const std::string mdp : {std::string("MOTDEPASSE8"), std::string("\xE9t\xE9\x01"), std::string()}) {
+  for (const std::string& mdp : {std::string("MOTDEPASSE8"), std::string("\xE9t\xE9\x01"), std::string()}) {
     std::string lu = "x";
     ASSERT_TRUE(DecoderMotDePasseService(CoderMotDePasseService(mdp) + "\n", lu));
     EXPECT_EQ(lu, mdp);
@@ -135,4 +136,18 @@ TEST(ControleurRelais, QuestionAvantArretDuServeur) {
   EXPECT_TRUE(c.ServeurDesactivationQuery());
   EXPECT_EQ(questions, 0);
   CrochetMessageKal = ancien;
+}
+
+// A request of the main server begins and ends through the relay's request
+// hooks: the set of idents changed during it is emptied at both ends.
+TEST(ControleurRelais, CrochetsDeRequete) {
+  TControleurRelais c;
+  ASSERT_TRUE(c.ClientRelais.TraiterDebutRequete);
+  ASSERT_TRUE(c.ClientRelais.TraiterFinRequete);
+  LongSetAjouter(42, ModifiesPendantRequete);
+  c.ClientRelais.TraiterDebutRequete(&c.ClientRelais);
+  EXPECT_EQ(ModifiesPendantRequete.Nombre, 0);
+  LongSetAjouter(43, ModifiesPendantRequete);
+  c.ClientRelais.TraiterFinRequete(&c.ClientRelais);
+  EXPECT_EQ(ModifiesPendantRequete.Nombre, 0);
 }

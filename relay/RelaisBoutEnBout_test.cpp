@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "relay/ControleurRelais.h"
+#include "relay/FichierClientCfg.h"
 #include "relay/FichierParametresRelais.h"
 
 namespace RelaisBoutEnBout_detail {
@@ -145,9 +148,10 @@ struct Banc {
     EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
   }
   // Relay ports through "Relais.cfg".
-  uint16_t PreparerRelais(const std::string& aRelaisTxt) {
+  uint16_t PreparerRelais(const std::string& aRelaisTxt, const std::vector<EntreeClientAContacter>& aClients = {}) {
     Enregistrer();
     TParametresRelais p;
+    p.ClientsAContacter = aClients;
     const uint16_t tcp = PortLibre();
     p.PortTcpServeur = std::to_string(tcp);
     p.PortUdpServeur = std::to_string(PortLibre());
@@ -207,10 +211,27 @@ TEST(RelaisBoutEnBout, ServiceEnregistreEtRetire) {
   }
   EXPECT_TRUE(credential);
   {
-    // Registered twice: a failure, said as such.
-    Processus p({VESTRAL_RELAIS_BIN, "/install", "127.0.0.1", "49300"}, b.env, b.racine / "i2.txt");
+    // Registered again: the configuration is updated, said in plain French.
+    auto env = b.env;
+    env["VESTRAL_MOT_DE_PASSE_SPR"] = "AUTREMOTDEPASSE";
+    Processus p({VESTRAL_RELAIS_BIN, "/install", "127.0.0.2", "49301"}, env, b.racine / "i2.txt");
+    EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
+    EXPECT_TRUE(p.Contient("Modification r\u00e9ussie! Au prochain d\u00e9marrage de l'ordinateur, VESTRAL serveur sera "
+                           "ex\u00e9cut\u00e9 comme un service NT."))
+        << p.Sortie();
+    EXPECT_EQ(p.Sortie().find("\u00c3"), std::string::npos) << p.Sortie();
+    EXPECT_EQ(p.Sortie().find("AUTREMOTDEPASSE"), std::string::npos);
+    EXPECT_NE(LireFichier(svc / "RelaisZELT80Service.service").find("\"127.0.0.2\" \"49301\""), std::string::npos);
+  }
+  {
+    // A real failure: the registration cannot be written.
+    auto env = b.env;
+    env["VESTRAL_SERVICE_DIR"] = (b.racine / "svc" / "RelaisZELT80Service.service" / "x").string();
+    Processus p({VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "49300"}, env, b.racine / "i3.txt");
     EXPECT_EQ(p.Attendre(), 1) << p.Sortie();
-    EXPECT_EQ(p.Sortie().find(MotDePasseSpr), std::string::npos);
+    EXPECT_TRUE(p.Contient("Ex\u00e9cution comme un service NT impossible! Le syst\u00e8me d'exploitation que vous utilisez "
+                           "ne permet pas la gestion des services NT."))
+        << p.Sortie();
   }
   {
     Processus p({VESTRAL_RELAIS_BIN, "\\Uninstall"}, b.env, b.racine / "u1.txt");
@@ -289,6 +310,7 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   EXPECT_TRUE(relais.Contient("2 utilisateurs sont connect\u00e9s.")) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6"))
       << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("[VESTRAL relais - ")) << relais.Sortie();
 
   // The daily log: one head, one entry per tick.
   const auto journaux = b.racine / "data" / "journaux" / "connexions_relais";
@@ -325,7 +347,11 @@ TEST(RelaisBoutEnBout, MotDePasseSprTropCourtNOuvrePasLePort) {
   Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("COURT")},
                    b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
-  EXPECT_TRUE(Attendre([&] { return relais.Contient("EcnPrincipalRelaisPasDeMotDePasseSPR"); }));
+  EXPECT_TRUE(Attendre([&] {
+    return relais.Contient("Le super-utilisateur (SPR) doit avoir un mot de passe d'au moins 8 caract\u00e8res pour mettre le "
+                           "relais en service.");
+  })) << relais.Sortie();
+  EXPECT_FALSE(relais.Contient("EcnPrincipalRelais"));
   EXPECT_FALSE(Ecoute(portRelais));
 }
 
@@ -352,7 +378,8 @@ TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
     EXPECT_EQ(p.Attendre(), 0);
     EXPECT_FALSE(p.Contient("Etat 0"));
   }
-  Processus premier({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), "00"}, b.env, b.racine / "p1.txt");
+  Processus premier({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
+                    b.env, b.racine / "p1.txt");
   ASSERT_TRUE(Attendre([&] { return premier.Contient("Etat 0"); })) << premier.Sortie();
   Processus second({VESTRAL_RELAIS_BIN, "127.0.0.1", "1", "00"}, b.env, b.racine / "p2.txt");
   EXPECT_EQ(second.Attendre(), 0);
@@ -462,4 +489,220 @@ TEST(RelaisBoutEnBout, SansModuleDeRessources) {
             std::string::npos)
       << LireFichier(b.racine / "erreurs.txt");
   EXPECT_TRUE(fs::is_empty(b.racine / "data"));
+}
+
+// The relay logs in only once the main server has described itself: its
+// clients then see the main server's base name (cut to 50 characters), even
+// when the description comes late.
+TEST(RelaisBoutEnBout, DescriptionDuServeurPrincipalAttendue) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  const std::string base = "Lycee des Tilleuls - base de l'annee 2026-2027 et des suivantes";
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt", 0,
+                             {"--base", base, "--retard-host", "4000", "--user", "ABC:abc:secret3"});
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 4\n"); })) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  std::string nomVu = "?";
+  TClientTest a;
+  a.SurReceptionHostServeur = [&](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur& h) {
+    nomVu = h.nomServeur.Texte();
+    return true;
+  };
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(nomVu, base.substr(0, 50));
+  // Asked again by the main server, a relayed client is described as a client, not as the relay.
+  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeHostClient, 0, 0, nullptr, false, nullptr, 0), 1);
+  AttendreCondition([] { return false; }, 500);
+  uint8_t tampon[64] = {};
+  uint32_t taille = 0;
+  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeHostClient, 1, 0, nullptr, false, tampon, sizeof tampon, &taille), 1);
+  ASSERT_GE(taille, 1u);
+  EXPECT_EQ(tampon[0], GP_Client) << int(tampon[0]);
+  a.Desactiver(MDA_Aucun, 0, true);
+}
+
+// Port of the relay taken: the link says why, the relay says it cannot serve
+// (in French), and it opens the port once it is free again.
+TEST(RelaisBoutEnBout, PortOccupeMessageEtNouvelEssai) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  int occupant = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(portRelais);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(occupant, 4), 0);
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("Impossible d'activer le serveur sur le port " + std::to_string(portRelais) +
+                              ". V\u00e9rifier qu'il n'est pas d\u00e9j\u00e0 utilis\u00e9 par une autre application."))
+      << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("Impossible de mettre le relais en service. ; nouvel essai dans 1 s")) << relais.Sortie();
+  EXPECT_FALSE(relais.Contient("EcnPrincipalRelais"));
+  ::close(occupant);
+  EXPECT_TRUE(Attendre([&] { return relais.Contient("Relais actif sur le port TCP"); }, 30000)) << relais.Sortie();
+  EXPECT_TRUE(Ecoute(portRelais));
+}
+
+// Started by hand under the registered account, the relay finds the password
+// registration stored; without one it says so and stops.
+TEST(RelaisBoutEnBout, DemarrageALaMainSousLeCompteEnregistre) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  {
+    // Unregistered: register or use a display.
+    Processus p({VESTRAL_RELAIS_BIN, "-uninstall"}, b.env, b.racine / "u.txt");
+    ASSERT_EQ(p.Attendre(), 0) << p.Sortie();
+    Processus r({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, b.env, b.racine / "nonenregistre.out");
+    EXPECT_EQ(r.Attendre(), 1) << r.Sortie();
+    EXPECT_TRUE(r.Contient("n'est pas enregistr\u00e9 comme service")) << r.Sortie();
+    EXPECT_TRUE(r.Contient("affichage graphique")) << r.Sortie();
+  }
+  {
+    auto env = b.env;
+    env["VESTRAL_MOT_DE_PASSE_SPR"] = MotDePasseSpr;
+    Processus p({VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", std::to_string(principal.port)}, env, b.racine / "i.txt");
+    ASSERT_EQ(p.Attendre(), 0) << p.Sortie();
+  }
+  {
+    Processus r({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, b.env, b.racine / "main.out");
+    EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << r.Sortie();
+    EXPECT_FALSE(r.Contient("illisible")) << r.Sortie();
+  }
+  // No password where registration put it: said once, stopped, never logged in.
+  for (const auto& e : fs::directory_iterator(b.racine / "svc"))
+    if (e.path().extension() == ".motdepasse") fs::remove(e.path());
+  Processus r({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, b.env, b.racine / "sans.out");
+  EXPECT_EQ(r.Attendre(), 1) << r.Sortie();
+  EXPECT_TRUE(r.Contient("mot de passe du service introuvable")) << r.Sortie();
+  EXPECT_FALSE(r.Contient("Etat 0")) << r.Sortie();
+}
+
+// "-install" refuses an empty password, warns under 8 characters, and does
+// not echo a password typed on a terminal.
+TEST(RelaisBoutEnBout, InstallationMotDePasse) {
+  Banc b;
+  {
+    Processus p({VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "49300"}, b.env, b.racine / "vide.txt", "\n");
+    EXPECT_EQ(p.Attendre(), 2) << p.Sortie();
+    EXPECT_TRUE(p.Contient("est vide")) << p.Sortie();
+    EXPECT_FALSE(fs::exists(b.racine / "svc" / "RelaisZELT80Service.service"));
+  }
+  {
+    Processus p({VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "49300"}, b.env, b.racine / "court.txt", "COURT\n");
+    EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
+    EXPECT_TRUE(p.Contient("doit avoir un mot de passe d'au moins 8 caract\u00e8res")) << p.Sortie();
+  }
+  int maitre = -1;
+  const pid_t pid = ::forkpty(&maitre, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (const auto& [k, v] : b.env) ::setenv(k.c_str(), v.c_str(), 1);
+    ::execl(VESTRAL_RELAIS_BIN, VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "49300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string vu;
+  auto lire = [&](int aMs, bool aJusquALaFin = false) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+    while (std::chrono::steady_clock::now() < fin) {
+      pollfd pf{maitre, POLLIN, 0};
+      if (::poll(&pf, 1, 100) <= 0) continue;
+      char c[256];
+      const ssize_t n = ::read(maitre, c, sizeof c);
+      if (n <= 0) return false;
+      vu.append(c, static_cast<std::size_t>(n));
+      if (!aJusquALaFin && vu.find("Mot de passe SPR : ") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(lire(20000)) << vu;
+  ASSERT_EQ(::write(maitre, "MOTDEPASSE8\n", 12), 12);
+  lire(10000, true);
+  int status = 0;
+  ASSERT_TRUE(Attendre([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+  ::close(maitre);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << vu;
+  EXPECT_EQ(vu.find("MOTDEPASSE8"), std::string::npos) << vu;
+}
+
+namespace RelaisBoutEnBout_detail {
+// A listening socket on loopback that children do not inherit.
+struct Ecouteur {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t port = 0;
+  Ecouteur() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(s, 4);
+    socklen_t l = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    port = ntohs(a.sin_port);
+  }
+  ~Ecouteur() { ::close(s); }
+  bool Appele(int aMs) {
+    pollfd pf{s, POLLIN, 0};
+    return ::poll(&pf, 1, aMs) == 1;
+  }
+};
+}  // namespace RelaisBoutEnBout_detail
+
+// "Relais.cfg"'s clients to contact are called once the relay serves.
+TEST(RelaisBoutEnBout, ClientsAContacterDeRelaisCfg) {
+  Banc b;
+  Ecouteur poste;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;", {{"127.0.0.1", std::to_string(poste.port), "poste"}});
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  EXPECT_TRUE(poste.Appele(25000)) << relais.Sortie();
+}
+
+// "Client.cfg" in mode 1: the relay waits for its main server on the local TCP port.
+TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
+  Banc b;
+  b.PreparerRelais("NiveauSecurite:1;;");
+  const uint16_t portLocal = PortLibre();
+  {
+    TFichierClientCfg f;
+    f.Dossier = (b.racine / "data").string();
+    f.LireValeur = [](const std::string&) { return std::string(); };
+    f.ChargerClientCfg();
+    f.Parametres.ModeConnexionTcp = 1;
+    f.Parametres.PortTcpLocal = std::to_string(portLocal);
+    ASSERT_TRUE(f.SauverClientCfg());
+  }
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
+}
+
+// With a main server of profile 7, losing it with a user on still asks before
+// the server half stops (the users of the relay's profile are counted).
+TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", 0, std::vector<std::string>{"--profil", "7"});
+  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  TClientTest a;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(a.resultatLogin, LoginOk);
+  principal.reset();
+  EXPECT_TRUE(Attendre([&] { return relais.Contient("Un utilisateur est connect\u00e9."); })) << relais.Sortie();
+  a.Desactiver(MDA_Aucun, 0, true);
 }

@@ -6,10 +6,13 @@
 //   vestral-relais -uninstall               removes it
 // Run by the service manager under the service's account, it is the service:
 // headless, the password read from its credential file.
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "core/Registre.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
+#include "link/ConnexionLien.h"
 #include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
@@ -42,6 +46,7 @@
 #include "store/HooksTraduction.h"
 #include "store/Traduction.h"
 #include "tables/UnitesTables.h"
+#include "ui/VclDialogue.h"
 
 namespace RelaisMain_detail {
 
@@ -89,6 +94,26 @@ std::string CheminProgramme() {
   return n > 0 ? std::string(chemin, static_cast<std::size_t>(n)) : std::string("vestral-relais");
 }
 
+// The password typed on a terminal is not echoed.
+std::string LireMotDePasse() {
+  std::string lMotDePasse;
+  termios lAncien{};
+  const bool lTerminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &lAncien) == 0;
+  if (lTerminal) {
+    std::fprintf(stderr, "Mot de passe SPR : ");
+    std::fflush(stderr);
+    termios lSansEcho = lAncien;
+    lSansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &lSansEcho);
+  }
+  std::getline(std::cin, lMotDePasse);
+  if (lTerminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &lAncien);
+    std::fprintf(stderr, "\n");
+  }
+  return Utf8VersCp1252(lMotDePasse);
+}
+
 int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
   std::vector<std::string> lValeurs;
   for (const auto& a : aArgs)
@@ -99,7 +124,13 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
   }
   std::string lMotDePasse;
   if (const char* e = std::getenv("VESTRAL_MOT_DE_PASSE_SPR")) lMotDePasse = e;
-  else std::getline(std::cin, lMotDePasse);
+  else lMotDePasse = LireMotDePasse();
+  while (!lMotDePasse.empty() && (lMotDePasse.back() == '\r' || lMotDePasse.back() == '\n')) lMotDePasse.pop_back();
+  if (lMotDePasse.empty()) {
+    Ecrire("Le mot de passe du super-utilisateur (SPR) est vide : le service n'est pas enregistr\xE9.");
+    return 2;
+  }
+  if (lMotDePasse.size() < 8) Ecrire(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
   DescriptionService d;
   d.Nom = NomService;
   d.NomAffiche = NomAfficheService;
@@ -109,7 +140,9 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
   d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
   std::string lErreur;
   if (!aGestionnaire.Creer(d, lErreur)) {
-    Ecrire("Ex\xE9" "cution comme un service NT impossible! " + lErreur);
+    Ecrire("Ex\xE9" "cution comme un service NT impossible! Le syst\xE8me d'exploitation que vous utilisez ne permet pas la "
+           "gestion des services NT.");
+    if (!lErreur.empty()) Ecrire(lErreur);
     return 1;
   }
   Ecrire("Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera ex\xE9" "cut\xE9 comme un service NT.");
@@ -137,20 +170,45 @@ int Desinstaller(ServiceManager& aGestionnaire) {
   return 0;
 }
 
-int ExecuterService(const std::vector<std::string>& aArgs) {
+// The coded password: the third argument, else the credential systemd hands
+// over, else the file registration wrote (a start by hand).
+std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
+                                                 std::string& aOrigine) {
+  if (aArgs.size() >= 3) return aArgs[2];
+  if (auto lCredential = LireCredentialService()) return lCredential;
+  aOrigine = aGestionnaire.FichierCredential(NomService);
+  std::ifstream f(aOrigine, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::string lCode((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  while (!lCode.empty() && (lCode.back() == '\n' || lCode.back() == '\r')) lCode.pop_back();
+  return lCode;
+}
+
+int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
   // The service has no operator: a question is logged and takes its default answer.
   DefinirModeSansOperateur(true);
   DefinirJournalSansOperateur(Ecrire);
+  std::string lOrigine;
+  const auto lCode = CodeMotDePasseService(aArgs, aGestionnaire, lOrigine);
+  std::string lMotDePasse;
+  if (!lCode) {
+    Ecrire("mot de passe du service introuvable (" + Utf8VersCp1252(lOrigine) +
+           " illisible) : enregistrer le relais avec -install sous ce compte, voir README ; arr\xEAt du relais");
+    return 1;
+  }
+  if (!DecoderMotDePasseService(*lCode, lMotDePasse) || lMotDePasse.empty()) {
+    Ecrire("mot de passe du service illisible ou vide : enregistrer le relais \xE0 nouveau avec -install ; arr\xEAt du relais");
+    return 1;
+  }
+  // Messages of the link (port that cannot open, ...) go to the log.
+  MessageLien = [](const std::string& aTexte, int) { Ecrire(aTexte); };
   TControleurRelais c;
   c.Journal = Ecrire;
+  c.MotDePasseLogin = std::move(lMotDePasse);
   if (aArgs.size() >= 2) {
     c.AdresseServeur = aArgs[0];
     c.PortServeur = aArgs[1];
   }
-  std::string lCode;
-  if (aArgs.size() >= 3) lCode = aArgs[2];
-  else if (auto lCredential = LireCredentialService()) lCode = *lCredential;
-  if (!DecoderMotDePasseService(lCode, c.MotDePasseLogin)) Ecrire("mot de passe du service illisible");
   c.Charger();
   if (const char* e = std::getenv("VESTRAL_INTERVALLE_JOURNAL_MS")) {
     const int ms = std::atoi(e);
@@ -160,6 +218,8 @@ int ExecuterService(const std::vector<std::string>& aArgs) {
   try {
     lClientCfg.ChargerClientCfg();
     c.ClientRelais.SetPortUdpDistant(lClientCfg.Parametres.PortUdpServeur);
+    c.ClientRelais.SetModeConnexionTcp(lClientCfg.Parametres.ModeConnexionTcp);
+    c.ClientRelais.SetPortTcpLocal(lClientCfg.Parametres.PortTcpLocal);
   } catch (const std::exception& e) {
     Ecrire(e.what());
   }
@@ -172,6 +232,7 @@ int ExecuterService(const std::vector<std::string>& aArgs) {
   c.ArreterTout();
   // A stop by the service manager does not save "Relais.cfg"; the upstream settings are kept.
   lClientCfg.SauverClientCfg();
+  MessageLien = nullptr;
   return 0;
 }
 
@@ -197,6 +258,7 @@ int main(int argc, char** argv) {
   EnregistrerUnitesBase();
   InitialiserUnites();
   ApplicationTarvelleCourante()->Initialize();
+  NomApplicationMessageKal = "VESTRAL relais";
 
   int lCode = 0;
   if (TInstanceUnique::DejaLancee("VESTRAL relais")) {
@@ -224,9 +286,10 @@ int main(int argc, char** argv) {
     const std::string lCommutateur = Commutateur(lArgs);
     if (lCommutateur == "install") lCode = Installer(lArgs, *lGestionnaire);
     else if (lCommutateur == "uninstall") lCode = Desinstaller(*lGestionnaire);
-    else lCode = ExecuterService(lArgs);
+    else lCode = ExecuterService(lArgs, *lGestionnaire);
   } else {
-    Ecrire("le mode fen\xEAtre demande un affichage graphique ; lancer le relais comme service (voir README)");
+    Ecrire("le relais n'est pas enregistr\xE9 comme service sous le compte " + NomUtilisateurCourant() +
+           " : l'enregistrer (vestral-relais -install ADRESSE PORT, voir README) ou le lancer avec un affichage graphique");
     lCode = 1;
   }
   LibererTablesDemarrage();

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,9 @@ int main(int argc, char** argv) {
   using namespace ServeurTestMain_detail;
   std::string portTcp = "0", portUdp = "0", spr, nom = "VESTRAL";
   int niveau = 1;
-  std::string relaisVers;
+  std::string relaisVers, base = "Serveur de test";
+  int retardHost = 0;
+  int32_t profil = 0;
   int32_t tailleStream = 20000;
   std::vector<TIdentiteTest> identites;
   TVersionHost version = VersionHostProduit();
@@ -57,6 +61,9 @@ int main(int argc, char** argv) {
     else if (a == "--taille-stream") tailleStream = std::atoi(valeur().c_str());
     else if (a == "--nom") nom = valeur();
     else if (a == "--relais-vers") relaisVers = valeur();
+    else if (a == "--base") base = valeur();
+    else if (a == "--profil") profil = std::atoi(valeur().c_str());
+    else if (a == "--retard-host") retardHost = std::atoi(valeur().c_str());
     else if (a == "--version") {
       const std::string v = valeur();
       unsigned m[4];
@@ -93,9 +100,29 @@ int main(int argc, char** argv) {
     while (!boucle.Terminated() && relais.client.GetTcpActif()) boucle.HandleMessage();
     return 0;
   }
-  TServeurTest serveur(identites, spr, niveau);
+  TServeurTest serveur(identites, spr, niveau, profil);
   serveur.tailleStream = tailleStream;
   serveur.versionHost = version;
+  serveur.nomBase = base;
+  // A late host description: held back once per connection, then sent by a timer.
+  std::vector<std::unique_ptr<TMinuterie>> minuteries;
+  std::set<int32_t> hostsLiberes;
+  if (retardHost > 0)
+    serveur.GetCommunicationTcp()->SurEnvoiHostServeur = [&](int32_t aIdent) {
+      if (hostsLiberes.count(aIdent)) return true;
+      hostsLiberes.insert(aIdent);
+      auto m = std::make_unique<TMinuterie>();
+      TMinuterie* brut = m.get();
+      m->SetInterval(retardHost);
+      m->OnTimer = [&serveur, brut, aIdent] {
+        brut->SetEnabled(false);
+        auto* t = serveur.GetCommunicationTcp();
+        if (t->Connexion(aIdent)) t->EnvoyerHostServeur(t->AdresseConnexion(aIdent));
+      };
+      m->SetEnabled(true);
+      minuteries.push_back(std::move(m));
+      return false;
+    };
   serveur.SurDeconnexionAnnoncee = [](int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {
     std::fprintf(stderr, "DECONNEXION %d cause %d\n", aIdent, static_cast<int>(aCause));
   };

@@ -55,7 +55,7 @@ uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees) {
   return s;
 }
 
-void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr) {
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int32_t aProfil) {
   CreerTableGroupesUtilisateurs();
   CreerTableUtilisateurs();
   CreerTableAffectations();
@@ -80,25 +80,26 @@ void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, c
     u.MotDePasse = std::make_shared<TMotDePasse>(mdp.empty() ? SansMotDePasse() : mdp);
     u.Indicateur = indicateur;
     int32_t id = u.Ident;
-    if (InsererUtilisateur(std::move(u)) && code != "SPR") InsererAffectation({1000 + id, 0, 2, id});
+    if (InsererUtilisateur(std::move(u)) && code != "SPR") InsererAffectation({1000 + id, aProfil, 2, id});
   };
   ajouter("SPR", "SPR", aMotDePasseSpr, 1);
   for (const auto& i : aIdentites)
     if (i.code != "INV" && i.code != "SPR") ajouter(i.code, i.login, i.motDePasse, 0);
 }
 
-TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
-                           int aNiveauSecurite)
+TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite,
+                           int32_t aProfil)
     : identites(aIdentites) {
   identites.push_back({"INV", "SPR", aMotDePasseSpr, ""});
   identites.push_back({"SPR", "SPR", aMotDePasseSpr, ""});
-  RemplirBaseUtilisateursTest(aIdentites, aMotDePasseSpr);
+  RemplirBaseUtilisateursTest(aIdentites, aMotDePasseSpr, aProfil);
+  if (aProfil != 0) DefinirIdentProfilServeur(aProfil);
   AppliquerNiveauSecurite(ListeNoire, aNiveauSecurite, true, false, false);
   SetNomApplication("VESTRAL");
   SurVerifierAccesRelais = [](uint32_t, uint8_t&) { return true; };
   SurVerifierAccesEtendu = [](uint32_t, uint8_t&) { return true; };
   RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& h) {
-    h.nomServeur = "Serveur de test";
+    h.nomServeur = nomBase;
     h.version = versionHost;
   };
   ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) {
@@ -161,6 +162,15 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
     case CodeIdent:
       reponse.resize(5);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(aIdent));
+      break;
+    case CodeHostClient:
+      if (aValeur == 0) {
+        t->EnvoyerDemandeHost(t->AdresseConnexion(aIdent));
+      } else if (auto c = t->Connexion(aIdent)) {
+        reponse.push_back(c->genreClient);
+        const std::string nom = c->nomClient.Texte();
+        reponse.insert(reponse.end(), nom.begin(), nom.end());
+      }
       break;
     case CodeConnexions:
       reponse.resize(5);

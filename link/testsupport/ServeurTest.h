@@ -34,16 +34,20 @@ class TServeurTest : public TKoServeur {
   static constexpr uint32_t CodeIdent = 0x7E000007;
   static constexpr uint32_t CodeConnexions = 0x7E000008;
   static constexpr uint32_t CodeMessage = 0x7E000009;
+  // Value 0: asks the caller's host description again; 1: answers its kind then its name.
+  static constexpr uint32_t CodeHostClient = 0x7E00000A;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;
 
   // aMotDePasseSpr: password of "SPR" (the relay identifies as guest "INV" with it).
-  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
-               int aNiveauSecurite = 1);
+  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1,
+               int32_t aProfil = 0);
 
   int32_t tailleStream = 20000;                     // bytes of the stream served
   TVersionHost versionHost = VersionHostProduit();  // announced in the host description
+  std::string nomBase = "Serveur de test";          // base name of the host description
+  int retardHostMs = 0;  // the host description goes this late after the client's (0: at once)
   // Told of every disconnection a peer announces (ident, cause).
   std::function<void(int32_t, TypeModeDeconnexionApplicatif)> SurDeconnexionAnnoncee;
   std::vector<uint8_t> dernierStreamRecu;
@@ -70,7 +74,8 @@ class TServeurTest : public TKoServeur {
 };
 
 // Fills the process-wide user tables of the stand-in (groups, users, assignments).
-void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr);
+// aProfil: the server profile the users are assigned to.
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int32_t aProfil = 0);
 // Content of the stream served: aTaille pseudo-random (hardly compressible) bytes.
 std::vector<uint8_t> ContenuStreamTest(int32_t aTaille);
 uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees);
