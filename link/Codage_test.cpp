@@ -1,4 +1,5 @@
 #include "link/MotDePasse.h"
+#include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
 

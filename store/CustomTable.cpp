@@ -12,6 +12,8 @@
 
 VESTRAL_CLASSE_IMPL(TCustomTable, TObject)
 
+TCustomTable::TCustomTable() = default;
+
 TCustomTable::TCustomTable(const TClasseArticle* aClasseArticle, int32_t aCapacite, TBase* aBase)
     : TCustomTable(aClasseArticle, aCapacite, aBase, true) {}
 

@@ -20,7 +20,7 @@ class TCustomTable : public TObject {
   VESTRAL_CLASSE(TCustomTable)
  public:
   TCustomTable(const TClasseArticle* aClasseArticle, int32_t aCapacite, TBase* aBase);
-  TCustomTable() = default;  // bare table, filled by AssignerStructure
+  TCustomTable();  // bare table, filled by AssignerStructure
   ~TCustomTable() override;
 
   const TClasseArticle* ClasseArticle = nullptr;
