@@ -280,6 +280,29 @@ QImage DessinerPetiteImage(const std::string& aNom) {
   } else if (aNom == "ENVOICOURRIER") {
     Enveloppe(p, 0, 1, 12, 9, QColor(255, 255, 204));
     pleine(FlecheBloc(Sens::Droite, 6, 9, 10, 7), kVert);
+  } else if (aNom == "IMAGEMATIERE" || aNom == "IMAGERESSOURCE") {
+    // These two are drawn on silver (0xC3C3C3), the colour their image list leaves out.
+    img.fill(QColor(0xC3, 0xC3, 0xC3));
+    if (aNom == "IMAGEMATIERE") {  // an open book
+      Crayon(p, Qt::black, Qt::white);
+      p.drawRect(1, 3, 6, 10);
+      p.drawRect(8, 3, 6, 10);
+      Crayon(p, kBleu, kBleu);
+      p.drawLine(3, 6, 5, 6);
+      p.drawLine(3, 9, 5, 9);
+      p.drawLine(10, 6, 12, 6);
+      p.drawLine(10, 9, 12, 9);
+    } else {  // two people: a group
+      const QColor kPeau(255, 214, 170);
+      Crayon(p, Qt::black, kVert);
+      p.drawRect(8, 10, 6, 5);
+      Crayon(p, Qt::black, kPeau);
+      p.drawEllipse(9, 5, 4, 4);
+      Crayon(p, Qt::black, kBleu);
+      p.drawRect(1, 9, 7, 6);
+      Crayon(p, Qt::black, kPeau);
+      p.drawEllipse(2, 3, 5, 5);
+    }
   } else {
     return QImage();
   }

@@ -51,6 +51,10 @@ using namespace EcnMotDePasse_detail;
 void DefinirSourcesProfesseur(const TSourcesProfesseur& aSources) { professeur = aSources; }
 bool ProfesseurCourantDefini() { return professeur.Courant && professeur.Courant(); }
 int LongueurMinimaleMotDePasse() { return ProfesseurCourantDefini() ? 6 : 0; }
+std::string IdentifiantProfesseurCourant() {
+  return ProfesseurCourantDefini() && professeur.Login ? professeur.Login() : std::string();
+}
+bool NouvelIdentifiantValide(const std::string& aIdentifiant) { return aIdentifiant.size() > 4; }
 
 bool VerifierMotDePasse(const std::string& aSaisie, const std::string& aCode) {
   TMotDePasse m;
@@ -85,6 +89,14 @@ TVerdictMotDePasse ValiderNouveauMotDePasse(const TSaisiesMotDePasse& aSaisies) 
 }
 
 TVerdictMotDePasse ValiderMotDePasseActuel(const TSaisiesMotDePasse& s) {
+  if (s.mode == 6) {
+    if (!ProfesseurCourantDefini()) return {};
+    if (!VerifierMotDePasse(s.password, professeur.MotDePasse ? professeur.MotDePasse() : ""))
+      return Refus("EcnMotDePasseActuelIncorrect", TFocusMotDePasse::Password);
+    TVerdictMotDePasse v;
+    v.focus = TFocusMotDePasse::NewIdentifiant;
+    return v;
+  }
   bool accepte;
   if (!ProfesseurCourantDefini())
     accepte = VerifierMotDePasse(s.password, CodeCourant());
@@ -138,6 +150,14 @@ TVerdictMotDePasse ValiderMotDePasse(const TSaisiesMotDePasse& s, std::string* a
       SansMotDePasseActuel = s.newPassword.empty();
       return ok;
     }
+    case 6:
+      // OK stays disabled below 5 characters; a direct call is held the same way.
+      if (!NouvelIdentifiantValide(s.newIdentifiant)) return {};
+      if (!ProfesseurCourantDefini() ||
+          !VerifierMotDePasse(s.password, professeur.MotDePasse ? professeur.MotDePasse() : ""))
+        return Refus("EcnMotDePasseProfIncorrect", TFocusMotDePasse::Password);
+      if (!professeur.ModifierLogin || !professeur.ModifierLogin(s.newIdentifiant)) return {};
+      return ok;
     default:
       return Refus("EcnMotDePasseIncorrect", TFocusMotDePasse::Password);
   }

@@ -3,9 +3,10 @@
 // The dialog (ui/utilisateurs/FicheMotDePasse) fills the entries and calls
 // these; nothing is stored before every check of the mode has passed.
 //
-// Built modes: 0 (define a first password), 1 (establishment or teacher entry)
-// and 3 (change the establishment's or the current teacher's password). The
-// teacher's password lives with the school data, read through the hooks below.
+// Built modes: 0 (define a first password), 1 (establishment or teacher entry),
+// 3 (change the establishment's or the current teacher's password) and 6
+// (change the current teacher's identifier). The teacher's password and
+// identifier live with the school data, read through the hooks below.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct TSourcesProfesseur {
   bool (*Courant)() = nullptr;
   std::string (*MotDePasse)() = nullptr;  // stored code of the current teacher's password
   bool (*ModifierMotDePasse)(const std::string& aCode) = nullptr;
+  std::string (*Login)() = nullptr;  // the current teacher's identifier
+  bool (*ModifierLogin)(const std::string& aLogin) = nullptr;
 };
 void DefinirSourcesProfesseur(const TSourcesProfesseur& aSources);
 bool ProfesseurCourantDefini();
@@ -29,7 +32,14 @@ bool VerifierMotDePasse(const std::string& aSaisie, const std::string& aCode);
 // Against the password of "SPR" (false when absent or without a password); table position kept.
 bool VerifierMotDePasseEtablissement(const std::string& aSaisie);
 
-enum class TFocusMotDePasse : uint8_t { Aucun, Password, PasswordEtablissement, NewPassword, ConfirmPassword };
+enum class TFocusMotDePasse : uint8_t {
+  Aucun,
+  Password,
+  PasswordEtablissement,
+  NewPassword,
+  ConfirmPassword,
+  NewIdentifiant
+};
 
 struct TVerdictMotDePasse {
   int resultatModal = 0;   // 0 the dialog stays open; 1 OK; 2 Cancel
@@ -43,11 +53,18 @@ struct TSaisiesMotDePasse {
   uint8_t mode = 0;
   bool radioEtablissement = false;  // mode 1
   std::string password, passwordEtablissement, newPassword, confirmPassword;
+  std::string newIdentifiant;  // mode 6
 };
+
+// The current teacher's identifier, empty without one.
+std::string IdentifiantProfesseurCourant();
+// Mode 6: a new identifier needs at least 5 characters.
+bool NouvelIdentifiantValide(const std::string& aIdentifiant);
 
 // Enter in NewPassword: shorter than the minimum gives the "must contain" message.
 TVerdictMotDePasse ValiderNouveauMotDePasse(const TSaisiesMotDePasse& aSaisies);
-// Enter in Password (mode 3): the current password accepted moves on to NewPassword.
+// Enter in Password: the current password accepted moves on to NewPassword
+// (mode 3) or NewIdentifiant (mode 6, with a current teacher; without one nothing happens).
 TVerdictMotDePasse ValiderMotDePasseActuel(const TSaisiesMotDePasse& aSaisies);
 // OK button. Mode 0 leaves the new password (or the no-password value) in aNouveau.
 TVerdictMotDePasse ValiderMotDePasse(const TSaisiesMotDePasse& aSaisies, std::string* aNouveau = nullptr);

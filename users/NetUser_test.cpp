@@ -208,6 +208,49 @@ TEST_F(MotDePasseTest, ModeThreeRefusesAWrongCurrentPasswordAndCancelsTheSameOne
   EXPECT_EQ(TableUtilisateurs->Courant().MotDePasse->GetTexte(), "SECR\xC9T");
 }
 
+TEST_F(MotDePasseTest, ModeSixChangesTheTeachersIdentifierOnlyWithItsPassword) {
+  static std::string login;
+  login = "DUPONT";
+  TSourcesProfesseur p;
+  p.Courant = [] { return true; };
+  p.MotDePasse = [] { return TMotDePasse("ANCIEN").GetCode(); };
+  p.Login = [] { return login; };
+  p.ModifierLogin = [](const std::string& l) {
+    login = l;
+    return true;
+  };
+  DefinirSourcesProfesseur(p);
+  EXPECT_EQ(IdentifiantProfesseurCourant(), "DUPONT");
+  TSaisiesMotDePasse s;
+  s.mode = 6;
+  // Enter in Password: on to the new identifier only with the teacher's password.
+  s.password = "SECR\xC9T";  // the establishment's password is no teacher's
+  TVerdictMotDePasse v = ValiderMotDePasseActuel(s);
+  EXPECT_EQ(v.cleMessage, "EcnMotDePasseActuelIncorrect");
+  EXPECT_EQ(v.focus, TFocusMotDePasse::Password);
+  s.password = "ANCIEN";
+  EXPECT_EQ(ValiderMotDePasseActuel(s).focus, TFocusMotDePasse::NewIdentifiant);
+  // OK: a wrong password or a short identifier changes nothing.
+  s.newIdentifiant = "MARTIN";
+  s.password = "FAUX";
+  v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.resultatModal, 0);
+  EXPECT_EQ(v.cleMessage, "EcnMotDePasseProfIncorrect");
+  EXPECT_EQ(v.focus, TFocusMotDePasse::Password);
+  s.password = "ANCIEN";
+  s.newIdentifiant = "MART";
+  EXPECT_FALSE(NouvelIdentifiantValide(s.newIdentifiant));
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 0);
+  EXPECT_EQ(login, "DUPONT");
+  s.newIdentifiant = "MARTI";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 1);
+  EXPECT_EQ(login, "MARTI");
+  // Without a current teacher nothing is accepted.
+  DefinirSourcesProfesseur({});
+  EXPECT_EQ(ValiderMotDePasse(s).cleMessage, "EcnMotDePasseProfIncorrect");
+  EXPECT_EQ(ValiderMotDePasseActuel(s).focus, TFocusMotDePasse::Aucun);
+}
+
 TEST_F(MotDePasseTest, ATeachersNewPasswordNeedsSixCharacters) {
   static std::string stocke = TMotDePasse("ANCIEN").GetCode();
   TSourcesProfesseur p;

@@ -1,9 +1,13 @@
 #include "ui/utilisateurs/FicheAdministration.h"
 
+#include <functional>
+#include <string>
+
 #include "link/Utilisateurs.h"
 #include "platform/Cp1252.h"
 #include "platform/Graphics.h"
 #include "store/Traduction.h"
+#include "ui/Ressources.h"
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
 #include "users/NetUser.h"
@@ -12,6 +16,7 @@ VESTRAL_CLASSE_IMPL(TFicheAdministrationUtilisateurs, TForm)
 
 namespace FicheAdministration_detail {
 constexpr TColor kGrisClair = 0xE1E1E1;
+constexpr TColor kTransparentImages = 0xC3C3C3;
 constexpr int ColCode = 0, ColNom = 1, ColMdp = 2;
 
 void Information(const std::string &aTexte) {
@@ -20,6 +25,31 @@ void Information(const std::string &aTexte) {
 bool Question(const std::string &aTexte) {
   return MessageKal(true, aTexte, "", gmkConfirmation, bmkOui | bmkNon) == mrYes;
 }
+
+// The rows' list: it keeps the mouse's last screen point, which the drop and
+// the drag ghost need (the list's events do not carry it), and tells apart
+// the deletion event of a drop from the one of the Delete key.
+class TListeAdministration : public TKalStringList {
+ public:
+  using TKalStringList::TKalStringList;
+  TPoint PointEcran{};
+  bool DepotEnCours = false;
+  // A release that ended no drag, in the list's coordinates.
+  std::function<void(int X, int Y)> SurRelachementSimple;
+
+  void MouseMove(TShiftState Shift, int X, int Y) override {
+    PointEcran = ClientToScreen(Point(X, Y));
+    TKalStringList::MouseMove(Shift, X, Y);
+  }
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    PointEcran = ClientToScreen(Point(X, Y));
+    DepotEnCours = GlissementEnCours();
+    const bool depot = DepotEnCours;
+    TKalStringList::MouseUp(Button, Shift, X, Y);
+    DepotEnCours = false;
+    if (!depot && Button == mbLeft && SurRelachementSimple) SurRelachementSimple(X, Y);
+  }
+};
 }  // namespace FicheAdministration_detail
 
 using namespace FicheAdministration_detail;
@@ -29,6 +59,7 @@ TFicheAdministrationUtilisateurs::TFicheAdministrationUtilisateurs(TComponent *A
   SetCaption(" " + TraduireCle("EcnAdminAdministrationUtilisateurs"));
   Position = poScreenCenter;
   SetBounds(0, 0, 796, 588);
+  Images = {ChargerBitmapRessource("IMAGEMATIERE"), ChargerBitmapRessource("IMAGERESSOURCE")};
 
   PanelBoutons = new TPanel(this);
   PanelBoutons->SetParent(this);
@@ -123,10 +154,13 @@ void TFicheAdministrationUtilisateurs::Disposer() {
 }
 
 TKalStringList *TFicheAdministrationUtilisateurs::CreerListe(TWinControl *aParent, int aTag) {
-  auto *l = new TKalStringList(this);
+  auto *l = new TListeAdministration(this);
   l->SetParent(aParent);
   l->Tag = aTag;
-  l->SetKalOptions(AvecModification);
+  l->SetKalOptions(AvecModification | AvecSuppression);
+  // Every drop raises the deletion event: a drop on a row of the same list
+  // moves a user to another group.
+  l->SuppressionSurPlace = true;
   l->SetFixedCols(0);
   struct Col {
     const char *nom;
@@ -161,8 +195,57 @@ TKalStringList *TFicheAdministrationUtilisateurs::CreerListe(TWinControl *aParen
         colonne == ColMdp ? TraduireCle("EcnAdminMotDePasse") : titre);
   }
   l->SurSelection = [this, l](TObject *) { SelectionListe(l); };
-  l->SurSuppression = [this](TObject *) { Deposer(0, 0); };
+  l->SurSuppression = [this, l](TObject *) {
+    if (!l->DepotEnCours) {
+      Deposer(0, 0);  // the Delete key
+      return;
+    }
+    int tag = 0;
+    int32_t groupe = 0;
+    CibleSousPoint(l->PointEcran, tag, groupe);
+    Deposer(tag, groupe);
+  };
+  l->SurAccederInfoFantome = [this, l](TObject *, int, int row) {
+    const TypeLigneAdministration *x = Ligne(l, row);
+    if (!x) return std::string();
+    return x->TypeLigne == 1 ? CodeUtilisateurAdmin(x->Enregistrement) : NomGroupeAdmin(x->Enregistrement);
+  };
+  l->SurAccederCouleursFantome = [this, l](TObject *, TColor &fond, TColor &forme) {
+    int tag = 0;
+    int32_t groupe = 0;
+    CibleSousPoint(l->PointEcran, tag, groupe);
+    fond = clWhite;
+    forme = tag == ListeModification || tag == ListeConsultation ? TColor(0x8000) : TColor(255);
+  };
+  l->SurRelachementSimple = [this, l](int X, int Y) {
+    // A release in the first column of a group row stands for a double click
+    // there: the code entry, which creates a user in that group.
+    if (LigneSelectionnee.Enregistrement == 0 || LigneSelectionnee.TypeLigne != 0) return;
+    if (l->EditionEnCours() || TestSaisieEnCours()) return;
+    const int b = l->BorderStyle() == bsSingle ? 2 : 0;
+    int c = -1, r = -1;
+    l->CelluleSousPoint(X - b, Y - b, c, r);
+    if (c != 0 || r < l->FixedRows()) return;
+    l->MouseDown(mbLeft, ssLeft | ssDouble, X, Y);
+    l->DblClick();
+  };
   return l;
+}
+
+void TFicheAdministrationUtilisateurs::CibleSousPoint(TPoint aEcran, int &aTag, int32_t &aGroupe) {
+  aTag = 0;
+  aGroupe = 0;
+  for (int i = 0; i < 3; ++i) {
+    TKalStringList *l = Listes[static_cast<size_t>(i)];
+    const TPoint p = l->ScreenToClient(aEcran);
+    if (!l->Visible() || !Rect(0, 0, l->Width(), l->Height()).Contient(p)) continue;
+    aTag = i + 1;
+    const int b = l->BorderStyle() == bsSingle ? 2 : 0;
+    int c = -1, r = -1;
+    l->CelluleSousPoint(p.X - b, p.Y - b, c, r);
+    if (const TypeLigneAdministration *x = Ligne(l, r)) aGroupe = x->Groupe;
+    return;
+  }
 }
 
 int TFicheAdministrationUtilisateurs::TagDe(TKalCustomList *aListe) const {
@@ -190,6 +273,8 @@ void TFicheAdministrationUtilisateurs::DessinerCellule(TKalCustomList *s, int, i
     c.Brush.Color = (e & gdSelected) ? clHighlight : kGrisClair;
     c.Brush.Style = bsSolid;
     c.FillRect(r);
+    if (colonne == ColCode)
+      c.DrawTransparent(r.Left + 2, r.Top + (r.Height() - Images[1].Height()) / 2, Images[1], kTransparentImages);
   }
   c.Font.Color = (e & gdSelected) ? clHighlightText : clBlack;
   c.Brush.Style = bsClear;
@@ -276,6 +361,20 @@ void TFicheAdministrationUtilisateurs::EditerCode(TKalCustomList *s, int row, Ty
   }
   BtnFermer->Cancel = true;
   Reconstruire();
+  if (!nouveau || !cont) return;
+  // The list would go on from the group row: the new user's name is asked
+  // here, on its own row.
+  cont = false;
+  const auto &lignes = ListesAdministration()[static_cast<size_t>(TagDe(s) - 1)];
+  for (size_t i = 0; i < lignes.size(); ++i)
+    if (lignes[i].TypeLigne == 1 && lignes[i].Enregistrement == utilisateur) {
+      const int ligne = static_cast<int>(i) + s->FixedRows();
+      s->SelectionnerUnique({ColNom, ligne});
+      s->DeplacerCourante(ColNom, ligne, true);
+      bool suite = false;
+      EditerNom(s, ligne, t, suite);
+      return;
+    }
 }
 
 void TFicheAdministrationUtilisateurs::EditerNom(TKalCustomList *s, int row, TypeToucheDeValidation &t, bool &cont) {
@@ -374,12 +473,26 @@ void TFicheAdministrationUtilisateurs::Deposer(int aListeCible, int32_t aGroupeC
   if (LigneSelectionnee.Enregistrement == 0) return;
   const TDepot d = DeposerLigne(LigneSelectionnee, aListeCible, aGroupeCible);
   if (d.genre == TDepot::Refus) Information(d.message);
+  bool fait = false;
   if (d.genre == TDepot::Question && Question(d.message)) {
     SetEnabled(false);
-    ExecuterDepot(d);
+    fait = ExecuterDepot(d);
     SetEnabled(true);
   }
   Reconstruire();
+  if (!fait || (d.action != TDepot::Affecter && d.action != TDepot::ChangerGenre)) return;
+  // The moved user or group is selected again, in the list it now belongs to.
+  const uint8_t type = d.action == TDepot::Affecter ? 1 : 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto &lignes = ListesAdministration()[static_cast<size_t>(i)];
+    for (size_t j = 0; j < lignes.size(); ++j)
+      if (lignes[j].TypeLigne == type && lignes[j].Enregistrement == d.enregistrement) {
+        TKalStringList *liste = Listes[static_cast<size_t>(i)];
+        liste->SelectionnerUnique({ColCode, static_cast<int>(j) + liste->FixedRows()});
+        Selectionner(i + 1, lignes[j]);
+        return;
+      }
+  }
 }
 
 void OuvrirAdministrationUtilisateurs(bool aSansMotDePasse) {

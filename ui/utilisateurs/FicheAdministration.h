@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "ui/utilisateurs/VuePanneauDroits.h"
 #include "ui/vclliste.h"
@@ -28,6 +30,7 @@ class TFicheAdministrationUtilisateurs : public TForm {
   TKalStringList *ListeCategories;
 
   TypeLigneAdministration LigneSelectionnee;  // all zero when none
+  std::array<TBitmap, 2> Images;              // group rows draw the second
   // Rebuilds the rows and refreshes the three lists.
   void Reconstruire();
   void SelectionListe(TKalStringList *aListe);
@@ -45,6 +48,8 @@ class TFicheAdministrationUtilisateurs : public TForm {
   void EditerMotDePasse(TKalCustomList *aListe, int aRow, TypeToucheDeValidation &aTouche, bool &aContinuer);
   const TypeLigneAdministration *Ligne(TKalCustomList *aListe, int aRow) const;
   int TagDe(TKalCustomList *aListe) const;
+  // The list (tag, 0 outside them) and the group of the row under a screen point.
+  void CibleSousPoint(TPoint aEcran, int &aTag, int32_t &aGroupe);
   void Selectionner(int aTag, const TypeLigneAdministration &aLigne);
 };
 

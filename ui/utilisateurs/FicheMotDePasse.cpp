@@ -54,6 +54,7 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
   PanelPassword = Panneau(this, "PanelPassword", 69);
   PanelInitial = Panneau(this, "PanelInitial", 74);
   PanelNewPassword = Panneau(this, "PanelNewPassword", 109);
+  PanelNewLogin = Panneau(this, "PanelNewLogin", 70);
 
   RadioEtablissement = new TRadioButton(this);
   RadioEtablissement->SetParent(PanelChoixEntree);
@@ -70,7 +71,7 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
   Password = Saisie(PanelPassword, "Password", 90, 32);
   Password->OnKeyPress = [this](TObject*, char& k) {
     k = MajusculeCp1252(k);
-    if (k != '\r' || Mode != 3) return;
+    if (k != '\r' || (Mode != 3 && Mode != 6)) return;
     TSaisiesMotDePasse s;
     s.mode = Mode;
     s.password = Password->Text();
@@ -91,6 +92,15 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
   NewPassword->OnKeyPress = [this](TObject* s, char& k) { NewPasswordKeyPress(s, k); };
   Label2 = Libelle(PanelNewPassword, "Confirmation du mot de passe :", 10, 56);
   ConfirmPassword = Saisie(PanelNewPassword, "ConfirmPassword", 10, 74);
+
+  LabelIdentifiantActuelle = Libelle(PanelNewLogin, "Nouvel identifiant", 10, 4);
+  LabelNouvelIdentifiant = Libelle(PanelNewLogin, "Nouvel identifiant (au moins 5 caract\xE8res)", 10, 22);
+  NewIdentifiant = new TEdit(PanelNewLogin);
+  NewIdentifiant->Name = "NewIdentifiant";
+  NewIdentifiant->SetParent(PanelNewLogin);
+  NewIdentifiant->SetBounds(32, 40, 200, 21);
+  NewIdentifiant->OnKeyPress = [](TObject*, char& k) { k = MajusculeCp1252(k); };
+  NewIdentifiant->OnChange = [this](TObject* s) { NewIdentifiantChange(s); };
 
   BtnCancel = new TButton(this);
   BtnCancel->SetParent(PanelBouton);
@@ -120,9 +130,10 @@ void TFicheMotDePasse::FormShow(TObject*) {
   PanelChoixEntree->SetVisible(Mode == 1);
   PanelInitial->SetVisible(Mode == 0);
   PanelNewPassword->SetVisible(Mode == 0 || Mode == 3);
-  PanelPassword->SetVisible(Mode == 3 && !SansMotDePasseActuel);
+  PanelPassword->SetVisible((Mode == 3 && !SansMotDePasseActuel) || Mode == 6);
+  PanelNewLogin->SetVisible(Mode == 6);
   int hauteur = PanelBouton->Height();
-  for (TPanel* p : {PanelChoixEntree, PanelPassword, PanelInitial, PanelNewPassword})
+  for (TPanel* p : {PanelChoixEntree, PanelPassword, PanelInitial, PanelNewPassword, PanelNewLogin})
     if (p->Visible()) hauteur += p->Height();
   SetHeight(hauteur);
   switch (Mode) {
@@ -144,6 +155,16 @@ void TFicheMotDePasse::FormShow(TObject*) {
       LabelNouveau->SetCaption(TraduireCle("EcnMotDePasseNouveau"));
       LabelPassword->SetCaption(TraduireCle(avecProfesseur ? "EcnMotDePasse" : "EcnMotDePasseChefEtab"));
       DefinirControleActif(SansMotDePasseActuel ? NewPassword : Password);
+      break;
+    case 6:
+      SetCaption(TraduireCle("EcnMotDePasseChangementLogin"));
+      LabelNouvelIdentifiant->SetCaption(TraduireCle("EcnMotDePasseNouvelIdentifiant"));
+      LabelNouvelIdentifiant->SetLeft(32);
+      LabelIdentifiantActuelle->SetCaption(TraduireCle("EcnMotDePasseActuelIdentifiant") + " " +
+                                           IdentifiantProfesseurCourant());
+      NewIdentifiant->MaxLength = 32;
+      DefinirControleActif(Password);
+      BtnOk->SetEnabled(false);
       break;
     default:
       break;
@@ -179,6 +200,12 @@ void TFicheMotDePasse::NewPasswordKeyPress(TObject*, char& Key) {
   BtnOk->Default = true;
 }
 
+void TFicheMotDePasse::NewIdentifiantChange(TObject*) {
+  const bool valide = NouvelIdentifiantValide(NewIdentifiant->Text());
+  BtnOk->SetEnabled(valide);
+  if (valide) BtnOk->Default = true;
+}
+
 TEdit* TFicheMotDePasse::EditDuFocus(TFocusMotDePasse aFocus) {
   switch (aFocus) {
     case TFocusMotDePasse::Password:
@@ -189,6 +216,8 @@ TEdit* TFicheMotDePasse::EditDuFocus(TFocusMotDePasse aFocus) {
       return NewPassword;
     case TFocusMotDePasse::ConfirmPassword:
       return ConfirmPassword;
+    case TFocusMotDePasse::NewIdentifiant:
+      return NewIdentifiant;
     default:
       return nullptr;
   }
@@ -202,6 +231,7 @@ void TFicheMotDePasse::BtnOkClick(TObject*) {
   s.passwordEtablissement = PasswordEtablissement->Text();
   s.newPassword = NewPassword->Text();
   s.confirmPassword = ConfirmPassword->Text();
+  s.newIdentifiant = NewIdentifiant->Text();
   const TVerdictMotDePasse v = ValiderMotDePasse(s, &NouveauMotDePasse);
   if (v.resultatModal == 0) {
     if (!v.message.empty()) MessageKal(true, v.message, "", gmkInformation, bmkFermer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/MotDePasse.h"
 #include "link/Utilisateurs.h"
 #include "store/Traduction.h"
 #include "testsupport/EnvironnementUi.h"
@@ -93,6 +94,43 @@ TEST_F(FicheMotDePasseTest, ModeThreeChecksTheCurrentPasswordFirst) {
   // The change goes to the server: without a link it is refused, the dialog still closes OK.
   EXPECT_EQ(OuvrirFicheMotDePasse(3), mrOk);
   EXPECT_EQ(boites.size(), 1u);
+}
+
+TEST_F(FicheMotDePasseTest, ModeSixKeepsOkDisabledUntilTheIdentifierHasFiveCharacters) {
+  static std::string login;
+  login = "DUPONT";
+  TSourcesProfesseur p;
+  p.Courant = [] { return true; };
+  p.MotDePasse = [] { return TMotDePasse("PROF12").GetCode(); };
+  p.Login = [] { return login; };
+  p.ModifierLogin = [](const std::string& l) {
+    login = l;
+    return true;
+  };
+  DefinirSourcesProfesseur(p);
+  Script({[](TFicheMotDePasse* f) {
+    EXPECT_TRUE(f->PanelPassword->Visible());
+    EXPECT_TRUE(f->PanelNewLogin->Visible());
+    EXPECT_FALSE(f->PanelNewPassword->Visible());
+    EXPECT_EQ(f->Height(), 69 + 70 + 48);
+    EXPECT_EQ(f->LabelIdentifiantActuelle->Caption(), TraduireCle("EcnMotDePasseActuelIdentifiant") + " DUPONT");
+    EXPECT_EQ(f->ActiveControl(), f->Password);
+    EXPECT_FALSE(f->BtnOk->Enabled());
+    Taper(f, f->Password, "prof12");
+    f->InjecterTouche(VK_RETURN);
+    EXPECT_EQ(f->ActiveControl(), f->NewIdentifiant);
+    Taper(f, f->NewIdentifiant, "mart");
+    EXPECT_FALSE(f->BtnOk->Enabled());
+    Taper(f, f->NewIdentifiant, "in");
+    EXPECT_EQ(f->NewIdentifiant->Text(), "MARTIN");
+    EXPECT_TRUE(f->BtnOk->Enabled());
+    SauverPngSiDemande(f, "mot_de_passe_mode6");
+    f->BtnOk->Click();
+  }});
+  EXPECT_EQ(OuvrirFicheMotDePasse(6), mrOk);
+  EXPECT_EQ(login, "MARTIN");
+  EXPECT_TRUE(boites.empty());
+  DefinirSourcesProfesseur({});
 }
 
 }  // namespace FicheMotDePasse_test_detail
