@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Forms.h"
 #include "ui/Ressources.h"
 #include "ui/TextesUi.h"
 
