@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Forms.h"
 #include "ui/RafraichirControles.h"
 
 VESTRAL_CLASSE_IMPL(TTitresGrille, TCustomControl)
