@@ -1,132 +1,14 @@
 #include "ui/VCLSelec.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/Forms.h"
 #include "ui/Ressources.h"
 #include "ui/TextesUi.h"
 
-VESTRAL_CLASSE_IMPL(TListeSelec, TCustomControl)
 VESTRAL_CLASSE_IMPL(TKalSelection, TKalPanel)
-
-// ---- list ----
-
-TListeSelec::TListeSelec(TComponent* AOwner) : TCustomControl(AOwner) {
-  color_ = clWindow;
-  ControlStyle |= csDoubleClicks;
-  TabStop = true;
-  barre_ = new TScrollBar(this);
-  barre_->SetKind(sbVertical);
-  barre_->SetParent(this);
-  barre_->OnChange = [this](TObject*) {
-    haut_ = barre_->Position();
-    Invalidate();
-  };
-}
-
-int TListeSelec::LignesVisibles() const { return std::max(1, (h_ - 2) / DefaultRowHeight - 1); }
-
-void TListeSelec::Redimensionne() {
-  TCustomControl::Redimensionne();
-  ActualiserListe(lignes_);
-}
-
-void TListeSelec::ActualiserListe(int aLignes) {
-  lignes_ = std::max(0, aLignes);
-  for (auto it = selection_.begin(); it != selection_.end();)
-    it = *it > lignes_ ? selection_.erase(it) : std::next(it);
-  const int visibles = LignesVisibles();
-  const int maxHaut = std::max(1, lignes_ - visibles + 1);
-  if (!selection_.empty()) {
-    int s = *selection_.begin();
-    if (s < haut_) haut_ = s;
-    else if (s >= haut_ + visibles) haut_ = s - visibles + 1;
-  }
-  haut_ = std::clamp(haut_, 1, maxHaut);
-  barre_->SetVisible(AvecBarreVerticale);
-  barre_->SetBounds(w_ - 1 - LargeurBarreDefilement, 1, LargeurBarreDefilement, std::max(0, h_ - 2));
-  barre_->LargeChange = visibles;
-  barre_->SetParams(haut_, 1, maxHaut);
-  Invalidate();
-}
-
-void TListeSelec::SelectionnerLigne(int aLigne, bool aSelectionnee) {
-  if (aLigne < 1) return;
-  if (aSelectionnee) selection_.insert(aLigne);
-  else selection_.erase(aLigne);
-  Invalidate();
-}
-
-void TListeSelec::ViderSelection() {
-  selection_.clear();
-  Invalidate();
-}
-
-int TListeSelec::LigneSousPoint(int Y) const {
-  const int r = (Y - 1) / DefaultRowHeight;  // 0 is the title row
-  if (Y < 1 || r < 1) return 0;
-  const int ligne = haut_ + r - 1;
-  return ligne <= lignes_ ? ligne : 0;
-}
-
-void TListeSelec::Paint() {
-  TCanvas& c = Canvas();
-  c.Font.Assign(Font());
-  c.Brush.Color = Color();
-  c.FillRect(Rect(0, 0, w_, h_));
-  const int largeur = (AvecBarreVerticale ? w_ - 1 - LargeurBarreDefilement : w_ - 1);
-  const int rh = DefaultRowHeight;
-  TRect titre = Rect(1, 1, largeur, 1 + rh);
-  c.Brush.Color = clBtnFace;
-  c.FillRect(titre);
-  TRect cadre = titre;
-  c.Frame3D(cadre, clBtnHighlight, clBtnShadow, 1);
-  c.SetBkMode(TRANSPARENT);
-  TRect t = Rect(titre.Left + 4, titre.Top, titre.Right - 2, titre.Bottom);
-  c.DrawText(Titre, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  for (int i = 0; i <= LignesVisibles() && haut_ + i <= lignes_; ++i) {
-    const int ligne = haut_ + i;
-    TRect r = Rect(1, 1 + rh * (i + 1), largeur, 1 + rh * (i + 2));
-    if (r.Top >= h_ - 1) break;
-    const bool sel = EstSelectionnee(ligne);
-    c.Brush.Color = sel ? clHighlight : Color();
-    c.FillRect(r);
-    c.Font.Color = sel ? clHighlightText : Font().Color;
-    if (OnDessinerLigne) OnDessinerLigne(this, c, ligne, r, sel);
-    c.Font.Color = Font().Color;
-  }
-  c.Pen.Color = clGray;
-  c.Brush.Style = bsClear;
-  c.Rectangle(0, 0, w_, h_);
-  c.Brush.Style = bsSolid;
-}
-
-void TListeSelec::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || (Shift & ssDouble)) return;
-  const int ligne = LigneSousPoint(Y);
-  if (ligne == 0) return;
-  if (Shift & ssShift && ancre_ > 0) {
-    if (!(Shift & ssCtrl)) selection_.clear();
-    for (int k = std::min(ancre_, ligne); k <= std::max(ancre_, ligne); ++k) selection_.insert(k);
-  } else if (Shift & ssCtrl) {
-    if (!selection_.erase(ligne)) selection_.insert(ligne);
-    ancre_ = ligne;
-  } else {
-    selection_ = {ligne};
-    ancre_ = ligne;
-  }
-  Invalidate();
-  Changement();
-}
-
-void TListeSelec::DblClick() {
-  if (OnDblClick) OnDblClick(this);
-}
-
-void TListeSelec::Changement() {
-  if (OnSelectionChange) OnSelectionChange(this);
-}
 
 // ---- panel ----
 
@@ -143,7 +25,44 @@ TKalPanel* Colonne(TKalSelection* s, TAlign a, int largeur) {
   return p;
 }
 
-TListeSelec* ListeDans(TKalSelection* s, TKalPanel* colonne) {
+// Selected data rows, ascending.
+std::vector<int> LignesChoisies(const TKalCustomList* l) {
+  std::vector<int> v;
+  for (int i = 1; i <= l->GetNombreSelectionnes(); ++i) v.push_back(l->GetLigneSelectionnee(i));
+  return v;
+}
+
+void Vider(TKalCustomList* l) {
+  l->ViderSelection();
+  l->Invalidate();
+}
+
+void Selectionner(TKalCustomList* l, int ligne) {
+  l->SelectionnerLigne(ligne);
+  l->Invalidate();
+}
+
+// The single column spans the list.
+void AjusterColonne(TKalStringList* l) {
+  l->SetColWidths(0, std::max(1, l->Width() - 1 - (l->BorderStyle() == bsSingle ? 4 : 0)));
+}
+
+// The list's positioning, save/restore, deletion and ghost events reach the owner's, Sender being the panel.
+void Relayer(TKalSelection* s, TKalStringList* l, TRequeteEvent TKalSelection::*premier,
+             TRequeteEvent TKalSelection::*avancer, TNotifyEvent TKalSelection::*sauver,
+             TNotifyEvent TKalSelection::*restaurer, TNotifyEvent TKalSelection::*suppression,
+             TChaineEvent TKalSelection::*fantome) {
+  l->SurAccederAuPremier = [s, premier](TObject*, TListCoord c) { return (s->*premier) && (s->*premier)(s, c); };
+  l->SurAvancer = [s, avancer](TObject*, TListCoord c) { return (s->*avancer) && (s->*avancer)(s, c); };
+  l->SurSauverPointeurs = [s, sauver](TObject*) { if (s->*sauver) (s->*sauver)(s); };
+  l->SurRestaurerPointeurs = [s, restaurer](TObject*) { if (s->*restaurer) (s->*restaurer)(s); };
+  l->SurSuppression = [s, suppression](TObject*) { if (s->*suppression) (s->*suppression)(s); };
+  l->SurAccederInfoFantome = [s, fantome](TObject*, int col, int row) {
+    return (s->*fantome) ? (s->*fantome)(s, col, row) : std::string();
+  };
+}
+
+TKalStringList* ListeDans(TKalSelection* s, TKalPanel* colonne) {
   for (TAlign a : {alTop, alBottom}) {
     auto* espace = new TKalPanel(s);
     espace->SetParent(colonne);
@@ -153,8 +72,13 @@ TListeSelec* ListeDans(TKalSelection* s, TKalPanel* colonne) {
     espace->SetHeight(10);
     espace->SetAlign(a);
   }
-  auto* l = new TListeSelec(s);
+  auto* l = new TKalStringList(s);
   l->SetParent(colonne);
+  l->SetDefaultRowHeight(16);
+  l->SetFixedRows(1);
+  l->SetFixedCols(0);
+  l->SetColCount(1);
+  l->SetRowCount(1);
   l->SetAlign(alClient);
   return l;
 }
@@ -199,8 +123,15 @@ TKalSelection::TKalSelection(TComponent* AOwner) : TKalPanel(AOwner) {
   BoutonAucun->OnClick = [this](TObject*) { Aucun(); };
   BoutonHaut->OnClick = [this](TObject*) { Monter(); };
   BoutonBas->OnClick = [this](TObject*) { Descendre(); };
-  ListeOrigine->OnSelectionChange = [this](TObject*) { SelectionOrigineChange(); };
-  ListeDestination->OnSelectionChange = [this](TObject*) { SelectionDestinationChange(); };
+  ListeOrigine->SurSelection = [this](TObject*) { SelectionOrigineChange(); };
+  ListeDestination->SurSelection = [this](TObject*) { SelectionDestinationChange(); };
+  Relayer(this, ListeOrigine, &TKalSelection::SurAccederAuPremierOrigine, &TKalSelection::SurAvancerOrigine,
+          &TKalSelection::SurSauverOrigine, &TKalSelection::SurRestaurerOrigine,
+          &TKalSelection::SurSuppressionOrigine, &TKalSelection::SurAccederInfoFantomeOrigine);
+  Relayer(this, ListeDestination, &TKalSelection::SurAccederAuPremierDestination,
+          &TKalSelection::SurAvancerDestination, &TKalSelection::SurSauverDestination,
+          &TKalSelection::SurRestaurerDestination, &TKalSelection::SurSuppressionDestination,
+          &TKalSelection::SurAccederInfoFantomeDestination);
   ListeOrigine->OnDblClick = [this](TObject*) {
     if (ValiderPassageSurDblClick) Ajouter();
     else SelectionOrigineChange();
@@ -208,14 +139,6 @@ TKalSelection::TKalSelection(TComponent* AOwner) : TKalPanel(AOwner) {
   ListeDestination->OnDblClick = [this](TObject*) {
     if (ValiderPassageSurDblClick) Enlever();
     else SelectionDestinationChange();
-  };
-  ListeOrigine->OnDessinerLigne = [this](TListeSelec*, TCanvas& c, int ligne, const TRect& r, bool sel) {
-    if (ligne > static_cast<int>(ElementsOrigine.size())) return;
-    if (SurDessinerElement) SurDessinerElement(this, c, ElementsOrigine[ligne - 1], r, sel);
-  };
-  ListeDestination->OnDessinerLigne = [this](TListeSelec*, TCanvas& c, int ligne, const TRect& r, bool sel) {
-    if (ligne > static_cast<int>(ElementsDestination.size())) return;
-    if (SurDessinerElement) SurDessinerElement(this, c, ElementsDestination[ligne - 1], r, sel);
   };
   ActualiserBoutons();
   DisposerSelection();
@@ -231,6 +154,7 @@ void TKalSelection::SetFenetreOrigineWidth(int v) {
   fenetreOrigine_ = v;
   PanneauOrigine->SetWidth(v);
   ListeOrigine->SetWidth(v);
+  if (AvecRetaillage) AjusterColonne(ListeOrigine);
 }
 
 void TKalSelection::SetBtnEnleverAutorise(bool v) {
@@ -248,11 +172,12 @@ void TKalSelection::DisposerSelection() {
     }
   }
   if (AvecRetaillage) {
-    for (TListeSelec* l : {ListeOrigine, ListeDestination}) {
-      l->AvecBarreVerticale = true;
+    // A resize reaches this panel before its children are aligned: align them first.
+    Realign();
+    for (TKalStringList* l : {ListeOrigine, ListeDestination}) {
+      l->SetScrollBars(ssVertical);
       l->SetWidth(l->Parent()->ClientWidth());
-      l->LargeurColonne = l->Width() - 1 - 4;
-      l->ActualiserListe(l->NombreLignes());
+      AjusterColonne(l);
     }
   }
   const int h = ClientHeight() / 2;
@@ -275,17 +200,17 @@ void TKalSelection::VersDestination(const std::vector<int>& aLignes, bool aVider
   std::sort(restent.begin(), restent.end());
   if (!SurRequeteTransfert || SurRequeteTransfert(this, static_cast<uint32_t>(aLignes.size()),
                                                   static_cast<uint32_t>(passent.size()))) {
-    if (aViderSelection) ListeDestination->ViderSelection();
+    if (aViderSelection) Vider(ListeDestination);
     for (uint32_t e : passent) {
       ElementsOrigine.erase(std::find(ElementsOrigine.begin(), ElementsOrigine.end(), e));
       ElementsDestination.push_back(e);
-      ListeDestination->SelectionnerLigne(static_cast<int>(ElementsDestination.size()));
+      Selectionner(ListeDestination, static_cast<int>(ElementsDestination.size()));
     }
     if (SurPassageVersDestination) SurPassageVersDestination(this, passent);
-    ListeOrigine->ViderSelection();
+    Vider(ListeOrigine);
     for (uint32_t e : restent) {
       auto it = std::lower_bound(ElementsOrigine.begin(), ElementsOrigine.end(), e);
-      ListeOrigine->SelectionnerLigne(static_cast<int>(it - ElementsOrigine.begin()) + 1);
+      Selectionner(ListeOrigine, static_cast<int>(it - ElementsOrigine.begin()) + 1);
     }
   }
   ActualiserBoutons();
@@ -305,24 +230,24 @@ void TKalSelection::VersOrigine(const std::vector<int>& aLignes, bool aViderSele
     // The origin's rows move with the insertions: its selection is kept by element.
     std::vector<uint32_t> gardes;
     if (!aViderSelection)
-      for (int r : ListeOrigine->Selection())
+      for (int r : LignesChoisies(ListeOrigine))
         if (r <= static_cast<int>(ElementsOrigine.size())) gardes.push_back(ElementsOrigine[r - 1]);
     for (uint32_t e : passent) {
       ElementsDestination.erase(std::find(ElementsDestination.begin(), ElementsDestination.end(), e));
       auto it = std::lower_bound(ElementsOrigine.begin(), ElementsOrigine.end(), e);
       if (it == ElementsOrigine.end() || *it != e) ElementsOrigine.insert(it, e);
     }
-    ListeOrigine->ViderSelection();
+    Vider(ListeOrigine);
     gardes.insert(gardes.end(), passent.begin(), passent.end());
     for (uint32_t e : gardes) {
       auto it = std::lower_bound(ElementsOrigine.begin(), ElementsOrigine.end(), e);
-      ListeOrigine->SelectionnerLigne(static_cast<int>(it - ElementsOrigine.begin()) + 1);
+      Selectionner(ListeOrigine, static_cast<int>(it - ElementsOrigine.begin()) + 1);
     }
     if (SurPassageVersOrigine) SurPassageVersOrigine(this, passent);
-    ListeDestination->ViderSelection();
+    Vider(ListeDestination);
     for (uint32_t e : restent) {
       auto it = std::find(ElementsDestination.begin(), ElementsDestination.end(), e);
-      ListeDestination->SelectionnerLigne(static_cast<int>(it - ElementsDestination.begin()) + 1);
+      Selectionner(ListeDestination, static_cast<int>(it - ElementsDestination.begin()) + 1);
     }
   }
   ActualiserBoutons();
@@ -330,13 +255,11 @@ void TKalSelection::VersOrigine(const std::vector<int>& aLignes, bool aViderSele
 }
 
 void TKalSelection::Ajouter() {
-  const std::vector<int> lignes(ListeOrigine->Selection().begin(), ListeOrigine->Selection().end());
-  VersDestination(lignes, true);
+  VersDestination(LignesChoisies(ListeOrigine), true);
 }
 
 void TKalSelection::Enlever() {
-  std::vector<int> lignes;
-  for (int r : ListeDestination->Selection()) lignes.push_back(r);
+  const std::vector<int> lignes = LignesChoisies(ListeDestination);
   if (!enleverAutorise_) {
     // Nothing may go back: no element passes and no transfer happens.
     ActualiserBoutons();
@@ -360,33 +283,33 @@ void TKalSelection::Aucun() {
 }
 
 void TKalSelection::Monter() {
-  const auto& s = ListeDestination->Selection();
+  const std::vector<int> s = LignesChoisies(ListeDestination);
   if (s.size() != 1 || *s.begin() <= 1) return;
   const int r = *s.begin();
   std::swap(ElementsDestination[r - 2], ElementsDestination[r - 1]);
-  ListeDestination->ViderSelection();
-  ListeDestination->SelectionnerLigne(r - 1);
+  Vider(ListeDestination);
+  Selectionner(ListeDestination, r - 1);
   if (OnClicUp) OnClicUp(this, ElementsDestination[r - 2], ElementsDestination[r - 1]);
   ActualiserBoutons();
   if (OnListeChange) OnListeChange(this);
 }
 
 void TKalSelection::Descendre() {
-  const auto& s = ListeDestination->Selection();
+  const std::vector<int> s = LignesChoisies(ListeDestination);
   if (s.size() != 1 || *s.begin() >= static_cast<int>(ElementsDestination.size())) return;
   const int r = *s.begin();
   std::swap(ElementsDestination[r - 1], ElementsDestination[r]);
-  ListeDestination->ViderSelection();
-  ListeDestination->SelectionnerLigne(r + 1);
+  Vider(ListeDestination);
+  Selectionner(ListeDestination, r + 1);
   if (OnClicDown) OnClicDown(this, ElementsDestination[r - 1], ElementsDestination[r]);
   ActualiserBoutons();
   if (OnListeChange) OnListeChange(this);
 }
 
 void TKalSelection::ActualiserBoutons() {
-  auto accepteLignes = [this](const TListeSelec* l, const TypeTableauIndices& v) {
-    if (!SurRequetePassage) return !l->Selection().empty();
-    for (int r : l->Selection())
+  auto accepteLignes = [this](const TKalStringList* l, const TypeTableauIndices& v) {
+    if (!SurRequetePassage) return l->GetNombreSelectionnes() > 0;
+    for (int r : LignesChoisies(l))
       if (r >= 1 && r <= static_cast<int>(v.size()) && Accepte(v[r - 1])) return true;
     return false;
   };
@@ -394,13 +317,13 @@ void TKalSelection::ActualiserBoutons() {
     if (!SurRequetePassage) return !v.empty();
     return std::any_of(v.begin(), v.end(), [this](uint32_t e) { return Accepte(e); });
   };
-  ListeOrigine->ActualiserListe(static_cast<int>(ElementsOrigine.size()));
-  ListeDestination->ActualiserListe(static_cast<int>(ElementsDestination.size()));
+  ListeOrigine->ActualiserListe(static_cast<int>(ElementsOrigine.size()), 2, 0);
+  ListeDestination->ActualiserListe(static_cast<int>(ElementsDestination.size()), 2, 0);
   BoutonAjouter->SetEnabled(accepteLignes(ListeOrigine, ElementsOrigine));
   BoutonEnlever->SetEnabled(enleverAutorise_ && accepteLignes(ListeDestination, ElementsDestination));
   BoutonTous->SetEnabled(accepteTout(ElementsOrigine));
   BoutonAucun->SetEnabled(enleverAutorise_ && accepteTout(ElementsDestination));
-  const auto& s = ListeDestination->Selection();
+  const std::vector<int> s = LignesChoisies(ListeDestination);
   const bool une = s.size() == 1;
   bool haut = une && *s.begin() > 1;
   if (haut && SurAutoriserBoutonHaut) haut = SurAutoriserBoutonHaut(this);
@@ -411,13 +334,13 @@ void TKalSelection::ActualiserBoutons() {
 }
 
 void TKalSelection::SelectionOrigineChange() {
-  ListeDestination->ViderSelection();
+  Vider(ListeDestination);
   ActualiserBoutons();
   if (SurSelectionOrigine) SurSelectionOrigine(this);
 }
 
 void TKalSelection::SelectionDestinationChange() {
-  ListeOrigine->ViderSelection();
+  Vider(ListeOrigine);
   ActualiserBoutons();
   if (SurSelectionDestination) SurSelectionDestination(this);
 }

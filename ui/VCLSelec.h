@@ -1,55 +1,21 @@
 // Two-list selection panel: the user moves elements from an origin list to a
 // destination list and orders the destination. Elements are 32-bit numbers the
-// owner gives meaning to: it fills the two sets, draws the rows and may refuse
+// owner gives meaning to: it fills the two sets, draws the rows through the
+// lists' OnDrawCell (row n shows the n-th element of its set) and may refuse
 // single elements or whole transfers.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/StdCtrls.h"
 #include "ui/VCLBtns.h"
+#include "ui/vclliste.h"
 #include "ui/vclpanel.h"
 
 using TypeTableauIndices = std::vector<uint32_t>;
-
-// The panel's list: one title row and one column of data rows (1-based), a
-// multiple selection (click, Ctrl+click, Shift+click), drawn by its owner.
-class TListeSelec : public TCustomControl {
-  VESTRAL_CLASSE(TListeSelec)
- public:
-  explicit TListeSelec(TComponent* AOwner = nullptr);
-  int DefaultRowHeight = 16;
-  std::string Titre;
-  int NombreLignes() const { return lignes_; }
-  // Keeps the selection inside the rows and the first selected row in view.
-  void ActualiserListe(int aLignes);
-  const std::set<int>& Selection() const { return selection_; }
-  bool EstSelectionnee(int aLigne) const { return selection_.count(aLigne) != 0; }
-  void SelectionnerLigne(int aLigne, bool aSelectionnee = true);
-  void ViderSelection();
-  int LigneSousPoint(int Y) const;
-  int PremiereVisible() const { return haut_; }
-  int LignesVisibles() const;
-  bool AvecBarreVerticale = true;
-  int LargeurColonne = 0;
-
-  std::function<void(TListeSelec* Sender, TCanvas& C, int aLigne, const TRect& R, bool aSelectionnee)> OnDessinerLigne;
-  TNotifyEvent OnSelectionChange;
-
-  void Paint() override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void DblClick() override;
-  void Redimensionne() override;
- private:
-  void Changement();
-  int lignes_ = 0, haut_ = 1, ancre_ = 0;
-  std::set<int> selection_;
-  TScrollBar* barre_;
-};
 
 class TKalSelection : public TKalPanel {
   VESTRAL_CLASSE(TKalSelection)
@@ -58,8 +24,8 @@ class TKalSelection : public TKalPanel {
 
   TypeTableauIndices ElementsOrigine;       // sorted, no duplicates
   TypeTableauIndices ElementsDestination;   // order of arrival
-  TListeSelec* ListeOrigine = nullptr;
-  TListeSelec* ListeDestination = nullptr;
+  TKalStringList* ListeOrigine = nullptr;
+  TKalStringList* ListeDestination = nullptr;
   TButton *BoutonAjouter = nullptr, *BoutonEnlever = nullptr, *BoutonTous = nullptr, *BoutonAucun = nullptr;
   TKalSpeedButton *BoutonHaut = nullptr, *BoutonBas = nullptr;
   TKalPanel *PanneauOrigine = nullptr, *PanneauBoutons = nullptr, *PanneauFleches = nullptr,
@@ -90,8 +56,12 @@ class TKalSelection : public TKalPanel {
   std::function<void(TObject* Sender, uint32_t NouvelElementInf, uint32_t NouvelElementSup)> OnClicUp, OnClicDown;
   std::function<bool(TObject* Sender)> SurAutoriserBoutonHaut, SurAutoriserBoutonBas;
   TNotifyEvent SurSelectionOrigine, SurSelectionDestination;
-  // Rows are drawn by the owner: the element of the row is given.
-  std::function<void(TObject* Sender, TCanvas& C, uint32_t Element, const TRect& R, bool Selectionne)> SurDessinerElement;
+  // The lists' own events, passed on with the panel as Sender.
+  TRequeteEvent SurAccederAuPremierOrigine, SurAvancerOrigine, SurAccederAuPremierDestination,
+      SurAvancerDestination;
+  TNotifyEvent SurSauverOrigine, SurRestaurerOrigine, SurSauverDestination, SurRestaurerDestination;
+  TNotifyEvent SurSuppressionOrigine, SurSuppressionDestination;
+  TChaineEvent SurAccederInfoFantomeOrigine, SurAccederInfoFantomeDestination;
 
   void Ajouter();
   void Enlever();

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "testsupport/EnvironnementUi.h"
 #include "ui/VCLSelec.h"
+#include "ui/VclFanto.h"
 
 namespace VCLSelec_test_detail {
 const char* const Colonnes[] = {"Nom", "Pr\xE9nom", "Classe", "Date de naissance", "Adresse", "T\xE9l\xE9phone",
@@ -18,25 +24,44 @@ class PanneauDeuxListes : public EnvironnementUi {
     sel = new TKalSelection(fiche);
     sel->SetParent(fiche);
     sel->SetBounds(0, 0, 420, 240);
-    sel->ListeOrigine->Titre = "Disponibles";
-    sel->ListeDestination->Titre = "Imprim\xE9" "es";
-    sel->SurDessinerElement = [](TObject*, TCanvas& c, uint32_t e, const TRect& r, bool) {
-      TRect t = Rect(r.Left + 4, r.Top, r.Right, r.Bottom);
-      c.DrawText(Colonnes[e % 8], t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    };
+    Dessin(sel->ListeOrigine, "Disponibles", sel->ElementsOrigine);
+    Dessin(sel->ListeDestination, "Imprim\xE9" "es", sel->ElementsDestination);
     sel->ElementsOrigine = {0, 1, 2, 3, 4, 5};
     sel->ActualiserBoutons();
+    fiche->Show();  // the lists act on a press only once they have the focus
   }
   void TearDown() override {
+    DetruireFantome();
     delete fiche;
     EnvironnementUi::TearDown();
   }
-  // Clicks row n (1-based) of a list through the form.
-  void ClicLigne(TListeSelec* l, int n, TShiftState s = 0) {
+  // The owner draws the title and each row's element.
+  static void Dessin(TKalStringList* l, std::string titre, const TypeTableauIndices& elements) {
+    l->OnDrawCell = [l, titre, &elements](TObject*, int, int row, TRect& r, TListKalDrawState) {
+      TCanvas& c = l->Canvas();
+      c.SetBkMode(TRANSPARENT);
+      TRect t = Rect(r.Left + 4, r.Top, r.Right, r.Bottom);
+      if (row == 0) c.DrawText(titre, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      else if (row <= static_cast<int>(elements.size()))
+        c.DrawText(Colonnes[elements[static_cast<size_t>(row - 1)] % 8], t,
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    };
+  }
+  static std::set<int> Selection(const TKalCustomList* l) {
+    std::set<int> s;
+    for (int i = 1; i <= l->GetNombreSelectionnes(); ++i) s.insert(l->GetLigneSelectionnee(i));
+    return s;
+  }
+  // Centre of data row n (1-based) of a list, in the form's coordinates.
+  TPoint PointLigne(TKalCustomList* l, int n) {
     TPoint o = l->OrigineDansFiche();
-    const int y = o.Y + 1 + l->DefaultRowHeight * n + l->DefaultRowHeight / 2;
-    fiche->InjecterSourisEnfoncee(mbLeft, s, o.X + 20, y);
-    fiche->InjecterSourisRelachee(mbLeft, s, o.X + 20, y);
+    TRect r = l->RectangleCellule(0, n);
+    return Point(o.X + 2 + 20, o.Y + 2 + (r.Top + r.Bottom) / 2);
+  }
+  void ClicLigne(TKalCustomList* l, int n, TShiftState s = 0) {
+    TPoint p = PointLigne(l, n);
+    fiche->InjecterSourisEnfoncee(mbLeft, s, p.X, p.Y);
+    fiche->InjecterSourisRelachee(mbLeft, s, p.X, p.Y);
   }
   void Clic(TControl* c) {
     TPoint o = c->OrigineDansFiche();
@@ -70,8 +95,8 @@ TEST_F(PanneauDeuxListes, RefusedElementStaysSelectedAndTransferIsAsked) {
   EXPECT_EQ(passes, (TypeTableauIndices{1, 4}));
   EXPECT_EQ(sel->ElementsDestination, (TypeTableauIndices{1, 4}));  // ascending, whatever the click order
   EXPECT_EQ(sel->ElementsOrigine, (TypeTableauIndices{0, 2, 3, 5}));
-  EXPECT_EQ(sel->ListeOrigine->Selection(), (std::set<int>{3}));  // element 3, refused
-  EXPECT_EQ(sel->ListeDestination->Selection(), (std::set<int>{1, 2}));
+  EXPECT_EQ(Selection(sel->ListeOrigine), (std::set<int>{3}));  // element 3, refused
+  EXPECT_EQ(Selection(sel->ListeDestination), (std::set<int>{1, 2}));
   EXPECT_EQ(changements, 1);
 
   // A refused transfer moves nothing and raises no passage, but the list change still comes.
@@ -94,16 +119,16 @@ TEST_F(PanneauDeuxListes, AllNoneAndBackAtTheirSortedPlace) {
   EXPECT_EQ(changements, 0);
 
   ClicLigne(sel->ListeDestination, 3);  // element 2
-  EXPECT_TRUE(sel->ListeOrigine->Selection().empty());
+  EXPECT_TRUE(Selection(sel->ListeOrigine).empty());
   Clic(sel->BoutonEnlever);
   EXPECT_EQ(sel->ElementsOrigine, (TypeTableauIndices{2}));
-  EXPECT_EQ(sel->ListeOrigine->Selection(), (std::set<int>{1}));
+  EXPECT_EQ(Selection(sel->ListeOrigine), (std::set<int>{1}));
   // A double click in the origin moves its selection across.
-  TPoint o = sel->ListeOrigine->OrigineDansFiche();
-  fiche->InjecterSourisEnfoncee(mbLeft, 0, o.X + 20, o.Y + 1 + 16 + 8);
-  fiche->InjecterSourisRelachee(mbLeft, 0, o.X + 20, o.Y + 1 + 16 + 8);
-  fiche->InjecterSourisEnfoncee(mbLeft, ssDouble, o.X + 20, o.Y + 1 + 16 + 8);
-  fiche->InjecterSourisRelachee(mbLeft, 0, o.X + 20, o.Y + 1 + 16 + 8);
+  TPoint o = PointLigne(sel->ListeOrigine, 1);
+  fiche->InjecterSourisEnfoncee(mbLeft, 0, o.X, o.Y);
+  fiche->InjecterSourisRelachee(mbLeft, 0, o.X, o.Y);
+  fiche->InjecterSourisEnfoncee(mbLeft, ssDouble, o.X, o.Y);
+  fiche->InjecterSourisRelachee(mbLeft, 0, o.X, o.Y);
   EXPECT_EQ(sel->ElementsDestination, (TypeTableauIndices{0, 1, 3, 4, 5, 2}));
   Clic(sel->BoutonAucun);
   EXPECT_EQ(sel->ElementsOrigine, (TypeTableauIndices{0, 1, 2, 3, 4, 5}));
@@ -116,9 +141,9 @@ TEST_F(PanneauDeuxListes, NothingGoesBackWhenRemovalIsNotAllowed) {
   ClicLigne(sel->ListeDestination, 1);
   EXPECT_FALSE(sel->BoutonEnlever->Enabled());
   EXPECT_FALSE(sel->BoutonAucun->Enabled());
-  TPoint o = sel->ListeDestination->OrigineDansFiche();
-  fiche->InjecterSourisEnfoncee(mbLeft, ssDouble, o.X + 20, o.Y + 1 + 16 + 8);
-  fiche->InjecterSourisRelachee(mbLeft, 0, o.X + 20, o.Y + 1 + 16 + 8);
+  TPoint o = PointLigne(sel->ListeDestination, 1);
+  fiche->InjecterSourisEnfoncee(mbLeft, ssDouble, o.X, o.Y);
+  fiche->InjecterSourisRelachee(mbLeft, 0, o.X, o.Y);
   EXPECT_EQ(sel->ElementsDestination.size(), 6u);
 }
 
@@ -134,7 +159,7 @@ TEST_F(PanneauDeuxListes, UpAndDownSwapOneRow) {
   Clic(sel->BoutonBas);
   EXPECT_EQ(sel->ElementsDestination, (TypeTableauIndices{1, 0, 2, 3, 4, 5}));
   EXPECT_EQ(bas, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
-  EXPECT_EQ(sel->ListeDestination->Selection(), (std::set<int>{2}));
+  EXPECT_EQ(Selection(sel->ListeDestination), (std::set<int>{2}));
   Clic(sel->BoutonHaut);
   EXPECT_EQ(sel->ElementsDestination, (TypeTableauIndices{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(haut, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}}));
@@ -177,8 +202,103 @@ TEST_F(PanneauDeuxListes, LayoutOnResize) {
   sel->ListeOrigine->SelectionnerLigne(2);
   sel->ActualiserBoutons();
   QImage img = CaptureControle(sel->ListeOrigine);
-  EXPECT_EQ(PixelDe(img, sel->ListeOrigine->Width() - 30, 1 + 16 * 2 + 8), ColorToRGB(clHighlight));
+  const TRect r2 = sel->ListeOrigine->RectangleCellule(0, 2);
+  EXPECT_EQ(PixelDe(img, sel->ListeOrigine->Width() - 30, 2 + (r2.Top + r2.Bottom) / 2), ColorToRGB(clHighlight));
   ClicLigne(sel->ListeDestination, 2);
   EXPECT_TRUE(sel->BoutonHaut->Enabled());
   SauverPngSiDemande(fiche, "panneau_deux_listes");
+}
+
+// Painting walks the data rows through the positioning and save/restore events of
+// each list; the owner gets them from the panel, each side on its own events.
+TEST_F(PanneauDeuxListes, PaintingPassesOnRowPositioningAndSaveRestore) {
+  sel->ElementsDestination = {6, 7};
+  sel->ActualiserBoutons();
+  struct Cas {
+    TKalStringList* liste;
+    TRequeteEvent TKalSelection::*premier;
+    TRequeteEvent TKalSelection::*avancer;
+    TNotifyEvent TKalSelection::*sauver;
+    TNotifyEvent TKalSelection::*restaurer;
+    int lignes;
+  };
+  const Cas cas[] = {
+      {sel->ListeOrigine, &TKalSelection::SurAccederAuPremierOrigine, &TKalSelection::SurAvancerOrigine,
+       &TKalSelection::SurSauverOrigine, &TKalSelection::SurRestaurerOrigine, 6},
+      {sel->ListeDestination, &TKalSelection::SurAccederAuPremierDestination,
+       &TKalSelection::SurAvancerDestination, &TKalSelection::SurSauverDestination,
+       &TKalSelection::SurRestaurerDestination, 2},
+  };
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(k.lignes);
+    std::vector<std::string> trace;
+    std::vector<TObject*> emetteurs;
+    auto note = [&](std::string quoi) {
+      return [&, quoi](TObject* s, TListCoord c) {
+        emetteurs.push_back(s);
+        trace.push_back(quoi + std::to_string(c.X) + "," + std::to_string(c.Y));
+        return true;
+      };
+    };
+    auto noteSimple = [&](std::string quoi) {
+      return [&, quoi](TObject* s) {
+        emetteurs.push_back(s);
+        trace.push_back(quoi);
+      };
+    };
+    sel->*k.premier = note("premier ");
+    sel->*k.avancer = note("avancer ");
+    sel->*k.sauver = noteSimple("sauver");
+    sel->*k.restaurer = noteSimple("restaurer");
+    CaptureControle(k.liste);
+    std::vector<std::string> attendu = {"sauver", "premier 0,1"};
+    for (int r = 2; r <= k.lignes; ++r) attendu.push_back("avancer 0," + std::to_string(r));
+    attendu.push_back("restaurer");
+    // A paint may come more than once; each pass is the same walk.
+    ASSERT_GE(trace.size(), attendu.size());
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<long>(attendu.size())), attendu);
+    EXPECT_EQ(trace.size() % attendu.size(), 0u);
+    for (TObject* e : emetteurs) EXPECT_EQ(e, sel);
+    sel->*k.premier = nullptr;
+    sel->*k.avancer = nullptr;
+    sel->*k.sauver = nullptr;
+    sel->*k.restaurer = nullptr;
+  }
+}
+
+// A row dragged out of a list with deletion allowed asks the owner for the ghost's
+// text and then for the deletion, through the panel's events of that side only.
+TEST_F(PanneauDeuxListes, DragOutPassesOnGhostTextAndDeletion) {
+  sel->Tous();
+  sel->ListeDestination->SetKalOptions(AvecMultiSelec | AvecSuppression);
+  std::vector<std::pair<int, int>> fantomes;
+  int suppressions = 0, autres = 0;
+  sel->SurAccederInfoFantomeDestination = [&](TObject* s, int col, int row) {
+    EXPECT_EQ(s, sel);
+    fantomes.emplace_back(col, row);
+    return std::string(Colonnes[sel->ElementsDestination[static_cast<size_t>(row - 1)]]);
+  };
+  sel->SurSuppressionDestination = [&](TObject* s) {
+    EXPECT_EQ(s, sel);
+    ++suppressions;
+  };
+  sel->SurSuppressionOrigine = [&](TObject*) { ++autres; };
+  sel->SurAccederInfoFantomeOrigine = [&](TObject*, int, int) {
+    ++autres;
+    return std::string();
+  };
+  const TPoint p = PointLigne(sel->ListeDestination, 3);
+  fiche->InjecterSourisEnfoncee(mbLeft, 0, p.X, p.Y);
+  fiche->InjecterSourisDeplacee(ssLeft, p.X + 6, p.Y);  // past 5 pixels: the drag starts
+  ASSERT_TRUE(sel->ListeDestination->GlissementEnCours());
+  ASSERT_NE(FantomeCourant, nullptr);
+  EXPECT_EQ(FantomeCourant->Caption(), "Classe");
+  EXPECT_EQ(fantomes, (std::vector<std::pair<int, int>>{{0, 3}}));
+  const TPoint dehors = sel->BoutonTous->OrigineDansFiche();
+  fiche->InjecterSourisDeplacee(ssLeft, dehors.X + 5, dehors.Y + 5);
+  fiche->InjecterSourisRelachee(mbLeft, 0, dehors.X + 5, dehors.Y + 5);
+  EXPECT_EQ(suppressions, 1);
+  EXPECT_EQ(autres, 0);
+  // The deletion is the owner's to do: the panel itself moves nothing.
+  EXPECT_EQ(sel->ElementsDestination.size(), 6u);
 }
