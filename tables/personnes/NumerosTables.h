@@ -8,4 +8,8 @@ constexpr int16_t Civilite = 0, ExamenScolaire = 2, Bulletin = 4, AutorisationPr
                   Professeur = 7, Classe = 8, MEF = 17, Etablissement = 20, Pays = 21, Lieu = 23, Enumeration = 24,
                   RegimeEleve = 25, Situation = 26, Responsable = 27, Entreprise = 28, MaitreDeStage = 29, Eleve = 32,
                   TelephoneEleve = 34, Famille = 60, InternetEvenement = 132, InternetRelationEvenementProfesseur = 135;
+// Reference, carried and relay-facing tables.
+constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, AppreciationGenerique = 100,
+                  BasesProfesseurs = 90, CahierDeTexte = 140, TravailAFaire = 142, DocumentJoint = 143,
+                  RelationDocumentJointTAF = 144;
 }
