@@ -5,6 +5,8 @@
 
 #include "link/CodeTraitement.h"
 #include "link/NetXi.h"
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 
@@ -206,4 +208,23 @@ bool AppliquerOrdreLibellesHeures(uint32_t aCode, const void* aDonnees, uint32_t
     default:
       return false;
   }
+}
+
+namespace GrilleHoraire_detail {
+bool Ordre(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return AppliquerOrdreLibellesHeures(aCode, aParametre, aTaille);
+}
+constexpr TOrdreServeur Ordres[] = {
+    {CM_MODIFIER_LIBELLESHEUREDEBUT, TailleImageLibellesHeures, &Ordre},
+    {CM_MODIFIER_LIBELLESHEUREFIN, TailleImageLibellesHeures, &Ordre},
+    {CM_MODIFIER_HORAIRELIBELLEHEURE, 24, &Ordre},
+    {CM_MODIFIER_VISIBLEECRANLIBELLEHEURE, 12, &Ordre},
+    {CM_MODIFIER_VISIBLEIMPRESSIONLIBELLEHEURE, 12, &Ordre},
+};
+}  // namespace GrilleHoraire_detail
+
+void EnregistrerUniteGrilleHoraire()
+{
+  EnregistrerUnite("GrilleHoraire", [] { EnregistrerOrdresServeur(0x04, GrilleHoraire_detail::Ordres); }, nullptr);
 }

@@ -34,6 +34,8 @@ bool ModifierVisibleEcranLibelleHeure(uint8_t aSelecteur, int32_t aIndex, uint8_
 bool ModifierVisibleImpressionLibelleHeure(uint8_t aSelecteur, int32_t aIndex, uint8_t aValeur, bool aIci);
 
 bool AppliquerOrdreLibellesHeures(uint32_t aCode, const void* aDonnees, uint32_t aTaille);
+// The unit: registers the family's pushed orders.
+void EnregistrerUniteGrilleHoraire();
 
 // Called after a pushed start-labels order (message to a non-"SPR" user, grid refresh); null: nothing.
 extern void (*ProcedureGrilleHoraireChangeeParServeur)();

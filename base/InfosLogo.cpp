@@ -5,6 +5,8 @@
 #include "base/RegistreTables.h"
 #include "link/CodeTraitement.h"
 #include "link/NetXi.h"
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
@@ -92,4 +94,21 @@ bool ExecuterOrdreInfosLogo(uint32_t aCode, uint32_t, uint32_t aTaille, const vo
 bool ExecuterOrdreInfosLogo(uint32_t aCode, const void* aDonnees, uint32_t aTaille)
 {
   return ExecuterOrdreInfosLogo(aCode, 0, aTaille, aDonnees);
+}
+
+namespace InfosLogo_detail {
+bool Ordre(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return ExecuterOrdreInfosLogo(aCode, aValeur, aTaille, aParametre);
+}
+// The picture may be empty (the logo is removed).
+constexpr TOrdreServeur Ordres[] = {
+    {CM_MODIFIER_INFOSLOGO, TailleInfosLogo, &Ordre},
+    {CM_CHANGER_BITMAP_LOGO, 0, &Ordre},
+};
+}  // namespace InfosLogo_detail
+
+void EnregistrerUniteInfosLogo()
+{
+  EnregistrerUnite("InfosLogo", [] { EnregistrerOrdresServeur(0x03, InfosLogo_detail::Ordres); }, nullptr);
 }

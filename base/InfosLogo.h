@@ -23,3 +23,5 @@ const std::vector<uint8_t>& ImageLogo();
 
 bool ExecuterOrdreInfosLogo(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const void* aDonnees);
 bool ExecuterOrdreInfosLogo(uint32_t aCode, const void* aDonnees, uint32_t aTaille);
+// The unit: registers the family's pushed orders.
+void EnregistrerUniteInfosLogo();

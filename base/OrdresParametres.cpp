@@ -7,6 +7,8 @@
 #include "core/Registre.h"
 #include "link/CodeTraitement.h"
 #include "link/NetXi.h"
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
@@ -591,4 +593,96 @@ bool AppliquerOrdreParametreDivers(uint32_t aCode, const void* aDonnees, uint32_
   if (!lTaille(1)) return false;
   lOctet(d[0], true);
   return true;
+}
+
+// Pushed orders of the four families: the least image size of each code (the
+// handlers check it again).
+namespace OrdresParametres_detail {
+bool Parametre(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return AppliquerOrdreParametre(aCode, aValeur, aParametre, aTaille);
+}
+bool InfosEtablissement(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return AppliquerOrdreInfosEtablissement(aCode, aParametre, aTaille);
+}
+bool DimensionsGrille(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return AppliquerOrdreDimensionsGrille(aCode, aParametre, aTaille);
+}
+bool ParametreDivers(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return AppliquerOrdreParametreDivers(aCode, aParametre, aTaille);
+}
+
+// The four families in one table; each family's registration keeps its own codes.
+constexpr TOrdreServeur Ordres[] = {
+    {CM_MODIFIER_PREMIEREDATE, 8, &Parametre},
+    {CM_MODIFIER_NOMETABLISSEMENT, 256, &Parametre},
+    {CM_MODIFIER_DJETABLISSEMENT, 14, &Parametre},
+    {CM_MODIFIER_ANNEESCOLAIRE, 13, &Parametre},
+    {CM_MODIFIER_JOURSOUVRES, 7, &Parametre},
+    {CM_MODIFIER_DATENOTATIONDEBUT, 8, &Parametre},
+    {CM_MODIFIER_DATENOTATIONFIN, 8, &Parametre},
+    {CM_MODIFIER_TABLEAUDATE, 16, &Parametre},
+    {CM_MODIFIER_CHOIXPARNOTATION, 8, &Parametre},
+    {CM_MODIFIER_GELEPARAMETREGRILLE, 1, &Parametre},
+    {CM_MODIFIER_PREMIERJOURDELASEMAINE, 4, &Parametre},
+    {CM_MODIFIER_DATEFINSUSPENSIONIMPORT, 8, &Parametre},
+    {CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, 24, &Parametre},
+    {CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, 4, &Parametre},
+    {CM_MODIFIER_LETTRE_TYPE_RETARD_DE_MOTIF_INCONNU, 4, &Parametre},
+    {CM_MODIFIER_SMSTYPE_ABSENCE_DE_MOTIF_INCONNU, 4, &Parametre},
+    {CM_MODIFIER_SMSTYPE_RETARD_DE_MOTIF_INCONNU, 4, &Parametre},
+    {CM_MODIFIER_PARAM_IMPORT_AUTO_KAL, 344, &Parametre},
+    {CM_MODIFIER_ALERTE_IMPORT_AUTO_KAL, 2, &Parametre},
+    {CM_MODIFIER_NOMINFOSETABLISSEMENT, 256, &InfosEtablissement},
+    {CM_MODIFIER_ADRESSEETABLISSEMENT, 256, &InfosEtablissement},
+    {CM_MODIFIER_CPETABLISSEMENT, 11, &InfosEtablissement},
+    {CM_MODIFIER_VILLEETABLISSEMENT, 31, &InfosEtablissement},
+    {CM_MODIFIER_ACADEMIEETABLISSEMENT, 31, &InfosEtablissement},
+    {CM_MODIFIER_DEPARTEMENTETABLISSEMENT, 31, &InfosEtablissement},
+    {CM_MODIFIER_TELSECRETARIAT, 21, &InfosEtablissement},
+    {CM_MODIFIER_TELSCOLARITE, 21, &InfosEtablissement},
+    {CM_MODIFIER_FAXETABLISSEMENT, 21, &InfosEtablissement},
+    {CM_MODIFIER_NUMEROETABLISSEMENT, 9, &InfosEtablissement},
+    {CM_MODIFIER_EMAILETABLISSEMENT, 51, &InfosEtablissement},
+    {CM_MODIFIER_ADRESSE_HTTP_ETABLISSEMENT, 201, &InfosEtablissement},
+    {CM_MODIFIER_MINUTESPARPLACE, 4, &DimensionsGrille},
+    {CM_MODIFIER_PLACESPARHEURE, 4, &DimensionsGrille},
+    {CM_MODIFIER_HEURESPARJOUR, 4, &DimensionsGrille},
+    {CM_MODIFIER_PLACESPARJOUR, 4, &DimensionsGrille},
+    {CM_MODIFIER_JOURSPARSEMAINE, 4, &DimensionsGrille},
+    {CM_MODIFIER_PLACESPARSEMAINE, 4, &DimensionsGrille},
+    {CM_MODIFIER_PLACESPARSEMAINECOMPLETE, 4, &DimensionsGrille},
+    {CM_MODIFIER_PLACEDEMIJOURNEE, 4, &DimensionsGrille},
+    {CM_MODIFIER_TABLEPERIODE, 52, &DimensionsGrille},
+    {CM_MODIFIER_GENRECORVIXPARDEFAUT, 1, &ParametreDivers},
+    {CM_MODIFIER_AFFICHERMOYENNEGENERALE, 1, &ParametreDivers},
+    {CM_MODIFIER_IMPMOYENNEGENERALE, 1, &ParametreDivers},
+    {CM_MODIFIER_BREVETMOYENNE, 1, &ParametreDivers},
+    {CM_MODIFIER_BREVETAPP, 1, &ParametreDivers},
+    {CM_MODIFIER_DJBRUTEBULLETIN, 1, &ParametreDivers},
+    {CM_MODIFIER_ARRONDIGENERALBREVET, 1, &ParametreDivers},
+    {CM_MODIFIER_NOMFICHIERDOS, 1, &ParametreDivers},
+    {CM_MODIFIER_ACTIVITE_FILIERE, 1, &ParametreDivers},
+    {CM_MODIFIER_ACTIVITE_ENTREPRISE, 1, &ParametreDivers},
+    {CM_MODIFIER_OPTION_COMPRESSION_FICHIER_DE_NOTES, 1, &ParametreDivers},
+    {CM_MODIFIER_REGLEMENT_ABSENCE_AUTO, 1, &ParametreDivers},
+    {CM_MODIFIER_AFFICHER_RESULTAT_REGROUPEMENT, 1, &ParametreDivers},
+    {CM_MODIFIER_ACTIVITE_ENT, 1, &ParametreDivers},
+    {CM_MODIFIER_ECARTCORVIXHAUT, 4, &ParametreDivers},
+    {CM_MODIFIER_ECARTCORVIXBAS, 4, &ParametreDivers},
+    {CM_MODIFIER_PARAM_IMP_BULLETIN, 19, &ParametreDivers},
+    {CM_MODIFIER_PARAM_SERVICE_PAR_DEFAUT, 9, &ParametreDivers},
+    {CM_MODIFIER_PARAMETRE_RELEVE, 6, &ParametreDivers},
+};
+}  // namespace OrdresParametres_detail
+
+void EnregistrerUniteOrdresParametres()
+{
+  EnregistrerUnite("OrdresParametres", [] {
+    using namespace OrdresParametres_detail;
+    for (uint32_t lFamille : {0x01u, 0x02u, 0x05u, 0x06u}) EnregistrerOrdresServeur(lFamille, Ordres);
+  }, nullptr);
 }

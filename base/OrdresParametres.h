@@ -97,6 +97,9 @@ bool AppliquerOrdreInfosEtablissement(uint32_t aCode, const void* aDonnees, uint
 bool AppliquerOrdreDimensionsGrille(uint32_t aCode, const void* aDonnees, uint32_t aTaille);
 bool AppliquerOrdreParametreDivers(uint32_t aCode, const void* aDonnees, uint32_t aTaille);
 
+// The unit: registers the four families' pushed orders with their image sizes.
+void EnregistrerUniteOrdresParametres();
+
 // Hooks to other units (null: nothing to do).
 // Courses removal of a closed half-day: [aDebut, aFin) in open week places.
 extern void (*ProcedureSupprimerCoursDePlaces)(uint32_t aDebut, uint32_t aFin);

@@ -1,5 +1,8 @@
 #include "base/RegistreTables.h"
 
+#include "link/CodeTraitement.h"
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
 
@@ -60,15 +63,21 @@ TypeEnsemblesParTable* EnsemblesParTable = nullptr;
 TypeQuatreEnsembles QuatreEnsembles;
 
 namespace RegistreTables_detail {
-// Unit start-up and shut-down of the process-wide instances.
-struct TUniteRegistre {
-  TUniteRegistre() { InitialiserQuatreEnsembles(QuatreEnsembles); }
-  ~TUniteRegistre()
-  {
-    LibererQuatreEnsembles(QuatreEnsembles);
-    LibererEnsemblesParTable(EnsemblesParTable);
-  }
-} UniteRegistre;
+constexpr TOrdreServeur OrdresCompteurs[] = {
+    {CodeCompteursArticles, TailleCompteursArticles, &ExecuterOrdreCompteurs},
+};
+
+void InitialiserUnite()
+{
+  InitialiserQuatreEnsembles(QuatreEnsembles);
+  EnregistrerOrdresServeur(CodeCompteursArticles, OrdresCompteurs);
+}
+
+void FinaliserUnite()
+{
+  LibererQuatreEnsembles(QuatreEnsembles);
+  LibererEnsemblesParTable(EnsemblesParTable);
+}
 
 bool SansStockage(int32_t aSlot)
 {
@@ -138,4 +147,23 @@ void InitialiserQuatreEnsembles(TypeQuatreEnsembles& aEnsembles)
 void LibererQuatreEnsembles(TypeQuatreEnsembles& aEnsembles)
 {
   for (TypeLongSet& s : aEnsembles.Ensembles) LongSetLiberer(s);
+}
+
+bool ExecuterOrdreCompteurs(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+  if (aCode != CodeCompteursArticles || !aParametre || aTaille < TailleCompteursArticles) return false;
+  TypeBlocCompteurs lCompteurs;
+  for (size_t i = 0; i < lCompteurs.size(); ++i) {
+    const uint8_t* p = aParametre + 4 * i;
+    lCompteurs[i] = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  }
+  EmpilerCommande(CodeCompteursArticles);
+  CompteursArticles[static_cast<size_t>(SlotBaseCourant())] = lCompteurs;
+  DepilerCommande();
+  return true;
+}
+
+void EnregistrerUniteRegistreTables()
+{
+  EnregistrerUnite("RegistreTables", &RegistreTables_detail::InitialiserUnite, &RegistreTables_detail::FinaliserUnite);
 }

@@ -47,3 +47,13 @@ struct TypeQuatreEnsembles {
 extern TypeQuatreEnsembles QuatreEnsembles;
 void InitialiserQuatreEnsembles(TypeQuatreEnsembles& aEnsembles);
 void LibererQuatreEnsembles(TypeQuatreEnsembles& aEnsembles);
+
+// Counter order pushed by the server: 148 int32 (592 bytes) copied over the
+// current base's next-ident counters.
+constexpr uint32_t CodeCompteursArticles = 0x800B0000;
+constexpr uint32_t TailleCompteursArticles = NombreNumerosTables * 4;
+static_assert(TailleCompteursArticles == 592);
+bool ExecuterOrdreCompteurs(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
+
+// The registry's unit: its process-wide sets and the counter order's family.
+void EnregistrerUniteRegistreTables();

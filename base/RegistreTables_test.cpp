@@ -104,6 +104,7 @@ TEST(TablesInternet, ItemImageAndFamilyHandler)
   std::memcpy(i.data() + ValeurF, &F, 4);
   ASSERT_TRUE(UniteInternetInformationsDiverses.Creer(0x80760100, i.data()));
   using RegistreTables_test_detail::Enumere;
+  EnregistrerUniteTable(Enumere);
   CompteursArticles[0][105] = 30;
   Enumere.CreerTable();
   std::vector<uint8_t> en(8, 0);

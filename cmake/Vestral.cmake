@@ -1,19 +1,23 @@
-# vestral_module(<name> DEPS <targets...> [PCH_QT])
+# vestral_module(<name> [SOURCES <files...>] DEPS <targets...> [TEST_DEPS <targets...>] [PCH_QT])
 # One static library per folder: every .cpp of the folder and its sub-folders
-# except *_test.cpp.
+# except *_test.cpp, or only the SOURCES given (a folder split into several
+# libraries; its tests then come from vestral_module_tests).
 # Tests: every *_test.cpp (plus files under testsupport/) go into <name>_tests,
 # registered with CTest one test case at a time.
 function(vestral_module name)
-  cmake_parse_arguments(VM "PCH_QT" "" "DEPS;TEST_DEPS" ${ARGN})
-  # Sub-folders by family (tables/<family>/, relay/pages/) belong to the
-  # folder's library; testsupport/, testpeers/ and programmes/ never do.
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
-  set(testsupport ${srcs})
-  list(FILTER testsupport INCLUDE REGEX "/testsupport/")
-  list(FILTER srcs EXCLUDE REGEX "/(testsupport|testpeers|programmes)/")
-  list(FILTER tests EXCLUDE REGEX "/(testsupport|testpeers|programmes)/")
-  list(REMOVE_ITEM srcs ${tests} "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
+  cmake_parse_arguments(VM "PCH_QT" "" "DEPS;TEST_DEPS;SOURCES" ${ARGN})
+  if(VM_SOURCES)
+    set(srcs "")
+    foreach(f ${VM_SOURCES})
+      list(APPEND srcs "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+    endforeach()
+  else()
+    # Sub-folders by family (tables/<family>/, relay/pages/) belong to the
+    # folder's library; testsupport/, testpeers/ and programmes/ never do.
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(FILTER srcs EXCLUDE REGEX "(/(testsupport|testpeers|programmes)/|_test\\.cpp$)")
+    list(REMOVE_ITEM srcs "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
+  endif()
 
   if(NOT srcs)
     # A layer with no code yet still passes its dependencies on.
@@ -32,14 +36,28 @@ function(vestral_module name)
     target_precompile_headers(${name} PRIVATE <string> <vector> <map> <memory> <functional>)
   endif()
 
-  if(VESTRAL_TESTS AND tests)
-    add_executable(${name}_tests ${tests} ${testsupport})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${VM_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ${VESTRAL_UNITY} UNITY_BUILD_BATCH_SIZE 16)
-    target_compile_definitions(${name}_tests PRIVATE
-      VESTRAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESTRAL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+  if(NOT VM_SOURCES)
+    vestral_module_tests(${name} DEPS ${name} ${VM_TEST_DEPS})
   endif()
+endfunction()
+
+# vestral_module_tests(<name> DEPS <targets...>)
+# The folder's one test executable <name>_tests, linked to the libraries given.
+function(vestral_module_tests name)
+  cmake_parse_arguments(VT "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  file(GLOB_RECURSE testsupport CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER testsupport INCLUDE REGEX "/testsupport/")
+  list(FILTER tests EXCLUDE REGEX "/(testsupport|testpeers|programmes)/")
+  if(NOT VESTRAL_TESTS OR NOT tests)
+    return()
+  endif()
+  add_executable(${name}_tests ${tests} ${testsupport})
+  target_link_libraries(${name}_tests PRIVATE ${VT_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ${VESTRAL_UNITY} UNITY_BUILD_BATCH_SIZE 16)
+  target_compile_definitions(${name}_tests PRIVATE
+    VESTRAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESTRAL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
 endfunction()

@@ -13,7 +13,7 @@ void TMethodesString::Copier(std::string const& aValeur, std::string& aCopie, TC
 
 int8_t TMethodesString::Comparer(std::string const& a, std::string const& b, int32_t aMode, int32_t)
 {
-  return int8_t(ComparerTexteLocale(a, b, true));
+  return int8_t(ComparerMotsLocale(a, b, true));
 }
 
 std::string TMethodesString::Tracer(std::string const& aValeur, bool aDetail, TCustomTraceur* aTraceur)

@@ -30,7 +30,7 @@ void TMethodesWideString::Copier(std::u16string const& aValeur, std::u16string& 
 
 int8_t TMethodesWideString::Comparer(std::u16string const& a, std::u16string const& b, int32_t aMode, int32_t)
 {
-  return int8_t(ComparerTexteLocale(std::u16string_view(a), std::u16string_view(b), true));
+  return int8_t(ComparerMotsLocale(std::u16string_view(a), std::u16string_view(b), true));
 }
 
 std::string TMethodesWideString::Tracer(std::u16string const& aValeur, bool aDetail, TCustomTraceur* aTraceur)

@@ -53,4 +53,26 @@ TEST(UtilitaireFichier, LectureEcritureEtMemeFichier) {
   std::filesystem::remove_all(dossier);
 }
 
+TEST(UtilitaireFichier, NomsAccentuesEnUtf8SurLeDisque) {
+  // The names given are 1252; the disk holds them in UTF-8, as the path units do.
+  auto dossier = std::filesystem::temp_directory_path() / ("utilfichier_acc" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dossier / "caf\xC3\xA9");
+  const std::string base = dossier.string() + "/caf\xE9";  // ASCII temp folder
+  const std::string nom = base + "/\xE9l\xE8ve.txt";
+  ASSERT_TRUE(TUtilitaireFichier::EcrireFichier(nom, "note"));
+  EXPECT_TRUE(std::filesystem::exists(dossier / "caf\xC3\xA9" / "\xC3\xA9l\xC3\xA8ve.txt"));
+  std::string relu;
+  EXPECT_TRUE(TUtilitaireFichier::LireFichier(nom, relu));
+  EXPECT_EQ(relu, "note");
+
+  // A link inside the accented folder resolves to its target.
+  std::filesystem::create_symlink("\xC3\xA9l\xC3\xA8ve.txt", dossier / "caf\xC3\xA9" / "lien");
+  EXPECT_TRUE(TUtilitaireFichier::MemeFichier(base + "/lien", nom));
+  EXPECT_EQ(TUtilitaireFichier::CheminCourtMajuscule(base + "/lien"),
+            TUtilitaireFichier::CheminCourtMajuscule(base + "/\xC9L\xC8VE.TXT"));
+  const std::string court = TUtilitaireFichier::CheminCourtMajuscule(nom);
+  EXPECT_EQ(court.substr(court.size() - 15), "/CAF\xC9/\xC9L\xC8VE.TXT") << "1252, upper-cased";
+  std::filesystem::remove_all(dossier);
+}
+
 }  // namespace ChainesRessources_test

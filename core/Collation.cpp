@@ -35,6 +35,21 @@ QString VersQString(std::string_view aTexte)
 
 int Signe(int aValeur) { return aValeur < 0 ? -1 : (aValeur > 0 ? 1 : 0); }
 
+QString SansTraitsNiApostrophes(const QString& aTexte)
+{
+  QString lResultat = aTexte;
+  lResultat.remove(QChar(u'-'));
+  lResultat.remove(QChar(u'\''));
+  return lResultat;
+}
+
+int ComparerMots(const QString& aA, const QString& aB, bool aIgnorerCasse)
+{
+  QCollator& lCollateur = Collateur(aIgnorerCasse);
+  const int r = lCollateur.compare(SansTraitsNiApostrophes(aA), SansTraitsNiApostrophes(aB));
+  return Signe(r != 0 ? r : lCollateur.compare(aA, aB));
+}
+
 }  // namespace Collation_detail
 
 int ComparerTexteLocale(std::string_view aA, std::string_view aB, bool aIgnorerCasse)
@@ -49,4 +64,17 @@ int ComparerTexteLocale(std::u16string_view aA, std::u16string_view aB, bool aIg
   QString lA = QString::fromUtf16(aA.data(), qsizetype(aA.size()));
   QString lB = QString::fromUtf16(aB.data(), qsizetype(aB.size()));
   return Signe(Collateur(aIgnorerCasse).compare(lA, lB));
+}
+
+int ComparerMotsLocale(std::string_view aA, std::string_view aB, bool aIgnorerCasse)
+{
+  using namespace Collation_detail;
+  return ComparerMots(VersQString(aA), VersQString(aB), aIgnorerCasse);
+}
+
+int ComparerMotsLocale(std::u16string_view aA, std::u16string_view aB, bool aIgnorerCasse)
+{
+  using namespace Collation_detail;
+  return ComparerMots(QString::fromUtf16(aA.data(), qsizetype(aA.size())),
+                      QString::fromUtf16(aB.data(), qsizetype(aB.size())), aIgnorerCasse);
 }

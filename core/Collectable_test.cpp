@@ -110,4 +110,27 @@ TEST(Verification, RootMessageNamesThePass) {
   delete racine;
 }
 
+// The twin keeps its own names for the same behaviour.
+TEST(Verification, ActiveFlagEventSubtreeOptionsAndTrace) {
+  TCustomVerifiable parent(true);
+  auto* fils = new TCustomVerifiable(true);
+  parent.Add(fils);
+  int changements = 0;
+  parent.SurChangement = [&](IVerifiable* e) {
+    EXPECT_EQ(e, static_cast<IVerifiable*>(&parent));
+    ++changements;
+  };
+  parent.SetVerificationActive(true);
+  parent.SetVerificationActive(false);
+  EXPECT_EQ(changements, 1);
+  EXPECT_FALSE(parent.GetVerificationActive());
+  parent.Inclure({OV_AvecCorrection});
+  parent.Exclure({OV_Globale});
+  EXPECT_EQ(fils->Options.Bits(), 14);
+  TCustomTraceur t;
+  EXPECT_EQ(parent.TracerProprietes(&t), "Options = [OV_AvecCorrection..OV_AvecMessage]VerificationActive = False");
+  EXPECT_EQ(TChaineVerification::NomOption(-1), "Inconnu");
+  EXPECT_EQ(TChaineVerification::NomOption(4), "Inconnu");
+}
+
 }  // namespace Collectable_test_detail

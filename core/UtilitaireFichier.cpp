@@ -12,7 +12,7 @@
 
 bool TUtilitaireFichier::LireFichier(const std::string& aNomFichier, std::string& aTexte) {
   aTexte.clear();
-  std::ifstream f(aNomFichier, std::ios::binary);
+  std::ifstream f(Cp1252VersUtf8(aNomFichier), std::ios::binary);
   if (!f) return false;
   std::ostringstream s;
   s << f.rdbuf();
@@ -22,13 +22,15 @@ bool TUtilitaireFichier::LireFichier(const std::string& aNomFichier, std::string
 }
 
 bool TUtilitaireFichier::EcrireFichier(const std::string& aNomFichier, const std::string& aTexte) {
-  return RemplacerFichierAtomique(aNomFichier, aTexte);
+  return RemplacerFichierAtomique(Cp1252VersUtf8(aNomFichier), aTexte);
 }
 
 std::string TUtilitaireFichier::CheminCourtMajuscule(const std::string& aNomFichier) {
   std::error_code erreur;
-  auto chemin = std::filesystem::weakly_canonical(std::filesystem::absolute(aNomFichier, erreur), erreur);
-  return MajusculesCp1252(erreur ? aNomFichier : chemin.string());
+  // Names are 1252 here and UTF-8 on the disk.
+  auto chemin =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(Cp1252VersUtf8(aNomFichier), erreur), erreur);
+  return MajusculesCp1252(erreur ? aNomFichier : Utf8VersCp1252(chemin.string()));
 }
 
 bool TUtilitaireFichier::MemeFichier(const std::string& aNom1, const std::string& aNom2) {

@@ -1,6 +1,7 @@
 // Whole-file read and write, and comparison of file names by their full form.
 // Nothing here raises: a read failure gives an empty text, a write failure
-// answers false.
+// answers false. Names are Windows-1252, as everywhere; they reach the
+// system in UTF-8.
 #pragma once
 
 #include <string>

@@ -4,73 +4,20 @@ VESTRAL_CLASSE_IMPL(TCustomVerifiable, TListeObjetsInterfacable)
 
 namespace Verification_detail {
 const char* const kNoms[4] = {"OV_Globale", "OV_AvecCorrection", "OV_AvecTrace", "OV_AvecMessage"};
+constinit const TDescriptionPasse<IVerifiable, TypeOptionsVerification> Description{
+    {OV_Globale, OV_AvecTrace, OV_AvecMessage},
+    [](IVerifiable* f, TypeOptionsVerification o, TErreur*& r) { f->Verifier(o, r); },
+    &TChaineVerification::EnTexte, "VerificationActive", "TCustomVerifiable.Verifier"};
 }
 
-TCustomVerifiable::TCustomVerifiable(bool aProprietaire) : TListeObjetsInterfacable(aProprietaire) {}
-
-TCustomVerifiable::~TCustomVerifiable() { mDelegue.Liberer(); }
+TCustomVerifiable::TCustomVerifiable(bool aProprietaire) : TArbrePasse(aProprietaire, Verification_detail::Description) {}
 
 void TCustomVerifiable::SetVerificationActive(bool aActive) {
-  if (aActive == mVerificationActive) return;
-  mVerificationActive = aActive;
-  if (SurChangement) SurChangement(this);
-}
-
-void TCustomVerifiable::Inclure(TypeOptionsVerification aOptions) {
-  Options = Options + aOptions;
-  for (std::int32_t i = 0; i < Count(); ++i)
-    if (auto* c = dynamic_cast<IVerifiable*>(Items(i))) c->Inclure(aOptions);
-}
-
-void TCustomVerifiable::Exclure(TypeOptionsVerification aOptions) {
-  Options = Options - aOptions;
-  for (std::int32_t i = 0; i < Count(); ++i)
-    if (auto* c = dynamic_cast<IVerifiable*>(Items(i))) c->Exclure(aOptions);
+  DefinirActive(aActive);
 }
 
 void TCustomVerifiable::Verifier(TypeOptionsVerification aOptions, TErreur*& aRacine) {
-  if (!mVerificationActive) return;
-  const TypeOptionsVerification communes = aOptions * Options;
-  if (communes.Vide()) return;
-  for (std::int32_t i = 0; i < Count(); ++i) {
-    auto* c = dynamic_cast<IVerifiable*>(Items(i));
-    if (!c) continue;
-    TErreur* locale = nullptr;
-    c->Verifier(communes, locale);
-    if (locale) TErreur::AjouterErreur(locale, aRacine);
-  }
-  if (aRacine) {
-    aRacine->Message = "TCustomVerifiable.Verifier";
-    if (SurVerification) SurVerification(this, aRacine);
-  }
-}
-
-std::string TCustomVerifiable::TracerProprietes(TCustomTraceur* aTraceur) {
-  if (!TraceActive()) return std::string();
-  TCustomTraceur* t = aTraceur ? aTraceur : TraceurParDefaut();
-  std::string r = t->TracerValeur("Options", TChaineVerification::EnTexte(Options));
-  r += t->TracerValeur("VerificationActive", mVerificationActive ? "True" : "False");
-  return r;
-}
-
-std::string TCustomVerifiable::TracerFils(bool aDetail, TCustomTraceur* aTraceur) {
-  std::string r;
-  if (!TraceActive()) return r;
-  for (std::int32_t i = 0; i < Count(); ++i) r += TCustomTracable::TracerObjet(Items(i), aDetail, aTraceur);
-  return r;
-}
-
-std::string TCustomVerifiable::Tracer(bool aDetail, TCustomTraceur* aTraceur) {
-  if (!TraceActive()) return std::string();
-  return TracerBloc(ClassName(), aTraceur, [&](TCustomTraceur* t) {
-    std::string r = TracerProprietes(t);
-    r += TracerFils(aDetail, t);
-    return r;
-  });
-}
-
-std::string TCustomVerifiable::EnTexte() {
-  return TraceActive() ? Tracer(false, TraceurParDefaut()) : std::string();
+  if (Passer(aOptions, aRacine) && SurVerification) SurVerification(this, aRacine);
 }
 
 std::string TChaineVerification::NomOption(int aMembre) {

@@ -23,21 +23,6 @@ std::vector<std::string> ArgumentsServeur(std::vector<std::string> aAutres = {})
   return a;
 }
 
-uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse) {
-  char tampon[256] = {};
-  uint32_t taille = 0;
-  uint8_t r = aClient.RequeteAuServeur(TServeurTest::CodeEcho, 0, static_cast<uint32_t>(aTexte.size()), aTexte.data(), false, tampon,
-                                       sizeof tampon, &taille);
-  aReponse.assign(tampon, taille);
-  return r;
-}
-
-int32_t IdentVuParServeur(TKoClient& aClient) {
-  uint8_t r[4] = {};
-  if (aClient.RequeteAuServeur(TServeurTest::CodeIdent, 0, 0, nullptr, false, r, 4) != 1) return -1;
-  return static_cast<int32_t>(LireUInt32LE(r));
-}
-
 }  // namespace LienReseau_test_detail
 
 using namespace LienReseau_test_detail;
@@ -150,6 +135,17 @@ TEST(LienDirect, LateAnswerNeverCompletesTheNextRequest) {
   std::string reponse;
   EXPECT_EQ(Echo(client, "suivante", reponse), 1);
   EXPECT_EQ(reponse, "suivante");
+  // An answer owed when the link goes never comes: the link made again serves every request.
+  client.DelaiRequete = 200;
+  EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeLent, 600, 4, "LENT", false, r, 8), 0);
+  client.Desactiver(MDA_Silencieux, CommunicationTcp, true);
+  ASSERT_TRUE(client.Connecter(serveur.portTcp, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(client.resultatLogin, LoginOk);
+  client.DelaiRequete = 5000;
+  for (const char* texte : {"premiere", "seconde"}) {
+    EXPECT_EQ(Echo(client, texte, reponse), 1) << texte;
+    EXPECT_EQ(reponse, texte);
+  }
 }
 
 TEST(Relais, IdentsRequestsOrdersKeysAndDisconnections) {
@@ -287,6 +283,13 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   ASSERT_TRUE(AttendreCondition([&] { return donne != 0; }));
   EXPECT_EQ(donne, 3);
   EXPECT_EQ(c1.identConnexion, 1);  // a non-zero requester ident leaves the own ident alone
+  // The sub-connection is not direct and has no kind of its own yet (its carrier described itself as a client).
+  EXPECT_EQ(serveur.Connexion(1)->genreClient, GP_Client);
+  PConnexion sous = serveur.Connexion(3);
+  ASSERT_TRUE(sous);
+  EXPECT_EQ(sous->identParent, 1);
+  EXPECT_FALSE(sous->directe);
+  EXPECT_EQ(sous->genreClient, GP_Serveur);
   // Mode 0 reaches every direct connection but the addressed one; mode 1 only authorised ones.
   serveur.EnvoyerMessage({1, 0}, CM_ENVOYER_ORDRE_MODIF, "x", 1);
   serveur.EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, "y", 1);
@@ -322,4 +325,37 @@ TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
   EXPECT_TRUE(AttendreCondition([&] { return brut.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_TRUE(serveur.Connexions().empty());
   EXPECT_GE(recu.size(), 6);
+}
+
+TEST(Relais, UserOrderResultReachesTheClientAsItCame) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, MotDePasseSpr));
+  TClientTest direct, relaye;
+  ASSERT_TRUE(direct.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  ASSERT_TRUE(relaye.Connecter(relais.Port(), "MAR", "martin", "secret2"));
+  for (TClientTest* c : {&direct, &relaye}) {
+    // A refused order fails the wait (its result byte 0 passed on), an accepted one gives the new ident.
+    int32_t ident = -1;
+    EXPECT_FALSE(c->CreerUtilisateur("DUP", ident, true));
+    EXPECT_EQ(ident, -1);
+    EXPECT_TRUE(c->CreerUtilisateur("NEW", ident, true));
+    EXPECT_GE(ident, 1000);
+  }
+}
+
+TEST(LienDirect, RefusedKindGetsTheCauseAndNoServerDescription) {
+  TProcessusServeurTest serveur(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
+  ASSERT_TRUE(serveur.Pret());
+  TClientTest client;
+  client.SetGenreApplication(GP_Serveur);
+  bool descriptionRecue = false;
+  client.SurReceptionHostServeur = [&](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur&) { return descriptionRecue = true; };
+  client.DefinirServeur("127.0.0.1", std::to_string(serveur.portTcp));
+  ASSERT_TRUE(client.Activer(CommunicationTcp));
+  ASSERT_TRUE(AttendreCondition([&] { return client.deconnexions > 0; }));
+  EXPECT_EQ(client.derniereCause, MDA_AdresseIpInterditeACeTypeDeClient);
+  AttendreCondition([&] { return !client.GetTcpActif(); }, 2000);
+  EXPECT_FALSE(descriptionRecue);
 }

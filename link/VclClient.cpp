@@ -3,12 +3,13 @@
 #include <QHostInfo>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/ProfilServeur.h"
 #include "link/TypesMessages.h"
 #include "link/Utilisateurs.h"
-#include "link/VclServeur.h"
+#include "link/PartenaireRelais.h"
 #include "platform/BoucleEvenements.h"
 
 std::function<void(const std::array<uint8_t, 2080>&)> ProcedureOrdreModification;
@@ -315,9 +316,8 @@ bool TKoClient::PeutEnvoyerStream(const AdresseMessage&, TypeGenreStream aGenre)
 
 int32_t TKoClient::TraduireIdentConnexion(int32_t aIdent) {
   if (aIdent == 0) return 0;
-  auto* s = dynamic_cast<TKoServeur*>(Partenaire);
-  if (!s || !s->GetCommunicationTcp()->TrouverIdentServeur(aIdent)) return 0;
-  return s->GetCommunicationTcp()->ConnexionCourante()->identConnexion;
+  auto* s = dynamic_cast<TRelaisAval*>(Partenaire);
+  return s ? s->IdentLocal(aIdent) : 0;
 }
 
 bool TKoClient::ReceptionHostServeur(TCommunicationIp*, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
@@ -343,19 +343,17 @@ void TKoClient::RemplirHostClient(TCommunicationIp*, int32_t, TypeEnvoiHostClien
   aHost.nom = NomHote31();
 }
 
-void TKoClient::DefinirIdentite(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
-                                const std::string& aMotDePasse) {
+void TKoClient::DefinirIdentite(int32_t aIdent, const TIdentiteLien& aIdentite) {
   if (aIdent != 0 && aIdent != GetIdentConnexion()) return;
-  Code = aCode.substr(0, 3);
-  MotDePasse = aMotDePasse.empty() ? SansMotDePasse() : aMotDePasse;
-  Login = aLogin.substr(0, 30);
-  MotDePasse2 = aMotDePasse2.empty() ? SansMotDePasse() : aMotDePasse2;
+  Identite.code = aIdentite.code.substr(0, 3);
+  Identite.motDePasse = aIdentite.motDePasse.empty() ? SansMotDePasse() : aIdentite.motDePasse;
+  Identite.login = aIdentite.login.substr(0, 30);
+  Identite.motDePasse2 = aIdentite.motDePasse2.empty() ? SansMotDePasse() : aIdentite.motDePasse2;
 }
 
-void TKoClient::Identifier(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
-                           const std::string& aMotDePasse) {
-  DefinirIdentite(aIdent, aCode, aMotDePasse2, aLogin, aMotDePasse);
-  GetCommunicationTcp()->EnvoyerDemandeIdentification(aIdent, Code.Texte(), Login.Texte());
+void TKoClient::Identifier(int32_t aIdent, const TIdentiteLien& aIdentite) {
+  DefinirIdentite(aIdent, aIdentite);
+  GetCommunicationTcp()->EnvoyerDemandeIdentification(aIdent, Identite);
 }
 
 void TKoClient::DemanderLogin(int32_t aIdent, int32_t aStatut) {
@@ -370,11 +368,11 @@ bool TKoClient::TraiterReponseIdentification(int32_t aIdent, const uint8_t* aDon
   if (statut == 0) {
     IdentEtendu = LireUInt32LE(aDonnees + 32);
     std::vector<uint8_t> defi;
-    std::string cle = ConstruireCleAuthentification(Code.Texte(), MotDePasse, Login.Texte(), MotDePasse2);
+    std::string cle = ConstruireCleAuthentification(Identite);
     // The digest is not compared at this step: only the length counts.
     GetCommunicationTcp()->Cryptage().Dechiffrer(cle, aDonnees + 37, aTaille - 39, defi);
     if (defi.size() != 16) return true;
-    GetCommunicationTcp()->EnvoyerDemandeAuthentification(aIdent, defi.data(), Code.Texte(), MotDePasse, Login.Texte(), MotDePasse2);
+    GetCommunicationTcp()->EnvoyerDemandeAuthentification(aIdent, defi.data(), Identite);
   } else if (statut == 4) {
     if (SurReponseLogin) SurReponseLogin(aIdent, 0, NonAutorise, LoginInconnu);
   }
@@ -388,7 +386,7 @@ bool TKoClient::TraiterReponseAuthentification(int32_t aIdent, const uint8_t* aD
     uint32_t longueur = LireUInt32LE(aDonnees + 52);
     if (longueur > aTaille - 56) return true;
     std::vector<uint8_t> cle;
-    std::string cleAuth = ConstruireCleAuthentification(Code.Texte(), MotDePasse, Login.Texte(), MotDePasse2);
+    std::string cleAuth = ConstruireCleAuthentification(Identite);
     if (!GetCommunicationTcp()->Cryptage().Dechiffrer(cleAuth, aDonnees + 56, longueur, cle) || cle.size() != 16) return true;
     TypeChiffrementConnexion d;
     d.mode = 2;
@@ -452,7 +450,7 @@ bool TKoClient::TraiterOrdreModifRecu(int32_t, const uint8_t* aDonnees, uint32_t
 
 bool TKoClient::VerifierVersionServeur(const TVersionHost& aVersionServeur) {
   if (OnVerifierVersionServeur) return OnVerifierVersionServeur(aVersionServeur);
-  TVersionHost propre{8, 0, 1, 4};
+  const TVersionHost propre = VersionHostProduit();
   return propre.majeure == aVersionServeur.majeure && propre.mineure == aVersionServeur.mineure &&
          propre.release == aVersionServeur.release;
 }
@@ -464,9 +462,13 @@ bool TKoClient::Connecter(const std::string& aAdresse, const std::string& aPort,
     return false;
   }
   Desactiver(MDA_Silencieux, CommunicationUdp, false);
+  DefinirServeur(aAdresse, aPort);
+  return Activer(CommunicationTcp);
+}
+
+void TKoClient::DefinirServeur(const std::string& aAdresse, const std::string& aPort) {
   GetCommunicationTcp()->adresseDistante = aAdresse;
   SetPortTcpDistant(aPort);
-  return Activer(CommunicationTcp);
 }
 
 bool TKoClient::DemanderProfilsServeurs() {
@@ -519,7 +521,8 @@ uint8_t TKoClient::RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_
   DonneesReponse.clear();
   t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
-  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif) ++ReponsesPerimees;
+  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif)
+    ReponsesPerimees.Ajouter(CM_REPONDRE_REQUETE, std::max(DelaiRequete, DelaiAttenteLongue()));
   uint8_t resultat = ReponseRecue ? CodeReponse : 0;
   if (ReponseRecue && aReponse && !DonneesReponse.empty()) {
     uint32_t n = std::min<uint32_t>(aCapacite, static_cast<uint32_t>(DonneesReponse.size()));
@@ -545,7 +548,8 @@ uint8_t TKoClient::RequeteAuServeurReponseAllouee(uint32_t aRequete, uint32_t aV
   DonneesReponse.clear();
   t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
-  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif) ++ReponsesPerimees;
+  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif)
+    ReponsesPerimees.Ajouter(CM_REPONDRE_REQUETE, std::max(DelaiRequete, DelaiAttenteLongue()));
   uint8_t resultat = ReponseRecue ? CodeReponse : 0;
   if (ReponseRecue) aReponse = std::move(DonneesReponse);
   DonneesReponse.clear();
@@ -594,9 +598,8 @@ bool TKoClient::SupprimerAffectation(int32_t aIdent, bool aSync) { return GetCom
 
 TKoClientDonnees::TKoClientDonnees() = default;
 
-void TKoClientDonnees::DefinirIdentite(int32_t, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
-                                       const std::string& aMotDePasse) {
-  TKoClient::DefinirIdentite(0, aCode, aMotDePasse2, aLogin, aMotDePasse);
+void TKoClientDonnees::DefinirIdentite(int32_t, const TIdentiteLien& aIdentite) {
+  TKoClient::DefinirIdentite(0, aIdentite);
 }
 
 void TKoClientDonnees::AnnulerLogin(int32_t aIdent) {
@@ -676,10 +679,15 @@ TKoClientRelais::TKoClientRelais() {
   SetGenreApplication(GP_Relais);
 }
 
-TKoServeurRelais* TKoClientRelais::ServeurRelais() const { return dynamic_cast<TKoServeurRelais*>(Partenaire); }
+TRelaisAval* TKoClientRelais::ServeurRelais() const { return dynamic_cast<TRelaisAval*>(Partenaire); }
+
+TRelaisAval* TKoClientRelais::AvalActif() const {
+  TRelaisAval* s = ServeurRelais();
+  return s && s->AvalActif() ? s : nullptr;
+}
 
 void TKoClientRelais::ArreterServeur(bool aForcer) {
-  if (TKoServeurRelais* s = ServeurRelais()) s->Desactiver(MDA_ArretFonctionServeur, 0, aForcer);
+  if (TRelaisAval* s = ServeurRelais()) s->ArreterAval(aForcer);
 }
 
 void TKoClientRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
@@ -697,43 +705,40 @@ void TKoClientRelais::DesactivationTcp(TCommunicationIp* aSender) {
 }
 
 void TKoClientRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
-  TKoServeurRelais* s = ServeurRelais();
   if (aIdentConnexion == 0 || aIdentConnexion == GetIdentConnexion()) {
     Desactiver(MDA_Aucun, CommunicationTcp, true);
     ArreterServeur(true);
-  } else if (s && s->GetTcpActif()) {
+  } else if (TRelaisAval* s = AvalActif()) {
     int32_t l = TraduireIdentConnexion(aIdentConnexion);
-    if (l != 0) s->GetCommunicationTcp()->EnvoyerDeconnexion({l, 2}, aCause, aParam);
+    if (l != 0) s->RelayerDeconnexion(l, aCause, aParam);
   }
   TKoClient::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
 }
 
 void TKoClientRelais::CommunicationPrete(int32_t aIdent) {
-  TKoServeurRelais* s = ServeurRelais();
-  if (aIdent != GetIdentConnexion() && s && s->GetTcpActif()) {
-    int32_t l = TraduireIdentConnexion(aIdent);
-    if (l != 0) s->GetCommunicationTcp()->EnvoyerIdentConnexion(l, 0, l);
+  if (aIdent != GetIdentConnexion()) {
+    if (TRelaisAval* s = AvalActif()) {
+      int32_t l = TraduireIdentConnexion(aIdent);
+      if (l != 0) s->RelayerIdentConnexion(l);
+    }
   }
   TKoClient::CommunicationPrete(aIdent);
 }
 
 void TKoClientRelais::IdentConnexionRecue(int32_t aIdentLocal, int32_t aIdentServeur) {
-  TKoServeurRelais* s = ServeurRelais();
+  TRelaisAval* s = ServeurRelais();
   if (aIdentLocal == 0 || !s) return;
-  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
-  if (!t->TrouverIdent(aIdentLocal)) return;
-  t->ConnexionCourante()->identConnexionServeur = aIdentServeur;
-  t->ModifierConnexionCourante();
+  s->AssocierIdentServeur(aIdentLocal, aIdentServeur);
 }
 
 bool TKoClientRelais::ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
-  TKoServeurRelais* s = ServeurRelais();
+  TRelaisAval* s = ServeurRelais();
   if (aSender == GetCommunicationTcp() && aIdent != 0 && aIdent != GetIdentConnexion()) {
     int32_t l = TraduireIdentConnexion(aIdent);
-    if (s && l != 0 && GetTcpActif()) s->GetCommunicationTcp()->TransmettreHostServeur({l, 2}, aHost);
+    if (s && l != 0 && GetTcpActif()) s->RelayerHostServeur(l, aHost);
     return true;
   }
-  if (aSender == GetCommunicationTcp() && s) s->DefinirIdentProfilServeur(aHost.identProfil);
+  if (aSender == GetCommunicationTcp() && s) s->ProfilServeurRecu(aHost.identProfil);
   return TKoClient::ReceptionHostServeur(aSender, aIdent, aHost);
 }
 
@@ -744,67 +749,25 @@ void TKoClientRelais::RemplirHostClient(TCommunicationIp* aSender, int32_t aIden
 
 bool TKoClientRelais::TraiterReponseIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   if (EstLocal(aIdent)) return TKoClient::TraiterReponseIdentification(aIdent, aDonnees, aTaille);
-  TKoServeurRelais* s = ServeurRelais();
-  if (!s) return true;
-  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
-  if (!t->TrouverIdentServeur(aIdent)) return true;
-  PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
-  uint8_t statut = aTaille > 36 ? aDonnees[36] : 0xFF;
-  if (statut == 0) {
-    c->codeUtilisateur.Lire(aDonnees);
-    t->ModifierConnexionCourante();
-  }
-  s->ListeNoire.SignalerSuspect(EvenementIdentification, TexteAdresse(c->adresseDistante), statut != 0, "");
-  bool sousConnexion = c->identConnexion != c->identParent;
-  t->RepondreIdentification(c->identConnexion, sousConnexion, aDonnees, aTaille);
+  if (TRelaisAval* s = ServeurRelais()) s->RelayerReponseIdentification(aIdent, aDonnees, aTaille);
   return true;
 }
 
 bool TKoClientRelais::TraiterReponseAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   if (EstLocal(aIdent)) return TKoClient::TraiterReponseAuthentification(aIdent, aDonnees, aTaille);
-  TKoServeurRelais* s = ServeurRelais();
-  if (!s) return true;
-  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
-  if (!t->TrouverIdentServeur(aIdent)) return true;
-  PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
-  uint8_t statut = aDonnees[0];
-  s->ListeNoire.SignalerSuspect(EvenementAuthentification, TexteAdresse(c->adresseDistante), statut != 0, "");
-  bool sousConnexion = c->identConnexion != c->identParent;
-  if (statut == 0) {
-    std::string cle(reinterpret_cast<const char*>(aDonnees + 33), 16);
-    // Sent plain, and only then the client's frames are enciphered with its key.
-    t->RepondreAuthentification(c->identConnexion, aDonnees, sousConnexion, aTaille);
-    TypeChiffrementConnexion d;
-    d.mode = 2;
-    d.cle = cle;
-    c->chiffrementEnvoi = d;
-    c->chiffrementReception = d;
-    t->TrouverIdent(c->identConnexion);
-    t->ModifierConnexionCourante();
-  } else if (statut == 3) {
-    t->RepondreAuthentification(c->identConnexion, aDonnees, false, aTaille);
-  }
+  if (TRelaisAval* s = ServeurRelais()) s->RelayerReponseAuthentification(aIdent, aDonnees, aTaille);
   return true;
 }
 
 bool TKoClientRelais::TraiterReponseLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   if (EstLocal(aIdent)) return TKoClient::TraiterReponseLogin(aIdent, aDonnees, aTaille);
-  TKoServeurRelais* s = ServeurRelais();
-  if (!s || aTaille != 2) return true;
-  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
-  if (!t->TrouverIdentServeur(aIdent)) return true;
-  TypeConnexion* c = t->ConnexionCourante();
-  c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
-  if (c->statut > AutoriseConsult) c->codeUtilisateur = "";
-  int32_t l = c->identConnexion;
-  t->ModifierConnexionCourante();
-  t->EnvoyerMessage({l, 2}, CM_REPONDRE_LOGIN, aDonnees, 2);
+  if (TRelaisAval* s = ServeurRelais(); s && aTaille == 2) s->RelayerReponseLogin(aIdent, aDonnees, aTaille);
   return true;
 }
 
 bool TKoClientRelais::TraiterReponseDemModeExclusif(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   if (!EstLocal(aIdent)) {
-    if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) Relayer(aIdent, CM_REPONDRE_DEM_MODE_EXCLUSIF, aDonnees, aTaille);
+    if (AvalActif()) Relayer(aIdent, CM_REPONDRE_DEM_MODE_EXCLUSIF, aDonnees, aTaille);
     return true;
   }
   if (SurReponseDemandeModeExclusif) SurReponseDemandeModeExclusif(this, aDonnees[0]);
@@ -813,7 +776,7 @@ bool TKoClientRelais::TraiterReponseDemModeExclusif(int32_t aIdent, const uint8_
 
 bool TKoClientRelais::TraiterReponseLibModeExclusif(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   if (!EstLocal(aIdent)) {
-    if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) Relayer(aIdent, CM_REPONDRE_LIB_MODE_EXCLUSIF, aDonnees, aTaille);
+    if (AvalActif()) Relayer(aIdent, CM_REPONDRE_LIB_MODE_EXCLUSIF, aDonnees, aTaille);
     return true;
   }
   if (SurReponseLiberationModeExclusif) SurReponseLiberationModeExclusif(this, aDonnees[0]);
@@ -821,59 +784,82 @@ bool TKoClientRelais::TraiterReponseLibModeExclusif(int32_t aIdent, const uint8_
 }
 
 bool TKoClientRelais::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
-  TKoServeurRelais* s = ServeurRelais();
-  if (!s || !s->GetTcpActif()) return true;
-  TCommunicationTcpServeur* t = s->GetCommunicationTcp();
-  t->validationDemandeur = aDonnees[2];
-  t->actionDemandeur = static_cast<TypeActionExclusive>(aDonnees[3]);
-  t->identDemandeur = TraduireIdentConnexion(LireEntierC(aDonnees + 4));
-  t->infosDemandeur = TypeInfosDemandeur::DepuisImage(aDonnees + 8);
+  TRelaisAval* s = AvalActif();
+  if (!s) return true;
+  int32_t demandeur = TraduireIdentConnexion(LireEntierC(aDonnees + 4));
   uint8_t portee = aDonnees[0];
   int32_t ident = portee == 1 ? TraduireIdentConnexion(aIdent) : 0;
   if (portee == 1 && ident == 0) return true;
-  t->ChangerModeExclusif(aDonnees[1] != 0, portee, ident);
+  s->AppliquerModeExclusif(aDonnees[1] != 0, portee, ident, aDonnees[2], static_cast<TypeActionExclusive>(aDonnees[3]), demandeur,
+                           TypeInfosDemandeur::DepuisImage(aDonnees + 8));
   return true;
 }
 
 bool TKoClientRelais::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t) {
-  TKoServeurRelais* s = ServeurRelais();
-  if (!s || !s->GetTcpActif()) return true;
+  TRelaisAval* s = AvalActif();
+  if (!s) return true;
   uint8_t portee = aDonnees[0];
-  int32_t ident = portee == 1 ? TraduireIdentConnexion(aIdent) : 0;
-  if (portee == 1 && ident == 0) return true;
-  s->GetCommunicationTcp()->ChangerVerrouModeExclusif(aDonnees[1] != 0, portee, ident);
+  // Ident 0: the main server locks every client at once.
+  int32_t ident = portee == 1 && aIdent != 0 ? TraduireIdentConnexion(aIdent) : 0;
+  if (portee == 1 && aIdent != 0 && ident == 0) return true;
+  s->AppliquerVerrouModeExclusif(aDonnees[1] != 0, portee, ident);
   return true;
 }
 
 void TKoClientRelais::DebutRequete(int32_t aIdent) {
   TKoClient::DebutRequete(aIdent);
-  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) s->EnvoyerDebutRequete();
+  if (TRelaisAval* s = AvalActif()) s->RelayerDebutRequete();
 }
 
 void TKoClientRelais::FinRequete(int32_t aIdent) {
   TKoClient::FinRequete(aIdent);
-  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) s->EnvoyerFinRequete();
+  if (TRelaisAval* s = AvalActif()) s->RelayerFinRequete();
 }
 
 void TKoClientRelais::ReponseOrdreUtilisateurRecue(int32_t aIdent, uint8_t aResultat, int32_t aValeur) {
   if (EstLocal(aIdent)) return;
-  TKoServeurRelais* s = ServeurRelais();
   int32_t l = TraduireIdentConnexion(aIdent);
-  if (s && s->GetTcpActif() && l != 0) s->GetCommunicationTcp()->RepondreOrdreUtilisateur(l, aResultat, aValeur);
+  if (TRelaisAval* s = AvalActif(); s && l != 0) s->RelayerReponseOrdreUtilisateur(l, aResultat, aValeur);
 }
 
 bool TKoClientRelais::TraiterOrdreModifRecu(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
-  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) s->GetCommunicationTcp()->EnvoyerOrdreModification(aDonnees, aTaille);
+  if (TRelaisAval* s = AvalActif()) s->RelayerOrdreModification(aDonnees, aTaille);
   return TKoClient::TraiterOrdreModifRecu(aIdent, aDonnees, aTaille);
 }
 
 bool TKoClientRelais::OrdreUtilisateurApplique(const uint8_t* aDonnees, uint32_t aTaille) {
-  if (TKoServeurRelais* s = ServeurRelais(); s && s->GetTcpActif()) {
+  if (TRelaisAval* s = AvalActif()) {
     bool tous = aTaille >= 5 && LireUInt32LE(aDonnees + 1) == 1;
-    s->GetCommunicationTcp()->EnvoyerOrdreModificationUtilisateur(aDonnees, aTaille, tous);
+    s->RelayerOrdreModificationUtilisateur(aDonnees, aTaille, tous);
   }
   return true;
 }
+
+bool TKoClientRelais::AmontActif() const { return GetTcpActif(); }
+
+void TKoClientRelais::DemanderSousConnexion(int32_t aIdentLocal) { DemanderIdentConnexion(aIdentLocal); }
+
+void TKoClientRelais::TransmettreHostClient(int32_t aIdentServeur, const TypeEnvoiHostClient& aHost) {
+  GetCommunicationTcp()->TransmettreHostClient({aIdentServeur, 2}, aHost);
+}
+
+void TKoClientRelais::TransmettreInfoClient(int32_t aIdentServeur, const std::string& aInfo) {
+  GetCommunicationTcp()->EnvoyerInfoClientConnecte(aIdentServeur, aInfo);
+}
+
+void TKoClientRelais::TransmettreIdentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) {
+  GetCommunicationTcp()->TransmettreDemandeIdentification(aIdentServeur, aDonnees, aTaille);
+}
+
+void TKoClientRelais::TransmettreAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) {
+  GetCommunicationTcp()->TransmettreDemandeAuthentification(aIdentServeur, aDonnees, aTaille);
+}
+
+void TKoClientRelais::TransmettreDemandeLogin(int32_t aIdentServeur, int32_t aIdentProfil, int32_t aStatut) {
+  GetCommunicationTcp()->DemanderLogin(aIdentServeur, aIdentProfil, aStatut);
+}
+
+void TKoClientRelais::TransmettreAnnulationLogin(int32_t aIdentServeur) { GetCommunicationTcp()->AnnulerLogin(aIdentServeur); }
 
 void TKoClientRelais::DebutReceptionBase() {
   // The relay keeps no base: the download counts as ended at once.

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "link/PartenaireRelais.h"
 #include "link/Utilisateurs.h"
 #include "link/VclClientServeur.h"
-
-class TKoServeurRelais;
 
 using TTraitementReponseLogin = std::function<void(int32_t aIdentConnexion, uint32_t aIdentEtendu, TypeStatutConnection aStatut,
                                                    uint8_t aResultat)>;
@@ -31,15 +30,13 @@ public:
   TKoClient();
   ~TKoClient() override;
 
-  ShortString<3> Code;
-  std::string MotDePasse;
-  ShortString<30> Login;
-  std::string MotDePasse2;
+  // Identity of the login (cut to the field sizes, empty passwords replaced by the no-password value).
+  TIdentiteLien Identite;
   int32_t StatutDemande = DemandeModif;
   uint32_t IdentEtendu = 0;
   bool ConnexionTcpAutomatique = true;
   // Longest wait of a synchronous request (ms).
-  int DelaiRequete = 180000;
+  int DelaiRequete = DelaiAttenteLongue();
 
   std::function<bool(const TVersionHost&)> OnVerifierVersionServeur;
   std::function<void()> SurChangementServeursPresents;
@@ -57,10 +54,11 @@ public:
   TCommunicationTcpClient* GetCommunicationTcp() const { return static_cast<TCommunicationTcpClient*>(TKoClientServeur::GetCommunicationTcp()); }
   int32_t GetIdentConnexion() const { return GetCommunicationTcp()->identConnexion; }
 
-  void Identifier(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
-                  const std::string& aMotDePasse);
+  void Identifier(int32_t aIdent, const TIdentiteLien& aIdentite);
   void DemanderLogin(int32_t aIdent, int32_t aStatut);
   bool Connecter(const std::string& aAdresse, const std::string& aPort, const TVersionHost& aVersion);
+  // Address and TCP port of the server to connect to (taken at the next activation).
+  void DefinirServeur(const std::string& aAdresse, const std::string& aPort);
   bool VerifierVersionServeur(const TVersionHost& aVersionServeur);
   bool DemanderProfilsServeurs();
   bool DemanderInfosUtilisateurs();
@@ -94,8 +92,7 @@ public:
   bool ModifierAffectation(const TypeEnregistrementAffectation& aAffectation, bool aSync = true);
   bool SupprimerAffectation(int32_t aIdent, bool aSync = true);
 
-  virtual void DefinirIdentite(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
-                               const std::string& aMotDePasse);
+  virtual void DefinirIdentite(int32_t aIdent, const TIdentiteLien& aIdentite);
   virtual void AnnulerLogin(int32_t aIdent);
 
   bool PeutEnvoyerStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) override;
@@ -138,8 +135,7 @@ protected:
 class TKoClientDonnees : public TKoClient {
 public:
   TKoClientDonnees();
-  void DefinirIdentite(int32_t aIdent, const std::string& aCode, const std::string& aMotDePasse2, const std::string& aLogin,
-                       const std::string& aMotDePasse) override;
+  void DefinirIdentite(int32_t aIdent, const TIdentiteLien& aIdentite) override;
   void AnnulerLogin(int32_t aIdent) override;
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
 
@@ -158,16 +154,26 @@ private:
   std::vector<std::vector<uint8_t>> ordresEnAttente;
 };
 
-class TKoClientRelais : public TKoClient {
+class TKoClientRelais : public TKoClient, public TRelaisAmont {
 public:
   TKoClientRelais();
-  TKoServeurRelais* ServeurRelais() const;
+  TRelaisAval* ServeurRelais() const;
 
   void ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
   void DeconnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
   void CommunicationPrete(int32_t aIdent) override;
   void DesactivationTcp(TCommunicationIp* aSender) override;
+
+  // TRelaisAmont
+  bool AmontActif() const override;
+  void DemanderSousConnexion(int32_t aIdentLocal) override;
+  void TransmettreHostClient(int32_t aIdentServeur, const TypeEnvoiHostClient& aHost) override;
+  void TransmettreInfoClient(int32_t aIdentServeur, const std::string& aInfo) override;
+  void TransmettreIdentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void TransmettreAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void TransmettreDemandeLogin(int32_t aIdentServeur, int32_t aIdentProfil, int32_t aStatut) override;
+  void TransmettreAnnulationLogin(int32_t aIdentServeur) override;
 
 protected:
   bool ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) override;
@@ -189,6 +195,8 @@ protected:
 
 private:
   void ArreterServeur(bool aForcer);
+  // The partner when its TCP side is active, else null.
+  TRelaisAval* AvalActif() const;
 };
 
 // Applies one CM_ENVOYER_ORDRE_MODIF_UTIL body to the local tables; false when

@@ -115,6 +115,7 @@ void TKoClientServeur::AttacherCommunicationTcp() {
   c->SurRequeteActivation = [this](TCommunicationIp*) { return !SurRequeteActivationTcp || SurRequeteActivationTcp(this); };
   c->SurRequeteDesactivation = [this](TCommunicationIp*) { return !SurRequeteDesactivationTcp || SurRequeteDesactivationTcp(this); };
   c->SurActivation = [this](TCommunicationIp*) {
+    ReponsesPerimees.Vider();
     if (SurActivationTcp) SurActivationTcp(this);
   };
   c->SurDesactivation = [this](TCommunicationIp* s) { DesactivationTcp(s); };
@@ -344,6 +345,8 @@ void TKoClientServeur::SignalerPostModificationUtilisateurs() {
 
 void TKoClientServeur::DesactivationTcp(TCommunicationIp*) {
   ReponseRecue = true;
+  // Answers owed on the link that went will never come.
+  ReponsesPerimees.Vider();
   if (SurDesactivationTcp) SurDesactivationTcp(this);
 }
 
@@ -353,11 +356,8 @@ bool TKoClientServeur::LireStream(const std::vector<uint8_t>& aStream, TypeGenre
 }
 
 void TKoClientServeur::EnregistrerReponse(const uint8_t* aDonnees, uint32_t aTaille) {
-  if (ReponsesPerimees > 0) {
-    // The late answer of a request that timed out: never taken for the next one.
-    --ReponsesPerimees;
-    return;
-  }
+  // The late answer of a request that timed out: never taken for the next one.
+  if (ReponsesPerimees.Consommer(CM_REPONDRE_REQUETE)) return;
   if (!RequeteEnCours) return;
   if (aTaille > 0) {
     CodeReponse = aDonnees[0];

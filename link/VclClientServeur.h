@@ -47,7 +47,7 @@ public:
   uint8_t CodeReponse = 0;
   std::vector<uint8_t> DonneesReponse;
   // Answers still due for requests whose wait gave up (dropped when they come).
-  int32_t ReponsesPerimees = 0;
+  TReponsesDues ReponsesPerimees;
 
   TSurRequeteActivationEnd SurRequeteActivationUdp, SurRequeteDesactivationUdp, SurRequeteActivationTcp, SurRequeteDesactivationTcp;
   TSurActivationEnd SurActivationUdp, SurDesactivationUdp, SurActivationTcp, SurDesactivationTcp;

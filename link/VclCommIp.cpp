@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "link/VersionProduit.h"
+
 VESTRAL_CLASSE_IMPL(TCommunicationIp, TObject)
 
 namespace VclCommIp_detail {
@@ -279,4 +281,8 @@ bool DistribuerMessage(TCommunicationIp* aComposant, const sockaddr_in& aAdresse
     return true;
   }
   return AppelerTraitement(aComposant->Registre(), aAdresseDistante, aAdresse, aCode, aDonnees, aTaille);
+}
+
+TVersionHost VersionHostProduit() {
+  return {VersionProduitMajeure, VersionProduitMineure, VersionProduitRelease, VersionProduitBuild};
 }

@@ -49,6 +49,8 @@ struct TVersionHost {
   uint32_t majeure = 0, mineure = 0, release = 0, build = 0;
   friend bool operator==(const TVersionHost&, const TVersionHost&) = default;
 };
+// This product's version, as it travels.
+TVersionHost VersionHostProduit();
 
 // Host description of a client: 53 bytes.
 struct TypeEnvoiHostClient {

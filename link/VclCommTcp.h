@@ -13,6 +13,7 @@
 //
 // Closing never sleeps: a CM_DECONNEXION is queued, then the socket is closed
 // once its write buffer has drained (bounded by a few seconds).
+// Sources: VclCommTcp.cpp (shared part), VclCommTcpClient.cpp, VclCommTcpServeur.cpp.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "link/CodesLien.h"
-#include "link/MotDePasse.h"
+#include "link/ConnexionLien.h"
+#include "link/IdentiteLien.h"
+#include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
 
 #include <QPointer>
@@ -33,15 +36,6 @@
 class QTcpServer;
 class QTimer;
 class QObject;
-
-// Stream being sent or received on a connection.
-struct TFluxTransfert {
-  std::vector<uint8_t> donnees;  // compressed stream
-  int32_t total = 0;
-  int32_t morceaux = 0;  // chunks received
-  int32_t position = 0;  // sent: next position; received: count received
-  uint8_t genre = 0;
-};
 
 using TSurConnexionDeconnexion = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
 using TSurCommunicationPrete = std::function<void(TCommunicationIp* aSender, int32_t aIdent)>;
@@ -184,7 +178,7 @@ public:
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool transfertEnCours = false, finTransfertEnCours = false;
   // Longest wait of a synchronous exchange that the caller does not bound (ms).
-  int delaiAttenteParDefaut = 180000;
+  int delaiAttenteParDefaut = DelaiAttenteLongue();
 
   // Events set by the client end.
   std::function<bool(TCommunicationIp*, const TVersionHost&)> OnVerifierVersionServeur;
@@ -259,11 +253,9 @@ public:
   void DemanderLogin(int32_t aIdent, int32_t aValeur1, int32_t aValeur2);
   void AnnulerLogin(int32_t aIdent);
   void TransmettreDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
-  void EnvoyerDemandeIdentification(int32_t aIdent, const std::string& aCode, const std::string& aLogin);
+  void EnvoyerDemandeIdentification(int32_t aIdent, const TIdentiteLien& aIdentite);
   void TransmettreDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
-  void EnvoyerDemandeAuthentification(int32_t aIdent, const uint8_t aDefi[16], const std::string& aCode,
-                                      const std::string& aMotDePasse, const std::string& aLogin,
-                                      const std::string& aMotDePasse2);
+  void EnvoyerDemandeAuthentification(int32_t aIdent, const uint8_t aDefi[16], const TIdentiteLien& aIdentite);
   void DemanderModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet, const std::string& aTexte);
   bool QuitterModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet1, uint8_t aOctet2, bool aSync);
   bool EnvoyerTraitementLong(const AdresseMessage& aAdresse, uint8_t aEtat, const std::string& aTexte, bool aSync);
@@ -278,49 +270,15 @@ private:
   void Lire(QPointer<QTcpSocket> aSocket);
   void Perdu(QTcpSocket* aSocket);
   bool EnvoyerOrdre(uint32_t aCode, const void* aDonnees, uint32_t aTaille, bool aSync, int32_t* aIdent = nullptr);
+  bool EnvoyerOrdreIdent(uint32_t aCode, int32_t aIdent, bool aSync);
 
   QTcpSocket* socketClient = nullptr;
   QTcpServer* socketEcoute = nullptr;
   QTcpSocket* socketAccepte = nullptr;
   TBufferDynamique fileEnvoi, fileReception;
   uint32_t codeAttendu = 0;
-  std::map<uint32_t, int> reponsesPerimees;  // answers still due after a time-out, by code
+  TReponsesDues reponsesPerimees;
 };
-
-// Connection record of the TCP server (and of the UDP server's present clients).
-struct TypeConnexion {
-  sockaddr_in adresseDistante{};
-  uint8_t genreClient = 0;
-  ShortString<40> nomClient;
-  TVersionHost versionClient;
-  QTcpSocket* socket = nullptr;
-  int32_t identConnexion = 0;
-  int32_t identParent = 0;
-  int32_t identConnexionServeur = 0;
-  int32_t identProfil = 0;
-  uint8_t indicateurTcp = 1;
-  TypeStatutConnection statut = NonAutorise;
-  ShortString<3> codeUtilisateur;
-  std::unique_ptr<TMotDePasse> motDePasse1;
-  ShortString<30> nomLogin;
-  std::unique_ptr<TMotDePasse> motDePasse2;
-  TDateTime debut = 0;
-  std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
-  bool modeExclusif = false;
-  bool verrou = false;
-  bool streamsRestreints = false;
-  ShortString<100> infoClient;
-  TBufferDynamique fileEnvoi, fileReception;
-  bool directe = true;
-  uint8_t indicateur = 1;
-  TypeChiffrementConnexion chiffrementEnvoi, chiffrementReception;
-  // The connection's own cipher for sending: keyed once, kept between frames.
-  std::shared_ptr<TClassCryptageClientServeur> chiffreur;
-  std::vector<uint8_t> trameEnvoi;
-  // Free data of the owner (the stand-in server keeps its handshake state here).
-  std::shared_ptr<void> extension;
-};
-using PConnexion = std::shared_ptr<TypeConnexion>;
 
 // Entry of the clients that the server connects to (clients listening in mode 1).
 struct TypeClientAContacter {
@@ -340,6 +298,10 @@ public:
   int32_t prochainIdent = 1;
   uint8_t etatTraitementLong = 0;
   int intervalleContacts = 10000;
+  // Server-wide exclusive mode and lock imposed by the server above (a relay's
+  // main server): kept whatever this server's own connections do.
+  bool modeExclusifAmont = false;
+  bool verrouAmont = false;
 
   std::function<void(int32_t aIdentProfil)> SurChangementClientsConnectes;
   std::function<void()> SurChangementClientsAContacter;
@@ -385,6 +347,10 @@ public:
   PConnexion Connexion(int32_t aIdent) const;
   void ModifierConnexionCourante();
   void NotifierChangementConnexions(int32_t aProfil);
+  // Server-wide exclusive mode := imposed from above, or held by an authorised connection.
+  void RecalculerModeExclusif();
+  // Server-wide lock := imposed from above, or held by a connection.
+  void RecalculerVerrou();
   void FermerConnexionCourante(TypeModeDeconnexionApplicatif aCause, TDateTime aParametre);
   // Removes a sub-connection record (and its own sub-connections).
   void SupprimerSousConnexion(int32_t aIdent);
@@ -428,18 +394,3 @@ private:
   PConnexion courante;
   std::vector<TypeClientAContacter> clientsAContacter;
 };
-
-// Where the link's own messages to the user go (the framework's message box,
-// set by the application); aDelaiMs 0 = modal, else closing by itself.
-extern std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
-void AfficherMessageLien(const std::string& aTexte, int aDelaiMs = 0);
-
-// Port text: a number, else a service name looked up for the protocol; -1 when unknown.
-int ResoudrePort(const std::string& aPort, const char* aProtocole);
-
-// Key strings of the handshake: each part wrapped as "[" part "]"; passwords
-// upper-cased (Windows-1252), an empty one replaced by the no-password value,
-// which is used as it stands.
-std::string ConstruireCleIdentification(const std::string& aCode, const std::string& aLogin);
-std::string ConstruireCleAuthentification(const std::string& aCode, const std::string& aMotDePasse, const std::string& aLogin,
-                                          const std::string& aMotDePasse2);

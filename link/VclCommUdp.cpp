@@ -277,7 +277,7 @@ bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& a, const Adr
     std::memcpy(image, aDonnees, 108);
     h.Lire(image);
     h.port = static_cast<uint16_t>(aDonnees[84] | (aDonnees[85] << 8));
-    h.version = {8, 0, 1, 4};
+    h.version = VersionHostProduit();
   }
   s->nomServeur = h.nomServeur.Texte();
   s->nomMachine = h.nomMachine.Texte().substr(0, 30);

@@ -15,7 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "link/VclCommTcp.h"
+#include "link/ConnexionLien.h"
+#include "link/VclCommIp.h"
 
 class QUdpSocket;
 class QTimer;

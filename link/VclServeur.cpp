@@ -5,7 +5,7 @@
 #include "link/ProfilServeur.h"
 #include "link/TypesMessages.h"
 #include "link/Utilisateurs.h"
-#include "link/VclClient.h"
+#include "link/PartenaireRelais.h"
 
 namespace VclServeur_detail {
 int32_t LireEntierS(const uint8_t* p) { return static_cast<int32_t>(LireUInt32LE(p)); }
@@ -344,10 +344,15 @@ TKoServeurRelais::TKoServeurRelais() {
   SetGenreApplication(GP_Relais);
 }
 
-TKoClientRelais* TKoServeurRelais::ClientRelais() const { return dynamic_cast<TKoClientRelais*>(Partenaire); }
+TRelaisAmont* TKoServeurRelais::ClientRelais() const { return dynamic_cast<TRelaisAmont*>(Partenaire); }
+
+TRelaisAmont* TKoServeurRelais::AmontActif() const {
+  TRelaisAmont* c = ClientRelais();
+  return c && c->AmontActif() ? c : nullptr;
+}
 
 void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif()) c->DemanderIdentConnexion(aIdentConnexion);
+  if (TRelaisAmont* c = AmontActif()) c->DemanderSousConnexion(aIdentConnexion);
   TKoServeur::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
 }
 
@@ -366,40 +371,37 @@ void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeM
 
 bool TKoServeurRelais::ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0) c->GetCommunicationTcp()->TransmettreHostClient({u, 2}, aHost);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreHostClient(u, aHost);
   return TKoServeur::ReceptionHostClient(aIdent, aHost);
 }
 
 void TKoServeurRelais::InfoClientRecue(int32_t aIdent, const std::string& aInfo) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0) c->GetCommunicationTcp()->EnvoyerInfoClientConnecte(u, aInfo);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreInfoClient(u, aInfo);
 }
 
 bool TKoServeurRelais::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0)
-    c->GetCommunicationTcp()->TransmettreDemandeIdentification(u, aDonnees, aTaille);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreIdentification(u, aDonnees, aTaille);
   return true;
 }
 
 bool TKoServeurRelais::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0)
-    c->GetCommunicationTcp()->TransmettreDemandeAuthentification(u, aDonnees, aTaille);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreAuthentification(u, aDonnees, aTaille);
   return true;
 }
 
 bool TKoServeurRelais::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0 && aTaille == 8)
-    c->GetCommunicationTcp()->DemanderLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && aTaille == 8) c->TransmettreDemandeLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
   return true;
 }
 
 bool TKoServeurRelais::TraiterAnnulerLogin(int32_t aIdent) {
   TKoServeur::TraiterAnnulerLogin(aIdent);
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TKoClientRelais* c = ClientRelais(); c && c->GetTcpActif() && u != 0) c->GetCommunicationTcp()->AnnulerLogin(u);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreAnnulationLogin(u);
   return true;
 }
 
@@ -427,4 +429,129 @@ bool TKoServeurRelais::TraiterAdministration(int32_t aIdent, uint32_t aCode, con
 bool TKoServeurRelais::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
   Relayer(aIdent, aCode, aDonnees, aTaille);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// TKoServeurRelais as the upstream half sees it
+
+bool TKoServeurRelais::AvalActif() const { return GetTcpActif(); }
+
+void TKoServeurRelais::ArreterAval(bool aForcer) { Desactiver(MDA_ArretFonctionServeur, 0, aForcer); }
+
+int32_t TKoServeurRelais::IdentLocal(int32_t aIdentServeur) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (!t->TrouverIdentServeur(aIdentServeur)) return 0;
+  return t->ConnexionCourante()->identConnexion;
+}
+
+void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentServeur) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (!t->TrouverIdent(aIdentLocal)) return;
+  t->ConnexionCourante()->identConnexionServeur = aIdentServeur;
+  t->ModifierConnexionCourante();
+}
+
+void TKoServeurRelais::ProfilServeurRecu(int32_t aIdentProfil) { DefinirIdentProfilServeur(aIdentProfil); }
+
+void TKoServeurRelais::RelayerReponseIdentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (!t->TrouverIdentServeur(aIdentServeur)) return;
+  PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  uint8_t statut = aTaille > 36 ? aDonnees[36] : 0xFF;
+  if (statut == 0) {
+    c->codeUtilisateur.Lire(aDonnees);
+    t->ModifierConnexionCourante();
+  }
+  ListeNoire.SignalerSuspect(EvenementIdentification, TexteAdresse(c->adresseDistante), statut != 0, "");
+  bool sousConnexion = c->identConnexion != c->identParent;
+  t->RepondreIdentification(c->identConnexion, sousConnexion, aDonnees, aTaille);
+}
+
+void TKoServeurRelais::RelayerReponseAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (!t->TrouverIdentServeur(aIdentServeur)) return;
+  PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  uint8_t statut = aDonnees[0];
+  ListeNoire.SignalerSuspect(EvenementAuthentification, TexteAdresse(c->adresseDistante), statut != 0, "");
+  bool sousConnexion = c->identConnexion != c->identParent;
+  if (statut == 0) {
+    std::string cle(reinterpret_cast<const char*>(aDonnees + 33), 16);
+    // Sent plain, and only then the client's frames are enciphered with its key.
+    t->RepondreAuthentification(c->identConnexion, aDonnees, sousConnexion, aTaille);
+    TypeChiffrementConnexion d;
+    d.mode = 2;
+    d.cle = cle;
+    c->chiffrementEnvoi = d;
+    c->chiffrementReception = d;
+    t->TrouverIdent(c->identConnexion);
+    t->ModifierConnexionCourante();
+  } else if (statut == 3) {
+    t->RepondreAuthentification(c->identConnexion, aDonnees, false, aTaille);
+  }
+}
+
+void TKoServeurRelais::RelayerReponseLogin(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (aTaille != 2 || !t->TrouverIdentServeur(aIdentServeur)) return;
+  TypeConnexion* c = t->ConnexionCourante();
+  c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
+  if (c->statut > AutoriseConsult) c->codeUtilisateur = "";
+  int32_t l = c->identConnexion;
+  t->ModifierConnexionCourante();
+  t->EnvoyerMessage({l, 2}, CM_REPONDRE_LOGIN, aDonnees, 2);
+}
+
+void TKoServeurRelais::RelayerDeconnexion(int32_t aIdentLocal, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+  GetCommunicationTcp()->EnvoyerDeconnexion({aIdentLocal, 2}, aCause, aParam);
+}
+
+void TKoServeurRelais::RelayerIdentConnexion(int32_t aIdentLocal) {
+  GetCommunicationTcp()->EnvoyerIdentConnexion(aIdentLocal, 0, aIdentLocal);
+}
+
+void TKoServeurRelais::RelayerHostServeur(int32_t aIdentLocal, const TypeEnvoiHostServeur& aHost) {
+  GetCommunicationTcp()->TransmettreHostServeur({aIdentLocal, 2}, aHost);
+}
+
+void TKoServeurRelais::RelayerReponseOrdreUtilisateur(int32_t aIdentLocal, uint8_t aResultat, int32_t aValeur) {
+  GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdentLocal, aResultat, aValeur);
+}
+
+void TKoServeurRelais::RelayerDebutRequete() { EnvoyerDebutRequete(); }
+
+void TKoServeurRelais::RelayerFinRequete() { EnvoyerFinRequete(); }
+
+void TKoServeurRelais::RelayerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) {
+  GetCommunicationTcp()->EnvoyerOrdreModification(aDonnees, aTaille);
+}
+
+void TKoServeurRelais::RelayerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous) {
+  GetCommunicationTcp()->EnvoyerOrdreModificationUtilisateur(aDonnees, aTaille, aTous);
+}
+
+void TKoServeurRelais::AppliquerModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal, uint8_t aValidation,
+                                             TypeActionExclusive aAction, int32_t aIdentDemandeurLocal,
+                                             const TypeInfosDemandeur& aInfosDemandeur) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  t->validationDemandeur = aValidation;
+  t->actionDemandeur = aAction;
+  t->identDemandeur = aIdentDemandeurLocal;
+  t->infosDemandeur = aInfosDemandeur;
+  if (aPortee == 0) {
+    // The main server's own state holds whatever the relay's connections do.
+    t->modeExclusifAmont = aActif;
+    t->RecalculerModeExclusif();
+  } else {
+    t->ChangerModeExclusif(aActif, aPortee, aIdentLocal);
+  }
+}
+
+void TKoServeurRelais::AppliquerVerrouModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (aPortee == 0) {
+    t->verrouAmont = aActif;
+    t->RecalculerVerrou();
+  } else {
+    t->ChangerVerrouModeExclusif(aActif, aPortee, aIdentLocal);
+  }
 }

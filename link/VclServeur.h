@@ -14,9 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "link/PartenaireRelais.h"
 #include "link/VclClientServeur.h"
-
-class TKoClientRelais;
 
 // Logged-in connections of a server (access status below AutoriseConsult + 1),
 // counted by kind; clients of the server's own profile by access and user code.
@@ -99,15 +98,36 @@ protected:
   bool AvecMotsDePasse(const TypeConnexion& aConnexion);
 };
 
-class TKoServeurRelais : public TKoServeur {
+class TKoServeurRelais : public TKoServeur, public TRelaisAval {
 public:
   TKoServeurRelais();
-  TKoClientRelais* ClientRelais() const;
+  TRelaisAmont* ClientRelais() const;
   // The client learns its ident once the main server gave the sub-connection.
   void CommunicationPrete(int32_t aIdent) override { TKoClientServeur::CommunicationPrete(aIdent); }
 
   void ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
+
+  // TRelaisAval
+  bool AvalActif() const override;
+  void ArreterAval(bool aForcer) override;
+  int32_t IdentLocal(int32_t aIdentServeur) override;
+  void AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentServeur) override;
+  void ProfilServeurRecu(int32_t aIdentProfil) override;
+  void RelayerReponseIdentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void RelayerReponseAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void RelayerReponseLogin(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void RelayerDeconnexion(int32_t aIdentLocal, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
+  void RelayerIdentConnexion(int32_t aIdentLocal) override;
+  void RelayerHostServeur(int32_t aIdentLocal, const TypeEnvoiHostServeur& aHost) override;
+  void RelayerReponseOrdreUtilisateur(int32_t aIdentLocal, uint8_t aResultat, int32_t aValeur) override;
+  void RelayerDebutRequete() override;
+  void RelayerFinRequete() override;
+  void RelayerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) override;
+  void RelayerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous) override;
+  void AppliquerModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal, uint8_t aValidation, TypeActionExclusive aAction,
+                             int32_t aIdentDemandeurLocal, const TypeInfosDemandeur& aInfosDemandeur) override;
+  void AppliquerVerrouModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal) override;
 
 protected:
   bool ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) override;
@@ -118,4 +138,8 @@ protected:
   bool TraiterAnnulerLogin(int32_t aIdent) override;
   bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+
+private:
+  // The partner when its TCP side is active, else null.
+  TRelaisAmont* AmontActif() const;
 };

@@ -5,7 +5,7 @@
 #include "link/BlackListageClientServeur.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
-#include "relay/RequetesServeurRelais.h"
+#include "link/OrdresServeur.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 #include "users/VCLRegis.h"
@@ -67,11 +67,11 @@ TControleurRelais::TControleurRelais() {
   };
   ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
                                     const uint8_t* aParametre, uint32_t aTaille) {
-    ExecuterRequeteServeur(aCode, aValeur, aTaille, aParametre);
+    ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre);
   };
   FServeur.RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& aHost) {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);
-    aHost.version = {8, 0, 1, 4};
+    aHost.version = VersionHostProduit();
   };
   FServeur.SurRequeteDesactivationTcp = [this](TKoClientServeur*) { return ServeurDesactivationQuery(); };
   FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t aCode) {
@@ -193,7 +193,8 @@ bool TControleurRelais::ServeurDesactivationQuery() {
 }
 
 bool TControleurRelais::VersionAcceptee(const TVersionHost& v) {
-  const bool ok = v.majeure == 8 && v.mineure == 0 && v.release == 1;
+  const TVersionHost propre = VersionHostProduit();
+  const bool ok = v.majeure == propre.majeure && v.mineure == propre.mineure && v.release == propre.release;
   if (!ok && Journal)
     Journal("Vous devez installer la version " + std::to_string(v.majeure) + "." + std::to_string(v.mineure) + "." +
             std::to_string(v.release) + " de l'application cliente pour acc\xE9" "der \xE0 ce serveur !");
@@ -261,8 +262,7 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 2:
       ChangerEtat(3);
-      ClientRelais.GetCommunicationTcp()->adresseDistante = AdresseServeur;
-      ClientRelais.SetPortTcpDistant(PortServeur);
+      ClientRelais.DefinirServeur(AdresseServeur, PortServeur);
       if (!ClientRelais.Activer(CommunicationTcp)) Echec("connexion au serveur principal impossible");
       break;
     case 4:
@@ -279,7 +279,7 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 7:
       ChangerEtat(8);
-      ClientRelais.Identifier(0, "INV", "", "SPR", MotDePasseLogin);
+      ClientRelais.Identifier(0, TIdentiteLien::Relais(MotDePasseLogin));
       break;
     case 9:
       delaiRepriseMs = 0;

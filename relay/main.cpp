@@ -24,6 +24,7 @@
 #include "core/Registre.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
+#include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "platform/Forms.h"
@@ -33,25 +34,26 @@
 #include "platform/Unites.h"
 #include "relay/ControleurRelais.h"
 #include "base/ParametresGeneraux.h"
+#include "base/UnitesBase.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
-#include "relay/RequetesServeurRelais.h"
 #include "relay/TablesDemarrage.h"
 #include "store/ApplicationZelt.h"
 #include "store/HooksTraduction.h"
 #include "store/Traduction.h"
+#include "tables/UnitesTables.h"
 
 namespace RelaisMain_detail {
 
-const std::string NomService = "RelaisZELT" + std::to_string(8) + std::to_string(0) + "Service";
-const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(8) + std::to_string(0);
+const std::string NomService = "RelaisZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure) + "Service";
+const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure);
 
 void VersionProduit(TypeVersion& aVersion) {
   aVersion.Nom = "VESTRAL Monoposte";
-  aVersion.Majeure = 8;
-  aVersion.Mineure = 0;
-  aVersion.Release = 1;
-  aVersion.Build = 4;
+  aVersion.Majeure = VersionProduitMajeure;
+  aVersion.Mineure = VersionProduitMineure;
+  aVersion.Release = VersionProduitRelease;
+  aVersion.Build = VersionProduitBuild;
 }
 
 void Ecrire(const std::string& aTexte1252) {
@@ -191,6 +193,8 @@ int main(int argc, char** argv) {
   EnregistrerUniteKOFile();
   EnregistrerUnitesTraduction();
   EnregistrerUniteApplicationZelt();
+  EnregistrerUnitesTables();
+  EnregistrerUnitesBase();
   InitialiserUnites();
   ApplicationTarvelleCourante()->Initialize();
 
@@ -211,7 +215,6 @@ int main(int argc, char** argv) {
     InitialiserRegistre(VersionProduit);
     InitialiserTablesDemarrage();
     InitialiserParametresGeneraux();
-    InstallerGestionnairesOrdresBase();
   } catch (const std::exception& e) {
     Ecrire(e.what());
   }

@@ -5,6 +5,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Unites.h"
+#include "store/Article.h"
 #include "store/Traduction.h"
 
 VESTRAL_CLASSE_IMPL(TApplicationZelt, TApplicationTarvelle)
@@ -28,6 +29,17 @@ void MessageParDefaut(const std::string& aTexte) {
 }
 
 void InitialiserUnite() { ClasseApplicationTarvelle = TApplicationZelt::StaticClass(); }
+
+TApplicationZelt* Instance = nullptr;
+void (*LibererAvant)(TObject*, bool) = nullptr;
+
+void LibererParApplication(TObject* aObjet, bool aLiberer) {
+  if (!Instance) return;
+  if (aLiberer)
+    Instance->AjouterObjetALiberer(aObjet);
+  else
+    Instance->RetirerObjetALiberer(aObjet);
+}
 }  // namespace ApplicationZelt_detail
 
 using namespace ApplicationZelt_detail;
@@ -36,6 +48,20 @@ void DefinirMessageApplication(ProcMessageApplication aProc) { Message = aProc; 
 void DefinirArretProgramme(ProcArretProgramme aProc) { Arret = aProc; }
 
 void EnregistrerUniteApplicationZelt() { EnregistrerUnite("ApplicationZelt", &InitialiserUnite, nullptr); }
+
+TApplicationZelt::TApplicationZelt() {
+  Instance = this;
+  LibererAvant = LibererObjetAuProchainTour;
+  LibererObjetAuProchainTour = &LibererParApplication;
+}
+
+TApplicationZelt::~TApplicationZelt() {
+  // What is still waiting is freed by the framework's destructor, after this.
+  if (Instance == this) {
+    Instance = nullptr;
+    LibererObjetAuProchainTour = LibererAvant;
+  }
+}
 
 void TApplicationZelt::Initialize() {
   if (ModuleDeRessourcesCharge()) {

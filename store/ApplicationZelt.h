@@ -13,7 +13,10 @@ extern const char* const MessageModuleRessourcesAbsent;  // 1252
 class TApplicationZelt : public TApplicationTarvelle {
   VESTRAL_CLASSE(TApplicationZelt)
 public:
-  TApplicationZelt() = default;
+  // The article kernel hands its objects to free at the next turn (article
+  // lists, emptied transient tables) to this application's list.
+  TApplicationZelt();
+  ~TApplicationZelt() override;
   // Shows the message and ends the program when ModuleDeRessourcesCharge is
   // false; otherwise the framework's initialisation.
   void Initialize() override;

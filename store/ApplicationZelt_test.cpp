@@ -10,6 +10,10 @@
 #include <fstream>
 
 #include "platform/ModulesRessources.h"
+#include "store/Article.h"
+#include "store/NoyauArticles.h"
+#include "store/TableDeTransitoires.h"
+#include "store/testsupport/ArticlesEssai.h"
 #include "platform/Unites.h"
 #include "store/Traduction.h"
 
@@ -88,6 +92,44 @@ TEST(ApplicationZelt, ObjetApplicationDuProduitEtModuleUtilisable) {
   DefinirArretProgramme(nullptr);
   DefinirMessageApplication(nullptr);
   TInstanceApplicationTarvelle::Finaliser();
+}
+
+TEST(ApplicationZelt, LeNoyauLibereParLaListeDeLApplication) {
+  ClasseApplicationTarvelle = TApplicationZelt::StaticClass();
+  TApplicationTarvelle* lApplication = ApplicationTarvelleCourante();
+  ASSERT_NE(dynamic_cast<TApplicationZelt*>(lApplication), nullptr);
+
+  // An article list made to be freed at the next turn waits in the application's list.
+  auto* l = new TListeArticles(true);
+  EXPECT_GE(lApplication->ObjetsALiberer.IndexOf(l), 0);
+  l->NePlusLiberer();
+  EXPECT_LT(lApplication->ObjetsALiberer.IndexOf(l), 0);
+  l->LibererAuProchainTour();
+  CollecterNoyauArticles();
+  EXPECT_GE(lApplication->ObjetsALiberer.IndexOf(l), 0) << "the kernel's pass leaves it to the application";
+
+  // An emptied transient table is handed over too, and taken back when used again.
+  TArticle::RendreTransitoire(TArticle::ObtenirTransitoire<TEntreeEssai>());
+  TTableDeTransitoires* t = TGestionnaireTablesTransitoires::TrouverTable(&TEntreeEssai::Classe());
+  ASSERT_NE(t, nullptr);
+  CollecterNoyauArticles();
+  EXPECT_GE(lApplication->ObjetsALiberer.IndexOf(t), 0);
+  TArticle* a = TArticle::ObtenirTransitoire<TEntreeEssai>();
+  EXPECT_LT(lApplication->ObjetsALiberer.IndexOf(t), 0) << "in use again";
+  TArticle::RendreTransitoire(a);
+  CollecterNoyauArticles();
+  EXPECT_GE(lApplication->ObjetsALiberer.IndexOf(t), 0);
+
+  lApplication->LibererObjets();
+  EXPECT_EQ(lApplication->ObjetsALiberer.Count(), 0);
+  EXPECT_EQ(TGestionnaireTablesTransitoires::TrouverTable(&TEntreeEssai::Classe()), nullptr);
+
+  TInstanceApplicationTarvelle::Finaliser();
+  ClasseApplicationTarvelle = TApplicationTarvelle::StaticClass();
+  // Without the application, the kernel keeps its own list again.
+  auto* m = new TListeArticles(true);
+  CollecterNoyauArticles();
+  (void)m;  // freed by the kernel's pass (the sanitiser would report a leak otherwise)
 }
 
 }  // namespace ApplicationZelt_test

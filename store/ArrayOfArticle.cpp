@@ -22,6 +22,6 @@ int8_t TMethodesArrayOfArticle::Comparer(TArticle* const& a, TArticle* const& b,
   return 0;
 }
 
-std::string TMethodesArrayOfArticle::Tracer(TArticle* const& aValeur, bool aDetail, TCustomTraceur*) {
-  return aValeur ? aValeur->Tracer(aDetail) : std::string();
+std::string TMethodesArrayOfArticle::Tracer(TArticle* const& aValeur, bool aDetail, TCustomTraceur* aTraceur) {
+  return aValeur ? aValeur->Tracer(aDetail, aTraceur) : std::string();
 }

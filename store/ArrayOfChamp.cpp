@@ -28,6 +28,6 @@ int8_t TMethodesArrayOfChamp::Comparer(TCustomChamp* const& a, TCustomChamp* con
   return 0;
 }
 
-std::string TMethodesArrayOfChamp::Tracer(TCustomChamp* const& aValeur, bool aDetail, TCustomTraceur*) {
-  return aValeur ? aValeur->Tracer(aDetail) : std::string();
+std::string TMethodesArrayOfChamp::Tracer(TCustomChamp* const& aValeur, bool aDetail, TCustomTraceur* aTraceur) {
+  return aValeur ? aValeur->Tracer(aDetail, aTraceur) : std::string();
 }

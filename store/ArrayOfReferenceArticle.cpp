@@ -4,6 +4,7 @@
 #include "store/Base.h"
 #include "store/ChampReference.h"
 #include "store/CustomTable.h"
+#include "store/Table.h"
 
 template class TArrayOf<TypeReferenceArticle, TMethodesReferenceArticle>;
 VESTRAL_CLASSE_IMPL(TArrayOfReferenceArticle, TCustomArrayOf)
@@ -43,12 +44,12 @@ void TMethodesReferenceArticle::Texte(TypeReferenceArticle const& aValeur, std::
 std::string TMethodesReferenceArticle::Tracer(TypeReferenceArticle const& aValeur, bool aDetail,
                                               TCustomTraceur* aTraceur) {
   if (!aValeur.Table || aValeur.IndiceArticle == AucuneLigne) return "";
-  if (aDetail) return TCustomTable::TracerArticle(aValeur.Table, aValeur.IndiceArticle);
+  if (aDetail) return TCustomTable::TracerArticle(aValeur.Table, aValeur.IndiceArticle, aTraceur);
   TCustomTraceur* t = aTraceur ? aTraceur : TraceurParDefaut();
   std::string lTexte = t->DebutBloc("classe", "TMethodesReferenceArticle");
   t->SetNiveau(t->GetNiveau() + 1);
   lTexte += t->TracerValeur("IndiceArticle", std::to_string(aValeur.IndiceArticle));
-  lTexte += t->TracerValeur("Table", aValeur.Table->Tracer(aDetail));
+  lTexte += t->TracerValeur("Table", aValeur.Table->Tracer(aDetail, t));
   t->SetNiveau(t->GetNiveau() - 1);
   lTexte += t->FinBloc("classe");
   return lTexte;

@@ -153,8 +153,8 @@ TListeArticles* TArticle::ListeArticlesSupprimables(TListeArticles* aListe) {
   return TListeArticles::CreateCopie(lVisiteur.Resultat, true);
 }
 
-std::string TArticle::Tracer(bool aDetail) const {
-  if (aDetail) return TCustomTable::TracerArticle(Table, Ligne);
+std::string TArticle::Tracer(bool aDetail, TCustomTraceur* aTraceur) const {
+  if (aDetail) return TCustomTable::TracerArticle(Table, Ligne, aTraceur);
   std::string lTexte = "classe " + ClassName();
   std::string p = TracerProprietes(), f = TracerFils();
   if (!p.empty()) lTexte += "\r\n" + p;
@@ -436,7 +436,7 @@ int32_t TTracerArticle::Traiter() {
     if (!TexteAccumule.empty()) TexteAccumule += "\r\n";
     TexteAccumule += a->Texte();
   } else {
-    TexteAccumule += a->Tracer(Detail);
+    TexteAccumule += a->Tracer(Detail, Traceur);
   }
   return 0;
 }

@@ -72,7 +72,8 @@ class TArticle : public TObjetInterfacable {
   virtual void Verifier(uint8_t /*aOptions*/, TErreur*& /*aErreurs*/) {}
   virtual std::string TracerProprietes() const { return ""; }
   virtual std::string TracerFils() const { return ""; }
-  virtual std::string Tracer(bool aDetail) const;
+  // The tracer given (the default tracer when none) lays out the detailed trace.
+  virtual std::string Tracer(bool aDetail, TCustomTraceur* aTraceur = nullptr) const;
   virtual std::string Texte() const;
 
   // Transient articles of a class, from its transient table.
@@ -180,9 +181,11 @@ class TVerifierArticle : public TCustomTraiterArticle {
 class TTracerArticle : public TCustomTraiterArticle {
   VESTRAL_CLASSE(TTracerArticle)
  public:
-  TTracerArticle(bool aDetail, bool aModeTexte) : Detail(aDetail), ModeTexte(aModeTexte) {}
+  TTracerArticle(bool aDetail, bool aModeTexte, TCustomTraceur* aTraceur = nullptr)
+      : Detail(aDetail), ModeTexte(aModeTexte), Traceur(aTraceur) {}
   bool Detail;
   bool ModeTexte;
+  TCustomTraceur* Traceur;
   std::string TexteAccumule;
   int32_t Traiter() override;
 };
@@ -197,5 +200,6 @@ class TSaveArticleToXMLNode : public TCustomTraiterArticle {
 };
 
 // Hook: hands an object to the application to be freed at its next loop turn
-// (the application shell sets it; by default the object stays with the caller).
+// (the product's application object sets it; without one, the kernel keeps
+// its own list, freed at its collection pass).
 extern void (*LibererObjetAuProchainTour)(TObject* aObjet, bool aLiberer);

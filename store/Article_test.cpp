@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "core/Erreur.h"
+#include "core/Trace.h"
 #include "store/CustomTable.h"
 #include "store/FabriqueArticles.h"
 #include "store/NoyauArticles.h"
@@ -290,6 +292,50 @@ TEST_F(Entrees, ListesEtVisiteurs) {
   EXPECT_EQ(lCopie.NombreElements, 0);
 
   EXPECT_EQ(t.TexteTrace(), "B | 1 | 1 | objet\r\nD | 3 | 1 | objet\r\nE | 4 | 1 | objet");
+}
+
+// Records the fields a tracer is asked to lay out.
+struct TTraceurNoms : TCustomTraceur {
+  std::vector<std::string> Noms;
+  std::string TracerValeur(std::string_view aNom, std::string_view aValeur) override {
+    Noms.emplace_back(aNom);
+    return TCustomTraceur::TracerValeur(aNom, aValeur);
+  }
+};
+
+TEST_F(Entrees, LesTracesPassentParLeTraceurDonne) {
+  ASSERT_EQ(Creer("A", 5, 1), nullptr);
+  ASSERT_EQ(Creer("B", 6, 1), nullptr);
+  std::vector<std::string> lChamps;
+  for (int32_t i = 0; i < t.NombreChamps(); ++i) lChamps.push_back(t.GetChamp(i)->Nom);
+  // Lines of the rows' fields that reached a tracer (containers add their own lines).
+  auto lignesChamps = [&](const TTraceurNoms& aTraceur) {
+    size_t n = 0;
+    for (const auto& nom : aTraceur.Noms) n += std::count(lChamps.begin(), lChamps.end(), nom);
+    return n;
+  };
+  const int64_t lAvantDefaut = TraceurParDefaut() ? TraceurParDefaut()->Flux()->Size() : 0;
+
+  TTraceurNoms lArticle;
+  const std::string lTexte = t.Article(1, false)->Tracer(true, &lArticle);
+  EXPECT_EQ(lArticle.Noms, lChamps);
+  EXPECT_NE(lTexte.find("A"), std::string::npos);
+
+  TTraceurNoms lTable;
+  t.Tracer(true, &lTable);
+  EXPECT_EQ(lignesChamps(lTable), 2 * lChamps.size()) << "every row through the table's tracer";
+
+  TTraceurNoms lListe;
+  TListeArticles* l = t.ListeArticles(TEntreeEssai::IndexCle);
+  l->Tracer(true, &lListe);
+  EXPECT_EQ(lignesChamps(lListe), 2 * lChamps.size()) << "every reference through the list's tracer";
+
+  TTraceurNoms lVisiteur;
+  TTracerArticle v(true, false, &lVisiteur);
+  l->Parcourir(&v, 0);
+  EXPECT_EQ(lignesChamps(lVisiteur), 2 * lChamps.size());
+
+  if (TraceurParDefaut()) EXPECT_EQ(TraceurParDefaut()->Flux()->Size(), lAvantDefaut) << "nothing to the default tracer";
 }
 
 TEST(ArticlesSupprimables, LesArticlesInterditsSontEcartes) {

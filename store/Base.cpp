@@ -4,6 +4,7 @@
 
 #include "platform/Format.h"
 #include "store/Article.h"
+#include "store/FabriqueArticles.h"
 #include "store/Referentiel.h"
 #include "store/Table.h"
 
@@ -34,10 +35,12 @@ struct TCreerArticlesParDefaut : TVisiteurTables {
   }
 };
 struct TTracerTables : TVisiteurTables {
+  explicit TTracerTables(TCustomTraceur* aTraceur) : Traceur(aTraceur) {}
+  TCustomTraceur* Traceur;
   std::string Texte;
   int32_t Traiter(TCustomTable* aTable) override {
     if (!Texte.empty()) Texte += "\r\n";
-    Texte += aTable->Tracer(true);
+    Texte += aTable->Tracer(true, Traceur);
     return 0;
   }
 };
@@ -57,9 +60,9 @@ void TBase::CreerArticlesParDefaut() {
   ParcourirTables(v);
 }
 
-std::string TBase::Tracer(bool aDetail) const {
+std::string TBase::Tracer(bool aDetail, TCustomTraceur* aTraceur) const {
   if (!aDetail) return TexteTrace();
-  Base_detail::TTracerTables v;
+  Base_detail::TTracerTables v(aTraceur);
   ParcourirTables(v);
   return v.Texte;
 }

@@ -27,7 +27,7 @@ class TBase : public TObject {
   virtual void CreerArticlesParDefaut();
   virtual std::string TracerProprietes() const { return ""; }
   virtual std::string TracerFils() const { return ""; }
-  virtual std::string Tracer(bool aDetail) const;
+  virtual std::string Tracer(bool aDetail, TCustomTraceur* aTraceur = nullptr) const;
   virtual std::string TexteTrace() const;
 
   TTable* TableDeClasse(const TClasseArticle* aClasseArticle) const;

@@ -37,7 +37,7 @@ void TCustomChamp::ValeurReference(int32_t, TypeReferenceArticle& aReference) co
   aReference = TypeReferenceArticle{};
 }
 
-std::string TCustomChamp::Tracer(bool) const {
+std::string TCustomChamp::Tracer(bool, TCustomTraceur*) const {
   return "classe " + ClassName() + "\r\n  Nom = " + Nom + "\r\n  Colonne = " + std::to_string(Colonne);
 }
 

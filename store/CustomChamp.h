@@ -74,7 +74,7 @@ class TCustomChamp : public TObject {
   virtual void AvantModification(int32_t /*aLigne*/, bool /*aSuppression*/) {}
   virtual void ValeurReference(int32_t aLigne, TypeReferenceArticle& aReference) const;
   virtual std::string TexteValeur(int32_t aLigne) const = 0;
-  virtual std::string Tracer(bool aDetail) const;
+  virtual std::string Tracer(bool aDetail, TCustomTraceur* aTraceur = nullptr) const;
   std::string EnTexte() const { return Tracer(false); }
   void ExporterXML(pugi::xml_node& aNoeud, int aMode, pugi::xml_node* aFils = nullptr) const;
 
@@ -133,8 +133,8 @@ class TChampValeurs : public TCustomChamp {
   std::string TexteValeur(int32_t aLigne) const override { return Traits::Texte(Valeur(aLigne)); }
   std::any Sauvegarder(int32_t aLigne) const override { return std::any(Valeur(aLigne)); }
   void Restaurer(int32_t aLigne, const std::any& aValeur) override { SetValeur(aLigne, std::any_cast<T>(aValeur)); }
-  std::string Tracer(bool aDetail) const override {
-    return TCustomChamp::Tracer(aDetail) + "\r\n" + FValeurs->Tracer(aDetail, nullptr);
+  std::string Tracer(bool aDetail, TCustomTraceur* aTraceur = nullptr) const override {
+    return TCustomChamp::Tracer(aDetail, aTraceur) + "\r\n" + FValeurs->Tracer(aDetail, aTraceur);
   }
 
   // Typed operations.

@@ -143,11 +143,11 @@ std::string TCustomTable::TracerProprietes() const {
   return "ClasseArticle = " + NomClasseArticle() + "\r\nNombreChamps = " + std::to_string(NombreChamps());
 }
 
-std::string TCustomTable::TracerFils(bool) const { return ""; }
+std::string TCustomTable::TracerFils(bool, TCustomTraceur*) const { return ""; }
 
-std::string TCustomTable::Tracer(bool aDetail) const {
+std::string TCustomTable::Tracer(bool aDetail, TCustomTraceur* aTraceur) const {
   std::string lTexte = "classe " + ClassName() + "\r\n" + TracerProprietes();
-  std::string lFils = TracerFils(aDetail);
+  std::string lFils = TracerFils(aDetail, aTraceur);
   if (!lFils.empty()) lTexte += "\r\n" + lFils;
   return lTexte;
 }

@@ -52,8 +52,8 @@ class TCustomTable : public TObject {
   virtual std::string TexteErreur() const;
   virtual void Verifier(uint8_t aOptions, TErreur*& aErreurs);
   virtual std::string TracerProprietes() const;
-  virtual std::string TracerFils(bool aDetail) const;
-  virtual std::string Tracer(bool aDetail) const;
+  virtual std::string TracerFils(bool aDetail, TCustomTraceur* aTraceur = nullptr) const;
+  virtual std::string Tracer(bool aDetail, TCustomTraceur* aTraceur = nullptr) const;
   virtual void ExporterXML(pugi::xml_node& aNoeud, int aMode, pugi::xml_node* aFils = nullptr);
   virtual std::string TexteTrace() const;
   // True for the scratch tables of transient articles.

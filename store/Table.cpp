@@ -187,13 +187,15 @@ std::string TTable::TracerProprietes() const {
   return TCustomTable::TracerProprietes() + "\r\nNombre Articles = " + std::to_string(NombreArticles);
 }
 
-std::string TTable::TracerFils(bool aDetail) const {
-  TTracerArticle lVisiteur(aDetail, false);
+std::string TTable::TracerFils(bool aDetail, TCustomTraceur* aTraceur) const {
+  TTracerArticle lVisiteur(aDetail, false, aTraceur);
   const_cast<TTable*>(this)->Parcourir(0, &lVisiteur);
   return "table TTable (" + NomClasseArticle() + ")\r\n" + lVisiteur.TexteAccumule;
 }
 
-std::string TTable::Tracer(bool aDetail) const { return aDetail ? TCustomTable::Tracer(aDetail) : TexteTrace(); }
+std::string TTable::Tracer(bool aDetail, TCustomTraceur* aTraceur) const {
+  return aDetail ? TCustomTable::Tracer(aDetail, aTraceur) : TexteTrace();
+}
 
 std::string TTable::TexteTrace() const {
   TTracerArticle lVisiteur(false, true);

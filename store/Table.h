@@ -31,8 +31,8 @@ class TTable : public TCustomTable {
   std::string TexteErreur() const override;
   void Verifier(uint8_t aOptions, TErreur*& aErreurs) override;
   std::string TracerProprietes() const override;
-  std::string TracerFils(bool aDetail) const override;
-  std::string Tracer(bool aDetail) const override;
+  std::string TracerFils(bool aDetail, TCustomTraceur* aTraceur = nullptr) const override;
+  std::string Tracer(bool aDetail, TCustomTraceur* aTraceur = nullptr) const override;
   void ExporterXML(pugi::xml_node& aNoeud, int aMode, pugi::xml_node* aFils = nullptr) override;
   std::string TexteTrace() const override;
   virtual void ApresCreationIndexPrincipal() {}

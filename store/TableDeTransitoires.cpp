@@ -39,6 +39,8 @@ TFabriqueTransitoires* TTableDeTransitoires::FabriqueTransitoires() const {
 
 bool TTableDeTransitoires::NouvelArticle(int32_t& aLigne) {
   if (!TCustomTable::NouvelArticle(aLigne)) return false;
+  // Used again since a collection pass handed it over: it must not be freed.
+  LibererObjetAuProchainTour(this, false);
   if (ChampOrigine) ChampOrigine->SetReference(AucuneLigne, nullptr, aLigne);
   return true;
 }

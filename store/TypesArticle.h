@@ -15,6 +15,7 @@ class TFabriqueArticles;
 class TIndex;
 class TBase;
 class TListeArticles;
+class TCustomTraceur;
 struct TClasseArticle;
 struct TClasseChamp;
 

@@ -158,7 +158,12 @@ ValeurNote TexteVersNote(const std::string& aTexte)
   double lReel = 0;
   if (aTexte.empty() || !TryStrToFloat(aTexte, lReel) || !std::isfinite(lReel))
     return NOTE_SANS_RESULTAT;
-  return NoteDepuisReel(lReel);
+  // Beyond what 15 bits hold (0 to 127.99) the value would wrap into another
+  // grade or a mark: not a grade.
+  if (!(lReel >= 0 && lReel < 128))
+    return NOTE_SANS_RESULTAT;
+  const ValeurNoteLong lNote = NoteDepuisReelLong(lReel);
+  return lNote > 0x7FFF ? NOTE_SANS_RESULTAT : ValeurNote(lNote);
 }
 
 ValeurNote NoteAdditionner(ValeurNote aA, ValeurNote aB)

@@ -36,6 +36,12 @@ TEST(ValeurNote, FromTextAndReals)
   EXPECT_EQ(TexteVersNote("12,29"), 12 * 256 + 29);
   EXPECT_EQ(TexteVersNote("abc"), 65534);
   EXPECT_EQ(TexteVersNote(""), 65534);
+  // Beyond the 15 bits of a grade: not a grade, rather than a wrapped value.
+  for (const char* t : {"300", "-3", "128", "-0,5", "1e9", "1e300"})
+    EXPECT_EQ(TexteVersNote(t), 65534) << t;
+  EXPECT_EQ(TexteVersNote("127,99"), N(127, 99));
+  EXPECT_EQ(TexteVersNote("100"), 25600);
+  EXPECT_EQ(TexteVersNote("-0"), 0);
   EXPECT_EQ(NoteDepuisReel(0.29L), 29);
   EXPECT_EQ(NoteDepuisReel(12.999L), N(12, 99));
   // A fraction that rounds up to 100 hundredths carries into the integer part.
@@ -102,6 +108,9 @@ TEST(ValeurNote, Rounding)
       {N(12, 50), 5, N(13, 0)}, {N(12, 49), 5, N(12, 0)}, {N(12, 15), 6, N(12, 20)}, {N(12, 14), 6, N(12, 10)},
       {N(12, 34), 0, N(12, 34)}, {N(19, 80), 2, N(20, 0)}, {N(25, 0), 0, N(20, 0)},  {65505, 2, 65505},
       {65533, 5, 65533},
+      // Negative results keep their sign and are never cut to 20.00.
+      {NoteNegative(N(2, 50)), 0, NoteNegative(N(2, 50))}, {NoteNegative(N(2, 50)), 5, NoteNegative(N(2, 0))},
+      {NoteNegative(N(25, 0)), 0, NoteNegative(N(25, 0))},
   };
   for (const Cas& c : lCas) {
     ValeurNote v = c.v;

@@ -13,10 +13,12 @@
 #include "ui/Patienc3.h"
 
 namespace ModeleTable_detail {
+// Never destroyed: units at namespace scope leave it from their destructors,
+// which run after the statics created by the unit start-up are gone.
 std::vector<TUniteTable*>& Registre()
 {
-  static std::vector<TUniteTable*> lRegistre;
-  return lRegistre;
+  static auto* lRegistre = new std::vector<TUniteTable*>;
+  return *lRegistre;
 }
 
 uint32_t Lire32(const uint8_t* p)
@@ -101,9 +103,12 @@ bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
   return lTrouve;
 }
 
-TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription)
+TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription) {}
+
+void EnregistrerUniteTable(TUniteTable& aUnite)
 {
-  ModeleTable_detail::Registre().push_back(this);
+  auto& r = ModeleTable_detail::Registre();
+  if (std::find(r.begin(), r.end(), &aUnite) == r.end()) r.push_back(&aUnite);
 }
 
 TUniteTable::~TUniteTable()

@@ -10,9 +10,9 @@
 // routine is safe on a slot without a table: counts 0, finds nothing, writes
 // nothing, refuses changes.
 //
-// Units register themselves by table number at construction, so the registry
-// of a base (free all, save and restore all positions) and link resolution
-// need no list of their own.
+// A unit is registered by its table's unit start-up (the folder's unit list,
+// never at construction), so the registry of a base (free all, save and
+// restore all positions) and link resolution need no list of their own.
 #pragma once
 
 #include <cstdint>
@@ -182,7 +182,10 @@ private:
 // adjust their listed records for it.
 extern bool ModeFichierProfesseur;
 
-// Registered unit of a table number; null when none is linked into the program.
+// Adds a unit to the registry (once; registration order is kept). A unit
+// leaves it when it is destroyed.
+void EnregistrerUniteTable(TUniteTable& aUnite);
+// Registered unit of a table number; null when none is registered.
 TUniteTable* UniteDeNumero(int32_t aNumeroTable);
 // Every registered unit, in registration order.
 const std::vector<TUniteTable*>& UnitesTables();

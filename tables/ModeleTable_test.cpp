@@ -52,6 +52,8 @@ class ModeleTableTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    EnregistrerUniteTable(Parent);
+    EnregistrerUniteTable(Enfant);
     CompteursArticles[0][NumeroParent] = 0;
     CompteursArticles[0][NumeroEnfant] = 0;
     Parent.CreerTable();
@@ -74,6 +76,21 @@ bool CompterEtSupprimer(void* aDonnees)
 }  // namespace ModeleTable_test_detail
 
 using namespace ModeleTable_test_detail;
+
+TEST(ModeleTableRegistre, ARegisteredUnitIsFoundOnceUntilItIsDestroyed)
+{
+  const size_t lAvant = UnitesTables().size();
+  {
+    TUniteTable lUnite({"TableRegistreEssai", 88, 0xEF, 8, 4, {}, {}});
+    EXPECT_EQ(UniteDeNumero(88), nullptr);  // constructing does not register
+    EnregistrerUniteTable(lUnite);
+    EnregistrerUniteTable(lUnite);
+    EXPECT_EQ(UniteDeNumero(88), &lUnite);
+    EXPECT_EQ(UnitesTables().size(), lAvant + 1);
+  }
+  EXPECT_EQ(UniteDeNumero(88), nullptr);
+  EXPECT_EQ(UnitesTables().size(), lAvant);
+}
 
 TEST(ModeleTableVide, EverythingIsSafeOnASlotWithoutTable)
 {

@@ -1,5 +1,8 @@
 #include "tables/TablesInternet.h"
 
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
+
 namespace TablesInternet_detail {
 constexpr int16_t NumeroClasse = 8, NumeroGroupe = 9, NumeroTexte = 104, NumeroInternetEnumere = 105,
                   NumeroInternetCategorie = 128, NumeroInternetEvenement = 132;
@@ -51,4 +54,25 @@ TUniteTable UniteInternetInformationsDiverses(TablesInternet_detail::Description
 bool ExecuterOrdreInternetCategorie(uint32_t aCode, const void*, uint32_t)
 {
   return aCode == CM_IMAGE_INTERNETCATEGORIE_MODIFIEE;
+}
+
+namespace TablesInternet_detail {
+bool OrdreCategorie(uint32_t aCode, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return ExecuterOrdreInternetCategorie(aCode, aParametre, aTaille);
+}
+constexpr TOrdreServeur OrdresCategorie[] = {
+    {CM_IMAGE_INTERNETCATEGORIE_MODIFIEE, 0, &OrdreCategorie},
+};
+}  // namespace TablesInternet_detail
+
+void EnregistrerUniteTablesInternet()
+{
+  EnregistrerUnite("TablesInternet", [] {
+    EnregistrerUniteTable(UniteInternetRelationEvenementGroupe);
+    EnregistrerUniteTable(UniteInternetRelationEvenementClasse);
+    EnregistrerUniteTable(UniteInternetCategorie);
+    EnregistrerUniteTable(UniteInternetInformationsDiverses);
+    EnregistrerOrdresServeur(UniteInternetCategorie.Description().Module, TablesInternet_detail::OrdresCategorie);
+  }, nullptr);
 }

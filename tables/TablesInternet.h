@@ -32,3 +32,6 @@ VESTRAL_ROUTINES_TABLE(InternetInformationsDiverses, UniteInternetInformationsDi
 // Handler of family 0x720000: CM_IMAGE_INTERNETCATEGORIE_MODIFIEE is acknowledged
 // (true, nothing changes); any other code gives false.
 bool ExecuterOrdreInternetCategorie(uint32_t aCode, const void* aDonnees = nullptr, uint32_t aTaille = 0);
+
+// The unit: registers the four tables and the categories' pushed orders.
+void EnregistrerUniteTablesInternet();

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <algorithm>
 #include <memory>
 
 #include "platform/Forms.h"
@@ -15,10 +17,6 @@ const char* const NomsCurseurs[14] = {"CursorDblClic", "HintCursor", "CurFlecheB
                                       "CurFlecheDroitGauche", "CurDeplacerFichier", "CurRangerFichier",
                                       "CurDetruireFichier", "CurSignalerAbsence", "CurSignalerRetard",
                                       "CurSignalerExclu"};
-const Qt::CursorShape FormesCurseurs[14] = {
-    Qt::PointingHandCursor, Qt::WhatsThisCursor, Qt::SizeVerCursor, Qt::SizeVerCursor, Qt::SizeVerCursor,
-    Qt::SizeHorCursor, Qt::SizeHorCursor, Qt::SizeHorCursor, Qt::DragMoveCursor, Qt::DragCopyCursor,
-    Qt::ForbiddenCursor, Qt::CrossCursor, Qt::CrossCursor, Qt::CrossCursor};
 int CompteurCurseursUtilises = 0;
 int ChargementsCurseurs = 0;
 
@@ -54,6 +52,241 @@ void Sablier(QImage& img) {
   p.drawPolygon(bas);
 }
 
+
+// --- Our own artwork. Cursors are 32 x 32 with alpha; pictures have a
+// fuchsia background that is drawn transparent.
+
+QImage Transparent(int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  return img;
+}
+
+void Crayon(QPainter& p, QColor trait, QColor fond) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(trait, 1));
+  p.setBrush(fond);
+}
+
+// The usual pointer, its tip at (x, y).
+void Pointeur(QPainter& p, int x, int y) {
+  Crayon(p, Qt::black, Qt::white);
+  QPolygon f;
+  f << QPoint(0, 0) << QPoint(0, 16) << QPoint(4, 12) << QPoint(7, 19) << QPoint(9, 18) << QPoint(6, 11)
+    << QPoint(11, 11);
+  p.drawPolygon(f.translated(x, y));
+}
+
+enum class Sens { Haut, Bas, Gauche, Droite };
+
+// A block arrow in the box (x, y, w, h), its point towards the given side.
+QPolygon FlecheBloc(Sens s, int x, int y, int w, int h) {
+  QPolygon f;
+  if (s == Sens::Haut || s == Sens::Bas) {
+    const int cx = x + w / 2, demi = w / 2, tige = std::max(1, w / 6), tete = h * 2 / 5;
+    f << QPoint(cx, y) << QPoint(cx + demi, y + tete) << QPoint(cx + tige, y + tete) << QPoint(cx + tige, y + h - 1)
+      << QPoint(cx - tige, y + h - 1) << QPoint(cx - tige, y + tete) << QPoint(cx - demi, y + tete);
+    if (s == Sens::Bas)
+      for (QPoint& q : f) q.setY(2 * y + h - 1 - q.y());
+  } else {
+    const int cy = y + h / 2, demi = h / 2, tige = std::max(1, h / 6), tete = w * 2 / 5;
+    f << QPoint(x, cy) << QPoint(x + tete, cy - demi) << QPoint(x + tete, cy - tige) << QPoint(x + w - 1, cy - tige)
+      << QPoint(x + w - 1, cy + tige) << QPoint(x + tete, cy + tige) << QPoint(x + tete, cy + demi);
+    if (s == Sens::Droite)
+      for (QPoint& q : f) q.setX(2 * x + w - 1 - q.x());
+  }
+  return f;
+}
+
+// A double arrow across the box, points at both ends.
+QPolygon FlecheDouble(bool aVerticale, int x, int y, int w, int h) {
+  QPolygon f;
+  if (aVerticale) {
+    const int cx = x + w / 2, demi = w / 2, tige = std::max(1, w / 6), tete = h / 3, b = y + h - 1;
+    f << QPoint(cx, y) << QPoint(cx + demi, y + tete) << QPoint(cx + tige, y + tete) << QPoint(cx + tige, b - tete)
+      << QPoint(cx + demi, b - tete) << QPoint(cx, b) << QPoint(cx - demi, b - tete) << QPoint(cx - tige, b - tete)
+      << QPoint(cx - tige, y + tete) << QPoint(cx - demi, y + tete);
+  } else {
+    const int cy = y + h / 2, demi = h / 2, tige = std::max(1, h / 6), tete = w / 3, d = x + w - 1;
+    f << QPoint(x, cy) << QPoint(x + tete, cy - demi) << QPoint(x + tete, cy - tige) << QPoint(d - tete, cy - tige)
+      << QPoint(d - tete, cy - demi) << QPoint(d, cy) << QPoint(d - tete, cy + demi) << QPoint(d - tete, cy + tige)
+      << QPoint(x + tete, cy + tige) << QPoint(x + tete, cy + demi);
+  }
+  return f;
+}
+
+// A sheet with a folded corner and three lines of text.
+void Feuille(QPainter& p, int x, int y, int w, int h, bool aLignes = true) {
+  Crayon(p, Qt::black, Qt::white);
+  const int pli = w / 3;
+  QPolygon f;
+  f << QPoint(x, y) << QPoint(x + w - pli, y) << QPoint(x + w, y + pli) << QPoint(x + w, y + h) << QPoint(x, y + h);
+  p.drawPolygon(f);
+  p.drawPolyline(QPolygon() << QPoint(x + w - pli, y) << QPoint(x + w - pli, y + pli) << QPoint(x + w, y + pli));
+  p.setPen(QColor(0, 0, 160));
+  for (int i = 1; i <= 3 && aLignes; ++i) {
+    const int ly = y + pli + i * (h - pli) / 4;
+    p.drawLine(x + 2, ly, x + w - 3, ly);
+  }
+}
+
+void Enveloppe(QPainter& p, int x, int y, int w, int h, QColor fond) {
+  Crayon(p, Qt::black, fond);
+  p.drawRect(x, y, w - 1, h - 1);
+  p.drawPolyline(QPolygon() << QPoint(x, y) << QPoint(x + (w - 1) / 2, y + h / 2) << QPoint(x + w - 1, y));
+}
+
+// A round badge with a capital letter (the cursors of the attendance grid).
+void Pastille(QPainter& p, int x, int y, int d, QColor fond, const QString& lettre) {
+  Crayon(p, Qt::black, fond);
+  p.drawEllipse(x, y, d - 1, d - 1);
+  QFont f("Liberation Sans");
+  f.setPixelSize(d * 2 / 3);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(x, y, d, d), Qt::AlignCenter, lettre);
+}
+
+// A cross-hair with its centre at (x, y).
+void Viseur(QPainter& p, int x, int y) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(Qt::white, 3));
+  p.drawLine(x - 8, y, x + 8, y);
+  p.drawLine(x, y - 8, x, y + 8);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(x - 8, y, x + 8, y);
+  p.drawLine(x, y - 8, x, y + 8);
+}
+
+struct DessinCurseur {
+  QImage Image;
+  int X = 0, Y = 0;
+};
+
+DessinCurseur DessinerCurseur(int n) {
+  DessinCurseur d{Transparent(32, 32), 0, 0};
+  QPainter p(&d.Image);
+  auto fleche = [&](const QPolygon& f, int x, int y) {
+    Crayon(p, Qt::black, Qt::white);
+    p.drawPolygon(f);
+    d.X = x;
+    d.Y = y;
+  };
+  switch (n) {
+    case 1:  // double click: the pointer and two clicks
+      Pointeur(p, 0, 0);
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(6, -6, 14, 14, -60 * 16, 120 * 16);
+      p.drawArc(4, -10, 22, 22, -60 * 16, 120 * 16);
+      break;
+    case 2:  // help: the pointer and a question mark
+      Pointeur(p, 0, 0);
+      Pastille(p, 14, 0, 16, QColor(0, 102, 204), "?");
+      break;
+    case 3: fleche(FlecheBloc(Sens::Bas, 6, 1, 19, 30), 15, 30); break;
+    case 4: fleche(FlecheBloc(Sens::Haut, 6, 1, 19, 30), 15, 1); break;
+    case 5: fleche(FlecheDouble(true, 6, 1, 19, 30), 15, 15); break;
+    case 6: fleche(FlecheBloc(Sens::Droite, 1, 6, 30, 19), 30, 15); break;
+    case 7: fleche(FlecheBloc(Sens::Gauche, 1, 6, 30, 19), 1, 15); break;
+    case 8: fleche(FlecheDouble(false, 1, 6, 30, 19), 15, 15); break;
+    case 9:  // move a file: the pointer carrying a sheet
+      Pointeur(p, 0, 0);
+      Feuille(p, 14, 12, 14, 18);
+      break;
+    case 10: {  // file away: the pointer and a folder
+      Pointeur(p, 0, 0);
+      Crayon(p, Qt::black, QColor(255, 204, 51));
+      QPolygon dossier;
+      dossier << QPoint(11, 16) << QPoint(17, 16) << QPoint(19, 18) << QPoint(30, 18) << QPoint(30, 30)
+              << QPoint(11, 30);
+      p.drawPolygon(dossier);
+      p.drawLine(11, 21, 30, 21);
+      break;
+    }
+    case 11:  // delete a file: the pointer and a red cross
+      Pointeur(p, 0, 0);
+      p.setPen(QPen(Qt::black, 5));
+      p.drawLine(16, 16, 29, 29);
+      p.drawLine(29, 16, 16, 29);
+      p.setPen(QPen(QColor(220, 0, 0), 3));
+      p.drawLine(16, 16, 29, 29);
+      p.drawLine(29, 16, 16, 29);
+      break;
+    case 12:  // absence, lateness, exclusion: a cross-hair and a lettered badge
+    case 13:
+    case 14: {
+      Viseur(p, 8, 8);
+      static const QColor kFonds[] = {QColor(200, 0, 0), QColor(230, 120, 0), QColor(90, 0, 140)};
+      static const char* const kLettres[] = {"A", "R", "E"};
+      Pastille(p, 14, 14, 17, kFonds[n - 12], kLettres[n - 12]);
+      d.X = 8;
+      d.Y = 8;
+      break;
+    }
+    default: break;
+  }
+  p.end();
+  return d;
+}
+
+// The small pictures of lists and grids, 16 x 16.
+QImage DessinerPetiteImage(const std::string& aNom) {
+  QImage img = Fond(16, 16);
+  QPainter p(&img);
+  const QColor kVert(0, 150, 0), kRouge(200, 0, 0), kBleu(0, 70, 180);
+  auto pleine = [&](const QPolygon& f, QColor c) {
+    Crayon(p, Qt::black, c);
+    p.drawPolygon(f);
+  };
+  auto plus = [&](int x, int y, QColor c) {  // a plus sign of 7 x 7 at (x, y)
+    Crayon(p, c, c);
+    p.drawRect(x + 2, y, 2, 6);
+    p.drawRect(x, y + 2, 6, 2);
+  };
+  if (aNom == "FLECHEHAUTSELEC") {
+    pleine(QPolygon() << QPoint(8, 3) << QPoint(14, 11) << QPoint(2, 11), kBleu);
+  } else if (aNom == "FLECHEBASSELEC") {
+    pleine(QPolygon() << QPoint(2, 4) << QPoint(14, 4) << QPoint(8, 12), kBleu);
+  } else if (aNom == "CREATIONGAUCHE") {
+    pleine(QPolygon() << QPoint(1, 8) << QPoint(6, 3) << QPoint(6, 13), kBleu);
+    Feuille(p, 7, 1, 8, 14, false);
+    plus(8, 7, kVert);
+  } else if (aNom == "CREATIONDROITE") {
+    Feuille(p, 1, 1, 8, 14, false);
+    plus(2, 7, kVert);
+    pleine(QPolygon() << QPoint(14, 8) << QPoint(10, 3) << QPoint(10, 13), kBleu);
+  } else if (aNom == "CREATIONPLUS") {
+    Crayon(p, Qt::black, kVert);
+    p.drawRect(5, 1, 5, 13);
+    p.drawRect(1, 5, 13, 5);
+    Crayon(p, kVert, kVert);
+    p.drawRect(6, 2, 3, 11);
+    p.drawRect(2, 6, 11, 3);
+  } else if (aNom == "A_METTRE") {
+    pleine(FlecheBloc(Sens::Droite, 1, 2, 14, 12), kVert);
+  } else if (aNom == "A_ENLEVE") {
+    pleine(FlecheBloc(Sens::Gauche, 1, 2, 14, 12), kRouge);
+  } else if (aNom == "ENVELOPPE") {
+    Enveloppe(p, 1, 3, 14, 10, Qt::white);
+  } else if (aNom == "ENVOISMS") {
+    Crayon(p, Qt::black, QColor(64, 64, 64));
+    p.drawRoundedRect(4, 1, 8, 14, 2, 2);
+    Crayon(p, QColor(160, 210, 255), QColor(160, 210, 255));
+    p.drawRect(6, 3, 4, 5);
+    Crayon(p, Qt::white, Qt::white);
+    p.drawPoint(8, 12);
+  } else if (aNom == "ENVOICOURRIER") {
+    Enveloppe(p, 0, 1, 12, 9, QColor(255, 255, 204));
+    pleine(FlecheBloc(Sens::Droite, 6, 9, 10, 7), kVert);
+  } else {
+    return QImage();
+  }
+  p.end();
+  return img;
+}
+
 }  // namespace Ressources_detail
 
 
@@ -65,8 +298,12 @@ void ChargerCurseurs() {
     bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     for (int i = 0; i < 14; ++i) {
       std::shared_ptr<void> c;
-      if (gui) c = std::make_shared<QCursor>(Ressources_detail::FormesCurseurs[i]);
-      else c = std::make_shared<int>(i + 1);
+      if (gui) {
+        Ressources_detail::DessinCurseur d = Ressources_detail::DessinerCurseur(i + 1);
+        c = std::make_shared<QCursor>(QPixmap::fromImage(d.Image), d.X, d.Y);
+      } else {
+        c = std::make_shared<int>(i + 1);
+      }
       Screen().Cursors[i + 1] = c;
     }
   }
@@ -98,7 +335,8 @@ TBitmap ChargerBitmapRessource(const std::string& aNom) {
     img = Ressources_detail::Fond(38, 32);
     Ressources_detail::Sablier(img);
   } else {
-    return TBitmap();
+    img = Ressources_detail::DessinerPetiteImage(aNom);
+    if (img.isNull()) return TBitmap();
   }
   TBitmap b;
   b.Image() = img;

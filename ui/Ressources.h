@@ -6,7 +6,8 @@
 #include "platform/Graphics.h"
 
 // Loads the fourteen named cursors into Screen().Cursors (numbers 1 to 14)
-// when the use counter is 0, then raises the counter.
+// when the use counter is 0, then raises the counter. With a GUI each is a
+// QCursor of its own picture and hot spot; headless, its number.
 void ChargerCurseurs();
 // Lowers the counter; the next load after the last release loads them again.
 void LibererCurseurs();

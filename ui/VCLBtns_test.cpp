@@ -258,3 +258,27 @@ TEST_F(BoutonKal, GlyphCacheSharesListsBySize) {
   delete b;
   EXPECT_EQ(TButtonGlyph::NombreListesCache(), avant);
 }
+
+// Review picture: the button's states side by side on the usual face.
+TEST_F(BoutonKal, RevueDesEtatsSurLaFaceDesBoutons) {
+  fiche->SetColor(clBtnFace);
+  fiche->SetBounds(0, 0, 340, 44);
+  auto* normal = Bouton(10);
+  normal->SetCaption("Normal");
+  auto* enfonce = Bouton(90, 1);
+  enfonce->SetCaption("Enfonc\xE9");
+  enfonce->SetDown(true);
+  auto* defaut = Bouton(170);
+  defaut->SetCaption("D\xE9" "faut");
+  defaut->SetDefault(true);
+  auto* inactif = Bouton(250);
+  inactif->SetCaption("Inactif");
+  inactif->SetEnabled(false);
+  for (auto* b : {normal, enfonce, defaut, inactif}) b->SetWidth(70);
+  SauverPngSiDemande(fiche, "revue_boutons");
+
+  QImage img = CaptureControle(fiche);
+  EXPECT_EQ(PixelDe(img, 10, 10), clWhite) << "raised: light top-left";
+  EXPECT_EQ(PixelDe(img, 90, 10), clBlack) << "down: dark top-left";
+  EXPECT_EQ(PixelDe(img, 5, 5), ColorToRGB(clBtnFace));
+}

@@ -51,6 +51,7 @@ void TKalCustomPanel::SetBorderWidth(int v) {
 void TKalCustomPanel::SetBorderStyle(TBorderStyle b) {
   if (b == borderStyle_) return;
   borderStyle_ = b;
+  Realign();
   Invalidate();
 }
 
@@ -91,6 +92,17 @@ TColor TKalCustomPanel::CouleurFace() const {
   return color_;
 }
 
+void TKalCustomPanel::PeindreBordureSysteme(TCanvas& c, TRect& r) {
+  if (borderStyle_ != bsSingle) return;
+  c.Frame3D(r, clBtnShadow, clBtnHighlight, 1);
+  c.Frame3D(r, cl3DDkShadow, cl3DLight, 1);
+}
+
+void TKalCustomPanel::AlignControls(TControl* AControl, TRect& r) {
+  InflateRect(r, -LargeurBordureSysteme(), -LargeurBordureSysteme());
+  TCustomControl::AlignControls(AControl, r);
+}
+
 void TKalCustomPanel::PeindreLegende(TCanvas& c, TRect r) {
   c.Brush.Style = bsClear;
   c.Font = font_;
@@ -117,6 +129,7 @@ void TKalCustomPanel::Paint() {
     if (b == bvLowered) c.Frame3D(r, ombre, clair, bevelWidth_);
     else c.Frame3D(r, clair, ombre, bevelWidth_);
   };
+  PeindreBordureSysteme(c, r);
   biseau(bevelOuter_, outerLight_, outerShadow_);
   c.Frame3D(r, color_, color_, borderWidth_);
   biseau(bevelInner_, innerLight_, innerShadow_);
@@ -157,6 +170,7 @@ void TKalPanelOmbre::Paint() {
   TCanvas& c = Canvas();
   TRect r = Rect(0, 0, w_, h_);
   const int S = bevelWidth_;
+  PeindreBordureSysteme(c, r);
   TColor L = ColorToRGB(outerLight_), D = ColorToRGB(outerShadow_);
   int pasR = 0, pasV = 0, pasB = 0, diviseur = 1;
   if (S >= 2) {

@@ -37,6 +37,8 @@ class TKalCustomPanel : public TCustomControl {
   TNotifyEvent OnPreResize, OnPostResize;
 
   void Paint() override;
+  // Keeps the children off the system border (bsSingle).
+  void AlignControls(TControl* AControl, TRect& Rect) override;
   void Dispatch(TMessage& m) override;
   void SetEnabled(bool v) override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -48,6 +50,10 @@ class TKalCustomPanel : public TCustomControl {
   virtual void PostResize() { if (OnPostResize) OnPostResize(this); }
   // Face colour: DisabledColor while disabled (unless clNone), else Color.
   TColor CouleurFace() const;
+  // The system border of bsSingle, a sunken edge of LargeurBordureSysteme()
+  // pixels drawn around the whole panel; shrinks the rectangle.
+  int LargeurBordureSysteme() const { return borderStyle_ == bsSingle ? 2 : 0; }
+  void PeindreBordureSysteme(TCanvas& c, TRect& r);
   void PeindreLegende(TCanvas& c, TRect r);
   template <class T>
   void couleur(T& champ, T v) {

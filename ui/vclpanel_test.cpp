@@ -156,3 +156,66 @@ TEST_F(PanneauKal, ShadowIsGradedFromLightToDark) {
   enfant->SetAlign(alClient);
   EXPECT_EQ(enfant->BoundsRect(), Rect(3, 3, 97, 57));  // border 2 + shadow 1
 }
+
+TEST_F(PanneauKal, BordureSimpleDessineeEtEnfantsAEcart) {
+  auto* p = new TKalPanel(fiche);
+  p->SetParent(fiche);
+  p->SetBounds(10, 10, 100, 80);
+  p->SetColor(clAqua);
+  p->SetBevelOuter(bvNone);
+  p->SetBorderStyle(bsSingle);
+  // A sunken system edge of two pixels around the whole panel.
+  QImage img = CaptureControle(p);
+  EXPECT_EQ(PixelDe(img, 0, 0), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(PixelDe(img, 1, 1), ColorToRGB(cl3DDkShadow));
+  EXPECT_EQ(PixelDe(img, 99, 79), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(PixelDe(img, 98, 78), ColorToRGB(cl3DLight));
+  EXPECT_EQ(PixelDe(img, 2, 2), clAqua);
+
+  auto* enfant = new TKalPanel(fiche);
+  enfant->SetParent(p);
+  enfant->SetAlign(alClient);
+  EXPECT_EQ(enfant->BoundsRect(), Rect(2, 2, 98, 78));
+  p->SetBevelOuter(bvRaised);
+  EXPECT_EQ(enfant->BoundsRect(), Rect(3, 3, 97, 77));
+  p->SetBorderStyle(bsNone);
+  EXPECT_EQ(enfant->BoundsRect(), Rect(1, 1, 99, 79));
+
+  auto* o = new TKalPanelOmbre(fiche);
+  o->SetParent(fiche);
+  o->SetBounds(150, 10, 100, 60);
+  o->SetBorderStyle(bsSingle);
+  img = CaptureControle(o);
+  EXPECT_EQ(PixelDe(img, 0, 0), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(PixelDe(img, 99, 59), ColorToRGB(clBtnHighlight));
+  auto* e2 = new TKalPanel(fiche);
+  e2->SetParent(o);
+  e2->SetAlign(alClient);
+  EXPECT_EQ(e2->BoundsRect(), Rect(6, 6, 94, 54));  // edge 2 + border 2 + shadow 2
+}
+
+// Review picture: raised, lowered and shadowed panels on the usual face.
+TEST_F(PanneauKal, RevueDesPanneauxSurLaFaceDesBoutons) {
+  fiche->SetColor(clBtnFace);
+  fiche->SetBounds(0, 0, 330, 70);
+  auto* saillant = new TKalPanel(fiche);
+  saillant->SetParent(fiche);
+  saillant->SetBounds(10, 10, 95, 50);
+  saillant->SetCaption("Saillant");
+  auto* creux = new TKalPanel(fiche);
+  creux->SetParent(fiche);
+  creux->SetBounds(115, 10, 95, 50);
+  creux->SetBevelOuter(bvLowered);
+  creux->SetCaption("Creux");
+  auto* ombre = new TKalPanelOmbre(fiche);
+  ombre->SetParent(fiche);
+  ombre->SetBounds(220, 10, 95, 50);
+  ombre->SetCaption("Ombr\xE9");
+  SauverPngSiDemande(fiche, "revue_panneaux");
+
+  QImage img = CaptureControle(fiche);
+  EXPECT_EQ(PixelDe(img, 10, 10), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(PixelDe(img, 115, 10), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(PixelDe(img, 314, 59), ColorToRGB(clBtnShadow)) << "shadow at the bottom-right";
+  EXPECT_EQ(PixelDe(img, 221, 11), ColorToRGB(clBtnFace)) << "the corner shows the face";
+}

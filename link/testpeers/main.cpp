@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::string relaisVers;
   int32_t tailleStream = 20000;
   std::vector<TIdentiteTest> identites;
-  TVersionHost version{8, 0, 1, 4};
+  TVersionHost version = VersionHostProduit();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto valeur = [&]() -> std::string {

@@ -2,10 +2,26 @@
 
 #include <QStringList>
 
+#include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
 
 bool AttendreCondition(const std::function<bool()>& aCondition, int aDelaiMs) {
   return TBoucleEvenements::Instance().AttendreQue(aCondition, aDelaiMs) == TBoucleEvenements::TResultatAttente::Condition;
+}
+
+uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse) {
+  char tampon[256] = {};
+  uint32_t taille = 0;
+  uint8_t r = aClient.RequeteAuServeur(TServeurTest::CodeEcho, 0, static_cast<uint32_t>(aTexte.size()), aTexte.data(), false, tampon,
+                                       sizeof tampon, &taille);
+  aReponse.assign(tampon, taille);
+  return r;
+}
+
+int32_t IdentVuParServeur(TKoClient& aClient) {
+  uint8_t r[4] = {};
+  if (aClient.RequeteAuServeur(TServeurTest::CodeIdent, 0, 0, nullptr, false, r, 4) != 1) return -1;
+  return static_cast<int32_t>(LireUInt32LE(r));
 }
 
 TProcessusServeurTest::TProcessusServeurTest(const std::string& aExecutable, const std::vector<std::string>& aArguments) {
@@ -61,13 +77,23 @@ bool TClientTest::TraiterReponseAuthentification(int32_t aIdent, const uint8_t* 
   return TKoClientDonnees::TraiterReponseAuthentification(aIdent, aDonnees, aTaille);
 }
 
+bool TClientTest::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  avis.push_back({'M', aDonnees[0], aDonnees[1] != 0});
+  return TKoClientDonnees::TraiterModeExclusifModifie(aIdent, aDonnees, aTaille);
+}
+
+bool TClientTest::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  avis.push_back({'V', aDonnees[0], aDonnees[1] != 0});
+  return TKoClientDonnees::TraiterVerrouModeExclusifModifie(aIdent, aDonnees, aTaille);
+}
+
 bool TClientTest::Connecter(uint16_t aPort, const std::string& aCode, const std::string& aLogin, const std::string& aMotDePasse,
                             int32_t aStatut) {
   StatutDemande = aStatut;
-  GetCommunicationTcp()->adresseDistante = "127.0.0.1";
-  SetPortTcpDistant(std::to_string(aPort));
+  loginRecu = false;
+  DefinirServeur("127.0.0.1", std::to_string(aPort));
   SurCommunicationPrete = [this, aCode, aLogin, aMotDePasse](TKoClientServeur*, int32_t) {
-    Identifier(0, aCode, "", aLogin, aMotDePasse);
+    Identifier(0, {aCode, aLogin, aMotDePasse, ""});
   };
   if (!Activer(CommunicationTcp)) return false;
   return AttendreCondition([this] { return loginRecu; }, 15000);
@@ -80,10 +106,9 @@ bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasse
   serveur.SetNomApplication("VESTRAL");
   AppliquerNiveauSecurite(serveur.ListeNoire, 1, true, false, false);
   client.StatutDemande = DemandeInvite;
-  client.GetCommunicationTcp()->adresseDistante = "127.0.0.1";
-  client.SetPortTcpDistant(std::to_string(aPortServeur));
+  client.DefinirServeur("127.0.0.1", std::to_string(aPortServeur));
   client.SurCommunicationPrete = [this, aMotDePasseSpr](TKoClientServeur*, int32_t aIdent) {
-    if (aIdent == client.GetIdentConnexion()) client.Identifier(0, "INV", "", "SPR", aMotDePasseSpr);
+    if (aIdent == client.GetIdentConnexion()) client.Identifier(0, TIdentiteLien::Relais(aMotDePasseSpr));
   };
   client.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) { loginOk = r == LoginOk && s <= AutoriseConsult; };
   if (!client.Activer(CommunicationTcp)) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QProcess>
+#include <compare>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,11 @@
 
 // Waits on the main loop until aCondition holds, at most aDelaiMs.
 bool AttendreCondition(const std::function<bool()>& aCondition, int aDelaiMs = 10000);
+
+// Requests to the stand-in: its echo (the result byte; the answer in aReponse),
+// and the ident it sees the client under (-1 on failure).
+uint8_t Echo(TKoClient& aClient, const std::string& aTexte, std::string& aReponse);
+int32_t IdentVuParServeur(TKoClient& aClient);
 
 class TProcessusServeurTest {
 public:
@@ -42,9 +48,20 @@ public:
   int deconnexions = 0;
   TypeModeDeconnexionApplicatif derniereCause = MDA_Aucun;
   std::array<uint8_t, 16> cleVue{};  // bytes 33..48 of the authentication answer received
+  // Exclusive-mode notices received, in order: 'M' mode or 'V' lock, scope, flag.
+  struct TAvis {
+    char genre;
+    uint8_t portee;
+    bool actif;
+    friend bool operator==(const TAvis&, const TAvis&) = default;
+    friend auto operator<=>(const TAvis&, const TAvis&) = default;
+  };
+  std::vector<TAvis> avis;
 
 protected:
   bool TraiterReponseAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
+  bool TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
 };
 
 // A relay pair logged in on the stand-in, its server half listening on a free port.

@@ -122,6 +122,11 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
     case CodeOrdre:
       t->EnvoyerOrdreModification(aParametre, aTaille);
       break;
+    case CodeMessage:
+      if (aTaille >= 9)
+        t->EnvoyerMessage({static_cast<int32_t>(LireUInt32LE(aParametre + 4)), aParametre[8]}, LireUInt32LE(aParametre), aParametre + 9,
+                          aTaille - 9);
+      break;
     case CodeDeconnecter: {
       t->RepondreRequete(adresse, reponse.data(), 1);
       int32_t ident = aIdent;
@@ -175,7 +180,7 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
   for (size_t i = 0; i < identites.size(); ++i) {
     std::vector<uint8_t> clair;
     const auto& id = identites[i];
-    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id.code, id.login), aDonnees, aTaille, clair) && clair.size() == 16) {
+    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id), aDonnees, aTaille, clair) && clair.size() == 16) {
       e->identite = static_cast<int>(i);
       std::memcpy(e->positions.data(), clair.data(), 16);
       break;
@@ -190,7 +195,7 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
     corps[36] = 0;
     Aleatoire(e->defi.data(), 16);
     std::vector<uint8_t> trame;
-    GetCommunicationTcp()->Cryptage().Chiffrer(ConstruireCleAuthentification(id.code, id.motDePasse, id.login, id.motDePasse2), e->defi.data(), 16, trame);
+    GetCommunicationTcp()->Cryptage().Chiffrer(ConstruireCleAuthentification(id), e->defi.data(), 16, trame);
     std::memcpy(corps.data() + 37, trame.data(), trame.size());
     c->codeUtilisateur = id.code;
     c->nomLogin = id.login;
@@ -211,7 +216,7 @@ bool TServeurTest::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t*
   bool admis = false;
   if (e->identite >= 0) {
     const auto& id = identites[static_cast<size_t>(e->identite)];
-    std::string cleAuth = ConstruireCleAuthentification(id.code, id.motDePasse, id.login, id.motDePasse2);
+    std::string cleAuth = ConstruireCleAuthentification(id);
     std::vector<uint8_t> clair;
     if (GetCommunicationTcp()->Cryptage().Dechiffrer(cleAuth, aDonnees, aTaille, clair) && clair.size() == 48) {
       admis = true;
@@ -255,6 +260,15 @@ bool TServeurTest::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const
   }
   t->ChangerModeExclusif(entrer, 1, aIdent);
   t->NotifierChangementConnexions(0);
+  return true;
+}
+
+bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (aCode != CM_CREER_UTILISATEUR || aTaille < 4) return true;
+  if (ChercherUtilisateurParCode(ShortString<3>::DepuisImage(aDonnees).Vue()))
+    GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdent, 0, 0);
+  else
+    GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdent, 1, prochainUtilisateur++);
   return true;
 }
 

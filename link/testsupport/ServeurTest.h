@@ -10,6 +10,7 @@
 //   CodeTraitementLong  announce a long operation (value = state) to every authorised connection
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
+//   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,7 @@
 
 #include "link/VclServeur.h"
 
-struct TIdentiteTest {
-  std::string code, login, motDePasse, motDePasse2;
-};
+using TIdentiteTest = TIdentiteLien;
 
 class TServeurTest : public TKoServeur {
 public:
@@ -33,6 +32,7 @@ public:
   static constexpr uint32_t CodeTraitementLong = 0x7E000006;
   static constexpr uint32_t CodeIdent = 0x7E000007;
   static constexpr uint32_t CodeConnexions = 0x7E000008;
+  static constexpr uint32_t CodeMessage = 0x7E000009;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
 
@@ -40,7 +40,7 @@ public:
   TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1);
 
   int32_t tailleStream = 20000;  // bytes of the stream served
-  TVersionHost versionHost{8, 0, 1, 4};  // announced in the host description
+  TVersionHost versionHost = VersionHostProduit();  // announced in the host description
   // Told of every disconnection a peer announces (ident, cause).
   std::function<void(int32_t, TypeModeDeconnexionApplicatif)> SurDeconnexionAnnoncee;
   std::vector<uint8_t> dernierStreamRecu;
@@ -53,10 +53,13 @@ protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+  // A user creation is answered (not applied): failed (0) for a code already in use, else 1 and a new ident.
+  bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
 
 private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
   std::vector<TIdentiteTest> identites;
+  int32_t prochainUtilisateur = 1000;
 };
 
 // Fills the process-wide user tables of the stand-in (groups, users, assignments).

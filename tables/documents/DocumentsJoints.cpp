@@ -12,6 +12,8 @@
 
 #include "core/KODirectory.h"
 #include "core/RepertoireApplication.h"
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
 #include "platform/DateTime.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
@@ -394,4 +396,29 @@ bool RetirerDocumentDeRelation(void*)
     SupprimerRelationDocumentJointTAF();
   UniteDocumentJoint.DepilerPosition();
   return false;
+}
+
+namespace DocumentsJoints_detail {
+bool OrdreDocumentJoint(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)
+{
+  return ExecuterOrdreDocumentJoint(aCode, aValeur, aTaille, aParametre);
+}
+// A piece may come without parameter (an empty piece); the handler checks the rest.
+constexpr TOrdreServeur Ordres[] = {
+    {CodeDocumentJointSansEffet, 0, &OrdreDocumentJoint},
+    {CodeMorceauDocumentJoint, 0, &OrdreDocumentJoint},
+};
+}  // namespace DocumentsJoints_detail
+
+void EnregistrerUniteDocumentsJoints()
+{
+  EnregistrerUnite("DocumentsJoints", [] {
+    EnregistrerUniteTable(UniteDocumentJoint);
+    EnregistrerUniteTable(UniteRelationDocumentJointTAF);
+    EnregistrerOrdresServeur(UniteDocumentJoint.Description().Module, DocumentsJoints_detail::Ordres);
+  }, [] {
+    LibererReceptionDocumentJoint();
+    DossierRelatifDocuments.clear();
+    DossierAbsoluDocuments.clear();
+  });
 }

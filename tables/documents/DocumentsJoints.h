@@ -81,3 +81,6 @@ uint32_t NombreRelationsDocument();
 // The current relation's document is deleted when this is its only relation,
 // else only the relation.
 bool RetirerDocumentDeRelation(void* aDonnees);
+
+// Unit: registers both tables and the family 0x94 orders; frees the reception buffer at shut-down.
+void EnregistrerUniteDocumentsJoints();

@@ -1,0 +1,46 @@
+#include "link/ConnexionLien.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <cstdlib>
+
+#include "platform/RegistreFichier.h"
+
+std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
+
+void AfficherMessageLien(const std::string& aTexte, int aDelaiMs) {
+  if (MessageLien) MessageLien(aTexte, aDelaiMs);
+}
+
+std::string SansBlancs(const std::string& aTexte) {
+  std::string s;
+  for (char c : aTexte)
+    if (c != ' ' && c != '\t') s += c;
+  return s;
+}
+
+int DelaiAttenteLongue() {
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(SectionReglagesLien, "DelaiAttenteLongue", v) == TRegistreFichier::TResultat::Ok &&
+      v.Type == TTypeValeurRegistre::Entier && v.Octets.size() == 4) {
+    uint32_t ms = static_cast<uint8_t>(v.Octets[0]) | static_cast<uint8_t>(v.Octets[1]) << 8 |
+                  static_cast<uint8_t>(v.Octets[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
+    if (ms > 0 && ms <= 0x7FFFFFFF) return static_cast<int>(ms);
+  }
+  return DelaiAttenteLongueParDefaut;
+}
+
+int ResoudrePort(const std::string& aPort, const char* aProtocole) {
+  std::string p = SansBlancs(aPort);
+  if (p.empty()) return -1;
+  bool numerique = true;
+  for (char c : p)
+    if (c < '0' || c > '9') numerique = false;
+  if (numerique) {
+    long v = std::strtol(p.c_str(), nullptr, 10);
+    return v >= 0 && v <= 65535 ? static_cast<int>(v) : -1;
+  }
+  struct servent* s = getservbyname(p.c_str(), aProtocole);
+  return s ? ntohs(static_cast<uint16_t>(s->s_port)) : -1;
+}

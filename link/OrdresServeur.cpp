@@ -1,0 +1,76 @@
+#include "link/OrdresServeur.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace OrdresServeur_detail {
+constexpr uint32_t MasqueFamille = 0x0FFF0000;
+
+// Families whose orders the server pushes with a closed list of codes: until
+// their table registers, an order of them is not done (false).
+constexpr uint32_t FamillesDeclarees[] = {0x00010000, 0x00020000, 0x00030000, 0x00040000, 0x00050000,
+                                          0x00060000, 0x00070000, 0x00090000, 0x000B0000, 0x00460000,
+                                          0x00720000, 0x00940000, 0x00960000, 0x00990000};
+
+uint32_t Famille(uint32_t aFamille) { return aFamille <= 0x0FFF ? aFamille << 16 : aFamille & MasqueFamille; }
+
+bool DeclareeAuDepart(uint32_t aFamille)
+{
+  return std::find(std::begin(FamillesDeclarees), std::end(FamillesDeclarees), aFamille) != std::end(FamillesDeclarees);
+}
+
+using TRegistre = std::map<uint32_t, std::vector<TOrdreServeur>>;
+
+TRegistre& Registre()
+{
+  static TRegistre r = [] {
+    TRegistre lDepart;
+    for (uint32_t f : FamillesDeclarees) lDepart[f];
+    return lDepart;
+  }();
+  return r;
+}
+}  // namespace OrdresServeur_detail
+
+void EnregistrerOrdresServeur(uint32_t aFamille, std::span<const TOrdreServeur> aOrdres)
+{
+  using namespace OrdresServeur_detail;
+  const uint32_t lFamille = Famille(aFamille);
+  std::vector<TOrdreServeur> lOrdres;
+  for (const TOrdreServeur& o : aOrdres)
+    if ((o.Code & MasqueFamille) == lFamille && o.Executer) lOrdres.push_back(o);
+  Registre()[lFamille] = std::move(lOrdres);
+}
+
+void DeclarerFamilleOrdresServeur(uint32_t aFamille) { EnregistrerOrdresServeur(aFamille, {}); }
+
+void RetirerOrdresServeur(uint32_t aFamille)
+{
+  using namespace OrdresServeur_detail;
+  const uint32_t lFamille = Famille(aFamille);
+  if (DeclareeAuDepart(lFamille))
+    Registre()[lFamille].clear();
+  else
+    Registre().erase(lFamille);
+}
+
+bool FamilleOrdresServeurEnregistree(uint32_t aFamille)
+{
+  using namespace OrdresServeur_detail;
+  return Registre().count(Famille(aFamille)) != 0;
+}
+
+bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre)
+{
+  using namespace OrdresServeur_detail;
+  const auto it = Registre().find(aCode & MasqueFamille);
+  if (it == Registre().end()) return true;
+  for (const TOrdreServeur& o : it->second) {
+    if (o.Code != aCode) continue;
+    const uint32_t lRecue = aParametre ? aTaille : 0;
+    if (lRecue < o.TailleMinimale) return false;
+    return o.Executer(aCode, aValeur, aParametre, lRecue);
+  }
+  return false;
+}

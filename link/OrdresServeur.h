@@ -1,0 +1,37 @@
+// Orders pushed by the main server, routed by family (code & 0x0FFF0000).
+// Each table unit (or base module) registers its family with the codes it
+// knows, the least parameter size of each, and their handlers; the dispatcher
+// checks the size once and calls the handler, so the program that receives
+// the orders names no table.
+//
+// Answers: a family nobody registered is answered as done (true). A
+// registered family answers false, reading nothing, for a code it does not
+// list or a parameter shorter than the code's minimum (a missing parameter
+// counts as empty). A declared family is registered with no code: every code
+// of it answers false until its table registers. The families the server
+// pushes with a closed code list start declared (see OrdresServeur.cpp).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+using TExecuterOrdreServeur = bool (*)(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
+
+struct TOrdreServeur {
+  uint32_t Code;
+  uint32_t TailleMinimale;  // bytes the handler reads at least
+  TExecuterOrdreServeur Executer;
+};
+
+// The family as code & 0x0FFF0000 (0x00720000) or as its module number (0x72).
+// The table is copied; codes of another family are ignored. A later
+// registration of the same family replaces the earlier one.
+void EnregistrerOrdresServeur(uint32_t aFamille, std::span<const TOrdreServeur> aOrdres);
+// Registers the family with no code (every order of it answers false).
+void DeclarerFamilleOrdresServeur(uint32_t aFamille);
+// Puts the family back as it was at start (declared or unregistered); for tests.
+void RetirerOrdresServeur(uint32_t aFamille);
+bool FamilleOrdresServeurEnregistree(uint32_t aFamille);
+
+bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre);

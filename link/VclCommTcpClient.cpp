@@ -1,0 +1,549 @@
+#include "link/VclCommTcp.h"
+
+#include <arpa/inet.h>
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "link/TypesMessages.h"
+#include "link/VclCommTcpOutils.h"
+#include "platform/BoucleEvenements.h"
+
+using namespace VclCommTcp_detail;
+
+// ---------------------------------------------------------------------------
+// TCommunicationTcpClient
+
+TCommunicationTcpClient::TCommunicationTcpClient() {
+  Enregistrer(
+      this, ER_TCPc,
+      {{CM_ENVOYER_INFOS_VERSION,
+        [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t t) {
+          if (!AccepterReponse(CM_ENVOYER_INFOS_VERSION)) return true;
+          if (t == 20) {
+            versionServeur = {LireUInt32LE(d + 4), LireUInt32LE(d + 8), LireUInt32LE(d + 12), LireUInt32LE(d + 16)};
+            ReponseOk();
+          } else {
+            ReponseEchec();
+          }
+          return true;
+        }},
+       {CM_ENVOYER_IDENT_CONNEXION,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
+          int32_t identLocal = LireEntier(d), identServeur = LireEntier(d + 4);
+          if (identLocal == 0) identConnexion = m.identConnexion;
+          if (SurIdentConnexion) SurIdentConnexion(identLocal, identServeur);
+          if (SurCommunicationPrete) SurCommunicationPrete(this, identServeur);
+          if (identLocal == 0) EnvoyerHostClient(AdresseConnexion(0));
+          if (identLocal == 0 && OnVerifierVersionServeur) {
+            TVersionHost v;
+            RecupererVersionServeur(v);
+            if (!OnVerifierVersionServeur(this, versionServeur)) Desactiver(MDA_VersionsIncompatibles, false);
+          }
+          return true;
+        }},
+       {CM_DEBUT_REQUETE,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+          if (SurDebutRequete) SurDebutRequete(this, m.identConnexion);
+          return true;
+        }},
+       {CM_FIN_REQUETE,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+          if (SurFinRequete) SurFinRequete(this, m.identConnexion);
+          return true;
+        }},
+       {CM_REPONDRE_ORDRE_UTIL,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
+          int32_t valeur = LireEntier(d + 1);
+          if (m.identConnexion == identConnexion || m.identConnexion == 0) {
+            if (AccepterReponse(CM_REPONDRE_ORDRE_UTIL)) {
+              valeurReponse = valeur;
+              if (d[0])
+                ReponseOk();
+              else
+                ReponseEchec();
+            }
+          }
+          if (SurReponseOrdre) SurReponseOrdre(m.identConnexion, d[0], valeur);
+          return true;
+        }},
+       {CM_REPONDRE_TRAITEMENT_LONG,
+        [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t t) {
+          if (!AccepterReponse(CM_REPONDRE_TRAITEMENT_LONG)) return true;
+          etatTraitementLong = t == 1 ? d[0] : 0;
+          if (t == 1)
+            ReponseOk();
+          else
+            ReponseEchec();
+          return true;
+        }},
+       {CM_TRAITEMENT_LONG_MODIFIE,
+        [this](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t t) {
+          if (t == 202 && SurTraitementLong) SurTraitementLong(this, d);
+          return true;
+        }},
+       {CM_REPONSE_HTTP_VIDE,
+        [](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return true; }}});
+}
+
+TCommunicationTcpClient::~TCommunicationTcpClient() {
+  if (actif) Fermer(MDA_Aucun);
+  ReponseEchec();
+}
+
+QTcpSocket* TCommunicationTcpClient::SocketActive() const { return modeConnexion == 0 ? socketClient : socketAccepte; }
+
+bool TCommunicationTcpClient::Connecte() const {
+  QTcpSocket* s = SocketActive();
+  return s && s->state() == QAbstractSocket::ConnectedState;
+}
+
+void TCommunicationTcpClient::Connecte(QTcpSocket* aSocket) {
+  CodeErreur = 0;
+  // Small frames leave at once (the option only holds on a connected socket).
+  aSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  IpServeur = aSocket->peerAddress().toString().toStdString();
+  if (SurConnexion) SurConnexion(this, identConnexion, 0);
+  RelancerMaintien();
+}
+
+void TCommunicationTcpClient::Lire(QPointer<QTcpSocket> aSocket) {
+  if (!aSocket || aSocket != SocketActive()) return;
+  if (LireSocket(aSocket, fileReception, chiffrementReception))
+    QTimer::singleShot(0, contexte, [this, aSocket] { Lire(aSocket); });
+}
+
+void TCommunicationTcpClient::BrancherLecture(QTcpSocket* aSocket) {
+  // Queued: handlers may wait on the loop, and a read queued before the loss
+  // of the link is still dispatched first.
+  QPointer<QTcpSocket> p(aSocket);
+  QObject::connect(
+      aSocket, &QTcpSocket::readyRead, contexte,
+      [this, p] { Lire(p); }, Qt::QueuedConnection);
+  QObject::connect(
+      aSocket, &QTcpSocket::disconnected, contexte,
+      [this, p] {
+        if (!p || p != SocketActive()) return;
+        if (p->bytesAvailable() > 0) LireSocket(p, fileReception, chiffrementReception);
+        Perdu(p);
+      },
+      Qt::QueuedConnection);
+}
+
+void TCommunicationTcpClient::Perdu(QTcpSocket* aSocket) {
+  if (aSocket != SocketActive()) return;
+  if (actif) {
+    Desactiver(MDA_Aucun, false);
+    if (SurDeconnexion) SurDeconnexion(this, identConnexion, 0);
+  }
+}
+
+bool TCommunicationTcpClient::Ouvrir() {
+  identConnexion = 0;
+  fileEnvoi.Vider();
+  fileReception.Vider();
+  chiffrementEnvoi = {};
+  chiffrementReception = {};
+  reponsesPerimees.Vider();
+  if (modeConnexion == 1) {
+    int port = ResoudrePort(portLocal, "tcp");
+    if (port < 0) return false;
+    socketEcoute = new QTcpServer(contexte);
+    QObject::connect(socketEcoute, &QTcpServer::newConnection, contexte, [this] {
+      while (QTcpSocket* s = socketEcoute->nextPendingConnection()) {
+        if (socketAccepte) {
+          // Only the first connection is the link; others are closed unread.
+          s->abort();
+          s->deleteLater();
+          continue;
+        }
+        socketAccepte = s;
+        BrancherLecture(s);
+        Connecte(s);
+      }
+    });
+    if (!socketEcoute->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+      delete socketEcoute;
+      socketEcoute = nullptr;
+      return false;
+    }
+    return TCommunicationTcp::Ouvrir();
+  }
+  if (modeConnexion != 0) return false;
+  int port = ResoudrePort(portDistant, "tcp");
+  if (port < 0) return false;
+  socketClient = new QTcpSocket(contexte);
+  QTcpSocket* s = socketClient;
+  QObject::connect(s, &QTcpSocket::connected, contexte, [this, s] { Connecte(s); });
+  BrancherLecture(s);
+  QObject::connect(
+      s, &QTcpSocket::errorOccurred, contexte,
+      [this, p = QPointer<QTcpSocket>(s)](QAbstractSocket::SocketError e) {
+        if (!p || p != SocketActive()) return;
+        ErreurSocket(p, static_cast<int>(e));
+        // A connection that never came up is lost as well.
+        if (p->state() != QAbstractSocket::ConnectedState) Perdu(p);
+      },
+      Qt::QueuedConnection);
+  std::string adresse = SansBlancs(adresseDistante);
+  QHostAddress ip;
+  if (ip.setAddress(QString::fromStdString(adresse)) && ip.protocol() == QAbstractSocket::IPv4Protocol)
+    s->connectToHost(ip, static_cast<quint16>(port));
+  else
+    s->connectToHost(QString::fromStdString(adresseDistante), static_cast<quint16>(port), QIODevice::ReadWrite,
+                     QAbstractSocket::IPv4Protocol);
+  return TCommunicationTcp::Ouvrir();
+}
+
+bool TCommunicationTcpClient::Fermer(TypeModeDeconnexionApplicatif aCause) {
+  TCommunicationTcp::Fermer(aCause);
+  chiffrementEnvoi = {};
+  chiffrementReception = {};
+  if (socketClient) FermerSocket(socketClient);
+  socketClient = nullptr;
+  if (socketAccepte) FermerSocket(socketAccepte);
+  socketAccepte = nullptr;
+  if (socketEcoute) {
+    socketEcoute->close();
+    socketEcoute->deleteLater();
+    socketEcoute = nullptr;
+  }
+  reponsesPerimees.Vider();
+  ReponseEchec();
+  return true;
+}
+
+void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, const uint8_t* aPaquet, uint32_t aTaille) {
+  if (aAdresse.mode != 2) return;
+  const uint8_t* envoye = nullptr;
+  uint32_t taille = 0;
+  if (!ChiffrerPaquet(aPaquet, aTaille, envoye, taille, chiffrementEnvoi)) return;
+  EnvoyerOctets(SocketActive(), envoye, taille);
+}
+
+bool TCommunicationTcpClient::TraiterEnvoyerHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
+                                                 const uint8_t* aDonnees, uint32_t aTaille) {
+  if (aTaille != TypeEnvoiHostServeur::Taille) return true;
+  TypeEnvoiHostServeur h;
+  h.Lire(aDonnees);
+  return RecevoirHostServeur(aAdresse.identConnexion, h);
+}
+
+bool TCommunicationTcpClient::TraiterDemanderHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
+                                                  const uint8_t*, uint32_t) {
+  EnvoyerHostClient(AdresseConnexion(aAdresse.identConnexion));
+  return true;
+}
+
+bool TCommunicationTcpClient::TraiterDeconnexion(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
+                                                 const uint8_t* aDonnees, uint32_t aTaille) {
+  if (aTaille == 16 && OnDeconnexionApplicatif) {
+    TDateTime parametre;
+    std::memcpy(&parametre, aDonnees + 8, 8);
+    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]), parametre);
+  }
+  distributionArretee = true;
+  return false;
+}
+
+bool TCommunicationTcpClient::DefinirModeExclusifConnexion(bool aActif, int32_t) {
+  return ChangerDrapeau(modeExclusifConnexion, aActif);
+}
+
+bool TCommunicationTcpClient::DefinirModeExclusif(bool aActif) {
+  return ChangerDrapeau(modeExclusif, aActif);
+}
+
+bool TCommunicationTcpClient::DefinirVerrou(bool aActif, int32_t) {
+  return ChangerDrapeau(verrouConnexion, aActif);
+}
+
+bool TCommunicationTcpClient::DefinirVerrouGlobal(bool aActif) {
+  return ChangerDrapeau(verrouModeExclusif, aActif);
+}
+
+void TCommunicationTcpClient::MaintenirConnexion() {
+  if (Connecte()) EnvoyerEntete(AdresseConnexion(0), 0);
+}
+
+bool TCommunicationTcpClient::LireChiffrements(int32_t, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) {
+  aEnvoi = chiffrementEnvoi;
+  aReception = chiffrementReception;
+  return true;
+}
+
+bool TCommunicationTcpClient::EcrireChiffrements(int32_t, const TypeChiffrementConnexion& aEnvoi,
+                                                 const TypeChiffrementConnexion& aReception) {
+  chiffrementEnvoi = aEnvoi;
+  chiffrementReception = aReception;
+  return true;
+}
+
+TFluxTransfert* TCommunicationTcpClient::FluxReception(int32_t, bool aCreer) {
+  if (aCreer) fluxReception = std::make_unique<TFluxTransfert>();
+  return fluxReception.get();
+}
+
+TFluxTransfert* TCommunicationTcpClient::FluxEnvoi(int32_t, bool aCreer) {
+  if (aCreer) fluxEnvoi = std::make_unique<TFluxTransfert>();
+  return fluxEnvoi.get();
+}
+
+void TCommunicationTcpClient::LibererFluxReception(int32_t) {
+  fluxReception.reset();
+  if (AccepterReponse(CM_SAUVER_STREAM)) ReponseOk();
+}
+
+void TCommunicationTcpClient::LibererFluxEnvoi(int32_t) {
+  fluxEnvoi.reset();
+  // A stream the server asked for (CM_SAUVER_STREAM) has been received in full.
+  if (AccepterReponse(CM_SAUVER_STREAM)) ReponseOk();
+}
+
+void TCommunicationTcpClient::DebutTransfert() {
+  transfertEnCours = true;
+  if (SurDebutTransfert) SurDebutTransfert();
+}
+
+void TCommunicationTcpClient::FinTransfert() {
+  finTransfertEnCours = true;
+  if (SurFinTransfert) SurFinTransfert();
+  finTransfertEnCours = false;
+  transfertEnCours = false;
+}
+
+void TCommunicationTcpClient::DemanderStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) {
+  if (aGenre == StreamBase) {
+    DebutTransfert();
+  } else if (finTransfertEnCours) {
+    // Wait until the buffered orders have been handed over.
+    TBoucleEvenements::Instance().AttendreQue([this] { return !finTransfertEnCours; }, delaiAttenteParDefaut,
+                                              [this] { return !actif; });
+  }
+  TCommunicationTcp::DemanderStream(aAdresse, aGenre);
+}
+
+bool TCommunicationTcpClient::AccepterReponse(uint32_t aCodeReponse) {
+  // The answer of a request whose wait has already given up.
+  if (reponsesPerimees.Consommer(aCodeReponse)) return false;
+  return !reponseRecue && codeAttendu == aCodeReponse;
+}
+
+void TCommunicationTcpClient::ReponseOk() {
+  reponseRecue = true;
+  reponseOk = true;
+}
+
+void TCommunicationTcpClient::ReponseEchec() {
+  reponseRecue = true;
+  reponseOk = false;
+}
+
+bool TCommunicationTcpClient::Attendre(int aDelai) {
+  int delai = aDelai > 0 ? aDelai : delaiAttenteParDefaut;
+  auto r = TBoucleEvenements::Instance().AttendreQue([this] { return reponseRecue; }, delai, [this] { return !actif; });
+  if (!reponseRecue) {
+    if (r == TBoucleEvenements::TResultatAttente::DelaiEcoule && actif) reponsesPerimees.Ajouter(codeAttendu, std::max(delai, DelaiAttenteLongue()));
+    ReponseEchec();
+  }
+  return reponseOk;
+}
+
+bool TCommunicationTcpClient::EnvoyerEnteteEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse,
+                                                      int aDelai) {
+  return EnvoyerMessageEtAttendre(aAdresse, aCode, aCodeReponse, aDelai, nullptr, 0);
+}
+
+bool TCommunicationTcpClient::EnvoyerMessageEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse,
+                                                       int aDelai, const void* aDonnees, uint32_t aTaille) {
+  if (!reponseRecue || !actif) return false;
+  reponseRecue = false;
+  reponseOk = false;
+  codeAttendu = aCodeReponse;
+  EnvoyerMessage(aAdresse, aCode, aDonnees, aTaille);
+  return Attendre(aDelai);
+}
+
+bool TCommunicationTcpClient::RecupererVersionServeur(TVersionHost& aVersion) {
+  if (versionServeur == TVersionHost{}) {
+    if (!EnvoyerEnteteEtAttendre(AdresseConnexion(0), CM_DEMANDER_INFOS_VERSION, CM_ENVOYER_INFOS_VERSION, 180000)) {
+      versionServeur = {};
+      return false;
+    }
+  }
+  aVersion = versionServeur;
+  return true;
+}
+
+void TCommunicationTcpClient::EnvoyerInfoClientConnecte(int32_t aIdent, const std::string& aTexte) {
+  uint8_t corps[101] = {};
+  ShortString<100>(aTexte).Ecrire(corps);
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_INFO_CLIENT_CONNECTE, corps, 101);
+}
+
+void TCommunicationTcpClient::DemanderIdentConnexion(int32_t aIdentLocal) {
+  uint8_t corps[4];
+  EcrireEntier(corps, aIdentLocal);
+  EnvoyerMessage(AdresseConnexion(0), CM_DEMANDER_IDENT_CONNEXION, corps, 4);
+}
+
+bool TCommunicationTcpClient::DemanderProfilsServeur() {
+  return EnvoyerEnteteEtAttendre(AdresseConnexion(0), CM_DEMANDER_PROFILS_SRV, CM_FIN_ENVOI_PROFILS_SRV, 0);
+}
+
+bool TCommunicationTcpClient::DemanderInfosUtilisateurs() {
+  return EnvoyerEnteteEtAttendre(AdresseConnexion(0), CM_DEMANDER_INFOS_UTILISATEURS, CM_FIN_ENVOI_INFOS_UTILISATEURS, 0);
+}
+
+bool TCommunicationTcpClient::EnvoyerOrdre(uint32_t aCode, const void* aDonnees, uint32_t aTaille, bool aSync, int32_t* aIdent) {
+  if (!aSync) {
+    EnvoyerMessage(AdresseConnexion(0), aCode, aDonnees, aTaille);
+    return true;
+  }
+  bool ok = EnvoyerMessageEtAttendre(AdresseConnexion(0), aCode, CM_REPONDRE_ORDRE_UTIL, 0, aDonnees, aTaille);
+  if (ok && aIdent) *aIdent = valeurReponse;
+  return ok;
+}
+
+bool TCommunicationTcpClient::EnvoyerOrdreIdent(uint32_t aCode, int32_t aIdent, bool aSync) {
+  uint8_t corps[4];
+  EcrireEntier(corps, aIdent);
+  return EnvoyerOrdre(aCode, corps, 4, aSync);
+}
+
+bool TCommunicationTcpClient::CreerUtilisateur(const std::string& aCode, int32_t& aIdent, bool aSync) {
+  uint8_t corps[4] = {};
+  ShortString<3>(aCode).Ecrire(corps);
+  return EnvoyerOrdre(CM_CREER_UTILISATEUR, corps, 4, aSync, &aIdent);
+}
+
+bool TCommunicationTcpClient::ModifierUtilisateur(const std::vector<uint8_t>& aUtilisateurCode, bool aSync) {
+  return EnvoyerOrdre(CM_MODIFIER_UTILISATEUR, aUtilisateurCode.data(), static_cast<uint32_t>(aUtilisateurCode.size()), aSync);
+}
+
+bool TCommunicationTcpClient::SupprimerUtilisateur(int32_t aIdent, bool aSync) {
+  return EnvoyerOrdreIdent(CM_SUPPRIMER_UTILISATEUR, aIdent, aSync);
+}
+
+bool TCommunicationTcpClient::CreerProfilUtilisateur(const uint8_t aDonnees[33], int32_t& aIdent, bool aSync) {
+  return EnvoyerOrdre(CM_CREER_PROFIL_UTIL, aDonnees, 33, aSync, &aIdent);
+}
+
+bool TCommunicationTcpClient::ModifierProfilUtilisateur(const std::vector<uint8_t>& aGroupeCode, bool aSync) {
+  return EnvoyerOrdre(CM_MODIFIER_PROFIL_UTIL, aGroupeCode.data(), static_cast<uint32_t>(aGroupeCode.size()), aSync);
+}
+
+bool TCommunicationTcpClient::SupprimerProfilUtilisateur(int32_t aIdent, bool aSync) {
+  return EnvoyerOrdreIdent(CM_SUPPRIMER_PROFIL_UTIL, aIdent, aSync);
+}
+
+bool TCommunicationTcpClient::CreerProfilServeur(const uint8_t* aProfil632, int32_t& aIdent, bool aSync) {
+  return EnvoyerOrdre(CM_CREER_PROFIL_SRV, aProfil632, 632, aSync, &aIdent);
+}
+
+bool TCommunicationTcpClient::ModifierProfilServeur(const uint8_t* aProfil632, bool aSync) {
+  return EnvoyerOrdre(CM_MODIFIER_PROFIL_SRV, aProfil632, 632, aSync);
+}
+
+bool TCommunicationTcpClient::SupprimerProfilServeur(int32_t aIdent, bool aSync) {
+  return EnvoyerOrdreIdent(CM_SUPPRIMER_PROFIL_SRV, aIdent, aSync);
+}
+
+bool TCommunicationTcpClient::CreerAffectation(const uint8_t* aAffectation16, int32_t& aIdent, bool aSync) {
+  return EnvoyerOrdre(CM_CREER_AFFECTATION_UTIL, aAffectation16, 16, aSync, &aIdent);
+}
+
+bool TCommunicationTcpClient::ModifierAffectation(const uint8_t* aAffectation16, bool aSync) {
+  return EnvoyerOrdre(CM_MODIFIER_AFFECTATION_UTIL, aAffectation16, 16, aSync);
+}
+
+bool TCommunicationTcpClient::SupprimerAffectation(int32_t aIdent, bool aSync) {
+  return EnvoyerOrdreIdent(CM_SUPPRIMER_AFFECTATION_UTIL, aIdent, aSync);
+}
+
+bool TCommunicationTcpClient::SauverStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) {
+  uint8_t g = aGenre;
+  return EnvoyerMessageEtAttendre(aAdresse, CM_SAUVER_STREAM, CM_SAUVER_STREAM, 0, &g, 1);
+}
+
+void TCommunicationTcpClient::DemanderLogin(int32_t aIdent, int32_t aValeur1, int32_t aValeur2) {
+  uint8_t corps[8];
+  EcrireEntier(corps, aValeur1);
+  EcrireEntier(corps + 4, aValeur2);
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_LOGIN, corps, 8);
+}
+
+void TCommunicationTcpClient::AnnulerLogin(int32_t aIdent) { EnvoyerEntete(AdresseConnexion(aIdent), CM_ANNULER_LOGIN); }
+
+void TCommunicationTcpClient::TransmettreDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_IDENTIFICATION, aDonnees, aTaille);
+}
+
+void TCommunicationTcpClient::EnvoyerDemandeIdentification(int32_t aIdent, const TIdentiteLien& aIdentite) {
+  // 16 distinct positions of 0..31, each with three random high bits.
+  std::vector<uint8_t> libres(32);
+  for (int i = 0; i < 32; ++i) libres[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 16; ++i) {
+    std::uniform_int_distribution<int> d(0, 31 - i);
+    int r = d(Alea());
+    uint8_t pos = libres[r];
+    libres.erase(libres.begin() + r);
+    positionsIdentification[i] = static_cast<uint8_t>(pos + (OctetAleatoire() & 0xE0));
+  }
+  std::vector<uint8_t> trame;
+  Cryptage().Chiffrer(ConstruireCleIdentification(aIdentite), positionsIdentification.data(), 16, trame);
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_IDENTIFICATION, trame.data(), static_cast<uint32_t>(trame.size()));
+}
+
+void TCommunicationTcpClient::TransmettreDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_AUTHENTIFICATION, aDonnees, aTaille);
+}
+
+void TCommunicationTcpClient::Disperser(const uint8_t aSource[16], uint8_t aBloc[32]) const {
+  for (int i = 0; i < 32; ++i) aBloc[i] = OctetAleatoire();
+  for (int i = 0; i < 16; ++i) aBloc[positionsIdentification[i] & 0x1F] = aSource[i];
+}
+
+void TCommunicationTcpClient::EnvoyerDemandeAuthentification(int32_t aIdent, const uint8_t aDefi[16], const TIdentiteLien& aIdentite) {
+  uint8_t clair[48];
+  Disperser(aDefi, clair);
+  for (int i = 0; i < 16; ++i) aleaAuthentification[i] = OctetAleatoire();
+  std::memcpy(clair + 32, aleaAuthentification.data(), 16);
+  std::vector<uint8_t> trame;
+  Cryptage().Chiffrer(ConstruireCleAuthentification(aIdentite), clair, 48, trame);
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_AUTHENTIFICATION, trame.data(), static_cast<uint32_t>(trame.size()));
+}
+
+void TCommunicationTcpClient::DemanderModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet, const std::string& aTexte) {
+  uint8_t corps[202] = {};
+  corps[0] = aOctet;
+  ShortString<200>(aTexte).Ecrire(corps + 1);
+  EnvoyerMessage(aAdresse, CM_DEMANDER_MODE_EXCLUSIF, corps, 202);
+}
+
+bool TCommunicationTcpClient::QuitterModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet1, uint8_t aOctet2, bool aSync) {
+  uint8_t corps[2] = {aOctet1, aOctet2};
+  if (!aSync) {
+    EnvoyerMessage(aAdresse, CM_QUITTER_MODE_EXCLUSIF, corps, 2);
+    return true;
+  }
+  return EnvoyerMessageEtAttendre(aAdresse, CM_QUITTER_MODE_EXCLUSIF, CM_REPONDRE_LIB_MODE_EXCLUSIF, 0, corps, 2);
+}
+
+bool TCommunicationTcpClient::EnvoyerTraitementLong(const AdresseMessage& aAdresse, uint8_t aEtat, const std::string& aTexte,
+                                                    bool aSync) {
+  uint8_t corps[202] = {};
+  corps[0] = aEtat;
+  ShortString<200>(aTexte).Ecrire(corps + 1);
+  if (!aSync) {
+    EnvoyerMessage(aAdresse, CM_ENVOYER_TRAITEMENT_LONG, corps, 202);
+    return true;
+  }
+  return EnvoyerMessageEtAttendre(aAdresse, CM_ENVOYER_TRAITEMENT_LONG, CM_REPONDRE_TRAITEMENT_LONG, 0, corps, 202);
+}

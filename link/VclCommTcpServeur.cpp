@@ -1,0 +1,674 @@
+#include "link/VclCommTcp.h"
+
+#include <arpa/inet.h>
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cstring>
+
+#include "link/TypesMessages.h"
+#include "link/VclCommTcpOutils.h"
+#include "platform/BoucleEvenements.h"
+
+using namespace VclCommTcp_detail;
+
+// ---------------------------------------------------------------------------
+// TCommunicationTcpServeur
+
+TCommunicationTcpServeur::TCommunicationTcpServeur() {
+  timerContacts = new QTimer(contexte);
+  QObject::connect(timerContacts, &QTimer::timeout, contexte, [this] { ContacterClients(); });
+  Enregistrer(
+      this, ER_TCPs,
+      {{CM_DEMANDER_INFOS_VERSION,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+          TVersionHost v = VersionApplication ? VersionApplication() : VersionHostProduit();
+          uint8_t corps[20] = {};
+          EcrireUInt32LE(corps + 4, v.majeure);
+          EcrireUInt32LE(corps + 8, v.mineure);
+          EcrireUInt32LE(corps + 12, v.release);
+          EcrireUInt32LE(corps + 16, v.build);
+          EnvoyerMessage(AdresseConnexion(m.identConnexion), CM_ENVOYER_INFOS_VERSION, corps, 20);
+          return true;
+        }},
+       {CM_DEMANDER_IDENT_CONNEXION,
+        [this](const sockaddr_in& a, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
+          int32_t parent = m.identConnexion;
+          auto c = std::make_shared<TypeConnexion>();
+          c->adresseDistante = a;
+          c->identConnexion = prochainIdent;
+          c->identParent = parent;
+          c->debut = Now();
+          c->directe = false;
+          c->motDePasse1 = std::make_unique<TMotDePasse>();
+          c->motDePasse2 = std::make_unique<TMotDePasse>();
+          if (connexions.count(c->identConnexion)) return true;
+          // It takes its carrier's profile, but stays not direct (no socket of its own, no kind test
+          // on its address) and has no kind until it describes itself: the carrier's kind could give
+          // a client behind a relay what only a relay may have.
+          if (PConnexion p = Connexion(parent)) c->identProfil = p->identProfil;
+          connexions[c->identConnexion] = c;
+          EnvoyerIdentConnexion(parent, LireEntier(d), c->identConnexion);
+          ++prochainIdent;
+          NotifierChangementConnexions(c->identProfil);
+          return true;
+        }},
+       {CM_ENVOYER_INFO_CLIENT_CONNECTE,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
+          if (TrouverIdent(m.identConnexion)) {
+            courante->infoClient.Lire(d);
+            ModifierConnexionCourante();
+          }
+          if (SurInfoClientConnecte) SurInfoClientConnecte(m.identConnexion, ShortString<100>::DepuisImage(d).Texte());
+          return true;
+        }},
+       {CM_ENVOYER_TRAITEMENT_LONG,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
+          if (!TrouverIdent(m.identConnexion)) return true;
+          AdresseMessage a = AdresseConnexion(m.identConnexion);
+          if (d[0] == etatTraitementLong) {
+            RepondreTraitementLong(a, 0);
+          } else {
+            etatTraitementLong = d[0];
+            RepondreTraitementLong(a, d[0]);
+            SignalerTraitementLong({m.identConnexion, 4}, ShortString<200>::DepuisImage(d + 1).Texte());
+          }
+          return true;
+        }},
+       {CM_SAUVER_STREAM,
+        [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
+          DemanderStream(AdresseConnexion(m.identConnexion), static_cast<TypeGenreStream>(d[0]));
+          return true;
+        }},
+       {CM_REQUETE_HTTP_VIDE, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+          if (Connexion(m.identConnexion)) RepondreRequeteHttpVide(m.identConnexion);
+          return true;
+        }}});
+}
+
+TCommunicationTcpServeur::~TCommunicationTcpServeur() {
+  if (actif) Fermer(MDA_Aucun);
+  for (auto& c : clientsAContacter)
+    if (c.socket) c.socket->deleteLater();
+}
+
+bool TCommunicationTcpServeur::Ouvrir() {
+  ViderConnexions();
+  int port = ResoudrePort(portLocal, "tcp");
+  if (port < 0) {
+    AfficherMessageLien("Impossible d'activer le serveur sur le port '" + portLocal +
+                        "'. V\xE9rifier votre configuration r\xE9seau ou essayer avec le n\xB0 de port correspondant.");
+    return false;
+  }
+  serveur = new QTcpServer(contexte);
+  QObject::connect(serveur, &QTcpServer::newConnection, contexte, [this] { Accepter(); });
+  if (!serveur->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+    delete serveur;
+    serveur = nullptr;
+    ViderConnexions();
+    AfficherMessageLien("Impossible d'activer le serveur sur le port " + portLocal +
+                        ". V\xE9rifier qu'il n'est pas d\xE9j\xE0 utilis\xE9 par une autre application.");
+    return false;
+  }
+  timerContacts->start(intervalleContacts);
+  return TCommunicationTcp::Ouvrir();
+}
+
+bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
+  TCommunicationTcp::Fermer(aCause);
+  timerContacts->stop();
+  ViderConnexions();
+  if (serveur) {
+    serveur->close();
+    serveur->deleteLater();
+    serveur = nullptr;
+  }
+  etatTraitementLong = 0;
+  return true;
+}
+
+uint16_t TCommunicationTcpServeur::PortEcoute() const { return serveur ? serveur->serverPort() : 0; }
+
+void TCommunicationTcpServeur::ViderConnexions() {
+  // Sub-connections first, then their carriers; no notification per record.
+  std::vector<PConnexion> tous;
+  for (auto& [i, c] : connexions) tous.push_back(c);
+  connexions.clear();
+  parSocket.clear();
+  courante.reset();
+  for (auto& c : tous) {
+    if (SurFinConnexion) SurFinConnexion(c->identConnexion, c->identConnexionServeur);
+    if (c->socket) FermerSocket(c->socket);
+    c->socket = nullptr;
+  }
+  for (auto& cc : clientsAContacter) {
+    cc.identConnexion = 0;
+    cc.enCours = false;
+  }
+}
+
+PConnexion TCommunicationTcpServeur::Connexion(int32_t aIdent) const {
+  auto it = connexions.find(aIdent);
+  return it == connexions.end() ? nullptr : it->second;
+}
+
+bool TCommunicationTcpServeur::TrouverIdent(int32_t aIdent) {
+  PConnexion c = Connexion(aIdent);
+  if (!c) return false;
+  courante = c;
+  return true;
+}
+
+bool TCommunicationTcpServeur::TrouverAdresse(const sockaddr_in& aAdresse) {
+  for (auto& [i, c] : connexions)
+    if (std::memcmp(&c->adresseDistante, &aAdresse, sizeof aAdresse) == 0) {
+      courante = c;
+      return true;
+    }
+  return false;
+}
+
+bool TCommunicationTcpServeur::TrouverSocket(QTcpSocket* aSocket) {
+  auto it = parSocket.find(aSocket);
+  if (it == parSocket.end()) return false;
+  return TrouverIdent(it->second) && courante->socket == aSocket;
+}
+
+bool TCommunicationTcpServeur::TrouverIdentServeur(int32_t aIdentServeur) {
+  for (auto& [i, c] : connexions)
+    if (c->identConnexionServeur == aIdentServeur) {
+      courante = c;
+      return true;
+    }
+  return false;
+}
+
+bool TCommunicationTcpServeur::ConnexionRacine(int32_t aIdent) {
+  PConnexion c = Connexion(aIdent);
+  // Bounded walk: a parent chain never loops back more than the table size.
+  for (size_t n = 0; c && c->identParent != c->identConnexion && n <= connexions.size(); ++n) c = Connexion(c->identParent);
+  if (!c || c->identParent != c->identConnexion) return false;
+  courante = c;
+  return true;
+}
+
+void TCommunicationTcpServeur::ModifierConnexionCourante() {
+  if (courante) NotifierChangementConnexions(courante->identProfil);
+}
+
+void TCommunicationTcpServeur::NotifierChangementConnexions(int32_t aProfil) {
+  RecalculerModeExclusif();
+  if (SurChangementClientsConnectes) SurChangementClientsConnectes(aProfil);
+}
+
+void TCommunicationTcpServeur::RecalculerModeExclusif() {
+  // Server-wide when an authorised connection holds it, or when the server above imposes it.
+  bool exclusif = modeExclusifAmont;
+  for (auto& [i, c] : connexions)
+    if (c->statut < 3 && c->modeExclusif) exclusif = true;
+  ChangerModeExclusif(exclusif, 0, 0);
+}
+
+PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse) {
+  auto c = std::make_shared<TypeConnexion>();
+  c->adresseDistante = aAdresse;
+  c->socket = aSocket;
+  c->identConnexion = c->identParent = prochainIdent;
+  c->debut = Now();
+  c->directe = true;
+  c->motDePasse1 = std::make_unique<TMotDePasse>();
+  c->motDePasse2 = std::make_unique<TMotDePasse>();
+  if (connexions.count(c->identConnexion)) {
+    if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, TexteAdresse(aAdresse), true, "");
+    return nullptr;
+  }
+  connexions[c->identConnexion] = c;
+  parSocket[aSocket] = c->identConnexion;
+  ++prochainIdent;
+  // Queued, as on the client side; the lookups go by the pointer value only.
+  QObject::connect(aSocket, &QTcpSocket::readyRead, contexte, [this, aSocket] { SurLectureSocket(aSocket); },
+                   Qt::QueuedConnection);
+  QObject::connect(
+      aSocket, &QTcpSocket::disconnected, contexte,
+      [this, aSocket] {
+        SurLectureSocket(aSocket);
+        SurDeconnexionSocket(aSocket);
+      },
+      Qt::QueuedConnection);
+  QObject::connect(
+      aSocket, &QTcpSocket::errorOccurred, contexte,
+      [this, aSocket](QAbstractSocket::SocketError e) {
+        if (!TrouverSocket(aSocket)) return;
+        ErreurSocket(aSocket, static_cast<int>(e));
+        if (aSocket->state() != QAbstractSocket::ConnectedState) SurDeconnexionSocket(aSocket);
+      },
+      Qt::QueuedConnection);
+  return c;
+}
+
+bool TCommunicationTcpServeur::AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif) {
+  courante = aConnexion;
+  std::string adresse = TexteAdresse(aConnexion->adresseDistante);
+  if (listeNoire && !listeNoire->EstAutorise(adresse)) {
+    FermerConnexionCourante(MDA_AdresseIpInterdite, 0);
+    return false;
+  }
+  if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, adresse, true, "");
+  int32_t ident = aConnexion->identConnexion;
+  if (SurConnexion) SurConnexion(this, ident, 0);
+  if (!Connexion(ident)) return false;
+  if (SurCommunicationPrete) SurCommunicationPrete(this, ident);
+  NotifierChangementConnexions(0);
+  if (aDiffuserExclusif && modeExclusif) DiffuserModeExclusif(AdresseConnexion(ident), 0, true);
+  return true;
+}
+
+void TCommunicationTcpServeur::Accepter() {
+  while (QTcpSocket* s = serveur->nextPendingConnection()) {
+    CodeErreur = 0;
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    s->setParent(contexte);
+    sockaddr_in adresse = AdresseSocket(s);
+    if (SurDemandeCreationInfosDistant && !SurDemandeCreationInfosDistant(this, adresse)) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
+    PConnexion c = NouvelleConnexion(s, adresse);
+    if (!c) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
+    AdmettreConnexion(c, true);
+  }
+}
+
+void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
+  if (!TrouverSocket(aSocket)) return;
+  // The record (and its queue) stays alive for the whole delivery even when a
+  // handler removes it from the table.
+  PConnexion c = courante;
+  if (LireSocket(aSocket, c->fileReception, c->chiffrementReception))
+    QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
+}
+
+void TCommunicationTcpServeur::SurDeconnexionSocket(QTcpSocket* aSocket) {
+  if (!TrouverSocket(aSocket)) return;
+  PConnexion c = courante;
+  int32_t ident = c->identConnexion, identServeur = c->identConnexionServeur;
+  SupprimerConnexion(c, true);
+  if (SurDeconnexion) SurDeconnexion(this, ident, identServeur);
+}
+
+void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, bool aNotifier) {
+  if (!connexions.count(aConnexion->identConnexion)) return;
+  std::vector<PConnexion> enfants;
+  for (auto& [i, c] : connexions)
+    if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion) enfants.push_back(c);
+  for (auto& e : enfants) SupprimerConnexion(e, false);
+  connexions.erase(aConnexion->identConnexion);
+  if (aConnexion->socket) {
+    parSocket.erase(aConnexion->socket);
+    QTcpSocket* s = aConnexion->socket;
+    aConnexion->socket = nullptr;
+    FermerSocket(s);
+    for (auto& cc : clientsAContacter)
+      if (cc.identConnexion == aConnexion->identConnexion) {
+        cc.identConnexion = 0;
+        cc.enCours = false;
+      }
+  }
+  if (courante == aConnexion) courante.reset();
+  if (SurFinConnexion) SurFinConnexion(aConnexion->identConnexion, aConnexion->identConnexionServeur);
+  if (aNotifier) NotifierChangementConnexions(aConnexion->identProfil);
+}
+
+void TCommunicationTcpServeur::SupprimerSousConnexion(int32_t aIdent) {
+  if (PConnexion c = Connexion(aIdent)) SupprimerConnexion(c, true);
+}
+
+void TCommunicationTcpServeur::FermerConnexionCourante(TypeModeDeconnexionApplicatif aCause, TDateTime aParametre) {
+  PConnexion c = courante;
+  if (!c) return;
+  if (aCause != MDA_Aucun) EnvoyerDeconnexion(AdresseConnexion(c->identConnexion), aCause, aParametre);
+  if (c->directe && c->socket) {
+    // The record goes when the socket is down; the queued bytes leave first.
+    QTcpSocket* s = c->socket;
+    QObject::disconnect(s, nullptr, contexte, nullptr);
+    QObject::connect(s, &QTcpSocket::disconnected, contexte, [this, s] { SurDeconnexionSocket(s); }, Qt::QueuedConnection);
+    QObject::connect(s, &QTcpSocket::readyRead, contexte, [s] { s->readAll(); });
+    s->disconnectFromHost();
+    if (s->state() == QAbstractSocket::UnconnectedState) {
+      QTimer::singleShot(0, contexte, [this, s] { SurDeconnexionSocket(s); });
+    } else {
+      QPointer<QTcpSocket> p(s);
+      QTimer::singleShot(delaiFermeture, contexte, [p] {
+        if (p) p->abort();
+      });
+    }
+  }
+}
+
+void TCommunicationTcpServeur::FermerConnexion(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {
+  if (TrouverIdent(aIdent)) FermerConnexionCourante(aCause, 0);
+}
+
+void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, const uint8_t* aPaquet, uint32_t aTaille) {
+  std::vector<PConnexion> cibles;
+  if (aAdresse.mode == 2) {
+    PConnexion sauve = courante;
+    if (ConnexionRacine(aAdresse.identConnexion)) cibles.push_back(courante);
+    courante = sauve;
+  } else if (aAdresse.mode <= 4) {
+    bool autorises = aAdresse.mode == 1 || aAdresse.mode == 4;
+    for (auto& [i, c] : connexions)
+      if (c->identParent == c->identConnexion && c->identConnexion != aAdresse.identConnexion && (!autorises || c->statut < 3))
+        cibles.push_back(c);
+  }
+  // A target that cannot be written to is skipped; the others still get the frame.
+  for (auto& c : cibles) {
+    if (!c->socket) continue;
+    if (c->chiffrementEnvoi.mode != 2) {
+      EnvoyerOctets(c->socket, aPaquet, aTaille);
+      continue;
+    }
+    if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) continue;
+    if (!c->chiffreur) c->chiffreur = std::make_shared<TClassCryptageClientServeur>();
+    std::vector<uint8_t>& trame = c->trameEnvoi;
+    c->chiffreur->Chiffrer(c->chiffrementEnvoi.cle, aPaquet, aTaille, trame);
+    const uint32_t f = static_cast<uint32_t>(trame.size());
+    trame.insert(trame.begin(), TailleEntetePaquet, 0);
+    trame[0] = VersionPaquet;
+    trame[1] = 2;
+    EcrireUInt32LE(trame.data() + 2, f);
+    EnvoyerOctets(c->socket, trame.data(), static_cast<uint32_t>(trame.size()));
+  }
+}
+
+bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
+                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+  if (aTaille != TypeEnvoiHostClient::Taille) return true;
+  PConnexion c = Connexion(aAdresse.identConnexion);
+  if (!c) return true;
+  courante = c;
+  TypeEnvoiHostClient h;
+  h.Lire(aDonnees);
+  bool admis = !c->directe;
+  if (!admis) {
+    std::string adresse = TexteAdresse(c->adresseDistante);
+    switch (h.genre) {
+      case GP_Client: admis = !listeNoire || listeNoire->EstClientAutorise(adresse); break;
+      case GP_ServeurHttp:
+      case GP_ServiceWeb: admis = !listeNoire || listeNoire->EstServeurWebAutorise(adresse); break;
+      case GP_Relais: admis = !listeNoire || listeNoire->EstRelaisAutorise(adresse); break;
+      default: admis = false; break;
+    }
+  }
+  bool resultat = true;
+  if (admis) {
+    c->genreClient = h.genre;
+    c->nomClient = h.nom.Texte();
+    c->versionClient = h.version;
+    ModifierConnexionCourante();
+    RecevoirHostClient(c->identConnexion, h);
+  } else {
+    FermerConnexion(c->identConnexion, MDA_AdresseIpInterditeACeTypeDeClient);
+    resultat = false;
+  }
+  if (c->directe && admis) EnvoyerHostServeur(AdresseConnexion(c->identConnexion));
+  return resultat;
+}
+
+bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t, const uint8_t*,
+                                                   uint32_t) {
+  EnvoyerHostServeur(AdresseConnexion(aAdresse.identConnexion));
+  return true;
+}
+
+bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
+                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+  bool connue = aAdresse.identConnexion != 0 || TrouverAdresse(aAdresseDistante);
+  if (connue && aTaille == 16 && OnDeconnexionApplicatif) {
+    TDateTime parametre;
+    std::memcpy(&parametre, aDonnees + 8, 8);
+    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]), parametre);
+  }
+  distributionArretee = true;
+  return false;
+}
+
+bool TCommunicationTcpServeur::DefinirModeExclusifConnexion(bool aActif, int32_t aIdent) {
+  PConnexion c = Connexion(aIdent);
+  if (!c || c->modeExclusif == aActif || verrouModeExclusif) return false;
+  c->modeExclusif = aActif;
+  return true;
+}
+
+bool TCommunicationTcpServeur::DefinirModeExclusif(bool aActif) {
+  if (modeExclusif == aActif || verrouModeExclusif) return false;
+  modeExclusif = aActif;
+  return true;
+}
+
+void TCommunicationTcpServeur::NotifierModeExclusif(bool aActif, int32_t aIdent) {
+  TCommunicationTcp::NotifierModeExclusif(aActif, aIdent);
+  // A connection's change may change the server-wide mode.
+  if (aIdent != 0) RecalculerModeExclusif();
+}
+
+void TCommunicationTcpServeur::DiffuserModeExclusif(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) {
+  if (!actif) return;
+  uint8_t corps[212] = {};
+  corps[0] = aPortee;
+  corps[1] = aActif ? 1 : 0;
+  corps[2] = validationDemandeur;
+  corps[3] = actionDemandeur;
+  EcrireEntier(corps + 4, identDemandeur);
+  infosDemandeur.Ecrire(corps + 8);
+  EnvoyerMessage(aAdresse, CM_MODE_EXCLUSIF_MODIFIE, corps, 212);
+}
+
+bool TCommunicationTcpServeur::DefinirVerrou(bool aActif, int32_t aIdent) {
+  bool change = false;
+  for (auto& [i, c] : connexions) {
+    if (c->statut < 3 && c->genreClient == GP_Client && (aIdent == 0 || c->identConnexion == aIdent) && c->verrou != aActif) {
+      c->verrou = aActif;
+      change = true;
+    }
+  }
+  RecalculerVerrou();
+  return change;
+}
+
+void TCommunicationTcpServeur::RecalculerVerrou() {
+  bool unVerrou = verrouAmont;
+  for (auto& [i, c] : connexions)
+    if (c->verrou) unVerrou = true;
+  // Through the change operation, so that every client hears of the server-wide lock.
+  ChangerVerrouModeExclusif(unVerrou, 0, 0);
+}
+
+bool TCommunicationTcpServeur::DefinirVerrouGlobal(bool aActif) {
+  if (verrouModeExclusif == aActif) return false;
+  verrouModeExclusif = aActif;
+  return true;
+}
+
+void TCommunicationTcpServeur::DiffuserVerrou(const AdresseMessage& aAdresse, uint8_t aPortee, bool aActif) {
+  uint8_t corps[2] = {aPortee, static_cast<uint8_t>(aActif ? 1 : 0)};
+  EnvoyerMessage(aAdresse, CM_VERROU_MODE_EXCLUSIF_MODIFIE, corps, 2);
+}
+
+bool TCommunicationTcpServeur::AutoriserRequete(int32_t aIdent, uint32_t aCode) {
+  PConnexion c = Connexion(aIdent);
+  if (!c) return false;
+  // A sub-connection travels under its carrier's cipher: its own descriptors
+  // say whether it finished authenticating.
+  if (c->chiffrementEnvoi.mode != 2 || c->chiffrementReception.mode != 2) return false;
+  return !SurTraitementRequeteAutorise || SurTraitementRequeteAutorise(aIdent, aCode);
+}
+
+bool TCommunicationTcpServeur::AutoriserAdresse(const sockaddr_in& aAdresse) {
+  if (!listeNoire) return true;
+  std::string adresse = TexteAdresse(aAdresse);
+  if (listeNoire->EstAutorise(adresse)) return true;
+  const TAdresseSuivie* suivie = listeNoire->Adresse(adresse);
+  FermerConnexionCourante(MDA_AdresseIpBlacklistee, suivie ? listeNoire->DureeAdresse : 0);
+  return false;
+}
+
+bool TCommunicationTcpServeur::LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) {
+  PConnexion c = Connexion(aIdent);
+  if (!c) return false;
+  aEnvoi = c->chiffrementEnvoi;
+  aReception = c->chiffrementReception;
+  return true;
+}
+
+bool TCommunicationTcpServeur::EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                                                  const TypeChiffrementConnexion& aReception) {
+  PConnexion c = Connexion(aIdent);
+  if (!c) return false;
+  c->chiffrementEnvoi = aEnvoi;
+  c->chiffrementReception = aReception;
+  return true;
+}
+
+TFluxTransfert* TCommunicationTcpServeur::FluxReception(int32_t aIdent, bool aCreer) {
+  PConnexion c = Connexion(aIdent);
+  if (!c) return nullptr;
+  if (aCreer) c->fluxReception = std::make_unique<TFluxTransfert>();
+  return c->fluxReception.get();
+}
+
+TFluxTransfert* TCommunicationTcpServeur::FluxEnvoi(int32_t aIdent, bool aCreer) {
+  PConnexion c = Connexion(aIdent);
+  if (!c) return nullptr;
+  if (aCreer) c->fluxEnvoi = std::make_unique<TFluxTransfert>();
+  return c->fluxEnvoi.get();
+}
+
+void TCommunicationTcpServeur::LibererFluxReception(int32_t aIdent) {
+  if (PConnexion c = Connexion(aIdent)) c->fluxReception.reset();
+}
+
+void TCommunicationTcpServeur::LibererFluxEnvoi(int32_t aIdent) {
+  if (PConnexion c = Connexion(aIdent)) c->fluxEnvoi.reset();
+}
+
+void TCommunicationTcpServeur::AjouterClientAContacter(const std::string& aAdresse, const std::string& aPort,
+                                                       const std::string& aDescription) {
+  TypeClientAContacter c;
+  c.adresse = aAdresse.substr(0, 60);
+  c.port = aPort.substr(0, 32);
+  c.description = aDescription.substr(0, 48);
+  clientsAContacter.push_back(c);
+  if (SurChangementClientsAContacter) SurChangementClientsAContacter();
+}
+
+void TCommunicationTcpServeur::AjouterClientAContacter(const uint8_t aEntree[143]) {
+  AjouterClientAContacter(ShortString<60>::DepuisImage(aEntree).Texte(), ShortString<32>::DepuisImage(aEntree + 61).Texte(),
+                          ShortString<48>::DepuisImage(aEntree + 94).Texte());
+}
+
+void TCommunicationTcpServeur::ContacterClients() {
+  bool lance = false;
+  for (size_t i = 0; i < clientsAContacter.size(); ++i) {
+    TypeClientAContacter& cc = clientsAContacter[i];
+    if (cc.identConnexion != 0 || cc.enCours) continue;
+    int port = ResoudrePort(cc.port, "tcp");
+    if (port < 0) continue;
+    QTcpSocket* s = new QTcpSocket(contexte);
+    cc.socket = s;
+    cc.enCours = true;
+    lance = true;
+    QObject::connect(s, &QTcpSocket::connected, contexte, [this, s, i] {
+      if (i >= clientsAContacter.size() || clientsAContacter[i].socket != s) return;
+      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      PConnexion c = NouvelleConnexion(s, AdresseSocket(s));
+      clientsAContacter[i].enCours = false;
+      if (c) {
+        clientsAContacter[i].identConnexion = c->identConnexion;
+        AdmettreConnexion(c, false);
+      }
+      if (SurChangementClientsAContacter) SurChangementClientsAContacter();
+    });
+    QObject::connect(s, &QTcpSocket::errorOccurred, contexte, [this, s, i](QAbstractSocket::SocketError) {
+      if (i < clientsAContacter.size() && clientsAContacter[i].socket == s && clientsAContacter[i].identConnexion == 0) {
+        clientsAContacter[i].enCours = false;
+        clientsAContacter[i].socket = nullptr;
+        s->deleteLater();
+      }
+    });
+    std::string adresse = SansBlancs(cc.adresse);
+    QHostAddress ip;
+    if (ip.setAddress(QString::fromStdString(adresse)) && ip.protocol() == QAbstractSocket::IPv4Protocol)
+      s->connectToHost(ip, static_cast<quint16>(port));
+    else
+      s->connectToHost(QString::fromStdString(cc.adresse), static_cast<quint16>(port));
+  }
+  if (lance && SurChangementClientsAContacter) SurChangementClientsAContacter();
+}
+
+void TCommunicationTcpServeur::RepondreLogin(int32_t aIdent, int16_t aValeur) {
+  uint8_t corps[2] = {static_cast<uint8_t>(aValeur & 0xFF), static_cast<uint8_t>((aValeur >> 8) & 0xFF)};
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_LOGIN, corps, 2);
+}
+
+void TCommunicationTcpServeur::RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille) {
+  if (!Connexion(aIdent)) return;
+  std::vector<uint8_t> corps(aDonnees, aDonnees + aTaille);
+  if (!aSousConnexion && !corps.empty()) corps[0] = 0;
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_IDENTIFICATION, corps.data(), aTaille);
+}
+
+void TCommunicationTcpServeur::RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille) {
+  if (!Connexion(aIdent)) return;
+  std::vector<uint8_t> corps(aDonnees, aDonnees + aTaille);
+  if (!aAvecCle && corps.size() >= 49)
+    for (int i = 33; i < 49; ++i) corps[i] = OctetAleatoire();
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_AUTHENTIFICATION, corps.data(), aTaille);
+}
+
+void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdent, int32_t aIdentLocal, int32_t aIdentNouveau) {
+  uint8_t corps[8];
+  EcrireEntier(corps, aIdentLocal);
+  EcrireEntier(corps + 4, aIdentNouveau);
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_IDENT_CONNEXION, corps, 8);
+}
+
+void TCommunicationTcpServeur::SignalerDebutRequete() { EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE); }
+void TCommunicationTcpServeur::SignalerFinRequete() { EnvoyerEntete({0, 1}, CM_FIN_REQUETE); }
+
+void TCommunicationTcpServeur::EnvoyerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) {
+  EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, aDonnees, aTaille);
+}
+
+void TCommunicationTcpServeur::EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous) {
+  EnvoyerMessage({0, static_cast<uint8_t>(aTous ? 0 : 1)}, CM_ENVOYER_ORDRE_MODIF_UTIL, aDonnees, aTaille);
+}
+
+void TCommunicationTcpServeur::RepondreTraitementLong(const AdresseMessage& aAdresse, uint8_t aOctet) {
+  EnvoyerMessage(aAdresse, CM_REPONDRE_TRAITEMENT_LONG, &aOctet, 1);
+}
+
+void TCommunicationTcpServeur::SignalerTraitementLong(const AdresseMessage& aAdresse, const std::string& aTexte) {
+  uint8_t corps[202] = {};
+  corps[0] = etatTraitementLong;
+  ShortString<200>(aTexte).Ecrire(corps + 1);
+  EnvoyerMessage({aAdresse.identConnexion, 4}, CM_TRAITEMENT_LONG_MODIFIE, corps, 202);
+}
+
+void TCommunicationTcpServeur::RepondreDemandeModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet) {
+  EnvoyerMessage(aAdresse, CM_REPONDRE_DEM_MODE_EXCLUSIF, &aOctet, 1);
+}
+
+void TCommunicationTcpServeur::RepondreLiberationModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet) {
+  EnvoyerMessage(aAdresse, CM_REPONDRE_LIB_MODE_EXCLUSIF, &aOctet, 1);
+}
+
+void TCommunicationTcpServeur::RepondreRequeteHttpVide(int32_t aIdent) { EnvoyerEntete(AdresseConnexion(aIdent), CM_REPONSE_HTTP_VIDE); }

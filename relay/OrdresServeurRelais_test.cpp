@@ -1,0 +1,132 @@
+// Orders the main server pushes to the relay, through the registry the
+// relay's units fill (the program's own list of table and base units).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "base/UnitesBase.h"
+#include "core/RepertoireApplication.h"
+#include "store/Xi.h"
+#include "tables/documents/DocumentsJoints.h"
+#include "link/CodeTraitement.h"
+#include "link/OrdresServeur.h"
+#include "platform/Unites.h"
+#include "tables/ParametresBase.h"
+#include "tables/UnitesTables.h"
+
+namespace OrdresServeurRelais_test_detail {
+class OrdresServeurRelais : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    EnregistrerUnitesTables();
+    EnregistrerUnitesBase();
+    InitialiserUnites();
+  }
+};
+}  // namespace OrdresServeurRelais_test_detail
+using OrdresServeurRelais_test_detail::OrdresServeurRelais;
+
+TEST_F(OrdresServeurRelais, FamillesEtCodes)
+{
+  struct Cas {
+    uint32_t code;
+    bool attendu;
+  };
+  const Cas cas[] = {
+      {0x80500000, true},   // family nobody registered
+      {0x80720003, true},   // internet category image: acknowledged
+      {0x80720004, false},
+      {0x80990500, true},   // publication on another site
+      {0x80990400, false},
+      {0x80460202, false},  // courses: no table in this program
+      {0x80070100, false},
+      {0x80090100, false},
+      {0x80940100, false},
+      {0x80960100, false},
+      {0x80010000, false},  // base parameter without its image
+      {0x80010099, false},  // base parameter family, unknown code
+  };
+  for (const Cas& c : cas) EXPECT_EQ(ExecuterOrdreServeur(c.code, 0, 0, nullptr), c.attendu) << std::hex << c.code;
+}
+
+TEST_F(OrdresServeurRelais, ParametreDeBaseAppliqueSiLImageEstComplete)
+{
+  PremierJourDeLaSemaine = 2;
+  const int32_t lJour = 1;
+  uint8_t p[4];
+  std::memcpy(p, &lJour, 4);
+  EXPECT_FALSE(ExecuterOrdreServeur(CM_MODIFIER_PREMIERJOURDELASEMAINE, 0, 3, p));
+  EXPECT_EQ(PremierJourDeLaSemaine, 2);
+  EXPECT_TRUE(ExecuterOrdreServeur(CM_MODIFIER_PREMIERJOURDELASEMAINE, 0, 4, p));
+  EXPECT_EQ(PremierJourDeLaSemaine, 1);
+  PremierJourDeLaSemaine = 2;
+}
+
+TEST_F(OrdresServeurRelais, CompteursDeLaBaseOuverte)
+{
+  BaseCourante = 1;
+  CompteursArticles[1].fill(3);
+  const TypeBlocCompteurs lAvant = CompteursArticles[1];
+  const TypeBlocCompteurs lSlot0 = CompteursArticles[0];
+  std::vector<uint8_t> p(592);
+  p[0] = 7;
+  p[588] = 0x01;
+  p[591] = 0x80;
+  // A short parameter, a missing one or another code changes nothing.
+  EXPECT_FALSE(ExecuterOrdreServeur(0x800B0000, 0, 591, p.data()));
+  EXPECT_FALSE(ExecuterOrdreServeur(0x800B0000, 0, 592, nullptr));
+  EXPECT_FALSE(ExecuterOrdreServeur(0x800B0001, 0, 592, p.data()));
+  EXPECT_EQ(CompteursArticles[1], lAvant);
+  EXPECT_TRUE(ExecuterOrdreServeur(0x800B0000, 0, 592, p.data()));
+  EXPECT_EQ(CompteursArticles[1][0], 7);
+  EXPECT_EQ(CompteursArticles[1][1], 0);
+  EXPECT_EQ(CompteursArticles[1][147], int32_t(0x80000001u));
+  EXPECT_EQ(CompteursArticles[0], lSlot0);  // the other slots keep theirs
+  CompteursArticles[1].fill(0);
+  BaseCourante = 0;
+}
+
+// Attached-document pieces: ignored while the relay holds no document table;
+// with one, the pieces give the file under the program's folder.
+TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint)
+{
+  auto Morceau = [](int64_t aPosition, int32_t aLongueur, char aOctet) {
+    std::vector<uint8_t> p(16 + static_cast<size_t>(aLongueur), static_cast<uint8_t>(aOctet));
+    std::memcpy(p.data(), &aPosition, 8);
+    std::memcpy(p.data() + 8, &aLongueur, 4);
+    return p;
+  };
+  auto p = Morceau(0, 3, 'a');
+  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
+  EXPECT_FALSE(TrouverDocumentJoint(4));
+
+  NumerosBase[0] = static_cast<uint16_t>(50000 + getpid() % 10000);
+  UniteDocumentJoint.CreerTable();
+  std::vector<uint8_t> e(DispositionDocumentJoint::TailleEnregistrement, 0);
+  const uint32_t lIdent = 4;
+  const int64_t lTaille = 5;
+  std::memcpy(e.data() + 4, &lIdent, 4);
+  e[DispositionDocumentJoint::Genre] = 1;
+  e[DispositionDocumentJoint::NomStocke] = 1;
+  e[DispositionDocumentJoint::NomStocke + 1] = 'x';
+  std::memcpy(e.data() + DispositionDocumentJoint::Taille, &lTaille, 8);
+  std::memcpy(UniteDocumentJoint.Enregistrement(), e.data(), e.size());
+  XiInserer(UniteDocumentJoint.Enregistrement());
+  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
+  ASSERT_TRUE(TrouverDocumentJoint(4));
+  EXPECT_EQ(UniteDocumentJoint.Octet(DispositionDocumentJoint::Etat), EtatDocumentEnReception);
+  p = Morceau(3, 2, 'b');
+  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
+  ASSERT_TRUE(TrouverDocumentJoint(4));
+  EXPECT_EQ(UniteDocumentJoint.Octet(DispositionDocumentJoint::Etat), EtatDocumentComplet);
+  const std::string lDossier = RepertoireApplication() + "DocJoint/" + std::to_string(NumerosBase[0]) + "/";
+  EXPECT_EQ(std::filesystem::file_size(lDossier + "0/x"), 5u);
+  std::filesystem::remove_all(lDossier);
+  UniteDocumentJoint.LibererTable();
+  NumerosBase[0] = 0;
+}

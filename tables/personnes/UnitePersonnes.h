@@ -1,0 +1,4 @@
+// Unit of the people tables (and the references they link): registers their table units.
+#pragma once
+
+void EnregistrerUniteTablesPersonnes();
