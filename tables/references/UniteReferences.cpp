@@ -1,6 +1,7 @@
 #include "tables/references/UniteReferences.h"
 
 #include "platform/Unites.h"
+#include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/TextesHoraires.h"
 #include "tables/references/VersionProduit.h"
@@ -8,7 +9,9 @@
 void EnregistrerUniteTablesReferences()
 {
   EnregistrerUnite("TablesReferences", [] {
-    for (TUniteTable* u : {&UniteEnumeration, &UniteTexteDouble}) EnregistrerUniteTable(*u);
+    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEnumeration), &UniteTexteDouble,
+                           static_cast<TUniteTable*>(&UniteFamilleGenerique), static_cast<TUniteTable*>(&UniteAppreciationGenerique)})
+      EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
     InitialiserEnregistrementListes();
