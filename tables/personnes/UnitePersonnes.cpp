@@ -5,6 +5,7 @@
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/personnes/Responsables.h"
@@ -17,7 +18,7 @@ void EnregistrerUniteTablesPersonnes()
                            &UniteBulletin, static_cast<TUniteTable*>(&UniteClasse), static_cast<TUniteTable*>(&UniteEleve),
                            &UniteMaitreDeStage, &UniteEntreprise, static_cast<TUniteTable*>(&UniteProfesseur),
                            &UniteInternetRelationEvenementProfesseur, &UniteAutorisationProfesseur, &UniteResponsable,
-                           &UniteTelephoneEleve})
+                           &UniteTelephoneEleve, &UniteInfosProfesseur, &UniteBasesProfesseurs})
       EnregistrerUniteTable(*u);
   }, nullptr);
 }

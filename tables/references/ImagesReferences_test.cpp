@@ -2,6 +2,8 @@
 // image, the section is ident-ordered images, and the image reads back.
 #include <gtest/gtest.h>
 
+#include "tables/documents/DocumentsJoints.h"
+#include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Enumerations.h"
@@ -56,6 +58,53 @@ std::vector<CasImage> Cas()
     c.push_back({&UniteAppreciationGenerique, e,
                  TImage(272).U32(0, 9).U8(4, 1).U32(8, 9).Texte(12, std::string(255, 'T')).U32(268, 500).Octets});
   }
+  {
+    // Coded values: their full 36/16/36 characters whatever the stored length.
+    namespace D = DispositionInfosProfesseur;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::EMail, "prof@ecole.fr");
+    e[D::AccepteEMail] = 1;
+    EcrireTexte(e, D::Login, std::string(36, 'L'));
+    EcrireTexte(e, D::MotDePasse, "abc");
+    e[D::MotDePasse + 5] = 'z';  // beyond the stored length: travels as it stands
+    e[D::MasquerMotDePasse] = 1;
+    EcrireTexte(e, D::Adresse, std::string(55, 'A'));
+    EcrireTexte(e, D::CodePostal, "75001");
+    EcrireTexte(e, D::Ville, "Paris");
+    EcrireTexte(e, D::TelFixe, "0102030405");
+    EcrireTexte(e, D::TelPort, "0602030405");
+    e[D::AccepteSMS] = 1;
+    EcrireTexte(e, D::NUMEN, "12E3456789ABC");
+    EcrireTexte(e, D::ParametresInternet, std::string(255, 'P'));
+    EcrireTexte(e, D::LoginENT, "ent");
+    TImage i(564);
+    i.U32(0, 9).Texte(4, "prof@ecole.fr").U8(55, 1).Remplir(60, 36, 'L').U8(96, 'a').U8(97, 'b').U8(98, 'c');
+    i.U8(100, 'z').U8(112, 1).Texte(113, std::string(55, 'A')).Texte(169, "75001").Texte(180, "Paris");
+    i.Texte(211, "0102030405").Texte(232, "0602030405").U8(253, 1).Texte(254, "12E3456789ABC");
+    i.Texte(271, std::string(255, 'P')).U8(527, 'e').U8(528, 'n').U8(529, 't');
+    c.push_back({&UniteInfosProfesseur, e, i.Octets});
+  }
+  {
+    namespace D = DispositionBasesProfesseurs;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Professeur, 1);
+    EcrireU32(e, D::Valeur, 0xA1B2C3D4);
+    e[D::Drapeau] = 1;
+    for (int k = 0; k < 24; ++k) e[D::Valeurs1 + k] = static_cast<uint8_t>(k + 1), e[D::Valeurs2 + k] = static_cast<uint8_t>(0x80 + k);
+    EcrireTexte(e, D::Texte1, std::string(30, 'x'));
+    EcrireTexte(e, D::Texte2, "copie");
+    TImage i(128);
+    i.U32(0, 9).U32(4, 500).U32(8, 0xA1B2C3D4).U8(12, 1).Texte(40, std::string(30, 'x')).Texte(96, "copie");
+    for (int k = 0; k < 24; ++k) i.U8(16 + k, static_cast<uint8_t>(k + 1)).U8(72 + k, static_cast<uint8_t>(0x80 + k));
+    c.push_back({&UniteBasesProfesseurs, e, i.Octets});
+  }
+  {
+    // Links to homework and lesson-log entries are 0 while those tables are not in this program.
+    namespace D = DispositionRelationDocumentJointTAF;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Document, 1);
+    c.push_back({&UniteRelationDocumentJointTAF, e, TImage(16).U32(0, 9).U32(4, 21).Octets});
+  }
   return c;
 }
 
@@ -68,6 +117,8 @@ protected:
     InsererEnregistrement(UniteProfesseur, 500, std::vector<uint8_t>(DispositionProfesseur::Taille, 0));
     UniteFamilleGenerique.CreerTable();
     InsererEnregistrement(UniteFamilleGenerique, 9, std::vector<uint8_t>(DispositionFamilleGenerique::Taille, 0));
+    UniteDocumentJoint.CreerTable();
+    InsererEnregistrement(UniteDocumentJoint, 21, std::vector<uint8_t>(DispositionDocumentJoint::TailleEnregistrement, 0));
   }
   void TearDown() override
   {
