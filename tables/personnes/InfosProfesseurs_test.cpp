@@ -3,6 +3,7 @@
 
 #include "link/MotDePasse.h"
 #include "tables/personnes/InfosProfesseurs.h"
+#include "tables/personnes/Professeurs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -74,4 +75,30 @@ TEST(InfosProfesseursSansTable, EveryRoutineIsSafe)
   EXPECT_EQ(LoginInfosProfesseur(1), "");
   EXPECT_EQ(MotDePasseAffichableInfosProfesseur(1, true), "");
   EXPECT_FALSE(AccepteSMSInfosProfesseur(1));
+}
+
+TEST_F(InfosProfesseurs, TeacherLoginSearchAndChangesGoThroughItsIdentity)
+{
+  TCaptureLien lien(false);
+  UniteProfesseur.CreerTable();
+  std::vector<uint8_t> p(DispositionProfesseur::Taille, 0);
+  InsererEnregistrement(UniteProfesseur, 1, p);  // no identity record
+  EcrireU32(p, DispositionProfesseur::Infos, Numero);
+  const uint32_t lProf = InsererEnregistrement(UniteProfesseur, 2, p);
+  ASSERT_TRUE(UniteProfesseur.AllerA(lProf));
+  EXPECT_TRUE(ModifierLoginProfesseur("  martin "));
+  EXPECT_EQ(IdentifiantProfesseur(), "MARTIN");
+  const std::string lCode = TMotDePasse("pw").GetCode();
+  EXPECT_TRUE(ModifierMotDePasseProfesseur(lCode, true));
+  EXPECT_EQ(MotDePasseProfesseur(), lCode);
+
+  ASSERT_TRUE(TrouverProfesseur(1));
+  EXPECT_EQ(IdentifiantProfesseur(), "");
+  EXPECT_FALSE(ModifierMotDePasseProfesseur("x", false));
+  TMotDePasse lSans;
+  lSans.SetCode(MotDePasseProfesseur());
+  EXPECT_EQ(lSans.GetTexte(), SansMotDePasse());
+  EXPECT_TRUE(TrouverProfesseurParLogin("Martin"));
+  EXPECT_EQ(UniteProfesseur.Ident(), 2u);
+  EXPECT_FALSE(TrouverProfesseurParLogin("durand"));
 }
