@@ -7,6 +7,7 @@
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Enumerations.h"
+#include "tables/references/Motifs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -104,6 +105,44 @@ std::vector<CasImage> Cas()
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireU32(e, D::Document, 1);
     c.push_back({&UniteRelationDocumentJointTAF, e, TImage(16).U32(0, 9).U32(4, 21).Octets});
+  }
+  {
+    // Letter and SMS types are not in this program: their links are written as 0.
+    namespace D = DispositionMotifAbsence;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "MA");
+    EcrireTexte(e, D::Nom, std::string(28, 'm'));
+    EcrireU32(e, D::Couleur, 0x00FF8040);
+    e[D::Sante] = 1, e[D::Recevable] = 2, e[D::Exterieur] = 3, e[D::NonComptee] = 4;
+    EcrireU32(e, D::LettreType, 7);
+    EcrireU32(e, D::SMSType, 8);
+    c.push_back({&UniteMotifAbsence, e,
+                 TImage(56).U32(0, 9).Texte(4, "MA").Texte(7, std::string(28, 'm')).U32(36, 0x00FF8040).U8(40, 1).U8(41, 2)
+                     .U8(42, 3).U8(48, 4).Octets});
+  }
+  {
+    namespace D = DispositionMotifAbsenceProfesseur;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Couleur, 0x123456);
+    e[D::Drapeau] = 1;
+    EcrireTexte(e, D::Nom, std::string(25, 'p'));
+    c.push_back({&UniteMotifAbsenceProfesseur, e,
+                 TImage(36).U32(0, 9).U32(4, 0x123456).U8(8, 1).Texte(9, std::string(25, 'p')).Octets});
+  }
+  {
+    namespace D = DispositionRegimeEleve;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom, "Interne");
+    e[D::Drapeaux] = 5;
+    c.push_back({&UniteRegimeEleve, e, TImage(44).U32(0, 9).Texte(4, "Interne").U8(40, 5).Octets});
+  }
+  {
+    namespace D = DispositionSequence;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "S1");
+    EcrireU32(e, D::Valeur1, 11);
+    EcrireU32(e, D::Valeur2, 22);
+    c.push_back({&UniteSequence, e, TImage(16).U32(0, 9).Texte(4, "S1").U32(8, 11).U32(12, 22).Octets});
   }
   return c;
 }

@@ -3,6 +3,7 @@
 #include "platform/Unites.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Enumerations.h"
+#include "tables/references/Motifs.h"
 #include "tables/references/TextesHoraires.h"
 #include "tables/references/VersionProduit.h"
 
@@ -10,7 +11,8 @@ void EnregistrerUniteTablesReferences()
 {
   EnregistrerUnite("TablesReferences", [] {
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEnumeration), &UniteTexteDouble,
-                           static_cast<TUniteTable*>(&UniteFamilleGenerique), static_cast<TUniteTable*>(&UniteAppreciationGenerique)})
+                           static_cast<TUniteTable*>(&UniteFamilleGenerique), static_cast<TUniteTable*>(&UniteAppreciationGenerique), &UniteMotifAbsence,
+                           &UniteMotifAbsenceProfesseur, &UniteRegimeEleve, static_cast<TUniteTable*>(&UniteSequence)})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
