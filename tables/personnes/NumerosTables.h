@@ -12,5 +12,6 @@ constexpr int16_t Civilite = 0, ExamenScolaire = 2, Bulletin = 4, AutorisationPr
 constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, AppreciationGenerique = 100,
                   BasesProfesseurs = 90, CahierDeTexte = 140, TravailAFaire = 142, DocumentJoint = 143,
                   RelationDocumentJointTAF = 144, LettreType = 54, SMSType = 56, MotifAbsence = 59,
-                  MotifAbsenceProfesseur = 137, Sequence = 67;
+                  MotifAbsenceProfesseur = 137, Sequence = 67, Niveau = 1, Orientation = 69, Nature = 70,
+                  RelationOrientationNiveau = 71, SecteurDActivite = 72, Specialite = 73;
 }

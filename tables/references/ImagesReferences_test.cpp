@@ -8,6 +8,7 @@
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Motifs.h"
+#include "tables/references/Niveaux.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -16,6 +17,7 @@ struct CasImage {
   TUniteTable* Unite;
   std::vector<uint8_t> Enregistrement;  // ident 9 is set by the insert
   std::vector<uint8_t> Image;
+  bool OrdreEnregistrement = false;  // full section in record order, not ident order
 };
 
 std::vector<CasImage> Cas()
@@ -107,6 +109,25 @@ std::vector<CasImage> Cas()
     c.push_back({&UniteRelationDocumentJointTAF, e, TImage(16).U32(0, 9).U32(4, 21).Octets});
   }
   {
+    // After the relation, which links the document the fixture made.
+    namespace D = DispositionDocumentJoint;
+    std::vector<uint8_t> e(D::TailleEnregistrement, 0);
+    e[D::Genre] = 1;
+    EcrireTexte(e, D::NomStocke, std::string(255, 'd'));
+    EcrireTexte(e, D::NomSource, "C:\\docs\\plan.pdf");
+    EcrireU32(e, D::Professeur, 1);
+    EcrireDouble(e, D::DateModification, 45000.5);
+    const int64_t lTaille = 0x123456789;
+    std::memcpy(e.data() + D::Taille, &lTaille, 8);
+    e[D::Etat] = 4;  // transfer state and bytes received stay out of the image
+    EcrireU32(e, D::OctetsRecus, 77);
+    EcrireTexte(e, D::Libelle, std::string(32, 'l'));
+    TImage i(584);
+    i.U32(0, 9).U8(4, 1).Texte(5, std::string(255, 'd')).Texte(261, "C:\\docs\\plan.pdf").U32(520, 500).Double(528, 45000.5);
+    i.U32(536, 0x23456789).U32(540, 1).Texte(544, std::string(32, 'l'));
+    c.push_back({&UniteDocumentJoint, e, i.Octets, true});
+  }
+  {
     // Letter and SMS types are not in this program: their links are written as 0.
     namespace D = DispositionMotifAbsence;
     std::vector<uint8_t> e(D::Taille, 0);
@@ -144,6 +165,48 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Valeur2, 22);
     c.push_back({&UniteSequence, e, TImage(16).U32(0, 9).Texte(4, "S1").U32(8, 11).U32(12, 22).Octets});
   }
+  {
+    namespace D = DispositionNiveau;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "TERMINALE");
+    e[D::Drapeau] = 1;
+    EcrireTexte(e, D::Libelle, std::string(255, 'n'));
+    e[D::Drapeau2] = 2;
+    c.push_back({&UniteNiveau, e, TImage(276).U32(0, 9).Texte(4, "TERMINALE").U8(15, 1).Texte(16, std::string(255, 'n')).U8(272, 2).Octets, true});
+  }
+  {
+    namespace D = DispositionOrientation;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, std::string(12, 'O'));
+    e[D::Drapeau] = 1;
+    c.push_back({&UniteOrientation, e, TImage(20).U32(0, 9).Texte(4, std::string(12, 'O')).U8(17, 1).Octets});
+  }
+  {
+    // Level 9 and orientation 9 are record 1 of their tables (inserted just above); nature is not in this program.
+    namespace D = DispositionRelationOrientationNiveau;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Niveau, 1);
+    EcrireU32(e, D::Orientation, 1);
+    EcrireU32(e, D::Nature, 1);
+    c.push_back({&UniteRelationOrientationNiveau, e, TImage(16).U32(0, 9).U32(4, 9).U32(8, 9).Octets});
+  }
+  {
+    namespace D = DispositionSecteurDActivite;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom, "Industrie");
+    EcrireU32(e, D::Ordre, 3);
+    c.push_back({&UniteSecteurDActivite, e, TImage(40).U32(0, 9).Texte(4, "Industrie").U32(36, 3).Octets});
+  }
+  {
+    namespace D = DispositionSpecialite;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom, std::string(40, 's'));
+    EcrireU32(e, D::Orientation, 1);
+    EcrireU32(e, D::Secteur, 1);
+    EcrireTexte(e, D::Code, "ABCDE");
+    c.push_back({&UniteSpecialite, e,
+                 TImage(64).U32(0, 9).Texte(4, std::string(40, 's')).U32(48, 9).U32(52, 9).Texte(56, "ABCDE").Octets});
+  }
   return c;
 }
 
@@ -174,21 +237,17 @@ TEST_F(ImagesReferences, RecordGivesItsImageAndSection)
     TUniteTable& u = *c.Unite;
     SCOPED_TRACE(u.Description().Nom);
     EXPECT_EQ(u.Description().TailleImage, c.Image.size());
-    if (&u != &UniteFamilleGenerique) {
-      EXPECT_EQ(SectionTable(u), "");  // no table: nothing written
-      u.CreerTable();
-    } else {
-      u.LibererTable();
-      EXPECT_EQ(SectionTable(u), "");
-      u.CreerTable();
-    }
+    u.LibererTable();
+    EXPECT_EQ(SectionTable(u), "");  // no table: nothing written
+    u.CreerTable();
     ASSERT_NE(InsererEnregistrement(u, 9, c.Enregistrement), 0u);
     EXPECT_EQ(ImageCourante(u), c.Image);
     ASSERT_NE(InsererEnregistrement(u, 3, std::vector<uint8_t>(u.Description().TailleMemoire, 0)), 0u);
     const std::string s = SectionTable(u);
     ASSERT_EQ(s.size(), u.TailleSection(2));
-    EXPECT_EQ(s[0], 3);
-    EXPECT_EQ(s.substr(c.Image.size()), std::string(c.Image.begin(), c.Image.end()));
+    const size_t lPosition9 = c.OrdreEnregistrement ? 0 : c.Image.size();
+    EXPECT_EQ(s[c.Image.size() - lPosition9], 3);
+    EXPECT_EQ(s.substr(lPosition9, c.Image.size()), std::string(c.Image.begin(), c.Image.end()));
     std::vector<uint8_t> lRelu(u.Description().TailleMemoire), lImage(c.Image.size());
     u.DepuisEnregistrementFichier(c.Image.data(), lRelu.data());
     u.VersEnregistrementFichier(lRelu.data(), lImage.data(), 0, 1);

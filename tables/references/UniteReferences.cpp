@@ -4,6 +4,7 @@
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Motifs.h"
+#include "tables/references/Niveaux.h"
 #include "tables/references/TextesHoraires.h"
 #include "tables/references/VersionProduit.h"
 
@@ -12,7 +13,9 @@ void EnregistrerUniteTablesReferences()
   EnregistrerUnite("TablesReferences", [] {
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEnumeration), &UniteTexteDouble,
                            static_cast<TUniteTable*>(&UniteFamilleGenerique), static_cast<TUniteTable*>(&UniteAppreciationGenerique), &UniteMotifAbsence,
-                           &UniteMotifAbsenceProfesseur, &UniteRegimeEleve, static_cast<TUniteTable*>(&UniteSequence)})
+                           &UniteMotifAbsenceProfesseur, &UniteRegimeEleve, static_cast<TUniteTable*>(&UniteSequence),
+                           static_cast<TUniteTable*>(&UniteNiveau), &UniteRelationOrientationNiveau, &UniteOrientation,
+                           &UniteSpecialite, static_cast<TUniteTable*>(&UniteSecteurDActivite)})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
