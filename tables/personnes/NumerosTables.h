@@ -13,5 +13,7 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   BasesProfesseurs = 90, CahierDeTexte = 140, TravailAFaire = 142, DocumentJoint = 143,
                   RelationDocumentJointTAF = 144, LettreType = 54, SMSType = 56, MotifAbsence = 59,
                   MotifAbsenceProfesseur = 137, Sequence = 67, Niveau = 1, Orientation = 69, Nature = 70,
-                  RelationOrientationNiveau = 71, SecteurDActivite = 72, Specialite = 73;
+                  RelationOrientationNiveau = 71, SecteurDActivite = 72, Specialite = 73, Agent = 92,
+                  LieuDossier = 117, ObjetDossier = 119, DureeSanction = 122, NaturePunition = 123,
+                  NatureSanction = 125;
 }

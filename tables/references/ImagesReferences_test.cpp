@@ -6,6 +6,7 @@
 #include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AppreciationsGeneriques.h"
+#include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
@@ -206,6 +207,47 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Code, "ABCDE");
     c.push_back({&UniteSpecialite, e,
                  TImage(64).U32(0, 9).Texte(4, std::string(40, 's')).U32(48, 9).U32(52, 9).Texte(56, "ABCDE").Octets});
+  }
+  for (TUniteTable* u : {&UniteNatureSanction, &UniteNaturePunition}) {
+    namespace D = DispositionNature;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom, std::string(50, 'N'));
+    e[D::Genre] = 3;
+    EcrireU32(e, D::LettreType, 4);
+    EcrireU32(e, D::SMSType, 5);
+    c.push_back({u, e, TImage(64).U32(0, 9).Texte(4, std::string(50, 'N')).U8(55, 3).Octets});
+  }
+  {
+    namespace D = DispositionAgent;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "CPE");
+    EcrireTexte(e, D::Nom, std::string(25, 'a'));
+    e[D::Genre] = 3;
+    e[D::Selectionnable] = 1;
+    c.push_back({&UniteAgent, e, TImage(36).U32(0, 9).Texte(4, "CPE").Texte(8, std::string(25, 'a')).U8(34, 3).U8(35, 1).Octets});
+  }
+  {
+    namespace D = DispositionLieuDossier;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom, std::string(40, 'l'));
+    c.push_back({&UniteLieuDossier, e, TImage(48).U32(0, 9).Texte(4, std::string(40, 'l')).Octets});
+  }
+  {
+    namespace D = DispositionObjetDossier;
+    std::vector<uint8_t> e(D::Taille, 0);
+    e[D::Genre] = 2;
+    EcrireTexte(e, D::Libelle, "Violence");
+    e[D::DossierImpose] = 1;
+    EcrireU32(e, D::Couleur, 0xABCDEF);
+    c.push_back({&UniteObjetDossier, e, TImage(52).U32(0, 9).U8(4, 2).Texte(5, "Violence").U8(46, 1).U32(48, 0xABCDEF).Octets});
+  }
+  {
+    namespace D = DispositionDureeSanction;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Nombre, 3);
+    e[D::Unite] = 1;
+    EcrireU32(e, D::Valeur, 21);
+    c.push_back({&UniteDureeSanction, e, TImage(16).U32(0, 9).U32(4, 3).U8(8, 1).U32(12, 21).Octets});
   }
   return c;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Unites.h"
 #include "tables/references/AppreciationsGeneriques.h"
+#include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
@@ -15,7 +16,8 @@ void EnregistrerUniteTablesReferences()
                            static_cast<TUniteTable*>(&UniteFamilleGenerique), static_cast<TUniteTable*>(&UniteAppreciationGenerique), &UniteMotifAbsence,
                            &UniteMotifAbsenceProfesseur, &UniteRegimeEleve, static_cast<TUniteTable*>(&UniteSequence),
                            static_cast<TUniteTable*>(&UniteNiveau), &UniteRelationOrientationNiveau, &UniteOrientation,
-                           &UniteSpecialite, static_cast<TUniteTable*>(&UniteSecteurDActivite)})
+                           &UniteSpecialite, static_cast<TUniteTable*>(&UniteSecteurDActivite), &UniteNatureSanction,
+                           &UniteNaturePunition, &UniteAgent, &UniteLieuDossier, &UniteObjetDossier, &UniteDureeSanction})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
