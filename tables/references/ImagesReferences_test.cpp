@@ -8,6 +8,7 @@
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
+#include "tables/references/Geographie.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
 #include "tables/testsupport/CaptureLien.h"
@@ -249,6 +250,30 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Valeur, 21);
     c.push_back({&UniteDureeSanction, e, TImage(16).U32(0, 9).U32(4, 3).U8(8, 1).U32(12, 21).Octets});
   }
+  {
+    namespace D = DispositionDepartement;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "75");
+    EcrireTexte(e, D::Nom, std::string(30, 'p'));
+    c.push_back({&UniteDepartement, e, TImage(40).U32(0, 9).Texte(4, "75").Texte(7, std::string(30, 'p')).Octets});
+  }
+  {
+    namespace D = DispositionPays;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "FRA");
+    EcrireTexte(e, D::Nom, "France");
+    EcrireTexte(e, D::Nationalite, std::string(30, 'f'));
+    c.push_back({&UnitePays, e, TImage(72).U32(0, 9).Texte(4, "FRA").Texte(8, "France").Texte(39, std::string(30, 'f')).Octets});
+  }
+  {
+    // Departement 9 is record 1 of its table; the country link names a record that is gone.
+    namespace D = DispositionLieu;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Departement, 1);
+    EcrireU32(e, D::Pays, 5);
+    EcrireTexte(e, D::Libelle, "Paris");
+    c.push_back({&UniteLieu, e, TImage(44).U32(0, 9).U32(4, 9).Texte(12, "Paris").Octets});
+  }
   return c;
 }
 
@@ -295,6 +320,29 @@ TEST_F(ImagesReferences, RecordGivesItsImageAndSection)
     u.VersEnregistrementFichier(lRelu.data(), lImage.data(), 0, 1);
     EXPECT_EQ(lImage, c.Image);
   }
+}
+
+TEST_F(ImagesReferences, LibelleLieu)
+{
+  std::string t = "x";
+  LibelleLieu(t);
+  EXPECT_EQ(t, "");
+  UniteDepartement.CreerTable();
+  UniteLieu.CreerTable();
+  std::vector<uint8_t> d(DispositionDepartement::Taille, 0);
+  EcrireTexte(d, DispositionDepartement::Code, "75");
+  const uint32_t lParis = InsererEnregistrement(UniteDepartement, 4, d);
+  std::vector<uint8_t> l(DispositionLieu::Taille, 0);
+  EcrireTexte(l, DispositionLieu::Libelle, "Paris");
+  EcrireU32(l, DispositionLieu::Departement, lParis);
+  InsererEnregistrement(UniteLieu, 1, l);
+  LibelleLieu(t);
+  EXPECT_EQ(t, "Paris (75)");
+  EcrireU32(l, DispositionLieu::Departement, 0);
+  EcrireTexte(l, DispositionLieu::Libelle, "Gen\xE8ve");
+  InsererEnregistrement(UniteLieu, 2, l);
+  LibelleLieu(t);
+  EXPECT_EQ(t, "Gen\xE8ve");
 }
 
 TEST(ListesReferences, ViderTableauxListesTwiceIsHarmless)

@@ -4,6 +4,7 @@
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
+#include "tables/references/Geographie.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
 #include "tables/references/TextesHoraires.h"
@@ -17,7 +18,8 @@ void EnregistrerUniteTablesReferences()
                            &UniteMotifAbsenceProfesseur, &UniteRegimeEleve, static_cast<TUniteTable*>(&UniteSequence),
                            static_cast<TUniteTable*>(&UniteNiveau), &UniteRelationOrientationNiveau, &UniteOrientation,
                            &UniteSpecialite, static_cast<TUniteTable*>(&UniteSecteurDActivite), &UniteNatureSanction,
-                           &UniteNaturePunition, &UniteAgent, &UniteLieuDossier, &UniteObjetDossier, &UniteDureeSanction})
+                           &UniteNaturePunition, &UniteAgent, &UniteLieuDossier, &UniteObjetDossier, &UniteDureeSanction, &UniteDepartement,
+                           &UnitePays, &UniteLieu})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
