@@ -15,5 +15,7 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   MotifAbsenceProfesseur = 137, Sequence = 67, Niveau = 1, Orientation = 69, Nature = 70,
                   RelationOrientationNiveau = 71, SecteurDActivite = 72, Specialite = 73, Agent = 92,
                   LieuDossier = 117, ObjetDossier = 119, DureeSanction = 122, NaturePunition = 123,
-                  NatureSanction = 125;
+                  NatureSanction = 125, SurMatiere = 11, Matiere = 12, SousMatiere = 13,
+                  RelationClasseMEF = 18, RelationMatiereMEF = 19, RelationMatiereEleve = 35,
+                  CorrespondanceMetaMatiere = 98, Filiere = 102;
 }

@@ -9,6 +9,7 @@
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Geographie.h"
+#include "tables/references/Matieres.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
 #include "tables/testsupport/CaptureLien.h"
@@ -273,6 +274,66 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Pays, 5);
     EcrireTexte(e, D::Libelle, "Paris");
     c.push_back({&UniteLieu, e, TImage(44).U32(0, 9).U32(4, 9).Texte(12, "Paris").Octets});
+  }
+  {
+    namespace D = DispositionSousMatiere;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Libelle, std::string(20, 's'));
+    e[D::Drapeau] = 1;
+    c.push_back({&UniteSousMatiere, e, TImage(32).U32(0, 9).Texte(8, std::string(20, 's')).U8(29, 1).Octets});
+  }
+  {
+    namespace D = DispositionRelationMatiereEleve;
+    std::vector<uint8_t> e(D::Taille, 0);
+    e[D::Genre] = 2;
+    EcrireU32(e, D::Numero, 0x01020304);
+    c.push_back({&UniteRelationMatiereEleve, e, TImage(20).U32(0, 9).U8(4, 2).U32(16, 0x01020304).Octets});
+  }
+  {
+    namespace D = DispositionMEF;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Code, "123456");
+    EcrireTexte(e, D::Code2, "ABC");
+    EcrireTexte(e, D::Libelle, std::string(40, 'm'));
+    c.push_back({&UniteMEF, e, TImage(60).U32(0, 9).Texte(4, "123456").Texte(11, "ABC").Texte(18, std::string(40, 'm')).Octets});
+  }
+  {
+    // MEF 9 is record 1 of its table (just above).
+    namespace D = DispositionRelationMatiereMEF;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::MEF, 1);
+    e[D::Drapeau] = 1;
+    c.push_back({&UniteRelationMatiereMEF, e, TImage(16).U32(0, 9).U32(8, 9).U8(12, 1).Octets});
+  }
+  {
+    namespace D = DispositionRelationClasseMEF;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::MEF, 1);
+    c.push_back({&UniteRelationClasseMEF, e, TImage(12).U32(0, 9).U32(8, 9).Octets});
+  }
+  {
+    namespace D = DispositionSurMatiere;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Libelle, std::string(12, 'S'));
+    c.push_back({&UniteSurMatiere, e, TImage(20).U32(0, 9).Texte(4, std::string(12, 'S')).Octets});
+  }
+  {
+    namespace D = DispositionFiliere;
+    std::vector<uint8_t> e(D::Taille, 0);
+    e[D::Genre] = 1;
+    EcrireTexte(e, D::Libelle, "Generale");
+    EcrireU32(e, D::Valeur1, 7);
+    EcrireU32(e, D::Valeur2, 8);
+    c.push_back({&UniteFiliere, e, TImage(32).U32(0, 9).U8(4, 1).Texte(5, "Generale").U32(24, 7).U32(28, 8).Octets});
+  }
+  {
+    namespace D = DispositionCorrespondanceMetaMatiere;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom1, std::string(30, '1'));
+    EcrireTexte(e, D::Nom2, "deux");
+    EcrireTexte(e, D::Texte, std::string(50, 't'));
+    c.push_back({&UniteCorrespondanceMetaMatiere, e,
+                 TImage(120).U32(0, 9).Texte(4, std::string(30, '1')).Texte(35, "deux").Texte(66, std::string(50, 't')).Octets});
   }
   return c;
 }

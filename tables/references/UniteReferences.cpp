@@ -5,6 +5,7 @@
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Geographie.h"
+#include "tables/references/Matieres.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
 #include "tables/references/TextesHoraires.h"
@@ -19,7 +20,9 @@ void EnregistrerUniteTablesReferences()
                            static_cast<TUniteTable*>(&UniteNiveau), &UniteRelationOrientationNiveau, &UniteOrientation,
                            &UniteSpecialite, static_cast<TUniteTable*>(&UniteSecteurDActivite), &UniteNatureSanction,
                            &UniteNaturePunition, &UniteAgent, &UniteLieuDossier, &UniteObjetDossier, &UniteDureeSanction, &UniteDepartement,
-                           &UnitePays, &UniteLieu})
+                           &UnitePays, &UniteLieu, static_cast<TUniteTable*>(&UniteSousMatiere),
+                           &UniteRelationMatiereEleve, &UniteMEF, &UniteRelationMatiereMEF, &UniteRelationClasseMEF,
+                           &UniteSurMatiere, &UniteFiliere, &UniteCorrespondanceMetaMatiere})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
