@@ -17,5 +17,6 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   LieuDossier = 117, ObjetDossier = 119, DureeSanction = 122, NaturePunition = 123,
                   NatureSanction = 125, SurMatiere = 11, Matiere = 12, SousMatiere = 13,
                   RelationClasseMEF = 18, RelationMatiereMEF = 19, RelationMatiereEleve = 35,
-                  CorrespondanceMetaMatiere = 98, Filiere = 102;
+                  CorrespondanceMetaMatiere = 98, Filiere = 102, Cours = 64, AbsenceProfesseur = 138,
+                  AnnulationCours = 147, RelationCoursSubstitut = 146, CorrespondanceSequence = 68;
 }

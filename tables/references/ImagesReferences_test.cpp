@@ -5,6 +5,7 @@
 #include "tables/documents/DocumentsJoints.h"
 #include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/AnnulationsCours.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
@@ -334,6 +335,31 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Texte, std::string(50, 't'));
     c.push_back({&UniteCorrespondanceMetaMatiere, e,
                  TImage(120).U32(0, 9).Texte(4, std::string(30, '1')).Texte(35, "deux").Texte(66, std::string(50, 't')).Octets});
+  }
+  {
+    // Course links: 0 while no course is linked (the walks' own test covers real ones).
+    namespace D = DispositionAnnulationCours;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::AbsenceProfesseur, 0xFFFFFFFF);
+    std::memcpy(e.data() + D::Semaines, DomaineToutesSemaines.data(), 7);
+    c.push_back({&UniteAnnulationCours, e,
+                 TImage(20).U32(0, 9).U32(8, 0xFFFFFFFF).U8(12, 0xFE).Remplir(13, 5, 0xFF).U8(18, 0x1F).Octets});
+  }
+  {
+    namespace D = DispositionRelationCoursSubstitut;
+    std::vector<uint8_t> e(D::Taille, 0);
+    e[D::Semaines + 6] = 0x10;
+    c.push_back({&UniteRelationCoursSubstitut, e, TImage(20).U32(0, 9).U8(18, 0x10).Octets});
+  }
+  {
+    namespace D = DispositionCorrespondanceSequence;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Valeur, 12);
+    EcrireTexte(e, D::Texte1, std::string(25, 'u'));
+    EcrireTexte(e, D::Texte2, "M1");
+    e[D::Drapeau] = 1;
+    c.push_back({&UniteCorrespondanceSequence, e,
+                 TImage(64).U32(0, 9).U32(4, 12).Texte(8, std::string(25, 'u')).Texte(34, "M1").U8(60, 1).Octets});
   }
   return c;
 }

@@ -1,6 +1,7 @@
 #include "tables/references/UniteReferences.h"
 
 #include "platform/Unites.h"
+#include "tables/references/AnnulationsCours.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
@@ -22,7 +23,9 @@ void EnregistrerUniteTablesReferences()
                            &UniteNaturePunition, &UniteAgent, &UniteLieuDossier, &UniteObjetDossier, &UniteDureeSanction, &UniteDepartement,
                            &UnitePays, &UniteLieu, static_cast<TUniteTable*>(&UniteSousMatiere),
                            &UniteRelationMatiereEleve, &UniteMEF, &UniteRelationMatiereMEF, &UniteRelationClasseMEF,
-                           &UniteSurMatiere, &UniteFiliere, &UniteCorrespondanceMetaMatiere})
+                           &UniteSurMatiere, &UniteFiliere, &UniteCorrespondanceMetaMatiere,
+                           static_cast<TUniteTable*>(&UniteAnnulationCours), &UniteRelationCoursSubstitut,
+                           &UniteCorrespondanceSequence})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
