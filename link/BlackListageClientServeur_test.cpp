@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/VclServeur.h"
+
 namespace BlackListageClientServeur_test_detail {
 
 // Wall clock and monotonic clock moved together by the test.
@@ -316,4 +318,13 @@ TEST(BlackListe, ScenarioNiveau2) {
   h.Avancer(60);
   EXPECT_TRUE(l.EstAutorise("10.2.2.2"));
   EXPECT_EQ(l.Adresse("10.2.2.2")->Score, 300u);
+}
+
+TEST(ListeNoire, ServerEndDefinesItsEventKindsLikeTheLevels) {
+  TKoServeur serveur;
+  for (const char* nom : {EvenementConnexion, EvenementIdentification, EvenementAuthentification, EvenementEchangeDonnees}) {
+    ASSERT_TRUE(serveur.ListeNoire.Evenement(nom)) << nom;
+    EXPECT_EQ(serveur.ListeNoire.Evenement(nom)->Octet1, 0) << nom;
+    EXPECT_EQ(serveur.ListeNoire.Evenement(nom)->Octet2, 1) << nom;
+  }
 }

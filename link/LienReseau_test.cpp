@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <cstring>
@@ -330,10 +331,12 @@ TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
 TEST(Relais, UserOrderResultReachesTheClientAsItCame) {
   TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, ArgumentsServeur());
   ASSERT_TRUE(principal.Pret());
+  // The same orders from a client of the main server and from one behind the relay.
+  TClientTest direct;
+  ASSERT_TRUE(direct.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
   TRelaisTest relais;
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, MotDePasseSpr));
-  TClientTest direct, relaye;
-  ASSERT_TRUE(direct.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  TClientTest relaye;
   ASSERT_TRUE(relaye.Connecter(relais.Port(), "MAR", "martin", "secret2"));
   for (TClientTest* c : {&direct, &relaye}) {
     // A refused order fails the wait (its result byte 0 passed on), an accepted one gives the new ident.
@@ -358,4 +361,38 @@ TEST(LienDirect, RefusedKindGetsTheCauseAndNoServerDescription) {
   EXPECT_EQ(client.derniereCause, MDA_AdresseIpInterditeACeTypeDeClient);
   AttendreCondition([&] { return !client.GetTcpActif(); }, 2000);
   EXPECT_FALSE(descriptionRecue);
+}
+
+TEST(TransportTcp, SocketErrorWithoutHandlerIsTold) {
+  // A port nobody listens on: the refused connection is told once through the link's message hook.
+  uint16_t port = 0;
+  {
+    QTcpServer libre;
+    ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+    port = libre.serverPort();
+  }
+  std::vector<std::pair<std::string, int>> messages;
+  MessageLien = [&](const std::string& t, int d) { messages.emplace_back(t, d); };
+  TCommunicationTcpClient client;
+  client.adresseDistante = "127.0.0.1";
+  client.portDistant = std::to_string(port);
+  ASSERT_TRUE(client.Activer());
+  EXPECT_TRUE(AttendreCondition([&] { return !messages.empty(); }, 5000));
+  AttendreCondition([&] { return !client.actif; }, 2000);
+  MessageLien = nullptr;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].first.find("127.0.0.1"), std::string::npos) << messages[0].first;
+  EXPECT_EQ(messages[0].second, 5000);
+  // With a handler that takes it, nothing is told.
+  TCommunicationTcpClient autre;
+  autre.adresseDistante = "127.0.0.1";
+  autre.portDistant = std::to_string(port);
+  bool traite = false;
+  autre.SurErreurSocket = [&](TCommunicationIp*, int, int&) { return traite = true; };
+  MessageLien = [&](const std::string& t, int d) { messages.emplace_back(t, d); };
+  ASSERT_TRUE(autre.Activer());
+  EXPECT_TRUE(AttendreCondition([&] { return traite; }, 5000));
+  AttendreCondition([&] { return !autre.actif; }, 2000);
+  MessageLien = nullptr;
+  EXPECT_EQ(messages.size(), 1u);
 }

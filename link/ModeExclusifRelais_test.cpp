@@ -97,8 +97,12 @@ TEST(ModeExclusifRelais, MainServerStateHoldsAcrossTheRelaysConnectionChanges) {
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, mer::MotDePasseSpr));
   TClientTest a;
   ASSERT_TRUE(a.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  EXPECT_FALSE(relais.client.PeutEnvoyerStream({0, 2}, StreamBase));
   ASSERT_TRUE(mer::EnvoyerAvis(a, CM_MODE_EXCLUSIF_MODIFIE, 0, true, 0));
   ASSERT_TRUE(AttendreCondition([&] { return a.GetCommunicationTcp()->modeExclusif; }));
+  // The relay itself is in the main server's exclusive mode: it may send its base.
+  EXPECT_TRUE(relais.client.GetCommunicationTcp()->modeExclusif);
+  EXPECT_TRUE(relais.client.PeutEnvoyerStream({0, 2}, StreamBase));
   a.avis.clear();
   // Another client comes and goes: the main server's state stays, and the newcomer is told of it.
   {

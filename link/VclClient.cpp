@@ -448,6 +448,15 @@ bool TKoClient::TraiterOrdreModifRecu(int32_t, const uint8_t* aDonnees, uint32_t
   return true;
 }
 
+void TKoClient::PrendreModeExclusif(int32_t aIdent, const uint8_t* aDonnees) {
+  TCommunicationTcpClient* t = GetCommunicationTcp();
+  t->validationDemandeur = aDonnees[2];
+  t->actionDemandeur = static_cast<TypeActionExclusive>(aDonnees[3]);
+  t->identDemandeur = LireEntierC(aDonnees + 4);
+  t->infosDemandeur = TypeInfosDemandeur::DepuisImage(aDonnees + 8);
+  t->ChangerModeExclusif(aDonnees[1] != 0, aDonnees[0], aIdent);
+}
+
 bool TKoClient::VerifierVersionServeur(const TVersionHost& aVersionServeur) {
   if (OnVerifierVersionServeur) return OnVerifierVersionServeur(aVersionServeur);
   const TVersionHost propre = VersionHostProduit();
@@ -640,12 +649,7 @@ bool TKoClientDonnees::TraiterReponseLibModeExclusif(int32_t, const uint8_t* aDo
 }
 
 bool TKoClientDonnees::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
-  TCommunicationTcpClient* t = GetCommunicationTcp();
-  t->validationDemandeur = aDonnees[2];
-  t->actionDemandeur = static_cast<TypeActionExclusive>(aDonnees[3]);
-  t->identDemandeur = LireEntierC(aDonnees + 4);
-  t->infosDemandeur = TypeInfosDemandeur::DepuisImage(aDonnees + 8);
-  t->ChangerModeExclusif(aDonnees[1] != 0, aDonnees[0], aIdent);
+  PrendreModeExclusif(aIdent, aDonnees);
   return true;
 }
 
@@ -784,6 +788,8 @@ bool TKoClientRelais::TraiterReponseLibModeExclusif(int32_t aIdent, const uint8_
 }
 
 bool TKoClientRelais::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+  // The main server's own state, and one about the relay itself, are the relay's as for a data client.
+  if (aDonnees[0] == 0 || aIdent == GetIdentConnexion()) PrendreModeExclusif(aIdent, aDonnees);
   TRelaisAval* s = AvalActif();
   if (!s) return true;
   int32_t demandeur = TraduireIdentConnexion(LireEntierC(aDonnees + 4));
@@ -796,6 +802,7 @@ bool TKoClientRelais::TraiterModeExclusifModifie(int32_t aIdent, const uint8_t* 
 }
 
 bool TKoClientRelais::TraiterVerrouModeExclusifModifie(int32_t aIdent, const uint8_t* aDonnees, uint32_t) {
+  if (aDonnees[0] == 0 || aIdent == GetIdentConnexion()) GetCommunicationTcp()->ChangerVerrouModeExclusif(aDonnees[1] != 0, aDonnees[0], aIdent);
   TRelaisAval* s = AvalActif();
   if (!s) return true;
   uint8_t portee = aDonnees[0];

@@ -120,6 +120,8 @@ protected:
   virtual bool OrdreUtilisateurApplique(const uint8_t* aDonnees, uint32_t aTaille) { return true; }
   virtual void DebutReceptionBase() {}
   virtual void FinReceptionBase() {}
+  // Takes a CM_MODE_EXCLUSIF_MODIFIE body into this end's own TCP state.
+  void PrendreModeExclusif(int32_t aIdent, const uint8_t* aDonnees);
   bool TraiterFinEnvoiProfilsServeurs() override;
   bool TraiterFinEnvoiInfosUtilisateurs() override;
   // Starts the download of the user base that ends a successful login.

@@ -323,6 +323,8 @@ void TKoClientServeur::EnvoyerProfilsServeurs(const AdresseMessage& aAdresse) {
   communicationTcp->EnvoyerFinProfilsServeur(aAdresse);
 }
 
+// Records go in the order the tables hold them: the receiver files each one in its own
+// indexed tables, so the order changes nothing it keeps.
 void TKoClientServeur::EnvoyerInfosUtilisateurs(const AdresseMessage& aAdresse, bool aSansMotsDePasse) {
   TCommunicationTcp* c = communicationTcp.get();
   if (TableGroupesUtilisateurs)

@@ -13,6 +13,7 @@
 #include "link/TypesMessages.h"
 #include "link/VclCommTcpOutils.h"
 #include "platform/BoucleEvenements.h"
+#include "store/Traduction.h"
 
 namespace VclCommTcp_detail {
 
@@ -300,4 +301,20 @@ void TCommunicationTcp::ErreurSocket(QTcpSocket* aSocket, int aErreur) {
   int code = aErreur;
   if (SurErreurSocket && SurErreurSocket(this, aErreur, code)) return;
   // The connection loss itself is reported by the disconnect notification.
+  if (aErreur == QAbstractSocket::RemoteHostClosedError) return;
+  // Otherwise the error is told through the link's message hook (the relay's log), closing by itself.
+  const char* cle = "VclTcpIpE";
+  switch (aErreur) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError: cle = "VclTcpIpCo"; break;
+    case QAbstractSocket::NetworkError: cle = "VclTcpIpUn"; break;
+    default: break;
+  }
+  std::string pair = aSocket ? aSocket->peerName().toStdString() : std::string();
+  if (pair.empty() && aSocket) pair = aSocket->peerAddress().toString().toStdString();
+  if (pair.empty()) pair = adresseDistante;
+  AfficherMessageLien(TraduireCle("VclTcpIpUne") + "\r\n" + TraduireCle("VclTcpIpV") + " " + TraduireCle(cle) + " (" +
+                          (aSocket ? aSocket->errorString().toStdString() : std::string()) + ") " + pair,
+                      5000);
 }

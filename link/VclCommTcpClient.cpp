@@ -61,6 +61,8 @@ TCommunicationTcpClient::TCommunicationTcpClient() {
        {CM_REPONDRE_ORDRE_UTIL,
         [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t) {
           int32_t valeur = LireEntier(d + 1);
+          // The result byte is taken as it came: a refused order fails the wait and is
+          // passed on as refused (a relayed client must not see a failure as a success).
           if (m.identConnexion == identConnexion || m.identConnexion == 0) {
             if (AccepterReponse(CM_REPONDRE_ORDRE_UTIL)) {
               valeurReponse = valeur;

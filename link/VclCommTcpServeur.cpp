@@ -419,6 +419,7 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDis
     FermerConnexion(c->identConnexion, MDA_AdresseIpInterditeACeTypeDeClient);
     resultat = false;
   }
+  // A peer refused for its kind gets the cause only, not this server's description.
   if (c->directe && admis) EnvoyerHostServeur(AdresseConnexion(c->identConnexion));
   return resultat;
 }

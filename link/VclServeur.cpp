@@ -15,10 +15,10 @@ using namespace VclServeur_detail;
 
 TKoServeur::TKoServeur() {
   genreApplication = GP_Serveur;
-  ListeNoire.DefinirEvenement(EvenementConnexion, 0, 0, 25, 0);
-  ListeNoire.DefinirEvenement(EvenementIdentification, 0, 0, 100, 0);
-  ListeNoire.DefinirEvenement(EvenementAuthentification, 0, 25, 330, 0);
-  ListeNoire.DefinirEvenement(EvenementEchangeDonnees, 0, 0, 500, 0);
+  ListeNoire.DefinirEvenement(EvenementConnexion, 0, 0, 25, 1);
+  ListeNoire.DefinirEvenement(EvenementIdentification, 0, 0, 100, 1);
+  ListeNoire.DefinirEvenement(EvenementAuthentification, 0, 25, 330, 1);
+  ListeNoire.DefinirEvenement(EvenementEchangeDonnees, 0, 0, 500, 1);
   SetCommunicationUdp(std::make_unique<TCommunicationUdpServeur>());
   SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>());
   GetCommunicationUdp()->listeNoire = &ListeNoire;

@@ -527,11 +527,20 @@ void TCheckBox::Paint() {
   TCanvas& c = Canvas();
   int cote = 13, haut = (h_ - cote) / 2;
   TRect boite = Bounds(0, haut, cote, cote);
-  c.Frame3D(boite, clBtnShadow, clBtnHighlight, 1);
-  c.Brush.Color = enabled_ ? clWindow : clBtnFace;
-  c.FillRect(boite);
+  if (rond_) {
+    // A radio button is a round box.
+    c.Pen.Color = clBtnShadow;
+    c.Brush.Color = enabled_ ? clWindow : clBtnFace;
+    c.RoundRect(boite.Left, boite.Top, boite.Right, boite.Bottom, cote, cote);
+    InflateRect(boite, -1, -1);
+  } else {
+    c.Frame3D(boite, clBtnShadow, clBtnHighlight, 1);
+    c.Brush.Color = enabled_ ? clWindow : clBtnFace;
+    c.FillRect(boite);
+  }
   if (coche_) {
     c.Brush.Color = clWindowText;
+    c.Pen.Color = clWindowText;
     TRect marque = boite;
     InflateRect(marque, -2, -2);
     if (rond_) c.RoundRect(marque.Left, marque.Top, marque.Right, marque.Bottom, marque.Width(), marque.Height());

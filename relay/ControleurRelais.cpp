@@ -38,6 +38,10 @@ bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse
 }
 
 TControleurRelais::TControleurRelais() {
+  // The link's own messages (socket errors, version refusals) go to the relay's log.
+  MessageLien = [this](const std::string& aTexte, int) {
+    if (Journal) Journal(aTexte);
+  };
   ClientRelais.Partenaire = &FServeur;
   FServeur.Partenaire = &ClientRelais;
   ClientRelais.SetNomApplication("VESTRAL");
@@ -134,6 +138,7 @@ TControleurRelais::TControleurRelais() {
 }
 
 TControleurRelais::~TControleurRelais() {
+  MessageLien = nullptr;
   ArreterTout();
   ClientRelais.Partenaire = nullptr;
   FServeur.Partenaire = nullptr;

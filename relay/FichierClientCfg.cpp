@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/Registre.h"
+#include "link/VersionProduit.h"
 #include "relay/DossierRelais.h"
 #include "store/Comparai.h"
 #include "store/Xi.h"
@@ -141,7 +142,8 @@ ResultatLectureParametres TFichierClientCfg::Lire(const std::string& aOctets) {
 std::string TFichierClientCfg::Ecrire() {
   using namespace FichierClientCfg_detail;
   std::string o = "\xFE\xFF";
-  const uint16_t lMots[5] = {8, 0, 1, 4, Parametres.ModeLogin};
+  const uint16_t lMots[5] = {VersionProduitMajeure, VersionProduitMineure, VersionProduitRelease,
+                             VersionProduitBuild, Parametres.ModeLogin};
   for (uint16_t w : lMots) {
     o += char(w & 0xFF);
     o += char(w >> 8);

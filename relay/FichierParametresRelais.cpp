@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "link/VersionProduit.h"
 #include "relay/DossierRelais.h"
 
 namespace FichierParametresRelais_detail {
@@ -107,7 +108,8 @@ std::string EcrireParametresRelais(const TParametresRelais& p) {
   std::string o;
   o.reserve(TailleRelaisCfgVide + p.ClientsAContacter.size() * TailleEntreeClientAContacter);
   EcrireMot(o, 0xFFFE);
-  const uint16_t lMots[7] = {8, 0, 1, 4, uint16_t((p.Options & OSR_TrayIcon) ? 1 : 0),
+  const uint16_t lMots[7] = {VersionProduitMajeure, VersionProduitMineure, VersionProduitRelease, VersionProduitBuild,
+                             uint16_t((p.Options & OSR_TrayIcon) ? 1 : 0),
                              uint16_t((p.Options & OSR_ChargementBase) ? 1 : 0),
                              uint16_t((p.Options & OSR_SPRObligatoire) ? 1 : 0)};
   for (uint16_t m : lMots) EcrireMot(o, m);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "link/NetXi.h"
 #include "store/Traduction.h"
@@ -46,8 +47,10 @@ std::vector<uint8_t> ImageFichier(TUniteTable& aUnite, const void* aEnregistreme
   aUnite.VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
   return lImage;
 }
+// Headless (service, no operator): no window.
 void* OuvrirFenetreCompteur(uint32_t aNombre)
 {
+  if (ModeSansOperateur()) return nullptr;
   auto* lFenetre = new TPatienceCompteur(&Application(), TraduireCle("ZelConstTraitementEnCours"));
   lFenetre->InitialiserCompteur(aNombre);
   lFenetre->SetPasAffichage(1);
@@ -69,7 +72,7 @@ bool ModeFichierProfesseur = false;
 
 TypeAttenteListe& AttenteListe()
 {
-  static TypeAttenteListe lAttente{};
+  static TypeAttenteListe lAttente = AttenteListeFenetre();
   return lAttente;
 }
 

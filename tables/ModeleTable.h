@@ -71,7 +71,7 @@ struct TypeDescriptionTable {
 using TypeRappelTable = bool (*)(void* aDonnees);
 
 // Count-down wait window of a local list delete of more than one record. The
-// relay runs headless: no window unless a windowed program installs one.
+// default shows the window, except headless (no operator) where none opens.
 struct TypeAttenteListe {
   void* (*Ouvrir)(uint32_t aNombre);  // null: no window
   void (*Decrementer)(void* aFenetre);

@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "link/NetXi.h"
+#include "platform/Forms.h"
 #include "store/Xi.h"
+#include "ui/Patienc3.h"
 #include "tables/testsupport/CaptureLien.h"
 
 namespace ModeleTable_test_detail {
@@ -406,6 +409,37 @@ TEST_F(ModeleTableTest, LocalListDeleteCountsDownOnlyForMoreThanOneRecord)
   EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
   EXPECT_EQ(TAttenteCapturee::Appels, std::vector<std::string>({"ouvrir 3", "pas", "pas", "pas", "fermer"}));
   EXPECT_EQ(Enfant.Nombre(), 1u);
-  AttenteListe() = {};
+  AttenteListe() = AttenteListeFenetre();
+  LongSetLiberer(lListe);
+}
+
+// In window mode, a local delete of several records counts down in a wait window.
+TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow)
+{
+  AssurerApplicationGraphique();
+  auto p = RecordParent("P");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lParent = XiNumeroCourant(Parent.Handle());
+  TypeLongSet lListe;
+  LongSetInitialiser(lListe);
+  for (int32_t v = 1; v <= 3; ++v) {
+    auto r = RecordEnfant(lParent, "abc", v);
+    ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
+    LongSetAjouterEnFin(XiNumeroCourant(Enfant.Handle()), lListe);
+  }
+  // Each delete looks at the wait window on screen and its counter.
+  std::vector<uint32_t> lCompteurs;
+  TDescripteurNotifications lObservateurs;
+  lObservateurs.Observateur1 = [&](int32_t aGenre, int32_t, uint32_t) {
+    if (aGenre != 2) return;
+    for (TCustomForm* f : Screen().Forms())
+      if (auto* w = dynamic_cast<TPatienceCompteur*>(f); w && w->Visible()) lCompteurs.push_back(w->ValeurCompteur);
+  };
+  DefinirDescripteurNotifications(NumeroEnfant, &lObservateurs);
+  EXPECT_TRUE(Enfant.SupprimerDuTableau(0x80EE0301, CodeSupprimer, lListe));
+  DefinirDescripteurNotifications(NumeroEnfant, nullptr);
+  EXPECT_EQ(lCompteurs, (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(Enfant.Nombre(), 0u);
+  for (TCustomForm* f : Screen().Forms()) EXPECT_EQ(dynamic_cast<TPatienceCompteur*>(f), nullptr);
   LongSetLiberer(lListe);
 }

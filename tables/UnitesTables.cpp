@@ -3,14 +3,14 @@
 #include "tables/ModulesSansTable.h"
 #include "tables/TablesInternet.h"
 #include "tables/documents/DocumentsJoints.h"
-#include "tables/personnes/UnitePersonnes.h"
+#include "tables/personnes/UnitesPersonnes.h"
 #include "tables/references/UniteReferences.h"
 
 void EnregistrerUnitesTables()
 {
   EnregistrerUniteModulesSansTable();
-  EnregistrerUniteTablesPersonnes();
+  EnregistrerUniteTablesInternet();
+  EnregistrerUnitesPersonnes();
   EnregistrerUniteTablesReferences();
   EnregistrerUniteDocumentsJoints();
-  EnregistrerUniteTablesInternet();
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <QGuiApplication>
 #include <fstream>
 #include <string>
 
@@ -72,3 +73,15 @@ void ActualiserMenuBasesRecentes(const std::vector<TMenuItem*>& aElements) {
     }
   }
 }
+
+namespace {
+bool Graphisme = false;
+}  // namespace
+
+void DemarrerGraphisme() {
+  Graphisme = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void ArreterGraphisme() { Graphisme = false; }
+
+bool GraphismeDemarre() { return Graphisme; }

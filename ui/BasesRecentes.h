@@ -14,3 +14,9 @@ bool FichierBaseAccessible(const std::string& aChemin);
 // Removable-medium test used by the menu (replaceable, for tests): the path's mount is removable.
 using TProcSurSupportAmovible = bool (*)(const std::string& aChemin);
 extern TProcSurSupportAmovible SurSupportAmovible;
+
+// Graphics start-up of the menu's unit: the drawing layer (Qt's GUI) is
+// started when a display is there; nothing depends on it, its end only forgets it.
+void DemarrerGraphisme();
+void ArreterGraphisme();
+bool GraphismeDemarre();

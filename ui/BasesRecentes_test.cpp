@@ -8,7 +8,10 @@
 
 #include "core/Registre.h"
 #include "platform/StdCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Unites.h"
 #include "ui/BasesRecentes.h"
+#include "ui/UnitesUi.h"
 
 namespace BasesRecentes_test_detail {
 
@@ -90,4 +93,14 @@ TEST_F(MenuBasesRecentes, FewBasesHaveNoLeadingBlank) {
   EXPECT_EQ(i1.Caption, "1:  " + a);
   EXPECT_FALSE(i2.Visible);
   EXPECT_EQ(LireBaseMemorisee(2), "");  // nothing dropped: the store is not rewritten
+}
+
+TEST(DemarrageGraphisme, TheToolkitUnitsStartAndEndTheGraphics) {
+  AssurerApplicationGraphique();
+  EnregistrerUnitesUi();
+  InitialiserUnites();
+  EXPECT_TRUE(UniteInitialisee("BasesRecentes"));
+  EXPECT_TRUE(GraphismeDemarre());
+  FinaliserUnites();
+  EXPECT_FALSE(GraphismeDemarre());
 }

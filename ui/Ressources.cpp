@@ -334,6 +334,16 @@ TBitmap ChargerBitmapRessource(const std::string& aNom) {
   } else if (aNom == "PATIENCE2") {
     img = Ressources_detail::Fond(38, 32);
     Ressources_detail::Sablier(img);
+  } else if (aNom == "FLECHEHAUTSELEC" || aNom == "FLECHEBASSELEC") {
+    // A navy triangle pointing up or down, 12 x 12.
+    img = Ressources_detail::Fond(12, 12);
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 128));
+    const bool haut = aNom == "FLECHEHAUTSELEC";
+    const QPoint pts[3] = {haut ? QPoint(6, 2) : QPoint(6, 10), haut ? QPoint(1, 9) : QPoint(1, 3),
+                           haut ? QPoint(11, 9) : QPoint(11, 3)};
+    p.drawPolygon(pts, 3);
   } else {
     img = Ressources_detail::DessinerPetiteImage(aNom);
     if (img.isNull()) return TBitmap();

@@ -186,3 +186,103 @@ std::string CrypterChaine(const std::string& aTexte, bool aCoder) {
   s.resize(s.size() - 6);
   return DecrypterAvecControle(s, k[0]);
 }
+
+// ---- Registry component ----
+
+VESTRAL_CLASSE_IMPL(TRegistreVCL, TComponent)
+
+namespace VCLRegis_detail {
+constexpr std::size_t kTailleMaxChaine = 255;
+std::string Guillemets(const std::string& s) { return "\"" + s + "\""; }
+}  // namespace VCLRegis_detail
+
+TRegistreVCL::TRegistreVCL(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TRegistreVCL::Echec(std::string aMessage) {
+  erreur_ = true;
+  message_ = std::move(aMessage);
+}
+
+bool TRegistreVCL::Ouvrir(TypeRacineRegistre aRacine, const std::string& aChemin) {
+  erreur_ = false;
+  message_.clear();
+  if (aRacine != HKEY_CURRENT_USER_VESTRAL || !TRegistreFichier::CleExiste(aChemin)) {
+    Echec("OpenKey failed for path " + VCLRegis_detail::Guillemets(aChemin));
+    return false;
+  }
+  return true;
+}
+
+void TRegistreVCL::LireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom,
+                              std::string& aTexte) {
+  if (!Ouvrir(aRacine, aChemin)) return;
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(aChemin, aNom, v) != TRegistreFichier::TResultat::Ok ||
+      v.Octets.size() > VCLRegis_detail::kTailleMaxChaine) {
+    Echec("Key " + VCLRegis_detail::Guillemets(aNom) + " not found in path " + VCLRegis_detail::Guillemets(aChemin));
+    return;
+  }
+  const std::size_t zero = v.Octets.find('\0');
+  aTexte = zero == std::string::npos ? v.Octets : v.Octets.substr(0, zero);
+}
+
+void TRegistreVCL::LireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aNom,
+                              int32_t& aValeur) {
+  if (!Ouvrir(aRacine, aChemin)) return;
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(aChemin, aNom, v) != TRegistreFichier::TResultat::Ok || v.Octets.size() > 4) {
+    Echec("Key " + VCLRegis_detail::Guillemets(aNom) + " not found in path " + VCLRegis_detail::Guillemets(aChemin));
+    return;
+  }
+  // The value's type is not checked: its first bytes, little-endian, from 0.
+  uint32_t n = 0;
+  for (std::size_t i = 0; i < v.Octets.size(); ++i)
+    n |= static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[i])) << (8 * i);
+  aValeur = static_cast<int32_t>(n);
+}
+
+void TRegistreVCL::EcrireChaine(TypeRacineRegistre aRacine, const std::string& aChemin, const std::string& aTexte,
+                                const std::string& aNom) {
+  erreur_ = false;
+  message_.clear();
+  if (aRacine != HKEY_CURRENT_USER_VESTRAL || TRegistreFichier::CreerCle(aChemin) != TRegistreFichier::TResultat::Ok) {
+    Echec("CreateKey failed for path " + VCLRegis_detail::Guillemets(aChemin));
+    return;
+  }
+  if (TRegistreFichier::Ecrire(aChemin, aNom, TValeurRegistre::DeChaine(aTexte)) != TRegistreFichier::TResultat::Ok)
+    Echec("RegSetValueEx failed for path " + VCLRegis_detail::Guillemets(aChemin) + " key " +
+          VCLRegis_detail::Guillemets(aNom));
+}
+
+void TRegistreVCL::EcrireEntier(TypeRacineRegistre aRacine, const std::string& aChemin, int32_t aValeur,
+                                const std::string& aNom) {
+  erreur_ = false;
+  message_.clear();
+  if (aRacine != HKEY_CURRENT_USER_VESTRAL || TRegistreFichier::CreerCle(aChemin) != TRegistreFichier::TResultat::Ok) {
+    Echec("CreateKey failed for path " + VCLRegis_detail::Guillemets(aChemin));
+    return;
+  }
+  if (TRegistreFichier::Ecrire(aChemin, aNom, TValeurRegistre::DEntier(static_cast<uint32_t>(aValeur))) !=
+      TRegistreFichier::TResultat::Ok)
+    Echec("RegSetValueEx failed for path " + VCLRegis_detail::Guillemets(aChemin) + " key " +
+          VCLRegis_detail::Guillemets(aNom));
+}
+
+void TRegistreVCL::LireTexte(const std::string& aChemin, const std::string& aNom, std::string& aTexte) {
+  aTexte.clear();
+  LireChaine(HKEY_CURRENT_USER_VESTRAL, aChemin, aNom, aTexte);
+}
+
+int32_t TRegistreVCL::LireNombre(const std::string& aNom, int32_t aDefaut) {
+  int32_t valeur = 0;
+  LireEntier(HKEY_CURRENT_USER_VESTRAL, Racine, aNom, valeur);
+  return erreur_ ? aDefaut : valeur;
+}
+
+void TRegistreVCL::EcrireTexte(const std::string& aChemin, const std::string& aNom, const std::string& aTexte) {
+  EcrireChaine(HKEY_CURRENT_USER_VESTRAL, aChemin, aTexte, aNom);
+}
+
+void TRegistreVCL::EcrireNombre(const std::string& aNom, int32_t aValeur) {
+  EcrireEntier(HKEY_CURRENT_USER_VESTRAL, Racine, aValeur, aNom);
+}

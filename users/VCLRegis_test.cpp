@@ -7,8 +7,9 @@
 namespace VCLRegis_test_detail {
 
 TEST(CrypterChaine, RoundTripsAndHasTheStatedLength) {
-  for (const std::string& texte : std::vector<std::string>{"A", "MOTDEPASSE", "0123456789ABCDE", "0123456789ABCDEF", "0123456789ABCDEFG",
-                                  std::string(300, '\xE9'), std::string("a\0b", 3)}) {
+  for (const std::string& texte :
+       std::vector<std::string>{"A", "MOTDEPASSE", "0123456789ABCDE", "0123456789ABCDEF", "0123456789ABCDEFG",
+                                std::string(300, '\xE9'), std::string("a\0b", 3)}) {
     const std::string code = CrypterChaine(texte, true);
     const std::size_t blocs = (texte.size() + 15) / 16;
     EXPECT_EQ(code.size(), 2 * (48 + 32 * blocs)) << texte.size();

@@ -1,16 +1,17 @@
 #include "link/testsupport/ServeurTest.h"
 
 #include <QTimer>
-#include <chrono>
-#include <thread>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "link/TypesMessages.h"
 #include "link/Utilisateurs.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
 
 namespace ServeurTest_detail {
 
@@ -86,7 +87,8 @@ void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, c
     if (i.code != "INV" && i.code != "SPR") ajouter(i.code, i.login, i.motDePasse, 0);
 }
 
-TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite)
+TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
+                           int aNiveauSecurite)
     : identites(aIdentites) {
   identites.push_back({"INV", "SPR", aMotDePasseSpr, ""});
   identites.push_back({"SPR", "SPR", aMotDePasseSpr, ""});
@@ -99,21 +101,27 @@ TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const s
     h.nomServeur = "Serveur de test";
     h.version = versionHost;
   };
-  ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) { Executer(i, r, v, p, t); };
+  ExecuterRequete = [this](TCommunicationIp*, int32_t i, uint32_t r, uint32_t v, const uint8_t* p, uint32_t t) {
+    Executer(i, r, v, p, t);
+  };
   SurPreparerStream = [this](TKoClientServeur*, std::vector<uint8_t>& aStream, const std::string&, TypeGenreStream) {
     aStream = ContenuStreamTest(tailleStream);
     return true;
   };
-  SurLireStream = [this](TKoClientServeur*, const std::vector<uint8_t>& aStream, TypeGenreStream) { dernierStreamRecu = aStream; };
+  SurLireStream = [this](TKoClientServeur*, const std::vector<uint8_t>& aStream, TypeGenreStream) {
+    dernierStreamRecu = aStream;
+  };
   GetCommunicationTcp()->SurChangementClientsConnectes = [this, t = GetCommunicationTcp()](int32_t p) {
     for (auto& [i, c] : t->Connexions())
-      if (c->identConnexion != c->identParent && std::find(sousConnexions.begin(), sousConnexions.end(), i) == sousConnexions.end())
+      if (c->identConnexion != c->identParent &&
+          std::find(sousConnexions.begin(), sousConnexions.end(), i) == sousConnexions.end())
         sousConnexions.push_back(i);
     ClientsConnectesChanges(p);
   };
 }
 
-void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille) {
+void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
+                            uint32_t aTaille) {
   ++requetesExecutees;
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   AdresseMessage adresse{aIdent, 2};
@@ -124,8 +132,8 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       break;
     case CodeMessage:
       if (aTaille >= 9)
-        t->EnvoyerMessage({static_cast<int32_t>(LireUInt32LE(aParametre + 4)), aParametre[8]}, LireUInt32LE(aParametre), aParametre + 9,
-                          aTaille - 9);
+        t->EnvoyerMessage({static_cast<int32_t>(LireUInt32LE(aParametre + 4)), aParametre[8]}, LireUInt32LE(aParametre),
+                          aParametre + 9, aTaille - 9);
       break;
     case CodeDeconnecter: {
       t->RepondreRequete(adresse, reponse.data(), 1);
@@ -180,7 +188,8 @@ bool TServeurTest::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* a
   for (size_t i = 0; i < identites.size(); ++i) {
     std::vector<uint8_t> clair;
     const auto& id = identites[i];
-    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id), aDonnees, aTaille, clair) && clair.size() == 16) {
+    if (GetCommunicationTcp()->Cryptage().Dechiffrer(ConstruireCleIdentification(id), aDonnees, aTaille, clair) &&
+        clair.size() == 16) {
       e->identite = static_cast<int>(i);
       std::memcpy(e->positions.data(), clair.data(), 16);
       break;
@@ -263,19 +272,154 @@ bool TServeurTest::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const
   return true;
 }
 
-bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
-  if (aCode != CM_CREER_UTILISATEUR || aTaille < 4) return true;
-  if (ChercherUtilisateurParCode(ShortString<3>::DepuisImage(aDonnees).Vue()))
-    GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdent, 0, 0);
-  else
-    GetCommunicationTcp()->RepondreOrdreUtilisateur(aIdent, 1, prochainUtilisateur++);
-  return true;
-}
-
-void TServeurTest::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+void TServeurTest::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
+                                              TDateTime aParam) {
   if (SurDeconnexionAnnoncee) SurDeconnexionAnnoncee(aIdentConnexion, aCause);
   // A relayed client that left: its sub-connection goes.
   TCommunicationTcpServeur* t = GetCommunicationTcp();
-  if (PConnexion c = t->Connexion(aIdentConnexion); c && c->identConnexion != c->identParent) t->SupprimerSousConnexion(aIdentConnexion);
+  if (PConnexion c = t->Connexion(aIdentConnexion); c && c->identConnexion != c->identParent)
+    t->SupprimerSousConnexion(aIdentConnexion);
   TKoServeur::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
+}
+
+bool TServeurTest::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  PConnexion c = t->Connexion(aIdent);
+  if (!c) return true;
+  // Only an administrator may change the accounts.
+  bool admin = false;
+  if (TableUtilisateurs) {
+    int pos = TableUtilisateurs->Position();
+    admin = EstCodeAdministrateurPourProfil(c->codeUtilisateur.Vue(), 0);
+    TableUtilisateurs->Restaurer(pos);
+  }
+  if (!admin) {
+    if (aCode == CM_CREER_UTILISATEUR && aTaille >= 4 &&
+        !ChercherUtilisateurParCode(ShortString<3>::DepuisImage(aDonnees).Vue()))
+      t->RepondreOrdreUtilisateur(aIdent, 1, prochainUtilisateur++);
+    else
+      t->RepondreOrdreUtilisateur(aIdent, 0, 0);
+    return true;
+  }
+  std::vector<uint8_t> ordre;
+  auto entete = [&](uint8_t aAction, uint32_t aTable, int32_t aIdentEnreg) {
+    ordre.assign(9, 0);
+    ordre[0] = aAction;
+    EcrireUInt32LE(ordre.data() + 1, aTable);
+    EcrireUInt32LE(ordre.data() + 5, static_cast<uint32_t>(aIdentEnreg));
+  };
+  auto imageUtilisateur = [&]() {
+    std::vector<uint8_t> image = TSerializationTypeUtilisateur().Serialiser(TableUtilisateurs->Courant());
+    ordre.insert(ordre.end(), image.begin(), image.end());
+  };
+  auto imageFixe = [&](auto& aEnreg, size_t aTailleImage) {
+    size_t debut = ordre.size();
+    ordre.resize(debut + aTailleImage);
+    aEnreg.Ecrire(ordre.data() + debut);
+  };
+  bool ok = false;
+  int32_t valeur = 0;
+  switch (aCode) {
+    case CM_CREER_UTILISATEUR: {
+      if (aTaille < 4) break;
+      TypeEnregistrementUtilisateur u;
+      u.Ident = prochainIdent++;
+      u.Code = ShortString<3>::DepuisImage(aDonnees);
+      u.Login = u.Code.Vue();
+      u.MotDePasse = std::make_shared<TMotDePasse>(SansMotDePasse());
+      u.ModifMotDePasseAutorisee = 1;
+      valeur = u.Ident;
+      if (!InsererUtilisateur(std::move(u)) || !ChercherUtilisateurParIdent(valeur)) break;
+      entete(0, 2, valeur);
+      imageUtilisateur();
+      ok = true;
+      break;
+    }
+    case CM_MODIFIER_UTILISATEUR: {
+      TypeEnregistrementUtilisateur u;
+      if (!DeserialiserUtilisateurCrypte(aDonnees, aTaille, u) || !ChercherUtilisateurParIdent(u.Ident)) break;
+      // Unique code and login: refuse a clash with another user.
+      int32_t ident = u.Ident;
+      bool conflit = false;
+      for (const auto& autre : TableUtilisateurs->enregistrements)
+        if (autre.Ident != ident &&
+            (AnsiSameText(autre.Code.Vue(), u.Code.Vue()) || AnsiSameText(autre.Login.Vue(), u.Login.Vue())))
+          conflit = true;
+      if (conflit) break;
+      ChercherUtilisateurParIdent(ident);
+      TableUtilisateurs->Courant() = u;
+      entete(1, 2, ident);
+      imageUtilisateur();
+      ok = true;
+      break;
+    }
+    case CM_SUPPRIMER_UTILISATEUR: {
+      if (aTaille < 4) break;
+      int32_t ident = static_cast<int32_t>(LireUInt32LE(aDonnees));
+      if (!ChercherUtilisateurParIdent(ident) || TableUtilisateurs->Courant().Code.Vue() == "SPR") break;
+      TableUtilisateurs->SupprimerCourant();
+      entete(2, 2, ident);
+      ok = true;
+      break;
+    }
+    case CM_CREER_PROFIL_UTIL: {
+      if (aTaille < 33) break;
+      TypeEnregistrementGroupeUtilisateurs g;
+      g.Ident = prochainIdent++;
+      g.Nom = ShortString<32>::DepuisImage(aDonnees);
+      g.Genre = 1;
+      valeur = g.Ident;
+      if (!InsererGroupe(g)) break;
+      entete(0, 3, valeur);
+      imageFixe(g, TypeEnregistrementGroupeUtilisateurs::Taille);
+      ok = true;
+      break;
+    }
+    case CM_MODIFIER_PROFIL_UTIL: {
+      TypeEnregistrementGroupeUtilisateurs g;
+      if (!DeserialiserGroupeCrypte(aDonnees, aTaille, g) || !ChercherGroupeParIdent(g.Ident)) break;
+      bool conflit = false;
+      for (const auto& autre : TableGroupesUtilisateurs->enregistrements)
+        if (autre.Ident != g.Ident && AnsiSameText(autre.Nom.Vue(), g.Nom.Vue())) conflit = true;
+      if (conflit || TableGroupesUtilisateurs->Courant().Genre == 0) break;
+      ChercherGroupeParIdent(g.Ident);
+      TableGroupesUtilisateurs->Courant() = g;
+      entete(1, 3, g.Ident);
+      imageFixe(g, TypeEnregistrementGroupeUtilisateurs::Taille);
+      ok = true;
+      break;
+    }
+    case CM_SUPPRIMER_PROFIL_UTIL: {
+      if (aTaille < 4) break;
+      int32_t ident = static_cast<int32_t>(LireUInt32LE(aDonnees));
+      if (!ChercherGroupeParIdent(ident) || TableGroupesUtilisateurs->Courant().Genre == 0) break;
+      TableGroupesUtilisateurs->SupprimerCourant();
+      entete(2, 3, ident);
+      ok = true;
+      break;
+    }
+    case CM_CREER_AFFECTATION_UTIL:
+    case CM_MODIFIER_AFFECTATION_UTIL: {
+      if (aTaille < 16) break;
+      TypeEnregistrementAffectation a = TypeEnregistrementAffectation::Lire(aDonnees);
+      if (aCode == CM_CREER_AFFECTATION_UTIL) {
+        a.Ident = prochainIdent++;
+        valeur = a.Ident;
+        if (!InsererAffectation(a)) break;
+        entete(0, 4, a.Ident);
+      } else {
+        if (!ChercherAffectationParIdent(a.Ident)) break;
+        TableAffectations->Courant() = a;
+        entete(1, 4, a.Ident);
+      }
+      imageFixe(a, TypeEnregistrementAffectation::Taille);
+      ok = true;
+      break;
+    }
+    default:
+      break;
+  }
+  if (ok) t->EnvoyerOrdreModificationUtilisateur(ordre.data(), static_cast<uint32_t>(ordre.size()), false);
+  t->RepondreOrdreUtilisateur(aIdent, ok ? 1 : 0, valeur);
+  return true;
 }

@@ -11,6 +11,7 @@
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
 //   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
+// User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@
 using TIdentiteTest = TIdentiteLien;
 
 class TServeurTest : public TKoServeur {
-public:
+ public:
   static constexpr uint32_t CodeEcho = 0x7E000001;
   static constexpr uint32_t CodeOrdre = 0x7E000002;
   static constexpr uint32_t CodeDeconnecter = 0x7E000003;
@@ -34,12 +35,14 @@ public:
   static constexpr uint32_t CodeConnexions = 0x7E000008;
   static constexpr uint32_t CodeMessage = 0x7E000009;
 
-  void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
+  void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
+                                  TDateTime aParam) override;
 
   // aMotDePasseSpr: password of "SPR" (the relay identifies as guest "INV" with it).
-  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite = 1);
+  TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
+               int aNiveauSecurite = 1);
 
-  int32_t tailleStream = 20000;  // bytes of the stream served
+  int32_t tailleStream = 20000;                     // bytes of the stream served
   TVersionHost versionHost = VersionHostProduit();  // announced in the host description
   // Told of every disconnection a peer announces (ident, cause).
   std::function<void(int32_t, TypeModeDeconnexionApplicatif)> SurDeconnexionAnnoncee;
@@ -49,16 +52,20 @@ public:
   // Sub-connection idents the server handed out (in order).
   std::vector<int32_t> sousConnexions;
 
-protected:
+ protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
-  // A user creation is answered (not applied): failed (0) for a code already in use, else 1 and a new ident.
+  // User administration from an administrator: applied to the stand-in's own
+  // tables, pushed to every authorised connection as a user order, then answered.
+  // From another user, a user creation is answered but not applied: failed (0)
+  // for a code already in use, else 1 and a new ident; any other order is refused.
   bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
 
-private:
+ private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
   std::vector<TIdentiteTest> identites;
+  int32_t prochainIdent = 5000;
   int32_t prochainUtilisateur = 1000;
 };
 

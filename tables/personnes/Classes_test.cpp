@@ -67,7 +67,7 @@ TEST_F(TableClasseTest, ImageAtItsOffsetsSectionAndReadBack)
   e[DrapeauxDatesPeriodes + 1] = 1;
   e[DrapeauxDatesPeriodes + 2] = 0;
   ASSERT_NE(InsererEnregistrement(UniteClasse, 9, e), 0u);
-  TImage im(184);
+  TImageEssai im(184);
   im.U32(0, 9).U8(4, 2).U8(5, 3).Texte(6, std::string(30, 'C')).U8(37, 2).U32(44, 70).U32(48, 71).U8(52, 4);
   for (int i = 0; i < 3; ++i) im.Double(56 + 8 * i, 45000.5 + i);
   im.U8(80, 1);

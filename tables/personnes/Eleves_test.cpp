@@ -96,7 +96,7 @@ TEST_F(TablesEleves, PupilLongAndShortImages)
   EcrireTexte(e, E::MotDePasse, CodeMotDePasse("secret"));
   ASSERT_NE(InsererEnregistrement(UniteEleve, 9, e), 0u);
 
-  TImage l(296);
+  TImageEssai l(296);
   l.U32(0, 9).Texte(4, std::string(25, 'N')).Texte(30, "Anne Marie").Texte(56, "1234567890123").Double(72, 38000);
   l.U8(88, 1).U32(100, 50).U8(108, 2).U32(116, 51).U8(124, 3).Double(128, 45000).Double(136, 45300);
   l.U32(148, 60).U32(152, 52).U32(156, 70);
@@ -105,7 +105,7 @@ TEST_F(TablesEleves, PupilLongAndShortImages)
   l.U8(184, 8).U8(185, 3).Texte(186, "CODE0001").U8(195, 2);
   EXPECT_EQ(ImageCourante(UniteEleve), l.Octets);
 
-  TImage c(176);
+  TImageEssai c(176);
   std::memcpy(c.Octets.data(), l.Octets.data(), 70);
   c.Double(80, 38000).U8(96, 1).U32(108, 50).U8(116, 2).U32(124, 51).U8(132, 3).Double(136, 45000).Double(144, 45300);
   c.U32(152, 52).U8(156, 7).U8(157, 1).U8(164, 8).U8(165, 3).Texte(166, "CODE0001").U8(175, 2);
@@ -251,7 +251,7 @@ TEST_F(TablesEleves, GuardianImageTextsAndLetterRecipients)
     EcrireTexte(r, o(P::LoginENT), lENT);
   }
   const uint32_t lNumero = InsererEnregistrement(UniteResponsable, 9, r);
-  TImage im(700);
+  TImageEssai im(700);
   im.U32(0, 9);
   for (int i = 0; i < 16; ++i) im.U8(4 + i, static_cast<uint8_t>(i + 1));
   for (int32_t n = 1; n <= 2; ++n) {
@@ -397,7 +397,7 @@ TEST_F(TablesEleves, ContactsImageAndSearch)
   t[T::SMSPersonnel] = 1;
   t[T::SMSTravail] = 1;
   InsererEnregistrement(UniteTelephoneEleve, 9, t);
-  const auto im = TImage(104).U32(0, 9).U32(4, 77).U32(8, 1).Texte(12, std::string(45, 'n')).Texte(58, "0102030405")
+  const auto im = TImageEssai(104).U32(0, 9).U32(4, 77).U32(8, 1).Texte(12, std::string(45, 'n')).Texte(58, "0102030405")
                       .Texte(79, "0607080910").U8(100, 1).U8(101, 1).Octets;
   EXPECT_EQ(ImageCourante(UniteTelephoneEleve), im);
   InsererEnregistrement(UniteTelephoneEleve, 3, {});
@@ -425,7 +425,7 @@ TEST_F(TablesEleves, MastersAndCompanies)
   EcrireTexte(en, EN::CodePostal, "69000");
   EcrireTexte(en, EN::Ville, "Lyon");
   const uint32_t lEntreprise = InsererEnregistrement(UniteEntreprise, 8, en);
-  const auto imEn = TImage(200).U32(0, 8).Texte(4, "Societe").Texte(55, "2 rue B").Texte(106, "ZI").Texte(157, "69000")
+  const auto imEn = TImageEssai(200).U32(0, 8).Texte(4, "Societe").Texte(55, "2 rue B").Texte(106, "ZI").Texte(157, "69000")
                         .Texte(168, "Lyon").Octets;
   EXPECT_EQ(ImageCourante(UniteEntreprise), imEn);
 
@@ -445,7 +445,7 @@ TEST_F(TablesEleves, MastersAndCompanies)
   EcrireTexte(m, M::Login, lLogin);
   EcrireTexte(m, M::MotDePasse, lMdp);
   const uint32_t lMaitre = InsererEnregistrement(UniteMaitreDeStage, 9, m);
-  TImage im(216);
+  TImageEssai im(216);
   im.U32(0, 9).Texte(4, "Leroy").Texte(25, "Paul").Texte(56, "p@x.fr").Texte(107, "0102030405").U8(149, 1).U32(152, 8);
   im.U8(160, 2).U8(161, 1).U8(162, 3);
   std::memcpy(im.Octets.data() + 163, lMdp.data(), 16);

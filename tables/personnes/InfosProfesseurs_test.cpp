@@ -59,10 +59,10 @@ TEST_F(InfosProfesseurs, ServerRoadSendsTheCodedCharacters)
   ASSERT_EQ(lien.Requetes.size(), 2u);
   EXPECT_EQ(lien.Requetes[0].Code, CM_MODIFIER_LOGIN_CRYPTE_INFOSPROFESSEUR);
   EXPECT_EQ(lien.Requetes[0].Valeur, 12u);
-  EXPECT_EQ(lien.Requetes[0].Donnees, TImage(36).U8(0, 'A').U8(1, 'B').U8(2, 'C').Octets);
+  EXPECT_EQ(lien.Requetes[0].Donnees, TImageEssai(36).U8(0, 'A').U8(1, 'B').U8(2, 'C').Octets);
   EXPECT_FALSE(lien.Requetes[0].Attente);
   EXPECT_EQ(lien.Requetes[1].Code, CM_MODIFIER_MDP_INFOSPROFESSEUR);
-  EXPECT_EQ(lien.Requetes[1].Donnees, TImage(17).Remplir(0, 16, 'p').U8(16, 1).Octets);
+  EXPECT_EQ(lien.Requetes[1].Donnees, TImageEssai(17).Remplir(0, 16, 'p').U8(16, 1).Octets);
   EXPECT_TRUE(lien.Requetes[1].Attente);
   EXPECT_EQ(UniteInfosProfesseur.Texte(DispositionInfosProfesseur::Login, 36), "");  // the server's notice brings it
 }

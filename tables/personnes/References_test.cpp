@@ -71,13 +71,13 @@ TEST_F(TablesReferences, SmallReferenceImagesAtTheirOffsets)
   {
     auto e = Enr(DispositionCivilite::Taille);
     EcrireTexte(e, DispositionCivilite::Texte, "Madame");
-    lCas.push_back({&UniteCivilite, e, TImage(28).U32(0, 9).Texte(4, "Madame").Octets});
+    lCas.push_back({&UniteCivilite, e, TImageEssai(28).U32(0, 9).Texte(4, "Madame").Octets});
   }
   {
     auto e = Enr(DispositionSituation::Taille);
     EcrireTexte(e, DispositionSituation::Code, "MARI");
     EcrireTexte(e, DispositionSituation::Libelle, std::string(40, 'L'));
-    lCas.push_back({&UniteSituation, e, TImage(52).U32(0, 9).Texte(4, "MARI").Texte(9, std::string(40, 'L')).Octets});
+    lCas.push_back({&UniteSituation, e, TImageEssai(52).U32(0, 9).Texte(4, "MARI").Texte(9, std::string(40, 'L')).Octets});
   }
   {
     auto e = Enr(DispositionEtablissement::Taille);
@@ -86,7 +86,7 @@ TEST_F(TablesReferences, SmallReferenceImagesAtTheirOffsets)
     EcrireTexte(e, DispositionEtablissement::Nom, "Lycee du Parc");
     EcrireTexte(e, DispositionEtablissement::Ville, "Paris");
     lCas.push_back({&UniteEtablissement, e,
-                    TImage(84).U32(0, 9).Texte(4, "0751234A").Texte(13, "LGT").Texte(20, "Lycee du Parc").Texte(51, "Paris").Octets});
+                    TImageEssai(84).U32(0, 9).Texte(4, "0751234A").Texte(13, "LGT").Texte(20, "Lycee du Parc").Texte(51, "Paris").Octets});
   }
   {
     auto e = Enr(DispositionAutorisationProfesseur::Taille);
@@ -94,7 +94,7 @@ TEST_F(TablesReferences, SmallReferenceImagesAtTheirOffsets)
     for (int i = 0; i < 11; ++i) e[DispositionAutorisationProfesseur::Generaux + i] = static_cast<uint8_t>(i + 1);
     for (int i = 0; i < 44; ++i) e[DispositionAutorisationProfesseur::Ligne1 + i] = static_cast<uint8_t>(0x40 + i);
     for (int i = 0; i < 44; ++i) e[DispositionAutorisationProfesseur::Ligne2 + i] = static_cast<uint8_t>(0x80 + i);
-    TImage im(136);
+    TImageEssai im(136);
     im.U32(0, 9).Texte(4, "Profil complet");
     for (int i = 0; i < 11; ++i) im.U8(35 + i, static_cast<uint8_t>(i + 1));
     for (int i = 0; i < 44; ++i) im.U8(48 + i, static_cast<uint8_t>(0x40 + i)).U8(92 + i, static_cast<uint8_t>(0x80 + i));
@@ -188,7 +188,7 @@ TEST_F(TablesReferences, TeacherImageResolvesLinksAndDeletedOnesGiveZero)
   EcrireU32(e, Famille, 7);  // family table not in this program: written as 0
   EcrireU32(e, Infos, 3);    // nor the identity table
   ASSERT_NE(InsererEnregistrement(UniteProfesseur, 9, e), 0u);
-  TImage im(96);
+  TImageEssai im(96);
   im.U32(0, 9).U32(8, 42).U8(12, 1).Texte(13, std::string(30, 'N')).Texte(44, "Anne").U32(64, 41).U32(68, 0x01020304);
   for (int i = 0; i < 16; ++i) im.U8(72 + i, static_cast<uint8_t>(0xA0 + i));
   im.U8(88, 5).U8(89, 1);
@@ -209,7 +209,7 @@ TEST_F(TablesReferences, TeacherImageResolvesLinksAndDeletedOnesGiveZero)
   EcrireU32(r, DispositionInternetRelationEvenementProfesseur::Professeur, XiNumeroCourant(UniteProfesseur.Handle()));
   EcrireU32(r, DispositionInternetRelationEvenementProfesseur::Evenement, 4);
   ASSERT_NE(InsererEnregistrement(UniteInternetRelationEvenementProfesseur, 9, r), 0u);
-  const auto lRelation = TImage(12).U32(0, 9).U32(8, 9).Octets;
+  const auto lRelation = TImageEssai(12).U32(0, 9).U32(8, 9).Octets;
   EXPECT_EQ(ImageCourante(UniteInternetRelationEvenementProfesseur), lRelation);
   ASSERT_NE(InsererEnregistrement(UniteInternetRelationEvenementProfesseur, 3, Enr(16)), 0u);
   VerifierSection(UniteInternetRelationEvenementProfesseur, lRelation);

@@ -92,9 +92,9 @@ TEST_F(AnnulationsCours, WalksSeeEveryAbsenceLinkAndMeetWeeks)
   // Images: -2 as it stands, a real absence as its ident.
   ASSERT_TRUE(UniteAnnulationCours.Trouver(1));
   EXPECT_EQ(ImageCourante(UniteAnnulationCours),
-            TImage(20).U32(0, 1).U32(4, 101).U32(8, 0xFFFFFFFE).U8(12, 0x18).Octets);
+            TImageEssai(20).U32(0, 1).U32(4, 101).U32(8, 0xFFFFFFFE).U8(12, 0x18).Octets);
   ASSERT_TRUE(UniteAnnulationCours.Trouver(4));
-  EXPECT_EQ(ImageCourante(UniteAnnulationCours), TImage(20).U32(0, 4).U32(4, 101).U32(8, 700).U8(12, 0x10).Octets);
+  EXPECT_EQ(ImageCourante(UniteAnnulationCours), TImageEssai(20).U32(0, 4).U32(4, 101).U32(8, 700).U8(12, 0x10).Octets);
 }
 
 TEST_F(AnnulationsCours, DeletingACoursesRecords)

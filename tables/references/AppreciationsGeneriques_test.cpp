@@ -11,7 +11,7 @@ namespace AppreciationsGeneriques_test_detail {
 namespace DF = DispositionFamilleGenerique;
 namespace DA = DispositionAppreciationGenerique;
 
-std::string Octets(const TImage& i) { return std::string(i.Octets.begin(), i.Octets.end()); }
+std::string Octets(const TImageEssai& i) { return std::string(i.Octets.begin(), i.Octets.end()); }
 
 class AppreciationsGeneriques : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ TEST_F(AppreciationsGeneriques, OldestLayoutNumbersInReadingOrderForTheLoggedInT
   VersionFichierAppreciations = {"", 1, 0, 0, 0};
   IdentEtenduConnexion = 500;
   TMemoryStream f;
-  for (const char* n : {"Travail", "Conduite", "Progres"}) f.WriteBuffer(Octets(TImage(52).U8(0, 2).Texte(1, n)).data(), 52);
+  for (const char* n : {"Travail", "Conduite", "Progres"}) f.WriteBuffer(Octets(TImageEssai(52).U8(0, 2).Texte(1, n)).data(), 52);
   f.SetPosition(0);
   LireTableFamilleGenerique(f, 3, 0, false);
   const auto lFamilles = Familles();
@@ -88,8 +88,8 @@ TEST_F(AppreciationsGeneriques, OldestLayoutNumbersInReadingOrderForTheLoggedInT
   // The 53-byte layout: a teacher only when the personal flag is set.
   VersionFichierAppreciations = {"", 2, 0, 0, 0};
   TMemoryStream g;
-  g.WriteBuffer(Octets(TImage(53).U8(0, 1).Texte(1, "Perso").U8(52, 1)).data(), 53);
-  g.WriteBuffer(Octets(TImage(53).U8(0, 1).Texte(1, "Commun").U8(52, 0)).data(), 53);
+  g.WriteBuffer(Octets(TImageEssai(53).U8(0, 1).Texte(1, "Perso").U8(52, 1)).data(), 53);
+  g.WriteBuffer(Octets(TImageEssai(53).U8(0, 1).Texte(1, "Commun").U8(52, 0)).data(), 53);
   g.SetPosition(0);
   LireTableFamilleGenerique(g, 2, 0, false);
   const auto lToutes = Familles();
@@ -104,10 +104,10 @@ TEST_F(AppreciationsGeneriques, MergingTheSameFileTwiceCreatesEachFamilyOnce)
   IntegrationEnCours = true;
   auto Fichier = [] {
     auto f = std::make_unique<TMemoryStream>();
-    f->WriteBuffer(Octets(TImage(64).U32(0, 71).U8(5, 1).Texte(6, "Travail")).data(), 64);
-    f->WriteBuffer(Octets(TImage(64).U32(0, 72).U8(5, 1).Texte(6, "Conduite").U32(60, 500)).data(), 64);
-    f->WriteBuffer(Octets(TImage(272).U32(0, 5).U32(8, 71).Texte(12, "Bon travail")).data(), 272);
-    f->WriteBuffer(Octets(TImage(272).U32(0, 6).U32(8, 99).Texte(12, "Sans famille")).data(), 272);
+    f->WriteBuffer(Octets(TImageEssai(64).U32(0, 71).U8(5, 1).Texte(6, "Travail")).data(), 64);
+    f->WriteBuffer(Octets(TImageEssai(64).U32(0, 72).U8(5, 1).Texte(6, "Conduite").U32(60, 500)).data(), 64);
+    f->WriteBuffer(Octets(TImageEssai(272).U32(0, 5).U32(8, 71).Texte(12, "Bon travail")).data(), 272);
+    f->WriteBuffer(Octets(TImageEssai(272).U32(0, 6).U32(8, 99).Texte(12, "Sans famille")).data(), 272);
     f->SetPosition(0);
     return f;
   };
@@ -142,7 +142,7 @@ TEST_F(AppreciationsGeneriques, CreateRequestsAndNameCut)
   EXPECT_TRUE(CreerAppreciationGenerique(lFamille, "Bien", 0));
   ASSERT_EQ(lConnecte.Requetes.size(), 2u);
   EXPECT_EQ(lConnecte.Requetes[0].Code, CM_CREER_FAMILLE_GENERIQUE);
-  EXPECT_EQ(lConnecte.Requetes[0].Donnees, TImage(56).U8(0, 3).Texte(1, "Travail").U32(52, 500).Octets);
+  EXPECT_EQ(lConnecte.Requetes[0].Donnees, TImageEssai(56).U8(0, 3).Texte(1, "Travail").U32(52, 500).Octets);
   EXPECT_EQ(lConnecte.Requetes[1].Code, CM_CREER_APPRECIATION_GENERIQUE);
-  EXPECT_EQ(lConnecte.Requetes[1].Donnees, TImage(268).U32(4, 1).Texte(8, "Bien").Octets);
+  EXPECT_EQ(lConnecte.Requetes[1].Donnees, TImageEssai(268).U32(4, 1).Texte(8, "Bien").Octets);
 }

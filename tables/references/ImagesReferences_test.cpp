@@ -32,7 +32,7 @@ std::vector<CasImage> Cas()
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Libelle, std::string(35, 'E'));
     e[D::Genre] = 4;
-    c.push_back({&UniteEnumeration, e, TImage(44).U32(0, 9).Texte(4, std::string(35, 'E')).U8(40, 4).Octets});
+    c.push_back({&UniteEnumeration, e, TImageEssai(44).U32(0, 9).Texte(4, std::string(35, 'E')).U8(40, 4).Octets});
   }
   {
     namespace D = DispositionTexteDouble;
@@ -42,7 +42,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Texte2, "second");
     e[D::Drapeau2] = 2;
     c.push_back({&UniteTexteDouble, e,
-                 TImage(168).U32(0, 9).U8(4, 1).Texte(5, std::string(80, 'a')).Texte(86, "second").U8(167, 2).Octets});
+                 TImageEssai(168).U32(0, 9).U8(4, 1).Texte(5, std::string(80, 'a')).Texte(86, "second").U8(167, 2).Octets});
   }
   {
     // Links: the teacher (ident 500) and a family (ident 9 of its own table).
@@ -53,7 +53,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Nom, std::string(50, 'F'));
     EcrireU32(e, D::Professeur, 1);
     c.push_back({&UniteFamilleGenerique, e,
-                 TImage(64).U32(0, 9).U8(4, 1).U8(5, 2).Texte(6, std::string(50, 'F')).U32(60, 500).Octets});
+                 TImageEssai(64).U32(0, 9).U8(4, 1).U8(5, 2).Texte(6, std::string(50, 'F')).U32(60, 500).Octets});
   }
   {
     namespace D = DispositionAppreciationGenerique;
@@ -63,7 +63,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Texte, std::string(255, 'T'));
     EcrireU32(e, D::Professeur, 1);
     c.push_back({&UniteAppreciationGenerique, e,
-                 TImage(272).U32(0, 9).U8(4, 1).U32(8, 9).Texte(12, std::string(255, 'T')).U32(268, 500).Octets});
+                 TImageEssai(272).U32(0, 9).U8(4, 1).U32(8, 9).Texte(12, std::string(255, 'T')).U32(268, 500).Octets});
   }
   {
     // Coded values: their full 36/16/36 characters whatever the stored length.
@@ -84,7 +84,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::NUMEN, "12E3456789ABC");
     EcrireTexte(e, D::ParametresInternet, std::string(255, 'P'));
     EcrireTexte(e, D::LoginENT, "ent");
-    TImage i(564);
+    TImageEssai i(564);
     i.U32(0, 9).Texte(4, "prof@ecole.fr").U8(55, 1).Remplir(60, 36, 'L').U8(96, 'a').U8(97, 'b').U8(98, 'c');
     i.U8(100, 'z').U8(112, 1).Texte(113, std::string(55, 'A')).Texte(169, "75001").Texte(180, "Paris");
     i.Texte(211, "0102030405").Texte(232, "0602030405").U8(253, 1).Texte(254, "12E3456789ABC");
@@ -100,7 +100,7 @@ std::vector<CasImage> Cas()
     for (int k = 0; k < 24; ++k) e[D::Valeurs1 + k] = static_cast<uint8_t>(k + 1), e[D::Valeurs2 + k] = static_cast<uint8_t>(0x80 + k);
     EcrireTexte(e, D::Texte1, std::string(30, 'x'));
     EcrireTexte(e, D::Texte2, "copie");
-    TImage i(128);
+    TImageEssai i(128);
     i.U32(0, 9).U32(4, 500).U32(8, 0xA1B2C3D4).U8(12, 1).Texte(40, std::string(30, 'x')).Texte(96, "copie");
     for (int k = 0; k < 24; ++k) i.U8(16 + k, static_cast<uint8_t>(k + 1)).U8(72 + k, static_cast<uint8_t>(0x80 + k));
     c.push_back({&UniteBasesProfesseurs, e, i.Octets});
@@ -110,7 +110,7 @@ std::vector<CasImage> Cas()
     namespace D = DispositionRelationDocumentJointTAF;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireU32(e, D::Document, 1);
-    c.push_back({&UniteRelationDocumentJointTAF, e, TImage(16).U32(0, 9).U32(4, 21).Octets});
+    c.push_back({&UniteRelationDocumentJointTAF, e, TImageEssai(16).U32(0, 9).U32(4, 21).Octets});
   }
   {
     // After the relation, which links the document the fixture made.
@@ -126,7 +126,7 @@ std::vector<CasImage> Cas()
     e[D::Etat] = 4;  // transfer state and bytes received stay out of the image
     EcrireU32(e, D::OctetsRecus, 77);
     EcrireTexte(e, D::Libelle, std::string(32, 'l'));
-    TImage i(584);
+    TImageEssai i(584);
     i.U32(0, 9).U8(4, 1).Texte(5, std::string(255, 'd')).Texte(261, "C:\\docs\\plan.pdf").U32(520, 500).Double(528, 45000.5);
     i.U32(536, 0x23456789).U32(540, 1).Texte(544, std::string(32, 'l'));
     c.push_back({&UniteDocumentJoint, e, i.Octets, true});
@@ -142,7 +142,7 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::LettreType, 7);
     EcrireU32(e, D::SMSType, 8);
     c.push_back({&UniteMotifAbsence, e,
-                 TImage(56).U32(0, 9).Texte(4, "MA").Texte(7, std::string(28, 'm')).U32(36, 0x00FF8040).U8(40, 1).U8(41, 2)
+                 TImageEssai(56).U32(0, 9).Texte(4, "MA").Texte(7, std::string(28, 'm')).U32(36, 0x00FF8040).U8(40, 1).U8(41, 2)
                      .U8(42, 3).U8(48, 4).Octets});
   }
   {
@@ -152,14 +152,14 @@ std::vector<CasImage> Cas()
     e[D::Drapeau] = 1;
     EcrireTexte(e, D::Nom, std::string(25, 'p'));
     c.push_back({&UniteMotifAbsenceProfesseur, e,
-                 TImage(36).U32(0, 9).U32(4, 0x123456).U8(8, 1).Texte(9, std::string(25, 'p')).Octets});
+                 TImageEssai(36).U32(0, 9).U32(4, 0x123456).U8(8, 1).Texte(9, std::string(25, 'p')).Octets});
   }
   {
     namespace D = DispositionRegimeEleve;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Nom, "Interne");
     e[D::Drapeaux] = 5;
-    c.push_back({&UniteRegimeEleve, e, TImage(44).U32(0, 9).Texte(4, "Interne").U8(40, 5).Octets});
+    c.push_back({&UniteRegimeEleve, e, TImageEssai(44).U32(0, 9).Texte(4, "Interne").U8(40, 5).Octets});
   }
   {
     namespace D = DispositionSequence;
@@ -167,7 +167,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Code, "S1");
     EcrireU32(e, D::Valeur1, 11);
     EcrireU32(e, D::Valeur2, 22);
-    c.push_back({&UniteSequence, e, TImage(16).U32(0, 9).Texte(4, "S1").U32(8, 11).U32(12, 22).Octets});
+    c.push_back({&UniteSequence, e, TImageEssai(16).U32(0, 9).Texte(4, "S1").U32(8, 11).U32(12, 22).Octets});
   }
   {
     namespace D = DispositionNiveau;
@@ -176,14 +176,14 @@ std::vector<CasImage> Cas()
     e[D::Drapeau] = 1;
     EcrireTexte(e, D::Libelle, std::string(255, 'n'));
     e[D::Drapeau2] = 2;
-    c.push_back({&UniteNiveau, e, TImage(276).U32(0, 9).Texte(4, "TERMINALE").U8(15, 1).Texte(16, std::string(255, 'n')).U8(272, 2).Octets, true});
+    c.push_back({&UniteNiveau, e, TImageEssai(276).U32(0, 9).Texte(4, "TERMINALE").U8(15, 1).Texte(16, std::string(255, 'n')).U8(272, 2).Octets, true});
   }
   {
     namespace D = DispositionOrientation;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Code, std::string(12, 'O'));
     e[D::Drapeau] = 1;
-    c.push_back({&UniteOrientation, e, TImage(20).U32(0, 9).Texte(4, std::string(12, 'O')).U8(17, 1).Octets});
+    c.push_back({&UniteOrientation, e, TImageEssai(20).U32(0, 9).Texte(4, std::string(12, 'O')).U8(17, 1).Octets});
   }
   {
     // Level 9 and orientation 9 are record 1 of their tables (inserted just above); nature is not in this program.
@@ -192,14 +192,14 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Niveau, 1);
     EcrireU32(e, D::Orientation, 1);
     EcrireU32(e, D::Nature, 1);
-    c.push_back({&UniteRelationOrientationNiveau, e, TImage(16).U32(0, 9).U32(4, 9).U32(8, 9).Octets});
+    c.push_back({&UniteRelationOrientationNiveau, e, TImageEssai(16).U32(0, 9).U32(4, 9).U32(8, 9).Octets});
   }
   {
     namespace D = DispositionSecteurDActivite;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Nom, "Industrie");
     EcrireU32(e, D::Ordre, 3);
-    c.push_back({&UniteSecteurDActivite, e, TImage(40).U32(0, 9).Texte(4, "Industrie").U32(36, 3).Octets});
+    c.push_back({&UniteSecteurDActivite, e, TImageEssai(40).U32(0, 9).Texte(4, "Industrie").U32(36, 3).Octets});
   }
   {
     namespace D = DispositionSpecialite;
@@ -209,7 +209,7 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Secteur, 1);
     EcrireTexte(e, D::Code, "ABCDE");
     c.push_back({&UniteSpecialite, e,
-                 TImage(64).U32(0, 9).Texte(4, std::string(40, 's')).U32(48, 9).U32(52, 9).Texte(56, "ABCDE").Octets});
+                 TImageEssai(64).U32(0, 9).Texte(4, std::string(40, 's')).U32(48, 9).U32(52, 9).Texte(56, "ABCDE").Octets});
   }
   for (TUniteTable* u : {&UniteNatureSanction, &UniteNaturePunition}) {
     namespace D = DispositionNature;
@@ -218,7 +218,7 @@ std::vector<CasImage> Cas()
     e[D::Genre] = 3;
     EcrireU32(e, D::LettreType, 4);
     EcrireU32(e, D::SMSType, 5);
-    c.push_back({u, e, TImage(64).U32(0, 9).Texte(4, std::string(50, 'N')).U8(55, 3).Octets});
+    c.push_back({u, e, TImageEssai(64).U32(0, 9).Texte(4, std::string(50, 'N')).U8(55, 3).Octets});
   }
   {
     namespace D = DispositionAgent;
@@ -227,13 +227,13 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Nom, std::string(25, 'a'));
     e[D::Genre] = 3;
     e[D::Selectionnable] = 1;
-    c.push_back({&UniteAgent, e, TImage(36).U32(0, 9).Texte(4, "CPE").Texte(8, std::string(25, 'a')).U8(34, 3).U8(35, 1).Octets});
+    c.push_back({&UniteAgent, e, TImageEssai(36).U32(0, 9).Texte(4, "CPE").Texte(8, std::string(25, 'a')).U8(34, 3).U8(35, 1).Octets});
   }
   {
     namespace D = DispositionLieuDossier;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Nom, std::string(40, 'l'));
-    c.push_back({&UniteLieuDossier, e, TImage(48).U32(0, 9).Texte(4, std::string(40, 'l')).Octets});
+    c.push_back({&UniteLieuDossier, e, TImageEssai(48).U32(0, 9).Texte(4, std::string(40, 'l')).Octets});
   }
   {
     namespace D = DispositionObjetDossier;
@@ -242,7 +242,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Libelle, "Violence");
     e[D::DossierImpose] = 1;
     EcrireU32(e, D::Couleur, 0xABCDEF);
-    c.push_back({&UniteObjetDossier, e, TImage(52).U32(0, 9).U8(4, 2).Texte(5, "Violence").U8(46, 1).U32(48, 0xABCDEF).Octets});
+    c.push_back({&UniteObjetDossier, e, TImageEssai(52).U32(0, 9).U8(4, 2).Texte(5, "Violence").U8(46, 1).U32(48, 0xABCDEF).Octets});
   }
   {
     namespace D = DispositionDureeSanction;
@@ -250,14 +250,14 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Nombre, 3);
     e[D::Unite] = 1;
     EcrireU32(e, D::Valeur, 21);
-    c.push_back({&UniteDureeSanction, e, TImage(16).U32(0, 9).U32(4, 3).U8(8, 1).U32(12, 21).Octets});
+    c.push_back({&UniteDureeSanction, e, TImageEssai(16).U32(0, 9).U32(4, 3).U8(8, 1).U32(12, 21).Octets});
   }
   {
     namespace D = DispositionDepartement;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Code, "75");
     EcrireTexte(e, D::Nom, std::string(30, 'p'));
-    c.push_back({&UniteDepartement, e, TImage(40).U32(0, 9).Texte(4, "75").Texte(7, std::string(30, 'p')).Octets});
+    c.push_back({&UniteDepartement, e, TImageEssai(40).U32(0, 9).Texte(4, "75").Texte(7, std::string(30, 'p')).Octets});
   }
   {
     namespace D = DispositionPays;
@@ -265,7 +265,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Code, "FRA");
     EcrireTexte(e, D::Nom, "France");
     EcrireTexte(e, D::Nationalite, std::string(30, 'f'));
-    c.push_back({&UnitePays, e, TImage(72).U32(0, 9).Texte(4, "FRA").Texte(8, "France").Texte(39, std::string(30, 'f')).Octets});
+    c.push_back({&UnitePays, e, TImageEssai(72).U32(0, 9).Texte(4, "FRA").Texte(8, "France").Texte(39, std::string(30, 'f')).Octets});
   }
   {
     // Departement 9 is record 1 of its table; the country link names a record that is gone.
@@ -274,21 +274,21 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::Departement, 1);
     EcrireU32(e, D::Pays, 5);
     EcrireTexte(e, D::Libelle, "Paris");
-    c.push_back({&UniteLieu, e, TImage(44).U32(0, 9).U32(4, 9).Texte(12, "Paris").Octets});
+    c.push_back({&UniteLieu, e, TImageEssai(44).U32(0, 9).U32(4, 9).Texte(12, "Paris").Octets});
   }
   {
     namespace D = DispositionSousMatiere;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Libelle, std::string(20, 's'));
     e[D::Drapeau] = 1;
-    c.push_back({&UniteSousMatiere, e, TImage(32).U32(0, 9).Texte(8, std::string(20, 's')).U8(29, 1).Octets});
+    c.push_back({&UniteSousMatiere, e, TImageEssai(32).U32(0, 9).Texte(8, std::string(20, 's')).U8(29, 1).Octets});
   }
   {
     namespace D = DispositionRelationMatiereEleve;
     std::vector<uint8_t> e(D::Taille, 0);
     e[D::Genre] = 2;
     EcrireU32(e, D::Numero, 0x01020304);
-    c.push_back({&UniteRelationMatiereEleve, e, TImage(20).U32(0, 9).U8(4, 2).U32(16, 0x01020304).Octets});
+    c.push_back({&UniteRelationMatiereEleve, e, TImageEssai(20).U32(0, 9).U8(4, 2).U32(16, 0x01020304).Octets});
   }
   {
     namespace D = DispositionMEF;
@@ -296,7 +296,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Code, "123456");
     EcrireTexte(e, D::Code2, "ABC");
     EcrireTexte(e, D::Libelle, std::string(40, 'm'));
-    c.push_back({&UniteMEF, e, TImage(60).U32(0, 9).Texte(4, "123456").Texte(11, "ABC").Texte(18, std::string(40, 'm')).Octets});
+    c.push_back({&UniteMEF, e, TImageEssai(60).U32(0, 9).Texte(4, "123456").Texte(11, "ABC").Texte(18, std::string(40, 'm')).Octets});
   }
   {
     // MEF 9 is record 1 of its table (just above).
@@ -304,19 +304,19 @@ std::vector<CasImage> Cas()
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireU32(e, D::MEF, 1);
     e[D::Drapeau] = 1;
-    c.push_back({&UniteRelationMatiereMEF, e, TImage(16).U32(0, 9).U32(8, 9).U8(12, 1).Octets});
+    c.push_back({&UniteRelationMatiereMEF, e, TImageEssai(16).U32(0, 9).U32(8, 9).U8(12, 1).Octets});
   }
   {
     namespace D = DispositionRelationClasseMEF;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireU32(e, D::MEF, 1);
-    c.push_back({&UniteRelationClasseMEF, e, TImage(12).U32(0, 9).U32(8, 9).Octets});
+    c.push_back({&UniteRelationClasseMEF, e, TImageEssai(12).U32(0, 9).U32(8, 9).Octets});
   }
   {
     namespace D = DispositionSurMatiere;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Libelle, std::string(12, 'S'));
-    c.push_back({&UniteSurMatiere, e, TImage(20).U32(0, 9).Texte(4, std::string(12, 'S')).Octets});
+    c.push_back({&UniteSurMatiere, e, TImageEssai(20).U32(0, 9).Texte(4, std::string(12, 'S')).Octets});
   }
   {
     namespace D = DispositionFiliere;
@@ -325,7 +325,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Libelle, "Generale");
     EcrireU32(e, D::Valeur1, 7);
     EcrireU32(e, D::Valeur2, 8);
-    c.push_back({&UniteFiliere, e, TImage(32).U32(0, 9).U8(4, 1).Texte(5, "Generale").U32(24, 7).U32(28, 8).Octets});
+    c.push_back({&UniteFiliere, e, TImageEssai(32).U32(0, 9).U8(4, 1).Texte(5, "Generale").U32(24, 7).U32(28, 8).Octets});
   }
   {
     namespace D = DispositionCorrespondanceMetaMatiere;
@@ -334,7 +334,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Nom2, "deux");
     EcrireTexte(e, D::Texte, std::string(50, 't'));
     c.push_back({&UniteCorrespondanceMetaMatiere, e,
-                 TImage(120).U32(0, 9).Texte(4, std::string(30, '1')).Texte(35, "deux").Texte(66, std::string(50, 't')).Octets});
+                 TImageEssai(120).U32(0, 9).Texte(4, std::string(30, '1')).Texte(35, "deux").Texte(66, std::string(50, 't')).Octets});
   }
   {
     // Course links: 0 while no course is linked (the walks' own test covers real ones).
@@ -343,13 +343,13 @@ std::vector<CasImage> Cas()
     EcrireU32(e, D::AbsenceProfesseur, 0xFFFFFFFF);
     std::memcpy(e.data() + D::Semaines, DomaineToutesSemaines.data(), 7);
     c.push_back({&UniteAnnulationCours, e,
-                 TImage(20).U32(0, 9).U32(8, 0xFFFFFFFF).U8(12, 0xFE).Remplir(13, 5, 0xFF).U8(18, 0x1F).Octets});
+                 TImageEssai(20).U32(0, 9).U32(8, 0xFFFFFFFF).U8(12, 0xFE).Remplir(13, 5, 0xFF).U8(18, 0x1F).Octets});
   }
   {
     namespace D = DispositionRelationCoursSubstitut;
     std::vector<uint8_t> e(D::Taille, 0);
     e[D::Semaines + 6] = 0x10;
-    c.push_back({&UniteRelationCoursSubstitut, e, TImage(20).U32(0, 9).U8(18, 0x10).Octets});
+    c.push_back({&UniteRelationCoursSubstitut, e, TImageEssai(20).U32(0, 9).U8(18, 0x10).Octets});
   }
   {
     namespace D = DispositionCorrespondanceSequence;
@@ -359,7 +359,7 @@ std::vector<CasImage> Cas()
     EcrireTexte(e, D::Texte2, "M1");
     e[D::Drapeau] = 1;
     c.push_back({&UniteCorrespondanceSequence, e,
-                 TImage(64).U32(0, 9).U32(4, 12).Texte(8, std::string(25, 'u')).Texte(34, "M1").U8(60, 1).Octets});
+                 TImageEssai(64).U32(0, 9).U32(4, 12).Texte(8, std::string(25, 'u')).Texte(34, "M1").U8(60, 1).Octets});
   }
   return c;
 }

@@ -56,7 +56,7 @@ TEST_F(Matieres, CreerSousMatiereOnTheServerRoad)
   EXPECT_EQ(r.Code, CM_CREER_SOUSMATIERE);
   EXPECT_EQ(r.Valeur, 0u);
   EXPECT_FALSE(r.Attente);
-  EXPECT_EQ(r.Donnees, TImage(28).U32(0, 40).Texte(4, std::string(20, 'x')).Octets);
+  EXPECT_EQ(r.Donnees, TImageEssai(28).U32(0, 40).Texte(4, std::string(20, 'x')).Octets);
   EXPECT_EQ(UniteSousMatiere.Ident(), 0x33u);  // the answered ident made current
   EXPECT_EQ(CompteursArticles[0][NumeroTable::SousMatiere], 10);
 

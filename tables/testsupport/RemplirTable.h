@@ -23,31 +23,31 @@ inline uint32_t InsererEnregistrement(TUniteTable& aUnite, uint32_t aIdent, std:
 }
 
 // A byte image under construction: values written at their offsets.
-struct TImage {
+struct TImageEssai {
   std::vector<uint8_t> Octets;
-  explicit TImage(size_t aTaille) : Octets(aTaille, 0) {}
-  TImage& U32(size_t aOffset, uint32_t v)
+  explicit TImageEssai(size_t aTaille) : Octets(aTaille, 0) {}
+  TImageEssai& U32(size_t aOffset, uint32_t v)
   {
     std::memcpy(Octets.data() + aOffset, &v, 4);
     return *this;
   }
-  TImage& U8(size_t aOffset, uint8_t v)
+  TImageEssai& U8(size_t aOffset, uint8_t v)
   {
     Octets[aOffset] = v;
     return *this;
   }
-  TImage& Double(size_t aOffset, double v)
+  TImageEssai& Double(size_t aOffset, double v)
   {
     std::memcpy(Octets.data() + aOffset, &v, 8);
     return *this;
   }
-  TImage& Texte(size_t aOffset, const std::string& t)
+  TImageEssai& Texte(size_t aOffset, const std::string& t)
   {
     Octets[aOffset] = static_cast<uint8_t>(t.size());
     std::memcpy(Octets.data() + aOffset + 1, t.data(), t.size());
     return *this;
   }
-  TImage& Remplir(size_t aOffset, size_t n, uint8_t v)
+  TImageEssai& Remplir(size_t aOffset, size_t n, uint8_t v)
   {
     std::memset(Octets.data() + aOffset, v, n);
     return *this;

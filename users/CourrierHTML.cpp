@@ -1,0 +1,314 @@
+#include "users/CourrierHTML.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/BoucleEvenements.h"
+#include "users/MessagesUtilisateurs.h"
+#include "users/ParametresInternet.h"
+
+namespace CourrierHTML_detail {
+
+constexpr long kDelaiSecondes = 15;
+
+// The "hidden form": one SMTP session shared by every mail until Deconnecter.
+struct TSessionSmtp {
+  CURL* curl = nullptr;
+  bool connecte = false;
+  std::string url;
+  std::string reponduA;  // reply-to of the settings
+  TypeInfosInternet infos;
+  char erreur[CURL_ERROR_SIZE] = {};
+  ~TSessionSmtp() {
+    if (curl) curl_easy_cleanup(curl);  // sends QUIT on a live connection
+  }
+};
+std::unique_ptr<TSessionSmtp> session;
+
+bool SansSautDeLigne(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+
+bool Ascii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string Base64(const std::string& aOctets) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string r;
+  size_t i = 0;
+  for (; i + 2 < aOctets.size(); i += 3) {
+    uint32_t n = (uint8_t(aOctets[i]) << 16) | (uint8_t(aOctets[i + 1]) << 8) | uint8_t(aOctets[i + 2]);
+    r += {t[n >> 18], t[(n >> 12) & 63], t[(n >> 6) & 63], t[n & 63]};
+  }
+  if (i + 1 == aOctets.size()) {
+    uint32_t n = uint8_t(aOctets[i]) << 16;
+    r += {t[n >> 18], t[(n >> 12) & 63], '=', '='};
+  } else if (i + 2 == aOctets.size()) {
+    uint32_t n = (uint8_t(aOctets[i]) << 16) | (uint8_t(aOctets[i + 1]) << 8);
+    r += {t[n >> 18], t[(n >> 12) & 63], t[(n >> 6) & 63], '='};
+  }
+  return r;
+}
+
+// Windows-1252 text in a header: as it stands when ASCII, else an encoded word.
+std::string MotEncode(const std::string& aTexte) {
+  if (Ascii(aTexte)) return aTexte;
+  return "=?iso-8859-1?B?" + Base64(aTexte) + "?=";
+}
+
+std::string NomEntreGuillemets(const std::string& aNom) {
+  if (!Ascii(aNom)) return MotEncode(aNom);
+  std::string r = "\"";
+  for (char c : aNom) {
+    if (c == '"' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "\"";
+}
+
+// Runs one transfer on a worker thread; the main loop keeps serving meanwhile.
+CURLcode Executer(CURL* aCurl) {
+  std::atomic<bool> fini{false};
+  CURLcode code = CURLE_OK;
+  std::thread t([&] {
+    code = curl_easy_perform(aCurl);
+    fini = true;
+    TBoucleEvenements::Instance().Poster([] {});
+  });
+  TBoucleEvenements::Instance().AttendreQue([&] { return fini.load(); }, (kDelaiSecondes + 10) * 1000);
+  t.join();  // curl's own time-out bounds the transfer
+  return code;
+}
+
+std::string TexteErreur(CURLcode aCode, const char* aTampon) {
+  if (aTampon && *aTampon) return aTampon;
+  return curl_easy_strerror(aCode);
+}
+
+size_t Ignorer(char*, size_t aTaille, size_t aNombre, void*) { return aTaille * aNombre; }
+
+// Options common to every transfer of the session.
+void Preparer(TSessionSmtp& s) {
+  CURL* c = s.curl;
+  curl_easy_setopt(c, CURLOPT_URL, s.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, kDelaiSecondes);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kDelaiSecondes);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.erreur);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  const bool authentification = s.infos.UtiliserAuthentificationSMTP && !s.infos.CompteSMTP.empty();
+  // Credentials never travel in the clear: with a login, TLS is required.
+  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(authentification ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  if (authentification) {
+    curl_easy_setopt(c, CURLOPT_USERNAME, s.infos.CompteSMTP.c_str());
+    const std::string mdp(s.infos.MotDePasseSMTP.Vue());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, mdp.c_str());  // copied by curl
+    curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=*");
+  }
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Ignorer);
+}
+
+// A command on the open session (NOOP to open it, RSET after a mail).
+CURLcode Commande(TSessionSmtp& s, const char* aCommande) {
+  s.erreur[0] = 0;
+  curl_easy_setopt(s.curl, CURLOPT_MAIL_RCPT, nullptr);
+  curl_easy_setopt(s.curl, CURLOPT_MAIL_FROM, nullptr);
+  curl_easy_setopt(s.curl, CURLOPT_MIMEPOST, nullptr);
+  curl_easy_setopt(s.curl, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(s.curl, CURLOPT_CUSTOMREQUEST, aCommande);
+  return Executer(s.curl);
+}
+
+std::string LireFichier(const std::string& aChemin, bool& aOk) {
+  aOk = false;
+  FILE* f = std::fopen(aChemin.c_str(), "rb");
+  if (!f) return std::string();
+  std::string r;
+  char tampon[65536];
+  size_t n;
+  while ((n = std::fread(tampon, 1, sizeof tampon, f)) > 0) r.append(tampon, n);
+  aOk = !std::ferror(f);
+  std::fclose(f);
+  return r;
+}
+
+}  // namespace CourrierHTML_detail
+
+using namespace CourrierHTML_detail;
+
+bool AdresseMailValide(const std::string& aAdresse) {
+  return !aAdresse.empty() && aAdresse.find_first_of(std::string("\r\n\0<> \t", 7)) == std::string::npos;
+}
+
+std::string EnteteAdresse(const std::string& aAdresse, const std::string& aNom) {
+  const std::string adresse = "<" + aAdresse + ">";
+  return aNom.empty() ? adresse : NomEntreGuillemets(aNom) + " " + adresse;
+}
+
+void CouperLignesMail(std::vector<std::string>& aLignes, std::size_t aMaximum) {
+  for (std::size_t i = 0; i < aLignes.size(); ++i) {
+    std::string& ligne = aLignes[i];
+    const std::size_t crlf = ligne.find("\r\n");
+    const bool coupeCrlf = crlf != std::string::npos && crlf <= aMaximum;
+    const std::size_t coupe = coupeCrlf ? crlf : aMaximum;
+    if (ligne.size() <= coupe && !coupeCrlf) continue;
+    std::string reste = ligne.substr(coupeCrlf ? coupe + 2 : coupe);
+    ligne.resize(coupe);
+    // The remainder keeps its own line: gluing it to the next would lose a line break.
+    aLignes.insert(aLignes.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(reste));
+  }
+}
+
+void DoublerPointsMail(std::vector<std::string>& aLignes) {
+  for (std::string& ligne : aLignes) {
+    std::size_t p = 0;
+    while ((p = ligne.find("\r\n.\r\n", p)) != std::string::npos) {
+      ligne.replace(p, 5, "\r\n..\r\n");
+      p += 5;
+    }
+  }
+  CouperLignesMail(aLignes, 1000);
+}
+
+std::string TCourrierHTML::AfficherErreur() const {
+  if (DerniereErreur.empty()) return std::string();
+  return "\r\n\r\nMessage renvoy\xE9 par votre serveur SMTP : \r\n" + DerniereErreur;
+}
+
+void TCourrierHTML::Deconnecter() { session.reset(); }
+
+bool TCourrierHTML::Connecter() {
+  if (!session) {
+    session = std::make_unique<TSessionSmtp>();
+    session->curl = curl_easy_init();
+  }
+  TypeInfosInternet infos;
+  if (!ObtenirParametresInternet(infos, false, false)) return false;
+  session->infos = infos;
+  const bool implicite = infos.PortSMTP == "465";
+  session->url = std::string(implicite ? "smtps://" : "smtp://") + infos.ServeurSMTP + ":" + infos.PortSMTP;
+  session->reponduA = infos.ReplyTo;
+  AdresseExpediteur = infos.Email;
+  NomExpediteur = infos.Nom;
+  if (!session->connecte) {
+    bool ok = session->curl != nullptr && SansSautDeLigne(infos.ServeurSMTP) && SansSautDeLigne(infos.PortSMTP);
+    if (ok) {
+      Preparer(*session);
+      const CURLcode r = Commande(*session, "NOOP");
+      ok = r == CURLE_OK;
+      if (!ok) DerniereErreur = TexteErreur(r, session->erreur);
+    } else {
+      DerniereErreur = "Param\xE8tres SMTP invalides";
+    }
+    if (!ok) {
+      AfficherMessageUtilisateurs("Les param\xE8tres de connexion internet sont incorrects." + AfficherErreur(),
+                                  "Envoi de mail impossible");
+      session.reset();
+      return false;
+    }
+    session->connecte = true;
+  }
+  return true;
+}
+
+bool TCourrierHTML::Envoyer() {
+  DerniereErreur.clear();
+  if (!session || !session->connecte) {
+    if (!Connecter()) return false;
+  }
+  TSessionSmtp& s = *session;
+  // A mail sent on a connection another mail opened takes the sender of the settings too.
+  if (AdresseExpediteur.empty()) AdresseExpediteur = s.infos.Email;
+  if (NomExpediteur.empty()) NomExpediteur = s.infos.Nom;
+  const std::string sujet = Sujet.substr(0, 100);
+  for (const std::string* a : {&AdresseExpediteur, &AdresseDestinataire}) {
+    if (!AdresseMailValide(*a)) {
+      DerniereErreur = "Adresse invalide : " + *a;
+      return false;
+    }
+  }
+  for (const std::string* a : {&AdresseCopie, &AdresseCopieCachee}) {
+    if (!a->empty() && !AdresseMailValide(*a)) {
+      DerniereErreur = "Adresse invalide : " + *a;
+      return false;
+    }
+  }
+  for (const std::string* t :
+       std::initializer_list<const std::string*>{&NomExpediteur, &NomDestinataire, &NomCopie, &sujet, &s.reponduA}) {
+    if (!SansSautDeLigne(*t)) {
+      DerniereErreur = "Ent\xEAte invalide (saut de ligne)";
+      return false;
+    }
+  }
+  if (!s.reponduA.empty() && !AdresseMailValide(s.reponduA)) {
+    DerniereErreur = "Adresse invalide : " + s.reponduA;
+    return false;
+  }
+
+  const std::string de = EnteteAdresse(AdresseExpediteur, NomExpediteur);
+  std::vector<std::string> entetes{"From: " + de, "Sender: " + de,
+                                   "To: " + EnteteAdresse(AdresseDestinataire, NomDestinataire)};
+  if (!AdresseCopie.empty()) entetes.push_back("Cc: " + EnteteAdresse(AdresseCopie, NomCopie));
+  if (!s.reponduA.empty()) entetes.push_back("Reply-To: <" + s.reponduA + ">");
+  entetes.push_back("Subject: " + MotEncode(sujet));
+  curl_slist* listeEntetes = nullptr;
+  for (const auto& e : entetes) listeEntetes = curl_slist_append(listeEntetes, e.c_str());
+  curl_slist* destinataires = curl_slist_append(nullptr, ("<" + AdresseDestinataire + ">").c_str());
+  if (!AdresseCopie.empty()) destinataires = curl_slist_append(destinataires, ("<" + AdresseCopie + ">").c_str());
+  if (!AdresseCopieCachee.empty())
+    destinataires = curl_slist_append(destinataires, ("<" + AdresseCopieCachee + ">").c_str());
+
+  std::vector<std::string> lignes = Lignes;
+  CouperLignesMail(lignes, 1000);
+  std::string corps;
+  for (const auto& l : lignes) corps += l + "\r\n";
+
+  curl_mime* mime = curl_mime_init(s.curl);
+  curl_mimepart* partie = curl_mime_addpart(mime);
+  curl_mime_data(partie, corps.data(), corps.size());
+  curl_mime_type(partie, "text/html; charset=iso-8859-1");
+  curl_mime_encoder(partie, "quoted-printable");
+  bool fichiersOk = true;
+  for (const std::string& f : FichiersJoints) {
+    bool lu = false;
+    const std::string contenu = LireFichier(f, lu);
+    if (!lu) {
+      DerniereErreur = "Fichier joint illisible : " + f;
+      fichiersOk = false;
+      break;
+    }
+    curl_mimepart* p = curl_mime_addpart(mime);
+    curl_mime_data(p, contenu.data(), contenu.size());
+    const std::size_t barre = f.find_last_of('/');
+    curl_mime_filename(p, (barre == std::string::npos ? f : f.substr(barre + 1)).c_str());
+    curl_mime_type(p, "application/octet-stream");
+    curl_mime_encoder(p, "base64");
+  }
+
+  bool envoye = false;
+  if (fichiersOk) {
+    s.erreur[0] = 0;
+    curl_easy_setopt(s.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(s.curl, CURLOPT_MAIL_FROM, ("<" + AdresseExpediteur + ">").c_str());
+    curl_easy_setopt(s.curl, CURLOPT_MAIL_RCPT, destinataires);
+    curl_easy_setopt(s.curl, CURLOPT_HTTPHEADER, listeEntetes);
+    curl_easy_setopt(s.curl, CURLOPT_MIMEPOST, mime);
+    const CURLcode r = Executer(s.curl);
+    envoye = r == CURLE_OK;
+    if (!envoye) DerniereErreur = TexteErreur(r, s.erreur);
+    curl_easy_setopt(s.curl, CURLOPT_HTTPHEADER, nullptr);
+    // Reset for the next mail on the same connection.
+    if (Commande(s, "RSET") != CURLE_OK) s.connecte = false;
+  }
+  curl_mime_free(mime);
+  curl_slist_free_all(destinataires);
+  curl_slist_free_all(listeEntetes);
+  return envoye;
+}

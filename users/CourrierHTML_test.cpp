@@ -1,0 +1,202 @@
+#include "users/CourrierHTML.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/BoucleEvenements.h"
+#include "users/MessagesUtilisateurs.h"
+#include "users/ParametresInternet.h"
+#include "users/testsupport/DossierReglages.h"
+#include "users/testsupport/ServeurSmtpTest.h"
+
+namespace CourrierHTML_test_detail {
+
+TEST(CouperLignesMail, LongLinesAndLineBreaksKeepTheirOwnLines) {
+  std::vector<std::string> l{std::string(2500, 'x'), "suite"};
+  CouperLignesMail(l, 1000);
+  EXPECT_EQ(l,
+            (std::vector<std::string>{std::string(1000, 'x'), std::string(1000, 'x'), std::string(500, 'x'), "suite"}));
+  l = {"a\r\nb", "c"};
+  CouperLignesMail(l, 1000);
+  EXPECT_EQ(l, (std::vector<std::string>{"a", "b", "c"}));
+  l = {"x\r\n.\r\ny"};
+  DoublerPointsMail(l);
+  EXPECT_EQ(l, (std::vector<std::string>{"x", "..", "y"}));
+}
+
+TEST(EnteteAdresse, ShapesQuotesAndEncodes) {
+  EXPECT_EQ(EnteteAdresse("a@b.fr", ""), "<a@b.fr>");
+  EXPECT_EQ(EnteteAdresse("a@b.fr", "Dupont \"Jo\""), "\"Dupont \\\"Jo\\\"\" <a@b.fr>");
+  EXPECT_EQ(EnteteAdresse("a@b.fr", "\xC9lise"), "=?iso-8859-1?B?yWxpc2U=?= <a@b.fr>");
+  for (const std::string& mauvaise : {std::string(), std::string("a@b.fr\r\nRCPT TO:<x@y>"), std::string("a b@c"),
+                                      std::string("<a@b>"), std::string("a\0b", 3)})
+    EXPECT_FALSE(AdresseMailValide(mauvaise)) << mauvaise;
+}
+
+class CourrierSmtp : public DossierReglages {
+ protected:
+  void SetUp() override {
+    DossierReglages::SetUp();
+    TBoucleEvenements::Instance();
+    CrochetMessageUtilisateurs = [](const std::string& t, const std::string& titre) {
+      boites.push_back(titre + "|" + t);
+    };
+    boites.clear();
+  }
+  void TearDown() override {
+    TCourrierHTML::Deconnecter();
+    CrochetMessageUtilisateurs = nullptr;
+    DossierReglages::TearDown();
+  }
+  void Regler(uint16_t aPort, bool aAuthentification = false) {
+    TypeInfosInternet i;
+    i.ServeurSMTP = "127.0.0.1";
+    i.PortSMTP = std::to_string(aPort);
+    i.Email = "vie.scolaire@college.test";
+    i.Nom = "Vie scolaire";
+    i.ReplyTo = "secretariat@college.test";
+    i.UtiliserAuthentificationSMTP = aAuthentification;
+    i.CompteSMTP = aAuthentification ? "compte" : "";
+    i.MotDePasseSMTP = "MDP";
+    EnregistrerParametresInternet(i);
+  }
+  TCourrierHTML Courrier(const std::string& aSujet) {
+    TCourrierHTML c;
+    c.AdresseDestinataire = "parent@famille.test";
+    c.NomDestinataire = "M. Lef\xE8vre";
+    c.AdresseCopie = "prof@college.test";
+    c.AdresseCopieCachee = "archive@college.test";
+    c.Sujet = aSujet;
+    c.Lignes = {"<html><body>", "<p>Absence de l'\xE9l\xE8ve</p>", ".point en t\xEAte", "</body></html>"};
+    return c;
+  }
+  static inline std::vector<std::string> boites;
+};
+
+TEST_F(CourrierSmtp, TwoHtmlMailsWithAnAttachmentOnOneConnection) {
+  TServeurSmtpTest serveur;
+  ASSERT_NE(serveur.Port(), 0);
+  Regler(serveur.Port());
+  const std::string joint = (dossier / "bulletin.pdf").string();
+  std::ofstream(joint, std::ios::binary) << std::string("%PDF-1.4\0\xFF\x01", 11);
+
+  TCourrierHTML c = Courrier(std::string(150, 'S'));
+  c.FichiersJoints = {joint};
+  ASSERT_TRUE(c.Envoyer()) << c.DerniereErreur;
+  TCourrierHTML c2 = Courrier("R\xE9union");
+  c2.AdresseCopie.clear();
+  c2.AdresseCopieCachee.clear();
+  ASSERT_TRUE(c2.Envoyer()) << c2.DerniereErreur;
+  TCourrierHTML::Deconnecter();
+  ASSERT_TRUE(
+      TBoucleEvenements::Instance().AttendreQue(
+          [&] { return !serveur.Connexions().empty() && serveur.Connexions()[0].find("QUIT") != std::string::npos; },
+          5000) == TBoucleEvenements::TResultatAttente::Condition);
+
+  const std::vector<std::string> connexions = serveur.Connexions();
+  ASSERT_EQ(connexions.size(), 1u) << "the second mail reuses the connection";
+  const std::string& d = connexions[0];
+  // Envelope: To, Cc, Bcc in order; RSET after each mail; QUIT at the end.
+  const size_t mail = d.find("MAIL FROM:<vie.scolaire@college.test>");
+  const size_t to = d.find("RCPT TO:<parent@famille.test>");
+  const size_t cc = d.find("RCPT TO:<prof@college.test>");
+  const size_t bcc = d.find("RCPT TO:<archive@college.test>");
+  const size_t rset = d.find("RSET\r\n");
+  ASSERT_NE(mail, std::string::npos) << d;
+  EXPECT_LT(mail, to);
+  EXPECT_LT(to, cc);
+  EXPECT_LT(cc, bcc);
+  EXPECT_LT(bcc, rset);
+  EXPECT_NE(d.find("RSET\r\n", rset + 1), std::string::npos);
+  EXPECT_EQ(d.find("EHLO", d.find("EHLO") + 1), std::string::npos) << "one greeting only";
+  EXPECT_EQ(d.find("AUTH"), std::string::npos);
+
+  const std::vector<std::string> messages = serveur.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  const std::string& m = messages[0];
+  EXPECT_NE(m.find("From: \"Vie scolaire\" <vie.scolaire@college.test>\r\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("Sender: \"Vie scolaire\" <vie.scolaire@college.test>\r\n"), std::string::npos);
+  EXPECT_NE(m.find("To: =?iso-8859-1?B?TS4gTGVm6HZyZQ==?= <parent@famille.test>\r\n"), std::string::npos);
+  EXPECT_NE(m.find("Cc: <prof@college.test>\r\n"), std::string::npos);
+  EXPECT_NE(m.find("Reply-To: <secretariat@college.test>\r\n"), std::string::npos);
+  EXPECT_NE(m.find("Subject: " + std::string(100, 'S') + "\r\n"), std::string::npos);
+  EXPECT_EQ(m.find(std::string(101, 'S')), std::string::npos);
+  EXPECT_EQ(m.find("archive@"), std::string::npos) << "Bcc is never a header";
+  EXPECT_NE(m.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
+  EXPECT_NE(m.find("Content-Type: text/html; charset=iso-8859-1\r\n"), std::string::npos);
+  EXPECT_NE(m.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
+  EXPECT_NE(m.find("<p>Absence de l'=E9l=E8ve</p>"), std::string::npos);
+  EXPECT_NE(m.find("\r\n..point en t=EAte"), std::string::npos) << "a leading dot is doubled on the wire";
+  EXPECT_NE(m.find("filename=\"bulletin.pdf\""), std::string::npos);
+  EXPECT_NE(m.find("Content-Transfer-Encoding: base64\r\n"), std::string::npos);
+  EXPECT_NE(m.find("JVBERi0xLjQA/wE="), std::string::npos) << "attachment bytes, base64";
+  EXPECT_NE(messages[1].find("Subject: =?iso-8859-1?B?Uul1bmlvbg==?=\r\n"), std::string::npos) << messages[1];
+  EXPECT_TRUE(boites.empty());
+}
+
+TEST_F(CourrierSmtp, RefusedRecipientAndDroppedConnectionAreClearErrors) {
+  TServeurSmtpTest serveur;
+  serveur.destinataireRefuse = "parent@famille.test";
+  Regler(serveur.Port());
+  TCourrierHTML c = Courrier("Refus");
+  c.AdresseCopie.clear();
+  c.AdresseCopieCachee.clear();
+  EXPECT_FALSE(c.Envoyer());
+  EXPECT_NE(c.DerniereErreur.find("550"), std::string::npos) << c.DerniereErreur;
+  EXPECT_NE(c.AfficherErreur().find("Message renvoy\xE9 par votre serveur SMTP : \r\n"), std::string::npos);
+  TCourrierHTML::Deconnecter();
+
+  TServeurSmtpTest coupe;
+  coupe.couperApres = "DATA";
+  Regler(coupe.Port());
+  TCourrierHTML c2 = Courrier("Coupure");
+  EXPECT_FALSE(c2.Envoyer());
+  EXPECT_FALSE(c2.DerniereErreur.empty());
+  TCourrierHTML::Deconnecter();
+
+  // Nobody listening: one message box, then False.
+  Regler(1);  // a port nothing listens on
+  TCourrierHTML c3 = Courrier("Personne");
+  EXPECT_FALSE(c3.Envoyer());
+  ASSERT_EQ(boites.size(), 1u);
+  EXPECT_EQ(
+      boites[0].rfind(
+          "Envoi de mail impossible|Les param\xE8tres de connexion internet sont incorrects.\r\n\r\nMessage renvoy", 0),
+      0u)
+      << boites[0];
+}
+
+TEST_F(CourrierSmtp, InjectionIsRefusedAndLoginNeedsTls) {
+  TServeurSmtpTest serveur;
+  serveur.offrirAuth = true;
+  Regler(serveur.Port());
+  TCourrierHTML c = Courrier("Ligne\r\nBcc: x@y.z");
+  EXPECT_FALSE(c.Envoyer());
+  TCourrierHTML c2 = Courrier("ok");
+  c2.AdresseDestinataire = "a@b.fr>\r\nRCPT TO:<x@y.z";
+  EXPECT_FALSE(c2.Envoyer());
+  TCourrierHTML::Deconnecter();
+  for (const auto& connexion : serveur.Connexions())
+    EXPECT_EQ(connexion.find("MAIL FROM"), std::string::npos) << connexion;
+
+  // With a login and a server that offers no STARTTLS: no credentials in the clear.
+  TServeurSmtpTest sansTls;
+  sansTls.offrirAuth = true;
+  Regler(sansTls.Port(), true);
+  TCourrierHTML c3 = Courrier("Auth");
+  EXPECT_FALSE(c3.Envoyer());
+  for (const auto& connexion : sansTls.Connexions()) EXPECT_EQ(connexion.find("AUTH"), std::string::npos) << connexion;
+  EXPECT_EQ(boites.size(), 1u);
+
+  // Incomplete settings: False, no connection, no message.
+  TypeInfosInternet vide;
+  EnregistrerParametresInternet(vide);
+  TCourrierHTML::Deconnecter();
+  boites.clear();
+  TCourrierHTML c4 = Courrier("Rien");
+  EXPECT_FALSE(c4.Envoyer());
+  EXPECT_TRUE(boites.empty());
+}
+
+}  // namespace CourrierHTML_test_detail

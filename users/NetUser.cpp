@@ -1,0 +1,95 @@
+#include "users/NetUser.h"
+
+#include "core/Version.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
+#include "users/MessagesUtilisateurs.h"
+
+TypeCodeUtilisateur DernierCodeConnecte{"SPR"};
+std::string SaisieCode;
+std::string SaisieMotDePasse;
+bool FocusMotDePasse = false;
+
+namespace NetUser_detail {
+TFabriqueDialogueConnexion fabrique = nullptr;
+
+std::string MajusculesAscii(std::string aTexte) {
+  for (char& c : aTexte)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return aTexte;
+}
+}  // namespace NetUser_detail
+
+using namespace NetUser_detail;
+
+bool VerifierLogin(std::string_view aCode, const std::string& aMotDePasse, TypeResultatReponseLogin& aResultat) {
+  if (!TableUtilisateurs || !ChercherUtilisateurParCode(aCode.substr(0, 3))) {
+    aResultat = LoginInconnu;
+    return false;
+  }
+  const TypeEnregistrementUtilisateur& u = TableUtilisateurs->Courant();
+  const std::string stocke = u.MotDePasse ? u.MotDePasse->GetTexte() : SansMotDePasse();
+  if (stocke == SansMotDePasse() || MajusculesAscii(aMotDePasse) == MajusculesAscii(stocke)) {
+    aResultat = LoginOk;
+    return true;
+  }
+  aResultat = MotDePasseIncorrect;
+  return false;
+}
+
+void DefinirFabriqueDialogueConnexion(TFabriqueDialogueConnexion aFabrique) { fabrique = aFabrique; }
+
+std::string MessageRefusLogin(TypeResultatReponseLogin aResultat) {
+  if (aResultat == MotDePasseIncorrect) return TraduireCle("NetUserMotDePasseIncorrect");
+  if (aResultat == ConnexionRefusee) return TraduireCle("NetUserUtilisateurAffecteAAucunProfilsUtilisdation");
+  return TraduireCle("NetUserLoginIncorrect");
+}
+
+std::string TitreConnexionParDefaut() {
+  TypeVersion v = VersionApplication;
+  if (ObtenirVersion) ObtenirVersion(v);
+  const std::string format = TraduireCle("NetUserFormatConnexion");
+  try {
+    return Format(format, {v.Nom, v.Majeure, v.Mineure, v.Release, v.Build});
+  } catch (const std::exception&) {
+    return format;  // a translation without the five arguments shows as it stands
+  }
+}
+
+int32_t DemanderConnexion(const std::string& aTitre, const std::string& aCode, const std::string& aMotDePasse,
+                          bool aCodeFixe) {
+  if (!fabrique) return 0;
+  std::unique_ptr<IDialogueConnexion> dialogue = fabrique();
+  if (!dialogue) return 0;
+  dialogue->DefinirCodeFixe(aCodeFixe);
+  dialogue->DefinirTitre(aTitre.empty() ? TitreConnexionParDefaut() : aTitre);
+  std::string code = aCode;
+  SaisieMotDePasse = aMotDePasse;
+  if (aCodeFixe) {
+    FocusMotDePasse = true;
+  } else {
+    if (code.empty()) code = std::string(DernierCodeConnecte.Vue());
+    FocusMotDePasse = false;
+  }
+  SaisieCode = code;
+  dialogue->AfficherCode(code);
+
+  int32_t resultat = 0;
+  int essais = 3;
+  while (resultat == 0 && essais > 0) {
+    if (dialogue->Montrer() != 1) break;
+    const std::string affiche = dialogue->CodeAffiche();
+    if (affiche.empty()) continue;  // an empty code uses no attempt
+    TypeResultatReponseLogin r;
+    if (VerifierLogin(affiche, SaisieMotDePasse, r)) {
+      DernierCodeConnecte = TableUtilisateurs->Courant().Code;
+      resultat = TableUtilisateurs->Courant().Ident;
+      break;
+    }
+    AfficherMessageUtilisateurs(MessageRefusLogin(r));
+    dialogue->ActiverMotDePasse();
+    FocusMotDePasse = true;
+    --essais;
+  }
+  return resultat;
+}

@@ -1,0 +1,39 @@
+// A small SMTP responder on the loopback for the mail tests: it runs on its
+// own thread, answers a plain SMTP dialogue and records every byte received,
+// connection by connection. Bounded: at most 8 connections, 10 s each.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TServeurSmtpTest {
+ public:
+  TServeurSmtpTest();
+  ~TServeurSmtpTest();
+  uint16_t Port() const { return port_; }
+
+  // Behaviour, set before the client connects.
+  std::string destinataireRefuse;  // RCPT TO of this address gets 550
+  std::string couperApres;         // close the connection (no answer) on the first command starting so
+  bool offrirAuth = false;         // announce AUTH PLAIN LOGIN
+
+  // What each connection received (commands and data, as received).
+  std::vector<std::string> Connexions();
+  // The DATA blocks received, in order (without the final "." line).
+  std::vector<std::string> Messages();
+
+ private:
+  void Servir();
+  void Dialoguer(int aSocket, size_t aIndice);
+  int ecoute_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> arret_{false};
+  std::mutex verrou_;
+  std::vector<std::string> connexions_;
+  std::vector<std::string> messages_;
+  std::thread fil_;
+};
