@@ -18,5 +18,7 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   NatureSanction = 125, SurMatiere = 11, Matiere = 12, SousMatiere = 13,
                   RelationClasseMEF = 18, RelationMatiereMEF = 19, RelationMatiereEleve = 35,
                   CorrespondanceMetaMatiere = 98, Filiere = 102, Cours = 64, AbsenceProfesseur = 138,
-                  AnnulationCours = 147, RelationCoursSubstitut = 146, CorrespondanceSequence = 68;
+                  AnnulationCours = 147, RelationCoursSubstitut = 146, CorrespondanceSequence = 68,
+                  Periode = 30, JeuCoefficient = 31, RelationEleveJeuCoefficient = 33, Simulation = 47,
+                  CoefficientGeneral = 48, RelationClasseSimulation = 49;
 }

@@ -7,6 +7,7 @@
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AnnulationsCours.h"
 #include "tables/references/AppreciationsGeneriques.h"
+#include "tables/references/Coefficients.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Geographie.h"
@@ -360,6 +361,43 @@ std::vector<CasImage> Cas()
     e[D::Drapeau] = 1;
     c.push_back({&UniteCorrespondanceSequence, e,
                  TImageEssai(64).U32(0, 9).U32(4, 12).Texte(8, std::string(25, 'u')).Texte(34, "M1").U8(60, 1).Octets});
+  }
+  {
+    namespace D = DispositionJeuCoefficient;
+    std::vector<uint8_t> e(D::Taille, 0);
+    e[D::Genre] = 2;
+    EcrireTexte(e, D::Libelle, std::string(12, 'j'));
+    c.push_back({&UniteJeuCoefficient, e, TImageEssai(32).U32(0, 9).U8(4, 2).Texte(16, std::string(12, 'j')).Octets});
+  }
+  {
+    // Coefficient set 9 is record 1 (just above).
+    namespace D = DispositionRelationEleveJeuCoefficient;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::JeuCoefficient, 1);
+    c.push_back({&UniteRelationEleveJeuCoefficient, e, TImageEssai(16).U32(0, 9).U32(8, 9).Octets});
+  }
+  {
+    namespace D = DispositionSimulation;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Libelle, "Essai");
+    EcrireU32(e, D::Professeur, 1);
+    e[D::Drapeau] = 1;
+    c.push_back({&UniteSimulation, e, TImageEssai(28).U32(0, 9).Texte(4, "Essai").U32(20, 500).U8(24, 1).Octets});
+  }
+  {
+    namespace D = DispositionRelationClasseSimulation;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Simulation, 1);
+    c.push_back({&UniteRelationClasseSimulation, e, TImageEssai(12).U32(0, 9).U32(4, 9).Octets});
+  }
+  {
+    // Without simulation: 0 at offset 8; the coefficient set still written.
+    namespace D = DispositionCoefficientGeneral;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::JeuCoefficient, 1);
+    e[D::Valeur] = 0x34;
+    e[D::Valeur + 1] = 0x12;
+    c.push_back({&UniteCoefficientGeneral, e, TImageEssai(28).U32(0, 9).U32(12, 9).U8(24, 0x34).U8(25, 0x12).Octets});
   }
   return c;
 }

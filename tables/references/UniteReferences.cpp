@@ -3,6 +3,7 @@
 #include "platform/Unites.h"
 #include "tables/references/AnnulationsCours.h"
 #include "tables/references/AppreciationsGeneriques.h"
+#include "tables/references/Coefficients.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/Enumerations.h"
 #include "tables/references/Geographie.h"
@@ -25,7 +26,8 @@ void EnregistrerUniteTablesReferences()
                            &UniteRelationMatiereEleve, &UniteMEF, &UniteRelationMatiereMEF, &UniteRelationClasseMEF,
                            &UniteSurMatiere, &UniteFiliere, &UniteCorrespondanceMetaMatiere,
                            static_cast<TUniteTable*>(&UniteAnnulationCours), &UniteRelationCoursSubstitut,
-                           &UniteCorrespondanceSequence})
+                           &UniteCorrespondanceSequence, &UniteJeuCoefficient, &UniteRelationEleveJeuCoefficient,
+                           &UniteSimulation, &UniteRelationClasseSimulation, &UniteCoefficientGeneral})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
