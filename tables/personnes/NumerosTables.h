@@ -20,5 +20,6 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   CorrespondanceMetaMatiere = 98, Filiere = 102, Cours = 64, AbsenceProfesseur = 138,
                   AnnulationCours = 147, RelationCoursSubstitut = 146, CorrespondanceSequence = 68,
                   Periode = 30, JeuCoefficient = 31, RelationEleveJeuCoefficient = 33, Simulation = 47,
-                  CoefficientGeneral = 48, RelationClasseSimulation = 49;
+                  CoefficientGeneral = 48, RelationClasseSimulation = 49, Groupe = 9, RelationGroupeClasse = 42,
+                  InternetEnumere = 105, InternetListeReponse = 107;
 }

@@ -14,6 +14,7 @@
 #include "tables/references/Matieres.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
+#include "tables/references/Questionnaires.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -399,6 +400,27 @@ std::vector<CasImage> Cas()
     e[D::Valeur + 1] = 0x12;
     c.push_back({&UniteCoefficientGeneral, e, TImageEssai(28).U32(0, 9).U32(12, 9).U8(24, 0x34).U8(25, 0x12).Octets});
   }
+  {
+    namespace D = DispositionInternetEnumere;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireTexte(e, D::Nom, std::string(20, 'q'));
+    e[D::ChoixMultiple] = 1;
+    c.push_back({&UniteInternetEnumere, e, TImageEssai(28).U32(0, 9).Texte(4, std::string(20, 'q')).U8(25, 1).Octets});
+  }
+  {
+    // Enumeration 9 is record 1 (just above); a deleted one would give 0.
+    namespace D = DispositionInternetListeReponse;
+    std::vector<uint8_t> e(D::Taille, 0);
+    EcrireU32(e, D::Enumere, 1);
+    EcrireU32(e, D::Rang, 3);
+    EcrireTexte(e, D::Texte, std::string(30, 'r'));
+    c.push_back({&UniteInternetListeReponse, e, TImageEssai(44).U32(0, 9).U32(4, 9).U32(8, 3).Texte(12, std::string(30, 'r')).Octets});
+  }
+  {
+    namespace D = DispositionRelationGroupeClasse;
+    std::vector<uint8_t> e(D::Taille, 0);
+    c.push_back({&UniteRelationGroupeClasse, e, TImageEssai(12).U32(0, 9).Octets});
+  }
   return c;
 }
 
@@ -468,6 +490,22 @@ TEST_F(ImagesReferences, LibelleLieu)
   InsererEnregistrement(UniteLieu, 2, l);
   LibelleLieu(t);
   EXPECT_EQ(t, "Gen\xE8ve");
+}
+
+TEST_F(ImagesReferences, RelationGroupeClasseDeleteOnlyWhenLinked)
+{
+  TCaptureLien lConnecte(true);
+  UniteRelationGroupeClasse.CreerTable();
+  std::vector<uint8_t> e(DispositionRelationGroupeClasse::Taille, 0);
+  EcrireU32(e, DispositionRelationGroupeClasse::Classe, 4);
+  EcrireU32(e, DispositionRelationGroupeClasse::Groupe, 6);
+  InsererEnregistrement(UniteRelationGroupeClasse, 31, e);
+  SupprimerRelationGroupeClasseDe(4, 7);
+  EXPECT_TRUE(lConnecte.Requetes.empty());
+  SupprimerRelationGroupeClasseDe(4, 6);
+  ASSERT_EQ(lConnecte.Requetes.size(), 1u);
+  EXPECT_EQ(lConnecte.Requetes[0].Code, CM_SUPPRIMER_RELATION_GROUPE_CLASSE);
+  EXPECT_EQ(lConnecte.Requetes[0].Valeur, 31u);
 }
 
 TEST(ListesReferences, ViderTableauxListesTwiceIsHarmless)

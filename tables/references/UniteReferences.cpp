@@ -10,6 +10,7 @@
 #include "tables/references/Matieres.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
+#include "tables/references/Questionnaires.h"
 #include "tables/references/TextesHoraires.h"
 #include "tables/references/VersionProduit.h"
 
@@ -27,7 +28,8 @@ void EnregistrerUniteTablesReferences()
                            &UniteSurMatiere, &UniteFiliere, &UniteCorrespondanceMetaMatiere,
                            static_cast<TUniteTable*>(&UniteAnnulationCours), &UniteRelationCoursSubstitut,
                            &UniteCorrespondanceSequence, &UniteJeuCoefficient, &UniteRelationEleveJeuCoefficient,
-                           &UniteSimulation, &UniteRelationClasseSimulation, &UniteCoefficientGeneral})
+                           &UniteSimulation, &UniteRelationClasseSimulation, &UniteCoefficientGeneral, &UniteInternetEnumere,
+                           &UniteInternetListeReponse, &UniteRelationGroupeClasse, &UniteInternetRelationRepasAliment})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
