@@ -6,6 +6,8 @@
 
 #include "store/Xi.h"
 #include "tables/TablesInternet.h"
+#include "tables/personnes/NumerosTables.h"
+#include "tables/references/Questionnaires.h"
 #include "tables/testsupport/CaptureLien.h"
 
 TEST(RegistreTables, NumbersNamesAndCounterBlocks)
@@ -77,11 +79,6 @@ TEST(RegistreTables, SubsetSetsAndFourSets)
   EXPECT_EQ(QuatreEnsembles.Options[2], 1);
 }
 
-namespace RegistreTables_test_detail {
-// Stand-in of the enumerated answer lists (another unit of the system).
-TUniteTable Enumere({"TableInternetEnumere", 105, 0x75, 8, 4, {}, {}});
-}  // namespace RegistreTables_test_detail
-
 TEST(TablesInternet, ItemImageAndFamilyHandler)
 {
   TCaptureLien lien(false);
@@ -103,13 +100,12 @@ TEST(TablesInternet, ItemImageAndFamilyHandler)
   const int32_t F = -2;
   std::memcpy(i.data() + ValeurF, &F, 4);
   ASSERT_TRUE(UniteInternetInformationsDiverses.Creer(0x80760100, i.data()));
-  using RegistreTables_test_detail::Enumere;
-  EnregistrerUniteTable(Enumere);
-  CompteursArticles[0][105] = 30;
+  TUniteTable& Enumere = UniteInternetEnumere;
+  CompteursArticles[0][NumeroTable::InternetEnumere] = 30;
   Enumere.CreerTable();
-  std::vector<uint8_t> en(8, 0);
-  ASSERT_TRUE(Enumere.Creer(0x80750100, en.data()));
-  ASSERT_TRUE(Enumere.Creer(0x80750100, en.data()));
+  std::vector<uint8_t> en(DispositionInternetEnumere::Taille, 0);
+  ASSERT_TRUE(Enumere.Creer(0x80730100, en.data()));
+  ASSERT_TRUE(Enumere.Creer(0x80730100, en.data()));
   const uint32_t lEnumere = XiNumeroCourant(Enumere.Handle());
   XiAllerA(Enumere.Handle(), lEnumere - 1);
   i[Categorie] = 0;

@@ -2,10 +2,16 @@
 // relay's units fill (the program's own list of table and base units).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "base/UnitesBase.h"
+#include "core/RepertoireApplication.h"
+#include "store/Xi.h"
+#include "tables/documents/DocumentsJoints.h"
 #include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
 #include "platform/Unites.h"
@@ -106,4 +112,44 @@ TEST_F(OrdresServeurRelais, CompteursDeLaBaseOuverte)
   EXPECT_EQ(CompteursArticles[0], lSlot0);  // the other slots keep theirs
   CompteursArticles[1].fill(0);
   BaseCourante = 0;
+}
+
+// Attached-document pieces: ignored while the relay holds no document table;
+// with one, the pieces give the file under the program's folder.
+TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint)
+{
+  auto Morceau = [](int64_t aPosition, int32_t aLongueur, char aOctet) {
+    std::vector<uint8_t> p(16 + static_cast<size_t>(aLongueur), static_cast<uint8_t>(aOctet));
+    std::memcpy(p.data(), &aPosition, 8);
+    std::memcpy(p.data() + 8, &aLongueur, 4);
+    return p;
+  };
+  auto p = Morceau(0, 3, 'a');
+  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
+  EXPECT_FALSE(TrouverDocumentJoint(4));
+
+  NumerosBase[0] = static_cast<uint16_t>(50000 + getpid() % 10000);
+  UniteDocumentJoint.CreerTable();
+  std::vector<uint8_t> e(DispositionDocumentJoint::TailleEnregistrement, 0);
+  const uint32_t lIdent = 4;
+  const int64_t lTaille = 5;
+  std::memcpy(e.data() + 4, &lIdent, 4);
+  e[DispositionDocumentJoint::Genre] = 1;
+  e[DispositionDocumentJoint::NomStocke] = 1;
+  e[DispositionDocumentJoint::NomStocke + 1] = 'x';
+  std::memcpy(e.data() + DispositionDocumentJoint::Taille, &lTaille, 8);
+  std::memcpy(UniteDocumentJoint.Enregistrement(), e.data(), e.size());
+  XiInserer(UniteDocumentJoint.Enregistrement());
+  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
+  ASSERT_TRUE(TrouverDocumentJoint(4));
+  EXPECT_EQ(UniteDocumentJoint.Octet(DispositionDocumentJoint::Etat), EtatDocumentEnReception);
+  p = Morceau(3, 2, 'b');
+  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
+  ASSERT_TRUE(TrouverDocumentJoint(4));
+  EXPECT_EQ(UniteDocumentJoint.Octet(DispositionDocumentJoint::Etat), EtatDocumentComplet);
+  const std::string lDossier = RepertoireApplication() + "DocJoint/" + std::to_string(NumerosBase[0]) + "/";
+  EXPECT_EQ(std::filesystem::file_size(lDossier + "0/x"), 5u);
+  std::filesystem::remove_all(lDossier);
+  UniteDocumentJoint.LibererTable();
+  NumerosBase[0] = 0;
 }

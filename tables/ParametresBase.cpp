@@ -47,6 +47,7 @@ uint8_t ModeAcces = 1;
 uint8_t ModeSMS = 2;
 std::array<uint8_t, 24> PreferencesVueAbsences{};
 std::array<TDateTime, NombreSlotsBase> DebutPremiereSemaine{};
+std::array<uint16_t, NombreSlotsBase> NumerosBase{};
 TDateTime DebutSemaineCourante = 0, FinSemaineCourante = 0;
 TDateTime DebutSemaineCouranteDemarrage = 0, FinSemaineCouranteDemarrage = 0;
 

@@ -127,6 +127,8 @@ extern uint8_t ModeAcces;                     // 1 modification, 2 consultation 
 extern uint8_t ModeSMS;                       // [2]
 extern std::array<uint8_t, 24> PreferencesVueAbsences;
 extern std::array<TDateTime, NombreSlotsBase> DebutPremiereSemaine;
+// The base's own number, per slot (attached-document folders); set by the base layer.
+extern std::array<uint16_t, NombreSlotsBase> NumerosBase;
 extern TDateTime DebutSemaineCourante, FinSemaineCourante;
 extern TDateTime DebutSemaineCouranteDemarrage, FinSemaineCouranteDemarrage;
 

@@ -2,13 +2,17 @@
 
 #include "tables/ModulesSansTable.h"
 #include "tables/TablesInternet.h"
+#include "tables/documents/DocumentsJoints.h"
 #include "tables/enseignement/UnitesEnseignement.h"
 #include "tables/personnes/UnitesPersonnes.h"
+#include "tables/references/UniteReferences.h"
 
 void EnregistrerUnitesTables()
 {
   EnregistrerUniteModulesSansTable();
   EnregistrerUniteTablesInternet();
   EnregistrerUnitesPersonnes();
+  EnregistrerUniteTablesReferences();
+  EnregistrerUniteDocumentsJoints();
   EnregistrerUnitesEnseignement();
 }

@@ -11,7 +11,7 @@
 
 namespace Examens_test_detail {
 namespace DE = DispositionExamenScolaire;
-namespace DR = DispositionRelationExamenScolaireMetaMatiere;
+namespace DREx = DispositionRelationExamenScolaireMetaMatiere;
 namespace DO = DispositionOrientationEleve;
 
 class TableExamenTest : public ::testing::Test {
@@ -49,12 +49,12 @@ TEST_F(TableExamenTest, ExamsAndTheirMetaSubjects) {
   const uint32_t m1 = InsererEnregistrement(UniteMetaMatiere, 10, {}),
                  m2 = InsererEnregistrement(UniteMetaMatiere, 11, {});
   auto lRelation = [&](uint32_t aIdent, uint32_t aMeta, uint32_t aV) {
-    std::vector<uint8_t> r(DR::Taille, 0);
-    EcrireU32(r, DR::Examen, x);
-    EcrireU32(r, DR::MetaMatiere, aMeta);
-    EcrireU32(r, DR::ValeurV, aV);
-    EcrireTexte(r, DR::Code, "FRA");
-    r[DR::ValeurW] = 5, r[DR::DrapeauX] = 6, r[DR::DrapeauY] = 7;
+    std::vector<uint8_t> r(DREx::Taille, 0);
+    EcrireU32(r, DREx::Examen, x);
+    EcrireU32(r, DREx::MetaMatiere, aMeta);
+    EcrireU32(r, DREx::ValeurV, aV);
+    EcrireTexte(r, DREx::Code, "FRA");
+    r[DREx::ValeurW] = 5, r[DREx::DrapeauX] = 6, r[DREx::DrapeauY] = 7;
     return InsererEnregistrement(UniteRelationExamenScolaireMetaMatiere, aIdent, r);
   };
   lRelation(20, m2, 2);

@@ -11,22 +11,20 @@
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/Matieres.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
 namespace Services_test_detail {
 namespace S = DispositionService;
 
-// Sub-subjects stand here as a bare table of their number.
-TypeDescriptionTable Nue(const char* aNom, int32_t aNumero) { return {aNom, aNumero, 0, 8, 4, {}, {}}; }
-
 class TableServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur,
-                                                              &UniteClasse, &UniteGroupe, &UniteMatiere, &SousMatieres})
+                                                              &UniteClasse, &UniteGroupe, &UniteMatiere,
+                                                              &UniteSousMatiere})
       u->CreerTable();
-    EnregistrerUniteTable(SousMatieres);
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
     Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
@@ -34,7 +32,7 @@ class TableServiceTest : public ::testing::Test {
     Classe2 = InsererEnregistrement(UniteClasse, 81, {});
     Groupe = InsererEnregistrement(UniteGroupe, 90, {});
     Matiere = InsererEnregistrement(UniteMatiere, 100, {});
-    SousMatiere = InsererEnregistrement(SousMatieres, 200, {});
+    SousMatiere = InsererEnregistrement(UniteSousMatiere, 200, {});
   }
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
@@ -64,7 +62,6 @@ class TableServiceTest : public ::testing::Test {
     return r;
   }
   TCaptureLien lien{false};
-  TUniteTable SousMatieres{Nue("TableSousMatiere", 13)};
   uint32_t Prof = 0, Prof2 = 0, Classe1 = 0, Classe2 = 0, Groupe = 0, Matiere = 0, SousMatiere = 0;
 };
 }  // namespace Services_test_detail

@@ -3,6 +3,9 @@
 #include "platform/Cp1252.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/NumerosTables.h"
+#include "link/MotDePasse.h"
+#include "store/Xi.h"
+#include "tables/personnes/InfosProfesseurs.h"
 
 namespace Professeurs_detail {
 TypeDescriptionTable Description()
@@ -198,4 +201,69 @@ bool AllerAProfilDeProfesseur(uint32_t aProfesseur)
     r = UniteAutorisationProfesseur.AllerA(UniteProfesseur.Valeur32(DispositionProfesseur::Autorisation));
   UniteProfesseur.DepilerPosition();
   return r;
+}
+
+namespace Professeurs_detail {
+// Runs aAction with the current teacher's identity record current (the
+// identity table's position kept); false when there is none.
+template <typename F>
+bool SurIdentiteCourante(F aAction)
+{
+  if (!UniteProfesseur.Existe() || !UniteInfosProfesseur.Existe()) return false;
+  const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
+  if (lInfos == 0) return false;
+  UniteInfosProfesseur.EmpilerPosition();
+  const bool r = UniteInfosProfesseur.AllerA(lInfos) && aAction();
+  UniteInfosProfesseur.DepilerPosition();
+  return r;
+}
+
+struct TRechercheLogin {
+  std::string Login;
+  uint32_t Trouve = 0;
+};
+bool LoginEgal(void* aDonnees)
+{
+  auto* r = static_cast<TRechercheLogin*>(aDonnees);
+  const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
+  if (lInfos == 0 || LoginInfosProfesseur(lInfos) != r->Login) return false;
+  r->Trouve = XiNumeroCourant(UniteProfesseur.Handle());
+  return true;
+}
+}  // namespace Professeurs_detail
+
+bool TrouverProfesseurParLogin(const std::string& aLogin)
+{
+  Professeurs_detail::TRechercheLogin r{MajusculesCp1252(aLogin)};
+  UniteProfesseur.PourChaque(1, &Professeurs_detail::LoginEgal, &r);
+  return r.Trouve != 0 && UniteProfesseur.AllerA(r.Trouve);
+}
+
+std::string IdentifiantProfesseur()
+{
+  std::string lLogin;
+  Professeurs_detail::SurIdentiteCourante([&] { return lLogin = LoginInfosProfesseurCourant(), true; });
+  return lLogin;
+}
+
+std::string MotDePasseProfesseur()
+{
+  std::string lCode;
+  if (!Professeurs_detail::SurIdentiteCourante([&] {
+        lCode = UniteInfosProfesseur.Texte(DispositionInfosProfesseur::MotDePasse, 16);
+        return true;
+      }))
+    lCode = TMotDePasse(SansMotDePasse()).GetCode();
+  return lCode;
+}
+
+bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur)
+{
+  return Professeurs_detail::SurIdentiteCourante([&] { return ModifierMDPInfosProfesseur(aCode, aIndicateur); });
+}
+
+bool ModifierLoginProfesseur(const std::string& aLogin)
+{
+  const std::string lCode = TLogin(MajusculesCp1252(Trim(aLogin))).GetCode();
+  return Professeurs_detail::SurIdentiteCourante([&] { return ModifierLoginCrypteInfosProfesseur(lCode); });
 }

@@ -68,3 +68,15 @@ uint8_t AutorisationProfesseurCase29(uint32_t aProfesseur);
 uint8_t AutorisationProfesseurCase32(uint32_t aProfesseur);
 // Leaves the profile table on the teacher's profile; the teacher table is kept.
 bool AllerAProfilDeProfesseur(uint32_t aProfesseur);
+
+// Identity of the current teacher (its identity record, Infos link).
+// Loads the teacher whose decoded login equals aLogin upper-cased.
+bool TrouverProfesseurParLogin(const std::string& aLogin);
+// The current teacher's login; empty without identity record.
+std::string IdentifiantProfesseur();
+// The stored coded password; without identity record, the no-password value coded.
+std::string MotDePasseProfesseur();
+// Change orders on the current teacher's identity record; false when it has none.
+bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur);
+// The login trimmed, upper-cased and coded.
+bool ModifierLoginProfesseur(const std::string& aLogin);

@@ -5,6 +5,7 @@
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/personnes/Responsables.h"
@@ -18,7 +19,7 @@ void EnregistrerUnitesPersonnes() {
                                static_cast<TUniteTable*>(&UniteProfesseur), &UniteInternetRelationEvenementProfesseur,
                                &UniteAutorisationProfesseur, static_cast<TUniteTable*>(&UniteClasse),
                                static_cast<TUniteTable*>(&UniteEleve), &UniteResponsable, &UniteMaitreDeStage,
-                               &UniteEntreprise, &UniteTelephoneEleve})
+                               &UniteEntreprise, &UniteTelephoneEleve, &UniteInfosProfesseur, &UniteBasesProfesseurs})
           EnregistrerUniteTable(*u);
       },
       nullptr);
