@@ -31,6 +31,10 @@ class TKalSelection : public TKalPanel {
   TKalPanel *PanneauOrigine = nullptr, *PanneauBoutons = nullptr, *PanneauFleches = nullptr,
             *PanneauDestination = nullptr;
 
+  // Font of each list.
+  TFont& FontOrigine() { return ListeOrigine->Font(); }
+  TFont& FontDestination() { return ListeDestination->Font(); }
+
   bool PanelUpDownVisible() const { return PanneauFleches->Visible(); }
   void SetPanelUpDownVisible(bool v) { if (v != PanneauFleches->Visible()) PanneauFleches->SetVisible(v); }
   void SetBtnAjouterVisible(bool v) { Visibilite(BoutonAjouter, v); }
