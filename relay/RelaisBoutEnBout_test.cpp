@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -604,7 +606,8 @@ TEST(RelaisBoutEnBout, InstallationMotDePasse) {
   }
   int maitre = -1;
   const pid_t pid = ::forkpty(&maitre, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  // A container or chroot without /dev/pts has no terminal to offer: the echo check needs one.
+  if (pid < 0) GTEST_SKIP() << "no pseudo-terminal here (forkpty: " << std::strerror(errno) << ")";
   if (pid == 0) {
     for (const auto& [k, v] : b.env) ::setenv(k.c_str(), v.c_str(), 1);
     ::execl(VESTRAL_RELAIS_BIN, VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "49300", static_cast<char*>(nullptr));
