@@ -11,6 +11,8 @@
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "link/TypesMessages.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
 #include "platform/BoucleEvenements.h"
 
 namespace LienReseau_test_detail {
@@ -381,7 +383,11 @@ TEST(TransportTcp, SocketErrorWithoutHandlerIsTold) {
   AttendreCondition([&] { return !client.actif; }, 2000);
   MessageLien = nullptr;
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].first.find("127.0.0.1"), std::string::npos) << messages[0].first;
+  // Both texts filled in: the kind of error, then the peer.
+  EXPECT_EQ(messages[0].first,
+            Format(TraduireCle("VclTcpIpUne") + "\r\n" + TraduireCle("VclTcpIpV"), {TraduireCle("VclTcpIpCo"), "127.0.0.1"}))
+      << messages[0].first;
+  EXPECT_EQ(messages[0].first.find('%'), std::string::npos) << messages[0].first;
   EXPECT_EQ(messages[0].second, 5000);
   // With a handler that takes it, nothing is told.
   TCommunicationTcpClient autre;

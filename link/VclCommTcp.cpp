@@ -12,6 +12,7 @@
 
 #include "link/TypesMessages.h"
 #include "link/VclCommTcpOutils.h"
+#include "platform/Format.h"
 #include "platform/BoucleEvenements.h"
 #include "store/Traduction.h"
 
@@ -314,7 +315,6 @@ void TCommunicationTcp::ErreurSocket(QTcpSocket* aSocket, int aErreur) {
   std::string pair = aSocket ? aSocket->peerName().toStdString() : std::string();
   if (pair.empty() && aSocket) pair = aSocket->peerAddress().toString().toStdString();
   if (pair.empty()) pair = adresseDistante;
-  AfficherMessageLien(TraduireCle("VclTcpIpUne") + "\r\n" + TraduireCle("VclTcpIpV") + " " + TraduireCle(cle) + " (" +
-                          (aSocket ? aSocket->errorString().toStdString() : std::string()) + ") " + pair,
+  AfficherMessageLien(Format(TraduireCle("VclTcpIpUne") + "\r\n" + TraduireCle("VclTcpIpV"), {TraduireCle(cle), pair}),
                       5000);
 }
