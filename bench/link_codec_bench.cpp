@@ -1,6 +1,9 @@
 // Message codec (zlib level 9 + AES-128-CTR + MD5) against the raw libraries
-// doing the same work on the same data: compress2/uncompress and one-shot EVP
-// calls. The codec's overhead is Codec / Brut for the same size.
+// doing the same work on the same data, as cheaply as they can: zlib streams
+// reset rather than re-created, a cipher context keyed once (only the counter
+// is set per message), a fetched digest with a reused context. The codec's
+// overhead is Codec / Brut for the same case. Cases: text-like data of 64 B to
+// 1 MiB, and incompressible (random) data of 4 KiB and 64 KiB.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -31,10 +34,24 @@ std::vector<uint8_t> Donnees(size_t aTaille) {
   return d;
 }
 
+// Random bytes: zlib stores them, the cipher and digest see more than text gives.
+std::vector<uint8_t> DonneesAleatoires(size_t aTaille) {
+  std::mt19937 g(7);
+  std::vector<uint8_t> d(aTaille);
+  for (auto& o : d) o = static_cast<uint8_t>(g());
+  return d;
+}
+
+// range(0) = size, range(1) = 1 for incompressible data.
+std::vector<uint8_t> Cas(const benchmark::State& aEtat) {
+  const size_t n = static_cast<size_t>(aEtat.range(0));
+  return aEtat.range(1) ? DonneesAleatoires(n) : Donnees(n);
+}
+
 const std::string Cle = std::string("0123456789ABCDEF");
 
 void Encoder(benchmark::State& aEtat) {
-  const auto corps = Donnees(static_cast<size_t>(aEtat.range(0)));
+  const auto corps = Cas(aEtat);
   TCodecPaquets codec;
   TypeChiffrementConnexion envoi{2, Cle};
   std::vector<uint8_t> paquet;
@@ -49,7 +66,7 @@ void Encoder(benchmark::State& aEtat) {
 }
 
 void Decoder(benchmark::State& aEtat) {
-  const auto corps = Donnees(static_cast<size_t>(aEtat.range(0)));
+  const auto corps = Cas(aEtat);
   TCodecPaquets codec;
   TypeChiffrementConnexion cles{2, Cle};
   std::vector<uint8_t> paquet;
@@ -69,28 +86,61 @@ void Decoder(benchmark::State& aEtat) {
 
 struct Brut {
   EVP_CIPHER_CTX* aes = EVP_CIPHER_CTX_new();
-  uint8_t cle[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_MD_CTX* md5ctx = EVP_MD_CTX_new();
+  z_stream deflation{};
+  z_stream inflation{};
   uint8_t iv[16] = {};
-  ~Brut() { EVP_CIPHER_CTX_free(aes); }
+  Brut() {
+    static const uint8_t cle[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    EVP_EncryptInit_ex(aes, EVP_aes_128_ctr(), nullptr, cle, iv);
+    deflateInit(&deflation, 9);
+    inflateInit(&inflation);
+  }
+  ~Brut() {
+    deflateEnd(&deflation);
+    inflateEnd(&inflation);
+    EVP_MD_CTX_free(md5ctx);
+    EVP_MD_free(md5);
+    EVP_CIPHER_CTX_free(aes);
+  }
   void Ctr(const uint8_t* e, uint8_t* s, size_t n) {
     int l = 0;
-    EVP_EncryptInit_ex(aes, EVP_aes_128_ctr(), nullptr, cle, iv);
+    EVP_EncryptInit_ex(aes, nullptr, nullptr, nullptr, iv);
     EVP_EncryptUpdate(aes, s, &l, e, static_cast<int>(n));
   }
   void Md5(const uint8_t* e, size_t n, uint8_t* s) {
     unsigned int l = 0;
-    EVP_Digest(e, n, s, &l, EVP_md5(), nullptr);
+    EVP_DigestInit_ex(md5ctx, md5, nullptr);
+    EVP_DigestUpdate(md5ctx, e, n);
+    EVP_DigestFinal_ex(md5ctx, s, &l);
+  }
+  size_t Compresser(const std::vector<uint8_t>& e, std::vector<uint8_t>& s) {
+    deflateReset(&deflation);
+    deflation.next_in = const_cast<uint8_t*>(e.data());
+    deflation.avail_in = static_cast<uInt>(e.size());
+    deflation.next_out = s.data();
+    deflation.avail_out = static_cast<uInt>(s.size());
+    deflate(&deflation, Z_FINISH);
+    return s.size() - deflation.avail_out;
+  }
+  void Decompresser(const uint8_t* e, size_t n, std::vector<uint8_t>& s) {
+    inflateReset(&inflation);
+    inflation.next_in = const_cast<uint8_t*>(e);
+    inflation.avail_in = static_cast<uInt>(n);
+    inflation.next_out = s.data();
+    inflation.avail_out = static_cast<uInt>(s.size());
+    inflate(&inflation, Z_FINISH);
   }
 };
 
 void EncoderBrut(benchmark::State& aEtat) {
-  const auto corps = Donnees(static_cast<size_t>(aEtat.range(0)));
+  const auto corps = Cas(aEtat);
   Brut brut;
   std::vector<uint8_t> z(compressBound(corps.size())), chiffre(z.size() + 16);
   uint8_t empreinte[16];
   for (auto _ : aEtat) {
-    uLongf n = z.size();
-    compress2(z.data(), &n, corps.data(), corps.size(), 9);
+    const size_t n = brut.Compresser(corps, z);
     brut.Md5(z.data(), n, empreinte);
     brut.Ctr(z.data(), chiffre.data(), n - n % 16 + 16);
     benchmark::DoNotOptimize(chiffre.data());
@@ -99,20 +149,18 @@ void EncoderBrut(benchmark::State& aEtat) {
 }
 
 void DecoderBrut(benchmark::State& aEtat) {
-  const auto corps = Donnees(static_cast<size_t>(aEtat.range(0)));
+  const auto corps = Cas(aEtat);
   Brut brut;
   std::vector<uint8_t> z(compressBound(corps.size())), chiffre(z.size() + 16), clair(z.size() + 16),
       sortie(corps.size());
-  uLongf n = z.size();
-  compress2(z.data(), &n, corps.data(), corps.size(), 9);
+  const size_t n = brut.Compresser(corps, z);
   const size_t bloc = n - n % 16 + 16;
   brut.Ctr(z.data(), chiffre.data(), bloc);
   uint8_t empreinte[16];
   for (auto _ : aEtat) {
     brut.Ctr(chiffre.data(), clair.data(), bloc);
     brut.Md5(clair.data(), n, empreinte);
-    uLongf m = sortie.size();
-    uncompress(sortie.data(), &m, clair.data(), n);
+    brut.Decompresser(clair.data(), n, sortie);
     benchmark::DoNotOptimize(sortie.data());
   }
   aEtat.SetBytesProcessed(int64_t(aEtat.iterations()) * aEtat.range(0));
@@ -120,7 +168,11 @@ void DecoderBrut(benchmark::State& aEtat) {
 
 }  // namespace link_codec_bench_detail
 
-BENCHMARK(link_codec_bench_detail::Encoder)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
-BENCHMARK(link_codec_bench_detail::EncoderBrut)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
-BENCHMARK(link_codec_bench_detail::Decoder)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
-BENCHMARK(link_codec_bench_detail::DecoderBrut)->Arg(1024)->Arg(64 * 1024)->Arg(1024 * 1024);
+// The same cases for the codec and its reference: the overhead is their ratio, case by case.
+#define CAS_CODEC                                                                                               \
+  ->Args({64, 0})->Args({1024, 0})->Args({4096, 0})->Args({64 * 1024, 0})->Args({1024 * 1024, 0})->Args({4096, 1}) \
+      ->Args({64 * 1024, 1})
+BENCHMARK(link_codec_bench_detail::Encoder) CAS_CODEC;
+BENCHMARK(link_codec_bench_detail::EncoderBrut) CAS_CODEC;
+BENCHMARK(link_codec_bench_detail::Decoder) CAS_CODEC;
+BENCHMARK(link_codec_bench_detail::DecoderBrut) CAS_CODEC;

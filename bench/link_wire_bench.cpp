@@ -1,14 +1,22 @@
 // Requests and streams across loopback sockets, for 1, 10 and 100 concurrent
 // clients, directly against the stand-in main server (a child process) and
-// through a relay pair (the system's own, in a second child process). Counters: median round trip of a
-// request (us) and stream throughput (bytes per second).
+// through a relay pair (the system's own, in a second child process). Direct
+// and relayed runs of one case are registered next to each other, so that a
+// ratio is read from one run with the machine in the same state. Requests carry
+// 64 bytes, 4 KiB of text or 4 KiB of random (incompressible) bytes.
+// Counters: round trip of a request (median and quartiles, us), stream
+// throughput (bytes per second), and the CPU time (user + system, from
+// /proc) the main server and the relay spent per request or per stream MiB.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <vector>
 
 #include "link/testsupport/PairesTest.cpp"  // test helpers, compiled into this program
@@ -43,13 +51,12 @@ struct TEnvironnement {
           CheminServeur(), std::vector<std::string>{"--spr", MotDePasseSpr, "--relais-vers", std::to_string(serveur->portTcp)});
       if (!relais->Pret()) return false;
     }
-    if (aRelais) {
-      direct.clear();
-      aClients = std::max(aClients, relayes.size());
-    } else {
-      relayes.clear();
-      aClients = std::max(aClients, direct.size());
-    }
+    // Exactly aClients stay connected: a figure for few clients taken after one
+    // for many must not carry the idle clients of the earlier run.
+    auto& garder = aRelais ? relayes : direct;
+    (aRelais ? direct : relayes).clear();
+    if (garder.size() > aClients) garder.resize(aClients);
+    AttendreCondition([] { return false; }, 100);  // let both ends see the closings
     while (!aRelais && direct.size() < aClients) {
       auto c = std::make_unique<TClientTest>();
       if (!c->Connecter(serveur->portTcp, "DUP", "dupont", "secret1") || c->resultatLogin != LoginOk) return false;
@@ -72,6 +79,56 @@ TEnvironnement& Environnement() {
 
 using Horloge = std::chrono::steady_clock;
 
+// CPU time (user + system) a child process has used so far, in microseconds.
+double TempsCpuUs(int64_t aPid) {
+  std::ifstream f("/proc/" + std::to_string(aPid) + "/stat");
+  std::string ligne;
+  if (aPid <= 0 || !std::getline(f, ligne)) return 0;
+  // Fields after the command name, which is in parentheses and may hold spaces.
+  std::istringstream reste(ligne.substr(ligne.rfind(')') + 2));
+  std::string champ;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && reste >> champ; ++i) {
+    if (i == 14) utime = std::stoll(champ);
+    if (i == 15) stime = std::stoll(champ);
+  }
+  return double(utime + stime) * 1e6 / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU of the main server and of the relay over a measured run.
+struct TMesureCpu {
+  TEnvironnement& env;
+  double serveur0 = TempsCpuUs(env.serveur->Pid()), relais0 = TempsCpuUs(env.relais->Pid());
+  void Rapporter(benchmark::State& aState, double aUnites, const char* aSuffixe, bool aRelais) const {
+    if (aUnites <= 0) return;
+    aState.counters[std::string("serveur_cpu_us_") + aSuffixe] = (TempsCpuUs(env.serveur->Pid()) - serveur0) / aUnites;
+    if (aRelais)
+      aState.counters[std::string("relais_cpu_us_") + aSuffixe] = (TempsCpuUs(env.relais->Pid()) - relais0) / aUnites;
+  }
+};
+
+// Request parameter of a case: 0 = 64 bytes, 1 = 4 KiB of text, 2 = 4 KiB of random bytes.
+std::string Parametre(int64_t aGenre) {
+  if (aGenre == 0) return std::string(64, 'p');
+  std::string p(4096, ' ');
+  std::mt19937 g(11);
+  static const char* mots[] = {"eleve ", "classe ", "note ", "absence ", "12,50 ", "trimestre "};
+  for (size_t i = 0; i < p.size();) {
+    if (aGenre == 2) {
+      p[i++] = static_cast<char>(g());
+      continue;
+    }
+    for (const char* m = mots[g() % 6]; *m && i < p.size(); ++m) p[i++] = *m;
+  }
+  return p;
+}
+
+double Quantile(std::vector<double>& aValeurs, double aQ) {
+  const size_t k = std::min(aValeurs.size() - 1, static_cast<size_t>(aQ * double(aValeurs.size())));
+  std::nth_element(aValeurs.begin(), aValeurs.begin() + static_cast<std::ptrdiff_t>(k), aValeurs.end());
+  return aValeurs[k];
+}
+
 // Every client keeps one request in flight; each answer sends the next.
 void AllerRetours(benchmark::State& aState, bool aRelais) {
   const size_t n = static_cast<size_t>(aState.range(0));
@@ -82,7 +139,8 @@ void AllerRetours(benchmark::State& aState, bool aRelais) {
   }
   auto& clients = aRelais ? env.relayes : env.direct;
   std::vector<double> durees;
-  const std::string parametre(64, 'p');
+  const std::string parametre = Parametre(aState.range(1));
+  const TMesureCpu cpu{env};
   for (auto _ : aState) {
     const int parClient = 20;
     std::vector<Horloge::time_point> depart(n);
@@ -112,9 +170,11 @@ void AllerRetours(benchmark::State& aState, bool aRelais) {
     TCommunicationTcpClient* t = c->GetCommunicationTcp();
     t->OnReceptionReponseRequete = [c = c.get()](int32_t i, const uint8_t* d, uint32_t s) { c->TraiterReponse(i, d, s); };
   }
+  cpu.Rapporter(aState, double(aState.items_processed()), "par_requete", aRelais);
   if (!durees.empty()) {
-    std::nth_element(durees.begin(), durees.begin() + durees.size() / 2, durees.end());
-    aState.counters["rtt_median_us"] = durees[durees.size() / 2];
+    aState.counters["rtt_q1_us"] = Quantile(durees, 0.25);
+    aState.counters["rtt_median_us"] = Quantile(durees, 0.5);
+    aState.counters["rtt_q3_us"] = Quantile(durees, 0.75);
   }
 }
 
@@ -127,6 +187,7 @@ void Streams(benchmark::State& aState, bool aRelais) {
     return;
   }
   auto& clients = aRelais ? env.relayes : env.direct;
+  const TMesureCpu cpu{env};
   for (auto _ : aState) {
     size_t recus = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -141,6 +202,7 @@ void Streams(benchmark::State& aState, bool aRelais) {
     }
     aState.SetBytesProcessed(aState.bytes_processed() + static_cast<int64_t>(n) * TailleStream);
   }
+  cpu.Rapporter(aState, double(aState.bytes_processed()) / (1024.0 * 1024.0), "par_mio", aRelais);
 }
 
 void RequetesDirectes(benchmark::State& s) { AllerRetours(s, false); }
@@ -152,7 +214,22 @@ void StreamsRelais(benchmark::State& s) { Streams(s, true); }
 
 using namespace LinkWireBench_detail;
 
-BENCHMARK(RequetesDirectes)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(RequetesRelais)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamsDirects)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamsRelais)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Direct then relayed for each case, interleaved.
+#define CAS_REQUETES(n, genre)                                                                              \
+  BENCHMARK(RequetesDirectes)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond); \
+  BENCHMARK(RequetesRelais)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond)
+CAS_REQUETES(1, 0);
+CAS_REQUETES(1, 1);
+CAS_REQUETES(1, 2);
+CAS_REQUETES(10, 0);
+CAS_REQUETES(10, 1);
+CAS_REQUETES(10, 2);
+CAS_REQUETES(100, 0);
+CAS_REQUETES(100, 1);
+CAS_REQUETES(100, 2);
+#define CAS_STREAMS(n)                                                                        \
+  BENCHMARK(StreamsDirects)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond); \
+  BENCHMARK(StreamsRelais)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond)
+CAS_STREAMS(1);
+CAS_STREAMS(10);
+CAS_STREAMS(100);

@@ -2,7 +2,10 @@
 // records kept by number in a vector, one ordered map per index keyed by
 // (key, record number). Three indexes: a uint32 ident, a link plus the ident,
 // a 30-character name. Inserted in random order, then 10^6 searches by ident,
-// a full walk in each index (each step loads the record), and deleting half.
+// by link and ident (composite) and by name, a full walk in each index (each
+// step loads the record), modifying every record's link and name, and deleting
+// half. Sizes 10^4, 10^5 and 10^6 tell n log n from worse (ns_par_op should
+// grow with log n only); the run time follows --benchmark_min_time.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +38,9 @@ struct Donnees
   std::vector<Enreg> Enregs;        // in insertion order
   std::vector<uint32_t> Recherches;  // idents to search
   std::vector<uint32_t> ASupprimer;  // record numbers to delete (half)
+  std::vector<uint32_t> ParLien;     // indexes into Enregs: the composite key to search
+  std::vector<uint32_t> ParNom;      // indexes into Enregs: the name to search
+  std::vector<Enreg> Modifies;       // per record number - 1: new link and name
 };
 
 const Donnees& Jeu(uint32_t aNombre)
@@ -63,6 +69,18 @@ const Donnees& Jeu(uint32_t aNombre)
   std::iota(lNumeros.begin(), lNumeros.end(), 1);
   std::shuffle(lNumeros.begin(), lNumeros.end(), lAlea);
   d.ASupprimer.assign(lNumeros.begin(), lNumeros.begin() + aNombre / 2);
+  d.ParLien.resize(1000000);
+  for (auto& r : d.ParLien)
+    r = lAlea() % aNombre;
+  d.ParNom.resize(1000000);
+  for (auto& r : d.ParNom)
+    r = lAlea() % aNombre;
+  d.Modifies = d.Enregs;
+  for (Enreg& e : d.Modifies) {
+    e.Lien = lAlea() % (aNombre / 16 + 1);
+    for (char& c : e.Nom)
+      c = char('A' + lAlea() % 26);
+  }
   return d;
 }
 
@@ -131,6 +149,33 @@ struct TableRef
       return false;
     Tampon = Enregs[it->second];
     return it->first.first == aIdent;
+  }
+  bool ChercherLien(uint32_t aLien, uint32_t aIdent)
+  {
+    auto it = ParLien.lower_bound({{aLien, aIdent}, 0});
+    if (it == ParLien.end())
+      return false;
+    Tampon = Enregs[it->second];
+    return it->first.first == std::make_pair(aLien, aIdent);
+  }
+  bool ChercherNom(const Nom& aNom)
+  {
+    auto it = ParNom.lower_bound({aNom, 0});
+    if (it == ParNom.end())
+      return false;
+    Tampon = Enregs[it->second];
+    return it->first.first == aNom;
+  }
+  void Modifier(uint32_t n, const Enreg& aNouveau)
+  {
+    const Enreg& e = Enregs[n];
+    auto l = ParLien.extract({{e.Lien, e.Ident}, n});
+    l.key() = {{aNouveau.Lien, aNouveau.Ident}, n};
+    ParLien.insert(std::move(l));
+    auto m = ParNom.extract({NomDe(e), n});
+    m.key() = {NomDe(aNouveau), n};
+    ParNom.insert(std::move(m));
+    Enregs[n] = aNouveau;
   }
   void Supprimer(uint32_t n)
   {
@@ -289,12 +334,124 @@ static void BM_Ref_SupprimerMoitie(benchmark::State& aEtat)
   Compter(aEtat, d.ASupprimer.size());
 }
 
-#define XI_TAILLES ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)
+static void BM_Xi_ChercherComposite(benchmark::State& aEtat)
+{
+  const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
+  TableXi t;
+  t.Charger(d);
+  for (auto _ : aEtat) {
+    uint32_t lTrouves = 0;
+    for (uint32_t i : d.ParLien) {
+      t.E->Lien = d.Enregs[i].Lien;
+      t.E->Ident = d.Enregs[i].Ident;
+      XiChercher(t.E, 2);
+      lTrouves += StatutXi == 1;
+    }
+    benchmark::DoNotOptimize(lTrouves);
+  }
+  Compter(aEtat, d.ParLien.size());
+}
+
+static void BM_Ref_ChercherComposite(benchmark::State& aEtat)
+{
+  const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
+  TableRef t;
+  t.Charger(d);
+  for (auto _ : aEtat) {
+    uint32_t lTrouves = 0;
+    for (uint32_t i : d.ParLien)
+      lTrouves += t.ChercherLien(d.Enregs[i].Lien, d.Enregs[i].Ident);
+    benchmark::DoNotOptimize(lTrouves);
+  }
+  Compter(aEtat, d.ParLien.size());
+}
+
+static void BM_Xi_ChercherNom(benchmark::State& aEtat)
+{
+  const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
+  TableXi t;
+  t.Charger(d);
+  for (auto _ : aEtat) {
+    uint32_t lTrouves = 0;
+    for (uint32_t i : d.ParNom) {
+      std::memcpy(t.E->Nom, d.Enregs[i].Nom, 30);
+      XiChercher(t.E, 3);
+      lTrouves += StatutXi >= 1;
+    }
+    benchmark::DoNotOptimize(lTrouves);
+  }
+  Compter(aEtat, d.ParNom.size());
+}
+
+static void BM_Ref_ChercherNom(benchmark::State& aEtat)
+{
+  const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
+  TableRef t;
+  t.Charger(d);
+  for (auto _ : aEtat) {
+    uint32_t lTrouves = 0;
+    for (uint32_t i : d.ParNom)
+      lTrouves += t.ChercherNom(TableRef::NomDe(d.Enregs[i]));
+    benchmark::DoNotOptimize(lTrouves);
+  }
+  Compter(aEtat, d.ParNom.size());
+}
+
+// Every record gets a new link and name: two of its three index entries move.
+static void BM_Xi_Modifier(benchmark::State& aEtat)
+{
+  const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
+  for (auto _ : aEtat) {
+    aEtat.PauseTiming();
+    auto* t = new TableXi;
+    t->Charger(d);
+    aEtat.ResumeTiming();
+    for (uint32_t n = 1; n <= d.Modifies.size(); ++n) {
+      XiAllerA(t->E, n);
+      t->E->Lien = d.Modifies[n - 1].Lien;
+      std::memcpy(t->E->Nom, d.Modifies[n - 1].Nom, 30);
+      XiModifier(t->E);
+    }
+    benchmark::DoNotOptimize(XiNombre(t->E));
+    aEtat.PauseTiming();
+    delete t;
+    aEtat.ResumeTiming();
+  }
+  Compter(aEtat, d.Modifies.size());
+}
+
+static void BM_Ref_Modifier(benchmark::State& aEtat)
+{
+  const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
+  for (auto _ : aEtat) {
+    aEtat.PauseTiming();
+    auto* t = new TableRef;
+    t->Charger(d);
+    aEtat.ResumeTiming();
+    for (uint32_t n = 1; n <= d.Modifies.size(); ++n) {
+      t->Tampon = t->Enregs[n];
+      t->Modifier(n, d.Modifies[n - 1]);
+    }
+    benchmark::DoNotOptimize(t->ParIdent.size());
+    aEtat.PauseTiming();
+    delete t;
+    aEtat.ResumeTiming();
+  }
+  Compter(aEtat, d.Modifies.size());
+}
+
+#define XI_TAILLES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Xi_Inserer) XI_TAILLES;
 BENCHMARK(BM_Ref_Inserer) XI_TAILLES;
 BENCHMARK(BM_Xi_Chercher) XI_TAILLES;
 BENCHMARK(BM_Ref_Chercher) XI_TAILLES;
+BENCHMARK(BM_Xi_ChercherComposite) XI_TAILLES;
+BENCHMARK(BM_Ref_ChercherComposite) XI_TAILLES;
+BENCHMARK(BM_Xi_ChercherNom) XI_TAILLES;
+BENCHMARK(BM_Ref_ChercherNom) XI_TAILLES;
 BENCHMARK(BM_Xi_Parcourir) XI_TAILLES;
 BENCHMARK(BM_Ref_Parcourir) XI_TAILLES;
+BENCHMARK(BM_Xi_Modifier) XI_TAILLES;
+BENCHMARK(BM_Ref_Modifier) XI_TAILLES;
 BENCHMARK(BM_Xi_SupprimerMoitie) XI_TAILLES;
 BENCHMARK(BM_Ref_SupprimerMoitie) XI_TAILLES;
