@@ -232,7 +232,7 @@ void TClassCryptageClientServeur::Chiffrer(const std::string& aCle, const uint8_
 
 bool TClassCryptageClientServeur::Dechiffrer(const std::string& aCle, const uint8_t* aTrame, uint32_t aTaille,
                                              std::vector<uint8_t>& aClair) {
-  cle = aCle;
+  if (cle != aCle) cle = aCle;  // the same key frame after frame: no copy
   genre = Genre_Cryptage_AES;
   action = Action_Decryptage;
   DefinirEntree(aTrame, aTaille);

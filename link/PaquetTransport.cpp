@@ -157,41 +157,39 @@ bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, con
 }
 
 bool TCodecPaquets::DecoderMessage(const uint8_t* aDonnees, uint32_t aTaille, TMessageLu& aMessage) {
-  // The header first, then the body straight into the message.
-  uint8_t entete[TailleEnteteMessage];
+  auto echec = [&](const char* aRaison) {
+    aMessage.erreur = aRaison;
+    return false;
+  };
+  // A first pass sized from the input takes most messages whole in one call of
+  // zlib (a pass stopped early makes zlib copy what follows into its window);
+  // a longer message continues straight into its body.
+  if (!OuvrirInflation(aDonnees, aTaille)) return echec("zlib");
+  const size_t premier = std::clamp<size_t>(size_t(aTaille) * 4, 256, LimiteTamponDecompression);
+  if (decompresse.size() < premier) decompresse.resize(premier);
   bool fini = false;
-  if (!OuvrirInflation(aDonnees, aTaille) || !InflerVers(entete, sizeof entete, fini)) {
-    aMessage.erreur = "zlib";
-    return false;
-  }
-  if (zlib->inflation.total_out < TailleEnteteMessage) {
-    aMessage.erreur = "message trop court";
-    return false;
-  }
+  if (!InflerVers(decompresse.data(), premier, fini)) return echec("zlib");
+  const size_t produits = zlib->inflation.total_out;
+  if (produits < TailleEnteteMessage) return echec("message trop court");
+  const uint8_t* entete = decompresse.data();
   const int32_t taille = static_cast<int32_t>(LireUInt32LE(entete + 11));
-  if (taille < 0 || uint32_t(taille) > TailleMaxPaquet || (fini && taille != 0)) {
-    aMessage.erreur = "taille du message hors limites";
-    return false;
-  }
-  aMessage.corps.resize(size_t(taille));
-  if (!fini && taille > 0) {
-    if (!InflerVers(aMessage.corps.data(), size_t(taille), fini)) {
-      aMessage.erreur = "zlib";
-      return false;
-    }
-    if (zlib->inflation.total_out < TailleEnteteMessage + uint32_t(taille)) {
-      aMessage.erreur = "taille du message hors limites";
-      return false;
-    }
-  }
-  // Bytes after the body are read (to check the stream) and ignored.
-  if (!fini && !InflerSuite(decompresse, 0, TailleMaxMessage - zlib->inflation.total_out)) {
-    aMessage.erreur = "zlib";
-    return false;
-  }
+  if (taille < 0 || uint32_t(taille) > TailleMaxPaquet) return echec("taille du message hors limites");
+  const size_t dejaLus = std::min(produits - TailleEnteteMessage, size_t(taille));
+  if (fini && dejaLus < size_t(taille)) return echec("taille du message hors limites");
   aMessage.code = LireUInt32LE(entete + 2);
   aMessage.adresse.identConnexion = static_cast<int32_t>(LireUInt32LE(entete + 6));
   aMessage.adresse.mode = entete[10];
+  aMessage.corps.assign(entete + TailleEnteteMessage, entete + TailleEnteteMessage + dejaLus);
+  if (!fini && dejaLus < size_t(taille)) {
+    aMessage.corps.resize(size_t(taille));
+    if (!InflerVers(aMessage.corps.data() + dejaLus, size_t(taille) - dejaLus, fini)) return echec("zlib");
+    if (zlib->inflation.total_out < TailleEnteteMessage + uint32_t(taille))
+      return echec("taille du message hors limites");
+  }
+  // Bytes after the body are read (to check the stream) and ignored.
+  if (!fini && !InflerSuite(decompresse, 0, TailleMaxMessage - zlib->inflation.total_out)) return echec("zlib");
+  // Trailing bytes do not keep a large buffer for the connection's life.
+  if (decompresse.size() > LimiteTamponDecompression) std::vector<uint8_t>().swap(decompresse);
   return true;
 }
 

@@ -86,7 +86,8 @@ private:
   std::vector<uint8_t> chiffre;    // enciphered frame being sent
   std::vector<uint8_t> trame;      // frame data being read
   std::vector<uint8_t> clair;      // deciphered inner frame
-  std::vector<uint8_t> decompresse;  // inflated bytes beyond a body
+  std::vector<uint8_t> decompresse;  // the inflated message, before its body is taken out
+  static constexpr size_t LimiteTamponDecompression = 64 * 1024;
 };
 
 // Little-endian helpers shared by the link.

@@ -371,3 +371,43 @@ TEST(VclCommIp, OctetsApresLeCorpsIgnores) {
     EXPECT_EQ(d.Signaux(), 1u) << garde;
   }
 }
+
+TEST(VclCommIp, CorpsDeToutesTaillesAllerRetour) {
+  // Bodies on both sides of the decoder's first pass (sized from the compressed
+  // input): small, exactly around it, far beyond it (zeros compress 1000:1), and
+  // random bytes zlib cannot shrink; each comes back whole, with its trailing bytes
+  // after the body still ignored.
+  std::vector<std::vector<uint8_t>> corps = {{}, {7}, std::vector<uint8_t>(241, 'a'), std::vector<uint8_t>(300, 'b'),
+                                             std::vector<uint8_t>(70000, 0), std::vector<uint8_t>(1 << 20, 0)};
+  std::vector<uint8_t> aleatoire(65536);
+  uint32_t x = 12345;
+  for (auto& o : aleatoire) o = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  corps.push_back(aleatoire);
+  TCodecPaquets codec;
+  for (const auto& b : corps) {
+    for (size_t apres : {size_t(0), size_t(5000)}) {
+      std::vector<uint8_t> m(15, 0);
+      m[0] = 1;
+      EcrireUInt32LE(m.data() + 2, CM_ENVOYER_STREAM);
+      EcrireUInt32LE(m.data() + 6, 42);
+      m[10] = 1;
+      EcrireUInt32LE(m.data() + 11, uint32_t(b.size()));
+      m.insert(m.end(), b.begin(), b.end());
+      m.insert(m.end(), apres, 0x33);
+      std::vector<uint8_t> trame(6);
+      ASSERT_TRUE(codec.Compresser(m.data(), uint32_t(m.size()), trame, 6));
+      trame[0] = 1;
+      trame[1] = 1;
+      EcrireUInt32LE(trame.data() + 2, uint32_t(trame.size() - 6));
+      TBufferDynamique file;
+      file.Ajouter(trame.data(), uint32_t(trame.size()));
+      TMessageLu lu;
+      ASSERT_EQ(codec.LireTrame(file, {}, lu), TypeResultatLecture::Message) << b.size() << " " << lu.erreur;
+      EXPECT_EQ(lu.code, CM_ENVOYER_STREAM);
+      EXPECT_EQ(lu.adresse.identConnexion, 42);
+      EXPECT_EQ(lu.adresse.mode, 1);
+      EXPECT_TRUE(lu.corps == b) << b.size() << " + " << apres;
+    }
+  }
+}
+
