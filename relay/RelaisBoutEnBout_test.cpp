@@ -106,7 +106,7 @@ struct Processus {
   std::string Sortie() const { return LireFichier(sortie); }
   bool Contient(const std::string& aTexte) const { return Sortie().find(aTexte) != std::string::npos; }
   // Exit code, or -1 when it did not end within the time.
-  int Attendre(int aMs = 20000) {
+  int Attendre(int aMs = 60000) {
     if (pid <= 0) return -1;
     int status = 0;
     const bool fini = RelaisBoutEnBout_detail::Attendre([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, aMs);
@@ -627,11 +627,12 @@ TEST(RelaisBoutEnBout, InstallationMotDePasse) {
     }
     return false;
   };
-  ASSERT_TRUE(lire(20000)) << vu;
+  // Generous bounds: an ASan build on a loaded machine starts slowly.
+  ASSERT_TRUE(lire(60000)) << vu;
   ASSERT_EQ(::write(maitre, "MOTDEPASSE8\n", 12), 12);
-  lire(10000, true);
+  lire(30000, true);
   int status = 0;
-  ASSERT_TRUE(Attendre([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+  ASSERT_TRUE(Attendre([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000));
   ::close(maitre);
   EXPECT_EQ(WEXITSTATUS(status), 0) << vu;
   EXPECT_EQ(vu.find("MOTDEPASSE8"), std::string::npos) << vu;
