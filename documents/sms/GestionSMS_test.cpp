@@ -58,7 +58,7 @@ protected:
   static TypeEnteteSMS Entete() { return {"12345", "0750001A", "VESTRAL", "8", "0", "1", "4"}; }
   static void Remplir(TypeListeSMS& l, uint32_t n)
   {
-    for (uint32_t i = 1; i <= n; ++i) l[i] = {"id" + std::to_string(i), "0612345678", "Message " + std::to_string(i)};
+    for (uint32_t i = 1; i <= n; ++i) l[i] = {"id" + std::to_string(i), "0612345678", "Message " + std::to_string(i), 0, "", 0};
   }
   static std::string Reponse(const std::string& aCorps)
   {

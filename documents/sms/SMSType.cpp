@@ -9,6 +9,7 @@
 #include "platform/Cp1252.h"
 #include "platform/ShortString.h"
 #include "store/Traduction.h"
+#include "store/Xi.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/references/Motifs.h"
 #include "ui/VclDialogue.h"

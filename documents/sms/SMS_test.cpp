@@ -281,7 +281,7 @@ TEST_F(SMSTables, PreparationEnregistrementEtSuppression)
   // Statuses stored; an identifier without record gets one made.
   (*l)[2].Etat = 100;
   (*l)[2].TexteEtat = "Message vide";
-  (*l)[4] = {"260312143005999", "0611111111", "Autre", EtatSMSEnvoye};
+  (*l)[4] = {"260312143005999", "0611111111", "Autre", EtatSMSEnvoye, "", 0};
   EXPECT_EQ(NombreSMSEnvoyes(4, *l), 3u);
   EnregistrerEtatsSMS(4, *l);
   EXPECT_EQ(UniteSMS.Nombre(), 4u);
