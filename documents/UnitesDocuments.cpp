@@ -1,5 +1,7 @@
 #include "documents/UnitesDocuments.h"
 
+#include "base/ParametresGeneraux.h"
+#include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
@@ -17,6 +19,10 @@ void EnregistrerUnitesDocuments()
         EnregistrerOrdresCourrier();
         ReinitialiserVerificationLettresTypes();
         LettreTypeCourante = 0;
+        // The general parameters' reset reaches the heading defaults and the model check's flag.
+        ProceduresParametresGeneraux.ValeursDefautInfosLogo = [] { InitialiserInfosLogo(false); };
+        ProceduresParametresGeneraux.ReinitialiserDrapeauLettresTypes = &ReinitialiserVerificationLettresTypes;
+        InitialiserInfosLogo(false);
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),
