@@ -11,8 +11,7 @@ struct TRecherche {
   uint32_t Numero;
 };
 
-bool Lie(void* aDonnees)
-{
+bool Lie(void* aDonnees) {
   auto* r = static_cast<TRecherche*>(aDonnees);
   for (uint16_t o : r->Offsets)
     if (r->Unite->Valeur32(o) == r->Numero) return true;
@@ -20,8 +19,7 @@ bool Lie(void* aDonnees)
 }
 }  // namespace NumerosDocuments_detail
 
-bool EnregistrementLieDansTable(int16_t aTable, int16_t aTableLiee, uint32_t aNumero)
-{
+bool EnregistrementLieDansTable(int16_t aTable, int16_t aTableLiee, uint32_t aNumero) {
   TUniteTable* u = UniteDeNumero(aTable);
   if (!u || !u->Existe() || aNumero == 0) return false;
   NumerosDocuments_detail::TRecherche r{u, {}, aNumero};

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 namespace NumeroTableDocuments {
-constexpr int16_t LettreType = 54, SMSType = 56, SMS = 57, Absence = 58, Retard = 61, MotifRetard = 62,
-                  Suivis = 97;
+constexpr int16_t LettreType = 54, SMSType = 56, SMS = 57, Absence = 58, Retard = 61, MotifRetard = 62, Suivis = 97;
 }
 
 // True when a record of table aTable links record aNumero of table aTableLiee

@@ -7,8 +7,7 @@
 #include "documents/sms/SMSType.h"
 #include "platform/Unites.h"
 
-void EnregistrerUnitesDocuments()
-{
+void EnregistrerUnitesDocuments() {
   EnregistrerUnite(
       "Documents",
       [] {

@@ -16,33 +16,28 @@
 
 namespace Courrier_detail {
 template <class T>
-T Lire(const uint8_t* p)
-{
+T Lire(const uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 template <class T>
-void Ecrire(uint8_t* p, T v)
-{
+void Ecrire(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
 uint8_t LireParDefaut(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const void* aDonnees, bool aAttente,
-                      std::vector<uint8_t>& aReponse)
-{
+                      std::vector<uint8_t>& aReponse) {
   return RequeteAuServeurReponseAllouee(aCode, aValeur, aTaille, aDonnees, aAttente, aReponse);
 }
 
-TypeRequetesCourrier& Requetes()
-{
+TypeRequetesCourrier& Requetes() {
   static TypeRequetesCourrier r{&LireParDefaut};
   return r;
 }
 
 // Letter-type names of the version-8 models and their category.
-uint8_t CategorieVersion8(const std::string& aNom, uint8_t aCategorie)
-{
+uint8_t CategorieVersion8(const std::string& aNom, uint8_t aCategorie) {
   if (aNom == "Devoir supl") return 3;
   if (aNom == "Exclusion_cours") return 5;
   if (aNom == "Retenue") return 4;
@@ -61,8 +56,7 @@ void ReinitialiserRequetesCourrier() { Courrier_detail::Requetes() = {&Courrier_
 
 int32_t TEnteteCourrier::Version() const { return Courrier_detail::Lire<int32_t>(Octets.data() + OffsetVersion); }
 void TEnteteCourrier::DefinirVersion(int32_t v) { Courrier_detail::Ecrire(Octets.data() + OffsetVersion, v); }
-std::string TEnteteCourrier::NomLettreType() const
-{
+std::string TEnteteCourrier::NomLettreType() const {
   ShortString<24> s;
   s.Lire(Octets.data() + OffsetNomLettreType);
   return s.Texte();
@@ -74,43 +68,38 @@ void TEnteteCourrier::DefinirDateModele(double v) { Courrier_detail::Ecrire(Octe
 double TEnteteCourrier::DateEnvoi() const { return Courrier_detail::Lire<double>(Octets.data() + OffsetDateEnvoi); }
 void TEnteteCourrier::DefinirDateEnvoi(double v) { Courrier_detail::Ecrire(Octets.data() + OffsetDateEnvoi, v); }
 
-TZelCourrier::TZelCourrier(TTexteRiche* aTexte, bool aCreer) : FTexte(aTexte)
-{
+TZelCourrier::TZelCourrier(TTexteRiche* aTexte, bool aCreer) : FTexte(aTexte) {
   if (!FTexte && aCreer) {
     FTexte = new TTexteRiche;
     FProprietaire = true;
   }
 }
 
-TZelCourrier::~TZelCourrier()
-{
+TZelCourrier::~TZelCourrier() {
   if (FProprietaire) delete FTexte;
 }
 
-std::vector<uint8_t> TZelCourrier::RequeteLecture(const std::string& aNom) const
-{
+std::vector<uint8_t> TZelCourrier::RequeteLecture(const std::string& aNom) const {
   std::vector<uint8_t> r(TailleRequeteLectureCourrier, 0);
   ShortString<255>(aNom).Ecrire(r.data());
   std::memcpy(r.data() + 256, FEntete.Octets.data(), TailleEnteteCourrier);
   return r;
 }
 
-bool TZelCourrier::ChargerCourrier(const std::string& aNom, bool aAttente)
-{
+bool TZelCourrier::ChargerCourrier(const std::string& aNom, bool aAttente) {
   if (!FTexte) return true;
   const std::vector<uint8_t> lRequete = RequeteLecture(aNom);
   std::vector<uint8_t> lReponse;
   EmpilerCommande(CM_LIRE_COURRIER_ELEVE);
   auto lLire = RequetesCourrier().Lire ? RequetesCourrier().Lire : &Courrier_detail::LireParDefaut;
-  const uint8_t r = lLire(CM_LIRE_COURRIER_ELEVE, 0, static_cast<uint32_t>(lRequete.size()), lRequete.data(), aAttente,
-                          lReponse);
+  const uint8_t r =
+      lLire(CM_LIRE_COURRIER_ELEVE, 0, static_cast<uint32_t>(lRequete.size()), lRequete.data(), aAttente, lReponse);
   DepilerCommande();
   if (r == 0 || lReponse.empty()) return false;
   return ChargerFlux(lReponse);
 }
 
-bool TZelCourrier::ChargerFlux(const std::vector<uint8_t>& aFlux)
-{
+bool TZelCourrier::ChargerFlux(const std::vector<uint8_t>& aFlux) {
   using Courrier_detail::Lire;
   if (!FTexte) return true;
   if (aFlux.size() < 4) return false;
@@ -171,10 +160,11 @@ bool TZelCourrier::ChargerFlux(const std::vector<uint8_t>& aFlux)
   return lCharge;
 }
 
-void TZelCourrier::InsererAdresseAutomatique()
-{
+void TZelCourrier::InsererAdresseAutomatique() {
   if (!FTexte || FTexte->TexteBrut().empty()) return;
-  const std::string lMarqueur = "\xAB" "Adresse auto.\xBB";
+  const std::string lMarqueur =
+      "\xAB"
+      "Adresse auto.\xBB";
   const int p = FTexte->Chercher(lMarqueur);
   if (p < 0) return;
   FTexte->Supprimer(p, p + FTexte->Longueur(lMarqueur));
@@ -206,8 +196,7 @@ void TZelCourrier::InsererAdresseAutomatique()
   c.setBlockFormat(lPremier);
 }
 
-std::vector<uint8_t> TZelCourrier::EnregistrementCourrier(const std::string& aNom)
-{
+std::vector<uint8_t> TZelCourrier::EnregistrementCourrier(const std::string& aNom) {
   FEntete.DefinirVersion(9);
   Courrier_detail::Ecrire<int32_t>(FEntete.Octets.data() + TEnteteCourrier::OffsetReserve4, 0);
   const std::string lRTF = FTexte ? FTexte->EnregistrerRTF() : std::string();
@@ -221,8 +210,7 @@ std::vector<uint8_t> TZelCourrier::EnregistrementCourrier(const std::string& aNo
   return r;
 }
 
-bool TZelCourrier::EnregistrerCourrier(std::string& aNom, size_t aLongueurMax)
-{
+bool TZelCourrier::EnregistrerCourrier(std::string& aNom, size_t aLongueurMax) {
   if (!FTexte) return true;
   std::vector<uint8_t> r = EnregistrementCourrier(aNom);
   EmpilerCommande(CM_ECRIRE_COURRIER_ELEVE);
@@ -238,8 +226,7 @@ bool TZelCourrier::EnregistrerCourrier(std::string& aNom, size_t aLongueurMax)
   return true;
 }
 
-bool TZelCourrier::EnregistrerCourrierEnvoye(uint8_t aCategorie, int32_t aPersonne, std::string& aNom)
-{
+bool TZelCourrier::EnregistrerCourrierEnvoye(uint8_t aCategorie, int32_t aPersonne, std::string& aNom) {
   if (!ConserverCourriersEnvoyes) return false;
   FEntete.DefinirDateEnvoi(Date());
   if (aPersonne != 0) FEntete.DefinirPersonne(aPersonne);
@@ -251,8 +238,7 @@ bool TZelCourrier::EnregistrerCourrierEnvoye(uint8_t aCategorie, int32_t aPerson
   return true;
 }
 
-void TZelCourrier::PreparerMail(TCourrierHTML& aMail, int32_t aGenre)
-{
+void TZelCourrier::PreparerMail(TCourrierHTML& aMail, int32_t aGenre) {
   if (!FTexte) return;
   std::string lEleve;
   LibelleEleve(3, lEleve);

@@ -19,7 +19,7 @@ constexpr uint32_t TailleEnteteCourrier = 400, TailleRequeteLectureCourrier = 65
 
 // The header, kept in its stored layout.
 class TEnteteCourrier {
-public:
+ public:
   static constexpr uint16_t OffsetVersion = 0, OffsetReserve4 = 4, OffsetNomEleve = 268, OffsetPrenomEleve = 294,
                             OffsetDateNaissance = 320, OffsetDateEnvoi = 328, OffsetNomLettreType = 336,
                             OffsetCategorie = 361, OffsetEnTete = 362, OffsetPersonne = 372, OffsetDateModele = 384,
@@ -55,7 +55,7 @@ void ReinitialiserRequetesCourrier();
 extern uint8_t ConserverCourriersEnvoyes;
 
 class TZelCourrier {
-public:
+ public:
   // Takes aTexte; without one, creates its own when aCreer is true.
   TZelCourrier(TTexteRiche* aTexte, bool aCreer);
   ~TZelCourrier();
@@ -87,7 +87,7 @@ public:
   // Letters of the old layouts: «Adresse auto.» becomes the address block.
   void InsererAdresseAutomatique();
 
-private:
+ private:
   TTexteRiche* FTexte = nullptr;
   bool FProprietaire = false;
   TEnteteCourrier FEntete;

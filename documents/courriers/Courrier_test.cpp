@@ -8,9 +8,8 @@
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCharFormat>
-#include <functional>
-
 #include <cstring>
+#include <functional>
 
 #include "link/CodeTraitement.h"
 #include "tables/testsupport/CaptureLien.h"
@@ -18,18 +17,15 @@
 
 namespace Courrier_test_detail {
 struct TLectureEssai {
-  static std::vector<uint8_t>& Reponse()
-  {
+  static std::vector<uint8_t>& Reponse() {
     static std::vector<uint8_t> r;
     return r;
   }
-  static std::vector<TypeRequeteCapturee>& Requetes()
-  {
+  static std::vector<TypeRequeteCapturee>& Requetes() {
     static std::vector<TypeRequeteCapturee> r;
     return r;
   }
-  static uint8_t Lire(uint32_t c, uint32_t v, uint32_t n, const void* d, bool w, std::vector<uint8_t>& r)
-  {
+  static uint8_t Lire(uint32_t c, uint32_t v, uint32_t n, const void* d, bool w, std::vector<uint8_t>& r) {
     const uint8_t* o = static_cast<const uint8_t*>(d);
     Requetes().push_back({c, v, std::vector<uint8_t>(o, o + n), w});
     r = Reponse();
@@ -38,9 +34,8 @@ struct TLectureEssai {
 };
 
 class Courriers : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     TLectureEssai::Requetes().clear();
     TLectureEssai::Reponse().clear();
     RequetesCourrier().Lire = &TLectureEssai::Lire;
@@ -48,9 +43,8 @@ protected:
   void TearDown() override { ReinitialiserRequetesCourrier(); }
 
   // A stored letter: a header of aTaille bytes built by aRemplir, aTrailing bytes, then the RTF.
-  static std::vector<uint8_t> Flux(size_t aTaille, const std::function<void(TImageEssai&)>& aRemplir,
-                                   size_t aTrailing, const std::string& aRTF)
-  {
+  static std::vector<uint8_t> Flux(size_t aTaille, const std::function<void(TImageEssai&)>& aRemplir, size_t aTrailing,
+                                   const std::string& aRTF) {
     TImageEssai h(aTaille);
     aRemplir(h);
     std::vector<uint8_t> f = h.Octets;
@@ -63,8 +57,7 @@ protected:
 using Courrier_test_detail::Courriers;
 using Courrier_test_detail::TLectureEssai;
 
-TEST_F(Courriers, RequeteDeLectureEtEnregistrement)
-{
+TEST_F(Courriers, RequeteDeLectureEtEnregistrement) {
   TZelCourrier c(nullptr, true);
   c.Entete().Octets[TEnteteCourrier::OffsetCategorie] = 4;
   c.Entete().DefinirVersion(5);
@@ -91,7 +84,8 @@ TEST_F(Courriers, RequeteDeLectureEtEnregistrement)
   const std::string lRTF = c.Texte()->EnregistrerRTF();
   const uint32_t s = 400 + static_cast<uint32_t>(lRTF.size());
   ASSERT_EQ(w.Donnees.size(), s + 664);
-  EXPECT_EQ(std::vector<uint8_t>(w.Donnees.begin(), w.Donnees.begin() + 256), TImageEssai(256).Texte(0, "Lettre 1").Octets);
+  EXPECT_EQ(std::vector<uint8_t>(w.Donnees.begin(), w.Donnees.begin() + 256),
+            TImageEssai(256).Texte(0, "Lettre 1").Octets);
   std::vector<uint8_t> lEntete = TImageEssai(400).U32(0, 9).U8(361, 4).Octets;
   EXPECT_EQ(std::vector<uint8_t>(w.Donnees.begin() + 256, w.Donnees.begin() + 656), lEntete);
   uint32_t lS;
@@ -108,8 +102,7 @@ TEST_F(Courriers, RequeteDeLectureEtEnregistrement)
   EXPECT_EQ(lNom, "Lettre 1");
 }
 
-TEST_F(Courriers, AnciennesDispositions)
-{
+TEST_F(Courriers, AnciennesDispositions) {
   TZelCourrier c(nullptr, true);
   // Version 5, N = 2: 384-byte header, 40 bytes skipped, then the body.
   TLectureEssai::Reponse() = Flux(
@@ -129,8 +122,9 @@ TEST_F(Courriers, AnciennesDispositions)
     const char* nom;
     uint8_t categorie, attendu;
   };
-  for (const Cas& k : {Cas{"Retenue", 7, 4}, Cas{"retenue", 4, 9}, Cas{"Devoir supl", 0, 3}, Cas{"Exclusion_cours", 1, 5},
-                       Cas{"TIG", 9, 6}, Cas{"site internet", 2, 12}, Cas{"Autre", 2, 2}, Cas{"Autre", 3, 8}}) {
+  for (const Cas& k :
+       {Cas{"Retenue", 7, 4}, Cas{"retenue", 4, 9}, Cas{"Devoir supl", 0, 3}, Cas{"Exclusion_cours", 1, 5},
+        Cas{"TIG", 9, 6}, Cas{"site internet", 2, 12}, Cas{"Autre", 2, 2}, Cas{"Autre", 3, 8}}) {
     TLectureEssai::Reponse() = Flux(
         400, [&](TImageEssai& h) { h.U32(0, 8).Texte(336, k.nom).U8(361, k.categorie); }, 0, "{\\rtf1 x}");
     ASSERT_TRUE(c.ChargerCourrier("v8", false));
@@ -139,10 +133,14 @@ TEST_F(Courriers, AnciennesDispositions)
 
   // Inconsistent streams leave the document as it was.
   const std::string lAvant = c.Texte()->TexteBrut();
-  for (const auto& f : {Flux(384, [](TImageEssai& h) { h.U32(0, 5).U32(372, 0xFFFFFFFF); }, 0, "{\\rtf1 y}"),
-                        Flux(384, [](TImageEssai& h) { h.U32(0, 4).U32(372, 100); }, 40, "{\\rtf1 y}"),
-                        Flux(300, [](TImageEssai& h) { h.U32(0, 9); }, 0, ""),
-                        Flux(400, [](TImageEssai& h) { h.U32(0, 7); }, 0, "")}) {
+  for (const auto& f : {Flux(
+                            384, [](TImageEssai& h) { h.U32(0, 5).U32(372, 0xFFFFFFFF); }, 0, "{\\rtf1 y}"),
+                        Flux(
+                            384, [](TImageEssai& h) { h.U32(0, 4).U32(372, 100); }, 40, "{\\rtf1 y}"),
+                        Flux(
+                            300, [](TImageEssai& h) { h.U32(0, 9); }, 0, ""),
+                        Flux(
+                            400, [](TImageEssai& h) { h.U32(0, 7); }, 0, "")}) {
     TLectureEssai::Reponse() = f;
     EXPECT_FALSE(c.ChargerCourrier("x", false));
     EXPECT_EQ(c.Texte()->TexteBrut(), lAvant);
@@ -150,31 +148,38 @@ TEST_F(Courriers, AnciennesDispositions)
   }
 }
 
-TEST_F(Courriers, AdresseAutomatique)
-{
+TEST_F(Courriers, AdresseAutomatique) {
   TZelCourrier c(nullptr, true);
   const std::string lRTF = "{\\rtf1\\ansi\\margl7000\\margt2000 \\'abAdresse auto.\\'bb\\par Madame,}";
-  TLectureEssai::Reponse() = Flux(400, [](TImageEssai& h) { h.U32(0, 9); }, 0, lRTF);
+  TLectureEssai::Reponse() = Flux(
+      400, [](TImageEssai& h) { h.U32(0, 9); }, 0, lRTF);
   ASSERT_TRUE(c.ChargerCourrier("v9", false));
-  EXPECT_EQ(c.Texte()->TexteBrut(), "\xAB" "Adresse auto.\xBB\r\nMadame,");
+  EXPECT_EQ(c.Texte()->TexteBrut(),
+            "\xAB"
+            "Adresse auto.\xBB\r\nMadame,");
   EXPECT_EQ(c.Texte()->MargeGauche, 7000);
 
-  TLectureEssai::Reponse() = Flux(400, [](TImageEssai& h) { h.U32(0, 7); }, 20, lRTF);
+  TLectureEssai::Reponse() = Flux(
+      400, [](TImageEssai& h) { h.U32(0, 7); }, 20, lRTF);
   ASSERT_TRUE(c.ChargerCourrier("v7", false));
   EXPECT_EQ(c.Texte()->MargeGauche, 6180);
   EXPECT_EQ(c.Texte()->MargeHaut, 2000);
   // n = trunc((2506 - 2000) / 229.606245) = 2: three blank lines, the address, five blank lines.
-  const std::string lAttendu = " \r\n \r\n \r\n\t\xAB" "CivResp.\xBB \xAB" "NomFamResp.\xBB \xABPr\xE9nomResp.\xBB\r\n\t\xAB"
-                               "AdrLigne1Resp.\xBB\r\n\t\xAB" "AdrLigne2Resp.\xBB\r\n\t\xAB" "CodePostalResp.\xBB \xAB"
-                               "VilleResp.\xBB\r\n \r\n \r\n \r\n \r\n \r\n\r\nMadame,";
+  const std::string lAttendu =
+      " \r\n \r\n \r\n\t\xAB"
+      "CivResp.\xBB \xAB"
+      "NomFamResp.\xBB \xABPr\xE9nomResp.\xBB\r\n\t\xAB"
+      "AdrLigne1Resp.\xBB\r\n\t\xAB"
+      "AdrLigne2Resp.\xBB\r\n\t\xAB"
+      "CodePostalResp.\xBB \xAB"
+      "VilleResp.\xBB\r\n \r\n \r\n \r\n \r\n \r\n\r\nMadame,";
   EXPECT_EQ(c.Texte()->TexteBrut(), lAttendu);
   const QTextBlock b = c.Texte()->Document().findBlockByNumber(3);
   ASSERT_EQ(b.blockFormat().tabPositions().size(), 1);
   EXPECT_DOUBLE_EQ(b.blockFormat().tabPositions()[0].position, (6191 - 6180) / 20.0);
 }
 
-TEST_F(Courriers, CourrierEnvoye)
-{
+TEST_F(Courriers, CourrierEnvoye) {
   TZelCourrier c(nullptr, true);
   TCaptureLien lien(true);
   lien.OctetsReponse = TImageEssai(256).Texte(0, ".ACR0001").Octets;
@@ -195,18 +200,19 @@ TEST_F(Courriers, CourrierEnvoye)
   ConserverCourriersEnvoyes = 1;
 }
 
-TEST_F(Courriers, AllerRetourRTF)
-{
+TEST_F(Courriers, AllerRetourRTF) {
   TTexteRiche t;
-  ASSERT_TRUE(t.ChargerRTF("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Times New Roman;}}"
-                           "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}\\margl1000 "
-                           "\\pard\\qc {\\f1\\fs28\\b Titre \\'e9t\\'e9}\\par "
-                           "\\pard\\li720\\tx2000 {\\i\\cf1 a\\tab b\\line c \\u8364?}}"));
+  ASSERT_TRUE(
+      t.ChargerRTF("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Times New Roman;}}"
+                   "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}\\margl1000 "
+                   "\\pard\\qc {\\f1\\fs28\\b Titre \\'e9t\\'e9}\\par "
+                   "\\pard\\li720\\tx2000 {\\i\\cf1 a\\tab b\\line c \\u8364?}}"));
   EXPECT_FALSE(t.ChargerRTF("pas du RTF"));
-  ASSERT_TRUE(t.ChargerRTF("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Times New Roman;}}"
-                           "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}\\margl1000 "
-                           "\\pard\\qc {\\f1\\fs28\\b Titre \\'e9t\\'e9}\\par "
-                           "\\pard\\li720\\tx2000 {\\i\\cf1 a\\tab b\\line c \\u8364?}}"));
+  ASSERT_TRUE(
+      t.ChargerRTF("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Times New Roman;}}"
+                   "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}\\margl1000 "
+                   "\\pard\\qc {\\f1\\fs28\\b Titre \\'e9t\\'e9}\\par "
+                   "\\pard\\li720\\tx2000 {\\i\\cf1 a\\tab b\\line c \\u8364?}}"));
   for (int k = 0; k < 2; ++k) {
     EXPECT_EQ(t.TexteBrut(), "Titre \xE9t\xE9\r\na\tb\r\nc \x80");
     EXPECT_EQ(t.MargeGauche, 1000);

@@ -15,30 +15,28 @@
 namespace EnTeteEtablissement_detail {
 namespace D = DispositionInfosLogo;
 
-std::array<uint8_t, TailleInfosLogo>& Bloc() { return ParametresBase[static_cast<size_t>(SlotBaseCourant())].InfosLogo; }
+std::array<uint8_t, TailleInfosLogo>& Bloc() {
+  return ParametresBase[static_cast<size_t>(SlotBaseCourant())].InfosLogo;
+}
 
-int32_t Lire32(const uint8_t* p)
-{
+int32_t Lire32(const uint8_t* p) {
   int32_t v;
   std::memcpy(&v, p, 4);
   return v;
 }
-int16_t Lire16(const uint8_t* p)
-{
+int16_t Lire16(const uint8_t* p) {
   int16_t v;
   std::memcpy(&v, p, 2);
   return v;
 }
-std::string Texte(const uint8_t* p)
-{
+std::string Texte(const uint8_t* p) {
   ShortString<50> s;
   s.Lire(p);
   return s.Texte();
 }
 }  // namespace EnTeteEtablissement_detail
 
-void InitialiserInfosLogo(bool aGrandesPolices)
-{
+void InitialiserInfosLogo(bool aGrandesPolices) {
   namespace D = DispositionInfosLogo;
   auto& b = EnTeteEtablissement_detail::Bloc();
   b.fill(0);
@@ -62,8 +60,7 @@ void InitialiserInfosLogo(bool aGrandesPolices)
   }
 }
 
-void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDecalage, int aDecalageX, int aDecalageY)
-{
+void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDecalage, int aDecalageX, int aDecalageY) {
   namespace D = DispositionInfosLogo;
   using namespace EnTeteEtablissement_detail;
   const auto& b = Bloc();
@@ -130,8 +127,7 @@ void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDeca
   p.restore();
 }
 
-bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique)
-{
+bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique) {
   TTexteRiche* t = aCourrier.Texte();
   if (!t) return false;
   aPeripherique.setPageMargins(QMarginsF(0, 0, 0, 0));

@@ -21,8 +21,8 @@ void InitialiserInfosLogo(bool aGrandesPolices = false);
 
 // Paints the heading with the device's dots per inch. Unless aSansDecalage,
 // the printer's physical offsets are added to the box's corner.
-void DessinerEnTeteEtablissement(QPainter& aPainter, double aDpiX, double aDpiY, bool aSansDecalage,
-                                 int aDecalageX = 0, int aDecalageY = 0);
+void DessinerEnTeteEtablissement(QPainter& aPainter, double aDpiX, double aDpiY, bool aSansDecalage, int aDecalageX = 0,
+                                 int aDecalageY = 0);
 
 // Prints every page of the letter (margins from its text), the heading on
 // each page when the letter's header flag is set. False when nothing could be painted.

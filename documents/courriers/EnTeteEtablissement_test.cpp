@@ -22,8 +22,7 @@ struct TImageGrise {
   std::string Pixels;
   int Valeur(int x, int y) const { return static_cast<uint8_t>(Pixels[static_cast<size_t>(y * Largeur + x)]); }
   // Darkest value around a point (a one-pixel line may land on a neighbour).
-  int PlusSombre(int x, int y) const
-  {
+  int PlusSombre(int x, int y) const {
     int v = 255;
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy) v = std::min(v, Valeur(x + dx, y + dy));
@@ -31,8 +30,7 @@ struct TImageGrise {
   }
 };
 
-bool LirePGM(const std::string& aChemin, TImageGrise& aImage)
-{
+bool LirePGM(const std::string& aChemin, TImageGrise& aImage) {
   std::ifstream f(aChemin, std::ios::binary);
   std::string lMagique;
   int lMax = 0;
@@ -45,8 +43,7 @@ bool LirePGM(const std::string& aChemin, TImageGrise& aImage)
 }
 }  // namespace EnTeteEtablissement_test_detail
 
-TEST(EnTeteEtablissement, DefautsEtHookDesParametresGeneraux)
-{
+TEST(EnTeteEtablissement, DefautsEtHookDesParametresGeneraux) {
   ParametresBase[0].InfosLogo.fill(0);
   ASSERT_TRUE(ProceduresParametresGeneraux.ValeursDefautInfosLogo);
   ProceduresParametresGeneraux.ValeursDefautInfosLogo();
@@ -63,8 +60,7 @@ TEST(EnTeteEtablissement, DefautsEtHookDesParametresGeneraux)
   EXPECT_GT(b[216], 0);
 }
 
-TEST(EnTeteEtablissement, CadreAuxPixelsDuPDF)
-{
+TEST(EnTeteEtablissement, CadreAuxPixelsDuPDF) {
   using namespace EnTeteEtablissement_test_detail;
   if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";
   AssurerApplicationGraphique();  // fonts (offscreen platform)

@@ -16,8 +16,7 @@
 namespace LettresTypes_detail {
 using G = GenreChampImage;
 
-TypeDescriptionTable DescriptionLettreType()
-{
+TypeDescriptionTable DescriptionLettreType() {
   namespace D = DispositionLettreType;
   return {"TableLettreType",
           NumeroTableDocuments::LettreType,
@@ -34,8 +33,7 @@ TypeDescriptionTable DescriptionLettreType()
           {}};
 }
 
-TypeDescriptionTable DescriptionMotifRetard()
-{
+TypeDescriptionTable DescriptionMotifRetard() {
   namespace D = DispositionMotifRetard;
   return {"TableMotifRetard",
           NumeroTableDocuments::MotifRetard,
@@ -50,8 +48,7 @@ TypeDescriptionTable DescriptionMotifRetard()
           {}};
 }
 
-bool LectureLocale(uint32_t aCode, uint32_t, const uint8_t*, uint32_t)
-{
+bool LectureLocale(uint32_t aCode, uint32_t, const uint8_t*, uint32_t) {
   // Replayed by the server: only the command bracket.
   EmpilerCommande(aCode);
   DepilerCommande();
@@ -60,8 +57,7 @@ bool LectureLocale(uint32_t aCode, uint32_t, const uint8_t*, uint32_t)
 
 constexpr uint32_t TailleModificationEleveCourrier = 1024, TailleTransmise = 2 * 312;
 
-bool ModifierEleveCourrier(uint32_t, uint32_t, const uint8_t* aParametre, uint32_t aTaille)
-{
+bool ModifierEleveCourrier(uint32_t, uint32_t, const uint8_t* aParametre, uint32_t aTaille) {
   uint8_t p[TailleModificationEleveCourrier] = {};
   std::memcpy(p, aParametre, std::min(aTaille, TailleModificationEleveCourrier));
   std::memset(p + TailleTransmise, 0, sizeof p - TailleTransmise);
@@ -80,8 +76,7 @@ const TOrdreServeur OrdresCourrier[] = {
 
 bool Verifiee = false;
 
-bool VerifierLettreType(void*)
-{
+bool VerifierLettreType(void*) {
   namespace D = DispositionLettreType;
   std::vector<uint8_t> r(UniteLettreType.Enregistrement(), UniteLettreType.Enregistrement() + D::Taille);
   const std::string lFichier = UniteLettreType.Texte(D::NomFichier, 255);
@@ -118,15 +113,13 @@ TUniteTable UniteLettreType(LettresTypes_detail::DescriptionLettreType());
 TUniteTable UniteMotifRetard(LettresTypes_detail::DescriptionMotifRetard());
 uint32_t LettreTypeCourante = 0;
 
-bool PourChaqueLettreType(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueLettreType(TypeRappelTable aRappel, void* aDonnees) {
   return UniteLettreType.PourChaque(0, aRappel, aDonnees);
 }
 
 std::string LibelleLettreType() { return UniteLettreType.Texte(DispositionLettreType::Nom, 20); }
 
-std::string LibelleCategorieCourrier(uint8_t aCategorie)
-{
+std::string LibelleCategorieCourrier(uint8_t aCategorie) {
   static const char* const lCles[] = {"ZelLettreTypeAbsencesEtRetards",
                                       "ZelLettreTypeAbsences",
                                       "ZelLettreTypeRetards",
@@ -144,8 +137,7 @@ std::string LibelleCategorieCourrier(uint8_t aCategorie)
   return aCategorie < std::size(lCles) ? TraduireCle(lCles[aCategorie]) : std::string();
 }
 
-std::string LibelleCategorieLettreType()
-{
+std::string LibelleCategorieLettreType() {
   return LibelleCategorieCourrier(UniteLettreType.Octet(DispositionLettreType::Categorie));
 }
 uint8_t FichierPresentLettreType() { return UniteLettreType.Octet(DispositionLettreType::FichierPresent); }
@@ -153,14 +145,12 @@ bool LettreTypeNonModifiable() { return UniteLettreType.Octet(DispositionLettreT
 
 bool ModifierLettreType(const uint8_t* aNouveau) { return UniteLettreType.Modifier(CM_MODIFIER_LETTRETYPE, aNouveau); }
 
-bool ModifierFichierPresentLettreType(uint8_t aPresent)
-{
+bool ModifierFichierPresentLettreType(uint8_t aPresent) {
   return UniteLettreType.ModifierChamp(CM_MODIFIER_FICHIERPRESENT_LETTRETYPE, DispositionLettreType::FichierPresent,
                                        &aPresent, 1);
 }
 
-bool ModifierSMSTypeMotifRetard(uint32_t aSMSType)
-{
+bool ModifierSMSTypeMotifRetard(uint32_t aSMSType) {
   uint8_t* e = UniteMotifRetard.Enregistrement();
   if (!e) return false;
   uint32_t lIdent = 0;
@@ -194,8 +184,7 @@ bool ModifierSMSTypeMotifRetard(uint32_t aSMSType)
   return lResultat;
 }
 
-bool ExecuterOrdreCourrier(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)
-{
+bool ExecuterOrdreCourrier(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille) {
   for (const TOrdreServeur& o : LettresTypes_detail::OrdresCourrier)
     if (o.Code == aCode) return aTaille >= o.TailleMinimale && o.Executer(aCode, aValeur, aParametre, aTaille);
   return false;
@@ -203,8 +192,7 @@ bool ExecuterOrdreCourrier(uint32_t aCode, uint32_t aValeur, const uint8_t* aPar
 
 void EnregistrerOrdresCourrier() { EnregistrerOrdresServeur(0x09, LettresTypes_detail::OrdresCourrier); }
 
-void VerifierFichiersLettresTypes()
-{
+void VerifierFichiersLettresTypes() {
   if (LettresTypes_detail::Verifiee || !UniteLettreType.Existe()) return;
   DebuterModificationLocale(true, true);
   PourChaqueLettreType(&LettresTypes_detail::VerifierLettreType, nullptr);

@@ -19,22 +19,19 @@
 
 namespace LettresTypes_test_detail {
 class LettresTypes : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     UniteLettreType.CreerTable();
     UniteMotifRetard.CreerTable();
     UniteSMSType.CreerTable();
     ReinitialiserVerificationLettresTypes();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ReinitialiserRequetesCourrier();
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
   static uint32_t LettreType(uint32_t aIdent, const std::string& aNom, uint8_t aCategorie, const std::string& aFichier,
-                             double aDate, uint8_t aModifiable)
-  {
+                             double aDate, uint8_t aModifiable) {
     namespace D = DispositionLettreType;
     std::vector<uint8_t> e(D::Taille, 0);
     EcrireTexte(e, D::Nom, aNom);
@@ -47,13 +44,11 @@ protected:
     return InsererEnregistrement(UniteLettreType, aIdent, e);
   }
   // Stored models served by name.
-  static std::map<std::string, std::vector<uint8_t>>& Modeles()
-  {
+  static std::map<std::string, std::vector<uint8_t>>& Modeles() {
     static std::map<std::string, std::vector<uint8_t>> m;
     return m;
   }
-  static uint8_t Lire(uint32_t, uint32_t, uint32_t, const void* d, bool, std::vector<uint8_t>& r)
-  {
+  static uint8_t Lire(uint32_t, uint32_t, uint32_t, const void* d, bool, std::vector<uint8_t>& r) {
     const uint8_t* o = static_cast<const uint8_t*>(d);
     const std::string lNom(reinterpret_cast<const char*>(o + 1), o[0]);
     auto it = Modeles().find(lNom);
@@ -64,8 +59,7 @@ protected:
 }  // namespace LettresTypes_test_detail
 using LettresTypes_test_detail::LettresTypes;
 
-TEST_F(LettresTypes, EnregistrementsEtOrdres)
-{
+TEST_F(LettresTypes, EnregistrementsEtOrdres) {
   TCaptureLien lien(true);
   LettreType(3, "Absence 1", 1, "ABS1", 2.5, 1);
   const std::vector<uint8_t> lImage = TImageEssai(312)
@@ -106,8 +100,9 @@ TEST_F(LettresTypes, EnregistrementsEtOrdres)
   const uint32_t lType = InsererEnregistrement(UniteSMSType, 12, s);
   EcrireU32(m, DispositionMotifRetard::SMSType, lType);
   InsererEnregistrement(UniteMotifRetard, 5, m);
-  EXPECT_EQ(ImageCourante(UniteMotifRetard),
-            TImageEssai(48).U32(0, 5).Texte(4, "TR").Texte(7, "Transport").U32(36, 0xFF00).U32(40, 3).U32(44, 12).Octets);
+  EXPECT_EQ(
+      ImageCourante(UniteMotifRetard),
+      TImageEssai(48).U32(0, 5).Texte(4, "TR").Texte(7, "Transport").U32(36, 0xFF00).U32(40, 3).U32(44, 12).Octets);
   EXPECT_FALSE(ModifierSMSTypeMotifRetard(99));  // no such SMS type: nothing sent
   EXPECT_TRUE(ModifierSMSTypeMotifRetard(lType));
   EXPECT_TRUE(ModifierSMSTypeMotifRetard(0));
@@ -121,8 +116,7 @@ TEST_F(LettresTypes, EnregistrementsEtOrdres)
   EXPECT_EQ(UniteMotifRetard.Valeur32(DispositionMotifRetard::SMSType), 0u);
 }
 
-TEST_F(LettresTypes, OrdresPoussesDesCourriers)
-{
+TEST_F(LettresTypes, OrdresPoussesDesCourriers) {
   TCaptureLien lien(true);
   for (uint32_t c : {0x80090001u, 0x80090004u, 0x80090005u}) EXPECT_TRUE(ExecuterOrdreServeur(c, 0, 0, nullptr));
   EXPECT_FALSE(ExecuterOrdreServeur(0x80090000, 0, 0, nullptr));
@@ -145,8 +139,7 @@ TEST_F(LettresTypes, OrdresPoussesDesCourriers)
   EXPECT_TRUE(ExecuterOrdreServeur(CM_MODIFIER_ELEVE_COURRIER, 0, 624, p.data()));
 }
 
-TEST_F(LettresTypes, VerificationDesModeles)
-{
+TEST_F(LettresTypes, VerificationDesModeles) {
   TCaptureLien lien(false);
   RequetesCourrier().Lire = &Lire;
   Modeles().clear();
@@ -200,8 +193,7 @@ TEST_F(LettresTypes, VerificationDesModeles)
 }
 
 // The base's parameter orders find SMS and letter types by ident through the registry.
-TEST_F(LettresTypes, OrdresDeParametresParLeRegistre)
-{
+TEST_F(LettresTypes, OrdresDeParametresParLeRegistre) {
   TCaptureLien lien(false);
   std::vector<uint8_t> s(DispositionSMSType::Taille, 0);
   InsererEnregistrement(UniteSMSType, 7, s);

@@ -13,11 +13,11 @@
 #include "documents/courriers/TexteRiche.h"
 
 struct ContexteFusion {
-  int32_t Personne = 1;       // guardian person the letter is addressed to (1 or 2)
-  int32_t Destinataires = 0;  // guardian persons that receive the pupil's letters
+  int32_t Personne = 1;                     // guardian person the letter is addressed to (1 or 2)
+  int32_t Destinataires = 0;                // guardian persons that receive the pupil's letters
   std::vector<uint32_t> Absences, Retards;  // positions in index 2 of their tables
   std::vector<uint32_t> Exclusions, Retenues, TIG, DevoirsSupp, AutresPunitions;  // punishment record numbers
-  std::vector<uint32_t> Sanctions;  // sanction record numbers
+  std::vector<uint32_t> Sanctions;                                                // sanction record numbers
 };
 
 constexpr int32_t NombreRubriquesEleve = 64, NombreRubriquesVieScolaire = 65, NombreGenresBlocs = 8;
@@ -36,10 +36,10 @@ std::string FermetureBloc(int32_t aGenre);
 // punishment (124) or sanction (126) table on a record number through the
 // registry of tables.
 struct TypeAbsenceSelectionnee {
-  uint32_t Numero;         // record number
-  int32_t PremierePlace;   // year places
-  int32_t DernierePlace;   // -1 while open
-  int32_t DemiJournees;    // hundredths, within the mail-merge period
+  uint32_t Numero;        // record number
+  int32_t PremierePlace;  // year places
+  int32_t DernierePlace;  // -1 while open
+  int32_t DemiJournees;   // hundredths, within the mail-merge period
 };
 struct TypeRetardSelectionne {
   uint32_t Numero;

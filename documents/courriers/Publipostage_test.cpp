@@ -13,30 +13,25 @@
 
 namespace Publipostage_test_detail {
 class Publipostage : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     UniteEleve.CreerTable();
     Absences().clear();
     Positions().clear();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ReinitialiserSourcesPublipostage();
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
-  static std::vector<TypeAbsenceSelectionnee>& Absences()
-  {
+  static std::vector<TypeAbsenceSelectionnee>& Absences() {
     static std::vector<TypeAbsenceSelectionnee> a;
     return a;
   }
-  static std::vector<std::pair<int32_t, uint32_t>>& Positions()
-  {
+  static std::vector<std::pair<int32_t, uint32_t>>& Positions() {
     static std::vector<std::pair<int32_t, uint32_t>> p;
     return p;
   }
-  static std::string Fusion(const std::string& aRTF, const ContexteFusion& aContexte, bool* aResultat = nullptr)
-  {
+  static std::string Fusion(const std::string& aRTF, const ContexteFusion& aContexte, bool* aResultat = nullptr) {
     TTexteRiche t;
     EXPECT_TRUE(t.ChargerRTF(aRTF));
     const bool r = FusionnerEleve(t, aContexte);
@@ -47,8 +42,7 @@ protected:
 }  // namespace Publipostage_test_detail
 using Publipostage_test_detail::Publipostage;
 
-TEST_F(Publipostage, RubriquesDansLesDeuxCasses)
-{
+TEST_F(Publipostage, RubriquesDansLesDeuxCasses) {
   std::vector<uint8_t> e(DispositionEleve::Taille, 0);
   EcrireTexte(e, DispositionEleve::Nom, "DURAND");
   EcrireTexte(e, DispositionEleve::Prenom, "ANNE");
@@ -59,13 +53,14 @@ TEST_F(Publipostage, RubriquesDansLesDeuxCasses)
                    c),
             "DURAND, DURAND, DURAND Anne \xABPR\xC9NOM\xBB \xABInconnu\xBB");
   // Passwords only for administrators.
-  EXPECT_EQ(Fusion("{\\rtf1 \\'abMotDePasseEleve\\'bb}", c), "Vous n'avez pas l'autorisation d'imprimer cette donn\xE9" "e");
+  EXPECT_EQ(Fusion("{\\rtf1 \\'abMotDePasseEleve\\'bb}", c),
+            "Vous n'avez pas l'autorisation d'imprimer cette donn\xE9"
+            "e");
   EXPECT_EQ(BaliseRubriqueEleve(18), "\xAB\xBDj Abs.\xBB");
   EXPECT_EQ(NomRubriqueEleve(64), "");
 }
 
-TEST_F(Publipostage, DemiJourneesEtLignesDAbsences)
-{
+TEST_F(Publipostage, DemiJourneesEtLignesDAbsences) {
   SourcesPublipostage().AbsencesSelectionnees = [] { return Absences(); };
   struct Cas {
     std::vector<int32_t> demi;
@@ -88,8 +83,7 @@ TEST_F(Publipostage, DemiJourneesEtLignesDAbsences)
   EXPECT_EQ(Fusion("{\\rtf1 N=\\'abN Abs.\\'bb}", ContexteFusion{}), "N=3");
 }
 
-TEST_F(Publipostage, BlocsRepetes)
-{
+TEST_F(Publipostage, BlocsRepetes) {
   SourcesPublipostage().PositionnerElement = [](int32_t g, uint32_t v) {
     Positions().push_back({g, v});
     return true;
@@ -101,9 +95,10 @@ TEST_F(Publipostage, BlocsRepetes)
   c.Absences = {4, 7};
   c.Retenues = {};
   // Kind 3 (detentions) written before kind 0: kind 0 is expanded first; the empty detention block vanishes.
-  const std::string t = Fusion("{\\rtf1 A \\'a7\\'a3 ret \\'abDateProgRetenue\\'bb\\'a3\\'a7 B "
-                               "\\'a7*\\'abDebutAbsence\\'bb/\\'abmotifabsence\\'bb*\\'a7 C}",
-                               c);
+  const std::string t = Fusion(
+      "{\\rtf1 A \\'a7\\'a3 ret \\'abDateProgRetenue\\'bb\\'a3\\'a7 B "
+      "\\'a7*\\'abDebutAbsence\\'bb/\\'abmotifabsence\\'bb*\\'a7 C}",
+      c);
   EXPECT_EQ(t, "A  B DebutAbsence=4/MotifAbsence=4\r\nDebutAbsence=7/MotifAbsence=7\r\n C");
   ASSERT_GE(Positions().size(), 2u);
   EXPECT_EQ(Positions()[0], (std::pair<int32_t, uint32_t>{0, 4}));
@@ -112,8 +107,8 @@ TEST_F(Publipostage, BlocsRepetes)
   // Each kind with its markers, and a missing closing marker stops the scan.
   for (int32_t g = 0; g < NombreGenresBlocs; ++g) {
     ContexteFusion k;
-    std::vector<uint32_t>* lEnsembles[] = {&k.Absences, &k.Retards, &k.Exclusions, &k.Retenues,
-                                          &k.TIG,      &k.DevoirsSupp, &k.AutresPunitions, &k.Sanctions};
+    std::vector<uint32_t>* lEnsembles[] = {&k.Absences, &k.Retards,     &k.Exclusions,      &k.Retenues,
+                                           &k.TIG,      &k.DevoirsSupp, &k.AutresPunitions, &k.Sanctions};
     *lEnsembles[g] = {1, 2, 3};
     TTexteRiche r;
     r.Document().setPlainText(QStringDeCp1252(OuvertureBloc(g) + "x" + FermetureBloc(g)));
@@ -125,19 +120,21 @@ TEST_F(Publipostage, BlocsRepetes)
   EXPECT_FALSE(lResultat);
 }
 
-TEST_F(Publipostage, ValeursJamaisReluesCommeBalises)
-{
+TEST_F(Publipostage, ValeursJamaisReluesCommeBalises) {
   std::vector<uint8_t> e(DispositionEleve::Taille, 0);
   EcrireTexte(e, DispositionEleve::Nom, "\xABPr\xE9nom\xBB \xA7$x$\xA7");
   EcrireTexte(e, DispositionEleve::Prenom, "ANNE");
   InsererEnregistrement(UniteEleve, 3, e);
   SourcesPublipostage().PositionnerElement = [](int32_t, uint32_t) { return true; };
   SourcesPublipostage().RubriqueVieScolaire = [](int32_t i, const ContexteFusion&, std::string& t) {
-    t = i == 64 ? "\xA7*\xAB" "CommentaireSanction\xBB*\xA7" : "";
+    t = i == 64 ? "\xA7*\xAB"
+                  "CommentaireSanction\xBB*\xA7"
+                : "";
   };
   ContexteFusion c;
   c.Sanctions = {1};
   c.Absences = {1};
   EXPECT_EQ(Fusion("{\\rtf1 \\'abNom\\'bb|\\'a7$\\'abCommentaireSanction\\'bb$\\'a7}", c),
-            "\xABPr\xE9nom\xBB \xA7$x$\xA7|\xA7*\xAB" "CommentaireSanction\xBB*\xA7\r\n");
+            "\xABPr\xE9nom\xBB \xA7$x$\xA7|\xA7*\xAB"
+            "CommentaireSanction\xBB*\xA7\r\n");
 }

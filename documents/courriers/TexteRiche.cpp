@@ -30,11 +30,11 @@ bool EstLettre(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 
 // Reads the RTF subset into a cursor.
 class TLecteurRTF {
-public:
-  TLecteurRTF(std::string_view aOctets, TTexteRiche& aTexte) : FOctets(aOctets), FTexte(aTexte), FCurseur(&aTexte.Document()) {}
+ public:
+  TLecteurRTF(std::string_view aOctets, TTexteRiche& aTexte)
+      : FOctets(aOctets), FTexte(aTexte), FCurseur(&aTexte.Document()) {}
 
-  bool Lire()
-  {
+  bool Lire() {
     size_t i = 0;
     while (i < FOctets.size() && (FOctets[i] == ' ' || FOctets[i] == '\r' || FOctets[i] == '\n')) ++i;
     if (FOctets.substr(i, 5) != "{\\rtf") return false;
@@ -119,24 +119,45 @@ public:
     return true;
   }
 
-private:
-  static int Hexa(char c)
-  {
+ private:
+  static int Hexa(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
   }
 
-  void MotDeControle(const std::string& m, bool aAParam, int p, bool aPremier, int& aASauter)
-  {
+  void MotDeControle(const std::string& m, bool aAParam, int p, bool aPremier, int& aASauter) {
     TEtatGroupe& g = FPile.back();
-    static const std::set<std::string> lIgnores = {
-        "stylesheet", "info",     "pict",       "header",     "footer",          "headerl",   "headerr",
-        "headerf",    "footerl",  "footerr",    "footerf",    "listtable",       "listoverridetable",
-        "rsidtbl",    "generator", "xmlnstbl",  "themedata",  "colorschememapping", "latentstyles",
-        "datastore",  "fldinst",  "object",     "nonshppict", "shp",             "pntext",    "footnote",
-        "filetbl",    "revtbl",   "pn"};
+    static const std::set<std::string> lIgnores = {"stylesheet",
+                                                   "info",
+                                                   "pict",
+                                                   "header",
+                                                   "footer",
+                                                   "headerl",
+                                                   "headerr",
+                                                   "headerf",
+                                                   "footerl",
+                                                   "footerr",
+                                                   "footerf",
+                                                   "listtable",
+                                                   "listoverridetable",
+                                                   "rsidtbl",
+                                                   "generator",
+                                                   "xmlnstbl",
+                                                   "themedata",
+                                                   "colorschememapping",
+                                                   "latentstyles",
+                                                   "datastore",
+                                                   "fldinst",
+                                                   "object",
+                                                   "nonshppict",
+                                                   "shp",
+                                                   "pntext",
+                                                   "footnote",
+                                                   "filetbl",
+                                                   "revtbl",
+                                                   "pn"};
     if (aPremier && lIgnores.count(m)) {
       g.Ignorer = 1;
       return;
@@ -235,8 +256,7 @@ private:
     }
   }
 
-  void Texte(QChar c)
-  {
+  void Texte(QChar c) {
     TEtatGroupe& g = FPile.back();
     if (g.Ignorer == 1 || g.Ignorer == 3) {
       if (g.Ignorer == 3 && c == ';') {
@@ -255,14 +275,12 @@ private:
     FEnCours += c;
   }
 
-  void FinPolice()
-  {
+  void FinPolice() {
     FPolices[FPoliceCourante] = FNomPolice.trimmed();
     FNomPolice.clear();
   }
 
-  QTextCharFormat Format() const
-  {
+  QTextCharFormat Format() const {
     const TEtatCaracteres& e = FPile.back().Car;
     QTextCharFormat f;
     f.setFontWeight(e.Gras ? QFont::Bold : QFont::Normal);
@@ -277,16 +295,14 @@ private:
     return f;
   }
 
-  void Vider()
-  {
+  void Vider() {
     if (FEnCours.isEmpty() || FPile.empty()) return;
     FCurseur.setBlockFormat(FBloc);
     FCurseur.insertText(FEnCours, Format());
     FEnCours.clear();
   }
 
-  void Paragraphe()
-  {
+  void Paragraphe() {
     if (FPile.back().Ignorer != 0) return;
     Vider();
     FCurseur.setBlockFormat(FBloc);
@@ -306,8 +322,7 @@ private:
   QColor FCouleurCourante;
 };
 
-void EchapperTexte(const QString& t, std::string& r)
-{
+void EchapperTexte(const QString& t, std::string& r) {
   for (QChar q : t) {
     const char16_t u = q.unicode();
     if (u == '\\' || u == '{' || u == '}') {
@@ -341,15 +356,13 @@ TTexteRiche::~TTexteRiche() = default;
 
 void TTexteRiche::Vider() { FDocument->clear(); }
 
-bool TTexteRiche::ChargerRTF(std::string_view aOctets)
-{
+bool TTexteRiche::ChargerRTF(std::string_view aOctets) {
   FDocument->clear();
   TexteRiche_detail::TLecteurRTF l(aOctets, *this);
   return l.Lire();
 }
 
-std::string TTexteRiche::EnregistrerRTF() const
-{
+std::string TTexteRiche::EnregistrerRTF() const {
   using namespace TexteRiche_detail;
   std::vector<QString> lPolices{QStringLiteral("Arial")};
   std::vector<QColor> lCouleurs;
@@ -422,8 +435,7 @@ std::string TTexteRiche::EnregistrerRTF() const
 
 std::string TTexteRiche::EnregistrerHTML() const { return Cp1252DeQString(FDocument->toHtml()); }
 
-std::string TTexteRiche::TexteBrut() const
-{
+std::string TTexteRiche::TexteBrut() const {
   std::string r;
   for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next()) {
     if (b != FDocument->begin()) r += "\r\n";
@@ -434,8 +446,7 @@ std::string TTexteRiche::TexteBrut() const
   return r;
 }
 
-int TTexteRiche::Chercher(std::string_view aTexte, int aDepuis) const
-{
+int TTexteRiche::Chercher(std::string_view aTexte, int aDepuis) const {
   const QString lCherche = QStringDeCp1252(aTexte);
   const QString lTexte = FDocument->toRawText();
   if (lCherche.isEmpty()) return -1;
@@ -450,13 +461,11 @@ int TTexteRiche::Chercher(std::string_view aTexte, int aDepuis) const
 
 int TTexteRiche::Longueur(std::string_view aTexte) const { return static_cast<int>(QStringDeCp1252(aTexte).size()); }
 
-void TTexteRiche::Remplacer(int aPosition, int aLongueur, std::string_view aTexte)
-{
+void TTexteRiche::Remplacer(int aPosition, int aLongueur, std::string_view aTexte) {
   RemplacerTexte(aPosition, aLongueur, QStringDeCp1252(aTexte));
 }
 
-int TTexteRiche::RemplacerTexte(int aPosition, int aLongueur, const QString& aTexte)
-{
+int TTexteRiche::RemplacerTexte(int aPosition, int aLongueur, const QString& aTexte) {
   QTextCursor lFormat(FDocument.get());
   lFormat.setPosition(std::min(aPosition + 1, Taille()));
   const QTextCharFormat f = lFormat.charFormat();
@@ -476,24 +485,21 @@ int TTexteRiche::RemplacerTexte(int aPosition, int aLongueur, const QString& aTe
   return c.position() - aPosition;
 }
 
-QTextDocumentFragment TTexteRiche::Fragment(int aDebut, int aFin) const
-{
+QTextDocumentFragment TTexteRiche::Fragment(int aDebut, int aFin) const {
   QTextCursor c(FDocument.get());
   c.setPosition(aDebut);
   c.setPosition(aFin, QTextCursor::KeepAnchor);
   return c.selection();
 }
 
-void TTexteRiche::Supprimer(int aDebut, int aFin)
-{
+void TTexteRiche::Supprimer(int aDebut, int aFin) {
   QTextCursor c(FDocument.get());
   c.setPosition(aDebut);
   c.setPosition(aFin, QTextCursor::KeepAnchor);
   c.removeSelectedText();
 }
 
-void TTexteRiche::InsererFragment(int aPosition, const QTextDocumentFragment& aFragment)
-{
+void TTexteRiche::InsererFragment(int aPosition, const QTextDocumentFragment& aFragment) {
   QTextCursor c(FDocument.get());
   c.setPosition(aPosition);
   c.insertFragment(aFragment);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 class TTexteRiche {
-public:
+ public:
   TTexteRiche();
   ~TTexteRiche();
   TTexteRiche(const TTexteRiche&) = delete;
@@ -46,7 +46,7 @@ public:
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;
 
-private:
+ private:
   std::unique_ptr<QTextDocument> FDocument;
 };
 

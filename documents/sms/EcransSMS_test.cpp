@@ -16,22 +16,19 @@
 
 namespace EcransSMS_test_detail {
 class EcransSMS : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     UniteEleve.CreerTable();
     UniteSMSType.CreerTable();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
 };
 }  // namespace EcransSMS_test_detail
 using EcransSMS_test_detail::EcransSMS;
 
-TEST_F(EcransSMS, RegleDesCentSoixanteCaracteres)
-{
+TEST_F(EcransSMS, RegleDesCentSoixanteCaracteres) {
   EXPECT_EQ(ControlerMessageSMS(""), "EcnApercuSMSMessageVide");
   EXPECT_EQ(ControlerMessageSMS(std::string(160, 'a')), "");
   EXPECT_EQ(ControlerMessageSMS(std::string(161, 'a')), "EcnApercuSMSLimitesA160Caracteres");
@@ -41,8 +38,7 @@ TEST_F(EcransSMS, RegleDesCentSoixanteCaracteres)
   EXPECT_EQ(ControlerMessageSMS(std::string(80, 'a') + "\n" + std::string(78, 'a')), "");
 }
 
-TEST_F(EcransSMS, LibellesEtInformations)
-{
+TEST_F(EcransSMS, LibellesEtInformations) {
   EXPECT_EQ(LibelleChoixSelectionnesSMS(1), TraduireCle("EcnEditionEtEnvoiSMSSelectionne") + "(1)");
   EXPECT_EQ(LibelleChoixSelectionnesSMS(3), TraduireCle("EcnEditionEtEnvoiSMSSelectionnes") + "(3)");
   EXPECT_EQ(LibelleChoixExtraitsSMS(2), TraduireCle("EcnEditionEtEnvoiSMSExtraits") + "(2)");
@@ -60,8 +56,7 @@ TEST_F(EcransSMS, LibellesEtInformations)
                                TraduireCle("EcnEditionEtEnvoiSMSEleveAvecMauvaisSMS"));
 }
 
-TEST_F(EcransSMS, DestinatairesApercuEtSauvegarde)
-{
+TEST_F(EcransSMS, DestinatairesApercuEtSauvegarde) {
   TCaptureLien lien(false);
   std::vector<uint8_t> e(DispositionEleve::Taille, 0);
   EcrireTexte(e, DispositionEleve::Nom, "DURAND");
@@ -93,8 +88,7 @@ TEST_F(EcransSMS, DestinatairesApercuEtSauvegarde)
   EXPECT_EQ(UniteSMSType.Texte(DispositionSMSType::Texte, 160), std::string(160, 'z'));
 }
 
-TEST_F(EcransSMS, OrthographeFrancaise)
-{
+TEST_F(EcransSMS, OrthographeFrancaise) {
   TVerificateurOrthographe& v = TVerificateurOrthographe::Programme();
   if (!v.Disponible()) GTEST_SKIP() << "no French Hunspell dictionary installed";
   EXPECT_TRUE(v.Correct(QString::fromUtf8("élève")));

@@ -25,20 +25,17 @@ constexpr const char* DocumentVersion0 = "<QSMS VERSION=\"0\"><REPONSE>0</REPONS
 constexpr const char* CRLF = "\r\n";
 constexpr uint8_t GenreInformation = 0;
 
-void Afficher(const std::string& aTexte, const std::string& aTitre)
-{
+void Afficher(const std::string& aTexte, const std::string& aTitre) {
   MessageKal(true, aTexte, aTitre, GenreInformation, bmkFermer);
 }
 
-std::set<std::string>& IdentifiantsDonnes()
-{
+std::set<std::string>& IdentifiantsDonnes() {
   static std::set<std::string> lDonnes;
   return lDonnes;
 }
 
 // Decimal integer after optional blanks and one sign; false on anything else.
-bool LireEntier(const std::string& aTexte, int64_t& aValeur)
-{
+bool LireEntier(const std::string& aTexte, int64_t& aValeur) {
   size_t i = 0;
   while (i < aTexte.size() && aTexte[i] == ' ') ++i;
   bool lNegatif = false;
@@ -56,8 +53,7 @@ bool LireEntier(const std::string& aTexte, int64_t& aValeur)
   return true;
 }
 
-size_t RecevoirOctets(char* aDonnees, size_t aTaille, size_t aNombre, void* aCorps)
-{
+size_t RecevoirOctets(char* aDonnees, size_t aTaille, size_t aNombre, void* aCorps) {
   auto* lCorps = static_cast<std::string*>(aCorps);
   const size_t n = aTaille * aNombre;
   // An answer of a few kilobytes is expected; a runaway body is cut off.
@@ -67,38 +63,33 @@ size_t RecevoirOctets(char* aDonnees, size_t aTaille, size_t aNombre, void* aCor
 }
 
 // Keeps the program's loop running while the post waits.
-int Progression(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
+int Progression(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   TBoucleEvenements::Instance().ProcessMessages();
   return 0;
 }
 
 class TEcrivainChaine : public pugi::xml_writer {
-public:
+ public:
   std::string Texte;
-  void write(const void* aDonnees, size_t aTaille) override
-  {
+  void write(const void* aDonnees, size_t aTaille) override {
     Texte.append(static_cast<const char*>(aDonnees), aTaille);
   }
 };
 
 // One call of EnvoyerSMS: the document and the HTTP handle (cookies live for the call).
 class TFicheSMS {
-public:
-  TFicheSMS()
-  {
+ public:
+  TFicheSMS() {
     static std::once_flag lInit;
     std::call_once(lInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     FCurl = curl_easy_init();
     TBoucleEvenements::Instance().ProcessMessages();
   }
-  ~TFicheSMS()
-  {
+  ~TFicheSMS() {
     if (FCurl) curl_easy_cleanup(FCurl);
   }
 
-  void InitialiserEnteteSMS(const TypeEnteteSMS& aEntete)
-  {
+  void InitialiserEnteteSMS(const TypeEnteteSMS& aEntete) {
     FDocument.reset();
     pugi::xml_node lDeclaration = FDocument.append_child(pugi::node_declaration);
     lDeclaration.append_attribute("version") = "1.0";
@@ -113,8 +104,7 @@ public:
     for (const auto& [lNom, lValeur] : lAttributs) r.append_attribute(lNom) = Cp1252VersUtf8(*lValeur).c_str();
   }
 
-  bool AjouterSMS(uint32_t aPremier, uint32_t aNombre, TypeListeSMS& aListe)
-  {
+  bool AjouterSMS(uint32_t aPremier, uint32_t aNombre, TypeListeSMS& aListe) {
     pugi::xml_node r = FDocument.child("QSMS");
     bool lAjoute = false;
     for (uint32_t i = aPremier; i < aPremier + aNombre; ++i) {
@@ -129,7 +119,7 @@ public:
         lAjoute = true;
       } else {
         s.Etat = EtatSMSRejete;
-        s.TexteEtat = s.Identifiant.empty()  ? "ID manquant"
+        s.TexteEtat = s.Identifiant.empty() ? "ID manquant"
                       : s.Telephone.empty() ? Utf8VersCp1252("Numéro de téléphone manquant")
                                             : "Message vide";
       }
@@ -138,15 +128,13 @@ public:
   }
 
   // Latin-1 bytes of the document.
-  std::string TexteDocument() const
-  {
+  std::string TexteDocument() const {
     TEcrivainChaine e;
     FDocument.save(e, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_latin1);
     return e.Texte;
   }
 
-  bool RequeteSms(const std::string& aURL)
-  {
+  bool RequeteSms(const std::string& aURL) {
     TypeInfosInternetCourtes lInfos;
     ObtenirParametresInternetCourts(lInfos, false, true);
     long lPortProxy = 0;
@@ -229,8 +217,7 @@ public:
     return true;
   }
 
-  bool ChargerReponseSMS(const std::string& aTexte)
-  {
+  bool ChargerReponseSMS(const std::string& aTexte) {
     FDocument.reset();
     if (aTexte.empty()) return false;
     const pugi::xml_parse_result r =
@@ -239,8 +226,7 @@ public:
     return static_cast<bool>(r);
   }
 
-  bool AnalyserReponseSMS()
-  {
+  bool AnalyserReponseSMS() {
     const std::string lErreurCommunication = TraduireCle("GestionSMSErreurCommunication");
     pugi::xml_node r = FDocument.document_element();
     if (!r) {
@@ -284,14 +270,13 @@ public:
     }
   }
 
-private:
+ private:
   pugi::xml_document FDocument;
   CURL* FCurl = nullptr;
 };
 }  // namespace GestionSMS_detail
 
-std::string AdresseServiceSMS()
-{
+std::string AdresseServiceSMS() {
   TValeurRegistre v;
   if (TRegistreFichier::Lire(CleServiceSMS, "AdresseServiceSMS", v) == TRegistreFichier::TResultat::Ok &&
       v.Type == TTypeValeurRegistre::Chaine && !v.Octets.empty())
@@ -300,15 +285,13 @@ std::string AdresseServiceSMS()
 }
 
 std::string DocumentRequeteSMS(const TypeEnteteSMS& aEntete, uint32_t aPremier, uint32_t aNombre,
-                               TypeListeSMS& aListe)
-{
+                               TypeListeSMS& aListe) {
   GestionSMS_detail::TFicheSMS f;
   f.InitialiserEnteteSMS(aEntete);
   return f.AjouterSMS(aPremier, aNombre, aListe) ? f.TexteDocument() : std::string();
 }
 
-bool EnvoyerSMS(const TypeEnteteSMS& aEntete, uint32_t aNombre, TypeListeSMS& aListe)
-{
+bool EnvoyerSMS(const TypeEnteteSMS& aEntete, uint32_t aNombre, TypeListeSMS& aListe) {
   uint32_t lLot = std::min(aNombre, TailleLotSMS);
   if (lLot == 0 || aNombre > CapaciteListeSMS) {
     GestionSMS_detail::Afficher(TraduireCle("GestionSMSAucunSMSEnvoye"), "");
@@ -332,8 +315,7 @@ bool EnvoyerSMS(const TypeEnteteSMS& aEntete, uint32_t aNombre, TypeListeSMS& aL
   return lResultat;
 }
 
-std::string IdentifiantSMS(uint32_t aCompteur)
-{
+std::string IdentifiantSMS(uint32_t aCompteur) {
   auto& lDonnes = GestionSMS_detail::IdentifiantsDonnes();
   const TDateTime lMaintenant = Now();
   const std::string lSuffixe = Format("%.3d", {static_cast<int32_t>(aCompteur % 1000)});
@@ -347,8 +329,7 @@ std::string IdentifiantSMS(uint32_t aCompteur)
 
 void OublierIdentifiantsSMS() { GestionSMS_detail::IdentifiantsDonnes().clear(); }
 
-TDateTime DateIdentifiantSMS(const std::string& aIdentifiant)
-{
+TDateTime DateIdentifiantSMS(const std::string& aIdentifiant) {
   if (aIdentifiant.size() < 12) return 0;
   int v[6];
   for (int i = 0; i < 6; ++i) {

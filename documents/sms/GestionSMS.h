@@ -33,12 +33,12 @@ constexpr int32_t EtatSMSEnvoye = -1, EtatSMSRejete = 100;
 
 // Elements numbered 1 to CapaciteListeSMS; the count is kept by the caller.
 class TypeListeSMS {
-public:
+ public:
   TypeListeSMS() : FElements(CapaciteListeSMS) {}
   TypeSMSEnvoi& operator[](uint32_t aNumero) { return FElements.at(aNumero - 1); }
   const TypeSMSEnvoi& operator[](uint32_t aNumero) const { return FElements.at(aNumero - 1); }
 
-private:
+ private:
   std::vector<TypeSMSEnvoi> FElements;
 };
 
@@ -65,5 +65,4 @@ void OublierIdentifiantsSMS();
 // The request document of one batch (Latin-1 bytes, before scrambling), for
 // the header and elements aPremier..aPremier+aNombre-1; the elements' statuses
 // are set as the batch's checks set them. Empty when no element was kept.
-std::string DocumentRequeteSMS(const TypeEnteteSMS& aEntete, uint32_t aPremier, uint32_t aNombre,
-                               TypeListeSMS& aListe);
+std::string DocumentRequeteSMS(const TypeEnteteSMS& aEntete, uint32_t aPremier, uint32_t aNombre, TypeListeSMS& aListe);

@@ -22,20 +22,17 @@ struct TMessage {
 };
 
 class GestionSMS : public ::testing::Test {
-protected:
-  static std::vector<TMessage>& Messages()
-  {
+ protected:
+  static std::vector<TMessage>& Messages() {
     static std::vector<TMessage> m;
     return m;
   }
   static int Capturer(bool, const std::string& t, const std::string& c, uint8_t g, uint8_t b, TControl*, int, int, int,
-                      bool)
-  {
+                      bool) {
     Messages().push_back({t, c, g, b});
     return mrOk;
   }
-  void SetUp() override
-  {
+  void SetUp() override {
     FDossier = std::filesystem::temp_directory_path() / ("vestral-sms-" + std::to_string(getpid()));
     std::filesystem::create_directories(FDossier);
     setenv("VESTRAL_CONFIG_DIR", FDossier.c_str(), 1);
@@ -44,34 +41,29 @@ protected:
     Messages().clear();
     OublierIdentifiantsSMS();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     CrochetMessageKal = FCrochet;
     unsetenv("VESTRAL_CONFIG_DIR");
     std::filesystem::remove_all(FDossier);
   }
-  void Adresse(uint16_t aPort)
-  {
+  void Adresse(uint16_t aPort) {
     TRegistreFichier::Ecrire(CleServiceSMS, "AdresseServiceSMS",
                              TValeurRegistre::DeChaine("http://127.0.0.1:" + std::to_string(aPort)));
   }
   static TypeEnteteSMS Entete() { return {"12345", "0750001A", "VESTRAL", "8", "0", "1", "4"}; }
-  static void Remplir(TypeListeSMS& l, uint32_t n)
-  {
-    for (uint32_t i = 1; i <= n; ++i) l[i] = {"id" + std::to_string(i), "0612345678", "Message " + std::to_string(i), 0, "", 0};
+  static void Remplir(TypeListeSMS& l, uint32_t n) {
+    for (uint32_t i = 1; i <= n; ++i)
+      l[i] = {"id" + std::to_string(i), "0612345678", "Message " + std::to_string(i), 0, "", 0};
   }
-  static std::string Reponse(const std::string& aCorps)
-  {
+  static std::string Reponse(const std::string& aCorps) {
     return "xml=" + BrouillerTexteSMS("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + aCorps);
   }
-  static std::string Code(const std::string& c, const std::string& aMessage = "", const char* aVersion = "2.0")
-  {
+  static std::string Code(const std::string& c, const std::string& aMessage = "", const char* aVersion = "2.0") {
     std::string m = aMessage.empty() ? "" : "<MESSAGE>" + aMessage + "</MESSAGE>";
     return Reponse(std::string("<QSMS VERSION=\"") + aVersion + "\"><REPONSE>" + c + "</REPONSE>" + m + "</QSMS>");
   }
   // The document of a request, unscrambled, parsed.
-  static void Document(const TRequeteHttp& r, pugi::xml_document& d)
-  {
+  static void Document(const TRequeteHttp& r, pugi::xml_document& d) {
     ASSERT_EQ(r.Corps.substr(0, 4), "xml=");
     const std::string t = DebrouillerTexteSMS(r.Corps.substr(4));
     ASSERT_EQ(t.substr(0, 43), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
@@ -84,16 +76,14 @@ protected:
 }  // namespace GestionSMS_test_detail
 using GestionSMS_test_detail::GestionSMS;
 
-TEST_F(GestionSMS, VecteurDuBrouilleur)
-{
+TEST_F(GestionSMS, VecteurDuBrouilleur) {
   // Default keys K 0x6B2F, M 0x0F3B, A 0x1D87.
   EXPECT_EQ(BrouillerTexteSMS("<?xml"), std::string("\x57\x80\x87\x33\x82", 5));
   EXPECT_EQ(BrouillerTexteSMS("A\xE9"), std::string("\x2A\xFB", 2));
   EXPECT_EQ(DebrouillerTexteSMS(std::string("\x57\x80\x87\x33\x82", 5)), "<?xml");
 }
 
-TEST_F(GestionSMS, DeuxCentCinquanteMessagesEnTroisLots)
-{
+TEST_F(GestionSMS, DeuxCentCinquanteMessagesEnTroisLots) {
   TRepondeurHttp h({{false, 200, Code("0")}, {false, 200, Code("0")}, {false, 200, Code("0")}});
   Adresse(h.Port());
   auto l = std::make_unique<TypeListeSMS>();
@@ -134,8 +124,7 @@ TEST_F(GestionSMS, DeuxCentCinquanteMessagesEnTroisLots)
   for (uint32_t i = 1; i <= 250; ++i) EXPECT_EQ((*l)[i].Etat, EtatSMSEnvoye);
 }
 
-TEST_F(GestionSMS, ElementsIncompletsRejetesSeuls)
-{
+TEST_F(GestionSMS, ElementsIncompletsRejetesSeuls) {
   TRepondeurHttp h({{false, 200, Code("0")}});
   Adresse(h.Port());
   auto l = std::make_unique<TypeListeSMS>();
@@ -156,8 +145,7 @@ TEST_F(GestionSMS, ElementsIncompletsRejetesSeuls)
   EXPECT_EQ((*l)[4].TexteEtat, "Message vide");
 }
 
-TEST_F(GestionSMS, LotSansMessageValideNonPosteEtRienAEnvoyer)
-{
+TEST_F(GestionSMS, LotSansMessageValideNonPosteEtRienAEnvoyer) {
   TRepondeurHttp h({{false, 200, Code("0")}});
   Adresse(h.Port());
   auto l = std::make_unique<TypeListeSMS>();
@@ -174,8 +162,7 @@ TEST_F(GestionSMS, LotSansMessageValideNonPosteEtRienAEnvoyer)
   EXPECT_EQ(h.Requetes().size(), 1u);
 }
 
-TEST_F(GestionSMS, CodesDeReponse)
-{
+TEST_F(GestionSMS, CodesDeReponse) {
   const std::string crlf = "\r\n", lComm = TraduireCle("GestionSMSErreurCommunication");
   struct Cas {
     const char* nom;
@@ -186,24 +173,43 @@ TEST_F(GestionSMS, CodesDeReponse)
   const std::vector<Cas> cas = {
       {"0", {false, 200, Code("0")}, true, {}},
       {"0+message", {false, 200, Code("0", "Bonjour")}, true, {{"Bonjour", TraduireCle("GestionSMSInformation")}}},
-      {"1", {false, 200, Code("1")}, false,
+      {"1",
+       {false, 200, Code("1")},
+       false,
        {{TraduireCle("GestionSMSNonAutorise") + crlf + TraduireCle("GestionSMSImprimerDepuisMenu"), ""}}},
       {"2", {false, 200, Code("2")}, false, {{TraduireCle("GestionSMSNonReference"), ""}}},
       {"3", {false, 200, Code("3")}, false, {{TraduireCle("GestionSMSContratResilie"), ""}}},
-      {"4+message", {false, 200, Code("4", "Plus de cr\xE9" "dit")}, false,
-       {{"Plus de cr\xE9" "dit", TraduireCle("GestionSMSInformation")}}},
+      {"4+message",
+       {false, 200,
+        Code("4",
+             "Plus de cr\xE9"
+             "dit")},
+       false,
+       {{"Plus de cr\xE9"
+         "dit",
+         TraduireCle("GestionSMSInformation")}}},
       {"4", {false, 200, Code("4")}, false, {{Format(TraduireCle("GestionSMSErreurInconnue"), {"4"}), lComm}}},
       {"abc", {false, 200, Code("abc")}, false, {{Format(TraduireCle("GestionSMSErreurInconnue"), {"abc"}), lComm}}},
-      {"version 2", {false, 200, Code("0", "", "2")}, false,
+      {"version 2",
+       {false, 200, Code("0", "", "2")},
+       false,
        {{TraduireCle("GestionSMSVersionsDifferentes") + crlf + TraduireCle("GestionSMSVeuillezMettreAJour"), lComm}}},
-      {"not xml after xml=", {false, 200, "xml=" + BrouillerTexteSMS("bonjour")}, false,
+      {"not xml after xml=",
+       {false, 200, "xml=" + BrouillerTexteSMS("bonjour")},
+       false,
        {{TraduireCle("GestionSMSVersionsDifferentes") + crlf + TraduireCle("GestionSMSVeuillezMettreAJour"), lComm}}},
-      {"no REPONSE", {false, 200, Reponse("<QSMS VERSION=\"2.0\"/>")}, false,
+      {"no REPONSE",
+       {false, 200, Reponse("<QSMS VERSION=\"2.0\"/>")},
+       false,
        {{TraduireCle("GestionSMSContactezTarvelle"), lComm}}},
       // An empty answer is never an acceptance.
-      {"closed without answer", {true, 200, ""}, false,
+      {"closed without answer",
+       {true, 200, ""},
+       false,
        {{TraduireCle("GestionSMSPasDeReponse") + crlf + TraduireCle("GestionSMSContactezTarvelle"), lComm}}},
-      {"empty body", {false, 200, ""}, false,
+      {"empty body",
+       {false, 200, ""},
+       false,
        {{TraduireCle("GestionSMSPasDeReponse") + crlf + TraduireCle("GestionSMSContactezTarvelle"), lComm}}},
   };
   for (const Cas& c : cas) {
@@ -222,8 +228,7 @@ TEST_F(GestionSMS, CodesDeReponse)
   }
 }
 
-TEST_F(GestionSMS, EchecArreteLesLotsSuivants)
-{
+TEST_F(GestionSMS, EchecArreteLesLotsSuivants) {
   TRepondeurHttp h({{false, 200, Code("2")}, {false, 200, Code("0")}});
   Adresse(h.Port());
   auto l = std::make_unique<TypeListeSMS>();
@@ -235,8 +240,7 @@ TEST_F(GestionSMS, EchecArreteLesLotsSuivants)
   EXPECT_EQ((*l)[101].Etat, 7);
 }
 
-TEST_F(GestionSMS, ServeurInjoignableEtStatutHttp)
-{
+TEST_F(GestionSMS, ServeurInjoignableEtStatutHttp) {
   // A port nobody listens on: the failure message with its detail.
   uint16_t lPort;
   {
@@ -263,8 +267,7 @@ TEST_F(GestionSMS, ServeurInjoignableEtStatutHttp)
   EXPECT_NE(Messages()[0].Texte.find("HTTP 500"), std::string::npos);
 }
 
-TEST_F(GestionSMS, Identifiants)
-{
+TEST_F(GestionSMS, Identifiants) {
   DefinirHorloge([] { return EncodeDate(2026, 3, 12) + EncodeTime(14, 30, 5, 0); });
   EXPECT_EQ(IdentifiantSMS(1234), "260312143005234");
   // Never twice in one run: the next free second.

@@ -1,15 +1,13 @@
 #include "documents/sms/Orthographe.h"
 
-#include <hunspell/hunspell.hxx>
-
 #include <QTextCharFormat>
 #include <filesystem>
+#include <hunspell/hunspell.hxx>
 
 TVerificateurOrthographe::TVerificateurOrthographe() = default;
 TVerificateurOrthographe::~TVerificateurOrthographe() = default;
 
-TVerificateurOrthographe& TVerificateurOrthographe::Programme()
-{
+TVerificateurOrthographe& TVerificateurOrthographe::Programme() {
   static TVerificateurOrthographe v;
   static bool lCharge = false;
   if (!lCharge) {
@@ -22,16 +20,15 @@ TVerificateurOrthographe& TVerificateurOrthographe::Programme()
   return v;
 }
 
-bool TVerificateurOrthographe::Charger(const std::string& aAffixes, const std::string& aDictionnaire)
-{
+bool TVerificateurOrthographe::Charger(const std::string& aAffixes, const std::string& aDictionnaire) {
   std::error_code e;
-  if (!std::filesystem::is_regular_file(aAffixes, e) || !std::filesystem::is_regular_file(aDictionnaire, e)) return false;
+  if (!std::filesystem::is_regular_file(aAffixes, e) || !std::filesystem::is_regular_file(aDictionnaire, e))
+    return false;
   FHunspell = std::make_unique<Hunspell>(aAffixes.c_str(), aDictionnaire.c_str());
   return true;
 }
 
-bool TVerificateurOrthographe::Correct(const QString& aMot) const
-{
+bool TVerificateurOrthographe::Correct(const QString& aMot) const {
   if (!FHunspell) return true;
   // The French dictionaries are UTF-8; a typographic apostrophe is spelt as the plain one.
   QString m = aMot;
@@ -39,8 +36,7 @@ bool TVerificateurOrthographe::Correct(const QString& aMot) const
   return FHunspell->spell(m.toStdString());
 }
 
-std::vector<std::pair<int, int>> TVerificateurOrthographe::MotsInconnus(const QString& aTexte) const
-{
+std::vector<std::pair<int, int>> TVerificateurOrthographe::MotsInconnus(const QString& aTexte) const {
   std::vector<std::pair<int, int>> r;
   if (!FHunspell) return r;
   auto lInterieur = [](QChar c) { return c == '\'' || c == QChar(0x2019) || c == '-'; };
@@ -52,8 +48,8 @@ std::vector<std::pair<int, int>> TVerificateurOrthographe::MotsInconnus(const QS
     }
     int j = i;
     bool lChiffre = false;
-    while (j < n && (aTexte[j].isLetterOrNumber() ||
-                     (lInterieur(aTexte[j]) && j + 1 < n && aTexte[j + 1].isLetterOrNumber()))) {
+    while (j < n &&
+           (aTexte[j].isLetterOrNumber() || (lInterieur(aTexte[j]) && j + 1 < n && aTexte[j + 1].isLetterOrNumber()))) {
       lChiffre = lChiffre || aTexte[j].isDigit();
       ++j;
     }
@@ -64,19 +60,15 @@ std::vector<std::pair<int, int>> TVerificateurOrthographe::MotsInconnus(const QS
 }
 
 TOrthographeDirecte::TOrthographeDirecte(QTextDocument* aDocument, const TVerificateurOrthographe* aVerificateur)
-    : QSyntaxHighlighter(aDocument), FVerificateur(aVerificateur)
-{
-}
+    : QSyntaxHighlighter(aDocument), FVerificateur(aVerificateur) {}
 
-void TOrthographeDirecte::DefinirActive(bool aActive)
-{
+void TOrthographeDirecte::DefinirActive(bool aActive) {
   if (aActive == FActive) return;
   FActive = aActive;
   rehighlight();
 }
 
-void TOrthographeDirecte::highlightBlock(const QString& aTexte)
-{
+void TOrthographeDirecte::highlightBlock(const QString& aTexte) {
   if (!FActive || !FVerificateur) return;
   QTextCharFormat f;
   f.setUnderlineStyle(QTextCharFormat::WaveUnderline);

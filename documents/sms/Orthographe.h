@@ -11,7 +11,7 @@
 class Hunspell;
 
 class TVerificateurOrthographe {
-public:
+ public:
   TVerificateurOrthographe();
   ~TVerificateurOrthographe();
   // The program's checker, on the French dictionary of the system (loaded at first use).
@@ -25,21 +25,21 @@ public:
   // inner apostrophes and hyphens; words holding digits are not checked).
   std::vector<std::pair<int, int>> MotsInconnus(const QString& aTexte) const;
 
-private:
+ private:
   std::unique_ptr<Hunspell> FHunspell;
 };
 
 // Underlines unknown words in red while active.
 class TOrthographeDirecte : public QSyntaxHighlighter {
-public:
+ public:
   TOrthographeDirecte(QTextDocument* aDocument, const TVerificateurOrthographe* aVerificateur);
   void DefinirActive(bool aActive);
   bool Active() const { return FActive; }
 
-protected:
+ protected:
   void highlightBlock(const QString& aTexte) override;
 
-private:
+ private:
   const TVerificateurOrthographe* FVerificateur;
   bool FActive = true;
 };

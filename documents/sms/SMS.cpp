@@ -21,35 +21,33 @@ using G = GenreChampImage;
 namespace D = DispositionSMS;
 constexpr int16_t TableEleve = 32, TableProfesseur = 7, TableMaitreDeStage = 29;
 
-TypeDescriptionTable Description()
-{
-  return {"TableSMS",
-          NumeroTableDocuments::SMS,
-          0x6C,
-          D::Taille,
-          D::TailleImage,
-          {{G::Texte, D::Identifiant, 4, 15},
-           {G::Copie, D::DateCreation, 24, 8},
-           {G::Copie, D::GenreDestinataire, 32, 1},
-           {G::Lien, D::Destinataire, 36, 4, TableEleve},
-           {G::Lien, D::Modele, 40, 4, NumeroTableDocuments::SMSType},
-           {G::Texte, D::Message, 44, 160},
-           {G::Texte, D::NomDestinataire, 205, 41},
-           {G::Texte, D::Telephone, 247, 20},
-           {G::Copie, D::Etat, 268, 4},
-           {G::Texte, D::TexteEtat, 272, 100},
-           {G::Copie, D::DateEtat, 376, 8}},
-          {{false, {{D::DateCreation, 8, &ComparaisonEntiers64}}}, {false, {{D::Identifiant, 16, &ComparaisonString}}}}};
+TypeDescriptionTable Description() {
+  return {
+      "TableSMS",
+      NumeroTableDocuments::SMS,
+      0x6C,
+      D::Taille,
+      D::TailleImage,
+      {{G::Texte, D::Identifiant, 4, 15},
+       {G::Copie, D::DateCreation, 24, 8},
+       {G::Copie, D::GenreDestinataire, 32, 1},
+       {G::Lien, D::Destinataire, 36, 4, TableEleve},
+       {G::Lien, D::Modele, 40, 4, NumeroTableDocuments::SMSType},
+       {G::Texte, D::Message, 44, 160},
+       {G::Texte, D::NomDestinataire, 205, 41},
+       {G::Texte, D::Telephone, 247, 20},
+       {G::Copie, D::Etat, 268, 4},
+       {G::Texte, D::TexteEtat, 272, 100},
+       {G::Copie, D::DateEtat, 376, 8}},
+      {{false, {{D::DateCreation, 8, &ComparaisonEntiers64}}}, {false, {{D::Identifiant, 16, &ComparaisonString}}}}};
 }
 
 template <size_t N>
-void EcrireTexte(uint8_t* e, uint16_t o, const std::string& t)
-{
+void EcrireTexte(uint8_t* e, uint16_t o, const std::string& t) {
   ShortString<N>(t).Ecrire(e + o);
 }
 
-void Signaler(uint8_t* e)
-{
+void Signaler(uint8_t* e) {
   int32_t lTag;
   std::memcpy(&lTag, e, 4);
   SignalerModification(1, NumeroTableDocuments::SMS, static_cast<uint32_t>(lTag));
@@ -59,8 +57,7 @@ void Signaler(uint8_t* e)
 // Appends one message to the list; false (nothing changed) when the list is full
 // or the record could not be made.
 bool Ajouter(uint32_t aEleve, uint32_t aModele, const std::string& aMessage, const std::string& aNom,
-             const std::string& aTelephone, uint32_t& aNombre, TypeListeSMS& aListe)
-{
+             const std::string& aTelephone, uint32_t& aNombre, TypeListeSMS& aListe) {
   if (aNombre >= CapaciteListeSMS) return false;
   const std::string lIdentifiant = IdentifiantSMS(aNombre + 1);
   UniteResponsable.EmpilerPosition();
@@ -89,8 +86,7 @@ struct TContacts {
   int32_t* NombreNoms;
 };
 
-bool ContactSMS(void* aDonnees)
-{
+bool ContactSMS(void* aDonnees) {
   auto* c = static_cast<TContacts*>(aDonnees);
   namespace T = DispositionTelephoneEleve;
   const std::string lNom = UniteTelephoneEleve.Texte(T::Nom, 45);
@@ -98,7 +94,8 @@ bool ContactSMS(void* aDonnees)
   for (const auto& [lDrapeau, lNumero] : lNumeros) {
     if (UniteTelephoneEleve.Octet(lDrapeau) == 0) continue;
     if (c->Noms) {
-      if (*c->NombreNoms < static_cast<int32_t>(MaxDestinatairesSMS)) (*c->Noms)[(*c->NombreNoms)++] = lNom.substr(0, 41);
+      if (*c->NombreNoms < static_cast<int32_t>(MaxDestinatairesSMS))
+        (*c->Noms)[(*c->NombreNoms)++] = lNom.substr(0, 41);
     } else {
       const std::string lTelephone = UniteTelephoneEleve.Texte(lNumero, 20);
       Ajouter(c->Eleve, c->Modele, *c->Message, lNom, lTelephone, *c->Nombre, *c->Liste);
@@ -111,8 +108,7 @@ bool ContactSMS(void* aDonnees)
 TUniteSMS::TUniteSMS() : TUniteTable(SMS_detail::Description()) {}
 TUniteSMS UniteSMS;
 
-int16_t TUniteSMS::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const
-{
+int16_t TUniteSMS::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const {
   if (aChamp.OffsetMemoire != DispositionSMS::Destinataire) return aChamp.TableLiee;
   switch (aEnregistrement[DispositionSMS::GenreDestinataire]) {
     case 0:
@@ -126,8 +122,7 @@ int16_t TUniteSMS::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnreg
   }
 }
 
-std::vector<uint8_t> TUniteSMS::RequeteCreation(const uint8_t* aEnregistrement)
-{
+std::vector<uint8_t> TUniteSMS::RequeteCreation(const uint8_t* aEnregistrement) {
   std::vector<uint8_t> lImage(DispositionSMS::TailleImage);
   ConstruireImage(aEnregistrement, lImage.data());
   std::vector<uint8_t> r(DispositionSMS::TailleCreation);
@@ -136,16 +131,14 @@ std::vector<uint8_t> TUniteSMS::RequeteCreation(const uint8_t* aEnregistrement)
   return r;
 }
 
-void ViderEnregistrementSMS(uint8_t* aEnregistrement)
-{
+void ViderEnregistrementSMS(uint8_t* aEnregistrement) {
   std::memset(aEnregistrement, 0, DispositionSMS::Taille);
   const int32_t lEtat = EtatSMSEnvoye;
   std::memcpy(aEnregistrement + DispositionSMS::Etat, &lEtat, 4);
 }
 
 bool CreerSMS(const std::string& aIdentifiant, uint8_t aGenre, uint32_t aDestinataire, TDateTime aDateCreation,
-              uint32_t aModele, const std::string& aMessage, const std::string& aNom, const std::string& aTelephone)
-{
+              uint32_t aModele, const std::string& aMessage, const std::string& aNom, const std::string& aTelephone) {
   namespace D = DispositionSMS;
   uint8_t e[D::Taille];
   ViderEnregistrementSMS(e);
@@ -160,8 +153,7 @@ bool CreerSMS(const std::string& aIdentifiant, uint8_t aGenre, uint32_t aDestina
   return UniteSMS.Creer(CM_CREER_SMS, e);
 }
 
-bool ModifierSMSTypeSMS(uint32_t aModele)
-{
+bool ModifierSMSTypeSMS(uint32_t aModele) {
   uint8_t* e = UniteSMS.Enregistrement();
   if (!e) return false;
   uint32_t lIdent = 0;
@@ -189,8 +181,7 @@ bool ModifierSMSTypeSMS(uint32_t aModele)
   return lResultat;
 }
 
-bool ModifierEtatSMS(int32_t aEtat, const std::string& aTexteEtat, TDateTime aDateEtat)
-{
+bool ModifierEtatSMS(int32_t aEtat, const std::string& aTexteEtat, TDateTime aDateEtat) {
   namespace D = DispositionSMS;
   uint8_t* e = UniteSMS.Enregistrement();
   if (!e) return false;
@@ -216,13 +207,11 @@ bool ModifierEtatSMS(int32_t aEtat, const std::string& aTexteEtat, TDateTime aDa
   return lResultat;
 }
 
-void SupprimerSMS()
-{
+void SupprimerSMS() {
   if (UniteSMS.Existe()) UniteSMS.Supprimer(CM_SUPPRIMER_SMS);
 }
 
-bool TrouverSMSParIdentifiant(const std::string& aIdentifiant)
-{
+bool TrouverSMSParIdentifiant(const std::string& aIdentifiant) {
   uint8_t* e = UniteSMS.Enregistrement();
   if (!e) return false;
   UniteSMS.ViderEnregistrement();
@@ -232,8 +221,7 @@ bool TrouverSMSParIdentifiant(const std::string& aIdentifiant)
 }
 
 bool PreparerSMSEleve(uint32_t aEleve, uint32_t aModele, const std::string& aMessage, uint32_t& aNombre,
-                      TypeListeSMS& aListe)
-{
+                      TypeListeSMS& aListe) {
   if (!UniteEleve.Existe()) return aNombre > 0;
   UniteEleve.EmpilerPosition();
   UniteResponsable.EmpilerPosition();
@@ -244,7 +232,8 @@ bool PreparerSMSEleve(uint32_t aEleve, uint32_t aModele, const std::string& aMes
       for (int32_t n = 1; n <= 2; ++n) {
         std::string lPortable, lNom;
         PortableResponsable(n, lPortable);
-        if (AutorisationSMSResponsable(n) == 0 || !NumeroTelephoneValide(lPortable) || PortablePartageAvecResponsable1(n))
+        if (AutorisationSMSResponsable(n) == 0 || !NumeroTelephoneValide(lPortable) ||
+            PortablePartageAvecResponsable1(n))
           continue;
         LibellePersonneResponsable(true, n, false, lNom, false);
         SMS_detail::Ajouter(aEleve, aModele, aMessage, lNom, lPortable, aNombre, aListe);
@@ -262,8 +251,7 @@ bool PreparerSMSEleve(uint32_t aEleve, uint32_t aModele, const std::string& aMes
   return aNombre > 0;
 }
 
-void EnregistrerEtatsSMS(uint32_t aNombre, const TypeListeSMS& aListe)
-{
+void EnregistrerEtatsSMS(uint32_t aNombre, const TypeListeSMS& aListe) {
   if (!UniteSMS.Existe()) return;
   aNombre = std::min(aNombre, CapaciteListeSMS);
   UniteSMS.EmpilerPosition();
@@ -277,8 +265,7 @@ void EnregistrerEtatsSMS(uint32_t aNombre, const TypeListeSMS& aListe)
   UniteSMS.DepilerPosition();
 }
 
-void SupprimerSMSListe(uint32_t aNombre, const TypeListeSMS& aListe)
-{
+void SupprimerSMSListe(uint32_t aNombre, const TypeListeSMS& aListe) {
   if (!UniteSMS.Existe()) return;
   aNombre = std::min(aNombre, CapaciteListeSMS);
   UniteSMS.EmpilerPosition();
@@ -287,8 +274,7 @@ void SupprimerSMSListe(uint32_t aNombre, const TypeListeSMS& aListe)
   UniteSMS.DepilerPosition();
 }
 
-uint32_t NombreSMSEnvoyes(uint32_t aNombre, const TypeListeSMS& aListe)
-{
+uint32_t NombreSMSEnvoyes(uint32_t aNombre, const TypeListeSMS& aListe) {
   uint32_t n = 0;
   aNombre = std::min(aNombre, CapaciteListeSMS);
   for (uint32_t i = 1; i <= aNombre; ++i)
@@ -296,8 +282,7 @@ uint32_t NombreSMSEnvoyes(uint32_t aNombre, const TypeListeSMS& aListe)
   return n;
 }
 
-void NomsDestinatairesSMSEleve(std::array<std::string, MaxDestinatairesSMS>& aNoms, int32_t& aNombre)
-{
+void NomsDestinatairesSMSEleve(std::array<std::string, MaxDestinatairesSMS>& aNoms, int32_t& aNombre) {
   aNoms.fill(std::string());
   aNombre = 0;
   if (!UniteEleve.Existe() || XiNumeroCourant(UniteEleve.Handle()) == 0) return;
@@ -317,7 +302,8 @@ void NomsDestinatairesSMSEleve(std::array<std::string, MaxDestinatairesSMS>& aNo
     UniteTelephoneEleve.EmpilerPosition();
     std::string lVide;
     SMS_detail::TContacts c{lEleve, 0, &lVide, nullptr, nullptr, &aNoms, &aNombre};
-    UniteTelephoneEleve.PourChaqueAvecCle(2, {{DispositionTelephoneEleve::Eleve, 4, lEleve}}, &SMS_detail::ContactSMS, &c);
+    UniteTelephoneEleve.PourChaqueAvecCle(2, {{DispositionTelephoneEleve::Eleve, 4, lEleve}}, &SMS_detail::ContactSMS,
+                                          &c);
     UniteTelephoneEleve.DepilerPosition();
   }
 }

@@ -13,18 +13,18 @@
 
 namespace DispositionSMS {
 constexpr uint16_t Identifiant = 8, DateCreation = 24, GenreDestinataire = 32, Destinataire = 36, Modele = 40,
-                   Message = 44, NomDestinataire = 205, Telephone = 247, Etat = 268, TexteEtat = 272,
-                   DateEtat = 376, Taille = 384;
+                   Message = 44, NomDestinataire = 205, Telephone = 247, Etat = 268, TexteEtat = 272, DateEtat = 376,
+                   Taille = 384;
 constexpr uint32_t TailleImage = 384, TailleCreation = 376, TailleEtat = 120;
 }  // namespace DispositionSMS
 
 class TUniteSMS : public TUniteTable {
-public:
+ public:
   TUniteSMS();
   // The create order: the file image without the ident and the reserved word.
   std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override;
 
-protected:
+ protected:
   int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const override;
 };
 

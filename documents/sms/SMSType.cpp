@@ -18,8 +18,7 @@ namespace SMSType_detail {
 using G = GenreChampImage;
 namespace D = DispositionSMSType;
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   const TypeIndexTable lParNom{true, {{D::Nom, 21, &ComparaisonString}}};
   return {"TableSMSType",
           NumeroTableDocuments::SMSType,
@@ -30,29 +29,22 @@ TypeDescriptionTable Description()
           {{false, {{D::Genre, 1, &ComparaisonCaracteres}}}, lParNom}};
 }
 
-bool DansAbsenceParDefaut(uint32_t n)
-{
+bool DansAbsenceParDefaut(uint32_t n) {
   return EnregistrementLieDansTable(NumeroTableDocuments::Absence, NumeroTableDocuments::SMSType, n);
 }
-bool DansRetardParDefaut(uint32_t n)
-{
+bool DansRetardParDefaut(uint32_t n) {
   return EnregistrementLieDansTable(NumeroTableDocuments::Retard, NumeroTableDocuments::SMSType, n);
 }
-bool DansSuivisParDefaut(uint32_t n)
-{
+bool DansSuivisParDefaut(uint32_t n) {
   return EnregistrementLieDansTable(NumeroTableDocuments::Suivis, NumeroTableDocuments::SMSType, n);
 }
 
-TypeUtilisationsSMSType& Utilisations()
-{
+TypeUtilisationsSMSType& Utilisations() {
   static TypeUtilisationsSMSType u{&DansAbsenceParDefaut, &DansRetardParDefaut, &DansSuivisParDefaut};
   return u;
 }
 
-uint32_t NumeroCourant()
-{
-  return UniteSMSType.Existe() ? XiNumeroCourant(UniteSMSType.Handle()) : 0;
-}
+uint32_t NumeroCourant() { return UniteSMSType.Existe() ? XiNumeroCourant(UniteSMSType.Handle()) : 0; }
 
 struct TEffacement {
   TUniteTable* Unite;
@@ -61,27 +53,25 @@ struct TEffacement {
   bool (*Effacer)(uint32_t);
 };
 
-bool Effacer(void* aDonnees)
-{
+bool Effacer(void* aDonnees) {
   auto* e = static_cast<TEffacement*>(aDonnees);
   if (e->Unite->Valeur32(e->Offset) == e->Numero) e->Effacer(0);
   return false;
 }
 
-void EffacerDans(TUniteTable& aUnite, uint16_t aOffset, uint32_t aNumero, bool (*aEffacer)(uint32_t))
-{
+void EffacerDans(TUniteTable& aUnite, uint16_t aOffset, uint32_t aNumero, bool (*aEffacer)(uint32_t)) {
   if (!aUnite.Existe()) return;
   TEffacement e{&aUnite, aOffset, aNumero, aEffacer};
   aUnite.PourChaque(1, &Effacer, &e);
 }
 
-bool UtiliseDans(TUniteTable& aUnite, uint16_t aOffset)
-{
+bool UtiliseDans(TUniteTable& aUnite, uint16_t aOffset) {
   const uint32_t n = NumeroCourant();
   if (!aUnite.Existe() || n == 0) return false;
   TEffacement e{&aUnite, aOffset, n, nullptr};
   return aUnite.PourChaque(
-      1, [](void* d) {
+      1,
+      [](void* d) {
         auto* x = static_cast<TEffacement*>(d);
         return x->Unite->Valeur32(x->Offset) == x->Numero;
       },
@@ -93,8 +83,7 @@ bool UtiliseDans(TUniteTable& aUnite, uint16_t aOffset)
 TUniteSMSType::TUniteSMSType() : TUniteTable(SMSType_detail::Description()) {}
 TUniteSMSType UniteSMSType;
 
-std::vector<uint8_t> TUniteSMSType::RequeteCreation(const uint8_t* e)
-{
+std::vector<uint8_t> TUniteSMSType::RequeteCreation(const uint8_t* e) {
   namespace D = DispositionSMSType;
   std::vector<uint8_t> r(D::TailleCreation, 0);
   ShortString<20> lNom;
@@ -107,16 +96,14 @@ std::vector<uint8_t> TUniteSMSType::RequeteCreation(const uint8_t* e)
   return r;
 }
 
-void TUniteSMSType::CascadeSuppression()
-{
+void TUniteSMSType::CascadeSuppression() {
   const uint32_t n = XiNumeroCourant(Handle());
   SMSType_detail::EffacerDans(UniteMotifAbsence, DispositionMotifAbsence::SMSType, n, &ModifierSMSTypeMotifAbsence);
   SMSType_detail::EffacerDans(UniteMotifRetard, DispositionMotifRetard::SMSType, n, &ModifierSMSTypeMotifRetard);
   SMSType_detail::EffacerDans(UniteSMS, DispositionSMS::Modele, n, &ModifierSMSTypeSMS);
 }
 
-void ViderEnregistrementSMSType(uint8_t* aEnregistrement)
-{
+void ViderEnregistrementSMSType(uint8_t* aEnregistrement) {
   std::memset(aEnregistrement, 0, DispositionSMSType::Taille);
 }
 
@@ -124,8 +111,7 @@ std::string MotCleSMSPrenom() { return Utf8VersCp1252("Prénom de l'élève"); }
 
 std::string LibelleSMSType() { return UniteSMSType.Texte(DispositionSMSType::Nom, 20); }
 
-std::string LibelleGenreSMSType()
-{
+std::string LibelleGenreSMSType() {
   switch (UniteSMSType.Octet(DispositionSMSType::Genre)) {
     case 0:
       return TraduireCle("ZelSMSTypeEleves");
@@ -136,44 +122,36 @@ std::string LibelleGenreSMSType()
   }
 }
 
-bool PourChaqueSMSType(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueSMSType(TypeRappelTable aRappel, void* aDonnees) {
   return UniteSMSType.PourChaque(0, aRappel, aDonnees);
 }
 
 TypeUtilisationsSMSType& UtilisationsSMSType() { return SMSType_detail::Utilisations(); }
-void ReinitialiserUtilisationsSMSType()
-{
+void ReinitialiserUtilisationsSMSType() {
   SMSType_detail::Utilisations() = {&SMSType_detail::DansAbsenceParDefaut, &SMSType_detail::DansRetardParDefaut,
                                     &SMSType_detail::DansSuivisParDefaut};
 }
 
-bool SMSTypeUtiliseDansAbsence()
-{
+bool SMSTypeUtiliseDansAbsence() {
   auto f = UtilisationsSMSType().DansAbsence;
   return f && f(SMSType_detail::NumeroCourant());
 }
-bool SMSTypeUtiliseDansRetard()
-{
+bool SMSTypeUtiliseDansRetard() {
   auto f = UtilisationsSMSType().DansRetard;
   return f && f(SMSType_detail::NumeroCourant());
 }
-bool SMSTypeUtiliseDansSuivis()
-{
+bool SMSTypeUtiliseDansSuivis() {
   auto f = UtilisationsSMSType().DansSuivis;
   return f && f(SMSType_detail::NumeroCourant());
 }
-bool SMSTypeUtiliseDansMotifAbsence()
-{
+bool SMSTypeUtiliseDansMotifAbsence() {
   return SMSType_detail::UtiliseDans(UniteMotifAbsence, DispositionMotifAbsence::SMSType);
 }
-bool SMSTypeUtiliseDansMotifRetard()
-{
+bool SMSTypeUtiliseDansMotifRetard() {
   return SMSType_detail::UtiliseDans(UniteMotifRetard, DispositionMotifRetard::SMSType);
 }
 
-bool SuppressionSMSTypeImpossible()
-{
+bool SuppressionSMSTypeImpossible() {
   std::string lCle;
   if (SMSTypeUtiliseDansRetard()) lCle = "ZelSMSTypeSMSTypeUtiliseeDansRetard";
   if (SMSTypeUtiliseDansAbsence()) lCle = "ZelSMSTypeSMSTypeUtiliseeDansAbsence";
@@ -183,8 +161,7 @@ bool SuppressionSMSTypeImpossible()
   return true;
 }
 
-bool CreerSMSType(const std::string& aNom, uint8_t aGenre, const std::string& aTexte)
-{
+bool CreerSMSType(const std::string& aNom, uint8_t aGenre, const std::string& aTexte) {
   namespace D = DispositionSMSType;
   std::vector<uint8_t> e(D::Taille, 0);
   ShortString<20>(aNom).Ecrire(e.data() + D::Nom);
@@ -193,33 +170,28 @@ bool CreerSMSType(const std::string& aNom, uint8_t aGenre, const std::string& aT
   return UniteSMSType.Creer(CM_CREER_SMSTYPE, e.data());
 }
 
-bool ModifierLibelleSMSType(const std::string& aNom)
-{
+bool ModifierLibelleSMSType(const std::string& aNom) {
   uint8_t v[21];
   ShortString<20>(aNom).Ecrire(v);
   return UniteSMSType.ModifierChamp(CM_MODIFIER_LIBELLE_SMSTYPE, DispositionSMSType::Nom, v, sizeof v);
 }
 
-bool ModifierTexteSMSType(const std::string& aTexte)
-{
+bool ModifierTexteSMSType(const std::string& aTexte) {
   uint8_t v[161];
   ShortString<160>(aTexte).Ecrire(v);
   return UniteSMSType.ModifierChamp(CM_MODIFIER_TEXTE_SMSTYPE, DispositionSMSType::Texte, v, sizeof v);
 }
 
-bool ModifierGenreSMSType(uint8_t aGenre)
-{
+bool ModifierGenreSMSType(uint8_t aGenre) {
   return UniteSMSType.ModifierChamp(CM_MODIFIER_GENRE_SMSTYPE, DispositionSMSType::Genre, &aGenre, 1);
 }
 
-void SupprimerSMSType()
-{
+void SupprimerSMSType() {
   if (!UniteSMSType.Existe() || SuppressionSMSTypeImpossible()) return;
   UniteSMSType.Supprimer(CM_SUPPRIMER_SMSTYPE);
 }
 
-std::string RemplacerVariablesSMS(const std::string& aTexte, uint32_t aEleve)
-{
+std::string RemplacerVariablesSMS(const std::string& aTexte, uint32_t aEleve) {
   std::string lPrenom;
   if (UniteEleve.Existe()) {
     UniteEleve.EmpilerPosition();
@@ -236,8 +208,7 @@ std::string RemplacerVariablesSMS(const std::string& aTexte, uint32_t aEleve)
   return r + aTexte.substr(i);
 }
 
-size_t LongueurTexteSMS(const std::string& aTexte)
-{
+size_t LongueurTexteSMS(const std::string& aTexte) {
   size_t n = 0;
   for (size_t i = 0; i < aTexte.size(); ++i) {
     if (aTexte[i] == '\r' && i + 1 < aTexte.size() && aTexte[i + 1] == '\n') {

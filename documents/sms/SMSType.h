@@ -15,12 +15,12 @@ constexpr uint32_t TailleImage = 188, TailleCreation = 183;
 }  // namespace DispositionSMSType
 
 class TUniteSMSType : public TUniteTable {
-public:
+ public:
   TUniteSMSType();
   // The create order carries name, kind and text (183 bytes).
   std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override;
 
-protected:
+ protected:
   void CascadeSuppression() override;
 };
 

@@ -20,19 +20,17 @@
 
 namespace SMS_test_detail {
 class SMSTables : public ::testing::Test {
-protected:
-  static std::vector<std::pair<std::string, uint8_t>>& Messages()
-  {
+ protected:
+  static std::vector<std::pair<std::string, uint8_t>>& Messages() {
     static std::vector<std::pair<std::string, uint8_t>> m;
     return m;
   }
-  static int Capturer(bool, const std::string& t, const std::string&, uint8_t g, uint8_t, TControl*, int, int, int, bool)
-  {
+  static int Capturer(bool, const std::string& t, const std::string&, uint8_t g, uint8_t, TControl*, int, int, int,
+                      bool) {
     Messages().push_back({t, g});
     return mrOk;
   }
-  void SetUp() override
-  {
+  void SetUp() override {
     FCrochet = CrochetMessageKal;
     CrochetMessageKal = &Capturer;
     Messages().clear();
@@ -43,15 +41,13 @@ protected:
       u->CreerTable();
     CompteursArticles[0].fill(0);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     CrochetMessageKal = FCrochet;
     ReinitialiserUtilisationsSMSType();
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     CompteursArticles[0].fill(0);
   }
-  static uint32_t Modele(uint32_t aIdent, const std::string& aNom)
-  {
+  static uint32_t Modele(uint32_t aIdent, const std::string& aNom) {
     std::vector<uint8_t> e(DispositionSMSType::Taille, 0);
     EcrireTexte(e, DispositionSMSType::Nom, aNom);
     EcrireTexte(e, DispositionSMSType::Texte, "Bonjour");
@@ -59,8 +55,7 @@ protected:
   }
   // A pupil with its guardian record (persons' mobiles and SMS consents).
   static uint32_t Eleve(uint32_t aIdent, const std::string& aPrenom, const std::string& aPortable1, uint8_t aSMS1,
-                        const std::string& aPortable2, uint8_t aSMS2)
-  {
+                        const std::string& aPortable2, uint8_t aSMS2) {
     namespace PR = DispositionPersonneResponsable;
     std::vector<uint8_t> r(DispositionResponsable::Taille, 0);
     EcrireTexte(r, DispositionResponsable::Champ(1, PR::Nom), "DURAND");
@@ -81,8 +76,7 @@ protected:
 }  // namespace SMS_test_detail
 using SMS_test_detail::SMSTables;
 
-TEST_F(SMSTables, ModeleEnregistrementEtOrdres)
-{
+TEST_F(SMSTables, ModeleEnregistrementEtOrdres) {
   TCaptureLien lien(false);
   ASSERT_TRUE(CreerSMSType("Absence du jour", 0, "Votre enfant \xAB" + MotCleSMSPrenom() + "\xBB est absent."));
   EXPECT_EQ(CompteursArticles[0][56], 1);
@@ -110,7 +104,8 @@ TEST_F(SMSTables, ModeleEnregistrementEtOrdres)
   const auto& c = lien.Requetes[0];
   EXPECT_EQ(c.Code, 0x806d0100u);
   EXPECT_EQ(c.Valeur, 0u);
-  EXPECT_EQ(c.Donnees, TImageEssai(183).Texte(0, std::string(20, 'N')).U8(21, 2).Texte(22, std::string(160, 't')).Octets);
+  EXPECT_EQ(c.Donnees,
+            TImageEssai(183).Texte(0, std::string(20, 'N')).U8(21, 2).Texte(22, std::string(160, 't')).Octets);
   EXPECT_EQ(lien.Requetes[1].Code, 0x806d0201u);
   EXPECT_EQ(lien.Requetes[1].Valeur, 1u);
   EXPECT_EQ(lien.Requetes[1].Donnees, TImageEssai(21).Texte(0, "Retard").Octets);
@@ -124,13 +119,17 @@ TEST_F(SMSTables, ModeleEnregistrementEtOrdres)
   EXPECT_EQ(UniteSMSType.Nombre(), 1u);  // nothing changes here until the server says so
 }
 
-TEST_F(SMSTables, SuppressionRefuseeParLesAbsencesRetardsEtSuivis)
-{
+TEST_F(SMSTables, SuppressionRefuseeParLesAbsencesRetardsEtSuivis) {
   TCaptureLien lien(false);
   const uint32_t m = Modele(4, "M");
   // A school-life table found through the registry: any link field to the models counts.
-  TUniteTable lAbsences({"TableAbsence", NumeroTableDocuments::Absence, 0x41, 16, 8,
-                         {{GenreChampImage::Lien, 8, 4, 4, NumeroTableDocuments::SMSType}}, {}});
+  TUniteTable lAbsences({"TableAbsence",
+                         NumeroTableDocuments::Absence,
+                         0x41,
+                         16,
+                         8,
+                         {{GenreChampImage::Lien, 8, 4, 4, NumeroTableDocuments::SMSType}},
+                         {}});
   EnregistrerUniteTable(lAbsences);
   lAbsences.CreerTable();
   std::vector<uint8_t> a(16, 0);
@@ -140,8 +139,8 @@ TEST_F(SMSTables, SuppressionRefuseeParLesAbsencesRetardsEtSuivis)
   SupprimerSMSType();
   EXPECT_EQ(UniteSMSType.Nombre(), 1u);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].first,
-            TraduireCle("ZelSMSTypeSuppressionImpossible") + "\r\n" + TraduireCle("ZelSMSTypeSMSTypeUtiliseeDansAbsence"));
+  EXPECT_EQ(Messages()[0].first, TraduireCle("ZelSMSTypeSuppressionImpossible") + "\r\n" +
+                                     TraduireCle("ZelSMSTypeSMSTypeUtiliseeDansAbsence"));
   EXPECT_EQ(Messages()[0].second, 3);
   // Used by an absence and a follow-up: only the follow-up reason is given.
   UtilisationsSMSType().DansSuivis = [](uint32_t) { return true; };
@@ -156,8 +155,7 @@ TEST_F(SMSTables, SuppressionRefuseeParLesAbsencesRetardsEtSuivis)
   lAbsences.LibererTable();
 }
 
-TEST_F(SMSTables, SuppressionEnCascade)
-{
+TEST_F(SMSTables, SuppressionEnCascade) {
   TCaptureLien lien(false);
   const uint32_t m = Modele(4, "M");
   std::vector<uint8_t> r(DispositionMotifAbsence::Taille, 0);
@@ -182,19 +180,21 @@ TEST_F(SMSTables, SuppressionEnCascade)
   EXPECT_EQ(UniteSMS.Valeur32(DispositionSMS::Modele), 0u);
 }
 
-TEST_F(SMSTables, VariablesEtLongueur)
-{
+TEST_F(SMSTables, VariablesEtLongueur) {
   const uint32_t e = Eleve(9, "ANNE-LISE MARIE", "", 0, "", 0);
   const std::string k = MotCleSMSPrenom();
-  EXPECT_EQ(RemplacerVariablesSMS("Bonjour \xAB" + k + "\xBB et \xAB" + MinusculesCp1252(k) + "\xBB, \xAB" "Autre\xBB.", e),
-            "Bonjour Anne-Lise et Anne-Lise, \xAB" "Autre\xBB.");
+  EXPECT_EQ(RemplacerVariablesSMS("Bonjour \xAB" + k + "\xBB et \xAB" + MinusculesCp1252(k) +
+                                      "\xBB, \xAB"
+                                      "Autre\xBB.",
+                                  e),
+            "Bonjour Anne-Lise et Anne-Lise, \xAB"
+            "Autre\xBB.");
   EXPECT_EQ(LongueurTexteSMS(std::string(160, 'a')), 160u);
   EXPECT_EQ(LongueurTexteSMS(std::string(80, 'a') + "\r\n" + std::string(80, 'a')), 162u);
   EXPECT_EQ(LongueurTexteSMS(std::string(80, 'a') + "\n" + std::string(79, 'a')), 161u);
 }
 
-TEST_F(SMSTables, SMSEnregistrementEtOrdres)
-{
+TEST_F(SMSTables, SMSEnregistrementEtOrdres) {
   TCaptureLien lien(true);
   const uint32_t m = Modele(4, "M");
   const uint32_t e = Eleve(9, "Anne", "", 0, "", 0);
@@ -243,8 +243,7 @@ TEST_F(SMSTables, SMSEnregistrementEtOrdres)
   EXPECT_TRUE(lien.Requetes[3].Donnees.empty());
 }
 
-TEST_F(SMSTables, PreparationEnregistrementEtSuppression)
-{
+TEST_F(SMSTables, PreparationEnregistrementEtSuppression) {
   TCaptureLien lien(false);
   // Both persons accept SMS and share one valid mobile: one message, to person 1.
   const uint32_t e1 = Eleve(1, "Anne", "0612345678", 1, "0612345678", 1);
@@ -303,8 +302,7 @@ TEST_F(SMSTables, PreparationEnregistrementEtSuppression)
   EXPECT_EQ(n, CapaciteListeSMS);
 }
 
-TEST_F(SMSTables, NumeroDeTelephone)
-{
+TEST_F(SMSTables, NumeroDeTelephone) {
   for (const char* t : {"0612345678", " 612345678", "-612345678"}) EXPECT_TRUE(NumeroTelephoneValide(t)) << t;
   for (const char* t : {"061234567", "0000000000", "06 1234567", "9912345678"})
     EXPECT_FALSE(NumeroTelephoneValide(t)) << t;

@@ -17,8 +17,8 @@
 #include <vector>
 
 struct TRequeteHttp {
-  std::string Ligne;     // request line
-  std::string Entetes;   // header lines, CR LF separated
+  std::string Ligne;    // request line
+  std::string Entetes;  // header lines, CR LF separated
   std::string Corps;
 };
 
@@ -29,9 +29,8 @@ struct TReponseHttp {
 };
 
 class TRepondeurHttp {
-public:
-  explicit TRepondeurHttp(std::vector<TReponseHttp> aScript) : FScript(std::move(aScript))
-  {
+ public:
+  explicit TRepondeurHttp(std::vector<TReponseHttp> aScript) : FScript(std::move(aScript)) {
     FEcoute = socket(AF_INET, SOCK_STREAM, 0);
     int un = 1;
     setsockopt(FEcoute, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
@@ -45,22 +44,19 @@ public:
     listen(FEcoute, 8);
     FFil = std::thread([this] { Servir(); });
   }
-  ~TRepondeurHttp()
-  {
+  ~TRepondeurHttp() {
     FArret = true;
     if (FFil.joinable()) FFil.join();
     close(FEcoute);
   }
   uint16_t Port() const { return FPort; }
-  std::vector<TRequeteHttp> Requetes()
-  {
+  std::vector<TRequeteHttp> Requetes() {
     std::lock_guard<std::mutex> v(FVerrou);
     return FRequetes;
   }
 
-private:
-  void Servir()
-  {
+ private:
+  void Servir() {
     for (size_t i = 0; i < FScript.size() && !FArret;) {
       pollfd p{FEcoute, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) {
@@ -77,8 +73,9 @@ private:
       }
       const TReponseHttp& s = FScript[i++];
       if (!s.Silence) {
-        const std::string t = "HTTP/1.0 " + std::to_string(s.Statut) + " X\r\nContent-Type: text/html\r\nContent-Length: " +
-                              std::to_string(s.Corps.size()) + "\r\n\r\n" + s.Corps;
+        const std::string t = "HTTP/1.0 " + std::to_string(s.Statut) +
+                              " X\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(s.Corps.size()) +
+                              "\r\n\r\n" + s.Corps;
         (void)!write(c, t.data(), t.size());
       }
       shutdown(c, SHUT_RDWR);
@@ -86,8 +83,7 @@ private:
     }
   }
 
-  static TRequeteHttp Lire(int c)
-  {
+  static TRequeteHttp Lire(int c) {
     std::string d;
     char b[4096];
     size_t lFin = std::string::npos, lLongueur = 0;

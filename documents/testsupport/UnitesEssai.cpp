@@ -9,9 +9,8 @@
 
 namespace {
 class TUnitesEssai : public ::testing::Environment {
-public:
-  void SetUp() override
-  {
+ public:
+  void SetUp() override {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
     EnregistrerUnitesDocuments();
