@@ -238,3 +238,32 @@ TEST_F(Courriers, AllerRetourRTF) {
   EXPECT_EQ(t.Chercher("\xABPr\xE9nom\xBB"), -1);
   EXPECT_EQ(t.Chercher("\xABPR\xC9NOM\xBB"), 6);
 }
+
+// Arbitrary letter streams (every layout's version, random counts and RTF
+// fragments) are loaded or refused without reading past the answer.
+TEST_F(Courriers, FluxQuelconques) {
+  uint32_t lGraine = 12345;
+  auto lHasard = [&] { return lGraine = lGraine * 1103515245u + 12345u, lGraine >> 8; };
+  const char* const lMorceaux[] = {"{", "}", "\\",         "\\'",      "\\u",   "\\par", "\\fonttbl", "\\*",   "\\'ab",
+                                   "x", ";", "\\colortbl", "\\red300", "\\f99", "\\cf7", "\\tx-5",    "\\uc9", "\\u-1"};
+  for (int i = 0; i < 300; ++i) {
+    std::vector<uint8_t> f(lHasard() % 450, 0);
+    for (uint8_t& o : f) o = static_cast<uint8_t>(lHasard());
+    if (f.size() >= 4) {
+      const int32_t v = static_cast<int32_t>(lHasard() % 12) - 1;
+      std::memcpy(f.data(), &v, 4);
+    }
+    if (f.size() >= 376 && lHasard() % 2) {
+      const int32_t n = static_cast<int32_t>(lHasard() % 4);
+      std::memcpy(f.data() + 372, &n, 4);
+    }
+    const std::string lRTF = "{\\rtf1 ";
+    f.insert(f.end(), lRTF.begin(), lRTF.end());
+    for (int k = lHasard() % 20; k > 0; --k) {
+      const std::string m = lMorceaux[lHasard() % std::size(lMorceaux)];
+      f.insert(f.end(), m.begin(), m.end());
+    }
+    TZelCourrier c(nullptr, true);
+    if (c.ChargerFlux(f)) EXPECT_GE(c.EnregistrementCourrier("x").size(), 1064u);
+  }
+}
