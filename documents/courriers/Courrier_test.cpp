@@ -264,6 +264,8 @@ TEST_F(Courriers, FluxQuelconques) {
       f.insert(f.end(), m.begin(), m.end());
     }
     TZelCourrier c(nullptr, true);
-    if (c.ChargerFlux(f)) EXPECT_GE(c.EnregistrementCourrier("x").size(), 1064u);
+    if (c.ChargerFlux(f)) {
+      EXPECT_GE(c.EnregistrementCourrier("x").size(), 1064u);
+    }
   }
 }
