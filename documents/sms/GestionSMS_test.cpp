@@ -278,3 +278,26 @@ TEST_F(GestionSMS, Identifiants) {
   for (const char* t : {"26031214300", "2603121430a5234", "261312143005234", "260312253005234", ""})
     EXPECT_EQ(DateIdentifiantSMS(t), 0) << t;
 }
+
+// The internet settings' proxy carries the request; a port that is not a
+// number stops the sending before any request.
+TEST_F(GestionSMS, Proxy) {
+  TRepondeurHttp h({{false, 200, Code("0")}});
+  TRegistreFichier::Ecrire(CleServiceSMS, "AdresseServiceSMS", TValeurRegistre::DeChaine("http://sms.example.invalid"));
+  TypeInfosInternet i = ChargerParametresInternet();
+  i.UtiliserProxy = true;
+  i.ServeurProxy = "127.0.0.1";
+  i.PortProxy = "abc";
+  EnregistrerParametresInternet(i, false);
+  auto l = std::make_unique<TypeListeSMS>();
+  Remplir(*l, 1);
+  EXPECT_FALSE(EnvoyerSMS(Entete(), 1, *l));
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(h.Requetes().empty());
+
+  i.PortProxy = std::to_string(h.Port());
+  EnregistrerParametresInternet(i, false);
+  EXPECT_TRUE(EnvoyerSMS(Entete(), 1, *l));
+  ASSERT_EQ(h.Requetes().size(), 1u);
+  EXPECT_EQ(h.Requetes()[0].Ligne, "POST http://sms.example.invalid/4DACTION/QSMS_REQUETE_SMS HTTP/1.0");
+}
