@@ -10,6 +10,7 @@
 
 #include "base/UnitesBase.h"
 #include "core/RepertoireApplication.h"
+#include "documents/UnitesDocuments.h"
 #include "store/Xi.h"
 #include "tables/documents/DocumentsJoints.h"
 #include "link/CodeTraitement.h"
@@ -20,6 +21,7 @@
 #include "tables/enseignement/Cours.h"
 #include "tables/ParametresBase.h"
 #include "tables/UnitesTables.h"
+#include "tables/testsupport/CaptureLien.h"
 
 namespace OrdresServeurRelais_test_detail {
 class OrdresServeurRelais : public ::testing::Test {
@@ -28,6 +30,7 @@ protected:
   {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
+    EnregistrerUnitesDocuments();
     InitialiserUnites();
   }
 };
@@ -152,4 +155,20 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint)
   std::filesystem::remove_all(lDossier);
   UniteDocumentJoint.LibererTable();
   NumerosBase[0] = 0;
+}
+
+// Letters' orders: the relay only brackets them, except the pupil-letter
+// change, forwarded upstream when it holds the two records it forwards.
+TEST_F(OrdresServeurRelais, OrdresDesCourriers)
+{
+  TCaptureLien lien(true);
+  for (uint32_t c : {0x80090001u, 0x80090004u, 0x80090005u}) EXPECT_TRUE(ExecuterOrdreServeur(c, 0, 0, nullptr));
+  std::vector<uint8_t> p(700, 0x5A);
+  EXPECT_FALSE(ExecuterOrdreServeur(CM_MODIFIER_ELEVE_COURRIER, 0, 600, p.data()));
+  EXPECT_TRUE(lien.Requetes.empty());
+  EXPECT_TRUE(ExecuterOrdreServeur(CM_MODIFIER_ELEVE_COURRIER, 0, 700, p.data()));
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees.size(), 1024u);
+  EXPECT_EQ(lien.Requetes[0].Donnees[623], 0x5A);
+  EXPECT_EQ(lien.Requetes[0].Donnees[624], 0);
 }

@@ -39,6 +39,7 @@
 #include "relay/ControleurRelais.h"
 #include "base/ParametresGeneraux.h"
 #include "base/UnitesBase.h"
+#include "documents/UnitesDocuments.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
 #include "relay/TablesDemarrage.h"
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
   EnregistrerUniteApplicationZelt();
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();
+  EnregistrerUnitesDocuments();
   InitialiserUnites();
   ApplicationTarvelleCourante()->Initialize();
   NomApplicationMessageKal = "VESTRAL relais";

@@ -1,0 +1,157 @@
+#include "documents/courriers/EnTeteEtablissement.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QImage>
+#include <cmath>
+#include <cstring>
+
+#include "base/InfosLogo.h"
+#include "documents/courriers/Courrier.h"
+#include "platform/ShortString.h"
+#include "store/Traduction.h"
+#include "tables/ParametresBase.h"
+
+namespace EnTeteEtablissement_detail {
+namespace D = DispositionInfosLogo;
+
+std::array<uint8_t, TailleInfosLogo>& Bloc() {
+  return ParametresBase[static_cast<size_t>(SlotBaseCourant())].InfosLogo;
+}
+
+int32_t Lire32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+int16_t Lire16(const uint8_t* p) {
+  int16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+std::string Texte(const uint8_t* p) {
+  ShortString<50> s;
+  s.Lire(p);
+  return s.Texte();
+}
+}  // namespace EnTeteEtablissement_detail
+
+void InitialiserInfosLogo(bool aGrandesPolices) {
+  namespace D = DispositionInfosLogo;
+  auto& b = EnTeteEtablissement_detail::Bloc();
+  b.fill(0);
+  b[D::LogoAffiche] = 1;
+  const int32_t lLargeur = 133, lHauteur = 84;
+  std::memcpy(b.data() + D::LargeurLogo, &lLargeur, 4);
+  std::memcpy(b.data() + D::HauteurLogo, &lHauteur, 4);
+  b[D::TexteAffiche] = 1;
+  b[213] = 1;
+  b[D::TexteACote] = 1;
+  b[D::Cadre] = 1;
+  const char* const lCles[5] = {"EcnParametreEtablissmentTexte1", "EcnParametreEtablissmentTexte2",
+                                "EcnParametreEtablissmentTexte3", nullptr, "EcnParametreEtablissmentTexte5"};
+  for (int i = 0; i < 5; ++i) {
+    ShortString<50>(lCles[i] ? TraduireCle(lCles[i]) : std::string()).Ecrire(b.data() + D::Lignes + 51 * i);
+    b[471 + static_cast<size_t>(i)] = 1;
+    const int16_t lTaille = static_cast<int16_t>((i < 2 ? 7 : 6) + (aGrandesPolices ? 2 : 0));
+    const int16_t lStyles[5] = {2, 2, 0, 1, 0};
+    std::memcpy(b.data() + D::Tailles + 2 * i, &lTaille, 2);
+    std::memcpy(b.data() + D::Styles + 2 * i, &lStyles[i], 2);
+  }
+}
+
+void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDecalage, int aDecalageX, int aDecalageY) {
+  namespace D = DispositionInfosLogo;
+  using namespace EnTeteEtablissement_detail;
+  const auto& b = Bloc();
+  int lGauche = static_cast<int>(std::lround(18 * X / 25.4));
+  int lHaut = static_cast<int>(std::lround(19 * Y / 25.4));
+  if (!aSansDecalage) {
+    lGauche += aDecalageX;
+    lHaut += aDecalageY;
+  }
+  const int lDroite = static_cast<int>(std::lround(lGauche + 67 * X / 25.4));
+  const int lBas = static_cast<int>(std::lround(lHaut + 22 * Y / 25.4));
+  const int lLargeur = lDroite - lGauche, lHauteur = lBas - lHaut;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  QRect lLogo(lGauche, lHaut, 0, 0);
+  if (b[D::LogoAffiche]) {
+    lLogo.setWidth(static_cast<int>(static_cast<int64_t>(Lire32(b.data() + D::LargeurLogo)) * lLargeur / 252));
+    lLogo.setHeight(static_cast<int>(static_cast<int64_t>(Lire32(b.data() + D::HauteurLogo)) * lHauteur / 84));
+    const std::vector<uint8_t>& lOctets = ImageLogo();
+    QImage lImage;
+    if (!lOctets.empty()) lImage.loadFromData(lOctets.data(), static_cast<int>(lOctets.size()), "BMP");
+    if (!lImage.isNull() && lLogo.width() > 0 && lLogo.height() > 0) p.drawImage(lLogo, lImage);
+  }
+  if (b[D::Cadre]) {
+    p.setPen(QPen(Qt::black, 0));
+    p.drawLine(lGauche, lHaut, lDroite, lHaut);
+    p.drawLine(lDroite, lHaut, lDroite, lBas);
+    p.drawLine(lDroite, lBas, lGauche, lBas);
+    p.drawLine(lGauche, lBas, lGauche, lHaut);
+  }
+  if (b[D::TexteAffiche]) {
+    QRect a(lGauche, lHaut, lLargeur, lHauteur);
+    if (b[D::TexteACote])
+      a.setLeft(lGauche + lLogo.width());
+    else
+      a.setTop(lHaut + lLogo.height());
+    const uint8_t lAlignement = b[D::Alignement];
+    if (a.width() > 0 && a.height() > 0 && lAlignement <= 2) {
+      int lDecalage = std::min(a.height(), 10);
+      p.setPen(Qt::black);
+      for (int i = 0; i < 5; ++i) {
+        const int16_t lStyle = Lire16(b.data() + D::Styles + 2 * i);
+        QFont f;
+        const std::string lPolice = Texte(b.data() + (i == 0 ? D::PoliceLigne1 : D::PoliceAutres));
+        if (!lPolice.empty()) f.setFamily(QStringDeCp1252(lPolice));
+        f.setItalic(lStyle & 1);
+        f.setBold(lStyle & 2);
+        f.setUnderline(lStyle & 4);
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(Y * Lire16(b.data() + D::Tailles + 2 * i) / 72.0))));
+        p.setFont(f);
+        const QFontMetrics m(f, p.device());
+        QString t = QStringDeCp1252(Texte(b.data() + D::Lignes + 51 * i));
+        while (!t.isEmpty() && m.horizontalAdvance(t) >= a.width()) t.chop(1);
+        const int i1 = m.horizontalAdvance(QChar('i'));
+        const Qt::Alignment lHorizontal = lAlignement == 0   ? Qt::AlignLeft
+                                          : lAlignement == 1 ? Qt::AlignHCenter
+                                                             : Qt::AlignRight;
+        p.drawText(QRect(a.left() + i1, a.top() + lDecalage, a.width() - 2 * i1, m.height()),
+                   static_cast<int>(lHorizontal | Qt::AlignTop | Qt::TextSingleLine), t);
+        lDecalage = std::min(lDecalage + m.height(), a.height());
+      }
+    }
+  }
+  p.restore();
+}
+
+bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique) {
+  TTexteRiche* t = aCourrier.Texte();
+  if (!t) return false;
+  aPeripherique.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter p;
+  if (!p.begin(&aPeripherique)) return false;
+  const double X = aPeripherique.logicalDpiX(), Y = aPeripherique.logicalDpiY();
+  auto lPixels = [](int32_t aTwips, double aDpi) { return aTwips * aDpi / 1440.0; };
+  const QRectF lPage(0, 0, aPeripherique.width(), aPeripherique.height());
+  const QRectF lCorps(lPixels(t->MargeGauche, X), lPixels(t->MargeHaut, Y),
+                      lPage.width() - lPixels(t->MargeGauche, X) - lPixels(t->MargeDroite, X),
+                      lPage.height() - lPixels(t->MargeHaut, Y) - lPixels(t->MargeBas, Y));
+  if (lCorps.width() <= 0 || lCorps.height() <= 0) return false;
+  QTextDocument& d = t->Document();
+  d.documentLayout()->setPaintDevice(&aPeripherique);
+  d.setPageSize(lCorps.size());
+  const int lPages = std::max(1, d.pageCount());
+  for (int i = 0; i < lPages; ++i) {
+    if (i > 0) aPeripherique.newPage();
+    if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
+    p.save();
+    p.translate(lCorps.left(), lCorps.top() - i * lCorps.height());
+    d.drawContents(&p, QRectF(0, i * lCorps.height(), lCorps.width(), lCorps.height()));
+    p.restore();
+  }
+  d.documentLayout()->setPaintDevice(nullptr);
+  return p.end();
+}
