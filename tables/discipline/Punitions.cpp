@@ -1,6 +1,7 @@
 #include "tables/discipline/Punitions.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "link/NetXi.h"

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "store/Traduction.h"
+#include "tables/Places.h"
 #include "tables/testsupport/EssaiDiscipline.h"
 
 namespace Retards_test_detail {

@@ -1,5 +1,6 @@
 #include "tables/discipline/Suivis.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/NetXi.h"
