@@ -6,16 +6,15 @@
 #include "tables/ParametresBase.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
-#include "tables/references/Discipline.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/references/Discipline.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
 namespace RecalagesDiscipline_test_detail {
 class RecalagesDisciplineTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     static TDateTime lDate;
     lDate = EncodeDate(2025, 10, 15) + 0.4;
     DefinirHorloge([] { return lDate; });
@@ -37,13 +36,11 @@ protected:
     EcrireU32(p, DispositionPunition::PlaceExclusion, 300);
     Punition = InsererEnregistrement(UnitePunition, 1, p);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     DefinirHorloge(nullptr);
   }
-  static uint32_t Place(TUniteTable& aUnite, uint32_t aNumero, uint16_t aOffset)
-  {
+  static uint32_t Place(TUniteTable& aUnite, uint32_t aNumero, uint16_t aOffset) {
     return aUnite.AllerA(aNumero) ? aUnite.Valeur32(aOffset) : 0xFFFFFFFF;
   }
   TCaptureLien lien{false};
@@ -53,8 +50,7 @@ protected:
 
 using RecalagesDiscipline_test_detail::RecalagesDisciplineTest;
 
-TEST_F(RecalagesDisciplineTest, AWeekLaterMovesLatenessAndExclusionsAWeekOfPlacesBack)
-{
+TEST_F(RecalagesDisciplineTest, AWeekLaterMovesLatenessAndExclusionsAWeekOfPlacesBack) {
   ASSERT_EQ(DebutPremiereSemaine[0], EncodeDate(2025, 9, 1));
   const uint32_t lSemaine = 7 * static_cast<uint32_t>(Parametres().PlacesParJour);
   DefinirPremiereDate(false, false, false, false, EncodeDate(2025, 9, 8));  // events not asked to follow

@@ -6,13 +6,12 @@
 #include "link/NetXi.h"
 #include "store/Xi.h"
 #include "tables/LienServeur.h"
+#include "tables/discipline/OutilsDiscipline.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Sanctions.h"
 #include "tables/discipline/Suivis.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Discipline.h"
-
-#include "tables/discipline/OutilsDiscipline.h"
 
 namespace OD = OutilsDiscipline;
 
@@ -20,8 +19,7 @@ namespace Dossiers_detail {
 namespace D = DispositionDossier;
 namespace E = DispositionElementDossier;
 
-TypeDescriptionTable DescriptionDossier()
-{
+TypeDescriptionTable DescriptionDossier() {
   return {"TableDossier",
           NumeroTable::Dossier,
           0x87,
@@ -41,8 +39,7 @@ TypeDescriptionTable DescriptionDossier()
           {}};
 }
 
-TypeDescriptionTable DescriptionElement()
-{
+TypeDescriptionTable DescriptionElement() {
   const TypeIndexTable lParDossier{false, {{E::Dossier, 4, &ComparaisonEntiersLongs}}};
   return {"TableElementDossier",
           NumeroTable::ElementDossier,
@@ -60,22 +57,18 @@ TypeDescriptionTable DescriptionElement()
 }
 
 // Record aNumero of aUnite loaded under a saved position; aLire reads it.
-uint32_t ObjetDeDossier(uint32_t aDossier)
-{
+uint32_t ObjetDeDossier(uint32_t aDossier) {
   uint32_t r = 0;
   OD::Sur(UniteDossier, aDossier, [&] { r = UniteDossier.Valeur32(D::Objet); });
   return r;
 }
 
-uint32_t NombreElementsDuDossier(uint32_t aDossier)
-{
-  return static_cast<uint32_t>(
-      UniteElementDossier.NumerosAvecCle(2, {{E::Dossier, 4, aDossier}}).size());
+uint32_t NombreElementsDuDossier(uint32_t aDossier) {
+  return static_cast<uint32_t>(UniteElementDossier.NumerosAvecCle(2, {{E::Dossier, 4, aDossier}}).size());
 }
 
 // The element aElement deleted, positions of the element table kept.
-void SupprimerElement(uint32_t aElement)
-{
+void SupprimerElement(uint32_t aElement) {
   OD::Sur(UniteElementDossier, aElement, [] { SupprimerElementDossier(); });
 }
 }  // namespace Dossiers_detail
@@ -83,30 +76,26 @@ void SupprimerElement(uint32_t aElement)
 TUniteDossier UniteDossier(Dossiers_detail::DescriptionDossier());
 TUniteElementDossier UniteElementDossier(Dossiers_detail::DescriptionElement());
 
-int16_t TUniteElementDossier::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const
-{
+int16_t TUniteElementDossier::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const {
   if (aChamp.OffsetMemoire != DispositionElementDossier::Cible) return aChamp.TableLiee;
-  static constexpr int16_t Tables[] = {NumeroTable::Absence, NumeroTable::Retard,   NumeroTable::Dispense,
+  static constexpr int16_t Tables[] = {NumeroTable::Absence,  NumeroTable::Retard,   NumeroTable::Dispense,
                                        NumeroTable::Punition, NumeroTable::Sanction, NumeroTable::Communication};
   const uint8_t k = aEnregistrement[DispositionElementDossier::Genre] & 0x7F;
   return k <= 5 ? Tables[k] : -1;
 }
 
-void InitialiserDossier(uint8_t* aEnregistrement)
-{
+void InitialiserDossier(uint8_t* aEnregistrement) {
   std::memset(aEnregistrement, 0, DispositionDossier::Taille);
   aEnregistrement[DispositionDossier::Drapeau1] = 1;
 }
 
-void ViderEnregistrementElementDossier(uint8_t* aEnregistrement)
-{
+void ViderEnregistrementElementDossier(uint8_t* aEnregistrement) {
   std::memset(aEnregistrement, 0, DispositionElementDossier::Taille);
 }
 
 bool CreerDossier(const uint8_t* aEnregistrement) { return UniteDossier.Creer(CM_CREER_DOSSIER, aEnregistrement); }
 
-bool ModifierObjetDossierDossier(uint32_t aObjet)
-{
+bool ModifierObjetDossierDossier(uint32_t aObjet) {
   uint32_t lIdent = 0;
   if (aObjet != 0) {
     bool lTrouve = false;
@@ -126,16 +115,14 @@ bool ModifierObjetDossierDossier(uint32_t aObjet)
   return UniteDossier.ModifierChamp(CM_MODIFIER_OBJETDOSSIER_DOSSIER, DispositionDossier::Objet, &aObjet, 4);
 }
 
-bool SupprimerDossier()
-{
+bool SupprimerDossier() {
   UniteDossier.Supprimer(CM_SUPPRIMER_DOSSIER);
   return false;
 }
 
 // Each element with the no-cascade flag set: events only this file refers to
 // go with it (a punishment only when its topic requires a file).
-void TUniteDossier::CascadeSuppression()
-{
+void TUniteDossier::CascadeSuppression() {
   namespace E = DispositionElementDossier;
   const uint32_t lDossier = XiNumeroCourant(Handle());
   const uint8_t lSansCascade = 1;
@@ -171,19 +158,16 @@ void TUniteDossier::CascadeSuppression()
   }
 }
 
-bool CreerElementDossier(const uint8_t* aEnregistrement)
-{
+bool CreerElementDossier(const uint8_t* aEnregistrement) {
   return UniteElementDossier.Creer(CM_CREER_ELEMENT_DOSSIER, aEnregistrement);
 }
 
-bool SupprimerElementDossier()
-{
+bool SupprimerElementDossier() {
   UniteElementDossier.Supprimer(CM_SUPPRIMER_ELEMENT_DOSSIER);
   return false;
 }
 
-bool SupprimerDossierDeRecord(uint32_t aDossier)
-{
+bool SupprimerDossierDeRecord(uint32_t aDossier) {
   bool lExiste = false;
   OD::Sur(UniteDossier, aDossier, [&] {
     lExiste = true;
@@ -192,34 +176,30 @@ bool SupprimerDossierDeRecord(uint32_t aDossier)
   return lExiste;
 }
 
-bool PourChaqueElementDeDossier(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueElementDeDossier(TypeRappelTable aRappel, void* aDonnees) {
   if (!UniteDossier.Existe()) return false;
   const uint32_t lDossier = XiNumeroCourant(UniteDossier.Handle());
   return UniteElementDossier.PourChaqueAvecCle(2, {{DispositionElementDossier::Dossier, 4, lDossier}}, aRappel,
                                                aDonnees);
 }
 
-uint32_t NombreElementsDeDossier()
-{
+uint32_t NombreElementsDeDossier() {
   if (!UniteDossier.Existe()) return 0;
   return Dossiers_detail::NombreElementsDuDossier(XiNumeroCourant(UniteDossier.Handle()));
 }
 
-bool PourChaqueElementDeCible(uint8_t aGenre, uint32_t aCible, TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueElementDeCible(uint8_t aGenre, uint32_t aCible, TypeRappelTable aRappel, void* aDonnees) {
   namespace E = DispositionElementDossier;
   return UniteElementDossier.PourChaqueAvecCle(4, {{E::Genre, 1, aGenre}, {E::Cible, 4, aCible}}, aRappel, aDonnees);
 }
 
-uint32_t NombreElementsDeCible(uint8_t aGenre, uint32_t aCible)
-{
+uint32_t NombreElementsDeCible(uint8_t aGenre, uint32_t aCible) {
   namespace E = DispositionElementDossier;
-  return static_cast<uint32_t>(UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, aGenre}, {E::Cible, 4, aCible}}).size());
+  return static_cast<uint32_t>(
+      UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, aGenre}, {E::Cible, 4, aCible}}).size());
 }
 
-void SupprimerElementsDeCible(uint8_t aGenre, uint32_t aCible, uint8_t aSansCascade)
-{
+void SupprimerElementsDeCible(uint8_t aGenre, uint32_t aCible, uint8_t aSansCascade) {
   namespace E = DispositionElementDossier;
   if (!UniteElementDossier.Existe()) return;
   // The topic of the record being deleted; other kinds never match a file's topic.
@@ -242,8 +222,7 @@ void SupprimerElementsDeCible(uint8_t aGenre, uint32_t aCible, uint8_t aSansCasc
       const uint32_t lDossier = UniteElementDossier.Valeur32(E::Dossier);
       const bool lMemeObjet = lAvecObjet && Dossiers_detail::ObjetDeDossier(lDossier) == lObjet;
       SupprimerElementDossier();
-      if (lDossier != 0 && Dossiers_detail::NombreElementsDuDossier(lDossier) == 0 && lMemeObjet &&
-          aSansCascade == 0)
+      if (lDossier != 0 && Dossiers_detail::NombreElementsDuDossier(lDossier) == 0 && lMemeObjet && aSansCascade == 0)
         SupprimerDossierDeRecord(lDossier);
     }
     UniteElementDossier.DepilerPosition();
@@ -251,8 +230,7 @@ void SupprimerElementsDeCible(uint8_t aGenre, uint32_t aCible, uint8_t aSansCasc
   }
 }
 
-bool CreerDossierDePunition()
-{
+bool CreerDossierDePunition() {
   namespace P = DispositionPunition;
   if (!UnitePunition.Existe() || !UniteDossier.Existe() || !UniteElementDossier.Existe()) return false;
   const uint32_t lPunition = XiNumeroCourant(UnitePunition.Handle());
@@ -270,17 +248,16 @@ bool CreerDossierDePunition()
   return CreerElementDossier(lElement.data());
 }
 
-void ReporterObjetSurDossiersDePunition(uint32_t aAncienObjet, uint32_t aNouvelObjet)
-{
+void ReporterObjetSurDossiersDePunition(uint32_t aAncienObjet, uint32_t aNouvelObjet) {
   if (!UnitePunition.Existe()) return;
   const uint32_t lPunition = XiNumeroCourant(UnitePunition.Handle());
   UniteObjetDossier.EmpilerPosition();
-  for (uint32_t lElement : UniteElementDossier.NumerosAvecCle(
-           4, {{DispositionElementDossier::Genre, 1, GenreElementDossier::Punition},
-               {DispositionElementDossier::Cible, 4, lPunition}})) {
+  for (uint32_t lElement :
+       UniteElementDossier.NumerosAvecCle(4, {{DispositionElementDossier::Genre, 1, GenreElementDossier::Punition},
+                                              {DispositionElementDossier::Cible, 4, lPunition}})) {
     uint32_t lDossier = 0;
     OD::Sur(UniteElementDossier, lElement,
-                         [&] { lDossier = UniteElementDossier.Valeur32(DispositionElementDossier::Dossier); });
+            [&] { lDossier = UniteElementDossier.Valeur32(DispositionElementDossier::Dossier); });
     OD::Sur(UniteDossier, lDossier, [&] {
       if (UniteDossier.Valeur32(DispositionDossier::Objet) == aAncienObjet) ModifierObjetDossierDossier(aNouvelObjet);
     });
@@ -288,8 +265,7 @@ void ReporterObjetSurDossiersDePunition(uint32_t aAncienObjet, uint32_t aNouvelO
   UniteObjetDossier.DepilerPosition();
 }
 
-void SupprimerDossierDElementCourant()
-{
+void SupprimerDossierDElementCourant() {
   if (!UniteElementDossier.Existe()) return;
   const uint32_t lDossier = UniteElementDossier.Valeur32(DispositionElementDossier::Dossier);
   if (lDossier != 0 && Dossiers_detail::NombreElementsDuDossier(lDossier) == 1)
@@ -298,8 +274,7 @@ void SupprimerDossierDElementCourant()
     SupprimerElementDossier();
 }
 
-void DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle)
-{
+void DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle) {
   namespace E = DispositionElementDossier;
   if (aIdentAncienne == aIdentNouvelle || aIdentAncienne == 0) return;
   const uint32_t lAncienne = static_cast<uint32_t>(aIdentAncienne);

@@ -23,18 +23,18 @@ constexpr uint8_t Absence = 0, Retard = 1, Dispense = 2, Punition = 3, Sanction 
 }
 
 class TUniteDossier : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   void CascadeSuppression() override;
 };
 
 class TUniteElementDossier : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const override;
 };
 

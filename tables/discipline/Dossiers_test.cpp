@@ -17,8 +17,7 @@ using namespace Dossiers_test_detail;
 // Deleting a punishment, a sanction or a communication that is a file's only
 // element, with and without the no-cascade flag, the file's topic being the
 // record's own or another.
-TEST_F(TDossiersTest, DeletingAnEventRemovesItsElementsAndAnEmptiedFileOfItsTopic)
-{
+TEST_F(TDossiersTest, DeletingAnEventRemovesItsElementsAndAnEmptiedFileOfItsTopic) {
   struct TCas {
     const char* Nom;
     uint8_t Genre;
@@ -68,10 +67,10 @@ TEST_F(TDossiersTest, DeletingAnEventRemovesItsElementsAndAnEmptiedFileOfItsTopi
   }
 }
 
-TEST_F(TDossiersTest, DeletingAPunishmentRemovesItsElementsFromEveryFile)
-{
+TEST_F(TDossiersTest, DeletingAPunishmentRemovesItsElementsFromEveryFile) {
   const uint32_t lDossier = InsererDossier(1, ObjetLibre);
-  const uint32_t lPunition = InsererEnregistrement(UnitePunition, 2, Punition(Eleve1, NatureRetenue, ObjetLibre, 46000));
+  const uint32_t lPunition =
+      InsererEnregistrement(UnitePunition, 2, Punition(Eleve1, NatureRetenue, ObjetLibre, 46000));
   InsererElement(3, lDossier, GED::Punition, lPunition);
   const uint32_t lAutreDossier = InsererDossier(5, ObjetLibre);
   InsererElement(4, lAutreDossier, GED::Punition, lPunition);
@@ -86,12 +85,13 @@ TEST_F(TDossiersTest, DeletingAPunishmentRemovesItsElementsFromEveryFile)
   EXPECT_EQ(NombreElementDossier(), 1u);
 }
 
-TEST_F(TDossiersTest, DeletingAFileDeletesWhatOnlyItRefersTo)
-{
+TEST_F(TDossiersTest, DeletingAFileDeletesWhatOnlyItRefersTo) {
   const uint32_t lDossier = InsererDossier(1, ObjetImpose);
-  const uint32_t lImposee = InsererEnregistrement(UnitePunition, 10, Punition(Eleve1, NatureRetenue, ObjetImpose, 46000));
+  const uint32_t lImposee =
+      InsererEnregistrement(UnitePunition, 10, Punition(Eleve1, NatureRetenue, ObjetImpose, 46000));
   const uint32_t lLibre = InsererEnregistrement(UnitePunition, 11, Punition(Eleve1, NatureRetenue, ObjetLibre, 46000));
-  const uint32_t lPartagee = InsererEnregistrement(UnitePunition, 12, Punition(Eleve1, NatureRetenue, ObjetImpose, 46000));
+  const uint32_t lPartagee =
+      InsererEnregistrement(UnitePunition, 12, Punition(Eleve1, NatureRetenue, ObjetImpose, 46000));
   const uint32_t lSanction = InsererSanction(20, ObjetLibre);
   const uint32_t lCommunication = InsererEnregistrement(UniteCommunication, 30, {});
   const uint32_t lRetard = InsererEnregistrement(UniteRetard, 40, {});
@@ -119,8 +119,7 @@ TEST_F(TDossiersTest, DeletingAFileDeletesWhatOnlyItRefersTo)
   EXPECT_TRUE(ExisteEnregistrement(UniteDossier, lAutreDossier));
 }
 
-TEST_F(TDossiersTest, APunishmentWhoseTopicRequiresAFileGetsOneAndLosesItWithTheTopic)
-{
+TEST_F(TDossiersTest, APunishmentWhoseTopicRequiresAFileGetsOneAndLosesItWithTheTopic) {
   const TDateTime lDate = EncodeDate(2025, 10, 6);
   const uint32_t p = CreerPunitionEssai(Eleve1, NatureRetenue, ObjetImpose, lDate);
   ASSERT_NE(p, 0u);
@@ -155,8 +154,7 @@ TEST_F(TDossiersTest, APunishmentWhoseTopicRequiresAFileGetsOneAndLosesItWithThe
   EXPECT_EQ(UnitePunition.Valeur32(DispositionPunition::Objet), ObjetImpose);
 }
 
-TEST_F(TDossiersTest, ATopicChangeOfAPunishmentInASharedFileRemovesOnlyItsElement)
-{
+TEST_F(TDossiersTest, ATopicChangeOfAPunishmentInASharedFileRemovesOnlyItsElement) {
   const uint32_t lDossier = InsererDossier(1, ObjetImpose);
   const uint32_t p = InsererEnregistrement(UnitePunition, 2, Punition(Eleve1, NatureRetenue, ObjetImpose, 46000));
   InsererElement(3, lDossier, GED::Punition, p);
@@ -169,8 +167,7 @@ TEST_F(TDossiersTest, ATopicChangeOfAPunishmentInASharedFileRemovesOnlyItsElemen
   EXPECT_EQ(NombreElementsDeCible(GED::Sanction, lSanction), 1u);
 }
 
-TEST_F(TDossiersTest, ServerRoadSendsTheOrdersAndChangesNothingHere)
-{
+TEST_F(TDossiersTest, ServerRoadSendsTheOrdersAndChangesNothingHere) {
   const uint32_t lDossier = InsererDossier(1, ObjetImpose);
   const uint32_t p = InsererEnregistrement(UnitePunition, 2, Punition(Eleve1, NatureRetenue, ObjetImpose, 46000));
   InsererElement(3, lDossier, GED::Punition, p);
@@ -195,8 +192,7 @@ TEST_F(TDossiersTest, ServerRoadSendsTheOrdersAndChangesNothingHere)
   EXPECT_EQ(NombrePunition(), 1u);
 }
 
-TEST_F(TDossiersTest, MovingAnAbsenceKeepsItsElementsAndFollowUps)
-{
+TEST_F(TDossiersTest, MovingAnAbsenceKeepsItsElementsAndFollowUps) {
   const uint32_t lDossier = InsererDossier(1, ObjetLibre);
   const uint32_t lElement = InsererElement(2, lDossier, GED::Absence, 7);
   InsererElement(3, lDossier, GED::Retard, 7);  // another kind: stays
@@ -222,8 +218,7 @@ TEST_F(TDossiersTest, MovingAnAbsenceKeepsItsElementsAndFollowUps)
   EXPECT_EQ(UniteSuivis.Ident(), 11u);
 }
 
-TEST_F(TDossiersTest, EveryRoutineIsSafeWithoutTables)
-{
+TEST_F(TDossiersTest, EveryRoutineIsSafeWithoutTables) {
   for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteDossier), static_cast<TUniteTable*>(&UniteElementDossier),
                          static_cast<TUniteTable*>(&UnitePunition)})
     u->LibererTable();

@@ -10,8 +10,7 @@ using TImagesDisciplineTest = TEssaiDiscipline;
 
 using namespace ImagesDiscipline_test_detail;
 
-TEST_F(TImagesDisciplineTest, LatenessIs56Bytes)
-{
+TEST_F(TImagesDisciplineTest, LatenessIs56Bytes) {
   namespace R = DispositionRetard;
   std::vector<uint8_t> e(R::Taille, 0);
   EcrireU32(e, R::Place, 1234);
@@ -30,8 +29,7 @@ TEST_F(TImagesDisciplineTest, LatenessIs56Bytes)
 }
 
 // The requester and supervisor are teachers for kind 1, agents for 2 to 6, nobody for 0.
-TEST_F(TImagesDisciplineTest, PunishmentIs616BytesWithPersonsByKind)
-{
+TEST_F(TImagesDisciplineTest, PunishmentIs616BytesWithPersonsByKind) {
   namespace P = DispositionPunition;
   struct TCas {
     uint8_t Genre;
@@ -67,8 +65,7 @@ TEST_F(TImagesDisciplineTest, PunishmentIs616BytesWithPersonsByKind)
   EXPECT_EQ(TailleSectionPunition(NombrePunition()), 5u * 616);
 }
 
-TEST_F(TImagesDisciplineTest, SanctionCarriesItsIdentAtOffset4)
-{
+TEST_F(TImagesDisciplineTest, SanctionCarriesItsIdentAtOffset4) {
   namespace S = DispositionSanction;
   std::vector<uint8_t> s(S::Taille, 0);
   EcrireDouble(s, S::Date, 46010);
@@ -88,8 +85,7 @@ TEST_F(TImagesDisciplineTest, SanctionCarriesItsIdentAtOffset4)
   EXPECT_EQ(SectionTable(UniteSanction), std::string(a.Octets.begin(), a.Octets.end()));
 }
 
-TEST_F(TImagesDisciplineTest, FollowUpCommunicationFileAndElement)
-{
+TEST_F(TImagesDisciplineTest, FollowUpCommunicationFileAndElement) {
   {
     namespace S = DispositionSuivis;
     const uint32_t r = InsererEnregistrement(UniteRetard, 61, {});
@@ -125,7 +121,13 @@ TEST_F(TImagesDisciplineTest, FollowUpCommunicationFileAndElement)
     e[C::Drapeau] = 1;
     ASSERT_NE(InsererEnregistrement(UniteCommunication, 121, e), 0u);
     TImageEssai a(112);
-    a.U32(0, 121).U32(4, 301).Double(8, 46003).U32(20, 921).Texte(32, std::string(20, 'n')).Texte(53, "texte").U8(104, 1);
+    a.U32(0, 121)
+        .U32(4, 301)
+        .Double(8, 46003)
+        .U32(20, 921)
+        .Texte(32, std::string(20, 'n'))
+        .Texte(53, "texte")
+        .U8(104, 1);
     EXPECT_EQ(ImageCourante(UniteCommunication), a.Octets);
   }
   namespace D = DispositionDossier;
@@ -140,7 +142,15 @@ TEST_F(TImagesDisciplineTest, FollowUpCommunicationFileAndElement)
   d[D::Drapeau2] = 5;
   const uint32_t lDossier = InsererEnregistrement(UniteDossier, 120, d);
   TImageEssai a(304);
-  a.U32(0, 120).U8(4, 4).U32(8, 301).U32(12, 1191).U32(16, 921).Double(32, 46004).Texte(40, "faits").U8(296, 1).U8(297, 5);
+  a.U32(0, 120)
+      .U8(4, 4)
+      .U32(8, 301)
+      .U32(12, 1191)
+      .U32(16, 921)
+      .Double(32, 46004)
+      .Texte(40, "faits")
+      .U8(296, 1)
+      .U8(297, 5);
   EXPECT_EQ(ImageCourante(UniteDossier), a.Octets);
 
   // Kind 128 + 3 names a punishment like kind 3.
@@ -149,8 +159,7 @@ TEST_F(TImagesDisciplineTest, FollowUpCommunicationFileAndElement)
   EXPECT_EQ(ImageCourante(UniteElementDossier), TImageEssai(20).U32(0, 127).U32(4, 120).U8(8, 131).U32(12, 124).Octets);
 }
 
-TEST_F(TImagesDisciplineTest, SectionsInAscendingIdentsWithDeletedLinksAsZero)
-{
+TEST_F(TImagesDisciplineTest, SectionsInAscendingIdentsWithDeletedLinksAsZero) {
   const uint32_t lDossier = InsererDossier(40, ObjetLibre);
   const uint32_t lSanction = InsererSanction(30, ObjetLibre);
   InsererElement(9, lDossier, GenreElementDossier::Sanction, lSanction);

@@ -17,15 +17,13 @@
 
 namespace OutilsDiscipline {
 using G = GenreChampImage;
-inline uint32_t Lire32(const uint8_t* p)
-{
+inline uint32_t Lire32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
 }
 inline int32_t LireI32(const uint8_t* p) { return static_cast<int32_t>(Lire32(p)); }
-inline double LireDouble(const uint8_t* p)
-{
+inline double LireDouble(const uint8_t* p) {
   double v;
   std::memcpy(&v, p, 8);
   return v;
@@ -34,8 +32,7 @@ inline void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // aLire on record aNumero of aUnite, the table's position kept.
 template <typename F>
-void Sur(TUniteTable& aUnite, uint32_t aNumero, F aLire)
-{
+void Sur(TUniteTable& aUnite, uint32_t aNumero, F aLire) {
   if (!aUnite.Existe()) return;
   aUnite.EmpilerPosition();
   if (aNumero != 0 && aUnite.AllerA(aNumero)) aLire();
@@ -43,8 +40,7 @@ void Sur(TUniteTable& aUnite, uint32_t aNumero, F aLire)
 }
 
 // Ident of record aNumero of table aTable; 0 when none or when the table is not part of this program.
-inline uint32_t IdentDe(int16_t aTable, uint32_t aNumero)
-{
+inline uint32_t IdentDe(int16_t aTable, uint32_t aNumero) {
   TUniteTable* u = UniteDeNumero(aTable);
   uint32_t r = 0;
   if (u) Sur(*u, aNumero, [&] { r = u->Ident(); });
@@ -53,8 +49,7 @@ inline uint32_t IdentDe(int16_t aTable, uint32_t aNumero)
 
 // Record aNumero (not 0) of table aTable exists. A table whose unit is not
 // part of this program cannot be looked at: its links are taken as they stand.
-inline bool Existe(int16_t aTable, uint32_t aNumero)
-{
+inline bool Existe(int16_t aTable, uint32_t aNumero) {
   TUniteTable* u = UniteDeNumero(aTable);
   if (!u) return true;
   bool r = false;
@@ -65,22 +60,19 @@ inline bool Existe(int16_t aTable, uint32_t aNumero)
 inline uint32_t Courant(TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
 inline uint32_t EleveCourant() { return Courant(UniteEleve); }
 
-inline uint32_t PlacesParJour()
-{
+inline uint32_t PlacesParJour() {
   const int32_t p = Parametres().PlacesParJour;
   return p > 0 ? static_cast<uint32_t>(p) : 1u;
 }
 
-inline const std::string& DixBlancs()
-{
+inline const std::string& DixBlancs() {
   static const std::string s(10, ' ');
   return s;
 }
 inline std::string TexteDate(TDateTime aDate) { return aDate == 0 ? DixBlancs() : DateToStr(aDate); }
 
 // Record numbers in record order (index 0), collected before any change.
-inline std::vector<uint32_t> NumerosEnOrdre(TUniteTable& aUnite)
-{
+inline std::vector<uint32_t> NumerosEnOrdre(TUniteTable& aUnite) {
   struct TCollecte {
     TUniteTable* Unite;
     std::vector<uint32_t> Numeros;
@@ -104,8 +96,7 @@ struct TRechercheCours {
   uint32_t Professeur = 0;
   bool Trouve = false;
 };
-inline bool CoursCorrespond(void* aDonnees)
-{
+inline bool CoursCorrespond(void* aDonnees) {
   auto* r = static_cast<TRechercheCours*>(aDonnees);
   namespace C = DispositionCours;
   const int32_t lDebut = static_cast<int32_t>(UniteCours.Valeur32(C::Place));

@@ -1,7 +1,7 @@
 #include "tables/discipline/Punitions.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "link/NetXi.h"
@@ -12,6 +12,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/discipline/Dossiers.h"
+#include "tables/discipline/OutilsDiscipline.h"
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Groupes.h"
@@ -23,15 +24,12 @@
 #include "tables/references/Discipline.h"
 #include "tables/references/TextesHoraires.h"
 
-#include "tables/discipline/OutilsDiscipline.h"
-
 namespace OD = OutilsDiscipline;
 
 namespace Punitions_detail {
 namespace P = DispositionPunition;
 
-TypeDescriptionTable DescriptionPunition()
-{
+TypeDescriptionTable DescriptionPunition() {
   return {"TablePunition",
           NumeroTable::Punition,
           0x8A,
@@ -71,8 +69,7 @@ TypeDescriptionTable DescriptionPunition()
              {P::Nature, 4, &ComparaisonEntiersLongs}}}}};
 }
 
-uint8_t GenreDeNature(uint32_t aNature)
-{
+uint8_t GenreDeNature(uint32_t aNature) {
   uint8_t r = 0;
   OD::Sur(UniteNaturePunition, aNature, [&] { r = UniteNaturePunition.Octet(DispositionNature::Genre); });
   return r;
@@ -80,11 +77,8 @@ uint8_t GenreDeNature(uint32_t aNature)
 
 TDateTime DebutAnnee() { return DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]; }
 
-
-
 // Texts of a teacher or an agent by person kind.
-std::string NomPersonne(uint8_t aGenre, uint32_t aPersonne)
-{
+std::string NomPersonne(uint8_t aGenre, uint32_t aPersonne) {
   std::string r;
   if (aGenre == 1)
     OD::Sur(UniteProfesseur, aPersonne, [&] { r = UniteProfesseur.Texte(DispositionProfesseur::Nom, 30); });
@@ -92,12 +86,10 @@ std::string NomPersonne(uint8_t aGenre, uint32_t aPersonne)
     OD::Sur(UniteAgent, aPersonne, [&] { r = UniteAgent.Texte(DispositionAgent::Nom, 25); });
   return r;
 }
-std::string LibellePersonne(uint8_t aGenre, uint32_t aPersonne)
-{
+std::string LibellePersonne(uint8_t aGenre, uint32_t aPersonne) {
   return aGenre == 6 ? NomPersonne(aGenre, aPersonne) : LibelleGenreAgent(aGenre);
 }
-std::string CivilitePersonne(uint8_t aGenre, uint32_t aPersonne)
-{
+std::string CivilitePersonne(uint8_t aGenre, uint32_t aPersonne) {
   std::string r;
   if (aGenre != 1) return r;
   uint32_t lCivilite = 0;
@@ -108,8 +100,7 @@ std::string CivilitePersonne(uint8_t aGenre, uint32_t aPersonne)
 }
 
 // Time of boundary aBorne of the daily hour grid (the end of the last slot past it).
-TDateTime HeureDeBorne(int32_t aBorne)
-{
+TDateTime HeureDeBorne(int32_t aBorne) {
   const TypeParametresBase& p = Parametres();
   if (aBorne < 0) aBorne = 0;
   if (static_cast<size_t>(aBorne) < p.LibellesHeuresDebut.size())
@@ -119,8 +110,7 @@ TDateTime HeureDeBorne(int32_t aBorne)
 }
 
 // "08:30" -> "08h30"; "8:30" -> "08h30".
-std::string NormaliserTexteHeure(std::string aTexte)
-{
+std::string NormaliserTexteHeure(std::string aTexte) {
   if (aTexte.size() == 4) aTexte.insert(aTexte.begin(), '0');
   if (aTexte.size() == 5) aTexte[2] = 'h';
   return aTexte;
@@ -128,8 +118,7 @@ std::string NormaliserTexteHeure(std::string aTexte)
 
 // aTexte over the listed punishments of kind aGenre (position kept).
 template <typename F>
-std::string ParListe(const std::vector<uint32_t>& aListe, uint8_t aGenre, F aTexte)
-{
+std::string ParListe(const std::vector<uint32_t>& aListe, uint8_t aGenre, F aTexte) {
   std::string r;
   for (uint32_t n : aListe)
     OD::Sur(UnitePunition, n, [&] {
@@ -141,8 +130,7 @@ std::string ParListe(const std::vector<uint32_t>& aListe, uint8_t aGenre, F aTex
 // Mode of a modify order on the current punishment: the server gets aDonnees,
 // here aAppliquer changes a copy of the record that is then stored.
 template <typename F>
-bool ModificationPunition(CodeTraitement aCode, const void* aDonnees, uint32_t aTaille, F aAppliquer)
-{
+bool ModificationPunition(CodeTraitement aCode, const void* aDonnees, uint32_t aTaille, F aAppliquer) {
   if (!UnitePunition.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
     EmpilerCommande(aCode);
@@ -155,8 +143,7 @@ bool ModificationPunition(CodeTraitement aCode, const void* aDonnees, uint32_t a
   return UnitePunition.Modifier(aCode, lCopie.data());
 }
 
-bool ExclusionAlaPlace(uint32_t aEleve, int32_t aPlace, uint32_t& aPunition)
-{
+bool ExclusionAlaPlace(uint32_t aEleve, int32_t aPlace, uint32_t& aPunition) {
   const uint32_t lNature = PremiereNaturePunitionDeGenre(GenrePunitionNature::Exclusion);
   const std::vector<uint32_t> n = UnitePunition.NumerosAvecCle(
       5, {{P::Eleve, 4, aEleve}, {P::PlaceExclusion, 4, static_cast<uint32_t>(aPlace)}, {P::Nature, 4, lNature}});
@@ -168,13 +155,10 @@ bool ExclusionAlaPlace(uint32_t aEleve, int32_t aPlace, uint32_t& aPunition)
 
 using namespace Punitions_detail;
 
-
-
 TUnitePunition UnitePunition(DescriptionPunition());
 TypeFiltrePunition FiltrePunition;
 
-int16_t TUnitePunition::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const
-{
+int16_t TUnitePunition::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const {
   uint8_t lGenre;
   if (aChamp.OffsetMemoire == P::Demandeur)
     lGenre = aEnregistrement[P::GenreDemandeur];
@@ -185,32 +169,25 @@ int16_t TUnitePunition::TableLiee(const TypeChampImage& aChamp, const uint8_t* a
   return lGenre == 0 ? -1 : lGenre == 1 ? NumeroTable::Professeur : NumeroTable::Agent;
 }
 
-void TUnitePunition::ApresCreation()
-{
+void TUnitePunition::ApresCreation() {
   if (ObjetImposeDossier(Valeur32(P::Objet))) CreerDossierDePunition();
 }
 
-void TUnitePunition::CascadeSuppression()
-{
+void TUnitePunition::CascadeSuppression() {
   const uint8_t lSansCascade = SansCascade;
   SupprimerElementsDeCible(GenreElementDossier::Punition, XiNumeroCourant(Handle()), lSansCascade);
 }
 
-void LibererFiltrePunition()
-{
+void LibererFiltrePunition() {
   for (TypeLongSet& e : FiltrePunition.Ensembles) LongSetLiberer(e);
   FiltrePunition = {};
 }
 
 void ViderEnregistrementPunition(uint8_t* aEnregistrement) { std::memset(aEnregistrement, 0, P::Taille); }
 
-uint8_t GenrePunition()
-{
-  return UnitePunition.Existe() ? GenreDeNature(UnitePunition.Valeur32(P::Nature)) : 0;
-}
+uint8_t GenrePunition() { return UnitePunition.Existe() ? GenreDeNature(UnitePunition.Valeur32(P::Nature)) : 0; }
 
-void CoursDeLExclusion(const uint8_t* aPunition, TDateTime aDate, uint32_t& aMatiere, uint32_t& aProfesseur)
-{
+void CoursDeLExclusion(const uint8_t* aPunition, TDateTime aDate, uint32_t& aMatiere, uint32_t& aProfesseur) {
   aMatiere = aProfesseur = 0;
   OD::TRechercheCours r;
   bool lOuvert = false;
@@ -227,8 +204,7 @@ void CoursDeLExclusion(const uint8_t* aPunition, TDateTime aDate, uint32_t& aMat
   aProfesseur = r.Professeur;
 }
 
-void RenseignerCoursExclusion(uint8_t* aPunition, TDateTime aDate)
-{
+void RenseignerCoursExclusion(uint8_t* aPunition, TDateTime aDate) {
   if (GenreDeNature(OD::Lire32(aPunition + P::Nature)) != GenrePunitionNature::Exclusion || NombreCours() == 0) return;
   uint32_t lMatiere, lProfesseur;
   CoursDeLExclusion(aPunition, aDate, lMatiere, lProfesseur);
@@ -239,16 +215,15 @@ void RenseignerCoursExclusion(uint8_t* aPunition, TDateTime aDate)
   }
 }
 
-void DeplacerPlaceExclusionALaDate(uint8_t* aPunition, TDateTime aDate)
-{
+void DeplacerPlaceExclusionALaDate(uint8_t* aPunition, TDateTime aDate) {
   if (GenreDeNature(OD::Lire32(aPunition + P::Nature)) != GenrePunitionNature::Exclusion) return;
-  const int32_t lPlace = static_cast<int32_t>(OD::Lire32(aPunition + P::PlaceExclusion) % OD::PlacesParJour()) + PlaceDeDate(aDate);
+  const int32_t lPlace =
+      static_cast<int32_t>(OD::Lire32(aPunition + P::PlaceExclusion) % OD::PlacesParJour()) + PlaceDeDate(aDate);
   OD::Ecrire32(aPunition + P::PlaceExclusion, static_cast<uint32_t>(lPlace));
   RenseignerCoursExclusion(aPunition, OD::LireDouble(aPunition + P::DateDemande));
 }
 
-bool CreerPunition(const uint8_t* aEnregistrement, bool aGarder)
-{
+bool CreerPunition(const uint8_t* aEnregistrement, bool aGarder) {
   if (!UnitePunition.Existe()) return false;
   if (LienEstHorsModeExclusif()) return UnitePunition.Creer(CM_CREER_PUNITION, aEnregistrement);
   std::vector<uint8_t> lCopie(aEnregistrement, aEnregistrement + P::Taille);
@@ -261,24 +236,21 @@ bool CreerPunition(const uint8_t* aEnregistrement, bool aGarder)
   return UnitePunition.Creer(CM_CREER_PUNITION, lCopie.data());
 }
 
-bool ModifierDateDemandePunition(TDateTime aDate)
-{
+bool ModifierDateDemandePunition(TDateTime aDate) {
   return ModificationPunition(CM_MODIFIER_DATE_DEMANDE_PUNITION, &aDate, 8, [&](uint8_t* e) {
     std::memcpy(e + P::DateDemande, &aDate, 8);
     DeplacerPlaceExclusionALaDate(e, aDate);
   });
 }
 
-bool ModifierPlaceExclusionPunition(int32_t aPlace)
-{
+bool ModifierPlaceExclusionPunition(int32_t aPlace) {
   return ModificationPunition(CM_MODIFIER_PLACE_EXCLUSION_PUNITION, &aPlace, 4, [&](uint8_t* e) {
     OD::Ecrire32(e + P::PlaceExclusion, static_cast<uint32_t>(aPlace));
     RenseignerCoursExclusion(e, OD::LireDouble(e + P::DateDemande));
   });
 }
 
-bool ModifierObjetDossierPunition(uint32_t aObjet)
-{
+bool ModifierObjetDossierPunition(uint32_t aObjet) {
   if (!UnitePunition.Existe()) return false;
   uint32_t lIdent = 0;
   if (aObjet != 0) {
@@ -291,7 +263,7 @@ bool ModifierObjetDossierPunition(uint32_t aObjet)
   }
   const uint32_t lAncien = UnitePunition.Valeur32(P::Objet);
   if (!ModificationPunition(CM_MODIFIER_OBJET_DOSSIER_PUNITION, &lIdent, 4,
-                    [&](uint8_t* e) { OD::Ecrire32(e + P::Objet, aObjet); }))
+                            [&](uint8_t* e) { OD::Ecrire32(e + P::Objet, aObjet); }))
     return false;
   if (LienEstHorsModeExclusif()) return true;
   const uint32_t lPunition = XiNumeroCourant(UnitePunition.Handle());
@@ -300,9 +272,9 @@ bool ModifierObjetDossierPunition(uint32_t aObjet)
     if (lImpose) {
       ReporterObjetSurDossiersDePunition(lAncien, aObjet);
     } else {
-      for (uint32_t lElement : UniteElementDossier.NumerosAvecCle(
-               4, {{DispositionElementDossier::Genre, 1, GenreElementDossier::Punition},
-                   {DispositionElementDossier::Cible, 4, lPunition}}))
+      for (uint32_t lElement :
+           UniteElementDossier.NumerosAvecCle(4, {{DispositionElementDossier::Genre, 1, GenreElementDossier::Punition},
+                                                  {DispositionElementDossier::Cible, 4, lPunition}}))
         OD::Sur(UniteElementDossier, lElement, [] { SupprimerDossierDElementCourant(); });
     }
   } else if (lImpose) {
@@ -312,44 +284,40 @@ bool ModifierObjetDossierPunition(uint32_t aObjet)
   return true;
 }
 
-bool SupprimerPunition(const uint8_t* aSansCascade)
-{
+bool SupprimerPunition(const uint8_t* aSansCascade) {
   UnitePunition.SansCascade = aSansCascade ? *aSansCascade : 0;
   UnitePunition.Supprimer(CM_SUPPRIMER_PUNITION);
   UnitePunition.SansCascade = 0;
   return false;
 }
 
-bool PourChaquePunition(TypeRappelTable aRappel, void* aDonnees) { return UnitePunition.PourChaque(0, aRappel, aDonnees); }
+bool PourChaquePunition(TypeRappelTable aRappel, void* aDonnees) {
+  return UnitePunition.PourChaque(0, aRappel, aDonnees);
+}
 
-bool PourChaquePunitionDEleve(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaquePunitionDEleve(TypeRappelTable aRappel, void* aDonnees) {
   return UnitePunition.PourChaqueAvecCle(3, {{P::Eleve, 4, OD::EleveCourant()}}, aRappel, aDonnees);
 }
 
-bool PourChaqueExclusionDEleve(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueExclusionDEleve(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lNature = PremiereNaturePunitionDeGenre(GenrePunitionNature::Exclusion);
   return UnitePunition.PourChaqueAvecCle(4, {{P::Eleve, 4, OD::EleveCourant()}, {P::Nature, 4, lNature}}, aRappel,
                                          aDonnees);
 }
 
-bool ExclusionDeLEleveALaPlace(int32_t aPlace)
-{
+bool ExclusionDeLEleveALaPlace(int32_t aPlace) {
   uint32_t n;
   return ExclusionAlaPlace(OD::EleveCourant(), aPlace, n);
 }
 
-bool ExclusionDUnElevePourPlace(const std::vector<uint32_t>& aEleves, int32_t aPlace)
-{
+bool ExclusionDUnElevePourPlace(const std::vector<uint32_t>& aEleves, int32_t aPlace) {
   uint32_t n;
   for (uint32_t e : aEleves)
     if (ExclusionAlaPlace(e, aPlace, n)) return true;
   return false;
 }
 
-void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet)
-{
+void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet) {
   if (!UnitePunition.Existe()) return;
   const std::vector<uint32_t> lEleves = ProceduresDiscipline.ElevesSelectionnes();
   UniteEleve.EmpilerPosition();
@@ -374,7 +342,8 @@ void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet)
       const TDateTime lDate = DateDePlace(static_cast<uint32_t>(aPlace));
       std::memcpy(e.data() + P::DateDemande, &lDate, 8);
       OD::Ecrire32(e.data() + P::Nature, PremiereNaturePunitionDeGenre(GenrePunitionNature::Exclusion));
-      const uint32_t lProf = ProceduresDiscipline.ProfesseurDuCoursDeLEleve(DateHeureDePlace(static_cast<uint32_t>(aPlace)));
+      const uint32_t lProf =
+          ProceduresDiscipline.ProfesseurDuCoursDeLEleve(DateHeureDePlace(static_cast<uint32_t>(aPlace)));
       if (lProf != 0) {
         std::string lNom, lPrenom;
         OD::Sur(UniteProfesseur, lProf, [&] {
@@ -392,8 +361,7 @@ void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet)
   UniteEleve.DepilerPosition();
 }
 
-void RecalerPunitionsSurPremiereDate(TDateTime aAncienDebut)
-{
+void RecalerPunitionsSurPremiereDate(TDateTime aAncienDebut) {
   const TDateTime lNouveau = DebutAnnee();
   if (NombrePunition() == 0 || lNouveau == aAncienDebut) return;
   DebuterModificationLocale(true, true);
@@ -414,15 +382,13 @@ void RecalerPunitionsSurPremiereDate(TDateTime aAncienDebut)
   TerminerModificationLocale(nullptr);
 }
 
-uint32_t NombreRetenuesDeListe(const std::vector<uint32_t>& aListe)
-{
+uint32_t NombreRetenuesDeListe(const std::vector<uint32_t>& aListe) {
   uint32_t n = 0;
   ParListe(aListe, GenrePunitionNature::Retenue, [&](const uint8_t*) { return ++n, std::string(); });
   return n;
 }
 
-std::string DureeRetenuesDeListe(const std::vector<uint32_t>& aListe)
-{
+std::string DureeRetenuesDeListe(const std::vector<uint32_t>& aListe) {
   uint32_t lMinutes = 0;
   ParListe(aListe, GenrePunitionNature::Retenue, [&](const uint8_t* e) {
     lMinutes += OD::Lire32(e + P::Duree);
@@ -433,15 +399,13 @@ std::string DureeRetenuesDeListe(const std::vector<uint32_t>& aListe)
   return r;
 }
 
-uint32_t NombreExclusionsDeListe(const std::vector<uint32_t>& aListe)
-{
+uint32_t NombreExclusionsDeListe(const std::vector<uint32_t>& aListe) {
   uint32_t n = 0;
   ParListe(aListe, GenrePunitionNature::Exclusion, [&](const uint8_t*) { return ++n, std::string(); });
   return n;
 }
 
-std::string TexteRetenuesDeListe(const std::vector<uint32_t>& aListe)
-{
+std::string TexteRetenuesDeListe(const std::vector<uint32_t>& aListe) {
   return ParListe(aListe, GenrePunitionNature::Retenue, [](const uint8_t* e) {
     const int32_t lCreneau = OD::LireI32(e + P::CreneauExecution);
     const int32_t lDuree = OD::LireI32(e + P::Duree);
@@ -455,40 +419,38 @@ std::string TexteRetenuesDeListe(const std::vector<uint32_t>& aListe)
   });
 }
 
-std::string TexteExclusionsDeListe(const std::vector<uint32_t>& aListe)
-{
-  return ParListe(aListe, GenrePunitionNature::Exclusion,
-                  [](const uint8_t* e) { return "Exclusion le :" + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) + "\n\r"; });
+std::string TexteExclusionsDeListe(const std::vector<uint32_t>& aListe) {
+  return ParListe(aListe, GenrePunitionNature::Exclusion, [](const uint8_t* e) {
+    return "Exclusion le :" + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) + "\n\r";
+  });
 }
 
-std::string TexteTIGDeListe(const std::vector<uint32_t>& aListe)
-{
+std::string TexteTIGDeListe(const std::vector<uint32_t>& aListe) {
   return ParListe(aListe, GenrePunitionNature::TIG, [](const uint8_t* e) {
-    return "TIG demand\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) + ", execut\xE9 le : " +
-           OD::TexteDate(OD::LireDouble(e + P::DateExecution)) + "\n\r";
+    return "TIG demand\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) +
+           ", execut\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateExecution)) + "\n\r";
   });
 }
 
-std::string TexteDevoirsDeListe(const std::vector<uint32_t>& aListe)
-{
+std::string TexteDevoirsDeListe(const std::vector<uint32_t>& aListe) {
   return ParListe(aListe, GenrePunitionNature::Devoir, [](const uint8_t* e) {
-    return "Devoir demand\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) + ", execut\xE9 le : " +
-           OD::TexteDate(OD::LireDouble(e + P::DateExecution)) + "\n\r";
+    return "Devoir demand\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) +
+           ", execut\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateExecution)) + "\n\r";
   });
 }
 
-std::string TexteAutresPunitionsDeListe(const std::vector<uint32_t>& aListe)
-{
+std::string TexteAutresPunitionsDeListe(const std::vector<uint32_t>& aListe) {
   return ParListe(aListe, GenrePunitionNature::Autre, [](const uint8_t* e) {
     const uint8_t n = std::min<uint8_t>(e[P::Commentaire], 255);
-    return "Autre punition demand\xE9" "e le : " + OD::TexteDate(OD::LireDouble(e + P::DateDemande)) + ", execut\xE9 le : " +
-           OD::TexteDate(OD::LireDouble(e + P::DateExecution)) + " commentaire : " +
-           std::string(reinterpret_cast<const char*>(e + P::Commentaire + 1), n) + "\n\r";
+    return "Autre punition demand\xE9"
+           "e le : " +
+           OD::TexteDate(OD::LireDouble(e + P::DateDemande)) +
+           ", execut\xE9 le : " + OD::TexteDate(OD::LireDouble(e + P::DateExecution)) +
+           " commentaire : " + std::string(reinterpret_cast<const char*>(e + P::Commentaire + 1), n) + "\n\r";
   });
 }
 
-std::string ChampPublipostagePunition(int32_t aChamp, uint32_t aPunition)
-{
+std::string ChampPublipostagePunition(int32_t aChamp, uint32_t aPunition) {
   // Fields by kind (-1: any kind).
   struct TChamp {
     int32_t Numero;
@@ -496,13 +458,13 @@ std::string ChampPublipostagePunition(int32_t aChamp, uint32_t aPunition)
     char Quoi;
   };
   static constexpr TChamp Champs[] = {
-      {12, 1, 'D'}, {25, 0, 'D'}, {33, 2, 'D'}, {42, 3, 'D'}, {49, 4, 'D'}, {13, 1, 'L'}, {26, 0, 'L'},
-      {34, 2, 'L'}, {43, 3, 'L'}, {50, 4, 'L'}, {14, -1, 'C'}, {27, -1, 'C'}, {35, -1, 'C'}, {44, -1, 'C'},
+      {12, 1, 'D'},  {25, 0, 'D'},  {33, 2, 'D'},  {42, 3, 'D'},  {49, 4, 'D'},  {13, 1, 'L'},  {26, 0, 'L'},
+      {34, 2, 'L'},  {43, 3, 'L'},  {50, 4, 'L'},  {14, -1, 'C'}, {27, -1, 'C'}, {35, -1, 'C'}, {44, -1, 'C'},
       {51, -1, 'C'}, {15, -1, 'N'}, {28, -1, 'N'}, {36, -1, 'N'}, {45, -1, 'N'}, {52, -1, 'N'}, {16, 1, 'O'},
-      {31, 0, 'O'}, {37, 2, 'O'}, {46, 3, 'O'}, {53, 4, 'O'}, {17, 1, 'T'}, {41, 2, 'T'}, {18, 1, 'E'},
-      {38, 2, 'E'}, {47, 3, 'E'}, {54, 4, 'E'}, {19, 1, 'H'}, {39, 2, 'h'}, {20, 1, 'M'}, {32, 0, 'M'},
-      {40, 2, 'M'}, {48, 3, 'M'}, {55, 4, 'M'}, {21, 1, 'S'}, {22, -1, 'c'}, {23, -1, 'n'}, {24, 1, 'P'},
-      {29, 0, 'X'}, {30, 0, 'm'}};
+      {31, 0, 'O'},  {37, 2, 'O'},  {46, 3, 'O'},  {53, 4, 'O'},  {17, 1, 'T'},  {41, 2, 'T'},  {18, 1, 'E'},
+      {38, 2, 'E'},  {47, 3, 'E'},  {54, 4, 'E'},  {19, 1, 'H'},  {39, 2, 'h'},  {20, 1, 'M'},  {32, 0, 'M'},
+      {40, 2, 'M'},  {48, 3, 'M'},  {55, 4, 'M'},  {21, 1, 'S'},  {22, -1, 'c'}, {23, -1, 'n'}, {24, 1, 'P'},
+      {29, 0, 'X'},  {30, 0, 'm'}};
   const TChamp* lChamp = nullptr;
   for (const TChamp& c : Champs)
     if (c.Numero == aChamp) lChamp = &c;
@@ -515,32 +477,56 @@ std::string ChampPublipostagePunition(int32_t aChamp, uint32_t aPunition)
     const uint32_t lDem = OD::Lire32(e + P::Demandeur), lSur = OD::Lire32(e + P::Surveillant);
     const int32_t lCreneau = OD::LireI32(e + P::CreneauExecution);
     switch (lChamp->Quoi) {
-      case 'D': r = OD::TexteDate(OD::LireDouble(e + P::DateDemande)); break;
-      case 'L': r = LibellePersonne(lGenreDem, lDem); break;
-      case 'C': r = CivilitePersonne(lGenreDem, lDem); break;
-      case 'N': r = NomPersonne(lGenreDem, lDem); break;
+      case 'D':
+        r = OD::TexteDate(OD::LireDouble(e + P::DateDemande));
+        break;
+      case 'L':
+        r = LibellePersonne(lGenreDem, lDem);
+        break;
+      case 'C':
+        r = CivilitePersonne(lGenreDem, lDem);
+        break;
+      case 'N':
+        r = NomPersonne(lGenreDem, lDem);
+        break;
       case 'O':
         OD::Sur(UniteObjetDossier, OD::Lire32(e + P::Objet),
-            [&] { r = UniteObjetDossier.Texte(DispositionObjetDossier::Libelle, 40); });
+                [&] { r = UniteObjetDossier.Texte(DispositionObjetDossier::Libelle, 40); });
         break;
-      case 'T': TexteDuree(OD::Lire32(e + P::Duree), "", false, r); break;
-      case 'E': r = OD::TexteDate(OD::LireDouble(e + P::DateExecution)); break;
-      case 'H': r = lCreneau == 0 ? OD::DixBlancs() : LibelleHeure(lCreneau - 1); break;
+      case 'T':
+        TexteDuree(OD::Lire32(e + P::Duree), "", false, r);
+        break;
+      case 'E':
+        r = OD::TexteDate(OD::LireDouble(e + P::DateExecution));
+        break;
+      case 'H':
+        r = lCreneau == 0 ? OD::DixBlancs() : LibelleHeure(lCreneau - 1);
+        break;
       case 'h':
         r = (OD::LireDouble(e + P::DateExecution) != 0 && lCreneau != 0) ? LibelleHeure(lCreneau - 1) : OD::DixBlancs();
         break;
-      case 'M': r = UnitePunition.Texte(P::CommentaireDemande, 255); break;
-      case 'S': r = LibellePersonne(lGenreSur, lSur); break;
-      case 'c': r = CivilitePersonne(lGenreSur, lSur); break;
-      case 'n': r = NomPersonne(lGenreSur, lSur); break;
+      case 'M':
+        r = UnitePunition.Texte(P::CommentaireDemande, 255);
+        break;
+      case 'S':
+        r = LibellePersonne(lGenreSur, lSur);
+        break;
+      case 'c':
+        r = CivilitePersonne(lGenreSur, lSur);
+        break;
+      case 'n':
+        r = NomPersonne(lGenreSur, lSur);
+        break;
       case 'P':
-        OD::Sur(UniteLieuDossier, OD::Lire32(e + P::Lieu), [&] { r = UniteLieuDossier.Texte(DispositionLieuDossier::Nom, 40); });
+        OD::Sur(UniteLieuDossier, OD::Lire32(e + P::Lieu),
+                [&] { r = UniteLieuDossier.Texte(DispositionLieuDossier::Nom, 40); });
         break;
       case 'X': {
         uint32_t lSemaine;
         bool lOuvert;
         const int32_t lPlace = PlaceSemaineDePlaceAnnee(OD::Lire32(e + P::PlaceExclusion), lSemaine, lOuvert);
-        r = lPlace < 0 ? OD::DixBlancs() : LibelleHeure(static_cast<int32_t>(static_cast<uint32_t>(lPlace) % OD::PlacesParJour()));
+        r = lPlace < 0 ? OD::DixBlancs()
+                       : LibelleHeure(static_cast<int32_t>(static_cast<uint32_t>(lPlace) % OD::PlacesParJour()));
         break;
       }
       case 'm': {

@@ -16,10 +16,10 @@
 // The memory record follows the file image's offsets.
 namespace DispositionPunition {
 constexpr uint16_t Eleve = 8, Nature = 12, DateDemande = 16, GenreDemandeur = 24, Demandeur = 28, Objet = 32,
-                   CommentaireDemande = 36, DateExecution = 296, Lieu = 304, GenreSurveillant = 308,
-                   Surveillant = 312, Commentaire = 316, DateReport = 576, Reglee = 584, LettreType = 588,
-                   SMSType = 592, NombreCourriers = 596, EtatEnvoi = 597, PlaceExclusion = 600,
-                   MatiereExclusion = 604, Duree = 608, CreneauExecution = 612, Taille = 616;
+                   CommentaireDemande = 36, DateExecution = 296, Lieu = 304, GenreSurveillant = 308, Surveillant = 312,
+                   Commentaire = 316, DateReport = 576, Reglee = 584, LettreType = 588, SMSType = 592,
+                   NombreCourriers = 596, EtatEnvoi = 597, PlaceExclusion = 600, MatiereExclusion = 604, Duree = 608,
+                   CreneauExecution = 612, Taille = 616;
 }
 // Kinds of punishment (kind byte of the nature).
 namespace GenrePunitionNature {
@@ -27,11 +27,11 @@ constexpr uint8_t Exclusion = 0, Retenue = 1, TIG = 2, Devoir = 3, Autre = 4;
 }
 
 class TUnitePunition : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   uint8_t SansCascade = 0;
 
-protected:
+ protected:
   int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const override;
   void ApresCreation() override;
   void CascadeSuppression() override;

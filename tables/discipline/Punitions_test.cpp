@@ -11,9 +11,8 @@ namespace Punitions_test_detail {
 namespace PU = DispositionPunition;
 
 class TPunitionsTest : public TEssaiDiscipline {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     TEssaiDiscipline::SetUp();
     std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
     EcrireTexte(m, DispositionMatiere::Libelle, "MATHEMATIQUES");
@@ -29,7 +28,9 @@ protected:
     c[DispositionCours::Semaines] = 0x04;
     InsererEnregistrement(UniteCours, 640, c);
     ProceduresDiscipline.PourChaqueClasseDEleve = [](TypeRappelTable aRappel, void* aDonnees, bool, TDateTime,
-                                                     TDateTime) { return UniteClasse.AllerA(sClasse) && aRappel(aDonnees); };
+                                                     TDateTime) {
+      return UniteClasse.AllerA(sClasse) && aRappel(aDonnees);
+    };
   }
   uint32_t Matiere = 0;
   static inline uint32_t sClasse = 0;
@@ -40,8 +41,7 @@ protected:
 
 using namespace Punitions_test_detail;
 
-TEST_F(TPunitionsTest, AnExclusionTakesTheSubjectAndTeacherOfItsCourse)
-{
+TEST_F(TPunitionsTest, AnExclusionTakesTheSubjectAndTeacherOfItsCourse) {
   std::vector<uint8_t> e = Punition(Eleve1, NatureExclusion, ObjetLibre, EncodeDate(2025, 9, 9));
   EcrireU32(e, PU::PlaceExclusion, PlaceCours);
   uint32_t m, p;
@@ -65,8 +65,7 @@ TEST_F(TPunitionsTest, AnExclusionTakesTheSubjectAndTeacherOfItsCourse)
   EXPECT_EQ(ChampPublipostagePunition(29, XiNumeroCourant(UnitePunition.Handle())), "11h00");
 }
 
-TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics)
-{
+TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
   static std::vector<uint32_t> sEleves;
   sEleves = {Eleve1, Eleve2};
   ProceduresDiscipline.ElevesSelectionnes = [] { return sEleves; };
@@ -96,10 +95,17 @@ TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics)
   ASSERT_TRUE(UnitePunition.Trouver(3));
   EXPECT_EQ(UnitePunition.Valeur32(PU::Objet), ObjetImpose);
   EXPECT_EQ(NombreDossier(), 1u);  // the new topic requires a file
+
+  // No teacher at that time (a null link): no comment.
+  sProf = 0;
+  sEleves = {Eleve3};
+  BasculerExclusionsDuCours(PlaceCours + 1, ObjetLibre);
+  ASSERT_EQ(NombrePunition(), 2u);
+  ASSERT_TRUE(UnitePunition.Trouver(4));
+  EXPECT_EQ(UnitePunition.Texte(PU::Commentaire, 255), "");
 }
 
-TEST_F(TPunitionsTest, ANewFirstDateMovesRequestDatesAndExclusionPlaces)
-{
+TEST_F(TPunitionsTest, ANewFirstDateMovesRequestDatesAndExclusionPlaces) {
   const TDateTime lAncien = DebutPremiereSemaine[0];
   std::vector<uint8_t> e = Punition(Eleve1, NatureExclusion, 0, lAncien + 3);  // before the new start
   EcrireU32(e, PU::PlaceExclusion, 3 * 20 + 2);
@@ -130,8 +136,7 @@ TEST_F(TPunitionsTest, ANewFirstDateMovesRequestDatesAndExclusionPlaces)
   EXPECT_EQ(lValeurs(lRetenue, d), 500u);
 }
 
-TEST_F(TPunitionsTest, MailMergeTextsOfPunishments)
-{
+TEST_F(TPunitionsTest, MailMergeTextsOfPunishments) {
   std::vector<uint8_t> e = Punition(Eleve1, NatureRetenue, ObjetLibre, EncodeDate(2025, 10, 6));
   e[PU::GenreDemandeur] = 1;
   EcrireU32(e, PU::Demandeur, Prof);
@@ -162,7 +167,9 @@ TEST_F(TPunitionsTest, MailMergeTextsOfPunishments)
   EXPECT_EQ(TexteTIGDeListe({t}), "TIG demand\xE9 le : 09/10/2025, execut\xE9 le : " + B + "\n\r");
   EXPECT_EQ(TexteDevoirsDeListe({dv}), "Devoir demand\xE9 le : 09/10/2025, execut\xE9 le : 10/10/2025\n\r");
   EXPECT_EQ(TexteAutresPunitionsDeListe({au}),
-            "Autre punition demand\xE9" "e le : 09/10/2025, execut\xE9 le : " + B + " commentaire : rangement\n\r");
+            "Autre punition demand\xE9"
+            "e le : 09/10/2025, execut\xE9 le : " +
+                B + " commentaire : rangement\n\r");
   EXPECT_EQ(NombreRetenuesDeListe({r, x, rVide, t}), 2u);
   EXPECT_EQ(NombreExclusionsDeListe({r, x, rVide, t}), 1u);
   EXPECT_EQ(DureeRetenuesDeListe({r, rVide, x}), "1h30");
@@ -173,22 +180,14 @@ TEST_F(TPunitionsTest, MailMergeTextsOfPunishments)
     std::string Texte;
   };
   const TCas Cas[] = {
-      {12, r, "06/10/2025"},
-      {25, r, ""},  // field of exclusions only
-      {25, x, "07/10/2025"},
-      {13, r, TraduireCle("ZelAgentProfesseur")},
-      {15, r, "DURAND"},
-      {15, x, ""},
-      {16, r, "Bavardage"},
-      {17, r, "1h30"},
-      {18, r, "08/10/2025"},
-      {18, rVide, B},
-      {19, r, "10h00"},
-      {19, rVide, B},
-      {20, r, "bavarde"},
-      {21, r, "BERNARD"},
-      {23, r, "BERNARD"},
-      {22, r, ""},
+      {12, r, "06/10/2025"}, {25, r, ""},  // field of exclusions only
+      {25, x, "07/10/2025"}, {13, r, TraduireCle("ZelAgentProfesseur")},
+      {15, r, "DURAND"},     {15, x, ""},
+      {16, r, "Bavardage"},  {17, r, "1h30"},
+      {18, r, "08/10/2025"}, {18, rVide, B},
+      {19, r, "10h00"},      {19, rVide, B},
+      {20, r, "bavarde"},    {21, r, "BERNARD"},
+      {23, r, "BERNARD"},    {22, r, ""},
       {12, rVide, B},
   };
   for (const TCas& c : Cas) {
@@ -197,8 +196,7 @@ TEST_F(TPunitionsTest, MailMergeTextsOfPunishments)
   }
 }
 
-TEST_F(TPunitionsTest, SanctionTextsAndPeriods)
-{
+TEST_F(TPunitionsTest, SanctionTextsAndPeriods) {
   const uint32_t s = InsererSanction(1, ObjetLibre, EncodeDate(2025, 11, 3), EncodeDate(2025, 11, 5));
   const uint32_t lMemeJour = InsererSanction(2, 0, EncodeDate(2025, 11, 3), EncodeDate(2025, 11, 3));
   const uint32_t lSansDates = InsererSanction(3, 0);
@@ -241,6 +239,8 @@ TEST_F(TPunitionsTest, SanctionTextsAndPeriods)
     ASSERT_TRUE(UniteSanction.Modifier(CM_MODIFIER_SANCTION, e.data()));
     UniteEleve.AllerA(Eleve1);
     EXPECT_EQ(SanctionEnCoursALaDate(c.Genre, c.Date), c.Couvre);
-    if (c.Couvre) EXPECT_EQ(XiNumeroCourant(UniteSanction.Handle()), s);
+    if (c.Couvre) {
+      EXPECT_EQ(XiNumeroCourant(UniteSanction.Handle()), s);
+    }
   }
 }

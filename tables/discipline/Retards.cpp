@@ -12,6 +12,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/discipline/Dossiers.h"
+#include "tables/discipline/OutilsDiscipline.h"
 #include "tables/discipline/Suivis.h"
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/enseignement/Cours.h"
@@ -20,15 +21,12 @@
 #include "tables/personnes/NumerosTables.h"
 #include "ui/VclDialogue.h"
 
-#include "tables/discipline/OutilsDiscipline.h"
-
 namespace OD = OutilsDiscipline;
 
 namespace Retards_detail {
 namespace R = DispositionRetard;
 
-TypeDescriptionTable DescriptionRetard()
-{
+TypeDescriptionTable DescriptionRetard() {
   // 2 pupil, place: one lateness per pupil and place.
   return {"TableRetard",
           NumeroTable::Retard,
@@ -52,8 +50,7 @@ TypeDescriptionTable DescriptionRetard()
 // A modify order on the current lateness: the server gets aDonnees; here
 // aAppliquer changes a copy of the record that is then stored.
 template <typename F>
-bool ModificationRetard(CodeTraitement aCode, const void* aDonnees, uint32_t aTaille, F aAppliquer)
-{
+bool ModificationRetard(CodeTraitement aCode, const void* aDonnees, uint32_t aTaille, F aAppliquer) {
   if (!UniteRetard.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
     EmpilerCommande(aCode);
@@ -66,38 +63,31 @@ bool ModificationRetard(CodeTraitement aCode, const void* aDonnees, uint32_t aTa
   return UniteRetard.Modifier(aCode, lCopie.data());
 }
 
-uint32_t RetardALaPlace(uint32_t aEleve, int32_t aPlace)
-{
+uint32_t RetardALaPlace(uint32_t aEleve, int32_t aPlace) {
   const std::vector<uint32_t> n =
       UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, aEleve}, {R::Place, 4, static_cast<uint32_t>(aPlace)}});
   return n.empty() ? 0 : n.front();
 }
 
-int32_t PlaceAnnee(uint32_t aPlaceSemaine, uint32_t aSemaine)
-{
+int32_t PlaceAnnee(uint32_t aPlaceSemaine, uint32_t aSemaine) {
   return static_cast<int32_t>(PlaceAnneeDePlaceSemaine(aPlaceSemaine, aSemaine));
 }
 uint32_t PremiereSemaine() { return ProceduresDiscipline.PremiereSemaineGrille(); }
-
 
 }  // namespace Retards_detail
 
 using namespace Retards_detail;
 
-
-
 TUniteRetard UniteRetard(DescriptionRetard());
 
-void TUniteRetard::CascadeSuppression()
-{
+void TUniteRetard::CascadeSuppression() {
   SupprimerElementsDeCible(GenreElementDossier::Retard, XiNumeroCourant(Handle()), 0);
   SupprimerSuivisDeRetard();
 }
 
 void ViderEnregistrementRetard(uint8_t* aEnregistrement) { std::memset(aEnregistrement, 0, R::Taille); }
 
-bool CreerRetard(uint32_t aEleve, int32_t aPlace, uint32_t aMotif, const std::string& aTexte, int32_t aDuree)
-{
+bool CreerRetard(uint32_t aEleve, int32_t aPlace, uint32_t aMotif, const std::string& aTexte, int32_t aDuree) {
   uint8_t* e = UniteRetard.Enregistrement();
   if (!e || !UniteEleve.Existe()) return false;
   const std::string lTexte = aTexte.substr(0, 8);
@@ -172,25 +162,21 @@ bool CreerRetard(uint32_t aEleve, int32_t aPlace, uint32_t aMotif, const std::st
   return lInsere;
 }
 
-bool ModifierPlaceRetard(int32_t aPlace)
-{
+bool ModifierPlaceRetard(int32_t aPlace) {
   return ModificationRetard(CM_MODIFIER_PLACE_RETARD, &aPlace, 4,
-                      [&](uint8_t* e) { OD::Ecrire32(e + R::Place, static_cast<uint32_t>(aPlace)); });
+                            [&](uint8_t* e) { OD::Ecrire32(e + R::Place, static_cast<uint32_t>(aPlace)); });
 }
 
-bool ModifierDureeRetard(int32_t aMinutes)
-{
+bool ModifierDureeRetard(int32_t aMinutes) {
   return ModificationRetard(CM_MODIFIER_DUREE_RETARD, &aMinutes, 4,
-                      [&](uint8_t* e) { OD::Ecrire32(e + R::Duree, static_cast<uint32_t>(aMinutes)); });
+                            [&](uint8_t* e) { OD::Ecrire32(e + R::Duree, static_cast<uint32_t>(aMinutes)); });
 }
 
-bool ModifierReglementRetard(uint8_t aRegle)
-{
+bool ModifierReglementRetard(uint8_t aRegle) {
   return ModificationRetard(CM_MODIFIER_REGLEMENT_RETARD, &aRegle, 1, [&](uint8_t* e) { e[R::Regle] = aRegle; });
 }
 
-bool ModifierMotifRetardRetard(uint32_t aMotif)
-{
+bool ModifierMotifRetardRetard(uint32_t aMotif) {
   uint32_t lLettre = 0, lSMS = 0;
   if (aMotif != 0 && !ProceduresDiscipline.LiensMotifRetard(aMotif, lLettre, lSMS)) return false;
   const uint32_t lIdent = OD::IdentDe(NumeroTable::MotifRetard, aMotif);
@@ -202,34 +188,30 @@ bool ModifierMotifRetardRetard(uint32_t aMotif)
   });
 }
 
-bool ModifierLettreTypeRetard(uint32_t aLettreType)
-{
+bool ModifierLettreTypeRetard(uint32_t aLettreType) {
   if (aLettreType != 0 && !OD::Existe(NumeroTable::LettreType, aLettreType)) return false;
   const uint32_t lIdent = OD::IdentDe(NumeroTable::LettreType, aLettreType);
   return ModificationRetard(CM_MODIFIER_LETTRE_TYPE_RETARD, &lIdent, 4,
-                      [&](uint8_t* e) { OD::Ecrire32(e + R::LettreType, aLettreType); });
+                            [&](uint8_t* e) { OD::Ecrire32(e + R::LettreType, aLettreType); });
 }
 
-bool ModifierSMSTypeRetard(uint32_t aSMSType)
-{
+bool ModifierSMSTypeRetard(uint32_t aSMSType) {
   if (aSMSType != 0 && !OD::Existe(NumeroTable::SMSType, aSMSType)) return false;
   const uint32_t lIdent = OD::IdentDe(NumeroTable::SMSType, aSMSType);
-  return ModificationRetard(CM_MODIFIER_SMSTYPE_RETARD, &lIdent, 4, [&](uint8_t* e) { OD::Ecrire32(e + R::SMSType, aSMSType); });
+  return ModificationRetard(CM_MODIFIER_SMSTYPE_RETARD, &lIdent, 4,
+                            [&](uint8_t* e) { OD::Ecrire32(e + R::SMSType, aSMSType); });
 }
 
-bool ModifierDateEcheanceRetard(TDateTime aDate)
-{
+bool ModifierDateEcheanceRetard(TDateTime aDate) {
   return ModificationRetard(CM_MODIFIER_DATE_ECHEANCE_RETARD, &aDate, 8,
-                      [&](uint8_t* e) { std::memcpy(e + R::DateEcheance, &aDate, 8); });
+                            [&](uint8_t* e) { std::memcpy(e + R::DateEcheance, &aDate, 8); });
 }
 
-bool ModifierSelectionRetard(uint8_t aMarque)
-{
+bool ModifierSelectionRetard(uint8_t aMarque) {
   return ModificationRetard(CM_MODIFIER_SELECTION_RETARD, &aMarque, 1, [&](uint8_t* e) { e[R::Selection] = aMarque; });
 }
 
-bool ModifierRetardPublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate)
-{
+bool ModifierRetardPublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate) {
   uint8_t lRequete[24] = {};
   OD::Ecrire32(lRequete, OD::IdentDe(NumeroTable::LettreType, aLettreType));
   std::memcpy(lRequete + 8, &aDate, 8);
@@ -243,30 +225,26 @@ bool ModifierRetardPublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime
 
 bool SupprimerRetard() { return UniteRetard.Supprimer(CM_SUPPRIMER_RETARD); }
 
-bool PourChaqueRetardDEleve(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueRetardDEleve(TypeRappelTable aRappel, void* aDonnees) {
   return UniteRetard.PourChaqueAvecCle(2, {{R::Eleve, 4, OD::EleveCourant()}}, aRappel, aDonnees);
 }
 
 bool PourChaqueRetard(TypeRappelTable aRappel, void* aDonnees) { return UniteRetard.PourChaque(0, aRappel, aDonnees); }
 
-bool RetardEleveALaPlace(int32_t aPlace)
-{
+bool RetardEleveALaPlace(int32_t aPlace) {
   const uint32_t n = RetardALaPlace(OD::EleveCourant(), aPlace);
   return n != 0 && UniteRetard.AllerA(n);
 }
 
 bool RetardEleveExisteALaPlace(int32_t aPlace) { return RetardALaPlace(OD::EleveCourant(), aPlace) != 0; }
 
-bool RetardEleveDansIntervalle(int32_t aPremiere, int32_t aDerniere)
-{
+bool RetardEleveDansIntervalle(int32_t aPremiere, int32_t aDerniere) {
   for (int32_t p = aPremiere; p <= aDerniere; ++p)
     if (RetardALaPlace(OD::EleveCourant(), p) != 0) return true;
   return false;
 }
 
-uint32_t NombreRetardsEleveEntreDates(TDateTime aPremiere, TDateTime aDerniere)
-{
+uint32_t NombreRetardsEleveEntreDates(TDateTime aPremiere, TDateTime aDerniere) {
   uint32_t n = 0;
   for (uint32_t r : UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, OD::EleveCourant()}}))
     OD::Sur(UniteRetard, r, [&] {
@@ -276,21 +254,18 @@ uint32_t NombreRetardsEleveEntreDates(TDateTime aPremiere, TDateTime aDerniere)
   return n;
 }
 
-uint32_t DernierRetardEleve()
-{
+uint32_t DernierRetardEleve() {
   const std::vector<uint32_t> n = UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, OD::EleveCourant()}});
   return n.empty() ? 0 : n.back();
 }
 
-int32_t PlaceDernierRetardEleve()
-{
+int32_t PlaceDernierRetardEleve() {
   int32_t r = 0;
   OD::Sur(UniteRetard, DernierRetardEleve(), [&] { r = static_cast<int32_t>(UniteRetard.Valeur32(R::Place)); });
   return r;
 }
 
-uint32_t MatiereDuRetard()
-{
+uint32_t MatiereDuRetard() {
   if (!UniteRetard.Existe() || !UniteEleve.Existe()) return 0;
   OD::TRechercheCours r;
   bool lOuvert = false;
@@ -306,44 +281,40 @@ uint32_t MatiereDuRetard()
   return r.Matiere;
 }
 
-void TexteDureeRetard(std::string& aTexte)
-{
+void TexteDureeRetard(std::string& aTexte) {
   const int32_t lDuree = UniteRetard.Existe() ? static_cast<int32_t>(UniteRetard.Valeur32(R::Duree)) : 0;
   aTexte = lDuree != 0 ? std::to_string(lDuree) + " " + TraduireCle("ZelRetardMn") : "-";
 }
 
-bool CreerRetardEleveCourant(int32_t aPlace, int32_t aMinutes)
-{
+bool CreerRetardEleveCourant(int32_t aPlace, int32_t aMinutes) {
   return CreerRetard(OD::EleveCourant(), aPlace, ProceduresDiscipline.MotifRetardCourant(), "", aMinutes);
 }
 
-bool CreerRetardEleveSemaine(uint32_t aPlaceSemaine, int32_t aMinutes)
-{
+bool CreerRetardEleveSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
   return CreerRetardEleveCourant(PlaceAnnee(aPlaceSemaine, PremiereSemaine()), aMinutes);
 }
 
-bool RetardEleveSemaine(uint32_t aPlaceSemaine)
-{
+bool RetardEleveSemaine(uint32_t aPlaceSemaine) {
   return RetardEleveExisteALaPlace(PlaceAnnee(aPlaceSemaine, PremiereSemaine()));
 }
 
-bool RetardElevesSemaine(uint32_t aPlaceSemaine)
-{
+bool RetardElevesSemaine(uint32_t aPlaceSemaine) {
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
   for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes())
     if (RetardALaPlace(e, lPlace) != 0) return true;
   return false;
 }
 
-void SupprimerRetardEleveALaPlace(uint32_t aPlaceSemaine, uint32_t aSemaine)
-{
-  OD::Sur(UniteRetard, RetardALaPlace(OD::EleveCourant(), PlaceAnnee(aPlaceSemaine, aSemaine)), [] { SupprimerRetard(); });
+void SupprimerRetardEleveALaPlace(uint32_t aPlaceSemaine, uint32_t aSemaine) {
+  OD::Sur(UniteRetard, RetardALaPlace(OD::EleveCourant(), PlaceAnnee(aPlaceSemaine, aSemaine)),
+          [] { SupprimerRetard(); });
 }
 
-void SupprimerRetardEleveSemaine(uint32_t aPlaceSemaine) { SupprimerRetardEleveALaPlace(aPlaceSemaine, PremiereSemaine()); }
+void SupprimerRetardEleveSemaine(uint32_t aPlaceSemaine) {
+  SupprimerRetardEleveALaPlace(aPlaceSemaine, PremiereSemaine());
+}
 
-void SupprimerRetardsElevesSemaine(uint32_t aPlaceSemaine)
-{
+void SupprimerRetardsElevesSemaine(uint32_t aPlaceSemaine) {
   if (!UniteEleve.Existe()) return;
   UniteEleve.EmpilerPosition();
   for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes())
@@ -351,16 +322,14 @@ void SupprimerRetardsElevesSemaine(uint32_t aPlaceSemaine)
   UniteEleve.DepilerPosition();
 }
 
-int32_t ConflitRetardAbsence(int32_t aPlace)
-{
+int32_t ConflitRetardAbsence(int32_t aPlace) {
   if (ProceduresDiscipline.PlacesDeCoursDEleveDansIntervalle(aPlace, aPlace) != 0) return 1;
   int32_t lDebut = 0;
   if (ProceduresDiscipline.AbsenceOuverteDEleve(lDebut) && lDebut < aPlace) return 2;
   return 0;
 }
 
-int64_t EtatRetardPlace(uint32_t aPlaceSemaine)
-{
+int64_t EtatRetardPlace(uint32_t aPlaceSemaine) {
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
   int64_t lEtat = 0;
   bool lPremier = true;
@@ -376,8 +345,7 @@ int64_t EtatRetardPlace(uint32_t aPlaceSemaine)
   return lEtat;
 }
 
-void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes)
-{
+void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (!UniteEleve.Existe()) return;
   const std::vector<uint32_t> lEleves = ProceduresDiscipline.ElevesSelectionnes();
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
@@ -386,9 +354,15 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes)
   for (uint32_t e : lEleves) {
     if (!UniteEleve.AllerA(e)) continue;
     switch (ConflitRetardAbsence(lPlace)) {
-      case 0: CreerRetardEleveSemaine(aPlaceSemaine, aMinutes); break;
-      case 1: ++lAbsents; break;
-      default: ++lOuvertes; break;
+      case 0:
+        CreerRetardEleveSemaine(aPlaceSemaine, aMinutes);
+        break;
+      case 1:
+        ++lAbsents;
+        break;
+      default:
+        ++lOuvertes;
+        break;
     }
   }
   UniteEleve.DepilerPosition();
@@ -407,8 +381,7 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes)
   MessageKal(true, lTexte, "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
 }
 
-void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes)
-{
+void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (RetardElevesSemaine(aPlaceSemaine)) {
     const int64_t lEtat = EtatRetardPlace(aPlaceSemaine);
     SupprimerRetardsElevesSemaine(aPlaceSemaine);
@@ -417,8 +390,7 @@ void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes)
   CreerRetardsElevesSemaine(aPlaceSemaine, aMinutes);
 }
 
-uint32_t RecalerRetardsSurPremiereDate(TDateTime aAncienDebut)
-{
+uint32_t RecalerRetardsSurPremiereDate(TDateTime aAncienDebut) {
   const TDateTime lNouveau = DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())];
   if (NombreRetard() == 0 || lNouveau == aAncienDebut) return 0;
   DebuterModificationLocale(true, true);

@@ -16,10 +16,10 @@ constexpr uint16_t Place = 8, Eleve = 12, Motif = 16, Regle = 20, LettreType = 2
 }
 
 class TUniteRetard : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   void CascadeSuppression() override;
 };
 

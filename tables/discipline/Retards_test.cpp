@@ -15,29 +15,25 @@ namespace Retards_test_detail {
 namespace RT = DispositionRetard;
 
 class TRetardsTest : public TEssaiDiscipline {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     TEssaiDiscipline::SetUp();
     Parametres().LettreTypeRetardDeMotifInconnu = 0;
     Parametres().SMSTypeRetardDeMotifInconnu = 0;
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     Parametres().LettreTypeRetardDeMotifInconnu = 0;
     TEssaiDiscipline::TearDown();
   }
   // A lateness of pupil aEleve at year place aPlace with reason aMotif, stored as it stands.
-  uint32_t Inserer(uint32_t aIdent, uint32_t aEleve, int32_t aPlace, uint32_t aMotif = 0)
-  {
+  uint32_t Inserer(uint32_t aIdent, uint32_t aEleve, int32_t aPlace, uint32_t aMotif = 0) {
     std::vector<uint8_t> e(RT::Taille, 0);
     EcrireU32(e, RT::Eleve, aEleve);
     EcrireU32(e, RT::Place, static_cast<uint32_t>(aPlace));
     EcrireU32(e, RT::Motif, aMotif);
     return InsererEnregistrement(UniteRetard, aIdent, e);
   }
-  static double Echeance()
-  {
+  static double Echeance() {
     double d;
     std::memcpy(&d, UniteRetard.Enregistrement() + RT::DateEcheance, 8);
     return d;
@@ -47,8 +43,7 @@ protected:
 
 using namespace Retards_test_detail;
 
-TEST_F(TRetardsTest, CreationTakesTheLetterOfItsReasonOrOfTheBaseParameter)
-{
+TEST_F(TRetardsTest, CreationTakesTheLetterOfItsReasonOrOfTheBaseParameter) {
   // Without reason: the base parameter's letter type, due at once only when it exists.
   Parametres().LettreTypeRetardDeMotifInconnu = 540;
   ProceduresDiscipline.TrouverLettreType = [](uint32_t aIdent) { return aIdent == 540 ? 6u : 0u; };
@@ -88,8 +83,7 @@ TEST_F(TRetardsTest, CreationTakesTheLetterOfItsReasonOrOfTheBaseParameter)
   ASSERT_EQ(SuivisDeSource(GenreSuivis::Retard, XiNumeroCourant(UniteRetard.Handle())).size(), 1u);
 }
 
-TEST_F(TRetardsTest, TheCounterSkipsIdentsAlreadyInTheTable)
-{
+TEST_F(TRetardsTest, TheCounterSkipsIdentsAlreadyInTheTable) {
   Inserer(15, Eleve3, 1);
   CompteursArticles[0][NumeroTable::Retard] = 10;
   ASSERT_TRUE(CreerRetard(Eleve1, 2, 0, "", 5));
@@ -97,8 +91,7 @@ TEST_F(TRetardsTest, TheCounterSkipsIdentsAlreadyInTheTable)
   EXPECT_GE(Lien.Marques, 1);
 }
 
-TEST_F(TRetardsTest, DeletingALatenessTakesItsFollowUpsAndFileElements)
-{
+TEST_F(TRetardsTest, DeletingALatenessTakesItsFollowUpsAndFileElements) {
   ASSERT_TRUE(CreerRetard(Eleve1, 45, 0, "", 5));
   const uint32_t r = XiNumeroCourant(UniteRetard.Handle());
   const uint32_t lDossier = InsererDossier(1, ObjetLibre);
@@ -112,8 +105,7 @@ TEST_F(TRetardsTest, DeletingALatenessTakesItsFollowUpsAndFileElements)
   EXPECT_EQ(NombreDossier(), 1u);  // a lateness never takes a file with it
 }
 
-TEST_F(TRetardsTest, OrdersOnTheServerRoad)
-{
+TEST_F(TRetardsTest, OrdersOnTheServerRoad) {
   const uint32_t r = Inserer(33, Eleve1, 45);
   Lien.Connecte = true;
   Lien.OctetsReponse = {33, 0, 0, 0};
@@ -159,8 +151,7 @@ TEST_F(TRetardsTest, OrdersOnTheServerRoad)
   EXPECT_EQ(UniteRetard.Valeur32(RT::Place), 45u);
 }
 
-TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils)
-{
+TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {
   CrochetMessageKal = &CapturerMessage;
   uint32_t lMotif = 3;
   static uint32_t* sMotif;
@@ -228,20 +219,17 @@ TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils)
   sEleves = {Eleve1, Eleve2, Eleve3};
   CreerRetardsElevesSemaine(p, 5);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0],
-            "3 \xE9l\xE8ves sont absents \xE0 cette place, le retard ne peut leur \xEAtre attribu\xE9");
+  EXPECT_EQ(Messages()[0], "3 \xE9l\xE8ves sont absents \xE0 cette place, le retard ne peut leur \xEAtre attribu\xE9");
   ProceduresDiscipline.PlacesDeCoursDEleveDansIntervalle = [](int32_t, int32_t) { return 0u; };
   ProceduresDiscipline.AbsenceOuverteDEleve = [](int32_t& aDebut) { return aDebut = 0, true; };
   Messages().clear();
   sEleves = {Eleve1, Eleve2};
   CreerRetardsElevesSemaine(p, 5);
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0],
-            "2 \xE9l\xE8ves ont une absence ouverte, le retard ne peut leur \xEAtre attribu\xE9");
+  EXPECT_EQ(Messages()[0], "2 \xE9l\xE8ves ont une absence ouverte, le retard ne peut leur \xEAtre attribu\xE9");
 }
 
-TEST_F(TRetardsTest, QueriesAndTexts)
-{
+TEST_F(TRetardsTest, QueriesAndTexts) {
   UniteEleve.AllerA(Eleve1);
   EXPECT_EQ(PlaceDernierRetardEleve(), 0);
   Inserer(1, Eleve1, 40);
@@ -263,12 +251,11 @@ TEST_F(TRetardsTest, QueriesAndTexts)
   EXPECT_EQ(t, "12 " + TraduireCle("ZelRetardMn"));
 }
 
-TEST_F(TRetardsTest, ReBasingAWeekLaterMovesEveryLatenessBackAndDropsThoseBeforeTheYear)
-{
+TEST_F(TRetardsTest, ReBasingAWeekLaterMovesEveryLatenessBackAndDropsThoseBeforeTheYear) {
   const int32_t lSemaine = 7 * 20;
-  const uint32_t lTot = Inserer(1, Eleve1, 30);                // before the new start: deleted
-  const uint32_t lAvant = Inserer(2, Eleve1, lSemaine + 50);   // moved onto...
-  const uint32_t lApres = Inserer(3, Eleve1, 50);              // ...a place freed later in the pass
+  const uint32_t lTot = Inserer(1, Eleve1, 30);               // before the new start: deleted
+  const uint32_t lAvant = Inserer(2, Eleve1, lSemaine + 50);  // moved onto...
+  const uint32_t lApres = Inserer(3, Eleve1, 50);             // ...a place freed later in the pass
   const uint32_t lAutre = Inserer(4, Eleve2, 2 * lSemaine);
   const TDateTime lAncien = DebutPremiereSemaine[0];
   DebutPremiereSemaine[0] = lAncien + 7;
@@ -283,8 +270,7 @@ TEST_F(TRetardsTest, ReBasingAWeekLaterMovesEveryLatenessBackAndDropsThoseBefore
   EXPECT_EQ(RecalerRetardsSurPremiereDate(DebutPremiereSemaine[0]), 0u);
 }
 
-TEST_F(TRetardsTest, ReBasingRetriesAMoveBlockedByALatenessNotYetMoved)
-{
+TEST_F(TRetardsTest, ReBasingRetriesAMoveBlockedByALatenessNotYetMoved) {
   const uint32_t a = Inserer(1, Eleve1, 300);  // to 160, where b still is
   const uint32_t b = Inserer(2, Eleve1, 160);  // to 20
   const TDateTime lAncien = DebutPremiereSemaine[0];
@@ -296,8 +282,7 @@ TEST_F(TRetardsTest, ReBasingRetriesAMoveBlockedByALatenessNotYetMoved)
   EXPECT_EQ(UniteRetard.Valeur32(RT::Place), 20u);
 }
 
-TEST_F(TRetardsTest, ReBasingStopsWhenAPassMovesNothingAndReportsWhatIsLeft)
-{
+TEST_F(TRetardsTest, ReBasingStopsWhenAPassMovesNothingAndReportsWhatIsLeft) {
   Inserer(1, Eleve1, 300);
   Inserer(2, Eleve2, 400);
   Lien.Connecte = true;

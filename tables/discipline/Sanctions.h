@@ -12,18 +12,18 @@
 
 // The memory record follows the file image's offsets from 8; the image carries the ident at 4.
 namespace DispositionSanction {
-constexpr uint16_t Date = 8, Objet = 16, Nature = 20, Eleve = 24, Agent = 28, DateDebut = 32, DateFin = 40,
-                   Duree = 48, Commentaire = 52, LettreType = 308, SMSType = 312, NombreCourriers = 316,
-                   EtatEnvoi = 317, Taille = 320;
+constexpr uint16_t Date = 8, Objet = 16, Nature = 20, Eleve = 24, Agent = 28, DateDebut = 32, DateFin = 40, Duree = 48,
+                   Commentaire = 52, LettreType = 308, SMSType = 312, NombreCourriers = 316, EtatEnvoi = 317,
+                   Taille = 320;
 }
 
 class TUniteSanction : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) override;
   uint8_t SansCascade = 0;
 
-protected:
+ protected:
   void CascadeSuppression() override;
 };
 

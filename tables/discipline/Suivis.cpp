@@ -10,12 +10,11 @@
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/discipline/Dossiers.h"
+#include "tables/discipline/OutilsDiscipline.h"
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Discipline.h"
-
-#include "tables/discipline/OutilsDiscipline.h"
 
 namespace OD = OutilsDiscipline;
 
@@ -23,8 +22,7 @@ namespace Suivis_detail {
 namespace S = DispositionSuivis;
 namespace C = DispositionCommunication;
 
-TypeDescriptionTable DescriptionSuivis()
-{
+TypeDescriptionTable DescriptionSuivis() {
   return {"TableSuivis",
           NumeroTable::Suivis,
           0x65,
@@ -50,8 +48,7 @@ TypeDescriptionTable DescriptionSuivis()
           {{false, {{S::Genre, 1, &ComparaisonCaracteres}, {S::Source, 4, &ComparaisonEntiersLongs}}}}};
 }
 
-TypeDescriptionTable DescriptionCommunication()
-{
+TypeDescriptionTable DescriptionCommunication() {
   return {"TableCommunication",
           NumeroTable::Communication,
           0x85,
@@ -69,16 +66,14 @@ TypeDescriptionTable DescriptionCommunication()
           {}};
 }
 
-int16_t TableDeSource(uint8_t aGenre)
-{
-  return aGenre == GenreSuivis::Absence   ? NumeroTable::Absence
-         : aGenre == GenreSuivis::Retard ? NumeroTable::Retard
+int16_t TableDeSource(uint8_t aGenre) {
+  return aGenre == GenreSuivis::Absence          ? NumeroTable::Absence
+         : aGenre == GenreSuivis::Retard         ? NumeroTable::Retard
          : aGenre == GenreSuivis::EvenementEleve ? NumeroTable::EvenementEleve
                                                  : -1;
 }
 
-void CopierTexte(uint8_t* aVers, const uint8_t* aDe, uint8_t aCapacite)
-{
+void CopierTexte(uint8_t* aVers, const uint8_t* aDe, uint8_t aCapacite) {
   const uint8_t n = std::min(aDe[0], aCapacite);
   aVers[0] = n;
   std::memcpy(aVers + 1, aDe + 1, n);
@@ -87,23 +82,20 @@ void CopierTexte(uint8_t* aVers, const uint8_t* aDe, uint8_t aCapacite)
 // Positions of the tables a creation looks at, saved and restored.
 struct TPositions {
   std::vector<TUniteTable*> Unites;
-  TPositions()
-  {
+  TPositions() {
     for (int16_t t : {NumeroTable::Absence, NumeroTable::Retard, NumeroTable::EvenementEleve,
                       NumeroTable::ActionDeSuivi, NumeroTable::LettreType, NumeroTable::Agent})
       if (TUniteTable* u = UniteDeNumero(t)) Unites.push_back(u);
     for (TUniteTable* u : Unites) u->EmpilerPosition();
   }
-  ~TPositions()
-  {
+  ~TPositions() {
     for (auto i = Unites.rbegin(); i != Unites.rend(); ++i) (*i)->DepilerPosition();
   }
 };
 
 // Counted over the follow-ups of one source.
 template <typename F>
-uint32_t Compter(uint8_t aGenre, uint32_t aSource, F aCompte)
-{
+uint32_t Compter(uint8_t aGenre, uint32_t aSource, F aCompte) {
   uint32_t n = 0;
   for (uint32_t s : SuivisDeSource(aGenre, aSource))
     OD::Sur(UniteSuivis, s, [&] {
@@ -113,8 +105,7 @@ uint32_t Compter(uint8_t aGenre, uint32_t aSource, F aCompte)
 }
 
 // The latest follow-up with a letter or SMS type (ties: the first met); 0 when none.
-uint32_t DernierAvecEnvoi(uint8_t aGenre, uint32_t aSource)
-{
+uint32_t DernierAvecEnvoi(uint8_t aGenre, uint32_t aSource) {
   uint32_t lMeilleur = 0;
   TDateTime lDate = 0;
   for (uint32_t s : SuivisDeSource(aGenre, aSource))
@@ -130,15 +121,13 @@ uint32_t DernierAvecEnvoi(uint8_t aGenre, uint32_t aSource)
   return lMeilleur;
 }
 
-uint32_t LettreTypeDe(uint32_t aSuivis)
-{
+uint32_t LettreTypeDe(uint32_t aSuivis) {
   uint32_t r = 0;
   OD::Sur(UniteSuivis, aSuivis, [&] { r = UniteSuivis.Valeur32(S::LettreType); });
   return r;
 }
 
-bool SuivisCreeVide(uint8_t aGenre, uint32_t aSource)
-{
+bool SuivisCreeVide(uint8_t aGenre, uint32_t aSource) {
   std::vector<uint8_t> e(S::Taille, 0);
   e[S::Genre] = aGenre;
   OD::Ecrire32(e.data() + S::Source, aSource);
@@ -149,19 +138,15 @@ bool SuivisCreeVide(uint8_t aGenre, uint32_t aSource)
 
 using namespace Suivis_detail;
 
-
-
 TUniteSuivis UniteSuivis(DescriptionSuivis());
 TUniteCommunication UniteCommunication(DescriptionCommunication());
 
-int16_t TUniteSuivis::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const
-{
+int16_t TUniteSuivis::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const {
   if (aChamp.OffsetMemoire != S::Source) return aChamp.TableLiee;
   return TableDeSource(aEnregistrement[S::Genre]);
 }
 
-std::vector<uint8_t> TUniteSuivis::RequeteCreation(const uint8_t* e)
-{
+std::vector<uint8_t> TUniteSuivis::RequeteCreation(const uint8_t* e) {
   std::vector<uint8_t> r(160, 0);
   const uint8_t lGenre = e[S::Genre];
   r[0] = lGenre;
@@ -184,14 +169,12 @@ std::vector<uint8_t> TUniteSuivis::RequeteCreation(const uint8_t* e)
   return r;
 }
 
-void TUniteCommunication::CascadeSuppression()
-{
+void TUniteCommunication::CascadeSuppression() {
   const uint8_t lSansCascade = SansCascade;
   SupprimerElementsDeCible(GenreElementDossier::Communication, XiNumeroCourant(Handle()), lSansCascade);
 }
 
-bool SupprimerCommunication(const uint8_t* aSansCascade)
-{
+bool SupprimerCommunication(const uint8_t* aSansCascade) {
   UniteCommunication.SansCascade = aSansCascade ? *aSansCascade : 0;
   UniteCommunication.Supprimer(CM_SUPPRIMER_COMMUNICATION);
   UniteCommunication.SansCascade = 0;
@@ -200,8 +183,7 @@ bool SupprimerCommunication(const uint8_t* aSansCascade)
 
 void ViderEnregistrementSuivis(uint8_t* aEnregistrement) { std::memset(aEnregistrement, 0, S::Taille); }
 
-void RecalerCompteurSuivis()
-{
+void RecalerCompteurSuivis() {
   uint8_t* e = UniteSuivis.Enregistrement();
   if (!e) return;
   UniteSuivis.EmpilerPosition();
@@ -216,8 +198,7 @@ void RecalerCompteurSuivis()
   UniteSuivis.DepilerPosition();
 }
 
-bool CreerSuivis(const uint8_t* aEnregistrement)
-{
+bool CreerSuivis(const uint8_t* aEnregistrement) {
   uint8_t* e = UniteSuivis.Enregistrement();
   if (!e) return false;
   if (LienEstHorsModeExclusif()) {
@@ -260,8 +241,7 @@ bool CreerSuivisDeRetard() { return SuivisCreeVide(GenreSuivis::Retard, OD::Cour
 
 bool SupprimerSuivis() { return UniteSuivis.Supprimer(CM_SUPPRIMER_SUIVIS); }
 
-bool SupprimerSuivisDeNumero(uint32_t aNumero)
-{
+bool SupprimerSuivisDeNumero(uint32_t aNumero) {
   bool r = false;
   OD::Sur(UniteSuivis, aNumero, [&] {
     r = true;
@@ -270,40 +250,34 @@ bool SupprimerSuivisDeNumero(uint32_t aNumero)
   return r;
 }
 
-void SupprimerSuivisDeListe(const std::vector<uint32_t>& aNumeros)
-{
+void SupprimerSuivisDeListe(const std::vector<uint32_t>& aNumeros) {
   DebuterModificationLocale(true, true);
   for (uint32_t n : aNumeros) SupprimerSuivisDeNumero(n);
   TerminerModificationLocale(nullptr);
 }
 
-std::vector<uint32_t> SuivisDeSource(uint8_t aGenre, uint32_t aSource)
-{
+std::vector<uint32_t> SuivisDeSource(uint8_t aGenre, uint32_t aSource) {
   if (aSource == 0) return {};
   return UniteSuivis.NumerosAvecCle(2, {{S::Genre, 1, aGenre}, {S::Source, 4, aSource}});
 }
 
-void SupprimerSuivisDAbsence()
-{
+void SupprimerSuivisDAbsence() {
   const std::vector<uint32_t> l = SuivisDeSource(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante());
   if (!l.empty()) SupprimerSuivisDeListe(l);
 }
 
-void SupprimerSuivisDeRetard()
-{
+void SupprimerSuivisDeRetard() {
   const std::vector<uint32_t> l = SuivisDeSource(GenreSuivis::Retard, OD::Courant(UniteRetard));
   if (!l.empty()) SupprimerSuivisDeListe(l);
 }
 
-bool PourChaqueSuivisDAbsence(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueSuivisDAbsence(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t a = ProceduresDiscipline.AbsenceCourante();
-  return a != 0 && UniteSuivis.PourChaqueAvecCle(2, {{S::Genre, 1, GenreSuivis::Absence}, {S::Source, 4, a}},
-                                                 aRappel, aDonnees);
+  return a != 0 &&
+         UniteSuivis.PourChaqueAvecCle(2, {{S::Genre, 1, GenreSuivis::Absence}, {S::Source, 4, a}}, aRappel, aDonnees);
 }
 
-bool PourChaqueSuivisDeRetard(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueSuivisDeRetard(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t r = OD::Courant(UniteRetard);
   return r != 0 &&
          UniteSuivis.PourChaqueAvecCle(2, {{S::Genre, 1, GenreSuivis::Retard}, {S::Source, 4, r}}, aRappel, aDonnees);
@@ -312,38 +286,40 @@ bool PourChaqueSuivisDeRetard(TypeRappelTable aRappel, void* aDonnees)
 namespace Suivis_detail {
 bool AvecAction(const uint8_t* e) { return OD::Lire32(e + S::Action) != 0 || OD::Lire32(e + S::ActionReponse) != 0; }
 bool AvecCourrier(const uint8_t* e) { return OD::Lire32(e + S::LettreType) != 0; }
-bool AvecSMS(const uint8_t* e)
-{
+bool AvecSMS(const uint8_t* e) {
   const uint32_t lActionSMS = ProceduresDiscipline.ActionSMS();
   return OD::Lire32(e + S::SMSType) != 0 && lActionSMS != 0 && OD::Lire32(e + S::Action) == lActionSMS;
 }
 }  // namespace Suivis_detail
 
-uint32_t NombreSuivisAvecActionDAbsence()
-{
+uint32_t NombreSuivisAvecActionDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecAction);
 }
-uint32_t NombreSuivisAvecActionDeRetard() { return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecAction); }
-uint32_t NombreCourriersSuivisDAbsence()
-{
+uint32_t NombreSuivisAvecActionDeRetard() {
+  return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecAction);
+}
+uint32_t NombreCourriersSuivisDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecCourrier);
 }
-uint32_t NombreCourriersSuivisDeRetard() { return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecCourrier); }
-uint32_t NombreSMSSuivisDAbsence() { return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecSMS); }
+uint32_t NombreCourriersSuivisDeRetard() {
+  return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecCourrier);
+}
+uint32_t NombreSMSSuivisDAbsence() {
+  return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecSMS);
+}
 uint32_t NombreSMSSuivisDeRetard() { return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecSMS); }
 
-uint32_t LettreTypeDernierSuivisDAbsence()
-{
+uint32_t LettreTypeDernierSuivisDAbsence() {
   return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante()));
 }
-uint32_t LettreTypeDernierSuivisDeRetard() { return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Retard, OD::Courant(UniteRetard))); }
-uint32_t DernierSuivisAvecEnvoiDAbsence()
-{
+uint32_t LettreTypeDernierSuivisDeRetard() {
+  return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Retard, OD::Courant(UniteRetard)));
+}
+uint32_t DernierSuivisAvecEnvoiDAbsence() {
   return DernierAvecEnvoi(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante());
 }
 
-void CopierSuivisDAbsence(uint32_t aDe, uint32_t aVers)
-{
+void CopierSuivisDAbsence(uint32_t aDe, uint32_t aVers) {
   for (uint32_t s : SuivisDeSource(GenreSuivis::Absence, aDe)) {
     std::vector<uint8_t> lCopie;
     OD::Sur(UniteSuivis, s, [&] {
@@ -357,8 +333,7 @@ void CopierSuivisDAbsence(uint32_t aDe, uint32_t aVers)
   }
 }
 
-void CreerSuivisSMS(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType, const std::string& aDestinataire)
-{
+void CreerSuivisSMS(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType, const std::string& aDestinataire) {
   std::vector<uint8_t> e(S::Taille, 0);
   e[S::Genre] = aGenre;
   OD::Ecrire32(e.data() + S::Source, aSource);

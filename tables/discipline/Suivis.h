@@ -9,10 +9,9 @@
 #include "tables/ModeleTable.h"
 
 namespace DispositionSuivis {
-constexpr uint16_t Source = 8, Sujet = 12, LettreType = 40, SMSType = 44, Commentaire = 48, Drapeau1 = 99,
-                   Genre = 100, Drapeau2 = 101, Action = 104, Agent = 108, Date = 112, Interlocuteur = 120,
-                   ActionReponse = 144, AgentReponse = 148, DateReponse = 152, InterlocuteurReponse = 160,
-                   TexteCourt = 181, Taille = 200;
+constexpr uint16_t Source = 8, Sujet = 12, LettreType = 40, SMSType = 44, Commentaire = 48, Drapeau1 = 99, Genre = 100,
+                   Drapeau2 = 101, Action = 104, Agent = 108, Date = 112, Interlocuteur = 120, ActionReponse = 144,
+                   AgentReponse = 148, DateReponse = 152, InterlocuteurReponse = 160, TexteCourt = 181, Taille = 200;
 }
 namespace GenreSuivis {
 constexpr uint8_t Absence = 0, Retard = 1, EvenementEleve = 2;
@@ -23,20 +22,20 @@ constexpr uint16_t Eleve = 8, Date = 12, Action = 20, Agent = 24, CourrierEnvoye
 }
 
 class TUniteSuivis : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override;
 
-protected:
+ protected:
   int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const override;
 };
 
 class TUniteCommunication : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   uint8_t SansCascade = 0;
 
-protected:
+ protected:
   void CascadeSuppression() override;
 };
 

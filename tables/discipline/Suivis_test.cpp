@@ -15,8 +15,7 @@ using TSuivisTest = TEssaiDiscipline;
 
 uint32_t AbsenceCouranteEssai = 0;
 
-std::vector<uint8_t> SuivisEssai(uint8_t aGenre, uint32_t aSource)
-{
+std::vector<uint8_t> SuivisEssai(uint8_t aGenre, uint32_t aSource) {
   std::vector<uint8_t> e(SV::Taille, 0);
   e[SV::Genre] = aGenre;
   EcrireU32(e, SV::Source, aSource);
@@ -26,8 +25,7 @@ std::vector<uint8_t> SuivisEssai(uint8_t aGenre, uint32_t aSource)
 
 using namespace Suivis_test_detail;
 
-TEST_F(TSuivisTest, ANewFollowUpNeverReusesAnIdentOfTheTable)
-{
+TEST_F(TSuivisTest, ANewFollowUpNeverReusesAnIdentOfTheTable) {
   const uint32_t r = InsererEnregistrement(UniteRetard, 1, {});
   InsererEnregistrement(UniteSuivis, 15, SuivisEssai(GenreSuivis::Retard, r));
   CompteursArticles[0][NumeroTable::Suivis] = 10;
@@ -42,8 +40,7 @@ TEST_F(TSuivisTest, ANewFollowUpNeverReusesAnIdentOfTheTable)
   EXPECT_EQ(NombreSuivis(), 2u);
 }
 
-TEST_F(TSuivisTest, LatestLetterOfALatenessAndCounts)
-{
+TEST_F(TSuivisTest, LatestLetterOfALatenessAndCounts) {
   const uint32_t r = InsererEnregistrement(UniteRetard, 1, {});
   ASSERT_TRUE(UniteRetard.AllerA(r));
   std::vector<uint8_t> e = SuivisEssai(GenreSuivis::Retard, r);
@@ -63,8 +60,7 @@ TEST_F(TSuivisTest, LatestLetterOfALatenessAndCounts)
   EXPECT_EQ(NombreSMSSuivisDeRetard(), 0u);
 }
 
-TEST_F(TSuivisTest, SMSFollowUpsAndAbsencesFollowUps)
-{
+TEST_F(TSuivisTest, SMSFollowUpsAndAbsencesFollowUps) {
   AbsenceCouranteEssai = 0;
   ProceduresDiscipline.AbsenceCourante = [] { return AbsenceCouranteEssai; };
   Lien.Connecte = true;
@@ -85,8 +81,7 @@ TEST_F(TSuivisTest, SMSFollowUpsAndAbsencesFollowUps)
   CodeUtilisateurCourant = "";
 }
 
-TEST_F(TSuivisTest, OrdersOnTheServerRoad)
-{
+TEST_F(TSuivisTest, OrdersOnTheServerRoad) {
   const uint32_t r = InsererEnregistrement(UniteRetard, 61, {});
   const uint32_t p = InsererEnregistrement(UnitePunition, 124, Punition(Eleve1, NatureRetenue, ObjetLibre, 46000));
   const uint32_t s = InsererSanction(126, ObjetLibre);
@@ -138,8 +133,16 @@ TEST_F(TSuivisTest, OrdersOnTheServerRoad)
   lPun.U32(4, 302).U32(8, 1231).Double(16, 46001).U8(24, 1).U32(28, 701).U32(32, 1191);
   const TAttendu Attendus[] = {
       {0x80650100, 0,
-       TImageEssai(160).U8(0, 1).U32(4, 61).U32(24, 921).Double(32, 46000.5).Texte(48, "pere").Texte(90, "vu")
-           .U8(141, 1).Texte(143, "court").Octets},
+       TImageEssai(160)
+           .U8(0, 1)
+           .U32(4, 61)
+           .U32(24, 921)
+           .Double(32, 46000.5)
+           .Texte(48, "pere")
+           .Texte(90, "vu")
+           .U8(141, 1)
+           .Texte(143, "court")
+           .Octets},
       {0x808a0100, 0, lPun.Octets},
       {0x808a0201, 124, TImageEssai(8).Double(0, 46002).Octets},
       {0x808a020f, 124, TImageEssai(4).U32(0, 77).Octets},

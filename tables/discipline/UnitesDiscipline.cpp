@@ -9,15 +9,15 @@
 
 TypeProceduresDiscipline ProceduresDiscipline;
 
-void EnregistrerUnitesDiscipline()
-{
+void EnregistrerUnitesDiscipline() {
   EnregistrerUnite(
       "TablesDiscipline",
       [] {
-        for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteRetard), static_cast<TUniteTable*>(&UniteSuivis),
-                               static_cast<TUniteTable*>(&UniteCommunication), static_cast<TUniteTable*>(&UnitePunition),
-                               static_cast<TUniteTable*>(&UniteSanction), static_cast<TUniteTable*>(&UniteDossier),
-                               static_cast<TUniteTable*>(&UniteElementDossier)})
+        for (TUniteTable* u :
+             {static_cast<TUniteTable*>(&UniteRetard), static_cast<TUniteTable*>(&UniteSuivis),
+              static_cast<TUniteTable*>(&UniteCommunication), static_cast<TUniteTable*>(&UnitePunition),
+              static_cast<TUniteTable*>(&UniteSanction), static_cast<TUniteTable*>(&UniteDossier),
+              static_cast<TUniteTable*>(&UniteElementDossier)})
           EnregistrerUniteTable(*u);
       },
       [] {

@@ -31,9 +31,8 @@
 #include "ui/VclDialogue.h"
 
 class TEssaiDiscipline : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     for (TUniteTable* u : Tables()) u->CreerTable();
     CompteursArticles[0] = {};
     DebutPremiereSemaine[0] = EncodeDate(2025, 9, 1);
@@ -72,8 +71,7 @@ protected:
     NatureDevoir = Nature(1234, "Devoir", 3);
     NatureAutre = Nature(1235, "Autre", 4);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     Parametres().LibellesHeuresDebut.clear();
     Parametres().JoursOuvres = {};
@@ -81,30 +79,26 @@ protected:
     CrochetMessageKal = nullptr;
     Messages().clear();
   }
-  static std::vector<TUniteTable*> Tables()
-  {
-    return {&UniteRetard, &UniteSuivis, &UniteCommunication, &UnitePunition, &UniteSanction, &UniteDossier,
-            &UniteElementDossier, &UniteEleve, &UniteProfesseur, &UniteAgent, &UniteObjetDossier,
-            &UniteNaturePunition, &UniteNatureSanction, &UniteLieuDossier, &UniteDureeSanction, &UniteMatiere,
-            &UniteCours, &UniteClasse, &UniteGroupe};
+  static std::vector<TUniteTable*> Tables() {
+    return {&UniteRetard,       &UniteSuivis,         &UniteCommunication,  &UnitePunition,    &UniteSanction,
+            &UniteDossier,      &UniteElementDossier, &UniteEleve,          &UniteProfesseur,  &UniteAgent,
+            &UniteObjetDossier, &UniteNaturePunition, &UniteNatureSanction, &UniteLieuDossier, &UniteDureeSanction,
+            &UniteMatiere,      &UniteCours,          &UniteClasse,         &UniteGroupe};
   }
-  uint32_t Objet(uint32_t aIdent, const std::string& aLibelle, uint8_t aImpose)
-  {
+  uint32_t Objet(uint32_t aIdent, const std::string& aLibelle, uint8_t aImpose) {
     std::vector<uint8_t> o(DispositionObjetDossier::Taille, 0);
     EcrireTexte(o, DispositionObjetDossier::Libelle, aLibelle);
     o[DispositionObjetDossier::DossierImpose] = aImpose;
     return InsererEnregistrement(UniteObjetDossier, aIdent, o);
   }
-  uint32_t Nature(uint32_t aIdent, const std::string& aNom, uint8_t aGenre)
-  {
+  uint32_t Nature(uint32_t aIdent, const std::string& aNom, uint8_t aGenre) {
     std::vector<uint8_t> n(DispositionNature::Taille, 0);
     EcrireTexte(n, DispositionNature::Nom, aNom);
     n[DispositionNature::Genre] = aGenre;
     return InsererEnregistrement(UniteNaturePunition, aIdent, n);
   }
   // A punishment record (not stored).
-  std::vector<uint8_t> Punition(uint32_t aEleve, uint32_t aNature, uint32_t aObjet, TDateTime aDate)
-  {
+  std::vector<uint8_t> Punition(uint32_t aEleve, uint32_t aNature, uint32_t aObjet, TDateTime aDate) {
     std::vector<uint8_t> e(DispositionPunition::Taille, 0);
     EcrireU32(e, DispositionPunition::Eleve, aEleve);
     EcrireU32(e, DispositionPunition::Nature, aNature);
@@ -112,14 +106,12 @@ protected:
     EcrireDouble(e, DispositionPunition::DateDemande, aDate);
     return e;
   }
-  uint32_t CreerPunitionEssai(uint32_t aEleve, uint32_t aNature, uint32_t aObjet, TDateTime aDate)
-  {
+  uint32_t CreerPunitionEssai(uint32_t aEleve, uint32_t aNature, uint32_t aObjet, TDateTime aDate) {
     std::vector<uint8_t> e = Punition(aEleve, aNature, aObjet, aDate);
     if (!CreerPunition(e.data(), true)) return 0;
     return XiNumeroCourant(UnitePunition.Handle());
   }
-  uint32_t InsererSanction(uint32_t aIdent, uint32_t aObjet, TDateTime aDebut = 0, TDateTime aFin = 0)
-  {
+  uint32_t InsererSanction(uint32_t aIdent, uint32_t aObjet, TDateTime aDebut = 0, TDateTime aFin = 0) {
     std::vector<uint8_t> s(DispositionSanction::Taille, 0);
     EcrireU32(s, DispositionSanction::Objet, aObjet);
     EcrireU32(s, DispositionSanction::Eleve, Eleve1);
@@ -127,36 +119,31 @@ protected:
     EcrireDouble(s, DispositionSanction::DateFin, aFin);
     return InsererEnregistrement(UniteSanction, aIdent, s);
   }
-  uint32_t InsererDossier(uint32_t aIdent, uint32_t aObjet)
-  {
+  uint32_t InsererDossier(uint32_t aIdent, uint32_t aObjet) {
     std::vector<uint8_t> d(DispositionDossier::Taille, 0);
     EcrireU32(d, DispositionDossier::Eleve, Eleve1);
     EcrireU32(d, DispositionDossier::Objet, aObjet);
     return InsererEnregistrement(UniteDossier, aIdent, d);
   }
-  uint32_t InsererElement(uint32_t aIdent, uint32_t aDossier, uint8_t aGenre, uint32_t aCible)
-  {
+  uint32_t InsererElement(uint32_t aIdent, uint32_t aDossier, uint8_t aGenre, uint32_t aCible) {
     std::vector<uint8_t> d(DispositionElementDossier::Taille, 0);
     EcrireU32(d, DispositionElementDossier::Dossier, aDossier);
     d[DispositionElementDossier::Genre] = aGenre;
     EcrireU32(d, DispositionElementDossier::Cible, aCible);
     return InsererEnregistrement(UniteElementDossier, aIdent, d);
   }
-  static bool ExisteEnregistrement(TUniteTable& aUnite, uint32_t aNumero)
-  {
+  static bool ExisteEnregistrement(TUniteTable& aUnite, uint32_t aNumero) {
     aUnite.EmpilerPosition();
     const bool r = aUnite.AllerA(aNumero);
     aUnite.DepilerPosition();
     return r;
   }
-  static std::vector<std::string>& Messages()
-  {
+  static std::vector<std::string>& Messages() {
     static std::vector<std::string> m;
     return m;
   }
-  static int CapturerMessage(bool, const std::string& aTexte, const std::string&, uint8_t, uint8_t, TControl*, int,
-                             int, int, bool)
-  {
+  static int CapturerMessage(bool, const std::string& aTexte, const std::string&, uint8_t, uint8_t, TControl*, int, int,
+                             int, bool) {
     Messages().push_back(aTexte);
     return 0;
   }
