@@ -353,3 +353,9 @@ void CreerSuivisSMS(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType, const s
   std::memcpy(e.data() + S::Date, &lMaintenant, 8);
   CreerSuivis(e.data());
 }
+
+void CreerSuivisSMSDestinataires(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType) {
+  std::vector<std::string> lDestinataires = ProceduresDiscipline.DestinatairesSMSEleve();
+  if (lDestinataires.size() > 20) lDestinataires.resize(20);
+  for (const std::string& d : lDestinataires) CreerSuivisSMS(aGenre, aSource, aSMSType, d.substr(0, 41));
+}

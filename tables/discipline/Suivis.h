@@ -74,3 +74,5 @@ uint32_t LettreTypeDernierSuivisDeRetard();
 uint32_t DernierSuivisAvecEnvoiDAbsence();
 void CopierSuivisDAbsence(uint32_t aDe, uint32_t aVers);
 void CreerSuivisSMS(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType, const std::string& aDestinataire);
+// One SMS follow-up per SMS recipient of the current pupil.
+void CreerSuivisSMSDestinataires(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType);

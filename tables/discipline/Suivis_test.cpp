@@ -79,6 +79,11 @@ TEST_F(TSuivisTest, SMSFollowUpsAndAbsencesFollowUps) {
   CreerSuivisSMS(GenreSuivis::Retard, r, 4, "mere");
   EXPECT_EQ(UniteSuivis.Valeur32(SV::Agent), Agent);
   CodeUtilisateurCourant = "";
+  // One per recipient of the pupil.
+  ProceduresDiscipline.DestinatairesSMSEleve = [] { return std::vector<std::string>{"mere", "pere", "tuteur"}; };
+  CreerSuivisSMSDestinataires(GenreSuivis::Retard, r, 4);
+  EXPECT_EQ(NombreSuivis(), 5u);
+  EXPECT_EQ(UniteSuivis.Texte(SV::Interlocuteur, 20), "tuteur");
 }
 
 TEST_F(TSuivisTest, OrdersOnTheServerRoad) {

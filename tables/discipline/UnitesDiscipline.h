@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -37,6 +38,8 @@ struct TypeProceduresDiscipline {
       PourChaqueClasseDEleve = [](TypeRappelTable, void*, bool, TDateTime, TDateTime) { return false; };
   // Teacher (record number) of the course the current pupil attends at a date-time; 0 when none.
   std::function<uint32_t(TDateTime aDateHeure)> ProfesseurDuCoursDeLEleve = [](TDateTime) { return 0u; };
+  // SMS recipients of the current pupil (at most 20 texts of up to 41 characters).
+  std::function<std::vector<std::string>()> DestinatairesSMSEleve = [] { return std::vector<std::string>{}; };
   // The follow-up action whose label is the SMS action's (record number); 0 when none.
   std::function<uint32_t()> ActionSMS = [] { return 0u; };
 };
