@@ -3,7 +3,10 @@
 #include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
 #include "base/OrdresParametres.h"
+#include "base/ParametresGeneraux.h"
 #include "base/RegistreTables.h"
+#include "tables/discipline/Punitions.h"
+#include "tables/discipline/Retards.h"
 
 void EnregistrerUnitesBase()
 {
@@ -11,4 +14,9 @@ void EnregistrerUnitesBase()
   EnregistrerUniteOrdresParametres();
   EnregistrerUniteInfosLogo();
   EnregistrerUniteGrilleHoraire();
+  // Lateness and punishments follow a move of the first date of the year.
+  ProceduresParametresGeneraux.RecalerRetardsSurPremiereDate = [](TDateTime aAncienDebut) {
+    RecalerRetardsSurPremiereDate(aAncienDebut);
+  };
+  ProceduresParametresGeneraux.RecalerPunitionsSurPremiereDate = &RecalerPunitionsSurPremiereDate;
 }

@@ -2,6 +2,7 @@
 
 #include "tables/ModulesSansTable.h"
 #include "tables/TablesInternet.h"
+#include "tables/discipline/UnitesDiscipline.h"
 #include "tables/documents/DocumentsJoints.h"
 #include "tables/enseignement/UnitesEnseignement.h"
 #include "tables/personnes/UnitesPersonnes.h"
@@ -15,4 +16,5 @@ void EnregistrerUnitesTables()
   EnregistrerUniteTablesReferences();
   EnregistrerUniteDocumentsJoints();
   EnregistrerUnitesEnseignement();
+  EnregistrerUnitesDiscipline();
 }

@@ -22,4 +22,8 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   Periode = 30, JeuCoefficient = 31, RelationEleveJeuCoefficient = 33, Simulation = 47,
                   CoefficientGeneral = 48, RelationClasseSimulation = 49, Groupe = 9, RelationGroupeClasse = 42,
                   InternetEnumere = 105, InternetListeReponse = 107;
+// School life and discipline tables, and the tables their links reach.
+constexpr int16_t Absence = 58, Retard = 61, MotifRetard = 62, CourrierEnvoye = 55, ActionDeSuivi = 93,
+                  EvenementEleve = 96, Suivis = 97, Dispense = 103, ActeurDossier = 118,
+                  Dossier = 120, Communication = 121, Punition = 124, Sanction = 126, ElementDossier = 127;
 }
