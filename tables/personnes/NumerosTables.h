@@ -22,4 +22,15 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   Periode = 30, JeuCoefficient = 31, RelationEleveJeuCoefficient = 33, Simulation = 47,
                   CoefficientGeneral = 48, RelationClasseSimulation = 49, Groupe = 9, RelationGroupeClasse = 42,
                   InternetEnumere = 105, InternetListeReponse = 107;
+// Guidance, absence sequences, lesson log, internet publication, follow-up and carried tables.
+constexpr int16_t RelationNiveauMetaMatiere = 14, SequenceAbsence = 53, CourrierEnvoye = 55, SequenceGrille = 66,
+                  LV1 = 79, RelationEtablissementAccueilLV1 = 80, RelationOrientationEtablissementAccueil = 81,
+                  RelationSpecialiteEtablissementAccueil = 82, RelationSpecialiteOption = 83,
+                  RelationOptionEtablissementAccueil = 84, ModeleOrientation = 85, ActionDeSuivi = 93,
+                  CategorieSuivi = 94, Evenement = 95, EvenementEleve = 96, ValeurEleve = 101, Texte = 104,
+                  InternetInformationsDiverses = 106, InternetReponseQuestionnaire = 108,
+                  InternetRelationClasseInfosDiverses = 109, InternetRelationGroupeInfosDiverses = 110,
+                  StatsUtilisateurInternet = 111, StatsPageInternet = 112, ActeurDossier = 118,
+                  InternetAliment = 129, InternetRepas = 130, PublicationSurInternet = 136,
+                  CategorieCahierDeTexte = 139, ModeleTravailAFaire = 141, RelationNiveauPeriode = 145;
 }
