@@ -1,6 +1,7 @@
 #include "tables/references/Orientations.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "store/Comparai.h"
