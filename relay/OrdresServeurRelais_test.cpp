@@ -1,33 +1,37 @@
 // Orders the main server pushes to the relay, through the registry the
 // relay's units fill (the program's own list of table and base units).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "base/UnitesBase.h"
 #include "core/RepertoireApplication.h"
 #include "documents/UnitesDocuments.h"
-#include "store/Xi.h"
-#include "tables/documents/DocumentsJoints.h"
 #include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
+#include "link/TypesMessages.h"
+#include "link/VclCommIp.h"
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
 #include "platform/Unites.h"
 #include "store/Xi.h"
-#include "tables/enseignement/AbsencesProfesseurs.h"
-#include "tables/enseignement/Cours.h"
 #include "tables/ParametresBase.h"
 #include "tables/UnitesTables.h"
 #include "tables/testsupport/CaptureLien.h"
+#include "tables/documents/DocumentsJoints.h"
+#include "tables/enseignement/AbsencesProfesseurs.h"
+#include "tables/enseignement/Cours.h"
 
 namespace OrdresServeurRelais_test_detail {
 class OrdresServeurRelais : public ::testing::Test {
-protected:
-  static void SetUpTestSuite()
-  {
+ protected:
+  static void SetUpTestSuite() {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
     EnregistrerUnitesDocuments();
@@ -37,31 +41,25 @@ protected:
 }  // namespace OrdresServeurRelais_test_detail
 using OrdresServeurRelais_test_detail::OrdresServeurRelais;
 
-TEST_F(OrdresServeurRelais, FamillesEtCodes)
-{
+TEST_F(OrdresServeurRelais, FamillesEtCodes) {
   struct Cas {
     uint32_t code;
     bool attendu;
   };
   const Cas cas[] = {
-      {0x80500000, true},   // family nobody registered
-      {0x80720003, true},   // internet category image: acknowledged
-      {0x80720004, false},
-      {0x80990500, true},   // publication on another site
-      {0x80990400, false},
-      {0x80460203, false},  // courses: only the open order
-      {0x80070100, false},
-      {0x80090100, false},
-      {0x80940100, false},
-      {0x80960100, false},  // teachers' absences: only the open order
-      {0x80010000, false},  // base parameter without its image
-      {0x80010099, false},  // base parameter family, unknown code
+      {0x80500000, true},                        // family nobody registered
+      {0x80720003, true},                        // internet category image: acknowledged
+      {0x80720004, false}, {0x80990500, true},   // publication on another site
+      {0x80990400, false}, {0x80460203, false},  // courses: only the open order
+      {0x80070100, false}, {0x80090100, false},
+      {0x80940100, false}, {0x80960100, false},  // teachers' absences: only the open order
+      {0x80010000, false},                       // base parameter without its image
+      {0x80010099, false},                       // base parameter family, unknown code
   };
   for (const Cas& c : cas) EXPECT_EQ(ExecuterOrdreServeur(c.code, 0, 0, nullptr), c.attendu) << std::hex << c.code;
 }
 
-TEST_F(OrdresServeurRelais, OuvertureDesCoursEtDesAbsencesDeProfesseurs)
-{
+TEST_F(OrdresServeurRelais, OuvertureDesCoursEtDesAbsencesDeProfesseurs) {
   LibererTableCours();
   LibererTableAbsenceProfesseur();
   std::vector<uint8_t> e(DispositionCours::Taille, 0);
@@ -80,8 +78,7 @@ TEST_F(OrdresServeurRelais, OuvertureDesCoursEtDesAbsencesDeProfesseurs)
   LibererTableAbsenceProfesseur();
 }
 
-TEST_F(OrdresServeurRelais, ParametreDeBaseAppliqueSiLImageEstComplete)
-{
+TEST_F(OrdresServeurRelais, ParametreDeBaseAppliqueSiLImageEstComplete) {
   PremierJourDeLaSemaine = 2;
   const int32_t lJour = 1;
   uint8_t p[4];
@@ -93,8 +90,7 @@ TEST_F(OrdresServeurRelais, ParametreDeBaseAppliqueSiLImageEstComplete)
   PremierJourDeLaSemaine = 2;
 }
 
-TEST_F(OrdresServeurRelais, CompteursDeLaBaseOuverte)
-{
+TEST_F(OrdresServeurRelais, CompteursDeLaBaseOuverte) {
   BaseCourante = 1;
   CompteursArticles[1].fill(3);
   const TypeBlocCompteurs lAvant = CompteursArticles[1];
@@ -119,8 +115,7 @@ TEST_F(OrdresServeurRelais, CompteursDeLaBaseOuverte)
 
 // Attached-document pieces: ignored while the relay holds no document table;
 // with one, the pieces give the file under the program's folder.
-TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint)
-{
+TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint) {
   auto Morceau = [](int64_t aPosition, int32_t aLongueur, char aOctet) {
     std::vector<uint8_t> p(16 + static_cast<size_t>(aLongueur), static_cast<uint8_t>(aOctet));
     std::memcpy(p.data(), &aPosition, 8);
@@ -171,4 +166,94 @@ TEST_F(OrdresServeurRelais, OrdresDesCourriers)
   EXPECT_EQ(lien.Requetes[0].Donnees.size(), 1024u);
   EXPECT_EQ(lien.Requetes[0].Donnees[623], 0x5A);
   EXPECT_EQ(lien.Requetes[0].Donnees[624], 0);
+}
+
+// The same pieces pushed by the stand-in main server over the loopback: it
+// sends each piece as a request to the client, whose request handler is the
+// program's dispatcher.
+TEST_F(OrdresServeurRelais, MorceauxDeDocumentJointPoussesParLeServeur) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  NumerosBase[0] = static_cast<uint16_t>(30000 + getpid() % 10000);
+  const std::string lDossier = RepertoireApplication() + "DocJoint/" + std::to_string(NumerosBase[0]) + "/";
+  UniteDocumentJoint.CreerTable();
+  auto Document = [](uint32_t aIdent, const std::string& aNom, int64_t aTaille) {
+    std::vector<uint8_t> e(DispositionDocumentJoint::TailleEnregistrement, 0);
+    std::memcpy(e.data() + 4, &aIdent, 4);
+    e[DispositionDocumentJoint::Genre] = 1;
+    e[DispositionDocumentJoint::NomStocke] = static_cast<uint8_t>(aNom.size());
+    std::memcpy(e.data() + DispositionDocumentJoint::NomStocke + 1, aNom.data(), aNom.size());
+    const double lDate = 45000.5;
+    std::memcpy(e.data() + DispositionDocumentJoint::DateModification, &lDate, 8);
+    std::memcpy(e.data() + DispositionDocumentJoint::Taille, &aTaille, 8);
+    std::memcpy(UniteDocumentJoint.Enregistrement(), e.data(), e.size());
+    XiInserer(UniteDocumentJoint.Enregistrement());
+  };
+  Document(4, "plan", 5);
+  Document(5, "chevauche", 5);
+  Document(6, "..", 5);
+  auto Etat = [](uint32_t aIdent) {
+    return TrouverDocumentJoint(aIdent) ? UniteDocumentJoint.Octet(DispositionDocumentJoint::Etat) : 0xFF;
+  };
+
+  TClientTest client;
+  int lRecus = 0;
+  client.ExecuterRequete = [&lRecus](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
+                                     const uint8_t* aParametre, uint32_t aTaille) {
+    ++lRecus;
+    ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre);
+  };
+  ASSERT_TRUE(client.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  const int32_t lIdent = IdentVuParServeur(client);
+  ASSERT_GT(lIdent, 0);
+  auto Pousser = [&](uint32_t aDocument, int64_t aPosition, int32_t aLongueur, char aOctet) {
+    std::vector<uint8_t> lMorceau(16 + static_cast<size_t>(aLongueur > 0 ? aLongueur : 0),
+                                  static_cast<uint8_t>(aOctet));
+    std::memcpy(lMorceau.data(), &aPosition, 8);
+    std::memcpy(lMorceau.data() + 8, &aLongueur, 4);
+    std::memset(lMorceau.data() + 12, 0, 4);
+    const std::vector<uint8_t> lCorps = ConstruireRequeteServeur(
+        CodeMorceauDocumentJoint, {lIdent, 2}, aDocument, lMorceau.data(), static_cast<uint32_t>(lMorceau.size()));
+    std::vector<uint8_t> m(9);
+    EcrireUInt32LE(m.data(), CM_ENVOYER_REQUETE);
+    EcrireUInt32LE(m.data() + 4, static_cast<uint32_t>(lIdent));
+    m[8] = 2;
+    m.insert(m.end(), lCorps.begin(), lCorps.end());
+    const int lAvant = lRecus;
+    uint8_t r = 0;
+    ASSERT_EQ(
+        client.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(m.size()), m.data(), false, &r, 1),
+        1);
+    ASSERT_TRUE(AttendreCondition([&] { return lRecus > lAvant; }, 10000));
+  };
+
+  Pousser(4, 0, 3, 'a');
+  EXPECT_EQ(Etat(4), EtatDocumentEnReception);
+  Pousser(4, 3, 2, 'b');
+  EXPECT_EQ(Etat(4), EtatDocumentComplet);
+  std::ifstream lFichier(lDossier + "0/plan", std::ios::binary);
+  const std::string lContenu((std::istreambuf_iterator<char>(lFichier)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(lContenu, "aaabb");
+  // Unknown document: ignored, nothing written; an overlap and a negative
+  // position fail the transfer; a traversal name writes nothing anywhere.
+  Pousser(9, 0, 5, 'z');
+  EXPECT_FALSE(TrouverDocumentJoint(9));
+  Pousser(5, 0, 3, 'c');
+  Pousser(5, 2, 3, 'd');
+  EXPECT_EQ(Etat(5), EtatDocumentEchec);
+  Pousser(6, -1, 5, 'e');
+  EXPECT_EQ(Etat(6), EtatDocumentEchec);
+  Pousser(6, 0, 5, 'e');
+  EXPECT_EQ(Etat(6), EtatDocumentEchec);
+  size_t lFichiers = 0;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(lDossier))
+    if (f.is_regular_file()) ++lFichiers;
+  EXPECT_EQ(lFichiers, 1u);
+  EXPECT_FALSE(std::filesystem::exists(lDossier + "0/chevauche"));
+
+  client.Desactiver(MDA_Aucun, 0, true);
+  std::filesystem::remove_all(lDossier);
+  UniteDocumentJoint.LibererTable();
+  LibererReceptionDocumentJoint();
+  NumerosBase[0] = 0;
 }

@@ -8,6 +8,9 @@ bool SansMotDePasseActuel = false;
 
 namespace EcnMotDePasse_detail {
 TSourcesProfesseur professeur;
+TSourcesConsultation consultation;
+
+std::string CodeProfesseur() { return professeur.MotDePasse ? professeur.MotDePasse() : ""; }
 
 TVerdictMotDePasse Refus(const char* aCle, TFocusMotDePasse aFocus) {
   TVerdictMotDePasse v;
@@ -49,6 +52,8 @@ std::string CoderNouveau(const std::string& aTexte) {
 using namespace EcnMotDePasse_detail;
 
 void DefinirSourcesProfesseur(const TSourcesProfesseur& aSources) { professeur = aSources; }
+void DefinirSourcesConsultation(const TSourcesConsultation& aSources) { consultation = aSources; }
+uint32_t NumeroProfesseurCourant() { return ProfesseurCourantDefini() && professeur.Numero ? professeur.Numero() : 0; }
 bool ProfesseurCourantDefini() { return professeur.Courant && professeur.Courant(); }
 int LongueurMinimaleMotDePasse() { return ProfesseurCourantDefini() ? 6 : 0; }
 std::string IdentifiantProfesseurCourant() {
@@ -109,6 +114,68 @@ TVerdictMotDePasse ValiderMotDePasseActuel(const TSaisiesMotDePasse& s) {
   return v;
 }
 
+TVerdictMotDePasse ValiderIdentifiantProfesseur(const TSaisiesMotDePasse& s) {
+  if (s.userName.empty()) return Refus("EcnMotDePasseSaisirIdProf", TFocusMotDePasse::UserName);
+  if (!professeur.TrouverParLogin || !professeur.TrouverParLogin(s.userName))
+    return Refus("EcnMotDePasseIdProfInconnu", TFocusMotDePasse::UserName);
+  TVerdictMotDePasse v;
+  v.focus = TFocusMotDePasse::Password;
+  return v;
+}
+
+namespace EcnMotDePasse_detail {
+TVerdictMotDePasse EntreeProfesseur(const TSaisiesMotDePasse& s) {
+  if (s.userNameActif) {
+    const TVerdictMotDePasse v = ValiderIdentifiantProfesseur(s);
+    if (!v.cleMessage.empty()) return v;
+  } else if (!professeur.ChoisirCourant || !professeur.ChoisirCourant()) {
+    return Refus("EcnMotDePasseIncorrect", TFocusMotDePasse::Password);
+  }
+  bool accepte;
+  if (s.passwordActif)
+    accepte = VerifierMotDePasse(s.password, professeur.MotDePasseTrouve ? professeur.MotDePasseTrouve() : "") ||
+              VerifierMotDePasseEtablissement(s.password);
+  else
+    accepte = VerifierMotDePasse(s.passwordEtablissement, CodeCourant());
+  if (!accepte || !professeur.Entrer || !professeur.Entrer())
+    return Refus("EcnMotDePasseIncorrect",
+                 s.passwordActif ? TFocusMotDePasse::Password : TFocusMotDePasse::PasswordEtablissement);
+  TVerdictMotDePasse ok;
+  ok.resultatModal = 1;
+  ok.choixModeEnseignant = 0;
+  return ok;
+}
+
+TVerdictMotDePasse MotDePasseInitial(const TSaisiesMotDePasse& s) {
+  // OK stays disabled while the entry is empty.
+  if (s.password.empty()) return {};
+  const bool accepte = (!ProfesseurCourantDefini() || VerifierMotDePasse(s.password, CodeProfesseur())) &&
+                       professeur.MotDePasseFiche && VerifierMotDePasse(s.password, professeur.MotDePasseFiche());
+  if (!accepte) return Refus("EcnMotDePasseIncorrect", TFocusMotDePasse::Password);
+  TVerdictMotDePasse ok;
+  ok.resultatModal = 1;
+  return ok;
+}
+
+TVerdictMotDePasse EntreeConsultation(const TSaisiesMotDePasse& s) {
+  std::string lCode;
+  std::array<uint8_t, 24> lParametres{};
+  // The second entry is never tried with an empty password.
+  bool lTrouve =
+      consultation.Entree && consultation.Entree(0, lCode, lParametres) && VerifierMotDePasse(s.password, lCode);
+  if (!lTrouve && !s.password.empty())
+    lTrouve =
+        consultation.Entree && consultation.Entree(1, lCode, lParametres) && VerifierMotDePasse(s.password, lCode);
+  if (!lTrouve) return Refus("EcnMotDePassePourConsultIncorrect", TFocusMotDePasse::Password);
+  ParametresConsultation = lParametres;
+  if (consultation.CalculerPeriode) consultation.CalculerPeriode(PeriodeConsultation);
+  TVerdictMotDePasse ok;
+  ok.resultatModal = 1;
+  ok.choixModeEnseignant = 0;
+  return ok;
+}
+}  // namespace EcnMotDePasse_detail
+
 TVerdictMotDePasse ValiderMotDePasse(const TSaisiesMotDePasse& s, std::string* aNouveau) {
   TVerdictMotDePasse refus;
   TVerdictMotDePasse ok;
@@ -150,6 +217,12 @@ TVerdictMotDePasse ValiderMotDePasse(const TSaisiesMotDePasse& s, std::string* a
       SansMotDePasseActuel = s.newPassword.empty();
       return ok;
     }
+    case 2:
+      return EntreeProfesseur(s);
+    case 4:
+      return MotDePasseInitial(s);
+    case 5:
+      return EntreeConsultation(s);
     case 6:
       // OK stays disabled below 5 characters; a direct call is held the same way.
       if (!NouvelIdentifiantValide(s.newIdentifiant)) return {};

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <string>
 
+#include "link/MotDePasse.h"
 #include "store/Traduction.h"
 #include "users/EcnMotDePasse.h"
 #include "users/MessagesUtilisateurs.h"
@@ -294,6 +297,125 @@ TEST_F(MotDePasseTest, ModeOneChecksTheEstablishmentPasswordOfTheCurrentUser) {
   EXPECT_EQ(v.choixModeEnseignant, 0);
   s.radioEtablissement = false;
   EXPECT_EQ(ValiderMotDePasse(s).choixModeEnseignant, 1);
+}
+
+
+// A teacher table of two teachers (record 1 "PREMIER", record 2 "DURAND"), as
+// the school-data layer answers the dialog's hooks.
+struct ProfesseursEssai {
+  static inline uint32_t connecte = 0, candidat = 0;
+  static inline std::string fiche;
+  static std::string Code(uint32_t n) { return TMotDePasse(n == 1 ? "UN1111" : "DEUX22").GetCode(); }
+  static TSourcesProfesseur Sources() {
+    connecte = candidat = 0;
+    fiche = TMotDePasse("INITIAL").GetCode();
+    TSourcesProfesseur p;
+    p.Courant = [] { return connecte != 0; };
+    p.Numero = [] { return connecte; };
+    p.MotDePasse = [] { return connecte ? Code(connecte) : std::string(); };
+    p.TrouverParLogin = [](const std::string& l) {
+      candidat = l == "DURAND" ? 2 : l == "PREMIER" ? 1 : 0;
+      return candidat != 0;
+    };
+    p.ChoisirCourant = [] { return (candidat = connecte) != 0; };
+    p.MotDePasseTrouve = [] { return candidat ? Code(candidat) : std::string(); };
+    p.Entrer = [] { return candidat && (connecte = candidat, true); };
+    p.MotDePasseFiche = [] { return fiche; };
+    return p;
+  }
+};
+
+TEST_F(MotDePasseTest, ModeTwoEntersAsTheTeacherOfTheLogin) {
+  DefinirSourcesProfesseur(ProfesseursEssai::Sources());
+  TSaisiesMotDePasse s;
+  s.mode = 2;
+  s.userNameActif = true;
+  TVerdictMotDePasse v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.cleMessage, "EcnMotDePasseSaisirIdProf");
+  EXPECT_EQ(v.message, TraduireCle("EcnMotDePasseSaisirIdProf"));
+  EXPECT_EQ(v.focus, TFocusMotDePasse::UserName);
+  s.userName = "INCONNU";
+  EXPECT_EQ(ValiderMotDePasse(s).cleMessage, "EcnMotDePasseIdProfInconnu");
+  s.userName = "DURAND";
+  s.password = "UN1111";  // the other teacher's password
+  v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.cleMessage, "EcnMotDePasseIncorrect");
+  EXPECT_EQ(v.focus, TFocusMotDePasse::Password);
+  EXPECT_EQ(ProfesseursEssai::connecte, 0u);
+  s.password = "DEUX22";
+  v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.resultatModal, 1);
+  EXPECT_EQ(v.choixModeEnseignant, 0);
+  EXPECT_EQ(ProfesseursEssai::connecte, 2u);
+  // The establishment password opens any teacher's entry.
+  ProfesseursEssai::connecte = 0;
+  s.userName = "PREMIER";
+  s.password = "SECR\xC9T";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 1);
+  EXPECT_EQ(ProfesseursEssai::connecte, 1u);
+  // Known teacher, login not typed: its own password.
+  s.userNameActif = false;
+  s.userName.clear();
+  s.password = "UN1111";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 1);
+  DefinirSourcesProfesseur({});
+}
+
+TEST_F(MotDePasseTest, ModeFourNeedsTheTeachersAndTheRecordsPassword) {
+  DefinirSourcesProfesseur(ProfesseursEssai::Sources());
+  TSaisiesMotDePasse s;
+  s.mode = 4;
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 0) << "OK is disabled while empty";
+  EXPECT_TRUE(ValiderMotDePasse(s).cleMessage.empty());
+  s.password = "INITIAL";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 1) << "no current teacher: the record's password alone";
+  ProfesseursEssai::connecte = 2;
+  const TVerdictMotDePasse v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.cleMessage, "EcnMotDePasseIncorrect");
+  EXPECT_EQ(v.focus, TFocusMotDePasse::Password);
+  ProfesseursEssai::fiche = ProfesseursEssai::Code(2);
+  s.password = "DEUX22";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 1);
+  DefinirSourcesProfesseur({});
+}
+
+TEST_F(MotDePasseTest, ModeFiveTakesTheSettingsOfTheMatchingConsultationEntry) {
+  static std::string codes[2];
+  codes[0] = TMotDePasse(SansMotDePasse()).GetCode();
+  codes[1] = TMotDePasse("LECTURE").GetCode();
+  static int periodes = 0;
+  TSourcesConsultation c;
+  c.Entree = [](int i, std::string& code, std::array<uint8_t, 24>& p) {
+    code = codes[i];
+    p.fill(static_cast<uint8_t>(10 + i));
+    return !code.empty();
+  };
+  c.CalculerPeriode = [](TypePeriodeConsultation& p) { p = {1.0, 2.0}, ++periodes; };
+  DefinirSourcesConsultation(c);
+  TSaisiesMotDePasse s;
+  s.mode = 5;
+  // An empty entry matches an unset first password, never the second.
+  TVerdictMotDePasse v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.resultatModal, 1);
+  EXPECT_EQ(v.choixModeEnseignant, 0);
+  EXPECT_EQ(ParametresConsultation[0], 10);
+  EXPECT_EQ(periodes, 1);
+  EXPECT_EQ(PeriodeConsultation.Fin, 2.0);
+  s.password = "LECTURE";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 1);
+  EXPECT_EQ(ParametresConsultation[23], 11);
+  codes[0] = TMotDePasse("PREMIER").GetCode();
+  s.password = "";
+  v = ValiderMotDePasse(s);
+  EXPECT_EQ(v.cleMessage, "EcnMotDePassePourConsultIncorrect");
+  EXPECT_EQ(v.message, TraduireCle("EcnMotDePassePourConsultIncorrect"));
+  EXPECT_EQ(v.focus, TFocusMotDePasse::Password);
+  codes[1].clear();  // an unset second entry
+  s.password = "LECTURE";
+  EXPECT_EQ(ValiderMotDePasse(s).resultatModal, 0);
+  EXPECT_EQ(periodes, 2);
+  DefinirSourcesConsultation({});
+  ParametresConsultation.fill(0);
 }
 
 }  // namespace NetUser_test_detail

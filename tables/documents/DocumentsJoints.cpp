@@ -16,6 +16,7 @@
 #include "platform/Unites.h"
 #include "platform/DateTime.h"
 #include "store/Xi.h"
+#include "tables/documents/CahierDeTexte.h"
 #include "tables/ParametresBase.h"
 #include "tables/personnes/NumerosTables.h"
 
@@ -421,4 +422,5 @@ void EnregistrerUniteDocumentsJoints()
     DossierRelatifDocuments.clear();
     DossierAbsoluDocuments.clear();
   });
+  EnregistrerUniteCahierDeTexte();
 }

@@ -83,4 +83,5 @@ uint32_t NombreRelationsDocument();
 bool RetirerDocumentDeRelation(void* aDonnees);
 
 // Unit: registers both tables and the family 0x94 orders; frees the reception buffer at shut-down.
+// Also registers the lesson-log unit after its own.
 void EnregistrerUniteDocumentsJoints();

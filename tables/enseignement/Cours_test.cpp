@@ -31,14 +31,16 @@ class TableCoursTest : public ::testing::Test {
     Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
     Classe = InsererEnregistrement(UniteClasse, 80, {});
     Groupe = InsererEnregistrement(UniteGroupe, 90, {});
+    FProceduresAvant = ProceduresCours;
     ProceduresCours.CoursOrigine = [](uint32_t) { return Origine; };
     ProceduresCours.AnnuleOuRemplaceEnSemaine = [](uint32_t c, uint32_t) { return c == Annule; };
   }
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
-    ProceduresCours = {};
+    ProceduresCours = FProceduresAvant;
     Origine = Annule = 0;
   }
+  TypeProceduresCours FProceduresAvant;
   std::vector<uint8_t> Cours(uint32_t aPlace, uint32_t aDuree, uint8_t aGenre = 0) {
     std::vector<uint8_t> e(C::Taille, 0);
     EcrireU32(e, C::Professeur, Prof);
@@ -196,11 +198,12 @@ TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders) {
   EXPECT_EQ(NombreCours(), 1u);
 
   // A course with a lesson-log entry is not deleted; the server road sends the ident only.
+  const auto lAvecCahier = ProceduresCours.AvecCahierDeTexte;
   ProceduresCours.AvecCahierDeTexte = [](uint32_t) { return true; };
   ASSERT_TRUE(TrouverCours(3));
   EXPECT_FALSE(SupprimerCours());
   EXPECT_EQ(NombreCours(), 1u);
-  ProceduresCours.AvecCahierDeTexte = nullptr;
+  ProceduresCours.AvecCahierDeTexte = lAvecCahier;
   lien.Connecte = true;
   EXPECT_FALSE(SupprimerCours());
   ASSERT_EQ(lien.Requetes.size(), 1u);

@@ -26,4 +26,13 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
 constexpr int16_t Absence = 58, Retard = 61, MotifRetard = 62, CourrierEnvoye = 55, ActionDeSuivi = 93,
                   EvenementEleve = 96, Suivis = 97, Dispense = 103, ActeurDossier = 118,
                   Dossier = 120, Communication = 121, Punition = 124, Sanction = 126, ElementDossier = 127;
+// Guidance, absence sequences, lesson log, internet publication, follow-up and carried tables.
+constexpr int16_t RelationNiveauMetaMatiere = 14, SequenceAbsence = 53, SequenceGrille = 66,
+                  LV1 = 79, RelationEtablissementAccueilLV1 = 80, RelationOrientationEtablissementAccueil = 81,
+                  RelationSpecialiteEtablissementAccueil = 82, RelationSpecialiteOption = 83,
+                  RelationOptionEtablissementAccueil = 84, ModeleOrientation = 85, CategorieSuivi = 94, Evenement = 95, ValeurEleve = 101, Texte = 104,
+                  InternetInformationsDiverses = 106, InternetReponseQuestionnaire = 108,
+                  InternetRelationClasseInfosDiverses = 109, InternetRelationGroupeInfosDiverses = 110,
+                  StatsUtilisateurInternet = 111, StatsPageInternet = 112, InternetAliment = 129, InternetRepas = 130, PublicationSurInternet = 136,
+                  CategorieCahierDeTexte = 139, ModeleTravailAFaire = 141, RelationNiveauPeriode = 145;
 }

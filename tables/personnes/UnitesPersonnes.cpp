@@ -9,6 +9,7 @@
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/personnes/Responsables.h"
+#include "tables/personnes/SourcesUtilisateurs.h"
 #include "tables/personnes/Telephones.h"
 
 void EnregistrerUnitesPersonnes() {
@@ -23,4 +24,5 @@ void EnregistrerUnitesPersonnes() {
           EnregistrerUniteTable(*u);
       },
       nullptr);
+  EnregistrerUniteSourcesUtilisateurs();
 }

@@ -10,7 +10,14 @@
 #include "tables/references/Matieres.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
+#include "tables/references/ActionsDeSuivi.h"
+#include "tables/references/ModulesCoquilles.h"
+#include "tables/references/Orientations.h"
+#include "tables/references/PublicationInternet.h"
 #include "tables/references/Questionnaires.h"
+#include "tables/references/RelationNiveauMetaMatiere.h"
+#include "tables/references/SequencesAbsence.h"
+#include "tables/references/TablesPortees.h"
 #include "tables/references/TextesHoraires.h"
 #include "tables/references/VersionProduit.h"
 
@@ -29,7 +36,12 @@ void EnregistrerUniteTablesReferences()
                            static_cast<TUniteTable*>(&UniteAnnulationCours), &UniteRelationCoursSubstitut,
                            &UniteCorrespondanceSequence, &UniteJeuCoefficient, &UniteRelationEleveJeuCoefficient,
                            &UniteSimulation, &UniteRelationClasseSimulation, &UniteCoefficientGeneral, &UniteInternetEnumere,
-                           &UniteInternetListeReponse, &UniteRelationGroupeClasse, &UniteInternetRelationRepasAliment})
+                           &UniteInternetListeReponse, &UniteRelationGroupeClasse, &UniteInternetRelationRepasAliment,
+                           static_cast<TUniteTable*>(&UniteRelationNiveauMetaMatiere), &UniteOption, &UniteLV1,
+                           &UniteZone, &UniteEtablissementAccueil, &UniteNature, &UniteRelationSpecialiteOption,
+                           &UniteRelationOptionEtablissementAccueil, &UniteRelationEtablissementAccueilLV1,
+                           &UniteRelationSpecialiteEtablissementAccueil,
+                           &UniteRelationOrientationEtablissementAccueil})
       EnregistrerUniteTable(*u);
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
@@ -41,4 +53,9 @@ void EnregistrerUniteTablesReferences()
     LibererEnregistrementListes();
     ViderTableauxListes();
   });
+  EnregistrerUniteSequencesAbsence();
+  EnregistrerUnitePublicationInternet();
+  EnregistrerUniteActionsDeSuivi();
+  EnregistrerUniteTablesPortees();
+  EnregistrerUniteModulesCoquilles();
 }

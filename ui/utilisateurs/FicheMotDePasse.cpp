@@ -51,6 +51,8 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, 340, 300);
   PanelBouton = Panneau(this, "PanelBouton", 48, alBottom);
   PanelChoixEntree = Panneau(this, "PanelChoixEntree", 128);
+  PanelUsername = Panneau(this, "PanelUsername", 56);
+  PanelVerification = Panneau(this, "PanelVerification", 135);
   PanelPassword = Panneau(this, "PanelPassword", 69);
   PanelInitial = Panneau(this, "PanelInitial", 74);
   PanelNewPassword = Panneau(this, "PanelNewPassword", 109);
@@ -67,8 +69,24 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
   RadioEtablissement->OnClick = [this](TObject* s) { ChoixVersionClick(s); };
   RadioEnseignant->OnClick = [this](TObject* s) { ChoixVersionClick(s); };
 
+  LabelUsername = Libelle(PanelUsername, "Nom du professeur :", 10, 6);
+  UserName = new TEdit(PanelUsername);
+  UserName->Name = "UserName";
+  UserName->SetParent(PanelUsername);
+  UserName->SetBounds(90, 24, 200, 21);
+  UserName->MaxLength = 32;
+  UserName->OnKeyPress = [this](TObject* s, char& k) { UserNameKeyPress(s, k); };
+
+  Label5 = Libelle(PanelVerification, "Attention :", 10, 8);
+  Label6 = Libelle(PanelVerification,
+                   "Cette base a \xE9t\xE9 enregistr\xE9"
+                   "e avec un mot de passe \xE9tablissement diff\xE9rent de votre mot de passe actuel !",
+                   10, 32);
+  Label7 = Libelle(PanelVerification, "Pour ouvrir cette base, veuillez entrer le mot de passe initial :", 10, 100);
+
   LabelPassword = Libelle(PanelPassword, "Mot de passe :", 10, 10);
   Password = Saisie(PanelPassword, "Password", 90, 32);
+  Password->OnChange = [this](TObject* s) { PasswordChange(s); };
   Password->OnKeyPress = [this](TObject*, char& k) {
     k = MajusculeCp1252(k);
     if (k != '\r' || (Mode != 3 && Mode != 6)) return;
@@ -114,6 +132,10 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
 
   // Captions from the translation keys.
   LabelPasswordEtablissement->SetCaption(TraduireCle("EcnMotDePasseMotDePasse"));
+  LabelUsername->SetCaption(TraduireCle("EcnMotDePasseIdProfesseur"));
+  Label5->SetCaption(TraduireCle("EcnMotDePasseAttention"));
+  Label6->SetCaption(TraduireCle("EcnMotDePasseDifferentDuMDPActuel"));
+  Label7->SetCaption(TraduireCle("EcnMotDePasseEntrerMDPInitial"));
   RadioEtablissement->SetCaption(TraduireCle("EcnMotDePasseChefEtablissement"));
   RadioEnseignant->SetCaption(TraduireCle("EcnMotDePasseEnseignant"));
   Label1->SetCaption(TraduireCle("EcnMotDePasseCommentaire1"));
@@ -127,13 +149,17 @@ TFicheMotDePasse::TFicheMotDePasse(TComponent* AOwner) : TForm(AOwner) {
 
 void TFicheMotDePasse::FormShow(TObject*) {
   const bool avecProfesseur = ProfesseurCourantDefini();
+  const uint32_t numeroProfesseur = NumeroProfesseurCourant();
   PanelChoixEntree->SetVisible(Mode == 1);
+  PanelUsername->SetVisible(Mode == 2 && numeroProfesseur != 1);
+  PanelVerification->SetVisible(Mode == 4);
   PanelInitial->SetVisible(Mode == 0);
   PanelNewPassword->SetVisible(Mode == 0 || Mode == 3);
-  PanelPassword->SetVisible((Mode == 3 && !SansMotDePasseActuel) || Mode == 6);
+  PanelPassword->SetVisible((Mode == 3 && !SansMotDePasseActuel) || Mode == 2 || Mode == 4 || Mode == 5 || Mode == 6);
   PanelNewLogin->SetVisible(Mode == 6);
   int hauteur = PanelBouton->Height();
-  for (TPanel* p : {PanelChoixEntree, PanelPassword, PanelInitial, PanelNewPassword, PanelNewLogin})
+  for (TPanel* p : {PanelChoixEntree, PanelUsername, PanelVerification, PanelPassword, PanelInitial, PanelNewPassword,
+                    PanelNewLogin})
     if (p->Visible()) hauteur += p->Height();
   SetHeight(hauteur);
   switch (Mode) {
@@ -146,6 +172,37 @@ void TFicheMotDePasse::FormShow(TObject*) {
       SetCaption(TraduireCle("EcnMotDePasseChoixModeEntree"));
       RadioEtablissement->SetChecked(true);
       ChoixVersionClick(RadioEtablissement);
+      break;
+    case 2:
+      SetCaption(TraduireCle("EcnMotDePasseSaisie"));
+      LabelPassword->SetCaption(TraduireCle("EcnMotDePasse"));
+      LabelPassword->SetLeft(72);
+      if (numeroProfesseur > 1) {
+        // The teacher is known: its login shown, not typed.
+        UserName->SetText(MajusculesCp1252(IdentifiantProfesseurCourant()));
+        UserName->SetEnabled(false);
+      } else if (numeroProfesseur == 0) {
+        RadioEnseignant->SetChecked(true);
+        DefinirControleActif(UserName);
+        break;
+      }
+      DefinirControleActif(Password);
+      BtnOk->Default = true;
+      break;
+    case 4:
+      SetCaption(TraduireCle("EcnMotDePasseSaisieInitialle"));
+      LabelPassword->SetCaption(TraduireCle("EcnMotDePasse"));
+      LabelPassword->SetLeft(72);
+      DefinirControleActif(Password);
+      BtnOk->SetEnabled(false);
+      BtnOk->Default = false;
+      BtnCancel->Default = true;
+      break;
+    case 5:
+      SetCaption(TraduireCle("EcnMotDePasseSaisie"));
+      LabelPassword->SetCaption(TraduireCle("EcnMotDePassePourConsultation"));
+      DefinirControleActif(Password);
+      BtnOk->Default = true;
       break;
     case 3:
       if (SansMotDePasseActuel)
@@ -206,8 +263,34 @@ void TFicheMotDePasse::NewIdentifiantChange(TObject*) {
   if (valide) BtnOk->Default = true;
 }
 
+void TFicheMotDePasse::UserNameKeyPress(TObject*, char& Key) {
+  Key = MajusculeCp1252(Key);
+  if (Key != '\r') return;
+  TSaisiesMotDePasse s;
+  s.mode = Mode;
+  s.userName = UserName->Text();
+  if (s.userName.empty()) {
+    MessageKal(true, TraduireCle("EcnMotDePasseSaisisserIdProfesseur"), "", gmkInformation, bmkFermer);
+    return;
+  }
+  const TVerdictMotDePasse v = ValiderIdentifiantProfesseur(s);
+  if (!v.message.empty()) MessageKal(true, v.message, "", gmkInformation, bmkFermer);
+  if (TEdit* e = EditDuFocus(v.focus)) DefinirControleActif(e);
+  if (v.focus == TFocusMotDePasse::Password) BtnOk->Default = true;
+}
+
+void TFicheMotDePasse::PasswordChange(TObject*) {
+  if (Mode != 4) return;
+  const bool saisi = !Password->Text().empty();
+  BtnOk->SetEnabled(saisi);
+  BtnOk->Default = saisi;
+  BtnCancel->Default = !saisi;
+}
+
 TEdit* TFicheMotDePasse::EditDuFocus(TFocusMotDePasse aFocus) {
   switch (aFocus) {
+    case TFocusMotDePasse::UserName:
+      return UserName;
     case TFocusMotDePasse::Password:
       return Password;
     case TFocusMotDePasse::PasswordEtablissement:
@@ -232,6 +315,9 @@ void TFicheMotDePasse::BtnOkClick(TObject*) {
   s.newPassword = NewPassword->Text();
   s.confirmPassword = ConfirmPassword->Text();
   s.newIdentifiant = NewIdentifiant->Text();
+  s.userName = UserName->Text();
+  s.userNameActif = PanelUsername->Visible() && UserName->Enabled();
+  s.passwordActif = Password->Enabled();
   const TVerdictMotDePasse v = ValiderMotDePasse(s, &NouveauMotDePasse);
   if (v.resultatModal == 0) {
     if (!v.message.empty()) MessageKal(true, v.message, "", gmkInformation, bmkFermer);

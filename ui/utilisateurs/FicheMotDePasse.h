@@ -1,7 +1,7 @@
 // The password dialog: panels of the mode stacked from the top, edits that
 // force upper case, OK and Cancel at the bottom. Its checks are those of
 // users/EcnMotDePasse; a refusal is shown in the toolkit's message box and
-// leaves the dialog open. Built modes: 0, 1, 3 and 6.
+// leaves the dialog open. Modes 0 to 6.
 #pragma once
 
 #include <string>
@@ -20,11 +20,12 @@ class TFicheMotDePasse : public TForm {
   // Mode 1: the entry chosen (1 teacher, 0 establishment), -1 before OK.
   int ChoixModeEnseignant = -1;
 
-  TPanel *PanelChoixEntree, *PanelPassword, *PanelInitial, *PanelNewPassword, *PanelNewLogin, *PanelBouton;
+  TPanel *PanelChoixEntree, *PanelUsername, *PanelVerification, *PanelPassword, *PanelInitial, *PanelNewPassword,
+      *PanelNewLogin, *PanelBouton;
   TRadioButton *RadioEtablissement, *RadioEnseignant;
   TLabel *LabelPasswordEtablissement, *LabelPassword, *Label1, *Label3, *Label4, *LabelNouveau, *Label2;
-  TLabel *LabelIdentifiantActuelle, *LabelNouvelIdentifiant;
-  TEdit *PasswordEtablissement, *Password, *NewPassword, *ConfirmPassword, *NewIdentifiant;
+  TLabel *LabelIdentifiantActuelle, *LabelNouvelIdentifiant, *LabelUsername, *Label5, *Label6, *Label7;
+  TEdit *UserName, *PasswordEtablissement, *Password, *NewPassword, *ConfirmPassword, *NewIdentifiant;
   TButton *BtnOk, *BtnCancel;
 
   void FormShow(TObject* Sender);
@@ -32,6 +33,8 @@ class TFicheMotDePasse : public TForm {
   void ChoixVersionClick(TObject* Sender);
   void NewPasswordKeyPress(TObject* Sender, char& Key);
   void NewIdentifiantChange(TObject* Sender);
+  void UserNameKeyPress(TObject* Sender, char& Key);
+  void PasswordChange(TObject* Sender);
 
  private:
   TEdit* EditDuFocus(TFocusMotDePasse aFocus);

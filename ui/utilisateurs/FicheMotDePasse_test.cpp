@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "link/MotDePasse.h"
 #include "link/Utilisateurs.h"
 #include "store/Traduction.h"
@@ -131,6 +135,133 @@ TEST_F(FicheMotDePasseTest, ModeSixKeepsOkDisabledUntilTheIdentifierHasFiveChara
   EXPECT_EQ(login, "MARTIN");
   EXPECT_TRUE(boites.empty());
   DefinirSourcesProfesseur({});
+}
+
+
+// The texts shown in message boxes while the dialog runs (the box itself is not opened).
+struct MessagesFicheMotDePasse {
+  static inline std::vector<std::string> textes;
+  TProcMessageKal ancien = CrochetMessageKal;
+  MessagesFicheMotDePasse() {
+    textes.clear();
+    CrochetMessageKal = [](bool, const std::string& t, const std::string&, uint8_t, uint8_t, TControl*, int, int, int,
+                           bool) {
+      textes.push_back(t);
+      return static_cast<int>(mrOk);
+    };
+  }
+  ~MessagesFicheMotDePasse() { CrochetMessageKal = ancien; }
+};
+
+TEST_F(FicheMotDePasseTest, ModeTwoWithoutTeacherAsksTheLoginThenThePassword) {
+  static uint32_t connecte = 0, candidat = 0;
+  connecte = candidat = 0;
+  TSourcesProfesseur p;
+  p.Courant = [] { return connecte != 0; };
+  p.Numero = [] { return connecte; };
+  p.TrouverParLogin = [](const std::string& l) { return (candidat = l == "DURAND" ? 2 : 0) != 0; };
+  p.MotDePasseTrouve = [] { return TMotDePasse("DEUX22").GetCode(); };
+  p.Entrer = [] { return candidat && (connecte = candidat, true); };
+  DefinirSourcesProfesseur(p);
+  MessagesFicheMotDePasse messages;
+  Script({[](TFicheMotDePasse* f) {
+    EXPECT_TRUE(f->PanelUsername->Visible());
+    EXPECT_TRUE(f->PanelPassword->Visible());
+    EXPECT_FALSE(f->PanelVerification->Visible());
+    EXPECT_EQ(f->Height(), 56 + 69 + 48);
+    EXPECT_EQ(f->Caption(), TraduireCle("EcnMotDePasseSaisie"));
+    EXPECT_EQ(f->ActiveControl(), f->UserName);
+    f->InjecterTouche(VK_RETURN);  // empty login
+    Taper(f, f->UserName, "dupont");
+    f->InjecterTouche(VK_RETURN);  // unknown login
+    EXPECT_EQ(f->ActiveControl(), f->UserName);
+    f->UserName->SetText("");
+    Taper(f, f->UserName, "durand");
+    f->InjecterTouche(VK_RETURN);
+    EXPECT_EQ(f->ActiveControl(), f->Password);
+    Taper(f, f->Password, "faux");
+    f->BtnOk->Click();
+    EXPECT_EQ(f->ModalResult(), mrNone);
+    f->Password->SetText("");
+    Taper(f, f->Password, "deux22");
+    SauverPngSiDemande(f, "mot_de_passe_mode2");
+    f->BtnOk->Click();
+  }});
+  EXPECT_EQ(OuvrirFicheMotDePasse(2), mrOk);
+  EXPECT_EQ(connecte, 2u);
+  EXPECT_EQ(MessagesFicheMotDePasse::textes,
+            (std::vector<std::string>{TraduireCle("EcnMotDePasseSaisisserIdProfesseur"),
+                                      TraduireCle("EcnMotDePasseIdProfInconnu"),
+                                      TraduireCle("EcnMotDePasseIncorrect")}));
+  DefinirSourcesProfesseur({});
+}
+
+TEST_F(FicheMotDePasseTest, ModeTwoOfTheFirstTeacherHidesTheLogin) {
+  TSourcesProfesseur p;
+  p.Courant = [] { return true; };
+  p.Numero = [] { return 1u; };
+  DefinirSourcesProfesseur(p);
+  Script({[](TFicheMotDePasse* f) {
+    EXPECT_FALSE(f->PanelUsername->Visible());
+    EXPECT_EQ(f->Height(), 69 + 48);
+    EXPECT_EQ(f->ActiveControl(), f->Password);
+    EXPECT_TRUE(f->BtnOk->Default);
+    f->BtnCancel->Click();
+  }});
+  EXPECT_EQ(OuvrirFicheMotDePasse(2), mrCancel);
+  DefinirSourcesProfesseur({});
+}
+
+TEST_F(FicheMotDePasseTest, ModeFourEnablesOkOnceTyped) {
+  TSourcesProfesseur p;
+  p.MotDePasseFiche = [] { return TMotDePasse("INITIAL").GetCode(); };
+  DefinirSourcesProfesseur(p);
+  MessagesFicheMotDePasse messages;
+  Script({[](TFicheMotDePasse* f) {
+    EXPECT_TRUE(f->PanelVerification->Visible());
+    EXPECT_EQ(f->Height(), 135 + 69 + 48);
+    EXPECT_EQ(f->Caption(), TraduireCle("EcnMotDePasseSaisieInitialle"));
+    EXPECT_FALSE(f->BtnOk->Enabled());
+    EXPECT_TRUE(f->BtnCancel->Default);
+    Taper(f, f->Password, "autre");
+    EXPECT_TRUE(f->BtnOk->Enabled());
+    EXPECT_TRUE(f->BtnOk->Default);
+    f->BtnOk->Click();
+    EXPECT_EQ(f->ModalResult(), mrNone);
+    f->Password->SetText("");
+    EXPECT_FALSE(f->BtnOk->Enabled());
+    Taper(f, f->Password, "initial");
+    f->BtnOk->Click();
+  }});
+  EXPECT_EQ(OuvrirFicheMotDePasse(4), mrOk);
+  EXPECT_EQ(MessagesFicheMotDePasse::textes, std::vector<std::string>{TraduireCle("EcnMotDePasseIncorrect")});
+  DefinirSourcesProfesseur({});
+}
+
+TEST_F(FicheMotDePasseTest, ModeFiveRefusesAnUnknownConsultationPassword) {
+  TSourcesConsultation c;
+  c.Entree = [](int i, std::string& code, std::array<uint8_t, 24>& p) {
+    code = TMotDePasse(i == 0 ? "VOIR" : "LIRE").GetCode();
+    p.fill(static_cast<uint8_t>(i + 1));
+    return true;
+  };
+  DefinirSourcesConsultation(c);
+  MessagesFicheMotDePasse messages;
+  Script({[](TFicheMotDePasse* f) {
+    EXPECT_EQ(f->LabelPassword->Caption(), TraduireCle("EcnMotDePassePourConsultation"));
+    Taper(f, f->Password, "autre");
+    f->BtnOk->Click();
+    EXPECT_EQ(f->ModalResult(), mrNone);
+    f->Password->SetText("");
+    Taper(f, f->Password, "lire");
+    f->BtnOk->Click();
+  }});
+  EXPECT_EQ(OuvrirFicheMotDePasse(5), mrOk);
+  EXPECT_EQ(MessagesFicheMotDePasse::textes,
+            std::vector<std::string>{TraduireCle("EcnMotDePassePourConsultIncorrect")});
+  EXPECT_EQ(ParametresConsultation[0], 2);
+  DefinirSourcesConsultation({});
+  ParametresConsultation.fill(0);
 }
 
 }  // namespace FicheMotDePasse_test_detail
