@@ -6,6 +6,7 @@
 #include "tables/enseignement/UnitesEnseignement.h"
 #include "tables/personnes/UnitesPersonnes.h"
 #include "tables/references/UniteReferences.h"
+#include "tables/viescolaire/UnitesVieScolaire.h"
 
 void EnregistrerUnitesTables()
 {
@@ -15,4 +16,5 @@ void EnregistrerUnitesTables()
   EnregistrerUniteTablesReferences();
   EnregistrerUniteDocumentsJoints();
   EnregistrerUnitesEnseignement();
+  EnregistrerUnitesVieScolaire();
 }

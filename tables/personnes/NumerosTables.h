@@ -22,4 +22,7 @@ constexpr int16_t TexteDouble = 3, Departement = 22, FamilleGenerique = 99, Appr
                   Periode = 30, JeuCoefficient = 31, RelationEleveJeuCoefficient = 33, Simulation = 47,
                   CoefficientGeneral = 48, RelationClasseSimulation = 49, Groupe = 9, RelationGroupeClasse = 42,
                   InternetEnumere = 105, InternetListeReponse = 107;
+// School life: memberships, appraisals and history, calendar events, absences.
+constexpr int16_t RelationClasseEleve = 36, AppreciationAnnuelle = 46, JourFerie = 50, AbsenceFormatGEP = 52,
+                  Absence = 58, MotifRetard = 62, AbsenceRepas = 65, Historique = 91, Dispense = 103;
 }

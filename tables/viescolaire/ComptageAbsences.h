@@ -1,0 +1,25 @@
+// Half-day arithmetic on the current absence: whole half-days and
+// proportional hundredths (rounded half to even), its share of an interval,
+// school places, and the totals over the current pupil's absences. Interval
+// bounds are unsigned year places, so -1 sets no limit.
+#pragma once
+
+#include <cstdint>
+
+#include "store/LongSet.h"
+
+int32_t DemiJourneesEntieresDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
+int32_t DemiJourneesEntieres();
+int32_t DemiJourneesProportionnellesDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
+int32_t DemiJourneesProportionnelles();
+int32_t DemiJourneesParDefaut();
+int32_t DemiJourneesAbsenceDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
+bool AbsenceDebuteDemiJourneeDePrecedente();
+int32_t NombrePlacesDeCours(uint32_t aPremiere, uint32_t aDerniere);
+int32_t PlacesDeCoursAbsenceDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
+int32_t PlacesDeCoursDEleveDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
+// Filter bytes: value 1 lets set flags through, value 2 clear ones (3 both). aMotifs: reason record numbers, or null for all.
+double TotalDemiJourneesDEleve(uint32_t aPremiere, uint32_t aDerniere, uint8_t aFiltreRecevable, uint8_t aFiltreReglee,
+                               const TypeLongSet* aMotifs);
+// a / b rounded to the nearest integer, halves to the even one; 0 when b is 0.
+int64_t DivisionArrondiePaire(int64_t a, int64_t b);
