@@ -77,6 +77,25 @@ TypeDescriptionTable DescriptionHistorique() {
   return d;
 }
 
+// The pupil's history records by index 3 or 5 (year descending: the search starts at the greatest year).
+std::vector<uint32_t> NumerosHistorique(uint32_t aIndex, uint32_t aEleve) {
+  std::vector<uint32_t> r;
+  uint8_t* e = UniteHistorique.Enregistrement();
+  if (!e || aEleve == 0) return r;
+  UniteHistorique.EmpilerPosition();
+  std::memset(e, 0, H::Taille);
+  std::memcpy(e + H::Eleve, &aEleve, 4);
+  const uint32_t lAnnee = 0xFFFFFFFF;
+  std::memcpy(e + H::Annee, &lAnnee, 4);
+  XiChercher(e, aIndex);
+  while (StatutXi > 0 && UniteHistorique.Valeur32(H::Eleve) == aEleve) {
+    r.push_back(XiNumeroCourant(e));
+    XiSuivant(e, aIndex);
+  }
+  UniteHistorique.DepilerPosition();
+  return r;
+}
+
 uint32_t EleveCourantAA() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
 
 // Each listed record loaded in turn (the list made first) while aAccepter passes; true when aRappel stopped.
@@ -177,7 +196,7 @@ bool PourChaqueHistoriqueDEleve(TypeRappelTable aRappel, void* aDonnees, int32_t
   namespace H = DispositionHistorique;
   const uint32_t lEleve = AAD::EleveCourantAA();
   if (lEleve == 0) return false;
-  return AAD::Appeler(UniteHistorique, UniteHistorique.NumerosAvecCle(3, {{H::Eleve, 4, lEleve}}), aRappel, aDonnees,
+  return AAD::Appeler(UniteHistorique, AAD::NumerosHistorique(3, lEleve), aRappel, aDonnees,
                       [aAnnee, aTous] {
                         const int32_t a = static_cast<int32_t>(UniteHistorique.Valeur32(H::Annee));
                         return (aAnnee == -1 || a == aAnnee) && (aTous || UniteHistorique.Octet(H::Affiche) != 0);
@@ -186,7 +205,7 @@ bool PourChaqueHistoriqueDEleve(TypeRappelTable aRappel, void* aDonnees, int32_t
 
 std::string TexteAnneeHistorique(uint32_t aEleve) {
   namespace H = DispositionHistorique;
-  const auto l = UniteHistorique.NumerosAvecCle(5, {{H::Eleve, 4, aEleve}});
+  const auto l = AAD::NumerosHistorique(5, aEleve);
   if (aEleve == 0 || l.empty()) return {};
   UniteHistorique.EmpilerPosition();
   std::string r;
