@@ -52,6 +52,20 @@ TDateTime DateD(uint16_t o) {
   return d;
 }
 
+// The current course is given in week w (its set of weeks).
+bool CoursDonneEnSemaineD(uint32_t w) {
+  const uint8_t* e = UniteCours.Enregistrement();
+  return e && w <= 55 && ((e[DispositionCours::Semaines + w / 8] >> (w % 8)) & 1) != 0;
+}
+
+// Date and hour of year place aPlace, which may lie before place 0.
+TDateTime DateHeureDePlaceSignee(int64_t aPlace, int64_t P) {
+  const int64_t lJour = aPlace >= 0 ? aPlace / P : -((-aPlace + P - 1) / P);
+  const int64_t lCreneau = aPlace - lJour * P;
+  return std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + static_cast<double>(lJour) +
+         HeureDeLibelle(LibelleHeure(static_cast<int32_t>(lCreneau)));
+}
+
 bool AjouterCoursD(void* d) {
   static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteCours.Handle()));
   return false;
@@ -107,8 +121,9 @@ void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTi
   const TDateTime lPremier = Dispenses_detail::DateD(D::PremierJour);
   const TDateTime lDernier = Dispenses_detail::DateD(D::DernierJour);
   const TDateTime lDebut = std::max(aDebut, lPremier);
-  const TDateTime lFin = std::min(DateHeureDePlace(static_cast<uint32_t>(PlaceDeDateHeure(aFin) + P - 1)),
-                                  DateHeureDePlace(static_cast<uint32_t>(PlaceDeDateHeure(lDernier) + P - 1)));
+  const TDateTime lFin =
+      std::min(Dispenses_detail::DateHeureDePlaceSignee(int64_t{PlaceDeDateHeure(aFin)} + P - 1, P),
+               Dispenses_detail::DateHeureDePlaceSignee(int64_t{PlaceDeDateHeure(lDernier)} + P - 1, P));
   aResultat = {lDebut, lFin, 0, 0};
   const uint32_t lMatiere = UniteDispense.Valeur32(D::Matiere);
   if (lFin < lDebut || UniteDispense.Ident() == 0) return;
@@ -130,7 +145,7 @@ void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTi
     if (!UniteCours.AllerA(n) || UniteCours.Valeur32(C::Matiere) != lMatiere) continue;
     const uint32_t lPlaceCours = UniteCours.Valeur32(C::Place), lDuree = UniteCours.Valeur32(C::Duree);
     for (uint32_t w = lSemP; w <= lSemQ; ++w) {
-      if (!CoursEnSemaine(w) || !EstPlaceOuverte(PlaceAnneeDePlaceSemaine(lPlaceCours, w))) continue;
+      if (!Dispenses_detail::CoursDonneEnSemaineD(w) || !EstPlaceOuverte(PlaceAnneeDePlaceSemaine(lPlaceCours, w))) continue;
       const int64_t lBas = w == lSemP ? lPs : 0, lHaut = w == lSemQ ? lQs : PS;
       for (uint32_t j = lPlaceCours; j < lPlaceCours + lDuree; ++j) {
         if (j < lBas || j >= lHaut) continue;

@@ -16,6 +16,7 @@
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/NumerosTables.h"
 #include "tables/references/Motifs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
@@ -56,8 +57,12 @@ class TEssaiVieScolaire : public ::testing::Test {
     const char* lDebuts[] = {"08h00", "09h00", "13h00", "14h00"};
     p.LibellesHeuresDebut.assign(4, {});
     p.LibellesHeuresFin.assign(4, {});
-    for (size_t i = 0; i < 4; ++i) p.LibellesHeuresDebut[i].Libelle = lDebuts[i];
+    for (size_t i = 0; i < 4; ++i) {
+      p.LibellesHeuresDebut[i].Libelle = lDebuts[i];
+      p.LibellesHeuresDebut[i].Heure = HeureDeLibelle(lDebuts[i]);
+    }
     p.LibellesHeuresFin[3].Libelle = "15h00";
+    p.LibellesHeuresFin[3].Heure = HeureDeLibelle("15h00");
     PremierJourDeLaSemaine = 2;
     DebutPremiereSemaine[0] = Lundi;
     ReglementAbsenceAuto = 0;
