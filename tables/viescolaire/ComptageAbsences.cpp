@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/references/Motifs.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/Dispenses.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace ComptageAbsences_detail {
 namespace DA = DispositionAbsence;
@@ -294,4 +299,148 @@ double TotalDemiJourneesDEleve(uint32_t aPremiere, uint32_t aDerniere, uint8_t a
   CAD::TTotal t{aPremiere, aDerniere, aFiltreRecevable, aFiltreReglee, aMotifs};
   PourChaqueAbsenceDEleve(&CAD::AjouterTotal, &t);
   return static_cast<double>(t.Somme) / 100.0;
+}
+
+namespace ComptageAbsences_detail {
+// The pupil's courses: those of his classes, then of his groups, at day aJour.
+bool AjouterCoursCA(void* d) {
+  static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteCours.Handle()));
+  return false;
+}
+bool CoursDeClasseCA(void* d) {
+  PourChaqueCoursDeClasseToutesSemaines(&AjouterCoursCA, d);
+  return false;
+}
+bool CoursDeGroupeCA(void* d) {
+  PourChaqueCoursDeGroupeToutesSemaines(&AjouterCoursCA, d);
+  return false;
+}
+std::vector<uint32_t> CoursDEleve(uint32_t aEleve, TDateTime aJour) {
+  std::vector<uint32_t> r;
+  if (!UniteEleve.Existe() || !UniteCours.Existe()) return r;
+  UniteEleve.EmpilerPosition();
+  if (UniteEleve.AllerA(aEleve)) {
+    PourChaqueClasseDEleve(&CoursDeClasseCA, &r, true, aJour, aJour);
+    PourChaqueGroupeDEleve(&CoursDeGroupeCA, &r, true, aJour, aJour);
+  }
+  UniteEleve.DepilerPosition();
+  return r;
+}
+bool CoursDonneCA(uint32_t w) {
+  const uint8_t* e = UniteCours.Enregistrement();
+  return e && w <= 55 && ((e[DispositionCours::Semaines + w / 8] >> (w % 8)) & 1) != 0;
+}
+
+struct TParMatiere {
+  std::vector<int32_t>* Compteurs;
+  std::vector<uint32_t> Cours;
+};
+bool CompterDemiJournee(void* d) {
+  TParMatiere& t = *static_cast<TParMatiere*>(d);
+  namespace C = DispositionCours;
+  const uint32_t S = UniteAbsence.Valeur32(DA::Debut), E = UniteAbsence.Valeur32(DA::Fin);
+  const uint32_t lSemaineComplete = 7 * Calendrier().P;
+  const uint32_t w = S / lSemaineComplete + 1;
+  bool lOuvert = false;
+  uint32_t lSemaine = 0;
+  const int32_t a = PlaceSemaineDePlaceAnnee(S, lSemaine, lOuvert);
+  const int32_t b = PlaceSemaineDePlaceAnnee(E, lSemaine, lOuvert);
+  if (a < 0 || b < 0) return false;
+  UniteCours.EmpilerPosition();
+  for (uint32_t n : t.Cours) {
+    if (!UniteCours.AllerA(n) || !CoursDonneCA(w) || CoursAnnuleOuRemplaceEnSemaine(w)) continue;
+    const int64_t lDe = UniteCours.Valeur32(C::Place), lA = lDe + UniteCours.Valeur32(C::Duree) - 1;
+    const int64_t lCommun = std::min<int64_t>(lA, b) - std::max<int64_t>(lDe, a) + 1;
+    if (lCommun <= 0) continue;
+    uint32_t lRang = 1;
+    if (UniteCours.Octet(C::Genre) != GenreCours::Permanence && UniteMatiere.Existe()) {
+      const uint32_t m = UniteCours.Valeur32(C::Matiere);
+      const uint32_t p = m ? XiPositionEnregistrement(UniteMatiere.Handle(), m, 2) : 0;
+      lRang = p ? p : 1;
+    }
+    if (lRang <= t.Compteurs->size()) (*t.Compteurs)[lRang - 1] += static_cast<int32_t>(lCommun);
+  }
+  UniteCours.DepilerPosition();
+  return false;
+}
+}  // namespace ComptageAbsences_detail
+
+bool PourChaqueDemiJourneeDAbsence(TypeRappelTable aRappel, void* aDonnees) {
+  uint8_t* e = UniteAbsence.Enregistrement();
+  if (!e || XiNumeroCourant(e) == 0) return false;
+  const std::vector<uint8_t> lCopie(e, e + DispositionAbsence::Taille);
+  int32_t S = 0, lFinSauvee = 0;
+  std::memcpy(&S, e + DispositionAbsence::Debut, 4);
+  std::memcpy(&lFinSauvee, e + DispositionAbsence::Fin, 4);
+  if (lFinSauvee < 0 || S < 0) return false;  // the walk needs a closed absence
+  int64_t lDebut = S, lFin = std::min<int64_t>(lFinSauvee, FinDemiJourneeDePlace(static_cast<uint32_t>(S)));
+  bool r = false;
+  while (!r && lDebut <= lFinSauvee) {
+    const int32_t a = static_cast<int32_t>(lDebut), b = static_cast<int32_t>(lFin);
+    std::memcpy(e + DispositionAbsence::Debut, &a, 4);
+    std::memcpy(e + DispositionAbsence::Fin, &b, 4);
+    XiModifier(e);
+    if (EstPlaceOuverte(static_cast<uint32_t>(lDebut))) r = aRappel(aDonnees);
+    lDebut = lFin + 1;
+    lFin = std::min<int64_t>(lFinSauvee, FinDemiJourneeDePlace(static_cast<uint32_t>(lDebut)));
+  }
+  std::memcpy(e, lCopie.data(), lCopie.size());
+  XiModifier(e);
+  return r;
+}
+
+int32_t NombreCoursManques() {
+  namespace C = DispositionCours;
+  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return 0;
+  const CAD::TAbsenceCourante c = CAD::Courante();
+  const std::vector<uint32_t> lCours = CAD::CoursDEleve(c.Eleve, DateDePlace(c.S));
+  const uint32_t lSemaineComplete = 7 * CAD::Calendrier().P;
+  std::set<uint32_t> lComptees;
+  UniteCours.EmpilerPosition();
+  UniteEleve.EmpilerPosition();
+  UniteEleve.AllerA(c.Eleve);
+  for (uint32_t n : lCours) {
+    for (uint32_t p = c.S; p <= c.E && p - c.S <= 53 * lSemaineComplete; ++p) {
+      if (lComptees.count(p) || !UniteCours.AllerA(n)) continue;
+      const uint32_t w = p / lSemaineComplete + 1;
+      if (!CAD::CoursDonneCA(w) || CoursAnnuleOuRemplaceEnSemaine(w) || ExisteDispenseDuCoursEnSemaine(w)) continue;
+      bool lOuvert = false;
+      uint32_t lSemaine = 0;
+      const int32_t q = PlaceSemaineDePlaceAnnee(p, lSemaine, lOuvert);
+      const int64_t lDe = UniteCours.Valeur32(C::Place);
+      if (q >= lDe && q < lDe + UniteCours.Valeur32(C::Duree)) lComptees.insert(p);
+    }
+  }
+  UniteEleve.DepilerPosition();
+  UniteCours.DepilerPosition();
+  return static_cast<int32_t>(lComptees.size());
+}
+
+void CoursManquesParMatiere(std::vector<int32_t>& aCompteurs) {
+  aCompteurs.assign(UniteMatiere.Nombre(), 0);
+  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return;
+  const CAD::TAbsenceCourante c = CAD::Courante();
+  CAD::TParMatiere t{&aCompteurs, CAD::CoursDEleve(c.Eleve, DateDePlace(c.S))};
+  PourChaqueDemiJourneeDAbsence(&CAD::CompterDemiJournee, &t);
+}
+
+void CoursManquesParMatiereDansIntervalle(std::vector<int32_t>& aCompteurs, uint32_t aPremiere, uint32_t aDerniere) {
+  uint8_t* e = UniteAbsence.Enregistrement();
+  if (!e || XiNumeroCourant(e) == 0) {
+    aCompteurs.assign(UniteMatiere.Nombre(), 0);
+    return;
+  }
+  const CAD::TAbsenceCourante c = CAD::Courante();
+  const uint32_t a = std::max(c.S, aPremiere), b = std::min(c.E, aDerniere);
+  if (b < a) {
+    aCompteurs.assign(UniteMatiere.Nombre(), 0);
+    return;
+  }
+  const std::vector<uint8_t> lCopie(e, e + DispositionAbsence::Taille);
+  std::memcpy(e + DispositionAbsence::Debut, &a, 4);
+  std::memcpy(e + DispositionAbsence::Fin, &b, 4);
+  XiModifier(e);
+  CoursManquesParMatiere(aCompteurs);
+  std::memcpy(e, lCopie.data(), lCopie.size());
+  XiModifier(e);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "store/LongSet.h"
 
 int32_t DemiJourneesEntieresDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
@@ -23,3 +25,14 @@ double TotalDemiJourneesDEleve(uint32_t aPremiere, uint32_t aDerniere, uint8_t a
                                const TypeLongSet* aMotifs);
 // a / b rounded to the nearest integer, halves to the even one; 0 when b is 0.
 int64_t DivisionArrondiePaire(int64_t a, int64_t b);
+
+// The current (closed) absence cut into its school half-days: fn runs with the
+// record narrowed to each one; the record is written back afterwards.
+bool PourChaqueDemiJourneeDAbsence(TypeRappelTable aRappel, void* aDonnees);
+// Distinct places of the absence on which one of the pupil's courses (classes,
+// then groups, at the start day) was given, not cancelled and not exempted.
+int32_t NombreCoursManques();
+// Missed slots per subject: one counter per subject, by its rank in the
+// subjects' second index; a supervision course counts under the first.
+void CoursManquesParMatiere(std::vector<int32_t>& aCompteurs);
+void CoursManquesParMatiereDansIntervalle(std::vector<int32_t>& aCompteurs, uint32_t aPremiere, uint32_t aDerniere);

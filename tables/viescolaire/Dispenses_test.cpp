@@ -130,3 +130,22 @@ TEST_F(TDispensesTest, PupilClassTextsAndServiceEnrolment) {
   NomClasseEleve(t, Lundi, Lundi + 364);
   EXPECT_EQ(t, "6A");
 }
+
+TEST_F(TDispensesTest, MissedCoursesAndSlotsPerSubject) {
+  // Monday slots 0..3: the sport course holds places 1 and 2.
+  Absence(1, Eleve, Motif, Place(0, 0), Place(0, 3));
+  ASSERT_TRUE(TrouverAbsence(1));
+  EXPECT_EQ(NombreCoursManques(), 2);
+  std::vector<int32_t> lCompteurs;
+  CoursManquesParMatiere(lCompteurs);
+  ASSERT_EQ(lCompteurs.size(), 2u);
+  EXPECT_EQ(lCompteurs[0] + lCompteurs[1], 2) << "one slot in the morning, one in the afternoon";
+  CoursManquesParMatiereDansIntervalle(lCompteurs, Place(0, 2), Place(0, 3));
+  EXPECT_EQ(lCompteurs[0] + lCompteurs[1], 1);
+  EXPECT_EQ(Champ(DispositionAbsence::Debut), Place(0, 0)) << "the record is written back";
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), Place(0, 3));
+  // An exemption in that week: nothing missed.
+  Dispense(1, Sport, Lundi, Lundi + 6);
+  ASSERT_TRUE(TrouverAbsence(1));
+  EXPECT_EQ(NombreCoursManques(), 0);
+}
