@@ -137,13 +137,14 @@ void RecalerElevesSurPremiereDate(TDateTime O, TDateTime N) {
     const bool lPlusTot = O >= N;
     const TDateTime lRetraitDe = lPlusTot ? N + 365 : O, lRetraitA = lPlusTot ? O + 364 : N - 1;
     const uint32_t K = lPlusTot ? K1 : K2;
-    const std::vector<uint32_t> G1 = K ? ECD::GroupesDEleve(lPlusTot ? O : O + 364, lPlusTot ? O : O + 364)
-                                       : std::vector<uint32_t>();
+    const std::vector<uint32_t> G1 =
+        K ? ECD::GroupesDEleve(lPlusTot ? O : O + 364, lPlusTot ? O : O + 364) : std::vector<uint32_t>();
     const std::vector<uint32_t> G2 = ECD::GroupesDEleve(lRetraitDe, lRetraitA);
     AffecterEleveALaClasse(e, 0, lRetraitDe, lRetraitA);
     for (uint32_t g : G2) RetirerEleveDuGroupe(e, g, lRetraitDe, lRetraitA);
     // What joins it: [N, min(N + 364, O - 1)] or [max(N, O + 365), N + 364], in the old first / last class.
-    const TDateTime lAjoutDe = lPlusTot ? N : std::max(N, O + 365), lAjoutA = lPlusTot ? std::min(N + 364, O - 1) : N + 364;
+    const TDateTime lAjoutDe = lPlusTot ? N : std::max(N, O + 365),
+                    lAjoutA = lPlusTot ? std::min(N + 364, O - 1) : N + 364;
     if (K && lAjoutDe <= lAjoutA) {
       AffecterEleveALaClasse(e, K, lAjoutDe, lAjoutA);
       for (uint32_t g : G1) AjouterEleveAuGroupe(e, g, lAjoutDe, lAjoutA);

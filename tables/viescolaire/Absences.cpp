@@ -97,9 +97,7 @@ bool ModifierLien(CodeTraitement aCode, uint16_t aOffset, int16_t aTable, uint32
   return UniteAbsence.Modifier(aCode, e.data());
 }
 
-int Demander(const std::string& aTexte) {
-  return MessageKal(true, aTexte, "", gmkConfirmation, bmkOui | bmkNon);
-}
+int Demander(const std::string& aTexte) { return MessageKal(true, aTexte, "", gmkConfirmation, bmkOui | bmkNon); }
 void Signaler(const char* aCle) { MessageKal(true, TraduireCle(aCle), "", gmkNormal, bmkFermer); }
 
 int32_t PlaceMaintenant() { return PlaceDeDateHeure(Now()); }
@@ -165,7 +163,8 @@ bool CreerAbsence(const uint8_t* aEnregistrement, bool aAppliquerMotif) {
       if (ReglementAbsenceAuto) e[A::Reglee] = e[A::Recevable];
       if (lSMS) ABD::Ecrire(e.data(), A::SMSType, static_cast<int32_t>(lSMSType));
     } else if (!lMotif) {
-      const uint32_t lLettre = ABD::NumeroDeIdent(NumeroTable::LettreType, Parametres().LettreTypeAbsenceDeMotifInconnu);
+      const uint32_t lLettre =
+          ABD::NumeroDeIdent(NumeroTable::LettreType, Parametres().LettreTypeAbsenceDeMotifInconnu);
       ABD::Ecrire(e.data(), A::LettreType, static_cast<int32_t>(lLettre));
       const TDateTime lEcheance = lLettre ? 1.0 : 0.0;
       std::memcpy(e.data() + A::Echeance, &lEcheance, 8);
@@ -235,9 +234,9 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   return r;
 }
 
-#define VESTRAL_CHAMP_ABSENCE(Nom, Code, Champ, Type)                                      \
-  bool Nom(Type aValeur) {                                                                 \
-    return ABD::Courante() != 0 &&                                                         \
+#define VESTRAL_CHAMP_ABSENCE(Nom, Code, Champ, Type)                                             \
+  bool Nom(Type aValeur) {                                                                        \
+    return ABD::Courante() != 0 &&                                                                \
            UniteAbsence.ModifierChamp(Code, DispositionAbsence::Champ, &aValeur, sizeof aValeur); \
   }
 VESTRAL_CHAMP_ABSENCE(ModifierDemiJourneesAbsence, CM_MODIFIER_DJBULL_ABSENCE, DemiJournees, int32_t)
@@ -306,7 +305,9 @@ bool PourChaqueAbsenceDEleve(TypeRappelTable aRappel, void* aDonnees) {
   return UniteAbsence.PourChaqueAvecCle(2, {{DispositionAbsence::Eleve, 4, lEleve}}, aRappel, aDonnees);
 }
 
-bool PourChaqueAbsence(TypeRappelTable aRappel, void* aDonnees) { return UniteAbsence.PourChaque(0, aRappel, aDonnees); }
+bool PourChaqueAbsence(TypeRappelTable aRappel, void* aDonnees) {
+  return UniteAbsence.PourChaque(0, aRappel, aDonnees);
+}
 
 uint32_t DerniereAbsenceDEleve() {
   const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
@@ -319,7 +320,8 @@ int32_t DebutDerniereAbsenceDEleve() {
   const uint32_t n = DerniereAbsenceDEleve();
   if (n == 0) return -1;
   UniteAbsence.EmpilerPosition();
-  const int32_t r = UniteAbsence.AllerA(n) ? static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut)) : -1;
+  const int32_t r =
+      UniteAbsence.AllerA(n) ? static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut)) : -1;
   UniteAbsence.DepilerPosition();
   return r;
 }
@@ -420,8 +422,9 @@ bool SuiteApresJoursFermes(int64_t E, int64_t aDebutSuivante) {
   const int64_t lP = P();
   if ((E + 1) % lP != 0 || aDebutSuivante % lP != 0) return false;
   int64_t d = E / lP + 1;
-  for (int i = 0; i < 7 && Parametres().JoursOuvres[static_cast<size_t>(IndexJourDeDate(DateDePlace(
-                               static_cast<uint32_t>(d * lP))))] == 0;
+  for (int i = 0;
+       i < 7 &&
+       Parametres().JoursOuvres[static_cast<size_t>(IndexJourDeDate(DateDePlace(static_cast<uint32_t>(d * lP))))] == 0;
        ++i)
     ++d;
   for (int i = 0; i < 14 && !EstPlaceOuverte(static_cast<uint32_t>(E + 1)); ++i) {
@@ -470,7 +473,8 @@ std::vector<uint32_t> RecalerAbsencesSurPremiereDate(TDateTime aAncienneDatePlac
   const TDateTime lNouvelle = DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())];
   if (UniteAbsence.Nombre() == 0 || lNouvelle == aAncienneDatePlace0) return lReste;
   const int64_t P = ABD::P();
-  const int64_t lDecalage = static_cast<int64_t>(std::trunc((lNouvelle - aAncienneDatePlace0) * static_cast<double>(P)));
+  const int64_t lDecalage =
+      static_cast<int64_t>(std::trunc((lNouvelle - aAncienneDatePlace0) * static_cast<double>(P)));
   DebuterModificationLocale(true, true);
   UniteAbsence.EmpilerPosition();
   // One record moved: true when done (shifted or deleted).
@@ -483,8 +487,7 @@ std::vector<uint32_t> RecalerAbsencesSurPremiereDate(TDateTime aAncienneDatePlac
     }
     std::vector<uint8_t> e = ABD::Copie();
     ABD::Ecrire(e.data(), A::Debut, static_cast<int32_t>(std::max<int64_t>(lDebut, 0)));
-    if (!AbsenceOuverte())
-      ABD::Ecrire(e.data(), A::Fin, static_cast<int32_t>(std::min<int64_t>(lFin, 52 * 7 * P - 1)));
+    if (!AbsenceOuverte()) ABD::Ecrire(e.data(), A::Fin, static_cast<int32_t>(std::min<int64_t>(lFin, 52 * 7 * P - 1)));
     return ModifierAbsence(e.data());
   };
   std::vector<uint32_t> lNumeros;

@@ -78,7 +78,7 @@ std::vector<uint32_t> RecalerAbsencesSurPremiereDate(TDateTime aAncienneDatePlac
 // Queries.
 bool PourChaqueAbsenceDEleve(TypeRappelTable aRappel, void* aDonnees);  // current pupil, start order
 bool PourChaqueAbsence(TypeRappelTable aRappel, void* aDonnees);
-uint32_t DerniereAbsenceDEleve();  // record number; 0 when none
+uint32_t DerniereAbsenceDEleve();      // record number; 0 when none
 int32_t DebutDerniereAbsenceDEleve();  // -1 when none
 bool AbsenceOuverte();
 bool PositionnerSurAbsenceOuverteDEleve();

@@ -66,14 +66,15 @@ TypeDescriptionTable DescriptionHistorique() {
                           {G::Copie, H::Valeur, 44, 8}},
                          {}};
   const TypeSegmentIndex lAnneeInverse{H::Annee, 4, &ComparaisonCardinauxInverses};
-  d.Index = {{true, {C(H::Annee), C(H::Niveau), C(H::Eleve), C(H::MetaMatiere), C(H::Matiere), C(H::Professeur),
-                     C(H::Classe)}},
-             {false, {C(H::Eleve), C(H::Niveau), C(H::MetaMatiere), C(H::Matiere), C(H::Professeur), C(H::Classe),
-                      lAnneeInverse}},
-             {false, {C(H::Ordre), {H::Affiche, 1, &ComparaisonBooleensInverses}, C(4)}},
-             {false, {C(H::Eleve), lAnneeInverse}},
-             {false, {C(H::Classe), C(H::Annee)}},
-             {false, {{0, 4, &ComparaisonEntiers}}}};
+  d.Index = {
+      {true,
+       {C(H::Annee), C(H::Niveau), C(H::Eleve), C(H::MetaMatiere), C(H::Matiere), C(H::Professeur), C(H::Classe)}},
+      {false,
+       {C(H::Eleve), C(H::Niveau), C(H::MetaMatiere), C(H::Matiere), C(H::Professeur), C(H::Classe), lAnneeInverse}},
+      {false, {C(H::Ordre), {H::Affiche, 1, &ComparaisonBooleensInverses}, C(4)}},
+      {false, {C(H::Eleve), lAnneeInverse}},
+      {false, {C(H::Classe), C(H::Annee)}},
+      {false, {{0, 4, &ComparaisonEntiers}}}};
   return d;
 }
 
@@ -147,9 +148,10 @@ bool PourChaqueAppreciationAnnuelleDeService(TypeRappelTable aRappel, void* aDon
   TUniteTable* s = UniteDeNumero(NumeroTable::Service);
   const uint32_t lService = s && s->Existe() ? XiNumeroCourant(s->Handle()) : 0;
   if (lService == 0) return false;
-  return AAD::Appeler(UniteAppreciationAnnuelle,
-                      UniteAppreciationAnnuelle.NumerosAvecCle(4, {{DispositionAppreciationAnnuelle::Service, 4, lService}}),
-                      aRappel, aDonnees);
+  return AAD::Appeler(
+      UniteAppreciationAnnuelle,
+      UniteAppreciationAnnuelle.NumerosAvecCle(4, {{DispositionAppreciationAnnuelle::Service, 4, lService}}), aRappel,
+      aDonnees);
 }
 
 bool PourChaqueAppreciationAnnuelleGeneraleDEleve(TypeRappelTable aRappel, void* aDonnees) {
@@ -167,8 +169,8 @@ bool PourChaqueAppreciationAnnuelleMetaMatiereDEleve(TypeRappelTable aRappel, vo
   const uint32_t lEleve = AAD::EleveCourantAA();
   if (lEleve == 0) return false;
   return AAD::Appeler(UniteAppreciationAnnuelle,
-                      UniteAppreciationAnnuelle.NumerosAvecCle(5, {{A::Eleve, 4, lEleve}, {A::Service, 4, 0}}),
-                      aRappel, aDonnees);
+                      UniteAppreciationAnnuelle.NumerosAvecCle(5, {{A::Eleve, 4, lEleve}, {A::Service, 4, 0}}), aRappel,
+                      aDonnees);
 }
 
 void RendreObsoletesAppreciationsDEleve() {
@@ -184,7 +186,8 @@ void RendreObsoletesAppreciationsDEleve() {
     if (!UniteAppreciationAnnuelle.AllerA(n) || UniteAppreciationAnnuelle.Valeur32(A::Service) == 0) continue;
     e[A::Obsolete] = 1;
     // No connected teacher is a null link (record 1 is a teacher like any other).
-    if (ProfesseurConnecte == 0 || SuppressionAppreciationsAnnuellesObsoletes || UniteAppreciationAnnuelle.Ident() > lReference)
+    if (ProfesseurConnecte == 0 || SuppressionAppreciationsAnnuellesObsoletes ||
+        UniteAppreciationAnnuelle.Ident() > lReference)
       XiSupprimer(e);
     else
       XiModifier(e);
@@ -196,11 +199,10 @@ bool PourChaqueHistoriqueDEleve(TypeRappelTable aRappel, void* aDonnees, int32_t
   namespace H = DispositionHistorique;
   const uint32_t lEleve = AAD::EleveCourantAA();
   if (lEleve == 0) return false;
-  return AAD::Appeler(UniteHistorique, AAD::NumerosHistorique(3, lEleve), aRappel, aDonnees,
-                      [aAnnee, aTous] {
-                        const int32_t a = static_cast<int32_t>(UniteHistorique.Valeur32(H::Annee));
-                        return (aAnnee == -1 || a == aAnnee) && (aTous || UniteHistorique.Octet(H::Affiche) != 0);
-                      });
+  return AAD::Appeler(UniteHistorique, AAD::NumerosHistorique(3, lEleve), aRappel, aDonnees, [aAnnee, aTous] {
+    const int32_t a = static_cast<int32_t>(UniteHistorique.Valeur32(H::Annee));
+    return (aAnnee == -1 || a == aAnnee) && (aTous || UniteHistorique.Octet(H::Affiche) != 0);
+  });
 }
 
 std::string TexteAnneeHistorique(uint32_t aEleve) {

@@ -274,7 +274,8 @@ struct TTotal {
 bool Passe(uint8_t aFiltre, uint8_t aDrapeau) { return aDrapeau ? (aFiltre & 1) != 0 : (aFiltre & 2) != 0; }
 bool AjouterTotal(void* d) {
   TTotal& t = *static_cast<TTotal*>(d);
-  if (!Passe(t.FiltreRecevable, UniteAbsence.Octet(DA::Recevable)) || !Passe(t.FiltreReglee, UniteAbsence.Octet(DA::Reglee)))
+  if (!Passe(t.FiltreRecevable, UniteAbsence.Octet(DA::Recevable)) ||
+      !Passe(t.FiltreReglee, UniteAbsence.Octet(DA::Reglee)))
     return false;
   int32_t lPosition = 0;
   if (t.Motifs && !LongSetChercher(UniteAbsence.Valeur32(DA::Motif), *t.Motifs, lPosition)) return false;

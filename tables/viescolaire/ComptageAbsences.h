@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-
 #include <vector>
 
 #include "store/LongSet.h"
+#include "tables/ModeleTable.h"
 
 int32_t DemiJourneesEntieresDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
 int32_t DemiJourneesEntieres();
@@ -20,7 +20,8 @@ bool AbsenceDebuteDemiJourneeDePrecedente();
 int32_t NombrePlacesDeCours(uint32_t aPremiere, uint32_t aDerniere);
 int32_t PlacesDeCoursAbsenceDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
 int32_t PlacesDeCoursDEleveDansIntervalle(uint32_t aPremiere, uint32_t aDerniere);
-// Filter bytes: value 1 lets set flags through, value 2 clear ones (3 both). aMotifs: reason record numbers, or null for all.
+// Filter bytes: value 1 lets set flags through, value 2 clear ones (3 both). aMotifs: reason record numbers, or null
+// for all.
 double TotalDemiJourneesDEleve(uint32_t aPremiere, uint32_t aDerniere, uint8_t aFiltreRecevable, uint8_t aFiltreReglee,
                                const TypeLongSet* aMotifs);
 // a / b rounded to the nearest integer, halves to the even one; 0 when b is 0.

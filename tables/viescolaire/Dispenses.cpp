@@ -93,11 +93,11 @@ bool ExisteDispenseDuCoursEnSemaine(uint32_t aSemaine) {
   namespace D = DispositionDispense;
   const uint32_t lEleve = Dispenses_detail::EleveCourantD();
   if (lEleve == 0 || !UniteCours.Existe() || XiNumeroCourant(UniteCours.Handle()) == 0 || aSemaine < 1) return false;
-  const TDateTime lJour = std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + 7.0 * (aSemaine - 1);
+  const TDateTime lJour =
+      std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + 7.0 * (aSemaine - 1);
   const uint32_t lMatiere = UniteCours.Valeur32(DispositionCours::Matiere);
-  const TDateTime lDateCours =
-      DateDePlace(static_cast<uint32_t>(PlaceDeDate(lJour)) +
-                  CalculPlace(UniteCours.Valeur32(DispositionCours::Place)));
+  const TDateTime lDateCours = DateDePlace(static_cast<uint32_t>(PlaceDeDate(lJour)) +
+                                           CalculPlace(UniteCours.Valeur32(DispositionCours::Place)));
   bool r = false;
   UniteDispense.EmpilerPosition();
   for (uint32_t n : UniteDispense.NumerosAvecCle(3, {{D::Eleve, 4, lEleve}})) {
@@ -145,7 +145,8 @@ void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTi
     if (!UniteCours.AllerA(n) || UniteCours.Valeur32(C::Matiere) != lMatiere) continue;
     const uint32_t lPlaceCours = UniteCours.Valeur32(C::Place), lDuree = UniteCours.Valeur32(C::Duree);
     for (uint32_t w = lSemP; w <= lSemQ; ++w) {
-      if (!Dispenses_detail::CoursDonneEnSemaineD(w) || !EstPlaceOuverte(PlaceAnneeDePlaceSemaine(lPlaceCours, w))) continue;
+      if (!Dispenses_detail::CoursDonneEnSemaineD(w) || !EstPlaceOuverte(PlaceAnneeDePlaceSemaine(lPlaceCours, w)))
+        continue;
       const int64_t lBas = w == lSemP ? lPs : 0, lHaut = w == lSemQ ? lQs : PS;
       for (uint32_t j = lPlaceCours; j < lPlaceCours + lDuree; ++j) {
         if (j < lBas || j >= lHaut) continue;

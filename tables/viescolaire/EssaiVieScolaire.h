@@ -68,12 +68,13 @@ class TEssaiVieScolaire : public ::testing::Test {
     ReglementAbsenceAuto = 0;
     DefinirHorloge([] { return EncodeDate(2025, 9, 24) + 0.5; });  // a Wednesday, week 4
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
-    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEleve), static_cast<TUniteTable*>(&UniteClasse),
-                           static_cast<TUniteTable*>(&UniteGroupe), static_cast<TUniteTable*>(&UniteRelationGroupeEleve),
-                           static_cast<TUniteTable*>(&UniteService), &UniteMotifAbsence,
-                           static_cast<TUniteTable*>(&UniteRelationClasseEleve), &UniteAppreciationAnnuelle,
-                           &UniteHistorique, &UniteDispense, &UniteAbsenceRepas, &UniteJourFerie,
-                           static_cast<TUniteTable*>(&UniteAbsenceFormatGEP), static_cast<TUniteTable*>(&UniteAbsence)})
+    for (TUniteTable* u :
+         {static_cast<TUniteTable*>(&UniteEleve), static_cast<TUniteTable*>(&UniteClasse),
+          static_cast<TUniteTable*>(&UniteGroupe), static_cast<TUniteTable*>(&UniteRelationGroupeEleve),
+          static_cast<TUniteTable*>(&UniteService), &UniteMotifAbsence,
+          static_cast<TUniteTable*>(&UniteRelationClasseEleve), &UniteAppreciationAnnuelle, &UniteHistorique,
+          &UniteDispense, &UniteAbsenceRepas, &UniteJourFerie, static_cast<TUniteTable*>(&UniteAbsenceFormatGEP),
+          static_cast<TUniteTable*>(&UniteAbsence)})
       u->CreerTable();
     CompteursArticles[0].fill(100);
     Eleve = InsererEnregistrement(UniteEleve, 501, {});

@@ -39,8 +39,8 @@ TEST_F(TImagesVieScolaireTest, RecordsToExactBytes) {
     EcrireU32(e, A::Eleve, Eleve);
     e[A::Genre] = 2;
     EcrireTexte(e, A::Texte, "Bon travail");
-    lCas.push_back(
-        {&UniteAppreciationAnnuelle, e, TImageEssai(284).U8(4, 1).U32(8, 501).U8(24, 2).Texte(25, "Bon travail").Octets, 8});
+    lCas.push_back({&UniteAppreciationAnnuelle, e,
+                    TImageEssai(284).U8(4, 1).U32(8, 501).U8(24, 2).Texte(25, "Bon travail").Octets, 8});
   }
   {
     namespace H = DispositionHistorique;
@@ -54,7 +54,16 @@ TEST_F(TImagesVieScolaireTest, RecordsToExactBytes) {
     e[H::Valeur1] = 3;
     e[H::Valeur2 + 1] = 4;
     lCas.push_back({&UniteHistorique, e,
-                    TImageEssai(52).U32(4, 7).U8(8, 1).U32(12, 2006).U32(16, 501).U32(36, 81).U32(44, 12).U8(48, 3).U8(51, 4).Octets,
+                    TImageEssai(52)
+                        .U32(4, 7)
+                        .U8(8, 1)
+                        .U32(12, 2006)
+                        .U32(16, 501)
+                        .U32(36, 81)
+                        .U32(44, 12)
+                        .U8(48, 3)
+                        .U8(51, 4)
+                        .Octets,
                     16});
   }
   {
@@ -81,7 +90,8 @@ TEST_F(TImagesVieScolaireTest, RecordsToExactBytes) {
     EcrireDouble(e, J::PremiereDate, d1);
     EcrireDouble(e, J::DerniereDate, d2);
     EcrireTexte(e, J::Nom, "Toussaint");
-    lCas.push_back({&UniteJourFerie, e, TImageEssai(112).Double(8, d1).Double(16, d2).Texte(24, "Toussaint").Octets, 0});
+    lCas.push_back(
+        {&UniteJourFerie, e, TImageEssai(112).Double(8, d1).Double(16, d2).Texte(24, "Toussaint").Octets, 0});
   }
   {
     namespace G = DispositionAbsenceFormatGEP;
@@ -222,7 +232,7 @@ TEST_F(TImagesVieScolaireTest, HolidaysMealsHistoryAndExchangeFormat) {
     InsererEnregistrement(UniteAbsenceFormatGEP, aIdent, e);
   };
   lGEP(1, 0, Lundi + 1.3, Lundi + 1.6);
-  lGEP(2, 0, Lundi - 3, Lundi + 2.5);  // started before the range, ends in it
+  lGEP(2, 0, Lundi - 3, Lundi + 2.5);    // started before the range, ends in it
   lGEP(3, 1, Lundi + 1.3, Lundi + 1.4);  // lateness
   lGEP(4, 0, Lundi + 9, Lundi + 9.5);    // after the range
   std::vector<uint32_t> lIdents;

@@ -24,20 +24,21 @@ TypeDescriptionTable DescriptionJourFerie() {
 
 TypeDescriptionTable DescriptionGEP() {
   namespace A = DispositionAbsenceFormatGEP;
-  return {"TableAbsenceFormatGEP",
-          NumeroTable::AbsenceFormatGEP,
-          0x44,
-          A::Taille,
-          40,
-          {{G::Lien, A::Eleve, 4, 4, NumeroTable::Eleve},
-           {G::LienDirect, A::Motif, 8, 4, NumeroTable::MotifAbsence},
-           {G::Copie, A::Debut, 16, 16},
-           {G::Copie, A::Genre, 32, 1},
-           {G::Copie, A::Poids, 36, 4}},
-          {{false,
-            {{A::Genre, 1, &ComparaisonBooleens}, {A::Eleve, 4, &ComparaisonCardinaux}, {A::Debut, 8, &ComparaisonDates}}},
-           {false,
-            {{A::Genre, 1, &ComparaisonBooleens}, {A::Eleve, 4, &ComparaisonCardinaux}, {A::Fin, 8, &ComparaisonDates}}}}};
+  return {
+      "TableAbsenceFormatGEP",
+      NumeroTable::AbsenceFormatGEP,
+      0x44,
+      A::Taille,
+      40,
+      {{G::Lien, A::Eleve, 4, 4, NumeroTable::Eleve},
+       {G::LienDirect, A::Motif, 8, 4, NumeroTable::MotifAbsence},
+       {G::Copie, A::Debut, 16, 16},
+       {G::Copie, A::Genre, 32, 1},
+       {G::Copie, A::Poids, 36, 4}},
+      {{false,
+        {{A::Genre, 1, &ComparaisonBooleens}, {A::Eleve, 4, &ComparaisonCardinaux}, {A::Debut, 8, &ComparaisonDates}}},
+       {false,
+        {{A::Genre, 1, &ComparaisonBooleens}, {A::Eleve, 4, &ComparaisonCardinaux}, {A::Fin, 8, &ComparaisonDates}}}}};
 }
 
 TDateTime DateGEP(uint16_t o) {
@@ -51,7 +52,8 @@ TUniteTable UniteJourFerie(JoursFeries_detail::DescriptionJourFerie());
 TUniteAbsenceFormatGEP UniteAbsenceFormatGEP(JoursFeries_detail::DescriptionGEP());
 
 int16_t TUniteAbsenceFormatGEP::TableLiee(const TypeChampImage& aChamp, const uint8_t* aEnregistrement) const {
-  if (aChamp.OffsetMemoire == DispositionAbsenceFormatGEP::Motif && aEnregistrement[DispositionAbsenceFormatGEP::Genre] == 1)
+  if (aChamp.OffsetMemoire == DispositionAbsenceFormatGEP::Motif &&
+      aEnregistrement[DispositionAbsenceFormatGEP::Genre] == 1)
     return NumeroTable::MotifRetard;
   return aChamp.TableLiee;
 }

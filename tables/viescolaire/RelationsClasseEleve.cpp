@@ -220,7 +220,8 @@ bool ModifierRelationClasseEleve(const uint8_t* aEnregistrement) {
 }
 
 bool ModifierDateDebutRelationClasseEleve(TDateTime aDebut) {
-  return UniteRelationClasseEleve.ModifierChamp(CM_MODIFIER_DATE_DEBUT_RELATION_CLASSE_ELEVE, RCE::R::Debut, &aDebut, 8);
+  return UniteRelationClasseEleve.ModifierChamp(CM_MODIFIER_DATE_DEBUT_RELATION_CLASSE_ELEVE, RCE::R::Debut, &aDebut,
+                                                8);
 }
 
 bool DetruireRelationClasseEleve() {
@@ -339,7 +340,9 @@ bool EleveDansClasseSurPeriode(uint32_t aClasse, TDateTime aDebut, TDateTime aFi
   return false;
 }
 
-bool EleveDansClasseALaDate(uint32_t aClasse, TDateTime aDate) { return EleveDansClasseSurPeriode(aClasse, aDate, aDate); }
+bool EleveDansClasseALaDate(uint32_t aClasse, TDateTime aDate) {
+  return EleveDansClasseSurPeriode(aClasse, aDate, aDate);
+}
 
 bool EleveEnTroisieme() {
   const TDateTime P = Parametres().PremiereDate;

@@ -58,7 +58,11 @@ TEST_F(TRelationsClasseTest, AssignmentSplitsTrimsAndMerges) {
       {"open end over another class", {{1, 0, O}}, b, 10, FinOuverteRelation, {{a, 0, 9}, {b, 10, O}}},
       {"adjacent range of the same class", {{1, 0, 9}}, a, 10, 20, {{a, 0, 20}}},
       {"no class trims both bounds", {{1, 0, 9}, {2, 10, 30}}, 0, 5, 15, {{a, 0, 4}, {b, 16, 30}}},
-      {"a range inside a longer membership keeps its days after", {{1, 0, 30}}, b, 10, 15,
+      {"a range inside a longer membership keeps its days after",
+       {{1, 0, 30}},
+       b,
+       10,
+       15,
        {{a, 0, 9}, {b, 10, 15}, {a, 16, 30}}},
       {"a membership inside the range, and the days around it", {{1, 12, 14}}, b, 10, 20, {{b, 10, 20}}},
       {"the range starts a membership", {{1, 10, 30}}, b, 10, 15, {{b, 10, 15}, {a, 16, 30}}},
@@ -138,7 +142,8 @@ TEST_F(TRelationsClasseTest, OrdersOnTheServerRoad) {
   EXPECT_EQ(Lien.Requetes[0].Code, 0x802d0101u);
   EXPECT_EQ(Lien.Requetes[0].Valeur, 0u);
   EXPECT_TRUE(Lien.Requetes[0].Attente);
-  EXPECT_EQ(Lien.Requetes[0].Donnees, TImageEssai(24).U32(0, 82).U32(4, 501).Double(8, Lundi + 1).Double(16, Lundi + 2).Octets);
+  EXPECT_EQ(Lien.Requetes[0].Donnees,
+            TImageEssai(24).U32(0, 82).U32(4, 501).Double(8, Lundi + 1).Double(16, Lundi + 2).Octets);
   EXPECT_EQ(Lien.Requetes[1].Code, 0x802d0201u);
   EXPECT_EQ(Lien.Requetes[1].Valeur, 4u);
   EXPECT_EQ(Lien.Requetes[1].Donnees, TImageEssai(8).Double(0, Lundi + 3).Octets);

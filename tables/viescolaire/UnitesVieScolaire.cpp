@@ -12,9 +12,10 @@ void EnregistrerUnitesVieScolaire() {
   EnregistrerUnite(
       "TablesVieScolaire",
       [] {
-        for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteRelationClasseEleve), &UniteAppreciationAnnuelle,
-                               &UniteHistorique, &UniteDispense, &UniteAbsenceRepas, &UniteJourFerie,
-                               static_cast<TUniteTable*>(&UniteAbsenceFormatGEP), static_cast<TUniteTable*>(&UniteAbsence)})
+        for (TUniteTable* u :
+             {static_cast<TUniteTable*>(&UniteRelationClasseEleve), &UniteAppreciationAnnuelle, &UniteHistorique,
+              &UniteDispense, &UniteAbsenceRepas, &UniteJourFerie, static_cast<TUniteTable*>(&UniteAbsenceFormatGEP),
+              static_cast<TUniteTable*>(&UniteAbsence)})
           EnregistrerUniteTable(*u);
         // The calendar's holiday test reads the holidays table.
         ProcedureEstJourFerie = &EstJourFerieTable;
