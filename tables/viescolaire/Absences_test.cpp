@@ -10,7 +10,6 @@
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
 namespace Absences_test_detail {
-namespace A = DispositionAbsence;
 using TAbsencesTest = TEssaiVieScolaire;
 
 std::vector<uint8_t> Entier32(int32_t v) {
@@ -28,23 +27,23 @@ TEST_F(TAbsencesTest, LocalCreationAppliesTheReasonAndComputesTheCount) {
   ASSERT_TRUE(CreerAbsenceSimple(Eleve, Motif, Place(0, 0), Place(0, 1)));
   EXPECT_EQ(UniteAbsence.Ident(), 101u);
   EXPECT_EQ(CompteursArticles[0][NumeroTable::Absence], 101);
-  EXPECT_EQ(Champ(A::DemiJournees), 100) << "one whole morning";
-  EXPECT_EQ(UniteAbsence.Octet(A::Sante), 1);
-  EXPECT_EQ(UniteAbsence.Octet(A::Recevable), 1);
-  EXPECT_EQ(UniteAbsence.Octet(A::Exterieur), 0);
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 100) << "one whole morning";
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Sante), 1);
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Recevable), 1);
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Exterieur), 0);
   EXPECT_EQ(lSuivis, std::vector<uint32_t>{101});
 
   // A given count stays; a not-counted reason gives 0.
-  std::vector<uint8_t> e(A::Taille);
+  std::vector<uint8_t> e(DispositionAbsence::Taille);
   InitialiserAbsence(e.data());
-  EcrireU32(e, A::Eleve, Eleve);
-  EcrireU32(e, A::Debut, Place(1, 0));
-  EcrireU32(e, A::Fin, Place(1, 3));
-  EcrireU32(e, A::DemiJournees, 250);
+  EcrireU32(e, DispositionAbsence::Eleve, Eleve);
+  EcrireU32(e, DispositionAbsence::Debut, Place(1, 0));
+  EcrireU32(e, DispositionAbsence::Fin, Place(1, 3));
+  EcrireU32(e, DispositionAbsence::DemiJournees, 250);
   ASSERT_TRUE(CreerAbsence(e.data(), true));
-  EXPECT_EQ(Champ(A::DemiJournees), 250);
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 250);
   ASSERT_TRUE(CreerAbsenceSimple(Eleve, MotifNonCompte, Place(2, 0), Place(2, 1)));
-  EXPECT_EQ(Champ(A::DemiJournees), 0);
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 0);
   // A missing pupil or reason refuses before any counter moves.
   EXPECT_FALSE(CreerAbsenceSimple(999, Motif, 0, 1));
   EXPECT_FALSE(CreerAbsenceSimple(Eleve, 999, 0, 1));
@@ -93,11 +92,11 @@ TEST_F(TAbsencesTest, ClosingAsksAndStoresTheWholeHalfDays) {
   EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf"));
   EXPECT_EQ(Messages()[0].Genre, gmkConfirmation);
   EXPECT_EQ(Messages()[0].Boutons, bmkOui | bmkNon);
-  EXPECT_EQ(Champ(A::Fin), -1);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), -1);
   Reponse() = mrYes;
   ASSERT_TRUE(FermerAbsence(Place(0, 3), true));
-  EXPECT_EQ(Champ(A::Fin), 3);
-  EXPECT_EQ(Champ(A::DemiJournees), 200);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), 3);
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 200);
 
   // Through the server: the end order, then the count order.
   Absence(6, Eleve2, Motif, Place(1, 0), -1);
@@ -145,12 +144,12 @@ TEST_F(TAbsencesTest, ReopeningChecksTheYearLatenessAndLaterAbsences) {
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveVoulezVousOuvrirLABsence") + " 02/09 " +
                                      TraduireCle("EcnAffGrilleAbsRetEleveA") + " 08h00?");
-  EXPECT_EQ(Champ(A::Fin), Place(1, 3));
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), Place(1, 3));
   Reponse() = mrYes;
   ASSERT_TRUE(OuvrirAbsence(true));
-  EXPECT_EQ(Champ(A::Fin), -1);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), -1);
   EXPECT_TRUE(AbsenceOuverte());
-  EXPECT_EQ(Champ(A::DemiJournees), DemiJourneesProportionnelles());
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), DemiJourneesProportionnelles());
   EXPECT_EQ(TexteDateFinAbsence(), "24/09") << "an open absence runs to the last school place before now";
 }
 
@@ -182,8 +181,8 @@ TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements
     }
     ASSERT_EQ(UniteAbsence.Nombre(), 1u) << c.DebutSeconde;
     ASSERT_TRUE(TrouverAbsence(1));
-    EXPECT_EQ(Champ(A::Fin), c.DebutSeconde + 3);
-    EXPECT_EQ(Champ(A::DemiJournees), DemiJourneesParDefaut());
+    EXPECT_EQ(Champ(DispositionAbsence::Fin), c.DebutSeconde + 3);
+    EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), DemiJourneesParDefaut());
     const std::vector<std::pair<uint32_t, uint32_t>> lAttendu{{2, 1}};
     EXPECT_EQ(lSuivis, lAttendu);
     EXPECT_EQ(lElements, lAttendu);
@@ -222,9 +221,9 @@ TEST_F(TAbsencesTest, ReasonChangeCopiesFlagsAndZeroesANotCountedCount) {
   Absence(9, Eleve, 0, 0, 3, 200);
   ASSERT_TRUE(TrouverAbsence(9));
   ASSERT_TRUE(ModifierMotifAbsenceAbsence(MotifNonCompte, false));
-  EXPECT_EQ(Champ(A::DemiJournees), 0);
-  EXPECT_EQ(UniteAbsence.Octet(A::Recevable), 1);
-  EXPECT_EQ(Champ(A::Motif), static_cast<int32_t>(MotifNonCompte));
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 0);
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Recevable), 1);
+  EXPECT_EQ(Champ(DispositionAbsence::Motif), static_cast<int32_t>(MotifNonCompte));
 }
 
 TEST_F(TAbsencesTest, FirstDateShiftDeletesWhatFallsBeforeTheYearAndStopsOnRefusal) {
@@ -235,11 +234,11 @@ TEST_F(TAbsencesTest, FirstDateShiftDeletesWhatFallsBeforeTheYearAndStopsOnRefus
   EXPECT_TRUE(RecalerAbsencesSurPremiereDate(Lundi).empty());
   EXPECT_FALSE(TrouverAbsence(1));
   ASSERT_TRUE(TrouverAbsence(2));
-  EXPECT_EQ(Champ(A::Debut), 12);
-  EXPECT_EQ(Champ(A::Fin), 15);
+  EXPECT_EQ(Champ(DispositionAbsence::Debut), 12);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), 15);
   ASSERT_TRUE(TrouverAbsence(3));
-  EXPECT_EQ(Champ(A::Debut), 32);
-  EXPECT_EQ(Champ(A::Fin), -1);
+  EXPECT_EQ(Champ(DispositionAbsence::Debut), 32);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), -1);
   EXPECT_TRUE(RecalerAbsencesSurPremiereDate(Lundi + 7).empty()) << "unchanged date: nothing";
 
   // Every move refused: one retry pass, then the records left are reported.

@@ -7,7 +7,6 @@
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
 namespace ComptageAbsences_test_detail {
-namespace A = DispositionAbsence;
 using TComptageTest = TEssaiVieScolaire;
 }  // namespace ComptageAbsences_test_detail
 
