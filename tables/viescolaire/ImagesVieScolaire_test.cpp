@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "store/Xi.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
 namespace ImagesVieScolaire_test_detail {
@@ -244,4 +245,40 @@ TEST_F(TImagesVieScolaireTest, HolidaysMealsHistoryAndExchangeFormat) {
       },
       &lIdents, Lundi, Lundi + 3);
   EXPECT_EQ(lIdents, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(TImagesVieScolaireTest, ExchangeFormatHalfDaysFromTheDaySequences) {
+  const TDateTime h = 1.0 / 24;
+  ProcedureSequencesJournee = [h] {
+    return std::vector<TypeSequenceJournee>{
+        {8 * h, 10 * h, false}, {10 * h, 12 * h, false}, {14 * h, 16 * h, true}, {16 * h, 18 * h, true}};
+  };
+  EXPECT_NEAR(DureeEnSequences(Lundi + 8 * h, Lundi + 11 * h), 3 * h, 1e-9);
+  EXPECT_EQ(DureeEnSequences(Lundi + 9 * h, Lundi + 11 * h), 0) << "no sequence starts at 9:00";
+  EXPECT_NEAR(DemiJourneesDePeriode(Lundi + 8 * h, Lundi + 10 * h, false), 0.5, 1e-9);
+  EXPECT_NEAR(DemiJourneesDePeriode(Lundi + 8 * h, Lundi + 10 * h, true), 1.0, 1e-9);
+  EXPECT_NEAR(DemiJourneesDePeriode(Lundi + 14 * h, Lundi + 1 + 12 * h, false), 2.0, 1e-9);
+  EXPECT_NEAR(DemiJourneesDePeriode(Lundi + 2 + 14 * h, Lundi + 2 + 18 * h, false), 0.0, 1e-9)
+      << "Wednesday afternoon is not a school half-day";
+
+  namespace G = DispositionAbsenceFormatGEP;
+  auto lGEP = [&](uint32_t aIdent, uint8_t aGenre, double aDe, double aA, uint32_t aPoids) {
+    std::vector<uint8_t> e(G::Taille, 0);
+    EcrireU32(e, G::Eleve, Eleve);
+    e[G::Genre] = aGenre;
+    EcrireDouble(e, G::Debut, aDe);
+    EcrireDouble(e, G::Fin, aA);
+    EcrireU32(e, G::Poids, aPoids);
+    InsererEnregistrement(UniteAbsenceFormatGEP, aIdent, e);
+  };
+  lGEP(1, 0, Lundi + 8 * h, Lundi + 12 * h, 1);
+  lGEP(2, 1, Lundi + 8 * h, Lundi + 9 * h, 5);  // lateness: never counted
+  lGEP(3, 0, Lundi + 14 * h, Lundi + 1 + 12 * h, 2);
+  const TypePlagePeriode lAncienne = FiltrePeriode;
+  FiltrePeriode.Debut = Lundi;
+  FiltrePeriode.Fin = Lundi;  // the second record is cut to its Monday afternoon: half its weight
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_NEAR(TotalDemiJourneesGEPDEleve(Lundi, Lundi + 6), 2.0, 1e-9);
+  FiltrePeriode = lAncienne;
+  ProcedureSequencesJournee = [] { return std::vector<TypeSequenceJournee>(); };
 }

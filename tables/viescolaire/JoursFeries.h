@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "tables/ModeleTable.h"
@@ -34,3 +36,18 @@ bool EstJourFerieTable(TDateTime aDate);
 // Current pupil's records of kind aGenre met over [aDe, aA]: by start, then (aDe > 0) those started before aDe by end.
 bool PourChaqueAbsenceFormatGEPDEleve(uint8_t aGenre, TypeRappelTable aRappel, void* aDonnees, TDateTime aDe,
                                       TDateTime aA);
+
+// The day's sequences (start and end times, afternoon or not), from the
+// sequences table of another unit; none by default.
+struct TypeSequenceJournee {
+  TDateTime Debut, Fin;  // times of day
+  bool ApresMidi;
+};
+extern std::function<std::vector<TypeSequenceJournee>()> ProcedureSequencesJournee;
+
+// Duration of the sequences of one day part from the one starting at aDebut's time, up to aFin's time.
+TDateTime DureeEnSequences(TDateTime aDebut, TDateTime aFin);
+// Half-day share of a period [aDebut, aFin]: M / morning total + A / afternoon total.
+double DemiJourneesDePeriode(TDateTime aDebut, TDateTime aFin, bool aEntieres);
+// Weighted half-days of the current pupil's exchange-format absences over [aDe, aA].
+double TotalDemiJourneesGEPDEleve(TDateTime aDe, TDateTime aA);
