@@ -9,6 +9,7 @@
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
@@ -355,5 +356,13 @@ bool EleveEnTroisieme() {
     r = UniteNiveau.Texte(DispositionNiveau::Code, 10) == "3EME";
   UniteNiveau.DepilerPosition();
   UniteClasse.DepilerPosition();
+  return r;
+}
+
+bool EleveAvecNotesSurPeriode(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) {
+  if (!UniteEleve.Existe() || !UniteNoteDEleve.Existe()) return false;
+  UniteEleve.EmpilerPosition();
+  const bool r = UniteEleve.AllerA(aEleve) && NombreNotesDEleveSurPeriode(aDebut, aFin) > 0;
+  UniteEleve.DepilerPosition();
   return r;
 }

@@ -27,11 +27,13 @@ extern TUniteRelationClasseEleve UniteRelationClasseEleve;
 VESTRAL_ROUTINES_TABLE(RelationClasseEleve, UniteRelationClasseEleve)
 inline bool TrouverRelationClasseEleve(uint32_t aIdent) { return UniteRelationClasseEleve.Trouver(aIdent); }
 
-// Links to tables of other units (defaults: no marks, nothing to re-attach).
+// The pupil has marks on assessments dated within [aDebut, aFin] (the marks table).
+bool EleveAvecNotesSurPeriode(uint32_t aEleve, TDateTime aDebut, TDateTime aFin);
+
+// Links to tables of other units (default: the marks table; nothing to re-attach).
 struct TypeProceduresRelationsClasse {
-  // The pupil has marks on assessments dated within [aDebut, aFin].
   std::function<bool(uint32_t aEleve, TDateTime aDebut, TDateTime aFin)> EleveAvecNotesSurPeriode =
-      [](uint32_t, TDateTime, TDateTime) { return false; };
+      &::EleveAvecNotesSurPeriode;
   // The group's services follow the pupil from the left classes to the joined ones.
   std::function<void(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees, const std::vector<uint32_t>& aRejointes)>
       ReattacherServicesDeGroupe = [](uint32_t, const std::vector<uint32_t>&, const std::vector<uint32_t>&) {};

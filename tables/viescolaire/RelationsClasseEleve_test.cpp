@@ -7,6 +7,7 @@
 
 #include <tuple>
 
+#include "tables/enseignement/Devoirs.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
@@ -80,10 +81,19 @@ TEST_F(TRelationsClasseTest, AssignmentSplitsTrimsAndMerges) {
 
 TEST_F(TRelationsClasseTest, MarksKeepTheMembershipsAndGroupsFollowARemoval) {
   Inserer(1, ClasseA, 0, -1);
-  ProceduresRelationsClasse.EleveAvecNotesSurPeriode = [this](uint32_t e, TDateTime, TDateTime) { return e == Eleve; };
+  // A mark on an assessment dated inside the range.
+  UniteDevoir.CreerTable();
+  UniteNoteDEleve.CreerTable();
+  std::vector<uint8_t> d(DispositionDevoir::Taille, 0);
+  EcrireDouble(d, DispositionDevoir::Date, Lundi + 6);
+  const uint32_t lDevoir = InsererEnregistrement(UniteDevoir, 900, d);
+  std::vector<uint8_t> n(DispositionNoteDEleve::Taille, 0);
+  EcrireU32(n, DispositionNoteDEleve::Eleve, Eleve);
+  EcrireU32(n, DispositionNoteDEleve::Devoir, lDevoir);
+  InsererEnregistrement(UniteNoteDEleve, 0, n);
   EXPECT_TRUE(AffecterEleveALaClasse(Eleve, ClasseB, Lundi + 5, Lundi + 9));
   EXPECT_EQ(PeriodesClasse(Eleve), (TPeriodesClasse{{ClasseA, 0, -1}}));
-  ProceduresRelationsClasse = {};
+  UniteNoteDEleve.CreerTable();
 
   // Leaving every class over a range also leaves the groups over it.
   const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 41, {});
