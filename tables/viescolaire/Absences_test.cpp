@@ -259,3 +259,31 @@ TEST_F(TAbsencesTest, WeekAndGridDomainOfToday) {
   InitialiserSemaineAbsences();
   EXPECT_EQ(FinSemaineAbsences, Lundi + 364);
 }
+
+TEST_F(TAbsencesTest, PupilWalksAndTexts) {
+  Absence(1, Eleve, Motif, Place(1, 0), Place(1, 1));
+  Absence(2, Eleve, Motif, Place(3, 2), -1);
+  Absence(3, Eleve2, Motif, Place(0, 0), Place(0, 3));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_EQ(DebutDerniereAbsenceDEleve(), Place(3, 2));
+  ASSERT_TRUE(PositionnerSurAbsenceOuverteDEleve());
+  EXPECT_EQ(UniteAbsence.Ident(), 2u);
+  EXPECT_EQ(TexteDateDebutAbsence(), "04/09");
+  EXPECT_EQ(TexteHeureDebutAbsence(), "13h00");
+  ASSERT_TRUE(TrouverAbsence(1));
+  EXPECT_EQ(TexteHeureFinAbsence(), "13h00") << "the start of the next slot";
+  ASSERT_TRUE(TrouverAbsence(3));
+  EXPECT_EQ(TexteHeureFinAbsence(), "15h00") << "the end of the day's last slot";
+  EXPECT_EQ(TexteDateFinAbsence(), "01/09");
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve2));
+  EXPECT_FALSE(PositionnerSurAbsenceOuverteDEleve());
+  int n = 0;
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  PourChaqueAbsenceDEleve(
+      [](void* d) {
+        ++*static_cast<int*>(d);
+        return false;
+      },
+      &n);
+  EXPECT_EQ(n, 2);
+}
