@@ -9,9 +9,16 @@
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/enseignement/Periodes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/viescolaire/Absences.h"
 
-TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
+TypeProceduresParametresGeneraux ProceduresParametresGeneraux{
+    .ReinitialiserSelectionSemaineAbsences = &InitialiserDomaineAbsences,
+    .InitialiserSemaineAbsences = &InitialiserSemaineAbsences,
+    .RecalerElevesSurPremiereDate = &RecalerElevesSurPremiereDate,
+    .RecalerAbsencesSurPremiereDate = [](TDateTime aAncienDebut) { RecalerAbsencesSurPremiereDate(aAncienDebut); },
+};
 bool ModificationAutorisee = true;
 
 namespace ParametresGeneraux_detail {

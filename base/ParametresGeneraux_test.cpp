@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/Absences.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace ParametresGeneraux_test_detail {
 class CalendrierTest : public ::testing::Test {
@@ -115,4 +121,43 @@ TEST_F(CalendrierTest, ConsultationModeLeavesTheBaseUnmarked)
   MarquerBaseModifiee();
   EXPECT_EQ(lien.Marques, 1);
   EXPECT_EQ(lien.MarquesListe, 1);
+}
+
+TEST_F(CalendrierTest, MovingTheFirstDayReDatesMembershipsAndAbsences)
+{
+  Aujourdhui(2025, 10, 15);
+  const TDateTime O = Parametres().PremiereDate, N = O + 7;
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEleve), static_cast<TUniteTable*>(&UniteClasse),
+                         static_cast<TUniteTable*>(&UniteGroupe), static_cast<TUniteTable*>(&UniteRelationGroupeEleve),
+                         static_cast<TUniteTable*>(&UniteRelationClasseEleve), static_cast<TUniteTable*>(&UniteAbsence)})
+    u->CreerTable();
+  const uint32_t lEleve = InsererEnregistrement(UniteEleve, 501, {});
+  const uint32_t lClasse = InsererEnregistrement(UniteClasse, 81, {});
+  ASSERT_TRUE(CreerRelationClasseEleve(lClasse, lEleve, O, FinOuverteRelation));
+  auto lAbsence = [&](uint32_t aIdent, int32_t aDebut, int32_t aFin) {
+    std::vector<uint8_t> e(DispositionAbsence::Taille, 0);
+    EcrireU32(e, DispositionAbsence::Eleve, lEleve);
+    EcrireU32(e, DispositionAbsence::Debut, static_cast<uint32_t>(aDebut));
+    EcrireU32(e, DispositionAbsence::Fin, static_cast<uint32_t>(aFin));
+    InsererEnregistrement(UniteAbsence, aIdent, e);
+  };
+  const int32_t P = Parametres().PlacesParJour;
+  lAbsence(1, 2 * P, 2 * P + 3);
+  lAbsence(2, 10 * P, 10 * P + 3);
+
+  DefinirPremiereDate(false, true, true, false, N);
+  ASSERT_TRUE(UniteEleve.AllerA(lEleve));
+  EXPECT_EQ(ClasseDEleveALaDate(O), 0u) << "the days before the new year leave the class";
+  EXPECT_EQ(ClasseDEleveALaDate(N), lClasse);
+  EXPECT_EQ(ClasseDEleveALaDate(N + 364), lClasse);
+  EXPECT_FALSE(TrouverAbsence(1)) << "before the new first week";
+  ASSERT_TRUE(TrouverAbsence(2));
+  EXPECT_EQ(UniteAbsence.Valeur32(DispositionAbsence::Debut), static_cast<uint32_t>(3 * P));
+  EXPECT_EQ(DebutSemaineAbsences, EncodeDate(2025, 10, 13));
+
+  // Without the re-dating flags nothing moves.
+  DefinirPremiereDate(false, false, false, false, N + 7);
+  ASSERT_TRUE(TrouverAbsence(2));
+  EXPECT_EQ(UniteAbsence.Valeur32(DispositionAbsence::Debut), static_cast<uint32_t>(3 * P));
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
 }

@@ -91,9 +91,10 @@ TEST(Calendrier, OpenDaysFollowTheSchoolYear)
   EXPECT_FALSE(EstJourOuvre(false, P + 364));
   EXPECT_EQ(EstJourOuvre(false, P + 363), p.JoursOuvres[static_cast<size_t>(IndexJourDeDate(P + 363))] != 0);
   EXPECT_FALSE(EstJourOuvre(false, P + 6));  // Sunday
+  const auto lFeries = ProcedureEstJourFerie;
   ProcedureEstJourFerie = [](TDateTime d) { return d == EncodeDate(2025, 9, 2); };
   EXPECT_TRUE(EstJourOuvre(false, P + 1));
   EXPECT_FALSE(EstJourOuvre(true, P + 1));
-  ProcedureEstJourFerie = nullptr;
+  ProcedureEstJourFerie = lFeries;
   EXPECT_EQ(NombreJoursOuvres(), 6);
 }

@@ -7,6 +7,7 @@
 #include "tables/enseignement/UnitesEnseignement.h"
 #include "tables/personnes/UnitesPersonnes.h"
 #include "tables/references/UniteReferences.h"
+#include "tables/viescolaire/UnitesVieScolaire.h"
 
 void EnregistrerUnitesTables()
 {
@@ -16,5 +17,6 @@ void EnregistrerUnitesTables()
   EnregistrerUniteTablesReferences();
   EnregistrerUniteDocumentsJoints();
   EnregistrerUnitesEnseignement();
+  EnregistrerUnitesVieScolaire();
   EnregistrerUnitesDiscipline();
 }

@@ -10,8 +10,10 @@
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
-bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) = nullptr;
+bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) =
+    [](uint32_t aEleve, TDateTime aDebut, TDateTime aFin) { return DerniereClasseDEleveSurPeriode(aEleve, aDebut, aFin) != 0; };
 
 namespace Appreciations_detail {
 namespace DA = DispositionAppreciation;

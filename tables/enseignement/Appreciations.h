@@ -22,7 +22,7 @@ class TUniteAppreciation : public TUniteTable {
 extern TUniteAppreciation UniteAppreciation;
 VESTRAL_ROUTINES_TABLE(Appreciation, UniteAppreciation)
 
-// The pupil has a class during [aDebut, aFin] (class memberships' unit; null: none).
+// The pupil has a class during [aDebut, aFin] (by default from the class memberships; null: none).
 extern bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut, TDateTime aFin);
 
 bool DetruireAppreciation();

@@ -11,6 +11,7 @@
 #include "tables/personnes/Eleves.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Appreciations_test_detail {
 namespace DA = DispositionAppreciation;
@@ -30,7 +31,6 @@ class TableAppreciationTest : public ::testing::Test {
   }
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
-    ProcedureEleveAvecClasseSurPeriode = nullptr;
   }
   uint32_t Remarque(uint32_t aIdent, uint32_t aEleve, uint32_t aService, int32_t aGenre,
                     const std::string& aTexte = "") {
@@ -76,9 +76,10 @@ TEST_F(TableAppreciationTest, ContentByKind) {
 }
 
 TEST_F(TableAppreciationTest, RetainedRemarks) {
-  static uint32_t lAvecClasse = 0;
-  ProcedureEleveAvecClasseSurPeriode = [](uint32_t e, TDateTime, TDateTime) { return e == lAvecClasse; };
-  lAvecClasse = Eleve;
+  // The pupil's class membership over the school year decides.
+  UniteRelationClasseEleve.CreerTable();
+  const TDateTime P = Parametres().PremiereDate;
+  ASSERT_TRUE(CreerRelationClasseEleve(Classe, Eleve, P + 30, P + 40));
   const uint32_t a = Remarque(1, 0, Service, 3), b = Remarque(2, 0, Service, 9), c = Remarque(3, 0, 0, 3);
   const uint32_t d = Remarque(4, Eleve, Service, 3), f = Remarque(5, Archive, Service, 3);
   EXPECT_FALSE(AppreciationRetenue(a));
@@ -86,7 +87,7 @@ TEST_F(TableAppreciationTest, RetainedRemarks) {
   EXPECT_TRUE(AppreciationRetenue(c));
   EXPECT_TRUE(AppreciationRetenue(d));
   EXPECT_FALSE(AppreciationRetenue(f));  // archived
-  lAvecClasse = 0;
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve, 0, P, P + 364));
   EXPECT_FALSE(AppreciationRetenue(d));  // no class during the year
   EXPECT_FALSE(AppreciationRetenue(99));
 }

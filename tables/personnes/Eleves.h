@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DateTime.h"
 #include "store/LongSet.h"
 #include "tables/ModeleTable.h"
 
@@ -94,3 +95,17 @@ bool AucunResponsableSMSEleve();
 int32_t NombreElevesJoignablesParSMS(const TypeLongSet& aEleves);
 int32_t NombreElevesSansResponsableSMS(const TypeLongSet& aEleves);
 int32_t NombreElevesPortableInvalide(const TypeLongSet& aEleves);
+
+// Routines of the pupils over their dated class memberships (ElevesClasses.cpp).
+// Names of the current pupil's classes over the period joined by ", "; "ZelEleveHistorique" for an archived pupil.
+void LibelleClassesEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin);
+// Name of the class of the pupil's last membership in the period; an archived
+// pupil's comes from his first history record.
+void NomClasseEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin);
+// The current pupil follows service aService (record number) over the period,
+// in class aClasse (0: the service's class).
+bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut, TDateTime aFin);
+// The current pupil leaves his groups, then his classes, over the period.
+void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin);
+// Every pupil's class and group memberships moved onto a new first day of the year.
+void RecalerElevesSurPremiereDate(TDateTime aAncienne, TDateTime aNouvelle);

@@ -35,4 +35,7 @@ constexpr int16_t RelationNiveauMetaMatiere = 14, SequenceAbsence = 53, Sequence
                   InternetRelationClasseInfosDiverses = 109, InternetRelationGroupeInfosDiverses = 110,
                   StatsUtilisateurInternet = 111, StatsPageInternet = 112, InternetAliment = 129, InternetRepas = 130, PublicationSurInternet = 136,
                   CategorieCahierDeTexte = 139, ModeleTravailAFaire = 141, RelationNiveauPeriode = 145;
+// School life: memberships, appraisals and history, calendar events, absences.
+constexpr int16_t RelationClasseEleve = 36, AppreciationAnnuelle = 46, JourFerie = 50, AbsenceFormatGEP = 52,
+                  AbsenceRepas = 65, Historique = 91;
 }

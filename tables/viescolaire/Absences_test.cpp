@@ -1,0 +1,289 @@
+// Pupil absences: creation with the reason's defaults, closing and re-opening
+// with their questions and checks, the merge over closed days, deletion with
+// its cascades, and the shift onto a new first day, on both roads.
+#include "tables/viescolaire/Absences.h"
+
+#include <gtest/gtest.h>
+
+#include "store/Traduction.h"
+#include "tables/viescolaire/ComptageAbsences.h"
+#include "tables/viescolaire/EssaiVieScolaire.h"
+
+namespace Absences_test_detail {
+using TAbsencesTest = TEssaiVieScolaire;
+
+std::vector<uint8_t> Entier32(int32_t v) {
+  std::vector<uint8_t> r(4);
+  std::memcpy(r.data(), &v, 4);
+  return r;
+}
+}  // namespace Absences_test_detail
+
+using namespace Absences_test_detail;
+
+TEST_F(TAbsencesTest, LocalCreationAppliesTheReasonAndComputesTheCount) {
+  std::vector<uint32_t> lSuivis;
+  ProceduresAbsences.CreerSuiviAbsence = [&](uint32_t a) { lSuivis.push_back(a); };
+  ASSERT_TRUE(CreerAbsenceSimple(Eleve, Motif, Place(0, 0), Place(0, 1)));
+  EXPECT_EQ(UniteAbsence.Ident(), 101u);
+  EXPECT_EQ(CompteursArticles[0][NumeroTable::Absence], 101);
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 100) << "one whole morning";
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Sante), 1);
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Recevable), 1);
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Exterieur), 0);
+  EXPECT_EQ(lSuivis, std::vector<uint32_t>{101});
+
+  // A given count stays; a not-counted reason gives 0.
+  std::vector<uint8_t> e(DispositionAbsence::Taille);
+  InitialiserAbsence(e.data());
+  EcrireU32(e, DispositionAbsence::Eleve, Eleve);
+  EcrireU32(e, DispositionAbsence::Debut, Place(1, 0));
+  EcrireU32(e, DispositionAbsence::Fin, Place(1, 3));
+  EcrireU32(e, DispositionAbsence::DemiJournees, 250);
+  ASSERT_TRUE(CreerAbsence(e.data(), true));
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 250);
+  ASSERT_TRUE(CreerAbsenceSimple(Eleve, MotifNonCompte, Place(2, 0), Place(2, 1)));
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 0);
+  // A missing pupil or reason refuses before any counter moves.
+  EXPECT_FALSE(CreerAbsenceSimple(999, Motif, 0, 1));
+  EXPECT_FALSE(CreerAbsenceSimple(Eleve, 999, 0, 1));
+  EXPECT_EQ(CompteursArticles[0][NumeroTable::Absence], 103);
+}
+
+TEST_F(TAbsencesTest, ServerRoadOrdersCarryIdentsAndImages) {
+  const uint32_t n = Absence(7, Eleve, Motif, Place(0, 0), -1);
+  Lien.Connecte = true;
+  Lien.OctetsReponse = {7, 0, 0, 0};
+  ASSERT_TRUE(CreerAbsenceSimple(Eleve, Motif, Place(3, 1), Place(3, 2)));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80410100u);
+  EXPECT_EQ(Lien.Requetes[0].Valeur, 0u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees,
+            TImageEssai(64).U32(4, 13).U32(8, 14).U32(12, 501).U32(16, 61).U32(20, 0xFFFFFFFF).U8(26, 1).Octets);
+  EXPECT_EQ(XiNumeroCourant(UniteAbsence.Handle()), n) << "positioned on the answered ident";
+
+  Lien.Requetes.clear();
+  ASSERT_TRUE(UniteAbsence.AllerA(n));
+  EXPECT_TRUE(ModifierMotifAbsenceAbsence(MotifNonCompte, false));
+  EXPECT_TRUE(ModifierReglementAbsence(1));
+  EXPECT_TRUE(ModifierDateEcheanceAbsence(2.5));
+  EXPECT_TRUE(ModifierAbsencePublipostage(0, 3, 46000.0));
+  EXPECT_FALSE(ModifierLettreTypeAbsence(5)) << "a letter type that cannot be found sends nothing";
+  SupprimerAbsence();
+  ASSERT_EQ(Lien.Requetes.size(), 5u);
+  const uint32_t lCodes[] = {0x80410202, 0x80410207, 0x8041020d, 0x80410211, 0x80410300};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(Lien.Requetes[i].Code, lCodes[i]) << i;
+    EXPECT_EQ(Lien.Requetes[i].Valeur, 7u) << i;
+  }
+  EXPECT_EQ(Lien.Requetes[0].Donnees, Entier32(62));
+  EXPECT_EQ(Lien.Requetes[1].Donnees, std::vector<uint8_t>{1});
+  EXPECT_EQ(Lien.Requetes[2].Donnees, TImageEssai(8).Double(0, 2.5).Octets);
+  EXPECT_EQ(Lien.Requetes[3].Donnees, TImageEssai(24).Double(8, 46000.0).U8(16, 3).Octets);
+  EXPECT_TRUE(Lien.Requetes[4].Donnees.empty());
+  EXPECT_EQ(UniteAbsence.Nombre(), 1u) << "the server applies the orders, not this end";
+}
+
+TEST_F(TAbsencesTest, ClosingAsksAndStoresTheWholeHalfDays) {
+  Absence(5, Eleve, Motif, Place(0, 0), -1);
+  Reponse() = mrNo;
+  EXPECT_FALSE(FermerAbsence(Place(0, 3), true));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf"));
+  EXPECT_EQ(Messages()[0].Genre, gmkConfirmation);
+  EXPECT_EQ(Messages()[0].Boutons, bmkOui | bmkNon);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), -1);
+  Reponse() = mrYes;
+  ASSERT_TRUE(FermerAbsence(Place(0, 3), true));
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), 3);
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 200);
+
+  // Through the server: the end order, then the count order.
+  Absence(6, Eleve2, Motif, Place(1, 0), -1);
+  ASSERT_TRUE(TrouverAbsence(6));
+  Lien.Connecte = true;
+  ASSERT_TRUE(FermerAbsence(Place(1, 1), false));
+  ASSERT_EQ(Lien.Requetes.size(), 2u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80410201u);
+  EXPECT_EQ(Lien.Requetes[0].Valeur, 6u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees, Entier32(Place(1, 1)));
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410203u);
+  EXPECT_EQ(Lien.Requetes[1].Donnees.size(), 4u);
+}
+
+TEST_F(TAbsencesTest, ReopeningChecksTheYearLatenessAndLaterAbsences) {
+  Absence(5, Eleve, Motif, Place(1, 0), Place(1, 3));
+  const uint32_t lDerniere = Absence(6, Eleve, Motif, Place(8, 0), Place(8, 1));
+
+  // Overlap with a later absence.
+  ASSERT_TRUE(TrouverAbsence(5));
+  EXPECT_FALSE(OuvrirAbsence(false));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveChevauchementAbsence"));
+  EXPECT_EQ(Messages()[0].Boutons, bmkFermer);
+  ASSERT_TRUE(UniteAbsence.AllerA(lDerniere));
+  SupprimerAbsence();
+
+  // Overlap with the pupil's last lateness, whatever the ask flag.
+  ProceduresAbsences.PlaceDernierRetardEleve = [this](uint32_t e) { return e == Eleve ? Place(2, 0) : -1; };
+  ASSERT_TRUE(TrouverAbsence(5));
+  EXPECT_FALSE(OuvrirAbsence(false));
+  EXPECT_EQ(Messages().back().Texte, TraduireCle("EcnAffGrilleAbsRetEleveChevauchementRetard"));
+  ProceduresAbsences.PlaceDernierRetardEleve = [](uint32_t) { return -1; };
+
+  // Outside the school year.
+  DefinirHorloge([] { return EncodeDate(2026, 9, 1); });
+  EXPECT_FALSE(OuvrirAbsence(true));
+  EXPECT_EQ(Messages().back().Texte, TraduireCle("EcnAffGrilleAbsRetEleveVousNePouvez"));
+  DefinirHorloge([] { return EncodeDate(2025, 9, 24) + 0.5; });
+
+  // The question names the start day and hour; no keeps it closed.
+  Messages().clear();
+  Reponse() = mrNo;
+  EXPECT_FALSE(OuvrirAbsence(true));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveVoulezVousOuvrirLABsence") + " 02/09 " +
+                                     TraduireCle("EcnAffGrilleAbsRetEleveA") + " 08h00?");
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), Place(1, 3));
+  Reponse() = mrYes;
+  ASSERT_TRUE(OuvrirAbsence(true));
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), -1);
+  EXPECT_TRUE(AbsenceOuverte());
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), DemiJourneesProportionnelles());
+  EXPECT_EQ(TexteDateFinAbsence(), "24/09") << "an open absence runs to the last school place before now";
+}
+
+TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements) {
+  struct TCas {
+    int32_t FinPremiere, DebutSeconde;
+    bool MemeMotif, Fusion;
+  } lCas[] = {
+      {Place(4, 3), Place(7, 0), true, true},    // Friday's last slot, Monday's first slot
+      {Place(2, 1), Place(3, 0), true, true},    // Wednesday morning, the closed afternoon, Thursday
+      {Place(0, 3), Place(1, 0), true, true},    // the next place
+      {Place(4, 3), Place(7, 0), false, false},  // another reason
+      {Place(4, 3), Place(8, 0), true, false},   // Monday missed
+  };
+  for (const TCas& c : lCas) {
+    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteAbsence)}) u->CreerTable();
+    std::vector<std::pair<uint32_t, uint32_t>> lSuivis, lElements;
+    std::vector<uint32_t> lSupprimes;
+    ProceduresAbsences.DeplacerSuivis = [&](uint32_t a, uint32_t b) { lSuivis.emplace_back(a, b); };
+    ProceduresAbsences.DeplacerElementsLies = [&](uint32_t a, uint32_t b) { lElements.emplace_back(a, b); };
+    ProceduresAbsences.SupprimerSuivisAbsence = [&](uint32_t a) { lSupprimes.push_back(a); };
+    Absence(1, Eleve, Motif, 0, c.FinPremiere);
+    Absence(2, Eleve, c.MemeMotif ? Motif : MotifNonCompte, c.DebutSeconde, c.DebutSeconde + 3);
+    FusionnerAbsencesDEleve(Eleve);
+    if (!c.Fusion) {
+      EXPECT_EQ(UniteAbsence.Nombre(), 2u) << c.DebutSeconde;
+      EXPECT_TRUE(lSuivis.empty());
+      continue;
+    }
+    ASSERT_EQ(UniteAbsence.Nombre(), 1u) << c.DebutSeconde;
+    ASSERT_TRUE(TrouverAbsence(1));
+    EXPECT_EQ(Champ(DispositionAbsence::Fin), c.DebutSeconde + 3);
+    EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), DemiJourneesParDefaut());
+    const std::vector<std::pair<uint32_t, uint32_t>> lAttendu{{2, 1}};
+    EXPECT_EQ(lSuivis, lAttendu);
+    EXPECT_EQ(lElements, lAttendu);
+    EXPECT_EQ(lSupprimes, std::vector<uint32_t>{2});
+  }
+}
+
+TEST_F(TAbsencesTest, MergeThroughTheServerSendsDeleteEndAndCount) {
+  Absence(1, Eleve, Motif, 0, Place(4, 3));
+  Absence(2, Eleve, Motif, Place(7, 0), Place(7, 1));
+  Lien.Connecte = true;
+  ASSERT_TRUE(TrouverAbsence(1));
+  EXPECT_TRUE(ModifierMotifAbsenceAbsence(Motif, true));
+  ASSERT_EQ(Lien.Requetes.size(), 4u);
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410300u);
+  EXPECT_EQ(Lien.Requetes[1].Valeur, 2u);
+  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410201u);
+  EXPECT_EQ(Lien.Requetes[2].Valeur, 1u);
+  EXPECT_EQ(Lien.Requetes[2].Donnees, Entier32(Place(7, 1)));
+  EXPECT_EQ(Lien.Requetes[3].Code, 0x80410203u);
+}
+
+TEST_F(TAbsencesTest, DeletionRemovesFollowUpsAndDisciplinaryElements) {
+  std::vector<uint32_t> lElements, lSuivis;
+  ProceduresAbsences.SupprimerElementsDossierAbsence = [&](uint32_t a) { lElements.push_back(a); };
+  ProceduresAbsences.SupprimerSuivisAbsence = [&](uint32_t a) { lSuivis.push_back(a); };
+  Absence(9, Eleve, Motif, 0, 3);
+  ASSERT_TRUE(TrouverAbsence(9));
+  EXPECT_FALSE(SupprimerAbsence()) << "the delete answers 0";
+  EXPECT_EQ(UniteAbsence.Nombre(), 0u);
+  EXPECT_EQ(lElements, std::vector<uint32_t>{9});
+  EXPECT_EQ(lSuivis, std::vector<uint32_t>{9});
+}
+
+TEST_F(TAbsencesTest, ReasonChangeCopiesFlagsAndZeroesANotCountedCount) {
+  Absence(9, Eleve, 0, 0, 3, 200);
+  ASSERT_TRUE(TrouverAbsence(9));
+  ASSERT_TRUE(ModifierMotifAbsenceAbsence(MotifNonCompte, false));
+  EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 0);
+  EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Recevable), 1);
+  EXPECT_EQ(Champ(DispositionAbsence::Motif), static_cast<int32_t>(MotifNonCompte));
+}
+
+TEST_F(TAbsencesTest, FirstDateShiftDeletesWhatFallsBeforeTheYearAndStopsOnRefusal) {
+  Absence(1, Eleve, Motif, 10, 12);
+  Absence(2, Eleve, Motif, 40, 43);
+  Absence(3, Eleve2, Motif, 60, -1);
+  DebutPremiereSemaine[0] = Lundi + 7;
+  EXPECT_TRUE(RecalerAbsencesSurPremiereDate(Lundi).empty());
+  EXPECT_FALSE(TrouverAbsence(1));
+  ASSERT_TRUE(TrouverAbsence(2));
+  EXPECT_EQ(Champ(DispositionAbsence::Debut), 12);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), 15);
+  ASSERT_TRUE(TrouverAbsence(3));
+  EXPECT_EQ(Champ(DispositionAbsence::Debut), 32);
+  EXPECT_EQ(Champ(DispositionAbsence::Fin), -1);
+  EXPECT_TRUE(RecalerAbsencesSurPremiereDate(Lundi + 7).empty()) << "unchanged date: nothing";
+
+  // Every move refused: one retry pass, then the records left are reported.
+  Lien.Connecte = true;
+  Lien.Reponse = 0;
+  DebutPremiereSemaine[0] = Lundi + 14;
+  EXPECT_EQ(RecalerAbsencesSurPremiereDate(Lundi + 7).size(), 2u);
+  EXPECT_EQ(Lien.Requetes.size(), 4u);
+}
+
+TEST_F(TAbsencesTest, WeekAndGridDomainOfToday) {
+  InitialiserSemaineAbsences();
+  EXPECT_EQ(DebutSemaineAbsences, EncodeDate(2025, 9, 22));
+  EXPECT_EQ(FinSemaineAbsences, EncodeDate(2025, 9, 28));
+  InitialiserDomaineAbsences();
+  EXPECT_EQ(DomaineGrille, uint64_t{1} << 4);
+  DefinirHorloge([] { return EncodeDate(2026, 12, 1); });
+  InitialiserSemaineAbsences();
+  EXPECT_EQ(FinSemaineAbsences, Lundi + 364);
+}
+
+TEST_F(TAbsencesTest, PupilWalksAndTexts) {
+  Absence(1, Eleve, Motif, Place(1, 0), Place(1, 1));
+  Absence(2, Eleve, Motif, Place(3, 2), -1);
+  Absence(3, Eleve2, Motif, Place(0, 0), Place(0, 3));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_EQ(DebutDerniereAbsenceDEleve(), Place(3, 2));
+  ASSERT_TRUE(PositionnerSurAbsenceOuverteDEleve());
+  EXPECT_EQ(UniteAbsence.Ident(), 2u);
+  EXPECT_EQ(TexteDateDebutAbsence(), "04/09");
+  EXPECT_EQ(TexteHeureDebutAbsence(), "13h00");
+  ASSERT_TRUE(TrouverAbsence(1));
+  EXPECT_EQ(TexteHeureFinAbsence(), "13h00") << "the start of the next slot";
+  ASSERT_TRUE(TrouverAbsence(3));
+  EXPECT_EQ(TexteHeureFinAbsence(), "15h00") << "the end of the day's last slot";
+  EXPECT_EQ(TexteDateFinAbsence(), "01/09");
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve2));
+  EXPECT_FALSE(PositionnerSurAbsenceOuverteDEleve());
+  int n = 0;
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  PourChaqueAbsenceDEleve(
+      [](void* d) {
+        ++*static_cast<int*>(d);
+        return false;
+      },
+      &n);
+  EXPECT_EQ(n, 2);
+}

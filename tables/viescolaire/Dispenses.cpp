@@ -1,0 +1,193 @@
+#include "tables/viescolaire/Dispenses.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "store/Xi.h"
+#include "tables/ParametresBase.h"
+#include "tables/Places.h"
+#include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/personnes/NumerosTables.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
+
+namespace Dispenses_detail {
+namespace D = DispositionDispense;
+using G = GenreChampImage;
+
+TypeDescriptionTable DescriptionDispense() {
+  return {"TableDispense",
+          NumeroTable::Dispense,
+          0x70,
+          D::Taille,
+          80,
+          {{G::Lien, D::Eleve, 4, 4, NumeroTable::Eleve},
+           {G::Lien, D::Matiere, 8, 4, NumeroTable::Matiere},
+           {G::Copie, D::PremierJour, 16, 16},
+           {G::Texte, D::Commentaire, 32, 40}},
+          {{false, {{D::Matiere, 4, &ComparaisonCardinaux}}},
+           {false, {{D::Eleve, 4, &ComparaisonCardinaux}, {D::PremierJour, 8, &ComparaisonDates}}}}};
+}
+
+TypeDescriptionTable DescriptionAbsenceRepas() {
+  namespace R = DispositionAbsenceRepas;
+  return {"TableAbsenceRepas",
+          NumeroTable::AbsenceRepas,
+          0x49,
+          R::Taille,
+          24,
+          {{G::Lien, R::Eleve, 4, 4, NumeroTable::Eleve}, {G::Copie, R::Date, 8, 8}, {G::Copie, R::Genre, 16, 1}},
+          {{false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Date, 8, &ComparaisonDates}}}}};
+}
+
+uint32_t EleveCourantD() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
+
+TDateTime DateD(uint16_t o) {
+  TDateTime d = 0;
+  if (const uint8_t* e = UniteDispense.Enregistrement()) std::memcpy(&d, e + o, 8);
+  return d;
+}
+
+// The current course is given in week w (its set of weeks).
+bool CoursDonneEnSemaineD(uint32_t w) {
+  const uint8_t* e = UniteCours.Enregistrement();
+  return e && w <= 55 && ((e[DispositionCours::Semaines + w / 8] >> (w % 8)) & 1) != 0;
+}
+
+// Date and hour of year place aPlace, which may lie before place 0.
+TDateTime DateHeureDePlaceSignee(int64_t aPlace, int64_t P) {
+  const int64_t lJour = aPlace >= 0 ? aPlace / P : -((-aPlace + P - 1) / P);
+  const int64_t lCreneau = aPlace - lJour * P;
+  return std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + static_cast<double>(lJour) +
+         HeureDeLibelle(LibelleHeure(static_cast<int32_t>(lCreneau)));
+}
+
+bool AjouterCoursD(void* d) {
+  static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteCours.Handle()));
+  return false;
+}
+bool CoursDeClasseD(void* d) {
+  PourChaqueCoursDeClasseToutesSemaines(&AjouterCoursD, d);
+  return false;
+}
+bool CoursDeGroupeD(void* d) {
+  PourChaqueCoursDeGroupeToutesSemaines(&AjouterCoursD, d);
+  return false;
+}
+}  // namespace Dispenses_detail
+
+TUniteTable UniteDispense(Dispenses_detail::DescriptionDispense());
+TUniteTable UniteAbsenceRepas(Dispenses_detail::DescriptionAbsenceRepas());
+
+bool PourChaqueDispenseDEleve(TypeRappelTable aRappel, void* aDonnees) {
+  const uint32_t lEleve = Dispenses_detail::EleveCourantD();
+  if (lEleve == 0) return false;
+  return UniteDispense.PourChaqueAvecCle(3, {{DispositionDispense::Eleve, 4, lEleve}}, aRappel, aDonnees);
+}
+
+bool ExisteDispenseDuCoursEnSemaine(uint32_t aSemaine) {
+  namespace D = DispositionDispense;
+  const uint32_t lEleve = Dispenses_detail::EleveCourantD();
+  if (lEleve == 0 || !UniteCours.Existe() || XiNumeroCourant(UniteCours.Handle()) == 0 || aSemaine < 1) return false;
+  const TDateTime lJour =
+      std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + 7.0 * (aSemaine - 1);
+  const uint32_t lMatiere = UniteCours.Valeur32(DispositionCours::Matiere);
+  const TDateTime lDateCours = DateDePlace(static_cast<uint32_t>(PlaceDeDate(lJour)) +
+                                           CalculPlace(UniteCours.Valeur32(DispositionCours::Place)));
+  bool r = false;
+  UniteDispense.EmpilerPosition();
+  for (uint32_t n : UniteDispense.NumerosAvecCle(3, {{D::Eleve, 4, lEleve}})) {
+    if (!UniteDispense.AllerA(n) || UniteDispense.Valeur32(D::Matiere) != lMatiere) continue;
+    if (lDateCours >= std::floor(Dispenses_detail::DateD(D::PremierJour)) &&
+        lDateCours <= Dispenses_detail::DateD(D::DernierJour)) {
+      r = true;
+      break;
+    }
+  }
+  UniteDispense.DepilerPosition();
+  return r;
+}
+
+void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTime aDebut) {
+  namespace D = DispositionDispense;
+  namespace C = DispositionCours;
+  const TypeParametresBase& p = Parametres();
+  const int32_t P = p.PlacesParJour > 0 ? p.PlacesParJour : 1;
+  const int32_t PS = p.PlacesParSemaine > 0 ? p.PlacesParSemaine : P;
+  const TDateTime lPremier = Dispenses_detail::DateD(D::PremierJour);
+  const TDateTime lDernier = Dispenses_detail::DateD(D::DernierJour);
+  const TDateTime lDebut = std::max(aDebut, lPremier);
+  const TDateTime lFin =
+      std::min(Dispenses_detail::DateHeureDePlaceSignee(int64_t{PlaceDeDateHeure(aFin)} + P - 1, P),
+               Dispenses_detail::DateHeureDePlaceSignee(int64_t{PlaceDeDateHeure(lDernier)} + P - 1, P));
+  aResultat = {lDebut, lFin, 0, 0};
+  const uint32_t lMatiere = UniteDispense.Valeur32(D::Matiere);
+  if (lFin < lDebut || UniteDispense.Ident() == 0) return;
+  // Places in open week form (courses keep it): p and q as week + place in the week.
+  auto lPlace = [](TDateTime t) { return t != std::floor(t) ? PlaceDeDateHeure(t) : PlaceDeDate(t); };
+  const int32_t lP = lPlace(lDebut), lQ = lPlace(lFin);
+  if (lP < 0 || lQ < lP) return;
+  uint32_t lSemP = 0, lSemQ = 0;
+  bool lOuvert = false;
+  int32_t lPs = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lP), lSemP, lOuvert);
+  if (lPs < 0) lPs = 0;
+  int32_t lQs = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lQ), lSemQ, lOuvert);
+  if (lQs < 0) lQs = PS;
+  std::vector<uint32_t> lCours;
+  UniteCours.EmpilerPosition();
+  PourChaqueClasseDEleve(&Dispenses_detail::CoursDeClasseD, &lCours, true, lDebut, lFin);
+  PourChaqueGroupeDEleve(&Dispenses_detail::CoursDeGroupeD, &lCours, true, lDebut, lFin);
+  for (uint32_t n : lCours) {
+    if (!UniteCours.AllerA(n) || UniteCours.Valeur32(C::Matiere) != lMatiere) continue;
+    const uint32_t lPlaceCours = UniteCours.Valeur32(C::Place), lDuree = UniteCours.Valeur32(C::Duree);
+    for (uint32_t w = lSemP; w <= lSemQ; ++w) {
+      if (!Dispenses_detail::CoursDonneEnSemaineD(w) || !EstPlaceOuverte(PlaceAnneeDePlaceSemaine(lPlaceCours, w)))
+        continue;
+      const int64_t lBas = w == lSemP ? lPs : 0, lHaut = w == lSemQ ? lQs : PS;
+      for (uint32_t j = lPlaceCours; j < lPlaceCours + lDuree; ++j) {
+        if (j < lBas || j >= lHaut) continue;
+        ++aResultat.Places;
+        if (static_cast<int32_t>(j % static_cast<uint32_t>(P)) < p.PlaceDemiJournee) ++aResultat.PlacesMatin;
+      }
+    }
+  }
+  UniteCours.DepilerPosition();
+}
+
+void CompterCoursDispensesDEleve(uint32_t aEleve, TypeCoursDispenses& aResultat) {
+  aResultat.Places = aResultat.PlacesMatin = 0;
+  if (!UniteEleve.Existe() || !UniteDispense.Existe()) return;
+  const TDateTime lDebut = aResultat.Debut, lFin = aResultat.Fin;
+  UniteEleve.EmpilerPosition();
+  UniteDispense.EmpilerPosition();
+  if (UniteEleve.AllerA(aEleve)) {
+    for (uint32_t n : UniteDispense.NumerosAvecCle(3, {{DispositionDispense::Eleve, 4, aEleve}})) {
+      if (!UniteDispense.AllerA(n)) continue;
+      TypeCoursDispenses r;
+      CompterCoursDispense(r, lFin, lDebut);
+      aResultat.Places += r.Places;
+      aResultat.PlacesMatin += r.PlacesMatin;
+    }
+  }
+  UniteDispense.DepilerPosition();
+  UniteEleve.DepilerPosition();
+}
+
+bool ExisteAbsenceRepas(TDateTime aDate) {
+  namespace R = DispositionAbsenceRepas;
+  const uint32_t lEleve = Dispenses_detail::EleveCourantD();
+  uint8_t* e = UniteAbsenceRepas.Enregistrement();
+  if (lEleve == 0 || !e) return false;
+  UniteAbsenceRepas.EmpilerPosition();
+  std::memset(e, 0, R::Taille);
+  std::memcpy(e + R::Eleve, &lEleve, 4);
+  std::memcpy(e + R::Date, &aDate, 8);
+  XiChercher(e, 2);
+  const bool r = StatutXi == XI_TROUVE;
+  UniteAbsenceRepas.DepilerPosition();
+  return r;
+}
