@@ -6,6 +6,7 @@
 #include "tables/viescolaire/AppreciationsAnnuelles.h"
 #include "tables/viescolaire/Dispenses.h"
 #include "tables/viescolaire/JoursFeries.h"
+#include "tables/viescolaire/LiensDiscipline.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
 void EnregistrerUnitesVieScolaire() {
@@ -19,6 +20,7 @@ void EnregistrerUnitesVieScolaire() {
           EnregistrerUniteTable(*u);
         // The calendar's holiday test reads the holidays table.
         ProcedureEstJourFerie = &EstJourFerieTable;
+        RelierAbsencesEtDiscipline();
       },
       [] { ProcedureEstJourFerie = nullptr; });
 }
