@@ -109,15 +109,25 @@ TCanevasEtat::TCanevasEtat(QPaintDevice* aPeripherique, QPainter* aPeintre)
 
 TCanevasEtat::~TCanevasEtat() = default;
 
-int TCanevasEtat::TextWidth(const std::string& aTexte) const {
-  QFontMetricsF m(PoliceEtatVersQFont(Font), peripherique_);
-  return static_cast<int>(std::lround(m.horizontalAdvance(VersQ(aTexte))));
+const QFont& TCanevasEtat::PoliceQt() const {
+  if (!qfont_ || !(policeCache_ == Font)) {
+    policeCache_ = Font;
+    qfont_ = std::make_unique<QFont>(PoliceEtatVersQFont(Font));
+    metriques_ = std::make_unique<QFontMetricsF>(*qfont_, peripherique_);
+  }
+  return *qfont_;
 }
 
-int TCanevasEtat::TextHeight(const std::string&) const {
-  QFontMetricsF m(PoliceEtatVersQFont(Font), peripherique_);
-  return static_cast<int>(std::lround(m.height()));
+const QFontMetricsF& TCanevasEtat::Metriques() const {
+  PoliceQt();
+  return *metriques_;
 }
+
+int TCanevasEtat::TextWidth(const std::string& aTexte) const {
+  return static_cast<int>(std::lround(Metriques().horizontalAdvance(VersQ(aTexte))));
+}
+
+int TCanevasEtat::TextHeight(const std::string&) const { return static_cast<int>(std::lround(Metriques().height())); }
 
 int TCanevasEtat::LogPixelsX() const { return peripherique_->logicalDpiX(); }
 int TCanevasEtat::LogPixelsY() const { return peripherique_->logicalDpiY(); }
@@ -165,7 +175,7 @@ void TCanevasEtat::DrawText(const std::string& aTexte, const TRect& aRect, uint3
   if (aFormat & DT_WORDBREAK) lDrapeaux |= Qt::TextWordWrap;
   QRect lRect(aRect.Left, aRect.Top, aRect.Width(), aRect.Height());
   peintre_->save();
-  peintre_->setFont(PoliceEtatVersQFont(Font));
+  peintre_->setFont(PoliceQt());
   peintre_->setPen(VersQColor(Font.Couleur));
   if (ModeFond == mfOpaque) peintre_->fillRect(lRect, VersQColor(CouleurFond));
   if (!(aFormat & DT_NOCLIP)) peintre_->setClipRect(lRect);
@@ -176,11 +186,9 @@ void TCanevasEtat::DrawText(const std::string& aTexte, const TRect& aRect, uint3
 void TCanevasEtat::TextOut(int aX, int aY, const std::string& aTexte) {
   if (!peintre_) return;
   peintre_->save();
-  QFont lPolice = PoliceEtatVersQFont(Font);
-  peintre_->setFont(lPolice);
+  peintre_->setFont(PoliceQt());
   peintre_->setPen(VersQColor(Font.Couleur));
-  QFontMetricsF m(lPolice, peripherique_);
-  peintre_->drawText(QPointF(aX, aY + m.ascent()), VersQ(aTexte));
+  peintre_->drawText(QPointF(aX, aY + Metriques().ascent()), VersQ(aTexte));
   peintre_->restore();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Graphics.h"
 
 class QFont;
+class QFontMetricsF;
 class QPainter;
 class QPaintDevice;
 class QPagedPaintDevice;
@@ -23,6 +24,7 @@ struct TPoliceEtat {
   int Taille = 8;  // points
   TFontStyles Style = 0;
   TColor Couleur = clBlack;
+  bool operator==(const TPoliceEtat&) const = default;
 };
 QFont PoliceEtatVersQFont(const TPoliceEtat& aPolice);
 
@@ -87,9 +89,15 @@ class TCanevasEtat {
   QPainter* Peintre() const { return peintre_; }
 
  private:
+  // The font of the last measure or drawing, kept while Font does not change.
+  const QFont& PoliceQt() const;
+  const QFontMetricsF& Metriques() const;
   QPaintDevice* peripherique_;
   QPainter* peintre_;
   TPoint pos_{};
+  mutable TPoliceEtat policeCache_;
+  mutable std::unique_ptr<QFont> qfont_;
+  mutable std::unique_ptr<QFontMetricsF> metriques_;
 };
 
 // Measures of the screen the labels are laid out on (96 dots per inch), in

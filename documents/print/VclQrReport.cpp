@@ -236,12 +236,16 @@ void TQRVCLReport::DessinerLibelle(TCanevasEtat& aCanvas, const TLibelleEtat* aL
 }
 
 void TQRVCLReport::Generer(QPagedPaintDevice& aPeripherique) {
+  Generer(aPeripherique, [&aPeripherique] { aPeripherique.newPage(); });
+}
+
+void TQRVCLReport::Generer(QPaintDevice& aPeripherique, const std::function<void()>& aNouvellePage) {
   QPainter lPeintre(&aPeripherique);
   TCanevasEtat lCanevas(&aPeripherique, &lPeintre);
   CompteurLignes = 0;  // a print after a preview starts again from line 1
   const double lHautPied = Page.Longueur() - Page.MargeBas - HauteurPied;
   for (uint32_t i = 0; i < NombrePages; ++i) {
-    if (i > 0) aPeripherique.newPage();
+    if (i > 0 && aNouvellePage) aNouvellePage();
     PeindreFondPage(lCanevas);
     const int lPage = static_cast<int>(i + 1);
     DessinerLibelle(lCanevas, LibelleTitre.get(), Page.MargeHaut, lPage);

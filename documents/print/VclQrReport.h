@@ -19,6 +19,7 @@
 #include "documents/print/VclQrBande.h"
 #include "platform/Controls.h"
 
+class QPaintDevice;
 class QPagedPaintDevice;
 
 using TOnDefinirColonne = std::function<void(TQRVCLReport* Sender, TQRVCLBande*& ABande)>;
@@ -104,6 +105,8 @@ class TQRVCLReport {
   TQRVCLBande* Bande(uint32_t aPage) const;
   // Generates every page on a device that is already configured (print, PDF, preview).
   void Generer(QPagedPaintDevice& aPeripherique);
+  // The same on any device, aNouvellePage starting each page after the first.
+  void Generer(QPaintDevice& aPeripherique, const std::function<void()>& aNouvellePage);
   // Generates to a PDF file; false when it cannot be written.
   bool GenererPdf(const std::string& aFichier);
 
