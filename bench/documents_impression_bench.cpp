@@ -11,8 +11,8 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QPdfWriter>
 #include <QPaintEngine>
+#include <QPdfWriter>
 #include <string>
 
 #include "documents/print/VclQrReport.h"
@@ -42,21 +42,36 @@ class MoteurNul : public QPaintEngine {
 class PageNulle : public QPaintDevice {
  public:
   QPaintEngine* paintEngine() const override { return &moteur_; }
+
  protected:
   int metric(PaintDeviceMetric m) const override {
     switch (m) {
-      case PdmWidth: return 4961;
-      case PdmHeight: return 7016;
-      case PdmWidthMM: return 210;
-      case PdmHeightMM: return 297;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 600;
-      case PdmDepth: return 32;
-      case PdmNumColors: return 0x7fffffff;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-      default: return 0;
+      case PdmWidth:
+        return 4961;
+      case PdmHeight:
+        return 7016;
+      case PdmWidthMM:
+        return 210;
+      case PdmHeightMM:
+        return 297;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 600;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 0;
     }
   }
+
  private:
   mutable MoteurNul moteur_;
 };

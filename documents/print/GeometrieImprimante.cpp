@@ -59,9 +59,7 @@ using namespace GeometrieImprimante_detail;
 
 void DefinirSourceGeometrieImprimante(TSourceGeometrieImprimante aSource) { SourceInstallee() = std::move(aSource); }
 
-TGeometrieImprimante GeometrieImprimante() {
-  return SourceInstallee() ? SourceInstallee()() : GeometrieSysteme();
-}
+TGeometrieImprimante GeometrieImprimante() { return SourceInstallee() ? SourceInstallee()() : GeometrieSysteme(); }
 
 TGeometrieImprimante GeometrieA4(int aDpi, double aGauche, double aHaut, double aDroite, double aBas) {
   TGeometrieImprimante g;

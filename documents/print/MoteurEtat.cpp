@@ -84,23 +84,39 @@ double TPageEtat::Longueur() const {
 
 double TPageEtat::Valeur(int aIndex) const {
   switch (aIndex) {
-    case 0: return MargeBas;
-    case 1: return Longueur();
-    case 2: return MargeHaut;
-    case 3: return Largeur();
-    case 4: return MargeGauche;
-    case 5: return MargeDroite;
-    default: return 0;
+    case 0:
+      return MargeBas;
+    case 1:
+      return Longueur();
+    case 2:
+      return MargeHaut;
+    case 3:
+      return Largeur();
+    case 4:
+      return MargeGauche;
+    case 5:
+      return MargeDroite;
+    default:
+      return 0;
   }
 }
 
 void TPageEtat::DefinirValeur(int aIndex, double aValeur) {
   switch (aIndex) {
-    case 0: MargeBas = aValeur; break;
-    case 2: MargeHaut = aValeur; break;
-    case 4: MargeGauche = aValeur; break;
-    case 5: MargeDroite = aValeur; break;
-    default: break;  // length and width follow the paper
+    case 0:
+      MargeBas = aValeur;
+      break;
+    case 2:
+      MargeHaut = aValeur;
+      break;
+    case 4:
+      MargeGauche = aValeur;
+      break;
+    case 5:
+      MargeDroite = aValeur;
+      break;
+    default:
+      break;  // length and width follow the paper
   }
 }
 
@@ -235,8 +251,8 @@ void ConfigurerPeripherique(QPagedPaintDevice& aPeripherique, const TPageEtat& a
   DimensionsPapier(aPage.CodePapier, l, h);
   QPageSize::PageSizeId lId = QPageSize::id(aPage.CodePapier);
   QPageSize lTaille = lId == QPageSize::Custom ? QPageSize(QPageSize::A4) : QPageSize(lId);
-  QPageLayout lMiseEnPage(lTaille, aPage.Portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(0, 0, 0, 0),
-                          QPageLayout::Millimeter);
+  QPageLayout lMiseEnPage(lTaille, aPage.Portrait ? QPageLayout::Portrait : QPageLayout::Landscape,
+                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   lMiseEnPage.setMode(QPageLayout::FullPageMode);
   aPeripherique.setPageLayout(lMiseEnPage);
 }

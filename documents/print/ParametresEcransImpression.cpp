@@ -10,6 +10,7 @@
 #include "store/Stockage.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "ui/KoStream.h"
 
 std::vector<uint8_t>* ParametresPrApr = nullptr;
@@ -102,11 +103,19 @@ std::vector<TBlocParametresEcran>& Blocs() {
   return l;
 }
 
-std::vector<uint8_t>** Variables[] = {&ParametresPrApr,       &ParametresPrCat,       &ParametresPrDev,
-                                      &ParametresPrEle,       &ParametresPrAbsCumul1, &ParametresPrAbsCumul2,
-                                      &ParametresPrAbsCumul3, &ParametresPrRes,       &ParametresPrSim,
-                                      &ParametresPrSer,       &ParametresImpressionSansTitre,
-                                      &ParametresImpressionHorsFlux, &ParametresPrLst};
+std::vector<uint8_t>** Variables[] = {&ParametresPrApr,
+                                      &ParametresPrCat,
+                                      &ParametresPrDev,
+                                      &ParametresPrEle,
+                                      &ParametresPrAbsCumul1,
+                                      &ParametresPrAbsCumul2,
+                                      &ParametresPrAbsCumul3,
+                                      &ParametresPrRes,
+                                      &ParametresPrSim,
+                                      &ParametresPrSer,
+                                      &ParametresImpressionSansTitre,
+                                      &ParametresImpressionHorsFlux,
+                                      &ParametresPrLst};
 
 void UniteInitialiserEcrans() {
   auto& l = Blocs();
@@ -126,6 +135,8 @@ void UniteInitialiserEcrans() {
   PileTableDeTravail = new TPile();
   PolicesChasseFixe = new std::vector<std::string>();
   RemplirPolicesChasseFixe();
+  // The statement's parameter starts at 1 (its 32-bit value).
+  EcrireEntierImpression(ParametreReleve.data(), 0, 1);
 }
 
 void UniteFinaliserEcrans() {
@@ -209,10 +220,10 @@ void InitialiserParametresImpressionHorsFlux() {
 void InitialiserParametresPrLst() {
   std::vector<uint8_t>* b = ParametresPrLst;
   if (!b) return;
-  static const char* const lTitres[7] = {"EcnPrLstListedesmatieres", "EcnPrLstListedesprofesseurs",
-                                         "EcnPrLstListedesgroupes",  "EcnPrLstListedesclasses",
-                                         "EcnPrLstListeEleves",      "EcnPrLstListedeseleves",
-                                         "EcnPrLstListedeselevesDeLaClasse"};
+  static const char* const lTitres[7] = {
+      "EcnPrLstListedesmatieres",        "EcnPrLstListedesprofesseurs", "EcnPrLstListedesgroupes",
+      "EcnPrLstListedesclasses",         "EcnPrLstListeEleves",         "EcnPrLstListedeseleves",
+      "EcnPrLstListedeselevesDeLaClasse"};
   Octets(b, 0, 7, 1);
   for (int o : {8, 36, 64, 92}) Entiers(b, o, 7, 10);
   Entiers(b, 120, 7, 6);
@@ -257,8 +268,7 @@ void LibererTablePurgeHistorique() {
 }
 
 void EmpilerPositionPurgeHistorique() {
-  if (TablePurgeHistorique && PilePurgeHistorique)
-    PilePurgeHistorique->Ajouter(XiNumeroCourant(TablePurgeHistorique));
+  if (TablePurgeHistorique && PilePurgeHistorique) PilePurgeHistorique->Ajouter(XiNumeroCourant(TablePurgeHistorique));
 }
 
 void DepilerPositionPurgeHistorique() {

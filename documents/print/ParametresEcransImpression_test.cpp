@@ -4,21 +4,28 @@
 
 #include <gtest/gtest.h>
 
-
 #include "documents/print/ZelRepImpression.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "ui/KoStream.h"
 
 namespace {
 
 TEST(BlocsEcransImpression, TaillesEtDefauts) {
-  const std::vector<std::pair<std::string, int>> lTailles = {
-      {"ParametresPrApr", 792}, {"ParametresPrCat", 792}, {"ParametresPrDev", 792},
-      {"ParametresPrEle", 804}, {"ParametresPrAbsCumul1", 792}, {"ParametresPrAbsCumul2", 792},
-      {"ParametresPrAbsCumul3", 792}, {"ParametresPrRes", 3168}, {"ParametresPrSim", 3168},
-      {"ParametresPrSer", 3208}, {"ParametresImpressionSansTitre", 3180}, {"ParametresImpressionHorsFlux", 3208},
-      {"ParametresPrLst", 5532}};
+  const std::vector<std::pair<std::string, int>> lTailles = {{"ParametresPrApr", 792},
+                                                             {"ParametresPrCat", 792},
+                                                             {"ParametresPrDev", 792},
+                                                             {"ParametresPrEle", 804},
+                                                             {"ParametresPrAbsCumul1", 792},
+                                                             {"ParametresPrAbsCumul2", 792},
+                                                             {"ParametresPrAbsCumul3", 792},
+                                                             {"ParametresPrRes", 3168},
+                                                             {"ParametresPrSim", 3168},
+                                                             {"ParametresPrSer", 3208},
+                                                             {"ParametresImpressionSansTitre", 3180},
+                                                             {"ParametresImpressionHorsFlux", 3208},
+                                                             {"ParametresPrLst", 5532}};
   const auto& lBlocs = BlocsParametresEcrans();
   ASSERT_EQ(lBlocs.size(), lTailles.size());
   for (size_t i = 0; i < lBlocs.size(); ++i) {
@@ -53,9 +60,10 @@ TEST(BlocsEcransImpression, TaillesEtDefauts) {
 
   // Seven sets, seven different titles.
   InitialiserParametresPrLst();
-  const char* const lCles[7] = {"EcnPrLstListedesmatieres", "EcnPrLstListedesprofesseurs", "EcnPrLstListedesgroupes",
-                                "EcnPrLstListedesclasses",  "EcnPrLstListeEleves",         "EcnPrLstListedeseleves",
-                                "EcnPrLstListedeselevesDeLaClasse"};
+  const char* const lCles[7] = {
+      "EcnPrLstListedesmatieres",        "EcnPrLstListedesprofesseurs", "EcnPrLstListedesgroupes",
+      "EcnPrLstListedesclasses",         "EcnPrLstListeEleves",         "EcnPrLstListedeseleves",
+      "EcnPrLstListedeselevesDeLaClasse"};
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(LireTexteImpression(ParametresPrLst->data(), 148 + 256 * i, 255), TraduireCle(lCles[i])) << i;
   EXPECT_EQ(LireTexteImpression(ParametresPrLst->data(), 148, 255), "Liste des mati\xE8res");
@@ -63,6 +71,7 @@ TEST(BlocsEcransImpression, TaillesEtDefauts) {
   EXPECT_EQ(LireEntierImpression(ParametresPrLst->data(), 120 + 4 * 6), 6);
   EXPECT_EQ((*ParametresPrLst)[5524 + 6], 0);
 
+  EXPECT_EQ(LireEntierImpression(ParametreReleve.data(), 0), 1);  // set at unit start
   InitialiserParametresImpressionGeneraux();
   EXPECT_EQ(ModeleImpression, 9);
   EXPECT_EQ(OptionModeleImpression, 0);
@@ -76,7 +85,9 @@ TEST(BlocsEcransImpression, BlocCourtPuisDefauts) {
   TKoStream::EcrireBloc(&f, lEntier.data(), 792);
   f.SetPosition(0);
   if (!LireParametresPrApr(&f)) InitialiserParametresPrApr();
-  EXPECT_EQ(LireTexteImpression(ParametresPrApr->data(), 24, 255), "Liste des appr\xE9" "ciations");
+  EXPECT_EQ(LireTexteImpression(ParametresPrApr->data(), 24, 255),
+            "Liste des appr\xE9"
+            "ciations");
   EXPECT_TRUE(LireParametresPrDev(&f));  // the next block is read in its place
   EXPECT_EQ((*ParametresPrDev)[791], 0x22);
 }

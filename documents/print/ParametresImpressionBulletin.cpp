@@ -17,7 +17,9 @@ uint8_t* OptionsReleve = nullptr;
 
 namespace ParametresImpressionBulletin_detail {
 
-bool AvantVersionBulletin(uint32_t aMajeure, uint32_t aMineure) { return VersionInferieureA(VersionLue, aMajeure, aMineure, 0, 0, 4); }
+bool AvantVersionBulletin(uint32_t aMajeure, uint32_t aMineure) {
+  return VersionInferieureA(VersionLue, aMajeure, aMineure, 0, 0, 4);
+}
 
 void EcrireEntierBloc(uint8_t* aBloc, int aOffset, int32_t aValeur) { EcrireEntierImpression(aBloc, aOffset, aValeur); }
 
@@ -193,7 +195,8 @@ void MigrerParametresReleve() {
   EcrireEntierImpression(r, C::IndexTaille, LireEntierImpression(a, 72 + 4 * lSet) - 1);
   r[C::Portrait] = a[4 + lSet];
   const int32_t lHaut = 10 * LireEntierImpression(a, 24 + 4 * lSet), lBas = 10 * LireEntierImpression(a, 56 + 4 * lSet),
-                lGauche = 10 * LireEntierImpression(a, 8 + 4 * lSet), lDroite = 10 * LireEntierImpression(a, 40 + 4 * lSet);
+                lGauche = 10 * LireEntierImpression(a, 8 + 4 * lSet),
+                lDroite = 10 * LireEntierImpression(a, 40 + 4 * lSet);
   EcrireEntierImpression(r, C::MargeHautPortrait, lHaut);
   EcrireEntierImpression(r, C::MargeHautPaysage, lHaut);
   EcrireEntierImpression(r, C::MargeBasPortrait, lBas);
@@ -202,7 +205,8 @@ void MigrerParametresReleve() {
   EcrireEntierImpression(r, C::MargeGauchePaysage, lGauche);
   EcrireEntierImpression(r, C::MargeDroitePortrait, lDroite);
   EcrireEntierImpression(r, C::MargeDroitePaysage, lDroite);
-  std::string lTitre = LireTexteImpression(a, 88 + 256 * lSet, 255), lPied = LireTexteImpression(a, 1112 + 256 * lSet, 255);
+  std::string lTitre = LireTexteImpression(a, 88 + 256 * lSet, 255),
+              lPied = LireTexteImpression(a, 1112 + 256 * lSet, 255);
   r[C::TitreImprime] = lTitre.empty() ? 0 : 1;
   EcrireTexteImpression(r, C::Titre, C::CapaciteTexte, lTitre.substr(0, 50));
   r[C::PiedImprime] = lPied.empty() ? 0 : 1;

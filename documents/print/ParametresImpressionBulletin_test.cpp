@@ -21,7 +21,9 @@ class BlocsBulletinEssai : public ::testing::Test {
   void SetUp() override {
     VersionLue = TypeVersion{"", 8, 0, 1, 4};
     TypeParametresBase& p = Parametres();
-    p.NomInfosEtablissement = "Lyc\xE9" "e Pasteur";
+    p.NomInfosEtablissement =
+        "Lyc\xE9"
+        "e Pasteur";
     p.AdresseEtablissement = "1 rue Haute";
     p.CPEtablissement = "69000";
     p.VilleEtablissement = "Lyon";
@@ -49,8 +51,10 @@ TEST_F(BlocsBulletinEssai, DefautsEtTexteMail) {
   EXPECT_EQ(b[3208], 1);
   EXPECT_EQ(b[3216], 1);
   const std::string lMail = TexteZeroTermine(b + 3219);
-  EXPECT_EQ(lMail, "Madame, Monsieur,\r\n\r\nVeuillez trouver ci-joint le bulletin de votre enfant.\r\n"
-                   "Lyc\xE9" "e Pasteur - 1 rue Haute - 69000 - Lyon - ");
+  EXPECT_EQ(lMail,
+            "Madame, Monsieur,\r\n\r\nVeuillez trouver ci-joint le bulletin de votre enfant.\r\n"
+            "Lyc\xE9"
+            "e Pasteur - 1 rue Haute - 69000 - Lyon - ");
 }
 
 TEST_F(BlocsBulletinEssai, BulletinSelonLaVersion) {
@@ -111,7 +115,7 @@ TEST_F(BlocsBulletinEssai, BulletinSelonLaVersion) {
 TEST_F(BlocsBulletinEssai, AncienReleveMigreVersLEnregistrement351) {
   VersionLue = TypeVersion{"", 6, 5, 0, 0};
   std::vector<uint8_t> a(4212, 0);
-  a[4 + 3] = 1;                             // set 3 option B: portrait
+  a[4 + 3] = 1;                                   // set 3 option B: portrait
   EcrireEntierImpression(a.data(), 8 + 12, 12);   // left
   EcrireEntierImpression(a.data(), 24 + 12, 15);  // top
   EcrireEntierImpression(a.data(), 40 + 12, 11);  // right

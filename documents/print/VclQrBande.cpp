@@ -77,8 +77,8 @@ bool TQRVCLBande::AjusterTexte(std::string& ATexte, const TCanevasEtat& ACanvas,
   return lCoupe;
 }
 
-void TQRVCLBande::EcrireTexte(TCanevasEtat& ACanvas, TRect ARect, std::string ATexte, uint32_t AFormat,
-                              bool ATronquer, const std::string& ASuffixe) const {
+void TQRVCLBande::EcrireTexte(TCanevasEtat& ACanvas, TRect ARect, std::string ATexte, uint32_t AFormat, bool ATronquer,
+                              const std::string& ASuffixe) const {
   if (ATexte.size() > 255) ATexte.resize(255);
   if (ATronquer) AjusterTexte(ATexte, ACanvas, 0, ASuffixe, ARect);
   TModeFond lAncien = ACanvas.ModeFond;
@@ -149,8 +149,8 @@ void TQRVCLBande::Print(TCanevasEtat& ACanvas, double aX, double aY) {
     const size_t lNombre = colonnes_.size();
     for (size_t i = 0; i < lNombre; ++i) {
       ColonneBande& lColonne = colonnes_[i];
-      TRect lRect{ACanvas.PositionX(x), ACanvas.PositionY(aY + r * HauteurLigne), ACanvas.PositionX(x + lColonne.Largeur),
-                  ACanvas.PositionY(aY + (r + 1) * HauteurLigne)};
+      TRect lRect{ACanvas.PositionX(x), ACanvas.PositionY(aY + r * HauteurLigne),
+                  ACanvas.PositionX(x + lColonne.Largeur), ACanvas.PositionY(aY + (r + 1) * HauteurLigne)};
       if (lColonne.Procedure) lColonne.Procedure(this, static_cast<uint32_t>(r), lEtat, ACanvas, lRect);
       if (N >= K) {
         uint8_t lBords = 0;

@@ -47,17 +47,74 @@ double Minimum(double aTailleMm, int aResolution, int aPixels) {
 
 std::string TexteMinimum(double aMin) { return std::to_string(static_cast<long>(std::trunc(aMin * 10 + 1e-9))); }
 
-const char* const NomsFormats[68] = {
-    "Letter", "Letter Small", "Tabloid", "Ledger", "Legal", "Statement", "Executive", "A3", "A4", "A4 Small", "A5",
-    "B4", "B5", "Folio", "Quarto", "10X14", "11X17", "Note", "Envelope #9", "Envelope #10", "Envelope #11",
-    "Envelope #12", "Envelope #14", "C Sheet", "D Sheet", "E Sheet", "Envelope DL", "Envelope C5", "Envelope C3",
-    "Envelope C4", "Envelope C6", "Envelope C65", "Envelope B4", "Envelope B5", "Envelope B6",
-    "Envelope 110 x 230", "Envelope Monarch", "6 3/4 Envelope", "US Std Fanfold", "German Std Fanfold",
-    "German Legal Fanfold", "B4 (ISO)", "Japanese Postcard", "9 x 11 in", "10 x 11 in", "15 x 11 in",
-    "Envelope Invite", "Reserved1", "Reserved2", "Letter Extra", "Legal Extra", "Tabloid Extra", "A4 Extra",
-    "Letter Transverse", "A4 Transverse", "Letter Extra Transverse", "SuperASuperAA4", "SuperBSuperBA3",
-    "Letter Plus", "A4 Plus", "A5 Transverse", "B5 (JIS) Transverse", "A3 Extra", "A5 Extra", "B5 (ISO) Extra",
-    "A2", "A3 Transverse", "A3 Extra Transverse"};
+const char* const NomsFormats[68] = {"Letter",
+                                     "Letter Small",
+                                     "Tabloid",
+                                     "Ledger",
+                                     "Legal",
+                                     "Statement",
+                                     "Executive",
+                                     "A3",
+                                     "A4",
+                                     "A4 Small",
+                                     "A5",
+                                     "B4",
+                                     "B5",
+                                     "Folio",
+                                     "Quarto",
+                                     "10X14",
+                                     "11X17",
+                                     "Note",
+                                     "Envelope #9",
+                                     "Envelope #10",
+                                     "Envelope #11",
+                                     "Envelope #12",
+                                     "Envelope #14",
+                                     "C Sheet",
+                                     "D Sheet",
+                                     "E Sheet",
+                                     "Envelope DL",
+                                     "Envelope C5",
+                                     "Envelope C3",
+                                     "Envelope C4",
+                                     "Envelope C6",
+                                     "Envelope C65",
+                                     "Envelope B4",
+                                     "Envelope B5",
+                                     "Envelope B6",
+                                     "Envelope 110 x 230",
+                                     "Envelope Monarch",
+                                     "6 3/4 Envelope",
+                                     "US Std Fanfold",
+                                     "German Std Fanfold",
+                                     "German Legal Fanfold",
+                                     "B4 (ISO)",
+                                     "Japanese Postcard",
+                                     "9 x 11 in",
+                                     "10 x 11 in",
+                                     "15 x 11 in",
+                                     "Envelope Invite",
+                                     "Reserved1",
+                                     "Reserved2",
+                                     "Letter Extra",
+                                     "Legal Extra",
+                                     "Tabloid Extra",
+                                     "A4 Extra",
+                                     "Letter Transverse",
+                                     "A4 Transverse",
+                                     "Letter Extra Transverse",
+                                     "SuperASuperAA4",
+                                     "SuperBSuperBA3",
+                                     "Letter Plus",
+                                     "A4 Plus",
+                                     "A5 Transverse",
+                                     "B5 (JIS) Transverse",
+                                     "A3 Extra",
+                                     "A5 Extra",
+                                     "B5 (ISO) Extra",
+                                     "A2",
+                                     "A3 Transverse",
+                                     "A3 Extra Transverse"};
 
 template <class T>
 T* Creer(TWinControl* aParent, int l, int t, int w, int h, const std::string& aLegende = "") {
@@ -285,7 +342,9 @@ void TQRVCLImprimante::Construire() {
   BoutonConfiguration->OnClick = [this](TObject*) { ConfigurationCliquee(); };
   Espace(lClient, alTop, 5);
 
-  GroupeDonnees = Creer<TGroupeImpression>(lClient, 0, 0, 100, 40, " Donn\xE9" "es \xE0 imprimer ");
+  GroupeDonnees = Creer<TGroupeImpression>(lClient, 0, 0, 100, 40,
+                                           " Donn\xE9"
+                                           "es \xE0 imprimer ");
   GroupeDonnees->SetAlign(alTop);
   Gras(GroupeDonnees);
   RadioSelection = Creer<TRadioButton>(GroupeDonnees, 10, 18, 130, 17, "S\xE9lection");
@@ -466,8 +525,8 @@ void TQRVCLImprimante::RemplirTailles() {
 
 void TQRVCLImprimante::ZoneImprimee() {
   if (ListeParametrable && etat_)
-    ListeParametrable->DefinirZoneImprimee(static_cast<int>(
-        std::lround(etat_->Page.Largeur() - etat_->Page.MargeGauche - etat_->Page.MargeDroite)));
+    ListeParametrable->DefinirZoneImprimee(
+        static_cast<int>(std::lround(etat_->Page.Largeur() - etat_->Page.MargeGauche - etat_->Page.MargeDroite)));
 }
 
 // ---- properties
@@ -693,8 +752,8 @@ void TQRVCLImprimante::MargeQuittee(TSaisieMargeImpression* s) {
     AppliquerMarge(s, s->Text());
     if (s == SaisieGauche || s == SaisieDroite) ZoneImprimee();
   }
-  TNotifyEvent& e = s == SaisieHaut ? MargeHautOnExit
-                    : s == SaisieBas ? MargeBasOnExit
+  TNotifyEvent& e = s == SaisieHaut     ? MargeHautOnExit
+                    : s == SaisieBas    ? MargeBasOnExit
                     : s == SaisieGauche ? MargeGaucheOnExit
                                         : MargeDroiteOnExit;
   if (e) e(this);

@@ -133,13 +133,12 @@ class TQRVCLImprimante : public TCustomPanel {
   TOnClickBoutonImpression OnClickButton;
   TNotifyEvent PortraitOnClickButton, PaysageOnClickButton;
   TNotifyEvent MargeHautOnExit, MargeBasOnExit, MargeGaucheOnExit, MargeDroiteOnExit;
-  std::function<void(TObject* Sender, TKalSelection* AKalSelection)> OnDefinirContenuListe,
-      OnKalSelectionListeChange;
-  std::function<void(TObject* Sender, TKalSelection* AKalSelection, uint32_t ANouvelElementInf,
+  std::function<void(TObject*Sender, TKalSelection*AKalSelection)> OnDefinirContenuListe, OnKalSelectionListeChange;
+  std::function<void(TObject*Sender, TKalSelection*AKalSelection, uint32_t ANouvelElementInf,
                      uint32_t ANouvelElementSup)>
       OnKalSelectionClickBoutonBas, OnKalSelectionClickBoutonHaut;
   std::function<bool(TObject* Sender, TKalSelection* AKalSelection, uint32_t AElement)> OnKalSelectionSurRequetePassage;
-  std::function<bool(TObject* Sender, TKalSelection* AKalSelection)> OnKalSelectionSurAutoriserBoutonBas,
+  std::function<bool(TObject*Sender, TKalSelection*AKalSelection)> OnKalSelectionSurAutoriserBoutonBas,
       OnKalSelectionSurAutoriserBoutonHaut;
   TNotifyEvent OnChkSelectionClick, OnChkExtractionClick, OnChkToutClick;
   TNotifyEvent MailOnClickButton;

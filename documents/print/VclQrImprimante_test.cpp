@@ -248,12 +248,16 @@ TEST_F(PanneauImprimanteEssai, ZoneImprimeeDeLaListeSuitLesMarges) {
   liste_->SetParent(fiche_);
   liste_->SetBounds(0, 0, 600, 250);
   liste_->CreateWnd();
-  EXPECT_EQ(liste_->LibelleZone->Caption(), "Zone imprim\xE9" "e : 0 mm");
+  EXPECT_EQ(liste_->LibelleZone->Caption(),
+            "Zone imprim\xE9"
+            "e : 0 mm");
   etat_.Page.Portrait = true;
   TQRVCLImprimante* p = NouveauPanneau(0);
   // The fake printer holds A3 paper.
   EXPECT_EQ(liste_->LargeurZoneImprimee, 277);  // 297 - 10 - 10
-  EXPECT_EQ(liste_->LibelleZone->Caption(), "Zone imprim\xE9" "e : 277 mm");
+  EXPECT_EQ(liste_->LibelleZone->Caption(),
+            "Zone imprim\xE9"
+            "e : 277 mm");
   Saisir(p, p->SaisieDroite, "300");
   EXPECT_EQ(liste_->LargeurZoneImprimee, 257);
   p->OrientationChoisie(false);

@@ -47,7 +47,9 @@ TQRVCLListeParametrable::TQRVCLListeParametrable(TComponent* AOwner) : TCustomPa
   LibelleZone->Font().Style = fsBold;
   LibelleZone->Font().Color = couleurTexte_;
   LibelleZone->SetColor(couleurBande_);
-  LibelleZone->SetCaption("Zone imprim\xE9" "e : 00 mm");
+  LibelleZone->SetCaption(
+      "Zone imprim\xE9"
+      "e : 00 mm");
   LargeurZonePixels = LibelleZone->Width() - 1;
   LibelleHorsZone = NouveauLibelle(Bandeau, LibelleZone->Width(), 0, LargeurInterieure - LibelleZone->Width(), 16);
   LibelleHorsZone->SetColor(couleurBande_);
@@ -60,7 +62,9 @@ TQRVCLListeParametrable::TQRVCLListeParametrable(TComponent* AOwner) : TCustomPa
     l->Font().Name = "MS Sans Serif";
     l->Font().SetSize(8);
   }
-  AideHaut->SetCaption("- Modifiez l ordre des colonnes en les d\xE9pla\xE7" "ant \xE0 la souris.");
+  AideHaut->SetCaption(
+      "- Modifiez l ordre des colonnes en les d\xE9pla\xE7"
+      "ant \xE0 la souris.");
   AideBas->SetCaption("- Modifiez la largeur des colonnes \xE0 la souris ou en saisissant une nouvelle valeur en mm.");
 
   PanneauClient = NouveauPanneau(PanneauInterieur, alClient);

@@ -65,5 +65,8 @@ class TQRVCLListeParametrable : public TCustomPanel {
   TColor couleurTexte_ = clWhite, couleurBande_ = clBtnShadow, couleurSeparation_ = clRed;
   double rapport_ = 0.8;
   int lignesTitre_ = 1;
-  std::string prefixe_ = "Zone imprim\xE9" "e :", unite_ = "mm";
+  std::string prefixe_ =
+                  "Zone imprim\xE9"
+                  "e :",
+              unite_ = "mm";
 };

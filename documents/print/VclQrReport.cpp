@@ -216,8 +216,7 @@ void TQRVCLReport::PeindreFondPage(TCanevasEtat& aCanvas) {
   aCanvas.FillRect(r, clWhite);
 }
 
-void TQRVCLReport::DessinerLibelle(TCanevasEtat& aCanvas, const TLibelleEtat* aLibelle, double aHautBande,
-                                   int aPage) {
+void TQRVCLReport::DessinerLibelle(TCanevasEtat& aCanvas, const TLibelleEtat* aLibelle, double aHautBande, int aPage) {
   if (!aLibelle) return;
   std::string lTexte = aLibelle->EstExpression ? EvaluerExpression(aLibelle->Expression, aPage) : aLibelle->Texte;
   if (lTexte.empty()) return;

@@ -92,9 +92,10 @@ class ListeEtatEssai : public ::testing::Test {
         ab->EcrireTexte(c, r, e.LigneFixe ? "Num" : (e.LigneLue ? "R" + std::to_string(courante_) + "a" : ""), DT_LEFT,
                         false, "");
       });
-      b->AjouterColonne(0, 0, largeurTexte_, [this](TQRVCLBande* ab, uint32_t, EtatCellule& e, TCanevasEtat& c, TRect& r) {
-        if (e.LigneLue) ab->EcrireTexte(c, r, texte_, DT_LEFT, true, "...");
-      });
+      b->AjouterColonne(0, 0, largeurTexte_,
+                        [this](TQRVCLBande* ab, uint32_t, EtatCellule& e, TCanevasEtat& c, TRect& r) {
+                          if (e.LigneLue) ab->EcrireTexte(c, r, texte_, DT_LEFT, true, "...");
+                        });
       b->AjouterColonne(0, 0, 25, [this](TQRVCLBande* ab, uint32_t, EtatCellule& e, TCanevasEtat& c, TRect& r) {
         if (e.LigneLue) ab->EcrireTexte(c, r, "Z" + std::to_string(courante_), DT_RIGHT, false, "");
       });
@@ -109,8 +110,9 @@ class ListeEtatEssai : public ::testing::Test {
   std::string Texte() { return ExecuterOutilEtat("pdftotext", {"-layout", QString::fromStdString(Pdf()), "-"}); }
   QImage PageRendue(int aPage, int aDpi) {
     QString lBase = dossier_.path() + "/p";
-    ExecuterOutilEtat("pdftoppm", {"-r", QString::number(aDpi), "-f", QString::number(aPage), "-l",
-                                   QString::number(aPage), "-png", "-singlefile", QString::fromStdString(Pdf()), lBase});
+    ExecuterOutilEtat("pdftoppm",
+                      {"-r", QString::number(aDpi), "-f", QString::number(aPage), "-l", QString::number(aPage), "-png",
+                       "-singlefile", QString::fromStdString(Pdf()), lBase});
     return QImage(lBase + ".png");
   }
   bool Imprimer(uint32_t aLignes) {
@@ -182,12 +184,12 @@ TEST_F(ListeEtatEssai, PagesTextesEtCadreDeUnACinqCentsLignes) {
   const uint32_t lDernieres = 500 - (etat_.NombrePages - 1) * etat_.LignesParPage;
   const double lHautCadre = Y0 + etat_.LignesFixes * H, lBasCadre = Y0 + (etat_.LignesFixes + lDernieres) * H;
   const double lMilieu = (lHautCadre + lBasCadre) / 2;
-  EXPECT_TRUE(Sombre(lPage, px(15), px(lMilieu)));              // left edge
+  EXPECT_TRUE(Sombre(lPage, px(15), px(lMilieu)));                 // left edge
   EXPECT_TRUE(Sombre(lPage, px(15 + 30 + 60 + 25), px(lMilieu)));  // right edge
-  EXPECT_FALSE(Sombre(lPage, px(15 + 30), px(lMilieu)));         // no column line asked
-  EXPECT_FALSE(Sombre(lPage, px(10), px(lMilieu)));              // outside
-  EXPECT_TRUE(Sombre(lPage, px(15 + 100), px(lHautCadre)));      // top edge, in the empty part of the row
-  EXPECT_TRUE(Sombre(lPage, px(15 + 100), px(lBasCadre)));       // bottom edge under the last line
+  EXPECT_FALSE(Sombre(lPage, px(15 + 30), px(lMilieu)));           // no column line asked
+  EXPECT_FALSE(Sombre(lPage, px(10), px(lMilieu)));                // outside
+  EXPECT_TRUE(Sombre(lPage, px(15 + 100), px(lHautCadre)));        // top edge, in the empty part of the row
+  EXPECT_TRUE(Sombre(lPage, px(15 + 100), px(lBasCadre)));         // bottom edge under the last line
   EXPECT_FALSE(Sombre(lPage, px(15 + 100), px(lBasCadre + 3 * H)));
   SauverPngEtatSiDemande(lPage);
 }
@@ -235,9 +237,12 @@ TEST_F(ListeEtatEssai, Refus) {
   etat_.OnDefinirColonne = [](TQRVCLReport*, TQRVCLBande*&) {};
   EXPECT_FALSE(etat_.Preparer(5, true));
   EXPECT_EQ(etat_.Bande(0), nullptr);
-  std::vector<std::string> lAttendus = {"Impression impossible|Aucune donn\xE9" "e \xE0 imprimer.",
-                                        "Impression impossible|L'espace d'impression est insuffisant.",
-                                        "Impression impossible|Aucune colonne s\xE9lectionn\xE9" "e."};
+  std::vector<std::string> lAttendus = {
+      "Impression impossible|Aucune donn\xE9"
+      "e \xE0 imprimer.",
+      "Impression impossible|L'espace d'impression est insuffisant.",
+      "Impression impossible|Aucune colonne s\xE9lectionn\xE9"
+      "e."};
   EXPECT_EQ(MessagesEtatEssai::Textes(), lAttendus);
 }
 
@@ -250,9 +255,8 @@ TEST_F(ListeEtatEssai, EtatsDesCellulesEtLecturesSurLaDernierePage) {
     return true;
   };
   etat_.OnDefinirColonne = [&](TQRVCLReport*, TQRVCLBande*& b) {
-    b->AjouterColonne(0, 0, 30, [&](TQRVCLBande*, uint32_t l, EtatCellule& e, TCanevasEtat&, TRect&) {
-      lVus.emplace_back(l, e);
-    });
+    b->AjouterColonne(
+        0, 0, 30, [&](TQRVCLBande*, uint32_t l, EtatCellule& e, TCanevasEtat&, TRect&) { lVus.emplace_back(l, e); });
   };
   etat_.Mesurer();
   const uint32_t P = etat_.LignesParPage;

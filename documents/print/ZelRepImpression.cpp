@@ -56,7 +56,8 @@ bool LireBlocEnregistrements(TStream* aFlux, int32_t aTailleAttendue, int32_t aM
     bool lEntier = aFlux->Read(lImage.data(), 4) == 4 && aFlux->Read(lImage.data() + 4, aMoitie) == aMoitie &&
                    aFlux->Read(lImage.data() + 4 + aMoitie, aMoitie) == aMoitie;
     if (!lEntier) return Repositionner(aFlux, lFinEntete, lNombre, aTailleAttendue);
-    if (!NumeroImpressionObsolete(static_cast<uint32_t>(LireEntierImpression(lImage.data(), 0)))) aAjouter(lImage.data());
+    if (!NumeroImpressionObsolete(static_cast<uint32_t>(LireEntierImpression(lImage.data(), 0))))
+      aAjouter(lImage.data());
   }
   return true;
 }

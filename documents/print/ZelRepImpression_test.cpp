@@ -95,9 +95,9 @@ TEST_F(StoreImpressionEssai, AncienneDispositionConvertie) {
   VersionLue = TypeVersion{"", 7, 2, 0, 0};
   std::vector<uint8_t> lAncien(1004, 0);
   EcrireEntierImpression(lAncien.data(), 0, 351);
-  lAncien[4] = 1;                                        // black and white
+  lAncien[4] = 1;                                         // black and white
   EcrireTexteImpression(lAncien.data(), 5, 50, "Arial");  // font
-  EcrireEntierImpression(lAncien.data(), 61, 123);       // portrait top margin
+  EcrireEntierImpression(lAncien.data(), 61, 123);        // portrait top margin
   EcrireTexteImpression(lAncien.data(), 94, 50, "Liste");
   lAncien[145] = 1;
   EcrireTexteImpression(lAncien.data(), 146, 50, "Pied");
@@ -175,23 +175,38 @@ TEST(FicheImpression, LancementEtRefus) {
   AssurerApplicationGraphique();
   int lCreees = 0, lMontrees = 0;
   TForm* lFiche = nullptr;
-  EXPECT_TRUE(LancerFicheImpression(true, [&]() -> TForm* { ++lCreees; return new TForm(); }, lFiche));
+  EXPECT_TRUE(LancerFicheImpression(
+      true,
+      [&]() -> TForm* {
+        ++lCreees;
+        return new TForm();
+      },
+      lFiche));
   EXPECT_EQ(lCreees, 0);
 
   DefinirCrochetFicheModale([&](TCustomForm* f) {
     ++lMontrees;
     f->SetModalResult(mrOk);
   });
-  EXPECT_TRUE(LancerFicheImpression(false, [&]() -> TForm* { ++lCreees; return new TForm(); }, lFiche));
+  EXPECT_TRUE(LancerFicheImpression(
+      false,
+      [&]() -> TForm* {
+        ++lCreees;
+        return new TForm();
+      },
+      lFiche));
   EXPECT_EQ(lMontrees, 1);
   EXPECT_EQ(lFiche, nullptr);  // shown then freed
 
   CrochetMessageKal = &MessagesStoreEssai::Capter;
   TForm lRefusee;
-  EXPECT_TRUE(LancerFicheImpression(false, [&]() -> TForm* {
-    MessageImpressionImpossible = "Pas de service";
-    return &lRefusee;
-  }, lFiche));
+  EXPECT_TRUE(LancerFicheImpression(
+      false,
+      [&]() -> TForm* {
+        MessageImpressionImpossible = "Pas de service";
+        return &lRefusee;
+      },
+      lFiche));
   CrochetMessageKal = nullptr;
   DefinirCrochetFicheModale(nullptr);
   EXPECT_EQ(lMontrees, 1);  // not shown
