@@ -1,6 +1,8 @@
 #include "documents/print/ParametresEcransImpression.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstring>
 
@@ -321,6 +323,8 @@ void ReinitialiserContexteResultats() {
 void RemplirPolicesChasseFixe() {
   if (!PolicesChasseFixe) return;
   PolicesChasseFixe->clear();
+  // Fonts are known only to a GUI application (none in service mode).
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   const QStringList lFamilles = QFontDatabase::families();
   for (const QString& f : lFamilles)
     if (QFontDatabase::isFixedPitch(f)) PolicesChasseFixe->push_back(Utf8VersCp1252(f.toStdString()));

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QStringList>
+#include <algorithm>
+
 #include "documents/print/ZelRepImpression.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -117,6 +121,20 @@ TEST(BlocsEcransImpression, ParcoursDeLaPurgeQuiSupprime) {
   EXPECT_EQ(XiNombre(TablePurgeHistorique), 0u);
   LibererTablePurgeHistorique();
   EXPECT_EQ(TablePurgeHistorique, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlocsEcransImpression, PolicesAChasseFixe) {
+  RemplirPolicesChasseFixe();
+  ASSERT_NE(PolicesChasseFixe, nullptr);
+  for (const std::string& f : *PolicesChasseFixe) EXPECT_NE(f, "Liberation Sans");
+  if (QFontDatabase::families().contains("Liberation Mono")) {
+    EXPECT_NE(std::find(PolicesChasseFixe->begin(), PolicesChasseFixe->end(), "Liberation Mono"),
+              PolicesChasseFixe->end());
+  }
 }
 
 }  // namespace
