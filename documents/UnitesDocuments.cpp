@@ -5,6 +5,9 @@
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
+#include "documents/print/ParametresEcransImpression.h"
+#include "documents/print/ParametresImpressionBulletin.h"
+#include "documents/print/ZelRepImpression.h"
 #include "platform/Unites.h"
 
 void EnregistrerUnitesDocuments() {
@@ -29,4 +32,7 @@ void EnregistrerUnitesDocuments() {
           u->LibererTable();
         AnnoncerFinalisation("Documents");
       });
+  EnregistrerUniteZelRepImpression();
+  EnregistrerUniteParametresImpressionBulletin();
+  EnregistrerUniteParametresEcransImpression();
 }

@@ -1,16 +1,19 @@
 // The documents' tests run with the tables', the base's and the documents'
-// units started, as the program's unit list starts them.
+// units started, as the program's unit list starts them, in a GUI application
+// on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include "base/UnitesBase.h"
 #include "documents/UnitesDocuments.h"
+#include "platform/Forms.h"
 #include "platform/Unites.h"
 #include "tables/UnitesTables.h"
 
 namespace {
-class TUnitesEssai : public ::testing::Environment {
+class TUnitesEssaiDocuments : public ::testing::Environment {
  public:
   void SetUp() override {
+    AssurerApplicationGraphique();
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
     EnregistrerUnitesDocuments();
@@ -18,5 +21,5 @@ class TUnitesEssai : public ::testing::Environment {
   }
   void TearDown() override { FinaliserUnites(); }
 };
-const auto* const UnitesEssai = ::testing::AddGlobalTestEnvironment(new TUnitesEssai);
+const auto* const UnitesEssaiDocuments = ::testing::AddGlobalTestEnvironment(new TUnitesEssaiDocuments);
 }  // namespace

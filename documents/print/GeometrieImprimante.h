@@ -1,0 +1,33 @@
+// What the print screens need of the current printer: its name, the device
+// geometry (physical page and offsets, printable size in millimetres and in
+// pixels, resolution), its paper, orientation, copies and duplex settings and
+// its fonts. Behind a replaceable source so that tests fake a printer; without
+// a printer it describes an A4 PDF page with no unprintable border.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TGeometrieImprimante {
+  bool Existe = false;
+  std::string Nom;  // Windows-1252
+  // Device pixels, except the two sizes in millimetres.
+  int PhysicalWidth = 0, PhysicalHeight = 0, PhysicalOffsetX = 0, PhysicalOffsetY = 0;
+  int HorzSize = 0, VertSize = 0, HorzRes = 0, VertRes = 0;
+  int LogPixelsX = 0, LogPixelsY = 0;
+  int CodePapier = 9;
+  bool Portrait = true;
+  int Copies = 1;
+  int Duplex = 1;  // 1 simplex, 2 and 3 both sides
+  std::vector<std::string> Polices;
+};
+
+using TSourceGeometrieImprimante = std::function<TGeometrieImprimante()>;
+// nullptr: the system's default printer.
+void DefinirSourceGeometrieImprimante(TSourceGeometrieImprimante aSource);
+TGeometrieImprimante GeometrieImprimante();
+// An A4 page at a resolution with the given unprintable borders (millimetres).
+TGeometrieImprimante GeometrieA4(int aDpi, double aGauche, double aHaut, double aDroite, double aBas);
+// Vertical resolution of the screen (dots per inch).
+int ResolutionEcranY();
