@@ -9,6 +9,37 @@
 #include "documents/print/ParametresImpressionBulletin.h"
 #include "documents/print/ZelRepImpression.h"
 #include "platform/Unites.h"
+#include "store/Xi.h"
+#include "tables/discipline/UnitesDiscipline.h"
+
+namespace UnitesDocuments_detail {
+
+// Record number of ident aIdent in aUnite (0 when absent), its cursor kept.
+uint32_t NumeroDe(TUniteTable& aUnite, uint32_t aIdent) {
+  if (!aUnite.Existe() || aIdent == 0) return 0;
+  aUnite.EmpilerPosition();
+  const uint32_t n = aUnite.Trouver(aIdent) ? XiNumeroCourant(aUnite.Handle()) : 0;
+  aUnite.DepilerPosition();
+  return n;
+}
+
+// The lateness table reaches its reasons and the letter and SMS types here.
+void RelierDisciplineEtDocuments() {
+  ProceduresDiscipline.LiensMotifRetard = [](uint32_t aMotif, uint32_t& aLettreType, uint32_t& aSMSType) {
+    UniteMotifRetard.EmpilerPosition();
+    const bool lExiste = UniteMotifRetard.AllerA(aMotif);
+    if (lExiste) {
+      aLettreType = UniteMotifRetard.Valeur32(DispositionMotifRetard::LettreType);
+      aSMSType = UniteMotifRetard.Valeur32(DispositionMotifRetard::SMSType);
+    }
+    UniteMotifRetard.DepilerPosition();
+    return lExiste;
+  };
+  ProceduresDiscipline.TrouverLettreType = [](uint32_t aIdent) { return NumeroDe(UniteLettreType, aIdent); };
+  ProceduresDiscipline.TrouverSMSType = [](uint32_t aIdent) { return NumeroDe(UniteSMSType, aIdent); };
+}
+
+}  // namespace UnitesDocuments_detail
 
 void EnregistrerUnitesDocuments() {
   EnregistrerUnite(
@@ -25,6 +56,7 @@ void EnregistrerUnitesDocuments() {
         ProceduresParametresGeneraux.ValeursDefautInfosLogo = [] { InitialiserInfosLogo(false); };
         ProceduresParametresGeneraux.ReinitialiserDrapeauLettresTypes = &ReinitialiserVerificationLettresTypes;
         InitialiserInfosLogo(false);
+        UnitesDocuments_detail::RelierDisciplineEtDocuments();
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),

@@ -14,6 +14,8 @@
 #include "link/OrdresServeur.h"
 #include "store/Traduction.h"
 #include "tables/ParametresBase.h"
+#include "tables/discipline/Retards.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -210,4 +212,32 @@ TEST_F(LettresTypes, OrdresDeParametresParLeRegistre) {
                                    reinterpret_cast<const uint8_t*>(&lAbsent)));
   EXPECT_EQ(ParametresBase[0].SMSTypeAbsenceDeMotifInconnu, 0u);
   ParametresBase[0].LettreTypeRetardDeMotifInconnu = 0;
+}
+
+// The lateness table reaches its reasons and the letter types through the
+// documents' unit: a lateness takes its reason's letter type, or the letter
+// type the parameters give for an unknown reason; a reason that does not exist
+// refuses the lateness.
+TEST(LettresTypesRetards, LatenessTakesItsReasonsLetterType) {
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteLettreType), static_cast<TUniteTable*>(&UniteMotifRetard),
+                         static_cast<TUniteTable*>(&UniteEleve), static_cast<TUniteTable*>(&UniteRetard)})
+    u->CreerTable();
+  const uint32_t lLettre = InsererEnregistrement(UniteLettreType, 5, std::vector<uint8_t>(DispositionLettreType::Taille));
+  const uint32_t lAutre = InsererEnregistrement(UniteLettreType, 6, std::vector<uint8_t>(DispositionLettreType::Taille));
+  std::vector<uint8_t> m(DispositionMotifRetard::Taille, 0);
+  EcrireU32(m, DispositionMotifRetard::LettreType, lLettre);
+  const uint32_t lMotif = InsererEnregistrement(UniteMotifRetard, 9, m);
+  const uint32_t lEleve = InsererEnregistrement(UniteEleve, 301, std::vector<uint8_t>(UniteEleve.Description().TailleMemoire));
+  const uint32_t lAncien = Parametres().LettreTypeRetardDeMotifInconnu;
+  Parametres().LettreTypeRetardDeMotifInconnu = 6;
+
+  ASSERT_TRUE(CreerRetard(lEleve, 4, lMotif, "", 5));
+  EXPECT_EQ(UniteRetard.Valeur32(DispositionRetard::LettreType), lLettre);
+  ASSERT_TRUE(CreerRetard(lEleve, 9, 0, "", 5));
+  EXPECT_EQ(UniteRetard.Valeur32(DispositionRetard::LettreType), lAutre);
+  EXPECT_FALSE(CreerRetard(lEleve, 12, lMotif + 40, "", 5));
+  EXPECT_EQ(UniteRetard.Nombre(), 2u);
+
+  Parametres().LettreTypeRetardDeMotifInconnu = lAncien;
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
 }
