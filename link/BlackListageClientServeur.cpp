@@ -1,6 +1,7 @@
 #include "link/BlackListageClientServeur.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace BlackListageClientServeur_detail {
 

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "link/BlackListageClientServeur.h"
+#include "link/ConnexionLien.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "link/OrdresServeur.h"

@@ -26,6 +26,7 @@ public:
   explicit TProcessusServeurTest(const std::string& aExecutable, const std::vector<std::string>& aArguments);
   ~TProcessusServeurTest();
   bool Pret() const { return portTcp != 0; }
+  qint64 Pid() const { return processus.processId(); }
   uint16_t portTcp = 0;
   uint16_t portUdp = 0;
 
