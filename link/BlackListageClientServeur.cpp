@@ -1,6 +1,7 @@
 #include "link/BlackListageClientServeur.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace BlackListageClientServeur_detail {
 
@@ -54,6 +55,51 @@ bool TClassLimitationDemandeDePresence::EstAutorise() {
   } else {
     Compteur = 0;
     Seconde = static_cast<uint16_t>(s);
+  }
+  return true;
+}
+
+void TClassLimitationDemandeDePresence::Noter(TDateTime aMoment) {
+  DebutBlocage = aMoment;
+  Blocages.push_front(aMoment);
+  while (Blocages.size() > 20) Blocages.pop_back();
+}
+
+bool TClassLimitationDemandeDePresence::EstAutorise(uint32_t aSource) {
+  const uint64_t maintenantMs = HorlogeMonotone ? HorlogeMonotone() : TickCountMs();
+  auto it = sources.find(aSource);
+  if (it == sources.end()) {
+    if (sources.size() >= SourcesMax) {
+      // Drop the senders idle for more than a blocking, else the oldest.
+      const uint64_t garde = (static_cast<uint64_t>(std::max<int32_t>(DureeBlocage, 0)) + 1) * 1000;
+      for (auto i = sources.begin(); i != sources.end();)
+        i = maintenantMs - i->second.dernierMs > garde && i->second.finBlocageMs <= maintenantMs ? sources.erase(i) : std::next(i);
+      if (sources.size() >= SourcesMax) {
+        auto plusVieux = sources.begin();
+        for (auto i = sources.begin(); i != sources.end(); ++i)
+          if (i->second.dernierMs < plusVieux->second.dernierMs) plusVieux = i;
+        sources.erase(plusVieux);
+      }
+    }
+    it = sources.emplace(aSource, TSource{maintenantMs, 0, 0, maintenantMs}).first;
+  }
+  TSource& s = it->second;
+  s.dernierMs = maintenantMs;
+  if (s.finBlocageMs != 0) {
+    if (maintenantMs < s.finBlocageMs) return false;
+    s.finBlocageMs = 0;
+    s.compteur = 0;
+    s.secondeMs = maintenantMs;
+  }
+  if (maintenantMs - s.secondeMs >= 1000) {
+    s.secondeMs = maintenantMs;
+    s.compteur = 0;
+  }
+  if (++s.compteur > Limite) {
+    // Blocked for DureeBlocage whole seconds after this one.
+    s.finBlocageMs = maintenantMs + (static_cast<uint64_t>(std::max<int32_t>(DureeBlocage, 0)) + 1) * 1000;
+    Noter(Now());
+    return false;
   }
   return true;
 }

@@ -54,12 +54,28 @@ public:
 
   std::function<uint64_t()> HorlogeMonotone;  // milliseconds
 
+  // One request from anyone (the count over all senders).
   bool EstAutorise();
+  // One request from aSource (IPv4, network order): each sender has its own
+  // count and blocking, so a flooding host is blocked and the others are
+  // still answered. A blocking is listed as the shared one is.
+  bool EstAutorise(uint32_t aSource);
   void ListeBlocages(std::string& aTexte) const;
   void RapportHtml(std::string& aTexte) const;
 
+  // Senders followed at most (the oldest idle ones are dropped first).
+  size_t SourcesMax = 4096;
+
 private:
+  struct TSource {
+    uint64_t secondeMs = 0;  // start of the current one-second window
+    int32_t compteur = 0;
+    uint64_t finBlocageMs = 0;
+    uint64_t dernierMs = 0;
+  };
+  void Noter(TDateTime aMoment);
   uint64_t debutBlocageMs = 0;
+  std::unordered_map<uint32_t, TSource> sources;
 };
 
 struct TEvenementListeNoire {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/RegistreFichier.h"
@@ -11,6 +12,34 @@ std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
 
 void AfficherMessageLien(const std::string& aTexte, int aDelaiMs) {
   if (MessageLien) MessageLien(aTexte, aDelaiMs);
+}
+
+std::function<void(const std::string& aTexte)> JournalLien;
+
+void JournaliserLien(const std::string& aTexte) {
+  if (JournalLien) JournalLien(aTexte);
+}
+
+int ReglageLien(const char* aNom, int aDefaut) {
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(SectionReglagesLien, aNom, v) == TRegistreFichier::TResultat::Ok &&
+      v.Type == TTypeValeurRegistre::Entier && v.Octets.size() == 4) {
+    uint32_t n = static_cast<uint8_t>(v.Octets[0]) | static_cast<uint8_t>(v.Octets[1]) << 8 |
+                 static_cast<uint8_t>(v.Octets[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
+    if (n > 0 && n <= 0x7FFFFFFF) return static_cast<int>(n);
+  }
+  return aDefaut;
+}
+
+TLimitesServeur LireLimitesServeur() {
+  TLimitesServeur l;
+  l.delaiLoginMs = ReglageLien("DelaiLoginMs", DelaiLoginParDefaut);
+  l.avantLoginParAdresse = ReglageLien("ConnexionsAvantLoginParAdresse", AvantLoginParAdresseParDefaut);
+  l.avantLoginTotal = ReglageLien("ConnexionsAvantLoginTotal", AvantLoginTotalParDefaut);
+  // Never below the largest frame: one whole answer always fits an empty queue.
+  l.plafondEnvoi = std::max<int64_t>(ReglageLien("PlafondEnvoiConnexion", static_cast<int>(PlafondEnvoiParDefaut)), 65536);
+  l.handshakeSeulAvantLogin = true;
+  return l;
 }
 
 std::string SansBlancs(const std::string& aTexte) {

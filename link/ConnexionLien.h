@@ -45,6 +45,8 @@ struct TypeConnexion {
   ShortString<30> nomLogin;
   std::unique_ptr<TMotDePasse> motDePasse2;
   TDateTime debut = 0;
+  // Monotonic start (ms), for the login time-out.
+  uint64_t debutMs = 0;
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool modeExclusif = false;
   bool verrou = false;
@@ -79,3 +81,27 @@ std::string SansBlancs(const std::string& aTexte);
 inline constexpr const char* SectionReglagesLien = "Software\\Tarvelle Soft\\Lien";
 inline constexpr int DelaiAttenteLongueParDefaut = 1800000;
 int DelaiAttenteLongue();
+
+// Where the link logs what it does on its own against a peer (a connection cut
+// for not reading, a login time-out, refused connections): the relay's log.
+extern std::function<void(const std::string& aTexte)> JournalLien;
+void JournaliserLien(const std::string& aTexte);
+
+// What a server end grants a peer that has not logged in yet, and how much it
+// queues for any peer. Zero turns a limit off. The relay reads its values from
+// the dword values of SectionReglagesLien (LireLimitesServeur); a plain server
+// end keeps them off.
+struct TLimitesServeur {
+  int delaiLoginMs = 0;             // "DelaiLoginMs": close a connection not logged in after this
+  int avantLoginParAdresse = 0;     // "ConnexionsAvantLoginParAdresse"
+  int avantLoginTotal = 0;          // "ConnexionsAvantLoginTotal"
+  int64_t plafondEnvoi = 10485760;  // "PlafondEnvoiConnexion": queued outgoing bytes per connection
+  bool handshakeSeulAvantLogin = false;  // other messages before login are refused and scored
+};
+inline constexpr int DelaiLoginParDefaut = 30000;
+inline constexpr int AvantLoginParAdresseParDefaut = 16;
+inline constexpr int AvantLoginTotalParDefaut = 256;
+inline constexpr int64_t PlafondEnvoiParDefaut = 4194304;
+TLimitesServeur LireLimitesServeur();
+// A dword of SectionReglagesLien, else aDefaut (also for 0 or above 0x7FFFFFFF).
+int ReglageLien(const char* aNom, int aDefaut);

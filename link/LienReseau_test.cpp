@@ -1,6 +1,9 @@
 // The link across real loopback sockets: a client end against the stand-in
 // main server (a child process), the relay pair between them, UDP presence.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -224,7 +227,23 @@ TEST(Presence, DiscoveryBetweenProcessesConnectsTcp) {
   EXPECT_FALSE(client.GetUdpActif());
 }
 
-TEST(Presence, LimiterBlocksAFloodForEverySender) {
+// A whole UDP frame carrying CM_DEMANDER_PRESENCE for "VESTRAL" (as a peer builds it).
+static uint32_t ConstruireDemandePresencePourEssai(uint8_t aTrame[64]) {
+  uint8_t message[27] = {1, 0, 1, 0, 0, 0};
+  message[10] = 5;
+  message[11] = 12;
+  message[15] = GP_Client;
+  message[16] = 7;
+  std::memcpy(message + 17, "VESTRAL", 7);
+  uLongf n = 58;
+  compress2(aTrame + 6, &n, message, sizeof message, 9);
+  aTrame[0] = 1;
+  aTrame[1] = 1;
+  for (int i = 0; i < 4; ++i) aTrame[2 + i] = uint8_t(n >> (8 * i));
+  return uint32_t(n + 6);
+}
+
+TEST(Presence, LimiterBlocksTheFloodingSenderOnly) {
   DefinirAdresseDiffusionPresence("127.255.255.255");
   TCommunicationUdpServeur serveur;
   serveur.nomApplication = "VESTRAL";
@@ -239,23 +258,32 @@ TEST(Presence, LimiterBlocksAFloodForEverySender) {
   premier.intervallePresence = 3600000;
   ASSERT_TRUE(premier.Activer());
   ASSERT_TRUE(AttendreCondition([&] { return !premier.ServeursPresents().empty(); }));
-  // A flood from one sender ...
+  // A flood of valid presence requests from one host (127.0.0.2) ...
   QUdpSocket inondation;
-  inondation.bind(QHostAddress::LocalHost, 0);
-  for (int i = 0; i < 50; ++i) inondation.writeDatagram("\x01", 1, QHostAddress::LocalHost, serveur.PortLie());
+  ASSERT_TRUE(inondation.bind(QHostAddress("127.0.0.2"), 0));
+  uint8_t trame[64];
+  const uint32_t n = ConstruireDemandePresencePourEssai(trame);
+  for (int i = 0; i < 50; ++i)
+    inondation.writeDatagram(reinterpret_cast<const char*>(trame), n, QHostAddress::LocalHost, serveur.PortLie());
   TBoucleEvenements::Instance().AttendreQue([] { return false; }, 300);
-  EXPECT_TRUE(serveur.LimiteurPresence().Bloque);
-  // ... and every sender is refused for the blocking time.
-  size_t clients = serveur.ClientsPresents().size();
+  // ... is answered up to the limit, then blocked ...
+  int reponses = 0;
+  while (inondation.hasPendingDatagrams()) {
+    char tampon[2048];
+    inondation.readDatagram(tampon, sizeof tampon);
+    ++reponses;
+  }
+  EXPECT_GT(reponses, 0);
+  EXPECT_LT(reponses, 20);
+  EXPECT_EQ(serveur.LimiteurPresence().Blocages.size(), 1u);
+  // ... while another sender is still answered at once.
   TCommunicationUdpClient second;
   second.nomApplication = "VESTRAL";
   second.adresseLocale = "127.0.0.1";
   second.portDistant = std::to_string(serveur.PortLie());
   second.intervallePresence = 3600000;
   ASSERT_TRUE(second.Activer());
-  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 300);
-  EXPECT_EQ(serveur.ClientsPresents().size(), clients);
-  EXPECT_TRUE(second.ServeursPresents().empty());
+  EXPECT_TRUE(AttendreCondition([&] { return !second.ServeursPresents().empty(); }));
 }
 
 TEST(TransportTcp, SubConnectionIdentsAndFanOut) {

@@ -201,15 +201,21 @@ bool TCommunicationIp::LirePaquet(TBufferDynamique& aFile, const sockaddr_in& aA
   return false;
 }
 
-void TCommunicationIp::TraiterReception(TBufferDynamique& aFile, const sockaddr_in& aAdresseDistante,
-                                        const TypeChiffrementConnexion& aReception) {
+bool TCommunicationIp::TraiterReception(TBufferDynamique& aFile, const sockaddr_in& aAdresseDistante,
+                                        const TypeChiffrementConnexion& aReception, int aMaxTrames) {
   uint32_t code;
   AdresseMessage adresse;
   std::vector<uint8_t> corps;
+  int n = 0;
   while (LirePaquet(aFile, aAdresseDistante, code, adresse, corps, aReception)) {
-    if (!DistribuerMessage(this, aAdresseDistante, adresse, code, corps.data(), static_cast<uint32_t>(corps.size())))
+    if (!AutoriserMessage(adresse, code)) {
+      SignalerEchangeDonnees(aAdresseDistante);
+    } else if (!DistribuerMessage(this, aAdresseDistante, adresse, code, corps.data(), static_cast<uint32_t>(corps.size()))) {
       break;
+    }
+    if (aMaxTrames > 0 && ++n >= aMaxTrames) return true;
   }
+  return false;
 }
 
 void TCommunicationIp::EnvoyerRequete(const AdresseMessage& aAdresse, uint32_t aCodeRequete, uint32_t aValeur,

@@ -152,8 +152,13 @@ public:
   // queue emptied, false.
   bool LirePaquet(TBufferDynamique& aFile, const sockaddr_in& aAdresseDistante, uint32_t& aCode,
                   AdresseMessage& aAdresse, std::vector<uint8_t>& aDonnees, const TypeChiffrementConnexion& aReception);
-  void TraiterReception(TBufferDynamique& aFile, const sockaddr_in& aAdresseDistante,
-                        const TypeChiffrementConnexion& aReception);
+  // Dispatches the whole frames of the queue, at most aMaxTrames of them when
+  // positive; true when it stopped at that budget (frames may remain).
+  bool TraiterReception(TBufferDynamique& aFile, const sockaddr_in& aAdresseDistante,
+                        const TypeChiffrementConnexion& aReception, int aMaxTrames = 0);
+  // Asked before a received message is dispatched; a refused one is signalled
+  // against the peer (SignalerEchangeDonnees) and dropped.
+  virtual bool AutoriserMessage(const AdresseMessage& aAdresse, uint32_t aCode) { return true; }
 
   void EnvoyerRequete(const AdresseMessage& aAdresse, uint32_t aCodeRequete, uint32_t aValeur, const void* aDonnees,
                       uint32_t aTaille);

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -235,13 +236,18 @@ void TCommunicationTcp::SignalerStreamRecu(const AdresseMessage& aAdresse, uint8
 void TCommunicationTcp::EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille) {
   if (!aSocket || aSocket->state() != QAbstractSocket::ConnectedState) return;
   ArreterMaintien();
-  aSocket->write(reinterpret_cast<const char*>(aDonnees), aTaille);
-  // The socket's write buffer is the send queue: bounded like it.
-  if (aSocket->bytesToWrite() > PlafondFileEnvoi) {
-    aSocket->abort();
+  // The socket's write buffer is the send queue. A peer that lets more than
+  // the cap wait unread is cut; one frame always fits an empty queue.
+  if (aSocket->bytesToWrite() > plafondFileEnvoi) {
+    FileEnvoiDepassee(aSocket);
+    return;
   }
+  aSocket->write(reinterpret_cast<const char*>(aDonnees), aTaille);
+  if (aSocket->bytesToWrite() > PlafondFileEnvoi) FileEnvoiDepassee(aSocket);
   RelancerMaintien();
 }
+
+void TCommunicationTcp::FileEnvoiDepassee(QTcpSocket* aSocket) { aSocket->abort(); }
 
 sockaddr_in TCommunicationTcp::AdresseSocket(QTcpSocket* aSocket) {
   sockaddr_in a{};
@@ -260,15 +266,23 @@ bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile,
   sockaddr_in adresse = AdresseSocket(aSocket);
   bool arretee = false;
   if (AutoriserAdresse(adresse)) {
-    qint64 n = aSocket->bytesAvailable();
-    if (n > 0) {
-      QByteArray b = aSocket->read(n);
-      aFile.Ajouter(b.constData(), static_cast<uint32_t>(b.size()));
-    }
-    RelancerMaintien();
+    // One turn: at most budgetTramesTour frames and budgetOctetsTour fresh
+    // bytes, so that one busy peer cannot hold the loop. Whole frames already
+    // queued go first; the socket is read only when none is left, which also
+    // bounds the queue to a partial frame plus one turn's bytes.
     distributionArretee = false;
-    TraiterReception(aFile, adresse, aReception);
-    arretee = distributionArretee && !aFile.EstVide();
+    bool stoppee = TraiterReception(aFile, adresse, aReception, budgetTramesTour);
+    if (!stoppee && !distributionArretee) {
+      qint64 n = std::min<qint64>(aSocket->bytesAvailable(), budgetOctetsTour);
+      if (n > 0) {
+        QByteArray b = aSocket->read(n);
+        aFile.Ajouter(b.constData(), static_cast<uint32_t>(b.size()));
+      }
+      RelancerMaintien();
+      stoppee = TraiterReception(aFile, adresse, aReception, budgetTramesTour);
+    }
+    arretee = ((stoppee || distributionArretee) && !aFile.EstVide()) ||
+              (aSocket->state() == QAbstractSocket::ConnectedState && aSocket->bytesAvailable() > 0);
     distributionArretee = false;
   }
   RelancerMaintien();

@@ -83,6 +83,11 @@ public:
   int intervalleMaintien = 60000;
   // Longest time a closing socket may take to drain its queued bytes.
   int delaiFermeture = 5000;
+  // Work done for one connection in one loop turn (frames, fresh bytes read).
+  int budgetTramesTour = 64;
+  int budgetOctetsTour = 65536;
+  // Unsent bytes a connection may have before another frame for it cuts it.
+  int64_t plafondFileEnvoi = 10485760;
 
   void SetMaintenirConnexion(bool aValeur);
 
@@ -149,6 +154,8 @@ protected:
   void ArreterMaintien();
   void RelancerMaintien();
   virtual void ErreurSocket(QTcpSocket* aSocket, int aErreur);
+  // The peer of aSocket lets its queue pass the cap: it is cut.
+  virtual void FileEnvoiDepassee(QTcpSocket* aSocket);
   bool TraiterEnvoyerRequete(const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille);
   QObject* contexte = nullptr;
   // Set by a handler that stopped the receive loop (CM_DECONNEXION): what
@@ -309,6 +316,10 @@ public:
   std::function<void(int32_t aIdent, const std::string& aInfo)> SurInfoClientConnecte;
   // Version answered to CM_DEMANDER_INFOS_VERSION (the program's by default).
   std::function<TVersionHost()> VersionApplication;
+  // Limits on peers that have not logged in, and the send cap (applied at Ouvrir).
+  TLimitesServeur limites;
+  // Period of the login time-out check (ms; tests shorten it).
+  int intervalleControleLogin = 1000;
 
   std::string Port() override { return portLocal; }
   bool Ouvrir() override;
@@ -378,8 +389,18 @@ public:
   void RepondreLiberationModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet);
   void RepondreRequeteHttpVide(int32_t aIdent);
 
+  bool AutoriserMessage(const AdresseMessage& aAdresse, uint32_t aCode) override;
+  // Connections of aAdresse (all when null) not logged in yet.
+  int CompterAvantLogin(const sockaddr_in* aAdresse) const;
+  // Closes the direct connections that did not log in within the delay.
+  void ControlerDelaiLogin();
+
+protected:
+  void FileEnvoiDepassee(QTcpSocket* aSocket) override;
+
 private:
   void Accepter();
+  bool AdmissibleAvantLogin(const sockaddr_in& aAdresse);
   PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   bool AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif);
   void SurLectureSocket(QTcpSocket* aSocket);
@@ -389,6 +410,12 @@ private:
 
   QTcpServer* serveur = nullptr;
   QTimer* timerContacts = nullptr;
+  QTimer* timerLogin = nullptr;
+  // The connection whose socket is being read (null outside a read).
+  PConnexion connexionLue;
+  // Refusals for the pre-login limits since the last line logged about them.
+  int refusAvantLogin = 0;
+  uint64_t refusJournalisesMs = 0;
   std::map<int32_t, PConnexion> connexions;
   std::map<QTcpSocket*, int32_t> parSocket;
   PConnexion courante;

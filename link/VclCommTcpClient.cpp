@@ -21,6 +21,9 @@ using namespace VclCommTcp_detail;
 // TCommunicationTcpClient
 
 TCommunicationTcpClient::TCommunicationTcpClient() {
+  // One link carries every relayed client's traffic: a larger turn.
+  budgetTramesTour = 1024;
+  budgetOctetsTour = 1048576;
   Enregistrer(
       this, ER_TCPc,
       {{CM_ENVOYER_INFOS_VERSION,

@@ -7,11 +7,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "link/TypesMessages.h"
 #include "link/VclCommTcpOutils.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/DateTime.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
 
 using namespace VclCommTcp_detail;
 
@@ -21,6 +25,8 @@ using namespace VclCommTcp_detail;
 TCommunicationTcpServeur::TCommunicationTcpServeur() {
   timerContacts = new QTimer(contexte);
   QObject::connect(timerContacts, &QTimer::timeout, contexte, [this] { ContacterClients(); });
+  timerLogin = new QTimer(contexte);
+  QObject::connect(timerLogin, &QTimer::timeout, contexte, [this] { ControlerDelaiLogin(); });
   Enregistrer(
       this, ER_TCPs,
       {{CM_DEMANDER_INFOS_VERSION,
@@ -114,12 +120,15 @@ bool TCommunicationTcpServeur::Ouvrir() {
     return false;
   }
   timerContacts->start(intervalleContacts);
+  plafondFileEnvoi = limites.plafondEnvoi > 0 ? limites.plafondEnvoi : PlafondFileEnvoi;
+  if (limites.delaiLoginMs > 0) timerLogin->start(std::min(intervalleControleLogin, limites.delaiLoginMs));
   return TCommunicationTcp::Ouvrir();
 }
 
 bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   TCommunicationTcp::Fermer(aCause);
   timerContacts->stop();
+  timerLogin->stop();
   ViderConnexions();
   if (serveur) {
     serveur->close();
@@ -218,6 +227,7 @@ PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, cons
   c->socket = aSocket;
   c->identConnexion = c->identParent = prochainIdent;
   c->debut = Now();
+  c->debutMs = TickCountMs();
   c->directe = true;
   c->motDePasse1 = std::make_unique<TMotDePasse>();
   c->motDePasse2 = std::make_unique<TMotDePasse>();
@@ -277,6 +287,15 @@ void TCommunicationTcpServeur::Accepter() {
       s->deleteLater();
       continue;
     }
+    // Over the pre-login limits: refused before any work (no record, no
+    // sub-connection upstream).
+    if (!AdmissibleAvantLogin(adresse)) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
+    // What the peer sends waits in the kernel once this much is read ahead.
+    s->setReadBufferSize(std::max(budgetOctetsTour, 65536));
     PConnexion c = NouvelleConnexion(s, adresse);
     if (!c) {
       s->abort();
@@ -287,13 +306,89 @@ void TCommunicationTcpServeur::Accepter() {
   }
 }
 
+int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) const {
+  int n = 0;
+  for (auto& [i, c] : connexions)
+    if (c->directe && c->statut > AutoriseConsult &&
+        (!aAdresse || c->adresseDistante.sin_addr.s_addr == aAdresse->sin_addr.s_addr))
+      ++n;
+  return n;
+}
+
+bool TCommunicationTcpServeur::AdmissibleAvantLogin(const sockaddr_in& aAdresse) {
+  const bool parAdresse = limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
+  const bool total = !parAdresse && limites.avantLoginTotal > 0 && CompterAvantLogin(nullptr) >= limites.avantLoginTotal;
+  if (!parAdresse && !total) return true;
+  // One line per 10 s at most, with the count since the last one.
+  ++refusAvantLogin;
+  const uint64_t maintenant = TickCountMs();
+  if (refusJournalisesMs == 0 || maintenant - refusJournalisesMs >= 10000) {
+    JournaliserLien(Format(TraduireCle(parAdresse ? "LienRefusAvantLoginAdresse" : "LienRefusAvantLoginTotal"),
+                           {TexteAdresse(aAdresse), std::to_string(refusAvantLogin)}));
+    refusJournalisesMs = maintenant;
+    refusAvantLogin = 0;
+  }
+  return false;
+}
+
+void TCommunicationTcpServeur::ControlerDelaiLogin() {
+  if (limites.delaiLoginMs <= 0) return;
+  const uint64_t maintenant = TickCountMs();
+  std::vector<PConnexion> perimees;
+  for (auto& [i, c] : connexions)
+    if (c->directe && c->socket && c->statut > AutoriseConsult && maintenant - c->debutMs >= uint64_t(limites.delaiLoginMs))
+      perimees.push_back(c);
+  for (auto& c : perimees) {
+    if (!Connexion(c->identConnexion)) continue;
+    const std::string adresse = TexteAdresse(c->adresseDistante);
+    JournaliserLien(Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
+    if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, adresse, true, "");
+    courante = c;
+    FermerConnexionCourante(MDA_Aucun, 0);
+  }
+}
+
+bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, uint32_t aCode) {
+  if (!limites.handshakeSeulAvantLogin || !connexionLue || !connexionLue->directe || connexionLue->statut <= AutoriseConsult)
+    return true;
+  // Before login only the handshake is served: presence and descriptions,
+  // identification, authentication and login, disconnection, the version,
+  // the server profiles the login needs, the HTTP tunnel's empty request.
+  switch (aCode >> 16) {
+    case 0x0000:
+    case 0x0004:
+    case 0x000A:
+    case 0x0010:
+    case 0x0012: return true;
+    default: break;
+  }
+  return aCode == CM_ENVOYER_INFO_CLIENT_CONNECTE || aCode == CM_DEMANDER_PROFILS_SRV;
+}
+
+void TCommunicationTcpServeur::FileEnvoiDepassee(QTcpSocket* aSocket) {
+  auto it = parSocket.find(aSocket);
+  const std::string adresse = TexteAdresse(AdresseSocket(aSocket));
+  JournaliserLien(Format(TraduireCle("LienFileEnvoiDepassee"),
+                         {adresse, std::to_string(aSocket->bytesToWrite()), std::to_string(plafondFileEnvoi)}));
+  if (listeNoire) listeNoire->SignalerSuspect(EvenementEchangeDonnees, adresse, true, "");
+  // Cut at once (nothing more can leave); the record goes with the notification.
+  aSocket->abort();
+  if (it != parSocket.end()) {
+    QTcpSocket* s = aSocket;
+    QTimer::singleShot(0, contexte, [this, s] { SurDeconnexionSocket(s); });
+  }
+}
+
 void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   if (!TrouverSocket(aSocket)) return;
   // The record (and its queue) stays alive for the whole delivery even when a
   // handler removes it from the table.
   PConnexion c = courante;
-  if (LireSocket(aSocket, c->fileReception, c->chiffrementReception))
-    QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
+  connexionLue = c;
+  const bool reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception);
+  connexionLue.reset();
+  // The rest waits for the next turn, after the other connections.
+  if (reste) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
 }
 
 void TCommunicationTcpServeur::SurDeconnexionSocket(QTcpSocket* aSocket) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -112,13 +113,21 @@ void TCommunicationUdp::ErreurUdp(int aCode) {
 }
 
 void TCommunicationUdp::SurDonneesDisponibles() {
-  while (socket && socket->hasPendingDatagrams()) {
+  // A bounded number per turn: a flood of datagrams cannot hold the loop.
+  for (int n = 0; socket && socket->hasPendingDatagrams(); ++n) {
+    if (n == 256) {
+      QPointer<QUdpSocket> p(socket);
+      QTimer::singleShot(0, contexte, [this, p] {
+        if (p && p == socket) SurDonneesDisponibles();
+      });
+      return;
+    }
     QNetworkDatagram d = socket->receiveDatagram(TailleDatagramme);
-    // The limiter is asked once per datagram, before anything is read from it.
-    if (!AccepterDatagramme()) continue;
+    // The limiter is asked once per datagram, for its sender, before anything is read from it.
+    sockaddr_in adresse = VersSockaddr(d.senderAddress(), static_cast<quint16>(d.senderPort()));
+    if (!AccepterDatagramme(adresse)) continue;
     QByteArray octets = d.data();
     if (octets.isEmpty()) continue;
-    sockaddr_in adresse = VersSockaddr(d.senderAddress(), static_cast<quint16>(d.senderPort()));
     TBufferDynamique* file = TrouverConnexion(adresse);
     if (!file) continue;
     file->Ajouter(octets.constData(), static_cast<uint32_t>(octets.size()));

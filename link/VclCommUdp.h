@@ -47,7 +47,7 @@ public:
   uint16_t PortLie() const;
 
 protected:
-  virtual bool AccepterDatagramme() { return true; }
+  virtual bool AccepterDatagramme(const sockaddr_in& aSource) { return true; }
   // The peer's receive queue (created when allowed); null drops the datagram.
   virtual TBufferDynamique* TrouverConnexion(const sockaddr_in& aAdresse) = 0;
   virtual void PourChaquePair(const std::function<void(const sockaddr_in&)>& aFaire) = 0;
@@ -124,7 +124,7 @@ public:
   const std::map<int32_t, PConnexion>& ClientsPresents() const { return clients; }
 
 protected:
-  bool AccepterDatagramme() override { return limiteur.EstAutorise(); }
+  bool AccepterDatagramme(const sockaddr_in& aSource) override { return limiteur.EstAutorise(aSource.sin_addr.s_addr); }
   TBufferDynamique* TrouverConnexion(const sockaddr_in& aAdresse) override;
   void PourChaquePair(const std::function<void(const sockaddr_in&)>& aFaire) override;
   bool AdressePair(int32_t aIdent, sockaddr_in& aAdresse) override;

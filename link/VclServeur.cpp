@@ -446,7 +446,11 @@ int32_t TKoServeurRelais::IdentLocal(int32_t aIdentServeur) {
 
 void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentServeur) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
-  if (!t->TrouverIdent(aIdentLocal)) return;
+  if (!t->TrouverIdent(aIdentLocal)) {
+    // The client went before the main server gave its sub-connection: given back at once.
+    ConnexionRetiree(aIdentServeur);
+    return;
+  }
   t->ConnexionCourante()->identConnexionServeur = aIdentServeur;
   t->ModifierConnexionCourante();
 }

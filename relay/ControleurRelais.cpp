@@ -1,15 +1,24 @@
 #include "relay/ControleurRelais.h"
 
+#include <malloc.h>
+
 #include <chrono>
 
 #include "link/BlackListageClientServeur.h"
+#include "link/ConnexionLien.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "link/OrdresServeur.h"
+#include "relay/DossierRelais.h"
 #include "relay/FichesRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 #include "users/VCLRegis.h"
+
+void RendreMemoireInutilisee() {
+  // After a flood the freed blocks stay with the allocator; hand them back.
+  ::malloc_trim(0);
+}
 
 namespace ControleurRelais_detail {
 int64_t MaintenantMs() {
@@ -43,6 +52,14 @@ TControleurRelais::TControleurRelais() {
   MessageLien = [this](const std::string& aTexte, int) {
     if (Journal) Journal(aTexte);
   };
+  // So do what the link does on its own against peers, and the files it cannot write.
+  JournalLien = [this](const std::string& aTexte) {
+    if (Journal) Journal(aTexte);
+  };
+  JournalFichiersRelais = JournalLien;
+  MinuterieMemoire.SetInterval(10000);
+  MinuterieMemoire.OnTimer = [] { RendreMemoireInutilisee(); };
+  MinuterieMemoire.SetEnabled(true);
   ClientRelais.Partenaire = &FServeur;
   FServeur.Partenaire = &ClientRelais;
   ClientRelais.SetNomApplication("VESTRAL");
@@ -155,6 +172,8 @@ TControleurRelais::TControleurRelais() {
 
 TControleurRelais::~TControleurRelais() {
   MessageLien = nullptr;
+  JournalLien = nullptr;
+  JournalFichiersRelais = nullptr;
   ArreterTout();
   ProcedureDebutRequeteServeur = nullptr;
   ProcedureFinRequeteServeur = nullptr;
@@ -164,6 +183,7 @@ TControleurRelais::~TControleurRelais() {
 
 bool TControleurRelais::Charger() {
   ChargerParametresRelais(Parametres);
+  FServeur.GetCommunicationTcp()->limites = LireLimitesServeur();
   FServeur.SetPortUdpLocal(Parametres.PortUdpServeur);
   FServeur.SetPortTcpLocal(Parametres.PortTcpServeur);
   FServeur.Options = Parametres.Options;

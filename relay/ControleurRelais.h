@@ -27,6 +27,8 @@ public:
   TClassParametreSecuriteClientServeur Securite;
   TParametresRelais Parametres;
   TMinuterie MinuterieJournal;
+  // Gives the allocator's free memory back to the system now and then.
+  TMinuterie MinuterieMemoire;
 
   int32_t EtatDemarrage = 0;
   std::string AdresseServeur, PortServeur;
@@ -65,6 +67,9 @@ private:
   int64_t repriseApresMs = 0;
   TDateTime reconnexionInterditeJusqua = 0;
 };
+
+// Returns the allocator's unused memory to the system (malloc_trim).
+void RendreMemoireInutilisee();
 
 // The question put before the server half stops; empty when no user nor web
 // server is connected (then nothing is asked).

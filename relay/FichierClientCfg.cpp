@@ -205,7 +205,7 @@ ResultatLectureParametres TFichierClientCfg::ChargerClientCfg() {
   }
   const ResultatLectureParametres r = Lire(lOctets);
   if (r == RLP_Tronque) {
-    std::remove(CheminSysteme(Chemin()).c_str());
+    MettreDeCoteFichierCorrompu(Chemin());
     Parametres.ParametresParDefaut();
   }
   return r;

@@ -69,7 +69,7 @@ public:
   bool ChercherEtablissement(int32_t aNumero);
 
   // No file: defaults plus the import from the settings. A truncated file is
-  // deleted and the link's defaults apply. Throws when a file exists but cannot be read.
+  // moved aside as "Client.cfg.corrompu" (logged) and the link's defaults apply. Throws when a file exists but cannot be read.
   ResultatLectureParametres ChargerClientCfg();
   // Atomic replace; false (old file kept) when it cannot be written.
   bool SauverClientCfg();

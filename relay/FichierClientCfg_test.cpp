@@ -149,6 +149,7 @@ TEST(ClientCfg, FichierTronqueOuEtranger) {
     c.f.Parametres.PortUdpServeur = "1";
     EXPECT_EQ(c.f.ChargerClientCfg(), RLP_Tronque) << taille;
     EXPECT_FALSE(std::filesystem::exists(c.Fichier()));
+    EXPECT_EQ(std::filesystem::file_size(c.Fichier().string() + ".corrompu"), taille);
     EXPECT_EQ(c.f.Parametres.PortUdpServeur, "55000");
   }
   EXPECT_EQ(XiNombre(c.f.TableServeursClient), 1u);  // what was read stays

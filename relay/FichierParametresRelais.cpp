@@ -142,7 +142,10 @@ bool LireFichierBinaire(const std::string& aChemin, std::string& aOctets, bool& 
 }
 
 bool RemplacerFichierBinaire(const std::string& aChemin, const std::string& aOctets) {
-  return RemplacerFichierAtomique(CheminSysteme(aChemin), aOctets);
+  std::string lErreur;
+  const bool ok = RemplacerFichierAtomique(CheminSysteme(aChemin), aOctets, ModeFichiersRelais, &lErreur);
+  SignalerEcritureFichier(aChemin, ok, lErreur);
+  return ok;
 }
 
 ResultatLectureParametres ChargerParametresRelais(TParametresRelais& p, const std::string& aDossier) {
@@ -155,7 +158,8 @@ ResultatLectureParametres ChargerParametresRelais(TParametresRelais& p, const st
   }
   const ResultatLectureParametres r = LireParametresRelais(lOctets, p);
   if (r == RLP_Tronque) {
-    std::remove(CheminSysteme(lChemin).c_str());
+    // Kept aside for the operator rather than deleted; the defaults are used.
+    MettreDeCoteFichierCorrompu(lChemin);
     p.RetablirParametresParDefaut();
   }
   return r;

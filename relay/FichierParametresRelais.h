@@ -53,12 +53,14 @@ ResultatLectureParametres LireParametresRelais(const std::string& aOctets, TPara
 std::string EcrireParametresRelais(const TParametresRelais& aParametres);
 
 // aDossier empty: RepertoireDonneesRelais(). No file: RLP_Ignore and nothing
-// changes. A truncated file is deleted and the options and ports reset.
+// changes. A truncated file is moved aside as "Relais.cfg.corrompu" (logged)
+// and the options and ports reset.
 // Throws std::runtime_error when an existing file cannot be read.
 ResultatLectureParametres ChargerParametresRelais(TParametresRelais& aParametres, const std::string& aDossier = {});
 // Written to a temporary file then renamed; false (old file kept) on any failure.
 bool SauverParametresRelais(const TParametresRelais& aParametres, const std::string& aDossier = {});
 
-// Shared by the binary parameter files: whole-file read and atomic replace.
+// Shared by the binary parameter files: whole-file read and atomic replace
+// (mode 0640; a failure is said once in the relay's log).
 bool LireFichierBinaire(const std::string& aChemin, std::string& aOctets, bool& aExiste);
 bool RemplacerFichierBinaire(const std::string& aChemin, const std::string& aOctets);

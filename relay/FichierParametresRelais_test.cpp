@@ -1,4 +1,5 @@
 #include "relay/FichierParametresRelais.h"
+#include "relay/DossierRelais.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,16 @@ TEST(RelaisCfg, FichierTronqueOuEtranger) {
     d.Ecrire(complet.substr(0, taille));
     TParametresRelais lu;
     lu.PortTcpServeur = "1234";
+    std::vector<std::string> journal;
+    JournalFichiersRelais = [&journal](const std::string& t) { journal.push_back(t); };
     EXPECT_EQ(ChargerParametresRelais(lu, d.chemin.string()), RLP_Tronque) << taille;
+    JournalFichiersRelais = nullptr;
+    // Moved aside whole (the operator may want it back) and said.
     EXPECT_FALSE(std::filesystem::exists(d.Fichier()));
+    std::ifstream mis(d.Fichier().string() + ".corrompu", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mis), {}), complet.substr(0, taille));
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_NE(journal[0].find("Relais.cfg.corrompu"), std::string::npos);
     EXPECT_EQ(lu.PortUdpServeur, "55100");
     EXPECT_EQ(lu.PortTcpServeur, "49400");
     EXPECT_EQ(lu.Options, 0);

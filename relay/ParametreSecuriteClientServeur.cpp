@@ -1,7 +1,9 @@
 #include "relay/ParametreSecuriteClientServeur.h"
 #include "platform/FichierAtomique.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "link/BlackListageClientServeur.h"
+#include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "relay/DossierRelais.h"
 #include "store/Comparai.h"
@@ -109,14 +112,51 @@ std::string LirePremiereLigne(const std::string& aChemin, bool& aExiste) {
   return lLigne;
 }
 
+// A file that cannot be written does not stop the parameters from applying:
+// it is said once in the relay's log.
 void EcrireFichierAtomique(const std::string& aChemin, const std::string& aContenu) {
-  if (!RemplacerFichierAtomique(CheminSysteme(aChemin), aContenu))
-    throw std::runtime_error("\xE9" "criture impossible : " + aChemin);
+  std::string lErreur;
+  const bool ok = RemplacerFichierAtomique(CheminSysteme(aChemin), aContenu, ModeFichiersRelais, &lErreur);
+  SignalerEcritureFichier(aChemin, ok, lErreur);
 }
 
-void CreerDossier(const std::string& aChemin) {
-  if (::mkdir(CheminSysteme(aChemin).c_str(), 0755) != 0 && errno != EEXIST)
-    throw std::runtime_error("cr\xE9" "ation du dossier impossible : " + aChemin);
+// Appends aTexte whole or not at all: a failed write cuts the file back to
+// its size before; a file that does not end a line (torn earlier) gets a line
+// end first. The head goes into an empty file. False with the reason.
+bool AjouterEntierement(const std::string& aChemin, const std::string& aTete, const std::string& aTexte,
+                        std::string& aErreur) {
+  const int fd = ::open(CheminSysteme(aChemin).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, ModeFichiersRelais);
+  if (fd < 0) {
+    aErreur = Utf8VersCp1252(std::strerror(errno));
+    return false;
+  }
+  struct stat st{};
+  ::fstat(fd, &st);
+  if (st.st_mode & 0137) ::fchmod(fd, st.st_mode & 0640);
+  const off_t lAvant = st.st_size;
+  std::string lBloc;
+  if (lAvant == 0) {
+    lBloc = aTete;
+  } else {
+    char lFin[2] = {};
+    const ssize_t n = ::pread(fd, lFin, 2, lAvant >= 2 ? lAvant - 2 : 0);
+    if (!(n == 2 && lFin[0] == '\r' && lFin[1] == '\n') && !(n >= 1 && lFin[n - 1] == '\n')) lBloc = "\r\n";
+  }
+  lBloc += aTexte;
+  bool ok = ::lseek(fd, lAvant, SEEK_SET) == lAvant;
+  for (size_t fait = 0; ok && fait < lBloc.size();) {
+    const ssize_t n = EcrireOctetsJournal(fd, lBloc.data() + fait, lBloc.size() - fait);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      aErreur = Utf8VersCp1252(std::strerror(n < 0 ? errno : ENOSPC));
+      ok = false;
+      break;
+    }
+    fait += size_t(n);
+  }
+  if (!ok && ::ftruncate(fd, lAvant) != 0) aErreur += " ; " + Utf8VersCp1252(std::strerror(errno));
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace ParametreSecurite_detail
@@ -290,18 +330,19 @@ void TClassParametreSecuriteClientServeur::EnregistrerJournalConnexions() {
   int a, m, j;
   DecodeDate(lMaintenant, a, m, j);
   const std::string f1 = RepertoireEffectif() + RepertoireJournaux;
-  CreerDossier(f1);
   const std::string f2 = f1 + "/" + SousRepertoireJournal;
-  CreerDossier(f2);
   char lDate[32];
   std::snprintf(lDate, sizeof lDate, "%d-%02d-%02d", a, m, j);
   const std::string lChemin = f2 + "/" + lDate + ".log";
+  std::string lErreurDossier;
+  if (!CreerDossierRelais(f1, &lErreurDossier) || !CreerDossierRelais(f2, &lErreurDossier)) {
+    SignalerEcritureFichier(lChemin, false, lErreurDossier);
+    return;
+  }
 
-  struct stat st;
-  const bool lExiste = ::stat(CheminSysteme(lChemin).c_str(), &st) == 0;
-  std::string s;
+  std::string s, lTete;
   auto ligne = [&s](const std::string& l) { s += l + "\r\n"; };
-  if (!lExiste) {
+  {
     for (const char* l : {"<HTML>", "<head>", " <style>",
                           ".titre", "{", "border-left: 1px solid black;", "border-top: 1px solid black;",
                           "border-bottom: 1px solid black;", "}",
@@ -319,6 +360,7 @@ void TClassParametreSecuriteClientServeur::EnregistrerJournalConnexions() {
     char lTitre[64];
     std::snprintf(lTitre, sizeof lTitre, "Suivi des connexions du %02d/%02d/%d<BR><BR>", j, m, a);
     ligne(lTitre);
+    lTete.swap(s);
   }
   ligne("<br><hr align=\"left\" width=\"800px\">" + FormatDateTime("hh:nn:ss", lMaintenant) + "<br>");
   std::string lTableau;
@@ -333,9 +375,7 @@ void TClassParametreSecuriteClientServeur::EnregistrerJournalConnexions() {
   if (BlackListe) BlackListe->RapportHtmlIdentites(lTableau);
   ligne(lTableau + "</td></tr></table>");
 
-  std::ofstream f(CheminSysteme(lChemin), std::ios::binary | std::ios::app);
-  if (!f) throw std::runtime_error("journal impossible \xE0 ouvrir : " + lChemin);
-  f << s;
-  f.flush();
-  if (!f) throw std::runtime_error("journal impossible \xE0 \xE9" "crire : " + lChemin);
+  std::string lErreur;
+  const bool ok = AjouterEntierement(lChemin, lTete, s, lErreur);
+  SignalerEcritureFichier(lChemin, ok, lErreur);
 }

@@ -1,6 +1,11 @@
 #include "relay/ParametreSecuriteClientServeur.h"
+#include "relay/DossierRelais.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -203,4 +208,54 @@ TEST(ParametreSecurite, JournalDuJour) {
   EXPECT_NE(lJournal.find("\r\nPostes connect\xE9s identifi\xE9s\r\n"), std::string::npos);
   EXPECT_EQ(lJournal.substr(lJournal.size() - 20), "</td></tr></table>\r\n");
   EXPECT_EQ(lJournal.find("</BODY>"), std::string::npos);
+}
+
+// A log entry is written whole or not at all: a write that fails midway
+// (disk full) leaves the file as it was, says so once, and the next entry
+// starts on a clean line. A file torn earlier gets a line end first.
+TEST(ParametreSecurite, JournalEntreeEntiereOuRien) {
+  Relais r;
+  TDateTime lMoment = EncodeDate(2027, 3, 6) + EncodeTime(9, 0, 0, 0);
+  DefinirHorloge([&lMoment] { return lMoment; });
+  std::vector<std::string> lMessages;
+  JournalFichiersRelais = [&lMessages](const std::string& t) { lMessages.push_back(t); };
+  r.p.EnregistrerJournalConnexions();
+  const std::string lNom = "journaux/connexions_relais/2027-03-06.log";
+  const std::string lAvant = r.dossier.Lire(lNom);
+  ASSERT_FALSE(lAvant.empty());
+  // Every write takes 100 bytes then fails with ENOSPC.
+  static int sAppels;
+  sAppels = 0;
+  EcrireOctetsJournal = [](int aFd, const void* aDonnees, size_t aTaille) -> ssize_t {
+    if (sAppels++ == 0) return ::write(aFd, aDonnees, std::min<size_t>(aTaille, 100));
+    errno = ENOSPC;
+    return -1;
+  };
+  for (int i = 0; i < 3; ++i) {
+    lMoment += 1.0 / (24 * 60);
+    r.p.EnregistrerJournalConnexions();
+  }
+  EcrireOctetsJournal = ::write;
+  EXPECT_EQ(r.dossier.Lire(lNom), lAvant);
+  ASSERT_EQ(lMessages.size(), 1u);
+  EXPECT_NE(lMessages[0].find("2027-03-06.log"), std::string::npos);
+  // Room again: the entry follows whole.
+  lMoment += 1.0 / (24 * 60);
+  r.p.EnregistrerJournalConnexions();
+  const std::string lApres = r.dossier.Lire(lNom);
+  EXPECT_EQ(lApres.rfind(lAvant, 0), 0u);
+  EXPECT_EQ(lApres.substr(lAvant.size()).rfind("<br><hr", 0), 0u) << lAvant.size() << " " << lApres.size() << "[" << ::testing::PrintToString(lApres.substr(lAvant.size(), 40)) << "]";
+  // A torn tail (a crash mid-line) is closed before the next entry.
+  {
+    std::ofstream f(r.dossier.chemin / lNom, std::ios::binary | std::ios::app);
+    f << "<table><tr";
+  }
+  lMoment += 1.0 / (24 * 60);
+  r.p.EnregistrerJournalConnexions();
+  EXPECT_NE(r.dossier.Lire(lNom).find("<table><tr\r\n<br><hr"), std::string::npos);
+  JournalFichiersRelais = nullptr;
+  DefinirHorloge(nullptr);
+  struct stat st{};
+  ASSERT_EQ(::stat((r.dossier.chemin / lNom).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 040u);
 }

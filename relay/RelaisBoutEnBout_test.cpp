@@ -383,9 +383,105 @@ TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
   Processus premier({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
                     b.env, b.racine / "p1.txt");
   ASSERT_TRUE(Attendre([&] { return premier.Contient("Etat 0"); })) << premier.Sortie();
+  // A second relay on the same data folder stops with its reason, even with
+  // a runtime folder of its own.
   Processus second({VESTRAL_RELAIS_BIN, "127.0.0.1", "1", "00"}, b.env, b.racine / "p2.txt");
-  EXPECT_EQ(second.Attendre(), 0);
+  EXPECT_EQ(second.Attendre(), 1);
   EXPECT_FALSE(second.Contient("Etat 0"));
+  EXPECT_TRUE(second.Contient("Un autre relais utilise d\xC3\xA9j\xC3\xA0 le dossier de donn\xC3\xA9" "es")) << second.Sortie();
+  fs::create_directories(b.racine / "run2");
+  auto env2 = b.env;
+  env2["VESTRAL_RUNTIME_DIR"] = env2["XDG_RUNTIME_DIR"] = (b.racine / "run2").string();
+  Processus troisieme({VESTRAL_RELAIS_BIN, "127.0.0.1", "1", "00"}, env2, b.racine / "p3.txt");
+  EXPECT_EQ(troisieme.Attendre(), 1);
+  EXPECT_TRUE(troisieme.Contient("Un autre relais utilise")) << troisieme.Sortie();
+  // Another data folder is another relay.
+  fs::create_directories(b.racine / "data2");
+  auto env3 = env2;
+  env3["VESTRAL_DATA_DIR"] = (b.racine / "data2").string();
+  Processus autre({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
+                  env3, b.racine / "p4.txt");
+  EXPECT_TRUE(Attendre([&] { return autre.Contient("Etat 0"); })) << autre.Sortie();
+}
+
+// A data folder with no room left: the relay still logs in, opens its port and
+// serves; each file it cannot write is said once; the daily log holds no torn
+// entry once room is back. Needs a small tmpfs (root and a mount allowed).
+TEST(RelaisBoutEnBout, DossierDeDonneesPlein) {
+  Banc b;
+  b.env["VESTRAL_INTERVALLE_JOURNAL_MS"] = "200";
+  const uint16_t portRelais =
+      b.PreparerRelais("NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;");
+  const fs::path donnees = b.racine / "data";
+  const fs::path plein = b.racine / "plein";
+  fs::create_directories(plein);
+  const std::string montage = "mount -t tmpfs -o size=64k tmpfs '" + plein.string() + "' 2>/dev/null";
+  if (::geteuid() != 0 || std::system(montage.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount)";
+  struct Demontage {
+    fs::path p;
+    ~Demontage() { (void)!std::system(("umount -l '" + p.string() + "'").c_str()); }
+  } demontage{plein};
+  for (const char* f : {"Relais.cfg", "relais.txt"}) fs::copy_file(donnees / f, plein / f);
+  b.env["VESTRAL_DATA_DIR"] = plein.string();
+  // Fill what is left.
+  {
+    std::ofstream f(plein / "remplissage", std::ios::binary);
+    std::string bloc(4096, 'x');
+    for (int i = 0; i < 64 && f; ++i) f.write(bloc.data(), bloc.size());
+  }
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal->port, 0);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Relais actif"); })) << relais.Sortie();
+  TClientTest a;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  EXPECT_EQ(a.resultatLogin, LoginOk);
+  // A few log ticks fail: said once per file.
+  AttendreCondition([] { return false; }, 1000);
+  const std::string sortie = relais.Sortie();
+  const std::string message = "n'a pas pu \xC3\xAAtre \xC3\xA9" "crit";
+  EXPECT_NE(sortie.find(message), std::string::npos) << sortie;
+  const std::size_t journal = sortie.find(".log n'a pas pu");
+  ASSERT_NE(journal, std::string::npos) << sortie;
+  EXPECT_EQ(sortie.find(".log n'a pas pu", journal + 1), std::string::npos) << sortie;
+  // Room again: the next entries are whole, the file holds only whole entries.
+  fs::remove(plein / "remplissage");
+  AttendreCondition([] { return false; }, 1000);
+  a.Desactiver(MDA_Aucun, 0, true);
+  relais.Arreter();
+  fs::path fichier;
+  for (auto& e : fs::recursive_directory_iterator(plein))
+    if (e.path().extension() == ".log") fichier = e.path();
+  ASSERT_FALSE(fichier.empty());
+  const std::string texte = LireFichier(fichier);
+  EXPECT_EQ(texte.rfind("<HTML>", 0), 0u);
+  EXPECT_EQ(texte.substr(texte.size() - 2), "\r\n");
+  // Every entry is its six lines, the last being the end of the table.
+  std::size_t entrees = 0, fins = 0;
+  for (std::size_t p = texte.find("<br><hr"); p != std::string::npos; p = texte.find("<br><hr", p + 1)) ++entrees;
+  for (std::size_t p = texte.find("</td></tr></table>\r\n"); p != std::string::npos; p = texte.find("</td></tr></table>\r\n", p + 1)) ++fins;
+  EXPECT_GT(entrees, 0u);
+  EXPECT_EQ(entrees, fins);
+  EXPECT_EQ((fs::status(fichier).permissions() & fs::perms::others_all), fs::perms::none);
+}
+
+// A "Relais.cfg" 4 bytes short is kept aside and logged; the design ports apply.
+TEST(RelaisBoutEnBout, RelaisCfgEndommageMisDeCote) {
+  Banc b;
+  b.PreparerRelais("NiveauSecurite:1;;");
+  const fs::path cfg = b.racine / "data" / "Relais.cfg";
+  std::string octets = LireFichier(cfg);
+  octets.resize(octets.size() - 4);
+  std::ofstream(cfg, std::ios::binary | std::ios::trunc) << octets;
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 1"); })) << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("Relais.cfg est endommag")) << relais.Sortie();
+  EXPECT_EQ(LireFichier(b.racine / "data" / "Relais.cfg.corrompu"), octets);
+  EXPECT_FALSE(fs::exists(cfg));
+  // Files with client addresses are not readable by others; the data folder the relay makes is 0750.
+  EXPECT_EQ((fs::status(b.racine / "data" / "relais.txt").permissions() & fs::perms::others_all), fs::perms::none);
 }
 
 namespace RelaisBoutEnBout_detail {

@@ -31,6 +31,7 @@
 #include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
+#include "platform/Format.h"
 #include "platform/Forms.h"
 #include "platform/InstanceUnique.h"
 #include "platform/LecteurReseau.h"
@@ -60,6 +61,15 @@ void VersionProduit(TypeVersion& aVersion) {
   aVersion.Mineure = VersionProduitMineure;
   aVersion.Release = VersionProduitRelease;
   aVersion.Build = VersionProduitBuild;
+}
+
+// The single-instance name of the data folder: a short digest of its path.
+std::string NomInstanceDossier() {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : RepertoireDonneesRelais()) h = (h ^ c) * 1099511628211ull;
+  char lNom[17];
+  std::snprintf(lNom, sizeof lNom, "%016llx", static_cast<unsigned long long>(h));
+  return lNom;
 }
 
 void Ecrire(const std::string& aTexte1252) {
@@ -263,9 +273,13 @@ int main(int argc, char** argv) {
   NomApplicationMessageKal = "VESTRAL relais";
 
   int lCode = 0;
-  if (TInstanceUnique::DejaLancee("VESTRAL relais")) {
+  // One relay per data folder (and user): the folder is locked whatever runtime folder this one was given.
+  std::string lRaison;
+  if (TInstanceUnique::DejaLancee("VESTRAL relais " + NomInstanceDossier()) || !VerrouillerDossierRelais(lRaison)) {
+    Ecrire(Format(TraduireCle("RelaisDejaLance"), {RepertoireDonneesRelais()}) +
+           (lRaison.empty() ? std::string() : " (" + lRaison + ")"));
     FinaliserUnites();
-    return 0;
+    return 1;
   }
   if (EstSurLecteurReseau(CheminSysteme(RepertoireApplication()))) {
     Ecrire(TraduireCle("ZelRelaisExecutionADistance"));

@@ -5,10 +5,13 @@
 //   --version A.B.C.D: version announced in the host description (8.0.1.4)
 //   --relais-vers PORT: instead, a relay pair (the system's own) logged in as
 //   guest on the stand-in listening at 127.0.0.1:PORT, serving on --port-tcp
+//   --limites: that relay pair applies the link limits of the settings (login
+//     time-out, pre-login limits, send cap) and trims freed memory, as the relay does.
 
 // Prints "PRET <tcp port> <udp port>" once listening, and "DECONNEXION <ident>
 // cause <n>" on stderr for each disconnection a peer announces; ends on
 // SIGTERM/SIGINT.
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
   std::string portTcp = "0", portUdp = "0", spr, nom = "VESTRAL";
   int niveau = 1;
   std::string relaisVers, base = "Serveur de test";
+  bool limites = false;
   int retardHost = 0;
   int32_t profil = 0;
   int32_t tailleStream = 20000;
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     else if (a == "--taille-stream") tailleStream = std::atoi(valeur().c_str());
     else if (a == "--nom") nom = valeur();
     else if (a == "--relais-vers") relaisVers = valeur();
+    else if (a == "--limites") limites = true;
     else if (a == "--base") base = valeur();
     else if (a == "--profil") profil = std::atoi(valeur().c_str());
     else if (a == "--retard-host") retardHost = std::atoi(valeur().c_str());
@@ -91,6 +96,14 @@ int main(int argc, char** argv) {
   if (!relaisVers.empty()) {
     TRelaisTest relais;
     relais.serveur.SetPortTcpLocal(portTcp);
+    // As the relay program: the limits of the settings, and freed memory handed back.
+    TMinuterie rendre;
+    if (limites) {
+      relais.serveur.GetCommunicationTcp()->limites = LireLimitesServeur();
+      rendre.SetInterval(10000);
+      rendre.OnTimer = [] { ::malloc_trim(0); };
+      rendre.SetEnabled(true);
+    }
     if (!relais.Demarrer(static_cast<uint16_t>(std::atoi(relaisVers.c_str())), spr, portTcp)) {
       std::fprintf(stderr, "relais: connexion au serveur impossible\n");
       return 1;

@@ -1,0 +1,266 @@
+// The server end under hostile peers, over loopback sockets: a peer that never
+// reads is cut at its queue cap (logged, scored) while others stay served;
+// peers that never log in are timed out and bounded per address and in total;
+// requests before login are refused and scored; the relay gives back a
+// sub-connection whose client left before the main server answered.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/BlackListageClientServeur.h"
+#include "link/ConnexionLien.h"
+#include "link/TypesMessages.h"
+#include "link/VclCommTcp.h"
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
+#include "platform/BoucleEvenements.h"
+
+namespace ServeurSousCharge_test_detail {
+
+// One plain frame of a message, addressed (aIdent, 2): a plain server end
+// gives its direct connections idents 1, 2, ... in order.
+std::vector<uint8_t> TrameVide(uint32_t aCode, int32_t aIdent, const std::vector<uint8_t>& aCorps = {}) {
+  std::vector<uint8_t> message(15 + aCorps.size());
+  message[0] = 1;
+  for (int i = 0; i < 4; ++i) message[2 + i] = uint8_t(aCode >> (8 * i));
+  for (int i = 0; i < 4; ++i) message[6 + i] = uint8_t(uint32_t(aIdent) >> (8 * i));
+  message[10] = 2;
+  for (int i = 0; i < 4; ++i) message[11 + i] = uint8_t(uint32_t(aCorps.size()) >> (8 * i));
+  std::copy(aCorps.begin(), aCorps.end(), message.begin() + 15);
+  std::vector<uint8_t> t(6 + compressBound(message.size()));
+  uLongf n = t.size() - 6;
+  compress2(t.data() + 6, &n, message.data(), message.size(), 9);
+  t.resize(6 + n);
+  t[0] = 1;
+  t[1] = 1;
+  for (int i = 0; i < 4; ++i) t[2 + i] = uint8_t(n >> (8 * i));
+  return t;
+}
+
+// A raw non-blocking loopback socket from aSource, with a small receive buffer.
+struct TSocketBrute {
+  int fd = -1;
+  TSocketBrute(const char* aSource, uint16_t aPort) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int petit = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, aSource, &a.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(aPort);
+    ::inet_pton(AF_INET, "127.0.0.1", &s.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) {
+      ::close(fd);
+      fd = -1;
+      return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  ~TSocketBrute() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Sends the bytes once (small: the kernel takes them whole); false on failure.
+  bool Ecrire(const std::vector<uint8_t>& aOctets) {
+    return ::send(fd, aOctets.data(), aOctets.size(), MSG_NOSIGNAL) == ssize_t(aOctets.size());
+  }
+  // Sends the bytes again and again while the kernel takes them; false once the peer has cut.
+  bool Inonder(const std::vector<uint8_t>& aOctets) {
+    for (;;) {
+      ssize_t n = ::send(fd, aOctets.data(), aOctets.size(), MSG_NOSIGNAL);
+      if (n > 0) continue;
+      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  // True when the peer closed (end of stream or reset); reads what waits.
+  bool Fermee(size_t* aLus = nullptr) {
+    char b[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd, b, sizeof b, 0);
+      if (n > 0) {
+        if (aLus) *aLus += size_t(n);
+        continue;
+      }
+      return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+  }
+};
+
+void Patienter(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
+
+struct TJournalCapture {
+  std::vector<std::string> lignes;
+  TJournalCapture() {
+    JournalLien = [this](const std::string& t) { lignes.push_back(t); };
+  }
+  ~TJournalCapture() { JournalLien = nullptr; }
+  bool Contient(const std::string& aMorceau) const {
+    for (auto& l : lignes)
+      if (l.find(aMorceau) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace ServeurSousCharge_test_detail
+
+namespace ssc = ServeurSousCharge_test_detail;
+
+TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
+  ssc::TJournalCapture journal;
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 3, true, false, false);
+  liste.AjouterPlage("127.0.0.1", "127.0.0.1", LA_Privilegiees);
+  TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  serveur.limites.plafondEnvoi = 65536;
+  ASSERT_TRUE(serveur.Activer());
+  // The flooder asks the version without end and reads nothing.
+  ssc::TSocketBrute inondation("127.0.0.2", serveur.PortEcoute());
+  ASSERT_GE(inondation.fd, 0);
+  std::vector<uint8_t> lot;
+  const std::vector<uint8_t> trame = ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 1);
+  for (int i = 0; i < 2000; ++i) lot.insert(lot.end(), trame.begin(), trame.end());
+  const std::vector<uint8_t> trameSage = ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 2);
+  // A well-behaved peer beside it keeps getting its answers.
+  ssc::TSocketBrute sage("127.0.0.1", serveur.PortEcoute());
+  ASSERT_GE(sage.fd, 0);
+  auto demanderVersion = [&] {
+    size_t lus = 0;
+    if (!sage.Ecrire(trameSage)) return false;
+    return AttendreCondition([&] { return !sage.Fermee(&lus) && lus > 0; }, 2000);
+  };
+  int reponses = 0;
+  bool coupe = false;
+  for (int tour = 0; tour < 300 && !coupe; ++tour) {
+    coupe = !inondation.Inonder(lot);
+    if (demanderVersion()) ++reponses;
+    if (!coupe) coupe = inondation.Fermee();
+  }
+  EXPECT_TRUE(coupe);
+  EXPECT_GE(reponses, 1);
+  EXPECT_TRUE(journal.Contient("127.0.0.2"));
+  const TAdresseSuivie* suivie = liste.Adresse("127.0.0.2");
+  ASSERT_NE(suivie, nullptr);
+  EXPECT_TRUE(suivie->Blackliste);
+  // Only the well-behaved peer is left, and it is still answered.
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }, 5000));
+  EXPECT_TRUE(demanderVersion());
+}
+
+TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
+  ssc::TJournalCapture journal;
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  serveur.limites.delaiLoginMs = 600;
+  serveur.limites.avantLoginParAdresse = 3;
+  serveur.limites.avantLoginTotal = 5;
+  serveur.intervalleControleLogin = 100;
+  ASSERT_TRUE(serveur.Activer());
+  const uint16_t port = serveur.PortEcoute();
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> a, b;
+  for (int i = 0; i < 5; ++i) a.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.2", port));
+  ssc::Patienter(150);
+  for (int i = 0; i < 3; ++i) b.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.3", port));
+  ssc::Patienter(150);
+  // Per address: 3 of the 5 from 127.0.0.2 stay; in total 5: 2 from 127.0.0.3.
+  int ouvertsA = 0, ouvertsB = 0;
+  for (auto& s : a) ouvertsA += !s->Fermee();
+  for (auto& s : b) ouvertsB += !s->Fermee();
+  EXPECT_EQ(ouvertsA, 3);
+  EXPECT_EQ(ouvertsB, 2);
+  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 5);
+  EXPECT_TRUE(journal.Contient("127.0.0.2"));
+  // Past the login delay every one of them is closed (one slowly sends bytes).
+  const std::vector<uint8_t> octet{1};
+  for (int i = 0; i < 10; ++i) {
+    ::send(a[0]->fd, octet.data(), 1, MSG_NOSIGNAL);
+    ssc::Patienter(100);
+  }
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 3000));
+  for (auto& s : a) EXPECT_TRUE(s->Fermee());
+  for (auto& s : b) EXPECT_TRUE(s->Fermee());
+  EXPECT_TRUE(journal.Contient("aucune connexion d'utilisateur"));
+  // Room again for a new peer.
+  ssc::TSocketBrute nouveau("127.0.0.2", port);
+  ssc::Patienter(150);
+  EXPECT_FALSE(nouveau.Fermee());
+  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 1);
+}
+
+TEST(ServeurSousCharge, RequestsBeforeLoginAreRefusedAndScored) {
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 2, true, false, false);
+  TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  serveur.limites.handshakeSeulAvantLogin = true;
+  ASSERT_TRUE(serveur.Activer());
+  // The handshake's version request is answered ...
+  ssc::TSocketBrute pair("127.0.0.4", serveur.PortEcoute());
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 1)));
+  size_t lus = 0;
+  EXPECT_TRUE(AttendreCondition([&] {
+    pair.Fermee(&lus);
+    return lus > 0;
+  }, 3000));
+  const TAdresseSuivie* avant = liste.Adresse("127.0.0.4");
+  const uint32_t scoreAvant = avant ? avant->Score : 0;
+  // ... a sub-connection is not given before login: refused, scored.
+  const std::vector<uint8_t> identLocal{7, 0, 0, 0};
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 1, identLocal)));
+  EXPECT_TRUE(AttendreCondition([&] {
+    const TAdresseSuivie* s = liste.Adresse("127.0.0.4");
+    return s && s->Score > scoreAvant;
+  }, 3000));
+  EXPECT_EQ(serveur.Connexions().size(), 1u);
+  // Once logged in, the same request goes through.
+  ssc::TSocketBrute loge("127.0.0.5", serveur.PortEcoute());
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 2; }, 3000));
+  for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
+  ASSERT_TRUE(loge.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 2, identLocal)));
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 3; }, 3000));
+}
+
+TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  TClientTest temoin;
+  ASSERT_TRUE(temoin.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  auto connexionsPrincipal = [&]() -> int64_t {
+    uint8_t n[4] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4) != 1) return -1;
+    return LireUInt32LE(n);
+  };
+  const int64_t base = connexionsPrincipal();
+  ASSERT_GT(base, 0);
+  // Bare connections opened and dropped at once, many before the main server answers.
+  for (int i = 0; i < 200; ++i) {
+    ssc::TSocketBrute s("127.0.0.6", relais.Port());
+    if (i % 20 == 0) ssc::Patienter(1);
+  }
+  // The main server ends with no more sub-connections than before.
+  EXPECT_TRUE(AttendreCondition([&] { return connexionsPrincipal() == base; }, 10000)) << connexionsPrincipal();
+  // And service goes on: a new client logs in.
+  TClientTest nouveau;
+  EXPECT_TRUE(nouveau.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  EXPECT_EQ(nouveau.resultatLogin, LoginOk);
+  temoin.Desactiver(MDA_Aucun, 0, true);
+  nouveau.Desactiver(MDA_Aucun, 0, true);
+}
