@@ -1,0 +1,403 @@
+// The window mode in-process against the stand-in main server (a child
+// process): server choice, login as SPR up to "En service", the pages, and
+// closing. Rendered on the offscreen platform; VESTRAL_SAVE_PNG keeps a PNG
+// of each screen.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
+#include "platform/BoucleEvenements.h"
+#include "relay/FichierParametresRelais.h"
+#include "relay/fenetre/EcnAPropos.h"
+#include "relay/fenetre/EcnClient.h"
+#include "relay/fenetre/EcnConnexionSPR.h"
+#include "relay/fenetre/EcnPrincipalRelais.h"
+#include "relay/pages/EcnPanneauControleSecuriteClientServeur.h"
+#include "relay/pages/EcnParametreSecuriteClientServeur.h"
+#include "relay/pages/EcnParametresConnexion.h"
+#include "relay/pages/EcnUtilisateursConnectes.h"
+#include "store/Traduction.h"
+#include "ui/VclDialogue.h"
+
+namespace ModeFenetreTest_detail {
+namespace fs = std::filesystem;
+
+uint16_t PortLibreFenetre() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string LireTout(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Waits with the idle handler running (the state machine moves on idle turns).
+bool AttendreAvecInactivite(const std::function<bool()>& aCondition, int aMs = 20000) {
+  return TBoucleEvenements::Instance().AttendreQue(aCondition, aMs, {}, true) ==
+         TBoucleEvenements::TResultatAttente::Condition;
+}
+
+struct TMessagesVus {
+  static std::vector<std::string>& Textes() {
+    static std::vector<std::string> t;
+    return t;
+  }
+  static int& Reponse() {
+    static int r = mrYes;
+    return r;
+  }
+  static int Crochet(bool, const std::string& aTexte, const std::string&, uint8_t, uint8_t, TControl*, int, int, int,
+                     bool) {
+    Textes().push_back(aTexte);
+    return Reponse();
+  }
+};
+}  // namespace ModeFenetreTest_detail
+
+using namespace ModeFenetreTest_detail;
+
+class ModeFenetre : public ::testing::Test {
+ protected:
+  fs::path dossier;
+  TProcMessageKal ancienMessage = nullptr;
+  std::function<bool()> ancienMdp;
+  int questionsMdp = 0;
+  bool mdpAccepte = true;
+
+  void SetUp() override {
+    dossier = fs::temp_directory_path() / ("fenetre_relais_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dossier);
+    fs::create_directories(dossier / "cfg");
+    ::setenv("VESTRAL_DATA_DIR", dossier.c_str(), 1);
+    ::setenv("VESTRAL_CONFIG_DIR", (dossier / "cfg").c_str(), 1);
+    ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
+    AssurerApplicationGraphique();
+    TBoucleEvenements::Instance().Relancer();
+    ancienMessage = CrochetMessageKal;
+    CrochetMessageKal = &TMessagesVus::Crochet;
+    TMessagesVus::Textes().clear();
+    TMessagesVus::Reponse() = mrYes;
+    ancienMdp = DemanderMotDePasseSPR;
+    DemanderMotDePasseSPR = [this] {
+      ++questionsMdp;
+      return mdpAccepte;
+    };
+  }
+  void TearDown() override {
+    CrochetMessageKal = ancienMessage;
+    DemanderMotDePasseSPR = ancienMdp;
+    DefinirCrochetFicheModale(nullptr);
+    TBoucleEvenements::Instance().Relancer();
+    ::unsetenv("VESTRAL_DATA_DIR");
+    ::unsetenv("VESTRAL_CONFIG_DIR");
+    fs::remove_all(dossier);
+  }
+};
+
+TEST(PortSaisi, TableDesPorts) {
+  struct Cas {
+    std::string texte;
+    const char* protocole;
+    int numero;
+    int resultat, port;
+  };
+  const Cas cas[] = {{"49300", "tcp", 6, 0, 49300}, {"49152", "tcp", 6, 0, 49152}, {"65535", "udp", 17, 0, 65535},
+                     {"65536", "tcp", 6, 2, 65536}, {"0", "tcp", 6, 2, 0},          {"-5", "udp", 17, 2, -5},
+                     {"1", "tcp", 6, 3, 1},         {"49151", "udp", 17, 3, 49151},         {"http", "tcp", 6, 3, 80},      {"nimportequoi", "tcp", 6, 1, -1}};
+  for (const Cas& c : cas) {
+    int port = -1;
+    EXPECT_EQ(VerifierPort(c.texte, c.protocole, c.numero, port), c.resultat) << c.texte;
+    if (c.resultat != 1) EXPECT_EQ(port, c.port) << c.texte;
+  }
+  // Blanks are removed before the check; an invalid port is refused, a reserved one accepted with a warning.
+  TProcMessageKal ancien = CrochetMessageKal;
+  CrochetMessageKal = &TMessagesVus::Crochet;
+  TMessagesVus::Textes().clear();
+  std::string t = " 49 300 ";
+  EXPECT_TRUE(AccepterPortSaisi(t, 1));
+  EXPECT_EQ(t, "49300");
+  EXPECT_TRUE(TMessagesVus::Textes().empty());
+  t = "8080";
+  EXPECT_TRUE(AccepterPortSaisi(t, 1));
+  ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+  EXPECT_EQ(TMessagesVus::Textes()[0], "Le port 8080 est r\xE9serv\xE9.");
+  t = "70000";
+  EXPECT_FALSE(AccepterPortSaisi(t, 0));
+  EXPECT_EQ(TMessagesVus::Textes().back(), "Le port 70000 est invalide.");
+  t = "55555";
+  EXPECT_TRUE(AccepterPortSaisi(t, 0));
+  EXPECT_EQ(TMessagesVus::Textes().size(), 2u);
+  CrochetMessageKal = ancien;
+}
+
+TEST(PagesRelais, DureeDeConnexion) {
+  EXPECT_EQ(TexteDureeConnexion(100.0, 101.0 + 2.0 / 24), "1 jour 02:00:00");
+  EXPECT_EQ(TexteDureeConnexion(100.0, 103.5), "3 jours 12:00:00");
+  EXPECT_EQ(TexteDureeConnexion(100.0, 100.0 + 65.0 / 86400), "00:01:05");
+}
+
+TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--niveau", "1",
+                                                         "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2"});
+  ASSERT_TRUE(principal.Pret());
+  TParametresRelais p;
+  p.PortTcpServeur = std::to_string(PortLibreFenetre());
+  p.PortUdpServeur = std::to_string(PortLibreFenetre());
+  ASSERT_TRUE(SauverParametresRelais(p));
+  std::ofstream(dossier / "relais.txt", std::ios::binary) << "NiveauSecurite:2;;\r\n";
+
+  TControleurRelais c;
+  std::string journal;
+  c.Journal = [&](const std::string& l) { journal += l + "\n"; };
+  c.Charger();
+  TFichierClientCfg cfg;
+  cfg.ChargerClientCfg();
+  ASSERT_TRUE(cfg.AjouterServeur(0, 0, "127.0.0.1", std::to_string(principal.portTcp), "Serveur de test"));
+  cfg.AjouterServeur(0, 0, "192.0.2.10", "49300", "Annexe");
+  TEcranPrincipalRelais* f = CreerModeFenetre(c, cfg, "", "");
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 1; }));
+
+  // The choice screen lists the servers of "Client.cfg"; the main window is hidden.
+  TEcranClient* choix = f->EcranClient;
+  EXPECT_TRUE(choix->Visible());
+  EXPECT_FALSE(f->Visible());
+  ASSERT_EQ(choix->NombreServeursDirects(), 2);
+  EXPECT_EQ(choix->ListeConnexionsDirectes->RowCount(), 4);
+  ServeurClient s{};
+  ASSERT_TRUE(choix->ServeurDirect(0, s));
+  EXPECT_EQ(s.Adresse.Texte(), "127.0.0.1");
+  EXPECT_FALSE(choix->BtnConnection->Enabled());
+  EXPECT_FALSE(choix->AjouterServeurDirect("127.0.0.1", "1", "double"));
+  EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnClientIPDejaExistante"));
+  SauverPngSiDemande(choix, "relais_choix_serveur");
+  choix->ListeConnexionsDirectes->SelectionnerLigne(1);
+  choix->ListeConnectionsSurSelection(choix->ListeConnexionsDirectes);
+  EXPECT_TRUE(choix->BtnConnection->Enabled());
+  choix->BtnConnectionClick();
+  EXPECT_EQ(c.AdresseServeur, "127.0.0.1");
+
+  // Connected: the login window waits for the password.
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 6; })) << journal;
+  TEcranConnexionSPR* login = f->EcranConnexionSPR;
+  EXPECT_TRUE(login->Visible());
+  EXPECT_TRUE(login->Enabled());
+  EXPECT_TRUE(f->Visible());
+  EXPECT_FALSE(f->Enabled());
+  EXPECT_FALSE(choix->Visible());
+  EXPECT_EQ(login->KalPanelHttpCode->Caption(), " SPR");
+  login->BValiderClick();  // empty password
+  EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnLicencesMotDePasseObligatoire"));
+  login->DefinirMotDePasse("motdepasse8");
+  EXPECT_EQ(login->MotDePasse, "MOTDEPASSE8");
+  EXPECT_EQ(login->KalPanelHttpMdp->Caption(), " ***********");
+  SauverPngSiDemande(login, "relais_connexion_spr");
+  login->BValiderClick();
+
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << journal;
+  // Every state from the first move on, in order (0 is where the controller starts).
+  std::size_t pos = 0;
+  for (int e = 1; e <= 11; ++e) {
+    pos = journal.find("Etat " + std::to_string(e) + "\n", pos);
+    ASSERT_NE(pos, std::string::npos) << e << "\n" << journal;
+  }
+  EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisEnService"));
+  EXPECT_EQ(f->BtnActivation->Caption(), TraduireCle("EcnPrincipalRelaisArreter"));
+  EXPECT_TRUE(f->Visible());
+  EXPECT_TRUE(f->Enabled());
+  EXPECT_FALSE(login->Visible());
+  EXPECT_EQ(f->LabelNomBase->Caption(), "Serveur de test");
+  ASSERT_TRUE(UtilisateursConnectesAffiche);
+  EXPECT_FALSE(f->KalPanelImage->Visible());
+  EXPECT_FALSE(f->BtnParametresConnexion->Visible());
+
+  // Two clients logged in through this relay, and a relay connected to it
+  // that carries a post (its sub-connection: an indented row).
+  const uint16_t portRelais = c.FServeur.GetCommunicationTcp()->PortEcoute();
+  TClientTest a, b;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  ASSERT_TRUE(b.Connecter(portRelais, "MAR", "martin", "secret2"));
+  TFicheUtilisateursConnectes* page = FicheUtilisateursConnectes;
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 2; }, 10000)) << page->NombreConnexions;
+  // The in-process clients' logins replaced the process-wide user tables: the
+  // relay's own copy of the main server's users is put back.
+  RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+  int ligneDupont = 0;
+  for (int l = 1; l <= page->NombreLignes(); ++l) {
+    EXPECT_TRUE(page->LigneEnGras(l)) << l;
+    EXPECT_FALSE(page->TexteCellule("Poste", l).empty());
+    if (page->TexteCellule("CodeUtil", l) == "DUP") ligneDupont = l;
+  }
+  ASSERT_GT(ligneDupont, 0);
+  EXPECT_EQ(page->TexteCellule("NomUtil", ligneDupont), "Utilisateur DUP");
+  TRelaisTest aval;
+  ASSERT_TRUE(aval.Demarrer(portRelais, "MOTDEPASSE8"));
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 3; }, 10000));
+  int ligneRelais = 0;
+  for (int l = 1; l <= page->NombreLignes(); ++l)
+    if (page->TexteCellule("NomUtil", l) == TraduireCle("EcnUtilisateursConnectesRelaisSansConnexion")) ligneRelais = l;
+  ASSERT_GT(ligneRelais, 0);
+  TClientTest porte;
+  porte.Connecter(aval.Port(), "MAR", "martin", "secret2");
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 4; }, 10000));
+  int lignesIndentees = 0;
+  for (int l = 1; l <= page->NombreLignes(); ++l) {
+    const std::string poste = page->TexteCellule("Poste", l);
+    if (poste.rfind("  ", 0) != 0) {
+      EXPECT_TRUE(page->LigneEnGras(l)) << l;
+      continue;
+    }
+    ++lignesIndentees;
+    EXPECT_EQ(l, ligneRelais + 1);
+    EXPECT_FALSE(page->LigneEnGras(l));
+    EXPECT_EQ(poste.find(':'), std::string::npos) << poste;
+    EXPECT_EQ(page->TexteCellule("EtatCnx", l), "  Choix d'une base");
+  }
+  EXPECT_EQ(lignesIndentees, 1);
+  EXPECT_EQ(page->TexteCellule("NomUtil", ligneRelais), TraduireCle("EcnUtilisateursConnectesRelaisUneConnexion"));
+  // Folding the relay hides its connections.
+  EXPECT_FALSE(page->ListeConnectionsSurRequeteModification(ligneRelais));
+  EXPECT_EQ(page->NombreConnexions, 3);
+  page->ListeConnectionsSurRequeteModification(ligneRelais);
+  EXPECT_EQ(page->NombreConnexions, 4);
+  page->ListeConnections->InvaliderListe();
+  SauverPngSiDemande(f, "relais_utilisateurs_connectes");
+  // Disconnecting a user: asked, then the user hears the administrator's cause.
+  EXPECT_FALSE(page->ListeConnectionsSurRequeteSuppression(page->NombreLignes() + 1));
+  RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+  for (int l = 1; l <= page->NombreLignes(); ++l)
+    if (page->TexteCellule("CodeUtil", l) == "DUP") ligneDupont = l;
+  TMessagesVus::Textes().clear();
+  EXPECT_TRUE(page->ListeConnectionsSurSuppression(ligneDupont));
+  ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+  EXPECT_EQ(TMessagesVus::Textes()[0], "Voulez-vous vraiment d\xE9" "connecter l'utilisateur 'Utilisateur DUP' ?");
+  EXPECT_TRUE(AttendreAvecInactivite([&] { return a.deconnexions > 0; }, 10000));
+  EXPECT_EQ(a.derniereCause, MDA_DeconnexionParAdministrateur);
+  EXPECT_EQ(b.deconnexions, 0);
+
+  // The security page: refused password changes nothing; opened while active, it is locked.
+  mdpAccepte = false;
+  f->BtnParametresSecuriteClick();
+  EXPECT_FALSE(ParametresSecuriteAffiche);
+  EXPECT_TRUE(UtilisateursConnectesAffiche);
+  EXPECT_TRUE(f->BtnAccesClient->Down());
+  mdpAccepte = true;
+  f->BtnParametresSecuriteClick();
+  ASSERT_TRUE(ParametresSecuriteAffiche);
+  EXPECT_FALSE(UtilisateursConnectesAffiche);
+  TFicheParametreSecuriteClientServeur* secu = FicheParametreSecurite;
+  EXPECT_FALSE(secu->SaisieActive());
+  EXPECT_EQ(secu->TrackBarNiveauSecurite->Position(), 2);
+  SauverPngSiDemande(f, "relais_parametres_securite");
+  // The control panel shows the addresses the black list follows.
+  secu->ChoisirOnglet(1);
+  ASSERT_TRUE(FichePanneauControle);
+  EXPECT_EQ(FichePanneauControle->NiveauAffiche, 2);
+  ASSERT_FALSE(FichePanneauControle->Adresses.empty());
+  EXPECT_EQ(FichePanneauControle->Adresses[0].Ip[0], 127);
+  EXPECT_EQ(FichePanneauControle->KalSortedStringListIPPosteConnecte->RowCount(),
+            static_cast<int>(FichePanneauControle->Adresses.size()) + 1);
+  EXPECT_EQ(FichePanneauControle->LabelDerniereConnexion->Caption(),
+            TraduireCle("EcnPanneauControleSecuriteClientServeurDernieresConnexions30Min"));
+  SauverPngSiDemande(f, "relais_panneau_controle");
+  secu->ChoisirOnglet(0);
+
+  // Stopping the relay (users connected: asked) unlocks the page; a change rewrites "relais.txt".
+  f->DemanderMotDePasseAdministrateur = true;
+  const int avant = questionsMdp;
+  f->CmdActiverServeurClick();
+  EXPECT_EQ(questionsMdp, avant + 1);
+  ASSERT_FALSE(c.FServeur.GetActif());
+  EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisArrete"));
+  EXPECT_TRUE(secu->SaisieActive());
+  secu->TrackBarNiveauSecurite->SetPosition(4);
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 0, "10.0.0.1");
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 1, "10.0.0.300");
+  EXPECT_EQ(TMessagesVus::Textes().back(), "Adresse invalide");
+  EXPECT_TRUE(secu->PremiereAdresseSaisie.empty());
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 0, "10.0.0.1");
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 1, "10.0.0.20");
+  std::string texte = LireTout(dossier / "relais.txt");
+  EXPECT_EQ(texte.rfind("NiveauSecurite:4;", 0), 0u) << texte;
+  EXPECT_NE(texte.find("ParametreSecuriteClientServeurInterdite:10.0.0.1:10.0.0.20:;"), std::string::npos) << texte;
+  EXPECT_EQ(c.Securite.NiveauSecurite, 4);
+  secu->KalStringListAdresseInterditeCLient->SelectionnerLigne(2);
+  secu->SupprimerPlageSelectionnee(secu->KalStringListAdresseInterditeCLient);
+  EXPECT_EQ(LireTout(dossier / "relais.txt").find("10.0.0.20"), std::string::npos);
+
+  // The connection page: a new TCP port, written to "Relais.cfg" when the page closes.
+  f->BtnParametresConnexionClick();
+  ASSERT_TRUE(ParametresConnexionAffiche);
+  EXPECT_FALSE(ParametresSecuriteAffiche);
+  EXPECT_TRUE(FicheParametresConnexion->PanelSaisiePortDEcouteTCP->Enabled());
+  const std::string nouveauPort = std::to_string(PortLibreFenetre());
+  EXPECT_TRUE(FicheParametresConnexion->ChangerPort(1, nouveauPort));
+  EXPECT_FALSE(FicheParametresConnexion->ChangerPort(1, "0"));
+  EXPECT_EQ(c.FServeur.GetPortTcpLocal(), nouveauPort);
+  SauverPngSiDemande(f, "relais_parametres_connexion");
+  f->BtnAccesClientClick();
+  EXPECT_FALSE(ParametresConnexionAffiche);
+  TParametresRelais lu;
+  ASSERT_EQ(ChargerParametresRelais(lu), RLP_Lu);
+  EXPECT_EQ(lu.PortTcpServeur, nouveauPort);
+
+  // The about box.
+  std::string titreAPropos;
+  DefinirCrochetFicheModale([&](TCustomForm* fiche) {
+    titreAPropos = fiche->Caption();
+    SauverPngSiDemande(fiche, "relais_a_propos");
+    fiche->SetModalResult(mrCancel);
+  });
+  f->AproposClick();
+  EXPECT_EQ(titreAPropos, TraduireCle("EcnAproposVestralRelais"));
+  DefinirCrochetFicheModale(nullptr);
+
+  // Closing while active asks the password, then the question; "Relais.cfg" is saved.
+  f->CmdActiverServeurClick();
+  ASSERT_TRUE(c.FServeur.GetActif());
+  fs::remove(dossier / "Relais.cfg");
+  mdpAccepte = false;
+  bool peut = true;
+  f->OnCloseQuery(f, peut);
+  EXPECT_FALSE(peut);
+  EXPECT_TRUE(c.FServeur.GetActif());
+  mdpAccepte = true;
+  const int avantFermeture = questionsMdp;
+  TMessagesVus::Textes().clear();
+  f->OnCloseQuery(f, peut);
+  EXPECT_TRUE(peut);
+  EXPECT_EQ(questionsMdp, avantFermeture + 1);
+  ASSERT_FALSE(TMessagesVus::Textes().empty());
+  EXPECT_EQ(TMessagesVus::Textes()[0], TraduireCle("EcnPrincipalRelaisConfirmerQuitter"));
+  EXPECT_FALSE(c.FServeur.GetActif());
+  TCloseAction action = caHide;
+  f->OnClose(f, action);
+  EXPECT_TRUE(TBoucleEvenements::Instance().Terminated());
+  TParametresRelais sauve;
+  ASSERT_EQ(ChargerParametresRelais(sauve), RLP_Lu);
+  EXPECT_EQ(sauve.PortTcpServeur, nouveauPort);
+  LibererModeFenetre(f);
+}
