@@ -26,6 +26,7 @@ TKalPanel* CreerPanel(TComponent* aOwner, TWinControl* aParent, TAlign aAlign, i
   p->SetParentFont(false);
   p->Font().Name = "Arial";
   p->Font().Height = -12;
+  p->Font().Color = clBlack;
   if (aAlign != alNone) p->SetAlign(aAlign);
   return p;
 }
@@ -48,6 +49,7 @@ TButton* CreerBouton(TComponent* aOwner, TWinControl* aParent, int aX, int aY, i
   b->SetParentFont(false);
   b->Font().Name = "Arial";
   b->Font().Height = -12;
+  b->Font().Color = clBlack;
   b->SetCaption(aTexte);
   return b;
 }

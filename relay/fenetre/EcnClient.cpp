@@ -142,7 +142,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   PanelSaisiePortDEnvoiUDP->SetBevelOuter(bvLowered);
   BtnDefaut = CreerBouton(this, PanelTitreConnections, 580, 2, 154, 22, TraduireCle("EcnClientReinitialiserPortUDP"));
 
-  ListeConnections = NouvelleListe(this, this, 16, 110, 738, 150);
+  ListeConnections = NouvelleListe(this, this, 16, 110, 738, 130);
   ListeConnections->SupprimerColonnes();
   const std::pair<const char*, int> colonnes[] = {{"EcnClientPoste", 162}, {"EcnClientNomBase", 425}, {"EcnClientVersion", 150}};
   int k = 0;
@@ -176,13 +176,13 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     ++k;
   }
 
-  PanelTitreConnexionDirecte = CreerPanel(this, this, alNone, 16, 274, 547, 26, CouleurTitreListe);
+  PanelTitreConnexionDirecte = CreerPanel(this, this, alNone, 16, 252, 547, 26, CouleurTitreListe);
   PanelTitreConnexionDirecte->SetAlignment(taLeftJustify);
   PanelTitreConnexionDirecte->Font().Color = clWhite;
   PanelTitreConnexionDirecte->Font().Style = fsBold;
   PanelTitreConnexionDirecte->SetCaption("  " + TraduireCle("EcnClientListeAdressesIPServeurs"));
-  PanelListeDirecte = CreerPanel(this, this, alNone, 16, 300, 547, 150);
-  ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 150);
+  PanelListeDirecte = CreerPanel(this, this, alNone, 16, 278, 547, 124);
+  ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 124);
   ListeConnexionsDirectes->SetAlign(alClient);
   ListeConnexionsDirectes->SetFixedRows(2);
   const std::pair<const char*, int> colonnes2[] = {
@@ -206,9 +206,10 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
         nullptr, titre);
     ++k;
   }
-  LabelConnexionDirecte1 = CreerLabel(this, this, 573, 310, TraduireCle("EcnNetClientLabelConnexionDirecte1"), 11);
-  LabelConnexionDirecte2 = CreerLabel(this, this, 573, 326, TraduireCle("EcnNetClientLabelConnexionDirecte2"), 11);
-  LabelConnexionDirecte3 = CreerLabel(this, this, 573, 342, TraduireCle("EcnNetClientLabelConnexionDirecte3"), 11);
+  // The hint under the direct list: the column beside it is too narrow for its lines.
+  LabelConnexionDirecte1 = CreerLabel(this, this, 16, 408, TraduireCle("EcnNetClientLabelConnexionDirecte1"), 11, 0, clNavy);
+  LabelConnexionDirecte2 = CreerLabel(this, this, 16, 424, TraduireCle("EcnNetClientLabelConnexionDirecte2"), 11, 0, clNavy);
+  LabelConnexionDirecte3 = CreerLabel(this, this, 16, 440, TraduireCle("EcnNetClientLabelConnexionDirecte3"), 11, 0, clNavy);
 
   PanelMode = CreerPanel(this, this, alNone, 16, 464, 738, 92);
   PanelMode->SetBevelOuter(bvLowered);

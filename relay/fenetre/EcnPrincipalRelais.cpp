@@ -76,6 +76,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
 
   PanelStatus = CreerPanel(this, this, alBottom, 0, 552, 800, 48);
   PanelStatus->SetBevelOuter(bvRaised);
+  LabelEtatOmbre = CreerLabel(this, PanelStatus, 16, 14, "", 19, fsBold);
   LabelEtat = CreerLabel(this, PanelStatus, 14, 12, "", 19, fsBold);
   BtnActivation = CreerBouton(this, PanelStatus, 528, 10, 220, 28, "");
   BtnAPropos = CreerBouton(this, PanelStatus, 756, 10, 32, 28, "?");
@@ -146,11 +147,15 @@ void TEcranPrincipalRelais::AfficherEtatRelais() {
     BtnActivation->SetCaption(TraduireCle("EcnPrincipalRelaisArreter"));
     LabelEtat->SetCaption(TraduireCle("EcnPrincipalRelaisEnService"));
     LabelEtat->Font().Color = 16751052;
+    LabelEtatOmbre->Font().Color = cl3DDkShadow;
   } else {
     BtnActivation->SetCaption(TraduireCle("EcnPrincipalRelaisMettreEnService"));
     LabelEtat->SetCaption(TraduireCle("EcnPrincipalRelaisArrete"));
     LabelEtat->Font().Color = 12171705;
+    LabelEtatOmbre->Font().Color = clWhite;
   }
+  LabelEtatOmbre->SetCaption(LabelEtat->Caption());
+  LabelEtatOmbre->Invalidate();
   LabelEtat->Invalidate();
   BtnActivation->SetEnabled(Controleur.EtatDemarrage == 11);
   LabelNomBase->SetCaption(Controleur.NomBaseServeur);

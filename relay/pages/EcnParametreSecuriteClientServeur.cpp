@@ -128,13 +128,19 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(TComp
     PreparerListe(l);
     return l;
   };
-  KalStringListSaisissezIPPosteNet = liste(GroupBoxadressevestralnet, 56, 126, PS_VestralNet);
+  KalStringListSaisissezIPPosteNet = liste(GroupBoxadressevestralnet, 56, 122, PS_VestralNet);
   KalStringListAdressesPrivilegieesClient = liste(GroupBoxPrivilegiees, 56, 154, PS_Privilegiees);
   KalStringListAdresseInterditeCLient = liste(GroupBoxAddressesControlees, 92, 92, PS_Interdite);
   CheckBoxVestralNetInterdireClient = new TCheckBox(this);
   CheckBoxVestralNetInterdireClient->SetParent(GroupBoxadressevestralnet);
-  CheckBoxVestralNetInterdireClient->SetBounds(8, 190, 244, 18);
-  CheckBoxVestralNetInterdireClient->SetCaption("Interdire VESTRAL client depuis ces adresses");
+  CheckBoxVestralNetInterdireClient->SetBounds(8, 186, 18, 18);
+  // The caption is a label beside the box: the group is too narrow for it on one line.
+  auto* lLegende = Note(this, GroupBoxadressevestralnet, 28, 184, 220, "Interdire VESTRAL client depuis ces adresses");
+  lLegende->OnClick = [this](TObject*) {
+    if (!CheckBoxVestralNetInterdireClient->Enabled()) return;
+    CheckBoxVestralNetInterdireClient->SetChecked(!CheckBoxVestralNetInterdireClient->Checked());
+    SurModificationCheckBox();
+  };
 
   TrackBarNiveauSecurite->OnChange = [this](TObject*) { ChangerLeNiveauDeSecurite(); };
   for (TControl* c : std::initializer_list<TControl*>{CheckBoxVestralNetInterdireClient, RadioButtonadresseautorisation,
