@@ -4,7 +4,10 @@
 // of each screen.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -400,4 +403,49 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   ASSERT_EQ(ChargerParametresRelais(sauve), RLP_Lu);
   EXPECT_EQ(sauve.PortTcpServeur, nouveauPort);
   LibererModeFenetre(f);
+}
+
+// The real program under a virtual display, not registered as a service:
+// it opens the server choice (and saves its picture).
+TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run absent : paquet xvfb non install\xC3\xA9";
+  const fs::path racine = fs::temp_directory_path() / ("fenetre_xvfb_" + std::to_string(::getpid()));
+  fs::remove_all(racine);
+  for (const char* d : {"data", "svc", "run", "cfg", "png"}) fs::create_directories(racine / d);
+  const fs::path sortie = racine / "sortie.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::setenv("VESTRAL_DATA_DIR", (racine / "data").c_str(), 1);
+    ::setenv("VESTRAL_SERVICE_DIR", (racine / "svc").c_str(), 1);
+    ::setenv("VESTRAL_RUNTIME_DIR", (racine / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (racine / "run").c_str(), 1);
+    ::setenv("VESTRAL_CONFIG_DIR", (racine / "cfg").c_str(), 1);
+    ::setenv("VESTRAL_SAVE_PNG", (racine / "png").c_str(), 1);
+    ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    const int fd = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESTRAL_RELAIS_BIN, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const fs::path png = racine / "png" / "relais_demarrage_choix_serveur.png";
+  bool vu = false;
+  for (int i = 0; i < 600 && !vu; ++i) {
+    vu = fs::exists(png) && fs::file_size(png) > 0 && LireTout(sortie).find("Etat 1") != std::string::npos;
+    if (!vu) ::usleep(100000);
+  }
+  ::kill(-pid, SIGTERM);
+  int statut = 0;
+  for (int i = 0; i < 100 && ::waitpid(pid, &statut, WNOHANG) == 0; ++i) ::usleep(100000);
+  if (::waitpid(pid, &statut, WNOHANG) == 0) {
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &statut, 0);
+  }
+  EXPECT_TRUE(vu) << LireTout(sortie);
+  if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && vu) fs::copy_file(png, fs::path(d) / png.filename(), fs::copy_options::overwrite_existing);
+  fs::remove_all(racine);
 }
