@@ -8,6 +8,7 @@
 #include "relay/FichierParametresRelais.h"
 #include "relay/MajFtp.h"
 #include "relay/fenetre/Composants.h"
+#include "relay/fenetre/CrochetsFenetre.h"
 #include "relay/fenetre/EcnAPropos.h"
 #include "relay/fenetre/EcnClient.h"
 #include "relay/fenetre/EcnConnexionSPR.h"
@@ -384,6 +385,7 @@ TEcranPrincipalRelais* CreerModeFenetre(TControleurRelais& aControleur, TFichier
     aControleur.AdresseServeur = aAdresse;
     aControleur.PortServeur = aPort;
   }
+  InstallerCrochetsFenetre(lPrincipal);
   // A newer main server: the update check, once (never in the service, which has no window).
   aControleur.SurServeurPlusRecent = [lDejaVerifie = false](const TVersionHost& v) mutable {
     if (lDejaVerifie) return;
@@ -413,6 +415,7 @@ TEcranPrincipalRelais* CreerModeFenetre(TControleurRelais& aControleur, TFichier
 void LibererModeFenetre(TEcranPrincipalRelais* aPrincipal) {
   TControleurRelais& c = aPrincipal->Controleur;
   TBoucleEvenements::Instance().SetOnIdle({});
+  RetirerCrochetsFenetre(aPrincipal);
   c.SurServeurPlusRecent = nullptr;
   c.Observateur = nullptr;
   FermerUtilisateursConnectes();

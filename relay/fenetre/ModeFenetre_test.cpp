@@ -21,7 +21,10 @@
 
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
+#include "base/GrilleHoraire.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/InstanceUnique.h"
+#include "relay/fenetre/CrochetsFenetre.h"
 #include "relay/FichierParametresRelais.h"
 #include "relay/fenetre/EcnAPropos.h"
 #include "relay/fenetre/EcnClient.h"
@@ -366,6 +369,38 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   TParametresRelais lu;
   ASSERT_EQ(ChargerParametresRelais(lu), RLP_Lu);
   EXPECT_EQ(lu.PortTcpServeur, nouveauPort);
+
+  // Hooks of the window mode: a request that asks for it runs under the wait
+  // window with the other windows disabled; a later start brings the window
+  // to the front; a pushed change of the hour grid is told to a non-SPR login.
+  {
+    bool attenteVue = false, principalInactif = false;
+    TKoClientRelais& client = c.ClientRelais;
+    auto pre = client.OnPreRequeteAuServeur;
+    client.OnPreRequeteAuServeur = [&](TKoClientServeur* s, bool aff) {
+      pre(s, aff);
+      attenteVue = AttenteRequeteAffichee();
+      principalInactif = !f->Enabled();
+    };
+    char reponse[64] = {};
+    uint32_t taille = 0;
+    EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeEcho, 0, 2, "ok", true, reponse, sizeof reponse, &taille), 1);
+    client.OnPreRequeteAuServeur = pre;
+    EXPECT_TRUE(attenteVue);
+    EXPECT_TRUE(principalInactif);
+    EXPECT_FALSE(AttenteRequeteAffichee());
+    EXPECT_TRUE(f->Enabled());
+    Screen().DefinirFicheActive(nullptr);
+    ASSERT_TRUE(TInstanceUnique::SurActivationDemandee);
+    TInstanceUnique::SurActivationDemandee();
+    EXPECT_EQ(Screen().ActiveForm(), f);
+    TMessagesVus::Textes().clear();
+    ASSERT_TRUE(ProcedureGrilleHoraireChangeeParServeur);
+    ProcedureGrilleHoraireChangeeParServeur();
+    AttendreAvecInactivite([] { return !TMessagesVus::Textes().empty(); }, 2000);
+    ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+    EXPECT_EQ(TMessagesVus::Textes()[0], TraduireCle("ZelParametreGrilleChangee"));
+  }
 
   // The about box.
   std::string titreAPropos;
