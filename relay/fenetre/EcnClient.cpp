@@ -2,6 +2,8 @@
 
 #include <netdb.h>
 
+#include <cctype>
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 
@@ -185,6 +187,11 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 124);
   ListeConnexionsDirectes->SetAlign(alClient);
   ListeConnexionsDirectes->SetFixedRows(2);
+  ListeConnexionsDirectes->SetKalOptions(AvecSuppression);
+  ListeConnexionsDirectes->SurSuppression = [this](TObject*) {
+    if (ListeConnexionsDirectes->GetNombreSelectionnes() > 0)
+      SupprimerServeurDirect(ListeConnexionsDirectes->GetLigneSelectionnee(1) - 1);
+  };
   const std::pair<const char*, int> colonnes2[] = {
       {"EcnClientAdresseIPOuDomaine", 140}, {"EcnClientPortTCP", 97}, {"EcnClientDesignationServeur", 290}};
   k = 0;
@@ -331,6 +338,21 @@ bool TEcranClient::AjouterServeurDirect(const std::string& aAdresse, const std::
   ClientCfg.SauverClientCfg();
   ActualiserListes();
   return true;
+}
+
+bool TEcranClient::SupprimerServeurDirect(int aRang) {
+  ServeurClient* t = ClientCfg.TableServeursClient;
+  if (!t || aRang < 0) return false;
+  int n = 0;
+  for (bool ok = XiPremier(t, 1); ok; ok = XiSuivant(t, 1)) {
+    if (t->Genre != 0 || n++ != aRang) continue;
+    XiSupprimer(t);
+    ListeConnexionsDirectes->ViderSelection();
+    ClientCfg.SauverClientCfg();
+    ActualiserListes();
+    return true;
+  }
+  return false;
 }
 
 void TEcranClient::ActualiserListes() {

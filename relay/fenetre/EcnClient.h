@@ -44,6 +44,8 @@ class TEcranClient : public TForm {
   bool ServeurDirect(int aRang, ServeurClient& aServeur) const;
   // Adds a direct server as the entry row does; false for an address already there.
   bool AjouterServeurDirect(const std::string& aAdresse, const std::string& aPort, const std::string& aDescription);
+  // Deletes the direct server of that rank (its record of "Client.cfg").
+  bool SupprimerServeurDirect(int aRang);
   void BtnConnectionClick();
   void RBConnexionParClientClick();
   void RBConnexionParServeurClick();

@@ -35,6 +35,7 @@
 #include "relay/pages/EcnParametresConnexion.h"
 #include "relay/pages/EcnUtilisateursConnectes.h"
 #include "store/Traduction.h"
+#include "store/Xi.h"
 #include "ui/VclDialogue.h"
 
 namespace ModeFenetreTest_detail {
@@ -198,6 +199,18 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_FALSE(choix->BtnConnection->Enabled());
   EXPECT_FALSE(choix->AjouterServeurDirect("127.0.0.1", "1", "double"));
   EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnClientIPDejaExistante"));
+  ASSERT_TRUE(choix->AjouterServeurDirect("203.0.113.5", "49301", "Autre"));
+  EXPECT_EQ(choix->NombreServeursDirects(), 3);
+  {
+    TFichierClientCfg relu;
+    relu.ChargerClientCfg();
+    int n = 0;
+    for (bool ok = XiPremier(relu.TableServeursClient, 1); ok; ok = XiSuivant(relu.TableServeursClient, 1))
+      n += relu.TableServeursClient->Genre == 0;
+    EXPECT_EQ(n, 3);
+  }
+  ASSERT_TRUE(choix->SupprimerServeurDirect(2));
+  EXPECT_EQ(choix->NombreServeursDirects(), 2);
   SauverPngSiDemande(choix, "relais_choix_serveur");
   choix->ListeConnexionsDirectes->SelectionnerLigne(1);
   choix->ListeConnectionsSurSelection(choix->ListeConnexionsDirectes);
