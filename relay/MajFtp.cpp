@@ -92,8 +92,10 @@ TResultatListing AnalyserListing(const std::string& aListing, const std::string&
     if (!lLigne.empty() && lLigne.back() == '\r') lLigne.pop_back();
     if (const auto p = lLigne.find("majftp.dll"); p != std::string::npos) {
       r.MajFtpListe = true;
-      if (p == ColonneNomUnix) r.TailleMajFtp = Sans(lLigne.substr(p - 23, 9));
-      else if (p >= 11) r.TailleMajFtp = Sans(lLigne.substr(p - 11, 10));
+      if (p == ColonneNomUnix)
+        r.TailleMajFtp = Sans(lLigne.substr(p - 23, 9));
+      else if (p >= 11)
+        r.TailleMajFtp = Sans(lLigne.substr(p - 11, 10));
       continue;
     }
     for (std::size_t p = lLigne.find(aCodePaquet); p != std::string::npos; p = lLigne.find(aCodePaquet, p + 1)) {
@@ -235,7 +237,8 @@ TResultatMaj VerifierMiseAJour(bool aLancer, bool aAutomatique, const std::strin
   if (!aLancer || ModeSansOperateur()) return RM_NonVerifie;
   if (aReglages.Serveur1.empty() && aReglages.Serveur2.empty()) return RM_NonVerifie;
   const int32_t lCible = VersionCompacte(aMajeure, aMineure, aRelease, aBuild);
-  const std::string lDossierDistant = aCodeDossier + "/v" + std::to_string(aMajeure) + "." + std::to_string(aMineure) + "/";
+  const std::string lDossierDistant =
+      aCodeDossier + "/v" + std::to_string(aMajeure) + "." + std::to_string(aMineure) + "/";
   std::string lListing;
   bool lListe = false;
   for (const std::string& s : {aReglages.Serveur1, aReglages.Serveur2}) {
@@ -250,8 +253,8 @@ TResultatMaj VerifierMiseAJour(bool aLancer, bool aAutomatique, const std::strin
   }
   const TResultatListing r = AnalyserListing(lListing, aCodePaquet, aLangue, lCible, aVersionExacte);
   const std::string lServeur = aReglages.Serveur1.empty() ? aReglages.Serveur2 : aReglages.Serveur1;
-  const std::string lTexteVersion = "VESTRAL Relais " + std::to_string(aMajeure) + "." + std::to_string(aMineure) + "." +
-                                    std::to_string(aRelease) + "." + std::to_string(aBuild);
+  const std::string lTexteVersion = "VESTRAL Relais " + std::to_string(aMajeure) + "." + std::to_string(aMineure) +
+                                    "." + std::to_string(aRelease) + "." + std::to_string(aBuild);
   TEcranMaj lFenetre(&Application());
   lFenetre.VersionExacte = aVersionExacte;
   lFenetre.AlerteMaj->SetChecked(LireValeurClient("MAJ Automatique") == "1");
@@ -268,7 +271,9 @@ TResultatMaj VerifierMiseAJour(bool aLancer, bool aAutomatique, const std::strin
   // The updater is fetched only now, into the private folder, and must match the pinned digest.
   const std::string lEmpreinte = MinusculesCp1252(aReglages.EmpreinteMajFtp);
   if (!r.MajFtpListe || lEmpreinte.size() != 64 || !CreerDossierPrive(aReglages.Dossier)) {
-    MessageKal(true, "La mise \xE0 jour est disponible sur le serveur de mise \xE0 jour ; son installateur n'est pas v\xE9rifiable ici.",
+    MessageKal(true,
+               "La mise \xE0 jour est disponible sur le serveur de mise \xE0 jour ; son installateur n'est pas "
+               "v\xE9rifiable ici.",
                "", gmkInformation, bmkFermer);
     return RM_Disponible;
   }
@@ -289,8 +294,10 @@ TResultatMaj VerifierMiseAJour(bool aLancer, bool aAutomatique, const std::strin
   ::chmod(CheminSysteme(lChemin).c_str(), 0600);
   if (EmpreinteSha256Fichier(lChemin) != lEmpreinte) {
     std::remove(CheminSysteme(lChemin).c_str());
-    MessageKal(true, "L'installateur de la mise \xE0 jour ne correspond pas \xE0 l'empreinte attendue : il n'est pas lanc\xE9.",
-               "", gmkInformation, bmkFermer);
+    MessageKal(
+        true,
+        "L'installateur de la mise \xE0 jour ne correspond pas \xE0 l'empreinte attendue : il n'est pas lanc\xE9.", "",
+        gmkInformation, bmkFermer);
     return RM_Refuse;
   }
   ::chmod(CheminSysteme(lChemin).c_str(), 0700);

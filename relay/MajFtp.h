@@ -22,10 +22,10 @@ std::string TexteVersionCompacte(int32_t aVersion);
 int32_t VersionDuPaquet(const std::string& aLigne, std::size_t aPosition);
 
 struct TResultatListing {
-  bool Trouve = false;          // a package was chosen
+  bool Trouve = false;  // a package was chosen
   int32_t Version = 0;
   std::string Nom, Date, Taille;  // package file name, "dd/mm", 10-character size
-  bool MajFtpListe = false;     // the updater is in the folder
+  bool MajFtpListe = false;       // the updater is in the folder
   std::string TailleMajFtp;
 };
 // Reads listing lines (Unix long format, name at column 56, or the
@@ -34,10 +34,10 @@ TResultatListing AnalyserListing(const std::string& aListing, const std::string&
                                  const std::string& aLangue, int32_t aCible, bool aVersionExacte);
 
 struct TReglagesMaj {
-  std::string Serveur1, Serveur2;     // "host" or "host:port"
+  std::string Serveur1, Serveur2;  // "host" or "host:port"
   std::string Utilisateur, MotDePasse;
-  std::string EmpreinteMajFtp;        // SHA-256 of "majftp.dll", 64 hex digits
-  std::string Dossier;                // private folder of the downloads (created 0700)
+  std::string EmpreinteMajFtp;  // SHA-256 of "majftp.dll", 64 hex digits
+  std::string Dossier;          // private folder of the downloads (created 0700)
   // Section "Software\Tarvelle Soft\MiseAJour" of the settings store; the
   // folder is "maj/" in the relay's data folder.
   static TReglagesMaj DepuisParametres();
@@ -47,12 +47,12 @@ struct TReglagesMaj {
 std::string EmpreinteSha256Fichier(const std::string& aChemin);
 
 enum TResultatMaj {
-  RM_NonVerifie,     // not run (service, nothing configured)
-  RM_Inaccessible,   // no listing from either host
-  RM_AJour,          // nothing newer found
-  RM_Disponible,     // found, not started (refused, or no updater to trust)
-  RM_Refuse,         // the updater's digest does not match: not started
-  RM_Lance,          // the updater was started
+  RM_NonVerifie,    // not run (service, nothing configured)
+  RM_Inaccessible,  // no listing from either host
+  RM_AJour,         // nothing newer found
+  RM_Disponible,    // found, not started (refused, or no updater to trust)
+  RM_Refuse,        // the updater's digest does not match: not started
+  RM_Lance,         // the updater was started
 };
 
 class TEcranMaj : public TForm {

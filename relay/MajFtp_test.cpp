@@ -3,12 +3,11 @@
 #include "relay/MajFtp.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,11 +22,14 @@
 #include "ui/VclDialogue.h"
 
 namespace MajFtpTest_detail {
-std::string Droite(const std::string& t, std::size_t n) { return std::string(n > t.size() ? n - t.size() : 0, ' ') + t; }
+std::string Droite(const std::string& t, std::size_t n) {
+  return std::string(n > t.size() ? n - t.size() : 0, ' ') + t;
+}
 
 // "ls -l" line: size in columns 32-41, month at 43, day at 47, name at 56.
 std::string LigneUnix(const std::string& aTaille, const char* aMois, const char* aJour, const std::string& aNom) {
-  return "-rw-r--r--    1 ftp      ftp   " + Droite(aTaille, 10) + " " + aMois + " " + Droite(aJour, 2) + " 10:20 " + aNom;
+  return "-rw-r--r--    1 ftp      ftp   " + Droite(aTaille, 10) + " " + aMois + " " + Droite(aJour, 2) + " 10:20 " +
+         aNom;
 }
 // Month-day-year line: the size ends one blank before the name.
 std::string LigneDos(const char* aMoisJourAn, const std::string& aTaille, const std::string& aNom) {
@@ -94,18 +96,24 @@ class TServeurFtpTest {
     while (LireLigne(c, ligne)) {
       const std::string cmd = ligne.substr(0, ligne.find(' '));
       const std::string arg = ligne.find(' ') == std::string::npos ? "" : ligne.substr(ligne.find(' ') + 1);
-      if (cmd == "USER") Envoyer(c, "331 mot de passe\r\n");
-      else if (cmd == "PASS") Envoyer(c, "230 ok\r\n");
-      else if (cmd == "PWD") Envoyer(c, "257 \"/\"\r\n");
+      if (cmd == "USER")
+        Envoyer(c, "331 mot de passe\r\n");
+      else if (cmd == "PASS")
+        Envoyer(c, "230 ok\r\n");
+      else if (cmd == "PWD")
+        Envoyer(c, "257 \"/\"\r\n");
       else if (cmd == "CWD") {
         dossier += arg + "/";
         Envoyer(c, "250 ok\r\n");
-      } else if (cmd == "TYPE") Envoyer(c, "200 ok\r\n");
+      } else if (cmd == "TYPE")
+        Envoyer(c, "200 ok\r\n");
       else if (cmd == "EPSV" || cmd == "PASV") {
         uint16_t p = 0;
         donnees = Ecouter(p);
-        if (cmd == "EPSV") Envoyer(c, "229 passif (|||" + std::to_string(p) + "|)\r\n");
-        else Envoyer(c, "227 passif (127,0,0,1," + std::to_string(p >> 8) + "," + std::to_string(p & 255) + ")\r\n");
+        if (cmd == "EPSV")
+          Envoyer(c, "229 passif (|||" + std::to_string(p) + "|)\r\n");
+        else
+          Envoyer(c, "227 passif (127,0,0,1," + std::to_string(p >> 8) + "," + std::to_string(p & 255) + ")\r\n");
       } else if (cmd == "SIZE") {
         auto it = Fichiers.find(dossier + arg);
         Envoyer(c, it == Fichiers.end() ? "550 absent\r\n" : "213 " + std::to_string(it->second.size()) + "\r\n");
@@ -164,10 +172,9 @@ TEST(MajFtp, LignesDeListing) {
                            LigneUnix("2000000", "Nov", "21", "vsrfr0800107.zip") + "\r\n" +
                            LigneUnix("999", "Jan", "1", "vsnfr0800109.zip") + "\r\n" +
                            LigneUnix("45056", "Feb", "2", "majftp.dll") + "\r\n";
-  const std::string dos = LigneDos("03-05-24", "1234567", "vsrfr0800104.zip") + "\n" +
-                          LigneDos("11-21-24", "2000000", "vsrfr0800107.zip") + "\n" +
-                          LigneDos("02-02-24", "45056", "majftp.dll") + "\n" +
-                          LigneDos("02-02-24", "1", "vsrfr08A0199.zip") + "\n";
+  const std::string dos =
+      LigneDos("03-05-24", "1234567", "vsrfr0800104.zip") + "\n" + LigneDos("11-21-24", "2000000", "vsrfr0800107.zip") +
+      "\n" + LigneDos("02-02-24", "45056", "majftp.dll") + "\n" + LigneDos("02-02-24", "1", "vsrfr08A0199.zip") + "\n";
   const Cas cas[] = {
       {unix, true, true, 800104, "05/03", "   1234567", "45056"},
       {unix, false, true, 800107, "21/11", "   2000000", "45056"},
@@ -211,7 +218,8 @@ class MajFtpBouclage : public ::testing::Test {
     std::filesystem::remove_all(dossier);
     std::filesystem::create_directories(dossier);
     ftp.Fichiers["/vs/v8.0/"] = LigneUnix("1234567", "Mar", "5", "vsrfr0800104.zip") + "\r\n" +
-                                LigneUnix(std::to_string(std::strlen(ContenuMajFtp)), "Feb", "2", "majftp.dll") + "\r\n";
+                                LigneUnix(std::to_string(std::strlen(ContenuMajFtp)), "Feb", "2", "majftp.dll") +
+                                "\r\n";
     ftp.Fichiers["/vs/v8.0/majftp.dll"] = ContenuMajFtp;
     ancienLanceur = LancerProgrammeMaj;
     LancerProgrammeMaj = [this](const std::vector<std::string>& a) {
@@ -259,7 +267,7 @@ TEST_F(MajFtpBouclage, AccordEtEmpreinteJuste) {
   EXPECT_EQ(lances[0][0], (dossier / "maj" / "majftp.dll").string());
   EXPECT_EQ(lances[0][1], "vsrfr0800104.zip");
   EXPECT_EQ(lances[0][2], "   1234567");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((dossier / "maj").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // Already there and trusted: not fetched again.
@@ -286,7 +294,8 @@ TEST_F(MajFtpBouclage, AnnulerNeTelechargeRien) {
   EXPECT_EQ(ftp.Retr, 0);
   EXPECT_TRUE(lances.empty());
   // Another version is not the exact one: nothing to offer.
-  EXPECT_EQ(VerifierMiseAJour(true, true, "vs", "vsr", "fr", 8, 0, 1, 5, true, Reglages(EmpreinteAttendue())), RM_AJour);
+  EXPECT_EQ(VerifierMiseAJour(true, true, "vs", "vsr", "fr", 8, 0, 1, 5, true, Reglages(EmpreinteAttendue())),
+            RM_AJour);
 }
 
 TEST_F(MajFtpBouclage, JamaisEnService) {

@@ -48,8 +48,7 @@ void InstallerCrochetsFenetre(TEcranPrincipalRelais* aPrincipal) {
     if (!Principal) return;
     // The window the state machine shows now comes to the front.
     TCustomForm* lFiche = Principal->Visible() ? static_cast<TCustomForm*>(Principal) : nullptr;
-    if (!lFiche && Principal->EcranClient && Principal->EcranClient->Visible())
-      lFiche = Principal->EcranClient;
+    if (!lFiche && Principal->EcranClient && Principal->EcranClient->Visible()) lFiche = Principal->EcranClient;
     if (!lFiche) return;
     lFiche->Show();
     lFiche->BringToFront();

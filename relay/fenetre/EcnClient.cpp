@@ -2,18 +2,17 @@
 
 #include <netdb.h>
 
-#include <cctype>
-
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <cctype>
 
 #include "link/ConnexionLien.h"
 #include "link/VclCommUdp.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "relay/fenetre/Composants.h"
-#include "store/Xi.h"
 #include "store/Traduction.h"
+#include "store/Xi.h"
 #include "ui/Saisies.h"
 #include "ui/VclCouleurs.h"
 #include "ui/VclDialogue.h"
@@ -63,7 +62,8 @@ bool AccepterPortSaisi(std::string& aTexte, int aProtocole) {
     case 3:
       MessageKal(true, Format(TraduireCle("VclSaisiePortFormatPortReserve"), {lPort}), "", gmkInformation, bmkFermer);
       break;
-    default: break;
+    default:
+      break;
   }
   aTexte = lTexte;
   return true;
@@ -84,7 +84,8 @@ void DessinTitre(TKalCustomList* l, const TRect& r, const std::string& t) {
   c.Font.Style = fsBold;
   DessinerTexteCellule(c, r, 4, 0, t, DT_LEFT | DT_VCENTER);
 }
-void DessinTexte(TKalCustomList* l, const TRect& r, const std::string& t, uint8_t aStyle = 0, TColor aCouleur = clBlack) {
+void DessinTexte(TKalCustomList* l, const TRect& r, const std::string& t, uint8_t aStyle = 0,
+                 TColor aCouleur = clBlack) {
   TCanvas& c = l->Canvas();
   c.Font.Style = aStyle;
   c.Font.Color = aCouleur;
@@ -131,8 +132,10 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   SetColor(clBtnFace);
 
   PanelTitre = CreerPanel(this, this, alTop, 0, 0, 770, 70, CouleurBandeRelais);
-  LabelTitreVESTRAL = CreerLabel(this, PanelTitre, 16, 8, TraduireCle("EcnClientTitreVestralRelais"), 24, fsBold, clWhite);
-  LabelTitreConnexion = CreerLabel(this, PanelTitre, 18, 42, TraduireCle("EcnClientConnectionAHP"), 14, fsItalic, clWhite);
+  LabelTitreVESTRAL =
+      CreerLabel(this, PanelTitre, 16, 8, TraduireCle("EcnClientTitreVestralRelais"), 24, fsBold, clWhite);
+  LabelTitreConnexion =
+      CreerLabel(this, PanelTitre, 18, 42, TraduireCle("EcnClientConnectionAHP"), 14, fsItalic, clWhite);
 
   PanelTitreConnections = CreerPanel(this, this, alNone, 16, 84, 738, 26, CouleurTitreListe);
   PanelTitreConnections->SetAlignment(taLeftJustify);
@@ -146,7 +149,8 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
 
   ListeConnections = NouvelleListe(this, this, 16, 110, 738, 130);
   ListeConnections->SupprimerColonnes();
-  const std::pair<const char*, int> colonnes[] = {{"EcnClientPoste", 162}, {"EcnClientNomBase", 425}, {"EcnClientVersion", 150}};
+  const std::pair<const char*, int> colonnes[] = {
+      {"EcnClientPoste", 162}, {"EcnClientNomBase", 425}, {"EcnClientVersion", 150}};
   int k = 0;
   for (const auto& [cle, largeur] : colonnes) {
     const std::string titre = TraduireCle(cle);
@@ -160,16 +164,19 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
           for (const auto& [id, s] : u->ServeursPresents()) {
             if (i-- != 0) continue;
             if (!s->hostRecu) {
-              if (k == 0) DessinTexte(l, r, TexteIp(s->adresseDistante), fsItalic);
-              else if (k == 1) DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic);
+              if (k == 0)
+                DessinTexte(l, r, TexteIp(s->adresseDistante), fsItalic);
+              else if (k == 1)
+                DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic);
             } else if (k == 0) {
               DessinTexte(l, r, Format("%s : %d", {s->nomMachine.Texte(), static_cast<int>(s->portTcp)}));
             } else if (k == 1) {
               DessinTexte(l, r, s->nomServeur.Texte());
             } else {
-              DessinTexte(l, r, "Version " + std::to_string(s->versionServeur.majeure) + "." +
-                                    std::to_string(s->versionServeur.mineure) + "." +
-                                    std::to_string(s->versionServeur.release));
+              DessinTexte(l, r,
+                          "Version " + std::to_string(s->versionServeur.majeure) + "." +
+                              std::to_string(s->versionServeur.mineure) + "." +
+                              std::to_string(s->versionServeur.release));
             }
             return;
           }
@@ -200,9 +207,12 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     ListeConnexionsDirectes->AjouterColonne(
         cle, largeur,
         [this, titre, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
-          if (aRow == 0) DessinTitre(l, r, titre);
-          else if (k == 0 && !entreeAdresse_.empty()) DessinTexte(l, r, entreeAdresse_);
-          else if (k == 2) DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
+          if (aRow == 0)
+            DessinTitre(l, r, titre);
+          else if (k == 0 && !entreeAdresse_.empty())
+            DessinTexte(l, r, entreeAdresse_);
+          else if (k == 2)
+            DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
         },
         nullptr,
         [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
@@ -214,9 +224,12 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     ++k;
   }
   // The hint under the direct list: the column beside it is too narrow for its lines.
-  LabelConnexionDirecte1 = CreerLabel(this, this, 16, 408, TraduireCle("EcnNetClientLabelConnexionDirecte1"), 11, 0, clNavy);
-  LabelConnexionDirecte2 = CreerLabel(this, this, 16, 424, TraduireCle("EcnNetClientLabelConnexionDirecte2"), 11, 0, clNavy);
-  LabelConnexionDirecte3 = CreerLabel(this, this, 16, 440, TraduireCle("EcnNetClientLabelConnexionDirecte3"), 11, 0, clNavy);
+  LabelConnexionDirecte1 =
+      CreerLabel(this, this, 16, 408, TraduireCle("EcnNetClientLabelConnexionDirecte1"), 11, 0, clNavy);
+  LabelConnexionDirecte2 =
+      CreerLabel(this, this, 16, 424, TraduireCle("EcnNetClientLabelConnexionDirecte2"), 11, 0, clNavy);
+  LabelConnexionDirecte3 =
+      CreerLabel(this, this, 16, 440, TraduireCle("EcnNetClientLabelConnexionDirecte3"), 11, 0, clNavy);
 
   PanelMode = CreerPanel(this, this, alNone, 16, 464, 738, 92);
   PanelMode->SetBevelOuter(bvLowered);
@@ -244,7 +257,8 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   };
   PanelSaisiePortDEnvoiUDP->OnClick = [this](TObject*) {
     std::string lPort = ClientCfg.Parametres.PortUdpServeur;
-    if (SaisirPort(lPort, 0, PanelSaisiePortDEnvoiUDP, PanelSaisiePortDEnvoiUDP->GetClientRect())) ChangerPortUdp(lPort);
+    if (SaisirPort(lPort, 0, PanelSaisiePortDEnvoiUDP, PanelSaisiePortDEnvoiUDP->GetClientRect()))
+      ChangerPortUdp(lPort);
   };
   RBConnexionParClient->OnClick = [this](TObject*) { RBConnexionParClientClick(); };
   RBConnexionParServeur->OnClick = [this](TObject*) { RBConnexionParServeurClick(); };
@@ -284,8 +298,10 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   OnShow = [this](TObject*) {
     ListeConnections->ViderSelection();
     ListeConnexionsDirectes->ViderSelection();
-    if (Controleur.ClientRelais.GetModeConnexionTcp() == 1) RBConnexionParServeur->SetChecked(true);
-    else RBConnexionParClient->SetChecked(true);
+    if (Controleur.ClientRelais.GetModeConnexionTcp() == 1)
+      RBConnexionParServeur->SetChecked(true);
+    else
+      RBConnexionParClient->SetChecked(true);
     LabelAdresseIpMachine->SetCaption(Format("(Adresse IP de ce poste : %s)", {PremiereAdresseLocale()}));
     ActualiserListes();
   };
@@ -296,9 +312,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ActualiserListes();
 }
 
-void TEcranClient::AfficherPortUdp() {
-  PanelSaisiePortDEnvoiUDP->SetCaption(ClientCfg.Parametres.PortUdpServeur);
-}
+void TEcranClient::AfficherPortUdp() { PanelSaisiePortDEnvoiUDP->SetCaption(ClientCfg.Parametres.PortUdpServeur); }
 
 int TEcranClient::NombreServeursDirects() const {
   ServeurClient* t = ClientCfg.TableServeursClient;
@@ -333,7 +347,8 @@ bool TEcranClient::AjouterServeurDirect(const std::string& aAdresse, const std::
         return false;
       }
   }
-  if (!ClientCfg.AjouterServeur(0, 0, aAdresse.substr(0, 60), aPort.substr(0, 32), aDescription.substr(0, 50))) return false;
+  if (!ClientCfg.AjouterServeur(0, 0, aAdresse.substr(0, 60), aPort.substr(0, 32), aDescription.substr(0, 50)))
+    return false;
   entreeAdresse_.clear();
   ClientCfg.SauverClientCfg();
   ActualiserListes();
@@ -369,8 +384,10 @@ void TEcranClient::ActualiserListes() {
 }
 
 void TEcranClient::ListeConnectionsSurSelection(TKalStringList* aListe) {
-  if (aListe == ListeConnections && ListeConnections->GetNombreSelectionnes() > 0) ListeConnexionsDirectes->ViderSelection();
-  if (aListe == ListeConnexionsDirectes && ListeConnexionsDirectes->GetNombreSelectionnes() > 0) ListeConnections->ViderSelection();
+  if (aListe == ListeConnections && ListeConnections->GetNombreSelectionnes() > 0)
+    ListeConnexionsDirectes->ViderSelection();
+  if (aListe == ListeConnexionsDirectes && ListeConnexionsDirectes->GetNombreSelectionnes() > 0)
+    ListeConnections->ViderSelection();
   entreePort_ = "49300";
   const int lSelection = ListeConnections->GetNombreSelectionnes() + ListeConnexionsDirectes->GetNombreSelectionnes();
   BtnConnection->SetEnabled(lSelection == 1 && Controleur.ClientRelais.GetUdpActif());

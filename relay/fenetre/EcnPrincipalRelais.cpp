@@ -17,8 +17,8 @@
 #include "relay/pages/EcnParametresConnexion.h"
 #include "relay/pages/EcnUtilisateursConnectes.h"
 #include "store/Traduction.h"
-#include "ui/ZelSaisie.h"
 #include "ui/VclDialogue.h"
+#include "ui/ZelSaisie.h"
 #include "users/NetUser.h"
 
 VESTRAL_CLASSE_IMPL(TEcranPrincipalRelais, TForm)
@@ -66,10 +66,15 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
 
   KalPanelTitre = CreerPanel(this, this, alTop, 0, 0, 800, 84, CouleurBandeRelais);
   LabelTitreRelais = CreerLabel(this, KalPanelTitre, 18, 10, "VESTRAL Relais", 28, fsBold, clWhite);
-  LabelSousTitreRelais = CreerLabel(this, KalPanelTitre, 20, 50, "Relais s\xE9" "curis\xE9", 15, fsItalic, clWhite);
+  LabelSousTitreRelais = CreerLabel(this, KalPanelTitre, 20, 50,
+                                    "Relais s\xE9"
+                                    "curis\xE9",
+                                    15, fsItalic, clWhite);
   BtnAccesClient = BoutonBande(this, 408, "Utilisateurs connect\xE9s");
   BtnParametresConnexion = BoutonBande(this, 536, "Param\xE8tres de connexion");
-  BtnParametresSecurite = BoutonBande(this, 664, "Param\xE8tres de s\xE9" "curit\xE9");
+  BtnParametresSecurite = BoutonBande(this, 664,
+                                      "Param\xE8tres de s\xE9"
+                                      "curit\xE9");
 
   KalPanelInfosBase = CreerPanel(this, this, alTop, 0, 84, 800, 28, clWhite);
   LabelTitreBase = CreerLabel(this, KalPanelInfosBase, 8, 6, " Base : ", 13, fsBold);
@@ -116,7 +121,6 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
   AfficherEtatRelais();
 }
 
-
 TEcranPrincipalRelais::~TEcranPrincipalRelais() {
   MarquerDestruction();
   if (Controleur.Observateur == this) Controleur.Observateur = nullptr;
@@ -161,8 +165,10 @@ void TEcranPrincipalRelais::AfficherEtatRelais() {
   BtnActivation->SetEnabled(Controleur.EtatDemarrage == 11);
   LabelNomBase->SetCaption(Controleur.NomBaseServeur);
   if (FicheParametreSecurite && ParametresSecuriteAffiche) {
-    if (lActif) FicheParametreSecurite->DesactiverSaisie();
-    else FicheParametreSecurite->ActiverSaisie();
+    if (lActif)
+      FicheParametreSecurite->DesactiverSaisie();
+    else
+      FicheParametreSecurite->ActiverSaisie();
   }
   AfficherImageAccueil();
 }
@@ -242,8 +248,10 @@ void TEcranPrincipalRelais::BtnParametresSecuriteClick() {
     FicheParametreSecurite->SurVoirConnexions = [this](TObject*) { SurAffichageConnexionsSecurite(); };
     FichePanneauControle->SurRafraichir = [this](TObject*) { SurActualisationPanneauSecurite(); };
   }
-  if (Controleur.FServeur.GetActif()) FicheParametreSecurite->DesactiverSaisie();
-  else FicheParametreSecurite->ActiverSaisie();
+  if (Controleur.FServeur.GetActif())
+    FicheParametreSecurite->DesactiverSaisie();
+  else
+    FicheParametreSecurite->ActiverSaisie();
   RetablirBoutonActif();
   AfficherImageAccueil();
 }
@@ -437,7 +445,8 @@ int ExecuterModeFenetre(TControleurRelais& aControleur, TFichierClientCfg& aClie
   lBoucle.InstallerSignaux();
   // A picture of the first screen on demand (the start under a virtual display is checked so).
   lBoucle.Poster([lPrincipal] {
-    if (lPrincipal->EcranClient->Visible()) SauverPngSiDemande(lPrincipal->EcranClient, "relais_demarrage_choix_serveur");
+    if (lPrincipal->EcranClient->Visible())
+      SauverPngSiDemande(lPrincipal->EcranClient, "relais_demarrage_choix_serveur");
   });
   while (!lBoucle.Terminated()) lBoucle.HandleMessage();
   LibererModeFenetre(lPrincipal);

@@ -34,7 +34,8 @@ class TEcranPrincipalRelais : public TForm, public IObservateurRelais {
   TEcranConnexionSPR* EcranConnexionSPR = nullptr;
 
   TKalPanel *KalPanelTitre, *KalPanelInfosBase, *KalPanelGeneral, *KalPanelImage, *PanelStatus;
-  TLabel *LabelTitreRelais, *LabelSousTitreRelais, *LabelTitreBase, *LabelNomBase, *LabelEtat, *LabelEtatOmbre, *LabelAccueil;
+  TLabel *LabelTitreRelais, *LabelSousTitreRelais, *LabelTitreBase, *LabelNomBase, *LabelEtat, *LabelEtatOmbre,
+      *LabelAccueil;
   TKalSpeedButton *BtnAccesClient, *BtnParametresConnexion, *BtnParametresSecurite;
   TButton *BtnActivation, *BtnAPropos;
   bool DemanderMotDePasseAdministrateur = false;

@@ -3,14 +3,13 @@
 // closing. Rendered on the offscreen platform; VESTRAL_SAVE_PNG keeps a PNG
 // of each screen.
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "base/GrilleHoraire.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
-#include "base/GrilleHoraire.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/InstanceUnique.h"
-#include "relay/fenetre/CrochetsFenetre.h"
 #include "relay/FichierParametresRelais.h"
+#include "relay/fenetre/CrochetsFenetre.h"
 #include "relay/fenetre/EcnAPropos.h"
 #include "relay/fenetre/EcnClient.h"
 #include "relay/fenetre/EcnConnexionSPR.h"
@@ -131,9 +130,11 @@ TEST(PortSaisi, TableDesPorts) {
     int numero;
     int resultat, port;
   };
-  const Cas cas[] = {{"49300", "tcp", 6, 0, 49300}, {"49152", "tcp", 6, 0, 49152}, {"65535", "udp", 17, 0, 65535},
-                     {"65536", "tcp", 6, 2, 65536}, {"0", "tcp", 6, 2, 0},          {"-5", "udp", 17, 2, -5},
-                     {"1", "tcp", 6, 3, 1},         {"49151", "udp", 17, 3, 49151},         {"http", "tcp", 6, 3, 80},      {"nimportequoi", "tcp", 6, 1, -1}};
+  const Cas cas[] = {{"49300", "tcp", 6, 0, 49300},  {"49152", "tcp", 6, 0, 49152},
+                     {"65535", "udp", 17, 0, 65535}, {"65536", "tcp", 6, 2, 65536},
+                     {"0", "tcp", 6, 2, 0},          {"-5", "udp", 17, 2, -5},
+                     {"1", "tcp", 6, 3, 1},          {"49151", "udp", 17, 3, 49151},
+                     {"http", "tcp", 6, 3, 80},      {"nimportequoi", "tcp", 6, 1, -1}};
   for (const Cas& c : cas) {
     int port = -1;
     EXPECT_EQ(VerifierPort(c.texte, c.protocole, c.numero, port), c.resultat) << c.texte;
@@ -167,8 +168,9 @@ TEST(PagesRelais, DureeDeConnexion) {
 }
 
 TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
-  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--niveau", "1",
-                                                         "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2"});
+  TProcessusServeurTest principal(
+      VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--niveau", "1", "--user", "DUP:dupont:secret1",
+                             "--user", "MAR:martin:secret2"});
   ASSERT_TRUE(principal.Pret());
   TParametresRelais p;
   p.PortTcpServeur = std::to_string(PortLibreFenetre());
@@ -312,7 +314,9 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   TMessagesVus::Textes().clear();
   EXPECT_TRUE(page->ListeConnectionsSurSuppression(ligneDupont));
   ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
-  EXPECT_EQ(TMessagesVus::Textes()[0], "Voulez-vous vraiment d\xE9" "connecter l'utilisateur 'Utilisateur DUP' ?");
+  EXPECT_EQ(TMessagesVus::Textes()[0],
+            "Voulez-vous vraiment d\xE9"
+            "connecter l'utilisateur 'Utilisateur DUP' ?");
   EXPECT_TRUE(AttendreAvecInactivite([&] { return a.deconnexions > 0; }, 10000));
   EXPECT_EQ(a.derniereCause, MDA_DeconnexionParAdministrateur);
   EXPECT_EQ(b.deconnexions, 0);
@@ -456,7 +460,8 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
 // The real program under a virtual display, not registered as a service:
 // it opens the server choice (and saves its picture).
 TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run absent : paquet xvfb non install\xC3\xA9";
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run absent : paquet xvfb non install\xC3\xA9";
   const fs::path racine = fs::temp_directory_path() / ("fenetre_xvfb_" + std::to_string(::getpid()));
   fs::remove_all(racine);
   for (const char* d : {"data", "svc", "run", "cfg", "png"}) fs::create_directories(racine / d);
@@ -476,7 +481,8 @@ TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
     const int fd = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
-    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESTRAL_RELAIS_BIN, static_cast<char*>(nullptr));
+    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESTRAL_RELAIS_BIN,
+             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
@@ -494,6 +500,7 @@ TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
     ::waitpid(pid, &statut, 0);
   }
   EXPECT_TRUE(vu) << LireTout(sortie);
-  if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && vu) fs::copy_file(png, fs::path(d) / png.filename(), fs::copy_options::overwrite_existing);
+  if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && vu)
+    fs::copy_file(png, fs::path(d) / png.filename(), fs::copy_options::overwrite_existing);
   fs::remove_all(racine);
 }

@@ -38,7 +38,8 @@ void Ip(std::string t, int32_t aIp[4]) {
 }
 
 std::string TexteIp(const int32_t aIp[4]) {
-  return std::to_string(aIp[0]) + "." + std::to_string(aIp[1]) + "." + std::to_string(aIp[2]) + "." + std::to_string(aIp[3]);
+  return std::to_string(aIp[0]) + "." + std::to_string(aIp[1]) + "." + std::to_string(aIp[2]) + "." +
+         std::to_string(aIp[3]);
 }
 
 TKalStringList* Liste(TFichePanneauControleSecuriteClientServeur* f, int x, int y, int w, int h) {
@@ -93,16 +94,17 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
   KalSpeedButtonRafraichir->OnClick = [this](TObject*) {
     if (SurRafraichir) SurRafraichir(this);
   };
-  LabelIPPosteConnecte = CreerLabel(this, KalPanelPrincipal, 8, 52,
-                                    TraduireCle("EcnPanneauControleSecuriteClientServeurAdressesIpConnectees"), 12, fsBold);
+  LabelIPPosteConnecte =
+      CreerLabel(this, KalPanelPrincipal, 8, 52,
+                 TraduireCle("EcnPanneauControleSecuriteClientServeurAdressesIpConnectees"), 12, fsBold);
   KalSortedStringListIPPosteConnecte = Liste(this, 8, 72, 280, 290);
-  LabelSignaturePosteConnecte = CreerLabel(this, KalPanelPrincipal, 296, 52,
-                                           TraduireCle("EcnPanneauControleSecuriteClientServeurSignaturePosteConnecte"),
-                                           12, fsBold);
+  LabelSignaturePosteConnecte =
+      CreerLabel(this, KalPanelPrincipal, 296, 52,
+                 TraduireCle("EcnPanneauControleSecuriteClientServeurSignaturePosteConnecte"), 12, fsBold);
   KalSortedStringListSignaturePosteConnecte = Liste(this, 296, 72, 200, 290);
-  Labeltitredernieresaturation = CreerLabel(this, KalPanelPrincipal, 504, 52,
-                                            TraduireCle("EcnPanneauControleSecuriteClientServeurDerniereSaturation"),
-                                            12, fsBold);
+  Labeltitredernieresaturation =
+      CreerLabel(this, KalPanelPrincipal, 504, 52,
+                 TraduireCle("EcnPanneauControleSecuriteClientServeurDerniereSaturation"), 12, fsBold);
   KalStringListSaturation = Liste(this, 504, 72, 296, 290);
   KalStringListSaturation->SetWidth(280);
 
@@ -125,10 +127,14 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
           const std::size_t i = static_cast<std::size_t>(aRow - l->FixedRows());
           if (i >= Adresses.size()) return;
           const TAdresseControlee& a = Adresses[i];
-          if (k == 0) Cellule(l, r, TimeToStr(a.Heure));
-          else if (k == 1) Cellule(l, r, TexteIp(a.Ip));
-          else if (k == 2) Cellule(l, r, a.BlackListe ? "S" : "", a.BlackListe ? clRed : clWhite);
-          else Cellule(l, r, a.Suspensions > 0 ? std::to_string(a.Suspensions) : "", clWhite, clRed);
+          if (k == 0)
+            Cellule(l, r, TimeToStr(a.Heure));
+          else if (k == 1)
+            Cellule(l, r, TexteIp(a.Ip));
+          else if (k == 2)
+            Cellule(l, r, a.BlackListe ? "S" : "", a.BlackListe ? clRed : clWhite);
+          else
+            Cellule(l, r, a.Suspensions > 0 ? std::to_string(a.Suspensions) : "", clWhite, clRed);
         },
         nullptr, titre);
     ++k;
@@ -177,9 +183,12 @@ void TFichePanneauControleSecuriteClientServeur::ChargerTextes(const std::string
   while (!lTexte.empty()) {
     const std::string lCle = TClassParametreSecuriteClientServeur::Decouper(lTexte, "?");
     const std::string lValeur = TClassParametreSecuriteClientServeur::Decouper(lTexte, "?");
-    if (lCle == "DateHeureSaturation") lSaturations = lValeur;
-    else if (lCle == "IPPosteConnecte") lAdresses = lValeur;
-    else if (lCle == "PosteConnecteIdentifie") lPostes = lValeur;
+    if (lCle == "DateHeureSaturation")
+      lSaturations = lValeur;
+    else if (lCle == "IPPosteConnecte")
+      lAdresses = lValeur;
+    else if (lCle == "PosteConnecteIdentifie")
+      lPostes = lValeur;
   }
   while (!lSaturations.empty()) {
     const std::string t = Champ(lSaturations);
@@ -230,7 +239,8 @@ void TFichePanneauControleSecuriteClientServeur::ActualiserPanneau() {
   KalStringListSaturation->SetRowCount(static_cast<int>(Saturations.size()) + 1);
   KalSortedStringListIPPosteConnecte->SetRowCount(static_cast<int>(Adresses.size()) + 1);
   KalSortedStringListSignaturePosteConnecte->SetRowCount(static_cast<int>(Postes.size()) + 1);
-  for (auto* l : {KalStringListSaturation, KalSortedStringListIPPosteConnecte, KalSortedStringListSignaturePosteConnecte})
+  for (auto* l :
+       {KalStringListSaturation, KalSortedStringListIPPosteConnecte, KalSortedStringListSignaturePosteConnecte})
     l->InvaliderListe();
 }
 

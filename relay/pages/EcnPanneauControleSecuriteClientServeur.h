@@ -42,9 +42,9 @@ class TFichePanneauControleSecuriteClientServeur : public TForm {
       *KalStringListSaturation;
   std::function<void(TObject*)> SurRafraichir;
   int32_t NiveauAffiche = 0;
-  std::vector<TDateTime> Saturations;  // newest first
+  std::vector<TDateTime> Saturations;       // newest first
   std::vector<TAdresseControlee> Adresses;  // newest first
-  std::vector<TPosteIdentifie> Postes;   // oldest first
+  std::vector<TPosteIdentifie> Postes;      // oldest first
 
   // Throws on a value that does not follow its format (the tables stay empty).
   void ChargerTextes(const std::string& aTexte);

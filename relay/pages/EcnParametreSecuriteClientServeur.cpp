@@ -17,16 +17,18 @@ TFicheParametreSecuriteClientServeur* FicheParametreSecurite = nullptr;
 bool ParametresSecuriteAffiche = false;
 
 namespace EcnParametreSecurite_detail {
-const char* const ClesNiveaux[4][3] = {
-    {"EcnParametreSecuriteClientServeurNiveauSecuriteDesactive1",
-     "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisDesactive2",
-     "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisDesactive3"},
-    {"EcnParametreSecuriteClientServeurNiveauSecuriteFaible1", "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisFaible2",
-     "EcnParametreSecuriteClientServeurNiveauSecuriteFaible3"},
-    {"EcnParametreSecuriteClientServeurNiveauSecuriteMoyen1", "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisMoyen2",
-     "EcnParametreSecuriteClientServeurNiveauSecuriteMoyen3"},
-    {"EcnParametreSecuriteClientServeurNiveauSecuriteEleve1", "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisEleve2",
-     "EcnParametreSecuriteClientServeurNiveauSecuriteEleve3"}};
+const char* const ClesNiveaux[4][3] = {{"EcnParametreSecuriteClientServeurNiveauSecuriteDesactive1",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisDesactive2",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisDesactive3"},
+                                       {"EcnParametreSecuriteClientServeurNiveauSecuriteFaible1",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisFaible2",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteFaible3"},
+                                       {"EcnParametreSecuriteClientServeurNiveauSecuriteMoyen1",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisMoyen2",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteMoyen3"},
+                                       {"EcnParametreSecuriteClientServeurNiveauSecuriteEleve1",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteRelaisEleve2",
+                                        "EcnParametreSecuriteClientServeurNiveauSecuriteEleve3"}};
 const char* const ClesTitresNiveaux[4] = {
     "EcnParametreSecuriteClientServeurDesactive", "EcnParametreSecuriteClientServeurNiveauFaible",
     "EcnParametreSecuriteClientServeurNiveauMoyen", "EcnParametreSecuriteClientServeurNiveauEleve"};
@@ -92,7 +94,8 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(TComp
   TrackBarNiveauSecurite->SetBounds(20, 40, 320, 18);
   TrackBarNiveauSecurite->SetParams(3, 1, 4);
   for (int i = 0; i < 4; ++i) {
-    LabelsNiveaux[i] = CreerLabel(this, GroupBoxNiveauSecurite, 14 + i * 100, 66, TraduireCle(ClesCaptionsNiveaux[i]), 12);
+    LabelsNiveaux[i] =
+        CreerLabel(this, GroupBoxNiveauSecurite, 14 + i * 100, 66, TraduireCle(ClesCaptionsNiveaux[i]), 12);
     for (int k = 0; k < 3; ++k) textesNiveaux_[i][k] = TraduireCle(ClesNiveaux[i][k]);
   }
   LabelTitreTexteNiveauSecurite = CreerLabel(this, GroupBoxNiveauSecurite, 400, 8, "", 12, fsBold, clNavy);
@@ -105,9 +108,12 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(TComp
       Note(this, GroupBoxadressevestralnet, 8, 22, 240, "Autoriser VESTRAL.net uniquement depuis ces adresses :");
   GroupBoxPrivilegiees = Groupe(this, PanelOngletServeur, 264, 152, 256, 218,
                                 TraduireCle("EcnParametreSecuriteClientServeurAdressesPrivilegiees"));
-  LabelSaisissezAdressesPrivilegiees = Note(this, GroupBoxPrivilegiees, 8, 22, 240,
-                                            "Aucun contr\xF4le n'est effectu\xE9 lors de la connexion de ces adresses au Relais");
-  GroupBoxAddressesControlees = Groupe(this, PanelOngletServeur, 528, 152, 256, 218, "Adresses contr\xF4l\xE9" "es");
+  LabelSaisissezAdressesPrivilegiees =
+      Note(this, GroupBoxPrivilegiees, 8, 22, 240,
+           "Aucun contr\xF4le n'est effectu\xE9 lors de la connexion de ces adresses au Relais");
+  GroupBoxAddressesControlees = Groupe(this, PanelOngletServeur, 528, 152, 256, 218,
+                                       "Adresses contr\xF4l\xE9"
+                                       "es");
   RadioButtonadresseautorisation = new TRadioButton(this);
   RadioButtonadresseautorisation->SetParent(GroupBoxAddressesControlees);
   RadioButtonadresseautorisation->SetBounds(8, 22, 240, 18);
@@ -204,7 +210,8 @@ void TFicheParametreSecuriteClientServeur::PreparerListe(TKalStringList* l) {
 }
 
 int TFicheParametreSecuriteClientServeur::NombrePlages(int32_t aGenre) const {
-  return static_cast<int>(std::count_if(Plages.begin(), Plages.end(), [aGenre](const PlageAdresses& p) { return p.Genre == aGenre; }));
+  return static_cast<int>(
+      std::count_if(Plages.begin(), Plages.end(), [aGenre](const PlageAdresses& p) { return p.Genre == aGenre; }));
 }
 
 const PlageAdresses* TFicheParametreSecuriteClientServeur::Plage(int32_t aGenre, int aRang) const {
@@ -219,9 +226,10 @@ void TFicheParametreSecuriteClientServeur::ActualiserModeAdresses() {
   LabelAdressesInterditesClient->SetCaption(
       lInterdiction ? "Saisissez les adresses depuis lesquelles aucune application ne peut se connecter au relais."
                     : "Saisissez les adresses depuis lesquelles les applications peuvent se connecter au relais.");
-  LabelLesAutreAdresses->SetCaption(lInterdiction
-                                        ? "Les autres adresses sont autoris\xE9" "es et soumises au contr\xF4le des adresses IP."
-                                        : "Les autres adresses ( non privil\xE9gi\xE9" "es ) sont interdites.");
+  LabelLesAutreAdresses->SetCaption(lInterdiction ? "Les autres adresses sont autoris\xE9"
+                                                    "es et soumises au contr\xF4le des adresses IP."
+                                                  : "Les autres adresses ( non privil\xE9gi\xE9"
+                                                    "es ) sont interdites.");
 }
 
 void TFicheParametreSecuriteClientServeur::ActualiserListes() {
@@ -237,7 +245,8 @@ void TFicheParametreSecuriteClientServeur::Signaler() {
   if (!chargement_ && SurModificationParametres) SurModificationParametres(this, TexteParametresPage());
 }
 
-void TFicheParametreSecuriteClientServeur::AdresseSaisie(TKalStringList* aListe, int aColonne, const std::string& aTexte) {
+void TFicheParametreSecuriteClientServeur::AdresseSaisie(TKalStringList* aListe, int aColonne,
+                                                         const std::string& aTexte) {
   if (!TClassBlackListageClientServeur::EstAdresseIp(aTexte)) {
     MessageKal(true, "Adresse invalide", "", gmkNormal, bmkFermer);
     PremiereAdresseSaisie.clear();
@@ -318,8 +327,10 @@ void TFicheParametreSecuriteClientServeur::ChargerTexte(const std::string& aText
     if (lItem.empty()) break;
     std::string lValeur = lItem;
     const std::string lCle = TClassParametreSecuriteClientServeur::Decouper(lValeur, ":");
-    if (lCle == "VestralNetInterdireClient") CheckBoxVestralNetInterdireClient->SetChecked(lValeur == "1");
-    else if (lCle == "VestralRelaisInterdireClient") InterdireClientRelais = lValeur == "1";
+    if (lCle == "VestralNetInterdireClient")
+      CheckBoxVestralNetInterdireClient->SetChecked(lValeur == "1");
+    else if (lCle == "VestralRelaisInterdireClient")
+      InterdireClientRelais = lValeur == "1";
     else if (lCle == "VestralGererParInterdiction") {
       RadioButtonadresseinterdiction->SetChecked(lValeur == "1");
       RadioButtonadresseautorisation->SetChecked(lValeur != "1");

@@ -41,11 +41,13 @@ TFicheParametresConnexion::TFicheParametresConnexion(TComponent* AOwner, TKoServ
                                           TraduireCle("EcnParametresConnexionTitreConnections"), CouleurTitreListe, 24);
   LabelMessage = CreerLabel(this, PanelParametresConnexion, 24, 44,
                             TraduireCle("EcnParametresConnexionLeRelaisDoitEtreArrete"), 13, fsBold, clMaroon);
-  LabelPortDEcouteUDP = CreerLabel(this, PanelParametresConnexion, 24, 86, TraduireCle("EcnParametresConnexionPortUDPRelais"), 12, fsBold);
+  LabelPortDEcouteUDP = CreerLabel(this, PanelParametresConnexion, 24, 86,
+                                   TraduireCle("EcnParametresConnexionPortUDPRelais"), 12, fsBold);
   PanelSaisiePortDEcouteUDP = PanneauPort(this, 230, 82, 0);
   LabelCommentaireUDP = CreerLabel(this, PanelParametresConnexion, 344, 86,
                                    TraduireCle("EcnParametresConnexionCommentaireUDPRelais"), 12, 0, clGray);
-  LabelPortDEcouteTCP = CreerLabel(this, PanelParametresConnexion, 24, 126, TraduireCle("EcnParametresConnexionPortTCPRelais"), 12, fsBold);
+  LabelPortDEcouteTCP = CreerLabel(this, PanelParametresConnexion, 24, 126,
+                                   TraduireCle("EcnParametresConnexionPortTCPRelais"), 12, fsBold);
   PanelSaisiePortDEcouteTCP = PanneauPort(this, 230, 122, 1);
   LabelCommentaireTCP = CreerLabel(this, PanelParametresConnexion, 344, 126,
                                    TraduireCle("EcnParametresConnexionCommentaireTCPRelais"), 12, 0, clGray);
@@ -56,10 +58,10 @@ TFicheParametresConnexion::TFicheParametresConnexion(TComponent* AOwner, TKoServ
   std::vector<std::string> lAdresses;
   for (const QHostAddress& a : QNetworkInterface::allAddresses())
     if (a.protocol() == QAbstractSocket::IPv4Protocol) lAdresses.push_back(a.toString().toStdString());
-  LabelAdresseIP = CreerLabel(this, PanelParametresConnexion, 24, 230,
-                              TraduireCle(lAdresses.size() < 2 ? "EcnParametresConnexionAdresseIp"
-                                                               : "EcnParametresConnexionAdressesIp"),
-                              12, fsBold);
+  LabelAdresseIP = CreerLabel(
+      this, PanelParametresConnexion, 24, 230,
+      TraduireCle(lAdresses.size() < 2 ? "EcnParametresConnexionAdresseIp" : "EcnParametresConnexionAdressesIp"), 12,
+      fsBold);
   std::string lTexte;
   for (const auto& a : lAdresses) lTexte += (lTexte.empty() ? "" : "\n") + a;
   ListAdressesIp = CreerLabel(this, PanelParametresConnexion, LabelAdresseIP->Left() + LabelAdresseIP->Width() + 4, 230,
@@ -97,8 +99,10 @@ bool TFicheParametresConnexion::ChangerPort(int aTag, const std::string& aTexte)
   std::string lTexte = aTexte;
   bool ok = AccepterPortSaisi(lTexte, aTag);
   if (ok) {
-    if (aTag == 0) Serveur.SetPortUdpLocal(lTexte);
-    else Serveur.SetPortTcpLocal(lTexte);
+    if (aTag == 0)
+      Serveur.SetPortUdpLocal(lTexte);
+    else
+      Serveur.SetPortTcpLocal(lTexte);
   }
   ActualiserParametresConnexion();
   return ok;
@@ -109,8 +113,10 @@ void TFicheParametresConnexion::PanelSaisiePortClick(int aTag) {
   TKalPanel* p = aTag == 0 ? PanelSaisiePortDEcouteUDP : PanelSaisiePortDEcouteTCP;
   std::string lTexte = aTag == 0 ? Serveur.GetPortUdpLocal() : Serveur.GetPortTcpLocal();
   if (SaisirPort(lTexte, aTag, p, p->GetClientRect())) {
-    if (aTag == 0) Serveur.SetPortUdpLocal(lTexte);
-    else Serveur.SetPortTcpLocal(lTexte);
+    if (aTag == 0)
+      Serveur.SetPortUdpLocal(lTexte);
+    else
+      Serveur.SetPortTcpLocal(lTexte);
   }
   ActualiserParametresConnexion();
 }
@@ -136,7 +142,8 @@ void AfficherParametresConnexion(TWinControl* aHote, TKoServeurRelais& aServeur)
   p->SetVisible(true);
   ParametresConnexionAffiche = true;
   FicheParametresConnexion->ListClientsAContacter->SetRowCount(
-      1 + static_cast<int>(aServeur.GetCommunicationTcp() ? aServeur.GetCommunicationTcp()->TableClientsAContacter().size() : 0));
+      1 + static_cast<int>(
+              aServeur.GetCommunicationTcp() ? aServeur.GetCommunicationTcp()->TableClientsAContacter().size() : 0));
 }
 
 void FermerParametresConnexion() {

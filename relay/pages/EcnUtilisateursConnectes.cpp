@@ -33,9 +33,14 @@ struct Colonne {
   int largeur;
   const char* titre;
 };
-const Colonne Colonnes[] = {{"Poste", 191, "Poste"},          {"CodeUtil", 60, "Code"},
-                            {"NomUtil", 195, "Utilisateur"},   {"EtatCnx", 190, "Etat de la connexion"},
-                            {"NoCnx", 60, "No"},               {"DureeCnx", 60, "Dur\xE9" "e"}};
+const Colonne Colonnes[] = {{"Poste", 191, "Poste"},
+                            {"CodeUtil", 60, "Code"},
+                            {"NomUtil", 195, "Utilisateur"},
+                            {"EtatCnx", 190, "Etat de la connexion"},
+                            {"NoCnx", 60, "No"},
+                            {"DureeCnx", 60,
+                             "Dur\xE9"
+                             "e"}};
 }  // namespace EcnUtilisateursConnectes_detail
 
 std::string TexteDureeConnexion(TDateTime aDebut, TDateTime aMaintenant) {
@@ -43,8 +48,10 @@ std::string TexteDureeConnexion(TDateTime aDebut, TDateTime aMaintenant) {
   if (d < 0) d = 0;
   const int lJours = static_cast<int>(std::floor(d));
   std::string t;
-  if (lJours >= 2) t = std::to_string(lJours) + " jours ";
-  else if (lJours == 1) t = "1 jour ";
+  if (lJours >= 2)
+    t = std::to_string(lJours) + " jours ";
+  else if (lJours == 1)
+    t = "1 jour ";
   return t + FormatDateTime("hh:nn:ss", d - lJours);
 }
 
@@ -181,8 +188,9 @@ std::string TFicheUtilisateursConnectes::TexteCellule(const std::string& aCle, i
   const std::string lCode = c->codeUtilisateur.Texte();
   if (aCle == "Poste") {
     const int lPort = ntohs(c->adresseDistante.sin_port);
-    std::string t = c->nomClient.Texte().empty() ? TexteAdresseConnexion(c->adresseDistante) + ":" + std::to_string(lPort)
-                                                  : c->nomClient.Texte() + " : " + std::to_string(lPort);
+    std::string t = c->nomClient.Texte().empty()
+                        ? TexteAdresseConnexion(c->adresseDistante) + ":" + std::to_string(lPort)
+                        : c->nomClient.Texte() + " : " + std::to_string(lPort);
     if (lRelaye) t = t.substr(0, t.find(':'));
     return lRetrait + t;
   }
@@ -196,7 +204,8 @@ std::string TFicheUtilisateursConnectes::TexteCellule(const std::string& aCle, i
     }
     if (lLogue && !lCode.empty() && ChercherUtilisateurParCode(lCode)) {
       if (lCode == "INV")
-        return lRetrait + (c->genreClient == GP_ServeurHttp ? TraduireCle("ZelConstVestralNet") : c->infoClient.Texte());
+        return lRetrait +
+               (c->genreClient == GP_ServeurHttp ? TraduireCle("ZelConstVestralNet") : c->infoClient.Texte());
       return lRetrait + TableUtilisateurs->Courant().Nom.Texte();
     }
     return lRetrait + "-";
@@ -226,12 +235,24 @@ bool TFicheUtilisateursConnectes::ListeConnectionsSurSuppression(int aLigne) {
   std::string lQuestion;
   switch (c->genreClient) {
     case GP_Client:
-      lQuestion = ("Voulez-vous vraiment d\xE9" "connecter l'utilisateur '" + TableUtilisateurs->Courant().Nom.Texte())
-                      .substr(0, 80) + "' ?";
+      lQuestion = ("Voulez-vous vraiment d\xE9"
+                   "connecter l'utilisateur '" +
+                   TableUtilisateurs->Courant().Nom.Texte())
+                      .substr(0, 80) +
+                  "' ?";
       break;
-    case GP_ServeurHttp: lQuestion = "Voulez-vous vraiment d\xE9" "connecter le Serveur HTTP ?"; break;
-    case GP_Relais: lQuestion = "Voulez-vous vraiment d\xE9" "connecter le Relais ?"; break;
-    default: return false;
+    case GP_ServeurHttp:
+      lQuestion =
+          "Voulez-vous vraiment d\xE9"
+          "connecter le Serveur HTTP ?";
+      break;
+    case GP_Relais:
+      lQuestion =
+          "Voulez-vous vraiment d\xE9"
+          "connecter le Relais ?";
+      break;
+    default:
+      return false;
   }
   const int32_t lIdent = c->identConnexion;
   if (MessageKal(true, lQuestion, "", gmkConfirmation, bmkOui | bmkNon) != mrYes) return false;
