@@ -22,6 +22,8 @@
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/DateTime.h"
+#include "platform/Exceptions.h"
 #include "platform/InstanceUnique.h"
 #include "relay/FichierParametresRelais.h"
 #include "relay/fenetre/CrochetsFenetre.h"
@@ -503,4 +505,31 @@ TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
   if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && vu)
     fs::copy_file(png, fs::path(d) / png.filename(), fs::copy_options::overwrite_existing);
   fs::remove_all(racine);
+}
+
+TEST(PagesRelais, PanneauDeControleLitLeTexteCombine) {
+  AssurerApplicationGraphique();
+  TFichePanneauControleSecuriteClientServeur panneau(&Application());
+  panneau.NiveauAffiche = 4;
+  panneau.ChargerTextes(
+      "IPPosteConnecte?En Black-Liste;10.0.0.2;10:00:00;2;300;No Black-Liste;10.0.0.3;11:00:00;0;5;?"
+      "PosteConnecteIdentifie?No Black-Liste;POSTE1;09:00:00;1;7;10.0.0.9;3;?"
+      "DateHeureSaturation?14/12/2026 10:11:12;?Inconnue?x?");
+  ASSERT_EQ(panneau.Adresses.size(), 2u);
+  EXPECT_EQ(panneau.Adresses[0].Ip[3], 3);  // newest first
+  EXPECT_TRUE(panneau.Adresses[1].BlackListe);
+  EXPECT_EQ(panneau.Adresses[1].Suspensions, 2);
+  ASSERT_EQ(panneau.Postes.size(), 1u);
+  EXPECT_EQ(panneau.Postes[0].Identification, "POSTE1");
+  EXPECT_EQ(panneau.Postes[0].Ip[3], 9);
+  EXPECT_EQ(panneau.Postes[0].ChangementsIp, 3);
+  ASSERT_EQ(panneau.Saturations.size(), 1u);
+  EXPECT_EQ(DateTimeToStr(panneau.Saturations[0]), "14/12/2026 10:11:12");
+  EXPECT_EQ(panneau.KalSortedStringListIPPosteConnecte->RowCount(), 3);
+  EXPECT_EQ(panneau.LabelDerniereConnexion->Caption(),
+            TraduireCle("EcnPanneauControleSecuriteClientServeurDernieresConnexions10Min"));
+  // No blocking: only the title row. A malformed number is refused.
+  panneau.ChargerTextes("IPPosteConnecte??PosteConnecteIdentifie??DateHeureSaturation??");
+  EXPECT_EQ(panneau.KalStringListSaturation->RowCount(), 1);
+  EXPECT_THROW(panneau.ChargerTextes("IPPosteConnecte?No Black-Liste;10.0.x.3;11:00:00;0;5;?"), EConvertError);
 }

@@ -98,15 +98,15 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
       CreerLabel(this, KalPanelPrincipal, 8, 52,
                  TraduireCle("EcnPanneauControleSecuriteClientServeurAdressesIpConnectees"), 12, fsBold);
   KalSortedStringListIPPosteConnecte = Liste(this, 8, 72, 280, 290);
+  // Identified posts above, saturations below, beside the addresses.
   LabelSignaturePosteConnecte =
-      CreerLabel(this, KalPanelPrincipal, 296, 52,
+      CreerLabel(this, KalPanelPrincipal, 300, 52,
                  TraduireCle("EcnPanneauControleSecuriteClientServeurSignaturePosteConnecte"), 12, fsBold);
-  KalSortedStringListSignaturePosteConnecte = Liste(this, 296, 72, 200, 290);
+  KalSortedStringListSignaturePosteConnecte = Liste(this, 300, 72, 444, 130);
   Labeltitredernieresaturation =
-      CreerLabel(this, KalPanelPrincipal, 504, 52,
+      CreerLabel(this, KalPanelPrincipal, 300, 212,
                  TraduireCle("EcnPanneauControleSecuriteClientServeurDerniereSaturation"), 12, fsBold);
-  KalStringListSaturation = Liste(this, 504, 72, 296, 290);
-  KalStringListSaturation->SetWidth(280);
+  KalStringListSaturation = Liste(this, 300, 232, 296, 130);
 
   struct Col {
     const char* nom;
@@ -140,7 +140,11 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
     ++k;
   }
   const Col colsId[] = {{"ColHeure", 74, "EcnPanneauControleSecuriteClientServeurHeure"},
-                        {"ColIdentification", 120, "EcnPanneauControleSecuriteClientServeurIdentification"}};
+                        {"ColIdentification", 120, "EcnPanneauControleSecuriteClientServeurIdentification"},
+                        {"ColDerIp", 100, "EcnPanneauControleSecuriteClientServeurDerIP"},
+                        {"ColNbIp", 45, "EcnPanneauControleSecuriteClientServeurNbIP"},
+                        {"ColEtat", 33, "EcnPanneauControleSecuriteClientServeurEtat"},
+                        {"ColNbSus", 47, "EcnPanneauControleSecuriteClientServeurNbSuspensions"}};
   k = 0;
   for (const Col& c : colsId) {
     const std::string titre = TraduireCle(c.titre);
@@ -150,13 +154,33 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
         [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
           const std::size_t i = static_cast<std::size_t>(aRow - l->FixedRows());
           if (i >= Postes.size()) return;
-          Cellule(l, r, k == 0 ? TimeToStr(Postes[i].Heure) : Postes[i].Identification);
+          const TPosteIdentifie& p = Postes[i];
+          switch (k) {
+            case 0:
+              Cellule(l, r, TimeToStr(p.Heure));
+              break;
+            case 1:
+              Cellule(l, r, p.Identification);
+              break;
+            case 2:
+              Cellule(l, r, TexteIp(p.Ip));
+              break;
+            case 3:
+              Cellule(l, r, std::to_string(p.ChangementsIp));
+              break;
+            case 4:
+              Cellule(l, r, "", p.BlackListe ? clRed : clWhite);
+              break;
+            default:
+              Cellule(l, r, std::to_string(p.Suspensions));
+              break;
+          }
         },
         nullptr, titre);
     ++k;
   }
-  const Col colsSat[] = {{"ColSaturationDate", 160, "EcnPanneauControleSecuriteClientServeurDate"},
-                         {"ColSaturationHeure", 80, "EcnPanneauControleSecuriteClientServeurHeure"}};
+  const Col colsSat[] = {{"ColSaturationDate", 220, "EcnPanneauControleSecuriteClientServeurDate"},
+                         {"ColSaturationHeure", 55, "EcnPanneauControleSecuriteClientServeurHeure"}};
   k = 0;
   for (const Col& c : colsSat) {
     const std::string titre = TraduireCle(c.titre);
