@@ -128,6 +128,12 @@ TControleurRelais::TControleurRelais() {
         default: break;
       }
       if (Observateur && !lTexte.empty()) Observateur->MessageOperateur(lTexte);
+      if (ModeFenetre) {
+        // The operator types the password again (a lost link still goes back to 0).
+        if (Journal) Journal("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")");
+        ChangerEtat(5);
+        return;
+      }
       Echec("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")" +
             (lTexte.empty() ? std::string() : " : " + lTexte));
     }

@@ -233,6 +233,21 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_EQ(login->KalPanelHttpCode->Caption(), " SPR");
   login->BValiderClick();  // empty password
   EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnLicencesMotDePasseObligatoire"));
+  // A wrong password: refused, the login window is shown again.
+  login->DefinirMotDePasse("mauvais99");
+  login->BValiderClick();
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 8; })) << journal;
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 6 || c.EtatDemarrage == 1; })) << journal;
+  ASSERT_EQ(c.EtatDemarrage, 6) << journal;
+  EXPECT_TRUE(login->Visible());
+  EXPECT_TRUE(login->Enabled());
+  AttendreAvecInactivite(
+      [] {
+        return !TMessagesVus::Textes().empty() &&
+               TMessagesVus::Textes().back() != TraduireCle("EcnLicencesMotDePasseObligatoire");
+      },
+      3000);
+  EXPECT_EQ(TMessagesVus::Textes().back().rfind(TraduireCle("EcnLicencesIdentifiantsOuMotsDePasseIncorrects"), 0), 0u);
   login->DefinirMotDePasse("motdepasse8");
   EXPECT_EQ(login->MotDePasse, "MOTDEPASSE8");
   EXPECT_EQ(login->KalPanelHttpMdp->Caption(), " ***********");
