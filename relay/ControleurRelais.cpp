@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "link/BlackListageClientServeur.h"
 #include "link/ConnexionLien.h"
@@ -111,6 +112,16 @@ TControleurRelais::TControleurRelais() {
     aHost.nom = lConnexion->nomClient.Texte().substr(0, 31);
   };
   FServeur.SurRequeteDesactivationTcp = [this](TKoClientServeur*) { return ServeurDesactivationQuery(); };
+  FServeur.SurActivationTcp = [this](TKoClientServeur*) {
+    if (Observateur) Observateur->ActivationServeurChangee();
+  };
+  FServeur.SurDesactivationTcp = FServeur.SurActivationTcp;
+  FServeur.SurChangementClientsPresents = [this](TKoClientServeur*) {
+    if (Observateur) Observateur->ClientsChanges();
+  };
+  FServeur.SurChangementClientsConnectes = [this](TKoClientServeur*, int32_t) {
+    if (Observateur) Observateur->ClientsChanges();
+  };
   FServeur.SurTraitementRequeteAutorise = [this](int32_t aIdent, uint32_t aCode) {
     auto lConnexion = FServeur.GetCommunicationTcp()->Connexion(aIdent);
     if (!lConnexion) return false;
@@ -132,6 +143,13 @@ TControleurRelais::TControleurRelais() {
         case ConnexionInternetInterdite: lTexte = TraduireCle("EcnLicencesConnexionInternetInterdite"); break;
         case ConnexionRefusee: lTexte = TraduireCle("EcnLicencesConnexionRefusee"); break;
         default: break;
+      }
+      if (Observateur && !lTexte.empty()) Observateur->MessageOperateur(lTexte);
+      if (ModeFenetre) {
+        // The operator types the password again (a lost link still goes back to 0).
+        if (Journal) Journal("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")");
+        ChangerEtat(5);
+        return;
       }
       Echec("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")" +
             (lTexte.empty() ? std::string() : " : " + lTexte));
@@ -240,6 +258,13 @@ bool TControleurRelais::ServeurDesactivationQuery() {
 bool TControleurRelais::VersionAcceptee(const TVersionHost& v) {
   const TVersionHost propre = VersionHostProduit();
   const bool ok = v.majeure == propre.majeure && v.mineure == propre.mineure && v.release == propre.release;
+  const bool lPlusRecent = std::tie(v.majeure, v.mineure, v.release) > std::tie(propre.majeure, propre.mineure, propre.release);
+  if (!ok && lPlusRecent && SurServeurPlusRecent) {
+    const TVersionHost lVersion = v;
+    TBoucleEvenements::Instance().Poster([this, lVersion] {
+      if (SurServeurPlusRecent) SurServeurPlusRecent(lVersion);
+    });
+  }
   if (!ok && Journal)
     Journal("Vous devez installer la version " + std::to_string(v.majeure) + "." + std::to_string(v.mineure) + "." +
             std::to_string(v.release) + " de l'application cliente pour acc\xE9" "der \xE0 ce serveur !");
@@ -251,6 +276,7 @@ void TControleurRelais::ChangerEtat(int32_t aEtat) {
   EtatDemarrage = aEtat;
   if (Journal) Journal("Etat " + std::to_string(aEtat));
   TBoucleEvenements::Instance().SignalerChangementEtat();
+  if (Observateur) Observateur->EtatDemarrageChange(aEtat);
 }
 
 void TControleurRelais::Echec(const std::string& aRaison) {
@@ -272,11 +298,18 @@ void TControleurRelais::ActiverServeur() {
   activationApresMs = 0;
   if (MotDePasseLogin.size() < 8) {
     if (Journal) Journal(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
+    if (Observateur) Observateur->MessageOperateur(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     return;
   }
   if (FServeur.Activer(CommunicationTcp | CommunicationUdp)) {
     delaiActivationMs = 0;
     if (Journal) Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+    return;
+  }
+  if (ModeFenetre) {
+    // The operator sees why and decides when to try again.
+    if (Journal) Journal(TraduireCle("EcnPrincipalRelaisActivationImpossible"));
+    if (Observateur) Observateur->MessageOperateur(TraduireCle("EcnPrincipalRelaisActivationImpossible"));
     return;
   }
   // The link has said why (port taken, ...); without an operator to fix it,
@@ -286,6 +319,13 @@ void TControleurRelais::ActiverServeur() {
   if (Journal)
     Journal(TraduireCle("EcnPrincipalRelaisActivationImpossible") + " ; nouvel essai dans " +
             std::to_string(delaiActivationMs / 1000) + " s");
+}
+
+bool TControleurRelais::BasculerServeur() {
+  const bool lAvant = FServeur.GetActif();
+  if (lAvant) FServeur.Desactiver(MDA_DeconnexionParAdministrateur, CommunicationTcp | CommunicationUdp, false);
+  else ActiverServeur();
+  return FServeur.GetActif() != lAvant;
 }
 
 void TControleurRelais::ArreterTout() {
@@ -309,6 +349,7 @@ void TControleurRelais::Idle(bool& aFini) {
       aFini = false;
       break;
     case 1:
+      if (ModeFenetre) break;  // the server choice moves on
       if (MaintenantMs() < repriseApresMs) {
         TBoucleEvenements::Instance().AttendreEvenement(int(std::min<int64_t>(repriseApresMs - MaintenantMs(), 200)));
         aFini = false;
@@ -336,6 +377,7 @@ void TControleurRelais::Idle(bool& aFini) {
       // Synchronous; ends with the answer, the loss of the link or the time-out.
       if (!ClientRelais.DemanderProfilsServeurs() && Journal) Journal("profils des serveurs non re\xE7us");
       if (EtatDemarrage != 6) break;  // the link went meanwhile
+      if (ModeFenetre) break;           // the login window moves on
       ChangerEtat(7);
       aFini = false;
       break;

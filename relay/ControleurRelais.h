@@ -17,6 +17,20 @@
 #include "relay/FichierParametresRelais.h"
 #include "relay/ParametreSecuriteClientServeur.h"
 
+// What a view of the relay is told (the window mode; headless there is none).
+// The controller keeps every state; a view only shows it.
+class IObservateurRelais {
+public:
+  virtual ~IObservateurRelais() = default;
+  virtual void EtatDemarrageChange(int32_t aEtat) {}
+  // The server half opened or closed.
+  virtual void ActivationServeurChangee() {}
+  // Present clients or connections of the server half changed.
+  virtual void ClientsChanges() {}
+  // A message meant for the operator (activation refused, login refused...).
+  virtual void MessageOperateur(const std::string& aTexte) {}
+};
+
 class TControleurRelais {
 public:
   TControleurRelais();
@@ -36,6 +50,18 @@ public:
   std::string NomBaseServeur;
   // Where state changes and messages go (a line each, Windows-1252).
   std::function<void(const std::string&)> Journal;
+  IObservateurRelais* Observateur = nullptr;
+  // Window mode: state 1 waits for the server choice and state 6 for the
+  // login window, which move the machine on with DefinirEtat; a refused
+  // activation is told to the operator and not retried.
+  bool ModeFenetre = false;
+  // A main server newer than the relay (window mode only: the update check).
+  std::function<void(const TVersionHost&)> SurServeurPlusRecent;
+  void DefinirEtat(int32_t aEtat) { ChangerEtat(aEtat); }
+  // Opens the server half (the password rule holds) or closes it, asking
+  // first when users are connected. True when its state changed.
+  bool BasculerServeur();
+  TDateTime ReconnexionInterditeJusqua() const { return reconnexionInterditeJusqua; }
 
   // Reads "Relais.cfg" and "relais.txt" and applies them; false when
   // "relais.txt" is malformed (the defaults stay, the fault is logged).

@@ -139,6 +139,8 @@ struct Banc {
            {"VESTRAL_CONFIG_DIR", (racine / "cfg").string()},
            {"XDG_RUNTIME_DIR", (racine / "run").string()},
            {"QT_QPA_PLATFORM", "offscreen"},
+           {"DISPLAY", ""},
+           {"WAYLAND_DISPLAY", ""},
            {"ASAN_OPTIONS", "detect_leaks=0"}};
   }
   ~Banc() { fs::remove_all(racine); }

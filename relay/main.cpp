@@ -1,5 +1,5 @@
 // vestral-relais: the relay between a main server and its clients.
-//   vestral-relais                          window mode (server choice)
+//   vestral-relais                          window mode (server choice), with a display
 //   vestral-relais ADRESSE PORT             window mode, connecting at once
 //   vestral-relais -install ADRESSE PORT    registers the service (password on
 //                                           standard input, or VESTRAL_MOT_DE_PASSE_SPR)
@@ -44,6 +44,7 @@
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
 #include "relay/TablesDemarrage.h"
+#include "relay/fenetre/EcnPrincipalRelais.h"
 #include "store/ApplicationZelt.h"
 #include "store/HooksTraduction.h"
 #include "store/Traduction.h"
@@ -247,6 +248,32 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
   return 0;
 }
 
+// The window mode: the same controller, shown by the relay's windows.
+int ExecuterFenetre(const std::vector<std::string>& aArgs) {
+  TControleurRelais c;
+  c.Journal = Ecrire;
+  c.Charger();
+  TFichierClientCfg lClientCfg;
+  try {
+    lClientCfg.ChargerClientCfg();
+    c.ClientRelais.SetPortUdpDistant(lClientCfg.Parametres.PortUdpServeur);
+    c.ClientRelais.SetModeConnexionTcp(lClientCfg.Parametres.ModeConnexionTcp);
+    c.ClientRelais.SetPortTcpLocal(lClientCfg.Parametres.PortTcpLocal);
+  } catch (const std::exception& e) {
+    Ecrire(e.what());
+  }
+  const bool lServeurNomme = aArgs.size() == 2;
+  const int lCode = ExecuterModeFenetre(c, lClientCfg, lServeurNomme ? aArgs[0] : "", lServeurNomme ? aArgs[1] : "");
+  lClientCfg.SauverClientCfg();
+  return lCode;
+}
+
+bool AffichageDisponible() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* e = std::getenv(v); e && *e) return true;
+  return false;
+}
+
 }  // namespace RelaisMain_detail
 
 int main(int argc, char** argv) {
@@ -303,6 +330,8 @@ int main(int argc, char** argv) {
     if (lCommutateur == "install") lCode = Installer(lArgs, *lGestionnaire);
     else if (lCommutateur == "uninstall") lCode = Desinstaller(*lGestionnaire);
     else lCode = ExecuterService(lArgs, *lGestionnaire);
+  } else if (AffichageDisponible()) {
+    lCode = ExecuterFenetre(lArgs);
   } else {
     Ecrire("le relais n'est pas enregistr\xE9 comme service sous le compte " + NomUtilisateurCourant() +
            " : l'enregistrer (vestral-relais -install ADRESSE PORT, voir README) ou le lancer avec un affichage graphique");

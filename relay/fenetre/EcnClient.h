@@ -1,0 +1,58 @@
+// The server-choice screen of the relay: main servers heard by presence and
+// servers entered by address ("Client.cfg"), the discovery UDP port and the
+// upstream connection mode; connecting hands the chosen server to the
+// controller (state 2). Also the port check shared by the pages that ask a port.
+#pragma once
+
+#include <string>
+
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "relay/ControleurRelais.h"
+#include "relay/FichierClientCfg.h"
+#include "ui/vclliste.h"
+#include "ui/vclpanel.h"
+
+// 0 free range (49152..65535), 1 service not found, 2 invalid, 3 reserved range (1..49151).
+int VerifierPort(const std::string& aTexte, const char* aProtocole, int aNumeroProtocole, int& aPort);
+// Checks a typed port (blanks removed) for "udp" (0) or "tcp" (1), telling
+// the operator what is wrong; true when accepted. aTexte gets the port text kept.
+bool AccepterPortSaisi(std::string& aTexte, int aProtocole);
+// The in-place entry of a port over a rectangle of a control, then AccepterPortSaisi.
+bool SaisirPort(std::string& aTexte, int aProtocole, TWinControl* aControle, TRect aRect);
+
+class TEcranClient : public TForm {
+  VESTRAL_CLASSE(TEcranClient)
+ public:
+  TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, TFichierClientCfg& aClientCfg);
+
+  TControleurRelais& Controleur;
+  TFichierClientCfg& ClientCfg;
+  TKalPanel *PanelTitre, *PanelTitreConnections, *PanelSaisiePortDEnvoiUDP, *PanelTitreConnexionDirecte,
+      *PanelListeDirecte, *PanelMode;
+  TLabel *LabelTitreVESTRAL, *LabelTitreConnexion, *LabelPortUdp, *LabelConnexionDirecte1, *LabelConnexionDirecte2,
+      *LabelConnexionDirecte3, *LabelAdresseIpMachine, *LabelPortTcpEcoute;
+  TButton *BtnDefaut, *BtnConnection;
+  TRadioButton *RBConnexionParClient, *RBConnexionParServeur;
+  TEdit* EditPortTcpEcouteClient;
+  TKalStringList *ListeConnections, *ListeConnexionsDirectes;
+
+  void ActualiserListes();
+  void AfficherPortUdp();
+  // Rows of the direct list (records of kind 0, in address order).
+  int NombreServeursDirects() const;
+  bool ServeurDirect(int aRang, ServeurClient& aServeur) const;
+  // Adds a direct server as the entry row does; false for an address already there.
+  bool AjouterServeurDirect(const std::string& aAdresse, const std::string& aPort, const std::string& aDescription);
+  // Deletes the direct server of that rank (its record of "Client.cfg").
+  bool SupprimerServeurDirect(int aRang);
+  void BtnConnectionClick();
+  void RBConnexionParClientClick();
+  void RBConnexionParServeurClick();
+  void ChangerPortUdp(const std::string& aPort);
+  void ListeConnectionsSurSelection(TKalStringList* aListe);
+
+ private:
+  void ActualiserControlesMode();
+  std::string entreeAdresse_, entreePort_ = "49300";
+};

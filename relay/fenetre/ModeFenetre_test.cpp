@@ -1,0 +1,550 @@
+// The window mode in-process against the stand-in main server (a child
+// process): server choice, login as SPR up to "En service", the pages, and
+// closing. Rendered on the offscreen platform; VESTRAL_SAVE_PNG keeps a PNG
+// of each screen.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/GrilleHoraire.h"
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
+#include "platform/BoucleEvenements.h"
+#include "platform/DateTime.h"
+#include "platform/Exceptions.h"
+#include "platform/InstanceUnique.h"
+#include "relay/FichierParametresRelais.h"
+#include "relay/fenetre/CrochetsFenetre.h"
+#include "relay/fenetre/EcnAPropos.h"
+#include "relay/fenetre/EcnClient.h"
+#include "relay/fenetre/EcnConnexionSPR.h"
+#include "relay/fenetre/EcnPrincipalRelais.h"
+#include "relay/pages/EcnPanneauControleSecuriteClientServeur.h"
+#include "relay/pages/EcnParametreSecuriteClientServeur.h"
+#include "relay/pages/EcnParametresConnexion.h"
+#include "relay/pages/EcnUtilisateursConnectes.h"
+#include "store/Traduction.h"
+#include "store/Xi.h"
+#include "ui/VclDialogue.h"
+
+namespace ModeFenetreTest_detail {
+namespace fs = std::filesystem;
+
+uint16_t PortLibreFenetre() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string LireTout(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Waits with the idle handler running (the state machine moves on idle turns).
+bool AttendreAvecInactivite(const std::function<bool()>& aCondition, int aMs = 20000) {
+  return TBoucleEvenements::Instance().AttendreQue(aCondition, aMs, {}, true) ==
+         TBoucleEvenements::TResultatAttente::Condition;
+}
+
+struct TMessagesVus {
+  static std::vector<std::string>& Textes() {
+    static std::vector<std::string> t;
+    return t;
+  }
+  static int& Reponse() {
+    static int r = mrYes;
+    return r;
+  }
+  static int Crochet(bool, const std::string& aTexte, const std::string&, uint8_t, uint8_t, TControl*, int, int, int,
+                     bool) {
+    Textes().push_back(aTexte);
+    return Reponse();
+  }
+};
+}  // namespace ModeFenetreTest_detail
+
+using namespace ModeFenetreTest_detail;
+
+class ModeFenetre : public ::testing::Test {
+ protected:
+  fs::path dossier;
+  TProcMessageKal ancienMessage = nullptr;
+  std::function<bool()> ancienMdp;
+  int questionsMdp = 0;
+  bool mdpAccepte = true;
+
+  void SetUp() override {
+    dossier = fs::temp_directory_path() / ("fenetre_relais_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dossier);
+    fs::create_directories(dossier / "cfg");
+    ::setenv("VESTRAL_DATA_DIR", dossier.c_str(), 1);
+    ::setenv("VESTRAL_CONFIG_DIR", (dossier / "cfg").c_str(), 1);
+    ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
+    AssurerApplicationGraphique();
+    TBoucleEvenements::Instance().Relancer();
+    ancienMessage = CrochetMessageKal;
+    CrochetMessageKal = &TMessagesVus::Crochet;
+    TMessagesVus::Textes().clear();
+    TMessagesVus::Reponse() = mrYes;
+    ancienMdp = DemanderMotDePasseSPR;
+    DemanderMotDePasseSPR = [this] {
+      ++questionsMdp;
+      return mdpAccepte;
+    };
+  }
+  void TearDown() override {
+    CrochetMessageKal = ancienMessage;
+    DemanderMotDePasseSPR = ancienMdp;
+    DefinirCrochetFicheModale(nullptr);
+    TBoucleEvenements::Instance().Relancer();
+    ::unsetenv("VESTRAL_DATA_DIR");
+    ::unsetenv("VESTRAL_CONFIG_DIR");
+    fs::remove_all(dossier);
+  }
+};
+
+TEST(PortSaisi, TableDesPorts) {
+  struct Cas {
+    std::string texte;
+    const char* protocole;
+    int numero;
+    int resultat, port;
+  };
+  const Cas cas[] = {{"49300", "tcp", 6, 0, 49300},  {"49152", "tcp", 6, 0, 49152},
+                     {"65535", "udp", 17, 0, 65535}, {"65536", "tcp", 6, 2, 65536},
+                     {"0", "tcp", 6, 2, 0},          {"-5", "udp", 17, 2, -5},
+                     {"1", "tcp", 6, 3, 1},          {"49151", "udp", 17, 3, 49151},
+                     {"http", "tcp", 6, 3, 80},      {"nimportequoi", "tcp", 6, 1, -1}};
+  for (const Cas& c : cas) {
+    int port = -1;
+    EXPECT_EQ(VerifierPort(c.texte, c.protocole, c.numero, port), c.resultat) << c.texte;
+    if (c.resultat != 1) EXPECT_EQ(port, c.port) << c.texte;
+  }
+  // Blanks are removed before the check; an invalid port is refused, a reserved one accepted with a warning.
+  TProcMessageKal ancien = CrochetMessageKal;
+  CrochetMessageKal = &TMessagesVus::Crochet;
+  TMessagesVus::Textes().clear();
+  std::string t = " 49 300 ";
+  EXPECT_TRUE(AccepterPortSaisi(t, 1));
+  EXPECT_EQ(t, "49300");
+  EXPECT_TRUE(TMessagesVus::Textes().empty());
+  t = "8080";
+  EXPECT_TRUE(AccepterPortSaisi(t, 1));
+  ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+  EXPECT_EQ(TMessagesVus::Textes()[0], "Le port 8080 est r\xE9serv\xE9.");
+  t = "70000";
+  EXPECT_FALSE(AccepterPortSaisi(t, 0));
+  EXPECT_EQ(TMessagesVus::Textes().back(), "Le port 70000 est invalide.");
+  t = "55555";
+  EXPECT_TRUE(AccepterPortSaisi(t, 0));
+  EXPECT_EQ(TMessagesVus::Textes().size(), 2u);
+  CrochetMessageKal = ancien;
+}
+
+TEST(PagesRelais, DureeDeConnexion) {
+  EXPECT_EQ(TexteDureeConnexion(100.0, 101.0 + 2.0 / 24), "1 jour 02:00:00");
+  EXPECT_EQ(TexteDureeConnexion(100.0, 103.5), "3 jours 12:00:00");
+  EXPECT_EQ(TexteDureeConnexion(100.0, 100.0 + 65.0 / 86400), "00:01:05");
+}
+
+TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
+  TProcessusServeurTest principal(
+      VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--niveau", "1", "--user", "DUP:dupont:secret1",
+                             "--user", "MAR:martin:secret2"});
+  ASSERT_TRUE(principal.Pret());
+  TParametresRelais p;
+  p.PortTcpServeur = std::to_string(PortLibreFenetre());
+  p.PortUdpServeur = std::to_string(PortLibreFenetre());
+  ASSERT_TRUE(SauverParametresRelais(p));
+  std::ofstream(dossier / "relais.txt", std::ios::binary) << "NiveauSecurite:2;;\r\n";
+
+  TControleurRelais c;
+  std::string journal;
+  c.Journal = [&](const std::string& l) { journal += l + "\n"; };
+  c.Charger();
+  TFichierClientCfg cfg;
+  cfg.ChargerClientCfg();
+  ASSERT_TRUE(cfg.AjouterServeur(0, 0, "127.0.0.1", std::to_string(principal.portTcp), "Serveur de test"));
+  cfg.AjouterServeur(0, 0, "192.0.2.10", "49300", "Annexe");
+  TEcranPrincipalRelais* f = CreerModeFenetre(c, cfg, "", "");
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 1; }));
+
+  // The choice screen lists the servers of "Client.cfg"; the main window is hidden.
+  TEcranClient* choix = f->EcranClient;
+  EXPECT_TRUE(choix->Visible());
+  EXPECT_FALSE(f->Visible());
+  ASSERT_EQ(choix->NombreServeursDirects(), 2);
+  EXPECT_EQ(choix->ListeConnexionsDirectes->RowCount(), 4);
+  ServeurClient s{};
+  ASSERT_TRUE(choix->ServeurDirect(0, s));
+  EXPECT_EQ(s.Adresse.Texte(), "127.0.0.1");
+  EXPECT_FALSE(choix->BtnConnection->Enabled());
+  EXPECT_FALSE(choix->AjouterServeurDirect("127.0.0.1", "1", "double"));
+  EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnClientIPDejaExistante"));
+  ASSERT_TRUE(choix->AjouterServeurDirect("203.0.113.5", "49301", "Autre"));
+  EXPECT_EQ(choix->NombreServeursDirects(), 3);
+  {
+    TFichierClientCfg relu;
+    relu.ChargerClientCfg();
+    int n = 0;
+    for (bool ok = XiPremier(relu.TableServeursClient, 1); ok; ok = XiSuivant(relu.TableServeursClient, 1))
+      n += relu.TableServeursClient->Genre == 0;
+    EXPECT_EQ(n, 3);
+  }
+  ASSERT_TRUE(choix->SupprimerServeurDirect(2));
+  EXPECT_EQ(choix->NombreServeursDirects(), 2);
+  SauverPngSiDemande(choix, "relais_choix_serveur");
+  choix->ListeConnexionsDirectes->SelectionnerLigne(1);
+  choix->ListeConnectionsSurSelection(choix->ListeConnexionsDirectes);
+  EXPECT_TRUE(choix->BtnConnection->Enabled());
+  choix->BtnConnectionClick();
+  EXPECT_EQ(c.AdresseServeur, "127.0.0.1");
+
+  // Connected: the login window waits for the password.
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 6; })) << journal;
+  TEcranConnexionSPR* login = f->EcranConnexionSPR;
+  EXPECT_TRUE(login->Visible());
+  EXPECT_TRUE(login->Enabled());
+  EXPECT_TRUE(f->Visible());
+  EXPECT_FALSE(f->Enabled());
+  EXPECT_FALSE(choix->Visible());
+  EXPECT_EQ(login->KalPanelHttpCode->Caption(), " SPR");
+  login->BValiderClick();  // empty password
+  EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnLicencesMotDePasseObligatoire"));
+  // A wrong password: refused, the login window is shown again.
+  login->DefinirMotDePasse("mauvais99");
+  login->BValiderClick();
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 8; })) << journal;
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 6 || c.EtatDemarrage == 1; })) << journal;
+  ASSERT_EQ(c.EtatDemarrage, 6) << journal;
+  EXPECT_TRUE(login->Visible());
+  EXPECT_TRUE(login->Enabled());
+  AttendreAvecInactivite(
+      [] {
+        return !TMessagesVus::Textes().empty() &&
+               TMessagesVus::Textes().back() != TraduireCle("EcnLicencesMotDePasseObligatoire");
+      },
+      3000);
+  EXPECT_EQ(TMessagesVus::Textes().back().rfind(TraduireCle("EcnLicencesIdentifiantsOuMotsDePasseIncorrects"), 0), 0u);
+  login->DefinirMotDePasse("motdepasse8");
+  EXPECT_EQ(login->MotDePasse, "MOTDEPASSE8");
+  EXPECT_EQ(login->KalPanelHttpMdp->Caption(), " ***********");
+  SauverPngSiDemande(login, "relais_connexion_spr");
+  login->BValiderClick();
+
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << journal;
+  // Every state from the first move on, in order (0 is where the controller starts).
+  std::size_t pos = 0;
+  for (int e = 1; e <= 11; ++e) {
+    pos = journal.find("Etat " + std::to_string(e) + "\n", pos);
+    ASSERT_NE(pos, std::string::npos) << e << "\n" << journal;
+  }
+  EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisEnService"));
+  EXPECT_EQ(f->BtnActivation->Caption(), TraduireCle("EcnPrincipalRelaisArreter"));
+  EXPECT_TRUE(f->Visible());
+  EXPECT_TRUE(f->Enabled());
+  EXPECT_FALSE(login->Visible());
+  EXPECT_EQ(f->LabelNomBase->Caption(), "Serveur de test");
+  ASSERT_TRUE(UtilisateursConnectesAffiche);
+  EXPECT_FALSE(f->KalPanelImage->Visible());
+  EXPECT_FALSE(f->BtnParametresConnexion->Visible());
+
+  // Two clients logged in through this relay, and a relay connected to it
+  // that carries a post (its sub-connection: an indented row).
+  const uint16_t portRelais = c.FServeur.GetCommunicationTcp()->PortEcoute();
+  TClientTest a, b;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  ASSERT_TRUE(b.Connecter(portRelais, "MAR", "martin", "secret2"));
+  TFicheUtilisateursConnectes* page = FicheUtilisateursConnectes;
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 2; }, 10000)) << page->NombreConnexions;
+  // The in-process clients' logins replaced the process-wide user tables: the
+  // relay's own copy of the main server's users is put back.
+  RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+  int ligneDupont = 0;
+  for (int l = 1; l <= page->NombreLignes(); ++l) {
+    EXPECT_TRUE(page->LigneEnGras(l)) << l;
+    EXPECT_FALSE(page->TexteCellule("Poste", l).empty());
+    if (page->TexteCellule("CodeUtil", l) == "DUP") ligneDupont = l;
+  }
+  ASSERT_GT(ligneDupont, 0);
+  EXPECT_EQ(page->TexteCellule("NomUtil", ligneDupont), "Utilisateur DUP");
+  TRelaisTest aval;
+  ASSERT_TRUE(aval.Demarrer(portRelais, "MOTDEPASSE8"));
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 3; }, 10000));
+  int ligneRelais = 0;
+  for (int l = 1; l <= page->NombreLignes(); ++l)
+    if (page->TexteCellule("NomUtil", l) == TraduireCle("EcnUtilisateursConnectesRelaisSansConnexion")) ligneRelais = l;
+  ASSERT_GT(ligneRelais, 0);
+  TClientTest porte;
+  porte.Connecter(aval.Port(), "MAR", "martin", "secret2");
+  ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 4; }, 10000));
+  int lignesIndentees = 0;
+  for (int l = 1; l <= page->NombreLignes(); ++l) {
+    const std::string poste = page->TexteCellule("Poste", l);
+    if (poste.rfind("  ", 0) != 0) {
+      EXPECT_TRUE(page->LigneEnGras(l)) << l;
+      continue;
+    }
+    ++lignesIndentees;
+    EXPECT_EQ(l, ligneRelais + 1);
+    EXPECT_FALSE(page->LigneEnGras(l));
+    EXPECT_EQ(poste.find(':'), std::string::npos) << poste;
+    EXPECT_EQ(page->TexteCellule("EtatCnx", l), "  Choix d'une base");
+  }
+  EXPECT_EQ(lignesIndentees, 1);
+  EXPECT_EQ(page->TexteCellule("NomUtil", ligneRelais), TraduireCle("EcnUtilisateursConnectesRelaisUneConnexion"));
+  // Folding the relay hides its connections.
+  EXPECT_FALSE(page->ListeConnectionsSurRequeteModification(ligneRelais));
+  EXPECT_EQ(page->NombreConnexions, 3);
+  page->ListeConnectionsSurRequeteModification(ligneRelais);
+  EXPECT_EQ(page->NombreConnexions, 4);
+  page->ListeConnections->InvaliderListe();
+  SauverPngSiDemande(f, "relais_utilisateurs_connectes");
+  // Disconnecting a user: asked, then the user hears the administrator's cause.
+  EXPECT_FALSE(page->ListeConnectionsSurRequeteSuppression(page->NombreLignes() + 1));
+  RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+  for (int l = 1; l <= page->NombreLignes(); ++l)
+    if (page->TexteCellule("CodeUtil", l) == "DUP") ligneDupont = l;
+  TMessagesVus::Textes().clear();
+  EXPECT_TRUE(page->ListeConnectionsSurSuppression(ligneDupont));
+  ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+  EXPECT_EQ(TMessagesVus::Textes()[0],
+            "Voulez-vous vraiment d\xE9"
+            "connecter l'utilisateur 'Utilisateur DUP' ?");
+  EXPECT_TRUE(AttendreAvecInactivite([&] { return a.deconnexions > 0; }, 10000));
+  EXPECT_EQ(a.derniereCause, MDA_DeconnexionParAdministrateur);
+  EXPECT_EQ(b.deconnexions, 0);
+
+  // The security page: refused password changes nothing; opened while active, it is locked.
+  mdpAccepte = false;
+  f->BtnParametresSecuriteClick();
+  EXPECT_FALSE(ParametresSecuriteAffiche);
+  EXPECT_TRUE(UtilisateursConnectesAffiche);
+  EXPECT_TRUE(f->BtnAccesClient->Down());
+  mdpAccepte = true;
+  f->BtnParametresSecuriteClick();
+  ASSERT_TRUE(ParametresSecuriteAffiche);
+  EXPECT_FALSE(UtilisateursConnectesAffiche);
+  TFicheParametreSecuriteClientServeur* secu = FicheParametreSecurite;
+  EXPECT_FALSE(secu->SaisieActive());
+  EXPECT_EQ(secu->TrackBarNiveauSecurite->Position(), 2);
+  SauverPngSiDemande(f, "relais_parametres_securite");
+  // The control panel shows the addresses the black list follows.
+  secu->ChoisirOnglet(1);
+  ASSERT_TRUE(FichePanneauControle);
+  EXPECT_EQ(FichePanneauControle->NiveauAffiche, 2);
+  ASSERT_FALSE(FichePanneauControle->Adresses.empty());
+  EXPECT_EQ(FichePanneauControle->Adresses[0].Ip[0], 127);
+  EXPECT_EQ(FichePanneauControle->KalSortedStringListIPPosteConnecte->RowCount(),
+            static_cast<int>(FichePanneauControle->Adresses.size()) + 1);
+  EXPECT_EQ(FichePanneauControle->LabelDerniereConnexion->Caption(),
+            TraduireCle("EcnPanneauControleSecuriteClientServeurDernieresConnexions30Min"));
+  SauverPngSiDemande(f, "relais_panneau_controle");
+  secu->ChoisirOnglet(0);
+
+  // Stopping the relay (users connected: asked) unlocks the page; a change rewrites "relais.txt".
+  f->DemanderMotDePasseAdministrateur = true;
+  const int avant = questionsMdp;
+  f->CmdActiverServeurClick();
+  EXPECT_EQ(questionsMdp, avant + 1);
+  ASSERT_FALSE(c.FServeur.GetActif());
+  EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisArrete"));
+  EXPECT_TRUE(secu->SaisieActive());
+  secu->TrackBarNiveauSecurite->SetPosition(4);
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 0, "10.0.0.1");
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 1, "10.0.0.300");
+  EXPECT_EQ(TMessagesVus::Textes().back(), "Adresse invalide");
+  EXPECT_TRUE(secu->PremiereAdresseSaisie.empty());
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 0, "10.0.0.1");
+  secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 1, "10.0.0.20");
+  std::string texte = LireTout(dossier / "relais.txt");
+  EXPECT_EQ(texte.rfind("NiveauSecurite:4;", 0), 0u) << texte;
+  EXPECT_NE(texte.find("ParametreSecuriteClientServeurInterdite:10.0.0.1:10.0.0.20:;"), std::string::npos) << texte;
+  EXPECT_EQ(c.Securite.NiveauSecurite, 4);
+  secu->KalStringListAdresseInterditeCLient->SelectionnerLigne(2);
+  secu->SupprimerPlageSelectionnee(secu->KalStringListAdresseInterditeCLient);
+  EXPECT_EQ(LireTout(dossier / "relais.txt").find("10.0.0.20"), std::string::npos);
+
+  // The connection page: a new TCP port, written to "Relais.cfg" when the page closes.
+  f->BtnParametresConnexionClick();
+  ASSERT_TRUE(ParametresConnexionAffiche);
+  EXPECT_FALSE(ParametresSecuriteAffiche);
+  EXPECT_TRUE(FicheParametresConnexion->PanelSaisiePortDEcouteTCP->Enabled());
+  const std::string nouveauPort = std::to_string(PortLibreFenetre());
+  EXPECT_TRUE(FicheParametresConnexion->ChangerPort(1, nouveauPort));
+  EXPECT_FALSE(FicheParametresConnexion->ChangerPort(1, "0"));
+  EXPECT_EQ(c.FServeur.GetPortTcpLocal(), nouveauPort);
+  SauverPngSiDemande(f, "relais_parametres_connexion");
+  f->BtnAccesClientClick();
+  EXPECT_FALSE(ParametresConnexionAffiche);
+  TParametresRelais lu;
+  ASSERT_EQ(ChargerParametresRelais(lu), RLP_Lu);
+  EXPECT_EQ(lu.PortTcpServeur, nouveauPort);
+
+  // Hooks of the window mode: a request that asks for it runs under the wait
+  // window with the other windows disabled; a later start brings the window
+  // to the front; a pushed change of the hour grid is told to a non-SPR login.
+  {
+    bool attenteVue = false, principalInactif = false;
+    TKoClientRelais& client = c.ClientRelais;
+    auto pre = client.OnPreRequeteAuServeur;
+    client.OnPreRequeteAuServeur = [&](TKoClientServeur* s, bool aff) {
+      pre(s, aff);
+      attenteVue = AttenteRequeteAffichee();
+      principalInactif = !f->Enabled();
+    };
+    char reponse[64] = {};
+    uint32_t taille = 0;
+    EXPECT_EQ(client.RequeteAuServeur(TServeurTest::CodeEcho, 0, 2, "ok", true, reponse, sizeof reponse, &taille), 1);
+    client.OnPreRequeteAuServeur = pre;
+    EXPECT_TRUE(attenteVue);
+    EXPECT_TRUE(principalInactif);
+    EXPECT_FALSE(AttenteRequeteAffichee());
+    EXPECT_TRUE(f->Enabled());
+    Screen().DefinirFicheActive(nullptr);
+    ASSERT_TRUE(TInstanceUnique::SurActivationDemandee);
+    TInstanceUnique::SurActivationDemandee();
+    EXPECT_EQ(Screen().ActiveForm(), f);
+    TMessagesVus::Textes().clear();
+    ASSERT_TRUE(ProcedureGrilleHoraireChangeeParServeur);
+    ProcedureGrilleHoraireChangeeParServeur();
+    AttendreAvecInactivite([] { return !TMessagesVus::Textes().empty(); }, 2000);
+    ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+    EXPECT_EQ(TMessagesVus::Textes()[0], TraduireCle("ZelParametreGrilleChangee"));
+  }
+
+  // The about box.
+  std::string titreAPropos;
+  DefinirCrochetFicheModale([&](TCustomForm* fiche) {
+    titreAPropos = fiche->Caption();
+    SauverPngSiDemande(fiche, "relais_a_propos");
+    fiche->SetModalResult(mrCancel);
+  });
+  f->AproposClick();
+  EXPECT_EQ(titreAPropos, TraduireCle("EcnAproposVestralRelais"));
+  DefinirCrochetFicheModale(nullptr);
+
+  // Closing while active asks the password, then the question; "Relais.cfg" is saved.
+  f->CmdActiverServeurClick();
+  ASSERT_TRUE(c.FServeur.GetActif());
+  fs::remove(dossier / "Relais.cfg");
+  mdpAccepte = false;
+  bool peut = true;
+  f->OnCloseQuery(f, peut);
+  EXPECT_FALSE(peut);
+  EXPECT_TRUE(c.FServeur.GetActif());
+  mdpAccepte = true;
+  const int avantFermeture = questionsMdp;
+  TMessagesVus::Textes().clear();
+  f->OnCloseQuery(f, peut);
+  EXPECT_TRUE(peut);
+  EXPECT_EQ(questionsMdp, avantFermeture + 1);
+  ASSERT_FALSE(TMessagesVus::Textes().empty());
+  EXPECT_EQ(TMessagesVus::Textes()[0], TraduireCle("EcnPrincipalRelaisConfirmerQuitter"));
+  EXPECT_FALSE(c.FServeur.GetActif());
+  TCloseAction action = caHide;
+  f->OnClose(f, action);
+  EXPECT_TRUE(TBoucleEvenements::Instance().Terminated());
+  TParametresRelais sauve;
+  ASSERT_EQ(ChargerParametresRelais(sauve), RLP_Lu);
+  EXPECT_EQ(sauve.PortTcpServeur, nouveauPort);
+  LibererModeFenetre(f);
+}
+
+// The real program under a virtual display, not registered as a service:
+// it opens the server choice (and saves its picture).
+TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run absent : paquet xvfb non install\xC3\xA9";
+  const fs::path racine = fs::temp_directory_path() / ("fenetre_xvfb_" + std::to_string(::getpid()));
+  fs::remove_all(racine);
+  for (const char* d : {"data", "svc", "run", "cfg", "png"}) fs::create_directories(racine / d);
+  const fs::path sortie = racine / "sortie.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::setenv("VESTRAL_DATA_DIR", (racine / "data").c_str(), 1);
+    ::setenv("VESTRAL_SERVICE_DIR", (racine / "svc").c_str(), 1);
+    ::setenv("VESTRAL_RUNTIME_DIR", (racine / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (racine / "run").c_str(), 1);
+    ::setenv("VESTRAL_CONFIG_DIR", (racine / "cfg").c_str(), 1);
+    ::setenv("VESTRAL_SAVE_PNG", (racine / "png").c_str(), 1);
+    ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    const int fd = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", VESTRAL_RELAIS_BIN,
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const fs::path png = racine / "png" / "relais_demarrage_choix_serveur.png";
+  bool vu = false;
+  for (int i = 0; i < 600 && !vu; ++i) {
+    vu = fs::exists(png) && fs::file_size(png) > 0 && LireTout(sortie).find("Etat 1") != std::string::npos;
+    if (!vu) ::usleep(100000);
+  }
+  ::kill(-pid, SIGTERM);
+  int statut = 0;
+  for (int i = 0; i < 100 && ::waitpid(pid, &statut, WNOHANG) == 0; ++i) ::usleep(100000);
+  if (::waitpid(pid, &statut, WNOHANG) == 0) {
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &statut, 0);
+  }
+  EXPECT_TRUE(vu) << LireTout(sortie);
+  if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && vu)
+    fs::copy_file(png, fs::path(d) / png.filename(), fs::copy_options::overwrite_existing);
+  fs::remove_all(racine);
+}
+
+TEST(PagesRelais, PanneauDeControleLitLeTexteCombine) {
+  AssurerApplicationGraphique();
+  TFichePanneauControleSecuriteClientServeur panneau(&Application());
+  panneau.NiveauAffiche = 4;
+  panneau.ChargerTextes(
+      "IPPosteConnecte?En Black-Liste;10.0.0.2;10:00:00;2;300;No Black-Liste;10.0.0.3;11:00:00;0;5;?"
+      "PosteConnecteIdentifie?No Black-Liste;POSTE1;09:00:00;1;7;10.0.0.9;3;?"
+      "DateHeureSaturation?14/12/2026 10:11:12;?Inconnue?x?");
+  ASSERT_EQ(panneau.Adresses.size(), 2u);
+  EXPECT_EQ(panneau.Adresses[0].Ip[3], 3);  // newest first
+  EXPECT_TRUE(panneau.Adresses[1].BlackListe);
+  EXPECT_EQ(panneau.Adresses[1].Suspensions, 2);
+  ASSERT_EQ(panneau.Postes.size(), 1u);
+  EXPECT_EQ(panneau.Postes[0].Identification, "POSTE1");
+  EXPECT_EQ(panneau.Postes[0].Ip[3], 9);
+  EXPECT_EQ(panneau.Postes[0].ChangementsIp, 3);
+  ASSERT_EQ(panneau.Saturations.size(), 1u);
+  EXPECT_EQ(DateTimeToStr(panneau.Saturations[0]), "14/12/2026 10:11:12");
+  EXPECT_EQ(panneau.KalSortedStringListIPPosteConnecte->RowCount(), 3);
+  EXPECT_EQ(panneau.LabelDerniereConnexion->Caption(),
+            TraduireCle("EcnPanneauControleSecuriteClientServeurDernieresConnexions10Min"));
+  // No blocking: only the title row. A malformed number is refused.
+  panneau.ChargerTextes("IPPosteConnecte??PosteConnecteIdentifie??DateHeureSaturation??");
+  EXPECT_EQ(panneau.KalStringListSaturation->RowCount(), 1);
+  EXPECT_THROW(panneau.ChargerTextes("IPPosteConnecte?No Black-Liste;10.0.x.3;11:00:00;0;5;?"), EConvertError);
+}

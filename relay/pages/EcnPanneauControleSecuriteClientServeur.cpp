@@ -1,0 +1,292 @@
+#include "relay/pages/EcnPanneauControleSecuriteClientServeur.h"
+
+#include <algorithm>
+
+#include "platform/Exceptions.h"
+#include "relay/FichesRelais.h"
+#include "relay/ParametreSecuriteClientServeur.h"
+#include "relay/fenetre/Composants.h"
+#include "store/Traduction.h"
+#include "ui/VclCouleurs.h"
+
+VESTRAL_CLASSE_IMPL(TFichePanneauControleSecuriteClientServeur, TForm)
+
+TFichePanneauControleSecuriteClientServeur* FichePanneauControle = nullptr;
+bool PanneauControleAffiche = false;
+
+namespace EcnPanneauControle_detail {
+std::string Champ(std::string& aTexte) { return TClassParametreSecuriteClientServeur::Decouper(aTexte, ";"); }
+
+int32_t Entier(const std::string& t) {
+  try {
+    std::size_t n = 0;
+    const int v = std::stoi(t, &n);
+    if (n == t.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw EConvertError("'" + t + "' n'est pas une valeur enti\xE8re correcte");
+}
+
+TDateTime Heure(const std::string& t) {
+  TDateTime d = 0;
+  if (!TryStrToTime(t, d)) throw EConvertError("'" + t + "' n'est pas une heure correcte");
+  return d;
+}
+
+void Ip(std::string t, int32_t aIp[4]) {
+  for (int i = 0; i < 4; ++i) aIp[i] = Entier(TClassParametreSecuriteClientServeur::Decouper(t, "."));
+}
+
+std::string TexteIp(const int32_t aIp[4]) {
+  return std::to_string(aIp[0]) + "." + std::to_string(aIp[1]) + "." + std::to_string(aIp[2]) + "." +
+         std::to_string(aIp[3]);
+}
+
+TKalStringList* Liste(TFichePanneauControleSecuriteClientServeur* f, int x, int y, int w, int h) {
+  auto* l = new TKalStringList(f);
+  l->SetParent(f->KalPanelPrincipal);
+  l->SetBounds(x, y, w, h);
+  l->SetParentFont(false);
+  l->Font().Name = "Arial";
+  l->Font().Height = -11;
+  l->SetFixedCols(0);
+  l->SetDefaultRowHeight(18);
+  l->SetScrollBars(ssVertical);
+  l->SetColor(clWhite);
+  l->SetKalOptions(SansSelection);
+  return l;
+}
+
+void Titre(TKalCustomList* l, TRect& r, const std::string& t) {
+  l->Canvas().Font.Style = fsBold;
+  DessinerTexteCentreEnRelief(l->Canvas(), r, t, false);
+}
+
+void Cellule(TKalCustomList* l, TRect& r, const std::string& t, TColor aFond = clWhite, TColor aTexte = clBlack) {
+  TCanvas& c = l->Canvas();
+  c.Brush.Color = aFond;
+  c.FillRect(r);
+  c.Font.Style = fsBold;
+  c.Font.Color = aTexte;
+  DessinerTexteCellule(c, r, 2, 0, t, DT_CENTER | DT_VCENTER);
+}
+}  // namespace EcnPanneauControle_detail
+
+TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientServeur(TComponent* AOwner)
+    : TForm(AOwner) {
+  using namespace EcnPanneauControle_detail;
+  Name = "FichePanneauControleSecuriteClientServeur";
+  SetVisible(false);
+  SetClientWidth(784);
+  SetClientHeight(370);
+  Font().Name = "Arial";
+  Font().Height = -12;
+  KalPanelPrincipal = CreerPanel(this, this, alClient, 0, 0, 784, 370);
+  LabelRappelNiveauSecurite = CreerLabel(this, KalPanelPrincipal, 8, 6, "", 12, fsBold, clNavy);
+  LabelDerniereConnexion = CreerLabel(this, KalPanelPrincipal, 8, 26, "", 11);
+  KalSpeedButtonRafraichir = new TKalSpeedButton(this);
+  KalSpeedButtonRafraichir->SetParent(KalPanelPrincipal);
+  KalSpeedButtonRafraichir->SetBounds(664, 6, 112, 26);
+  KalSpeedButtonRafraichir->SetParentFont(false);
+  KalSpeedButtonRafraichir->Font().Name = "Arial";
+  KalSpeedButtonRafraichir->Font().Height = -12;
+  KalSpeedButtonRafraichir->SetCaption(TraduireCle("EcnPanneauControleSecuriteClientServeurRafraichir"));
+  KalSpeedButtonRafraichir->OnClick = [this](TObject*) {
+    if (SurRafraichir) SurRafraichir(this);
+  };
+  LabelIPPosteConnecte =
+      CreerLabel(this, KalPanelPrincipal, 8, 52,
+                 TraduireCle("EcnPanneauControleSecuriteClientServeurAdressesIpConnectees"), 12, fsBold);
+  KalSortedStringListIPPosteConnecte = Liste(this, 8, 72, 280, 290);
+  // Identified posts above, saturations below, beside the addresses.
+  LabelSignaturePosteConnecte =
+      CreerLabel(this, KalPanelPrincipal, 300, 52,
+                 TraduireCle("EcnPanneauControleSecuriteClientServeurSignaturePosteConnecte"), 12, fsBold);
+  KalSortedStringListSignaturePosteConnecte = Liste(this, 300, 72, 444, 130);
+  Labeltitredernieresaturation =
+      CreerLabel(this, KalPanelPrincipal, 300, 212,
+                 TraduireCle("EcnPanneauControleSecuriteClientServeurDerniereSaturation"), 12, fsBold);
+  KalStringListSaturation = Liste(this, 300, 232, 296, 130);
+
+  struct Col {
+    const char* nom;
+    int largeur;
+    const char* titre;
+  };
+  const Col colsIp[] = {{"ColPosteconnecteHeure", 74, "EcnPanneauControleSecuriteClientServeurHeure"},
+                        {"ColPosteconnecteIP", 100, "EcnPanneauControleSecuriteClientServeurIP"},
+                        {"ColPosteconnecteEtat", 34, "EcnPanneauControleSecuriteClientServeurEtat"},
+                        {"ColPosteconnecteNbSusp", 48, "EcnPanneauControleSecuriteClientServeurNbSuspensions"}};
+  int k = 0;
+  for (const Col& c : colsIp) {
+    const std::string titre = TraduireCle(c.titre);
+    KalSortedStringListIPPosteConnecte->AjouterColonne(
+        c.nom, c.largeur, [titre](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) { Titre(l, r, titre); },
+        nullptr,
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+          const std::size_t i = static_cast<std::size_t>(aRow - l->FixedRows());
+          if (i >= Adresses.size()) return;
+          const TAdresseControlee& a = Adresses[i];
+          if (k == 0)
+            Cellule(l, r, TimeToStr(a.Heure));
+          else if (k == 1)
+            Cellule(l, r, TexteIp(a.Ip));
+          else if (k == 2)
+            Cellule(l, r, a.BlackListe ? "S" : "", a.BlackListe ? clRed : clWhite);
+          else
+            Cellule(l, r, a.Suspensions > 0 ? std::to_string(a.Suspensions) : "", clWhite, clRed);
+        },
+        nullptr, titre);
+    ++k;
+  }
+  const Col colsId[] = {{"ColHeure", 74, "EcnPanneauControleSecuriteClientServeurHeure"},
+                        {"ColIdentification", 120, "EcnPanneauControleSecuriteClientServeurIdentification"},
+                        {"ColDerIp", 100, "EcnPanneauControleSecuriteClientServeurDerIP"},
+                        {"ColNbIp", 45, "EcnPanneauControleSecuriteClientServeurNbIP"},
+                        {"ColEtat", 33, "EcnPanneauControleSecuriteClientServeurEtat"},
+                        {"ColNbSus", 47, "EcnPanneauControleSecuriteClientServeurNbSuspensions"}};
+  k = 0;
+  for (const Col& c : colsId) {
+    const std::string titre = TraduireCle(c.titre);
+    KalSortedStringListSignaturePosteConnecte->AjouterColonne(
+        c.nom, c.largeur, [titre](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) { Titre(l, r, titre); },
+        nullptr,
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+          const std::size_t i = static_cast<std::size_t>(aRow - l->FixedRows());
+          if (i >= Postes.size()) return;
+          const TPosteIdentifie& p = Postes[i];
+          switch (k) {
+            case 0:
+              Cellule(l, r, TimeToStr(p.Heure));
+              break;
+            case 1:
+              Cellule(l, r, p.Identification);
+              break;
+            case 2:
+              Cellule(l, r, TexteIp(p.Ip));
+              break;
+            case 3:
+              Cellule(l, r, std::to_string(p.ChangementsIp));
+              break;
+            case 4:
+              Cellule(l, r, "", p.BlackListe ? clRed : clWhite);
+              break;
+            default:
+              Cellule(l, r, std::to_string(p.Suspensions));
+              break;
+          }
+        },
+        nullptr, titre);
+    ++k;
+  }
+  const Col colsSat[] = {{"ColSaturationDate", 220, "EcnPanneauControleSecuriteClientServeurDate"},
+                         {"ColSaturationHeure", 55, "EcnPanneauControleSecuriteClientServeurHeure"}};
+  k = 0;
+  for (const Col& c : colsSat) {
+    const std::string titre = TraduireCle(c.titre);
+    KalStringListSaturation->AjouterColonne(
+        c.nom, c.largeur, [titre](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) { Titre(l, r, titre); },
+        nullptr,
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+          const std::size_t i = static_cast<std::size_t>(aRow - l->FixedRows());
+          if (i >= Saturations.size()) return;
+          Cellule(l, r, k == 0 ? DateToStr(Saturations[i]) : TimeToStr(Saturations[i]));
+        },
+        nullptr, titre);
+    ++k;
+  }
+  ActualiserPanneau();
+}
+
+void TFichePanneauControleSecuriteClientServeur::ChargerTextes(const std::string& aTexte) {
+  using namespace EcnPanneauControle_detail;
+  Saturations.clear();
+  Adresses.clear();
+  Postes.clear();
+  std::string lTexte = aTexte, lSaturations, lAdresses, lPostes;
+  while (!lTexte.empty()) {
+    const std::string lCle = TClassParametreSecuriteClientServeur::Decouper(lTexte, "?");
+    const std::string lValeur = TClassParametreSecuriteClientServeur::Decouper(lTexte, "?");
+    if (lCle == "DateHeureSaturation")
+      lSaturations = lValeur;
+    else if (lCle == "IPPosteConnecte")
+      lAdresses = lValeur;
+    else if (lCle == "PosteConnecteIdentifie")
+      lPostes = lValeur;
+  }
+  while (!lSaturations.empty()) {
+    const std::string t = Champ(lSaturations);
+    if (t.empty()) continue;
+    TDateTime d = 0;
+    if (!TryStrToDateTime(t, d)) throw EConvertError("'" + t + "' n'est pas une date correcte");
+    Saturations.push_back(d);
+  }
+  std::sort(Saturations.begin(), Saturations.end(), std::greater<>());
+  while (!lAdresses.empty()) {
+    TAdresseControlee a;
+    a.BlackListe = Champ(lAdresses) == "En Black-Liste";
+    Ip(Champ(lAdresses), a.Ip);
+    a.Heure = Heure(Champ(lAdresses));
+    a.Suspensions = Entier(Champ(lAdresses));
+    Champ(lAdresses);  // the score is not shown
+    Adresses.push_back(a);
+  }
+  std::stable_sort(Adresses.begin(), Adresses.end(), [](const auto& a, const auto& b) { return a.Heure > b.Heure; });
+  while (!lPostes.empty()) {
+    TPosteIdentifie p;
+    p.BlackListe = Champ(lPostes) == "En Black-Liste";
+    p.Identification = Champ(lPostes).substr(0, 16);
+    p.Heure = Heure(Champ(lPostes));
+    p.Suspensions = Entier(Champ(lPostes));
+    Champ(lPostes);
+    Ip(Champ(lPostes), p.Ip);
+    p.ChangementsIp = Entier(Champ(lPostes));
+    Postes.push_back(p);
+  }
+  std::stable_sort(Postes.begin(), Postes.end(), [](const auto& a, const auto& b) { return a.Heure < b.Heure; });
+  ActualiserPanneau();
+}
+
+void TFichePanneauControleSecuriteClientServeur::ActualiserPanneau() {
+  static const char* const Rappels[4] = {"EcnPanneauControleSecuriteClientServeurRappelNiveauSecuriteDesactive",
+                                         "EcnPanneauControleSecuriteClientServeurRappelNiveauSecuriteFaible",
+                                         "EcnPanneauControleSecuriteClientServeurRappelNiveauSecuriteMoyen",
+                                         "EcnPanneauControleSecuriteClientServeurRappelNiveauSecuriteEleve"};
+  static const char* const Dernieres[4] = {"EcnPanneauControleSecuriteClientServeurDernieresConnexions60Min",
+                                           "EcnPanneauControleSecuriteClientServeurDernieresConnexions30Min",
+                                           "EcnPanneauControleSecuriteClientServeurDernieresConnexions30Min",
+                                           "EcnPanneauControleSecuriteClientServeurDernieresConnexions10Min"};
+  if (NiveauAffiche >= 1 && NiveauAffiche <= 4) {
+    LabelRappelNiveauSecurite->SetCaption(TraduireCle(Rappels[NiveauAffiche - 1]));
+    LabelDerniereConnexion->SetCaption(TraduireCle(Dernieres[NiveauAffiche - 1]));
+  }
+  KalStringListSaturation->SetRowCount(static_cast<int>(Saturations.size()) + 1);
+  KalSortedStringListIPPosteConnecte->SetRowCount(static_cast<int>(Adresses.size()) + 1);
+  KalSortedStringListSignaturePosteConnecte->SetRowCount(static_cast<int>(Postes.size()) + 1);
+  for (auto* l :
+       {KalStringListSaturation, KalSortedStringListIPPosteConnecte, KalSortedStringListSignaturePosteConnecte})
+    l->InvaliderListe();
+}
+
+void AfficherPanneauControle(TWinControl* aHote) {
+  if (FichePanneauControle && RetirerFicheALiberer(FichePanneauControle)) {
+    delete FichePanneauControle;
+    FichePanneauControle = nullptr;
+  }
+  FichePanneauControle = new TFichePanneauControleSecuriteClientServeur(&Application());
+  PanneauControleAffiche = true;
+  TKalPanel* p = FichePanneauControle->KalPanelPrincipal;
+  p->SetVisible(false);
+  p->SetParent(aHote);
+  p->SetAlign(alClient);
+  p->SetVisible(true);
+}
+
+void FermerPanneauControle() {
+  if (!PanneauControleAffiche || !FichePanneauControle) return;
+  TKalPanel* p = FichePanneauControle->KalPanelPrincipal;
+  p->SetVisible(false);
+  p->SetParent(FichePanneauControle);
+  EnregistrerFicheALiberer(FichePanneauControle, reinterpret_cast<TObject**>(&FichePanneauControle));
+  PanneauControleAffiche = false;
+}
