@@ -1,5 +1,6 @@
 #include "base/UnitesBase.h"
 
+#include "base/FichierBase.h"
 #include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
 #include "base/OrdresParametres.h"
@@ -11,4 +12,5 @@ void EnregistrerUnitesBase()
   EnregistrerUniteOrdresParametres();
   EnregistrerUniteInfosLogo();
   EnregistrerUniteGrilleHoraire();
+  EnregistrerUniteFichierBase();
 }
