@@ -1,5 +1,6 @@
 #include "base/UnitesBase.h"
 
+#include "base/ColonnesListes.h"
 #include "base/FichierBase.h"
 #include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
@@ -13,4 +14,5 @@ void EnregistrerUnitesBase()
   EnregistrerUniteInfosLogo();
   EnregistrerUniteGrilleHoraire();
   EnregistrerUniteFichierBase();
+  EnregistrerUniteColonnesListes();
 }
