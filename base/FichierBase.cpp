@@ -432,11 +432,21 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
     const std::string lNom = fs::path(aFichier).filename().string();
     Parametres().NomBase = (lNom == "Sans_Nom") ? std::string() : lNom.substr(0, 40);
   }
-  if (ModeFichierProfesseur || aSauvegarde) {
-    EcrireFichierBase(*lFlux);
-  } else {
-    PatienterPendant(TraduireCle("ZelFichierEcritureBase") + " " + aFichier, [&] { EcrireFichierBase(*lFlux); });
-  }
+  // Written in memory first, then in one go: one write per record would cost a system call each.
+  auto lEcrire = [&] {
+    TMemoryStream lMemoire;
+    EcrireFichierBase(lMemoire);
+    if (EchecEcritureBase) return;
+    try {
+      lFlux->WriteBuffer(lMemoire.Memory(), static_cast<int32_t>(lMemoire.Size()));
+    } catch (const EWriteError&) {
+      EchecEcritureBase = true;
+    }
+  };
+  if (ModeFichierProfesseur || aSauvegarde)
+    lEcrire();
+  else
+    PatienterPendant(TraduireCle("ZelFichierEcritureBase") + " " + aFichier, lEcrire);
   bool lOk = false;
   try {
     lOk = lFlux->Seek(0, soEnd) == aAttendu;
