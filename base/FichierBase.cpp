@@ -443,10 +443,12 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
       EchecEcritureBase = true;
     }
   };
-  if (ModeFichierProfesseur || aSauvegarde)
+  if (ModeFichierProfesseur || aSauvegarde) {
     lEcrire();
-  else
+  } else {
+    TBoucleEvenements::Instance();  // the wait window needs the application object
     PatienterPendant(TraduireCle("ZelFichierEcritureBase") + " " + aFichier, lEcrire);
+  }
   bool lOk = false;
   try {
     lOk = lFlux->Seek(0, soEnd) == aAttendu;
@@ -625,7 +627,7 @@ bool LireFichierBase(TStream& aFlux, std::string& aErreur)
   using namespace FichierBase_detail;
   aErreur.clear();
   const int64_t lTaille = aFlux.Size() - aFlux.Position();
-  if (lTaille <= 0 || lTaille > (int64_t(1) << 31)) return ARefuser(aErreur, "fichier vide ou trop grand");
+  if (lTaille <= 0 || lTaille >= (int64_t(1) << 31)) return ARefuser(aErreur, "fichier vide ou trop grand");
   std::vector<uint8_t> lOctets(static_cast<size_t>(lTaille));
   aFlux.ReadBuffer(lOctets.data(), static_cast<int32_t>(lTaille));
   TLecteur r{lOctets.data(), lOctets.size()};
@@ -835,6 +837,7 @@ bool ExecuterOrdreImportBaseProfesseur(uint32_t aCode, uint32_t aValeur, uint32_
     }
     case CM_DEBUT_TRAITEMENT_IMPORT_BASE_PROF: {
       FinImportBaseProfesseur = false;
+      TBoucleEvenements::Instance();  // the wait window needs the application object
       PatienterPendant("Int\xE9gration d'une base Daskel en cours. Veuillez patienter ...", [] {
         // Ends on the closing order, a lost upstream link or the time-out.
         auto lPerdu = [] { return ProcedureLienAmontPerdu ? ProcedureLienAmontPerdu() : LienAmontPerduParDefaut(); };

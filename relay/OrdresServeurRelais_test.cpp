@@ -48,6 +48,9 @@ TEST_F(OrdresServeurRelais, FamillesEtCodes)
       {0x80990400, false},
       {0x80460203, false},  // courses: only the open order
       {0x80070100, false},
+      {0x80070001, false},  // appreciation file without its teacher ident
+      {0x80070000, false},  // teacher file: not an order of this system
+      {0x80070003, true},   // end of a teacher-base integration
       {0x80090100, false},
       {0x80940100, false},
       {0x80960100, false},  // teachers' absences: only the open order
@@ -152,4 +155,10 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint)
   std::filesystem::remove_all(lDossier);
   UniteDocumentJoint.LibererTable();
   NumerosBase[0] = 0;
+}
+
+TEST_F(OrdresServeurRelais, AttenteDIntegrationFinitSansLienAmont)
+{
+  // No upstream link: the wait of a teacher-base integration ends at once.
+  EXPECT_TRUE(ExecuterOrdreServeur(0x80070002, 0, 0, nullptr));
 }
