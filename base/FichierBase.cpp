@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "base/InfosLogo.h"
+#include "base/EcnZipAb.h"
 #include "base/RegistreTables.h"
+#include "core/RepertoireApplication.h"
 #include "base/SousEnsembleProfesseur.h"
 #include "link/NetXi.h"
 #include "link/OrdresServeur.h"
@@ -61,6 +64,8 @@ std::string MotifFichiersProfesseur;
 int32_t VersionEcritureBase[4] = {8, 0, 1, 4};
 int32_t DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 bool (*ProcedureLienAmontPerdu)() = nullptr;
+bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = nullptr;
+int64_t (*ProcedureEspaceLibre)(const std::string& aDossier) = nullptr;
 
 namespace FichierBase_detail {
 namespace fs = std::filesystem;
@@ -214,7 +219,50 @@ bool LienAmontPerduParDefaut()
 }
 
 bool FinImportBaseProfesseur = false;
+
+int64_t EspaceLibre(const std::string& aDossier)
+{
+  if (ProcedureEspaceLibre) return ProcedureEspaceLibre(aDossier);
+  struct statvfs st {};
+  if (::statvfs(aDossier.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+// Copies aSource to aDestination through a temporary name beside it, checked
+// (size aAttendu, or the source's size when negative) before it replaces aDestination.
+bool CopierVerifie(const std::string& aSource, const std::string& aDestination, int64_t aAttendu = -1)
+{
+  const std::string lProvisoire = aDestination + ".$$$";
+  std::error_code ec;
+  fs::remove(lProvisoire, ec);
+  if (!fs::copy_file(aSource, lProvisoire, ec) || ec) {
+    fs::remove(lProvisoire, ec);
+    return false;
+  }
+  const int64_t lAttendu = aAttendu >= 0 ? aAttendu : TailleFichier(aSource);
+  if (TailleFichier(lProvisoire) != lAttendu || ::rename(lProvisoire.c_str(), aDestination.c_str()) != 0) {
+    fs::remove(lProvisoire, ec);
+    return false;
+  }
+  return true;
+}
 }  // namespace FichierBase_detail
+
+std::string DossierTravailBase()
+{
+  namespace fs = std::filesystem;
+  const char* lDonnees = std::getenv("VESTRAL_DATA_DIR");
+  for (const std::string& d : {std::string(lDonnees ? lDonnees : ""), RepertoireApplication(),
+                               fs::temp_directory_path().string()}) {
+    if (d.empty()) continue;
+    const std::string lSonde = (fs::path(d) / "Semaphore.$$$").string();
+    FILE* f = std::fopen(lSonde.c_str(), "ab");
+    if (!f) continue;
+    std::fclose(f);
+    return d;
+  }
+  return fs::temp_directory_path().string();
+}
 
 
 TDateTime MaintenantFichierBase() { return HorlogeFichierBase ? HorlogeFichierBase() : Now(); }
@@ -496,9 +544,52 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
   ProfesseurSuivantFichierBase = !ModeFichierProfesseur && ProfesseurConnecte > 1;
   const int64_t E = TailleEstimeeBase();
   Parametres().DatesSauvegarde[1] = MaintenantFichierBase();
-  const std::string T = ChoisirTemporaire(F);
-  AnnulationEcritureBase = false;
   EchecEcritureBase = false;
+  AnnulationEcritureBase = false;
+  const bool lAmovible = ProcedureLecteurAmovible && ProcedureLecteurAmovible(F);
+  bool lCompresser = false;
+  int64_t lLibre = 0;
+  std::string lDossierTravail;
+  std::string T;
+  const fs::path lDossierF = fs::path(F).parent_path().empty() ? fs::path(".") : fs::path(F).parent_path();
+  if (lAmovible) {
+    lLibre = EspaceLibre(lDossierF.string());
+    if (ModeFichierProfesseur) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(lDossierF, ec))
+        if (!MotifFichiersProfesseur.empty() &&
+            ::fnmatch(MotifFichiersProfesseur.c_str(), e.path().filename().string().c_str(), 0) == 0)
+          lLibre += std::max<int64_t>(TailleFichier(e.path().string()), 0);
+    } else if (Existe(F)) {
+      lLibre += TailleFichier(F);
+    }
+    if (E + 20 > lLibre) {
+      if (ModeFichierProfesseur) {
+        MessageKal(true, TraduireCle("ZelOldFichierMessageCompressionDisquette"), "", 3, bmkOui);
+        lCompresser = true;
+      } else {
+        Message(TraduireCle("ZelFichierPasAssezDEspaceLibre"), "", 0);
+        EchecEcritureBase = AnnulationEcritureBase = true;
+        return;
+      }
+    }
+    lDossierTravail = DossierTravailBase();
+    T = ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(F).filename()).string());
+  } else {
+    T = ChoisirTemporaire(F);
+  }
+  if (ModeFichierProfesseur && lAmovible) {
+    std::string lProfesseur;
+    LibelleProfesseur(true, true, lProfesseur);
+    while (MessageKal(true, TraduireCle("ZelFichierIntroduireDisquette") + " " + lProfesseur + " " +
+                          TraduireCle("ZelOldFichierGenererFichierDeNotes"),
+                      "", 1, bmkOui | bmkAnnuler) == bmkAnnuler) {
+      if (MessageKal(true, TraduireCle("ZelFichierInterrompreCopieProfs"), "", 1, bmkOui | bmkNon) == bmkOui) {
+        AnnulationEcritureBase = true;
+        break;
+      }
+    }
+  }
 
   bool lReussi = false;
   int lTentatives = 0;
@@ -510,7 +601,7 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
   auto lFin = [&] {
     if (ModeFichierProfesseur) LibererEnsemblesParTable(EnsemblesParTable);
   };
-  if (!lReussi) {
+  if (!lReussi && !AnnulationEcritureBase) {
     Message(TraduireCle("ZelFichierSauvegardeLecteurImpossible") + " " + std::to_string(lTentatives) + " " +
                 TraduireCle("ZelFichierTentatives"),
             "", 0);
@@ -527,8 +618,38 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
 
   std::error_code ec;
   if (ModeFichierProfesseur) {
-    // The new file first; the older files of the teacher only once it is in place.
-    if (TailleFichier(T) != E || ::rename(T.c_str(), F.c_str()) != 0) {
+    std::string lCible = F;
+    bool lEchec = false;
+    std::string lSource = T;
+    if (lCompresser) {
+      // Zipped under the file's own name, beside the temporary file.
+      const std::string N = (fs::path(T).parent_path() / fs::path(F).filename()).string();
+      fs::remove(N, ec);
+      std::string Z;
+      try {
+        lEchec = ::rename(T.c_str(), N.c_str()) != 0;
+        if (!lEchec) CompacterFichier(Z, N);
+      } catch (const EZipErreur&) {
+        lEchec = true;
+      }
+      fs::remove(N, ec);
+      if (!lEchec && TailleFichier(Z) + 20 > lLibre) {
+        Message(TraduireCle("ZelFichierPasAssezDEspaceLibre"), "", 0);
+        lEchec = true;
+      }
+      if (!lEchec) {
+        lSource = Z;
+        lCible = ExtensionRemplacee(F, ".zip");
+      }
+    }
+    // The new file first, checked; the older files of the teacher only once it is in place.
+    if (!lEchec) lEchec = lAmovible ? !CopierVerifie(lSource, lCible) : (TailleFichier(lSource) != E || ::rename(lSource.c_str(), lCible.c_str()) != 0);
+    if (!lEchec && lAmovible) fs::remove(lSource, ec);
+    if (!lEchec) {
+      SupprimerAnciensFichiersProfesseur(fs::path(lCible).parent_path(), lCible);
+      aFichier = lCible;
+    }
+    if (lEchec) {
       Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"),
               "", 0);
       EchecEcritureBase = true;
@@ -536,6 +657,23 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
       return;
     }
     SupprimerAnciensFichiersProfesseur(fs::path(F).parent_path(), F);
+    lFin();
+    return;
+  }
+  if (lAmovible) {
+    // Every copy checked before its source goes; F is replaced only by a whole copy.
+    if (Existe(F)) CopierVerifie(F, (fs::path(lDossierTravail) / fs::path(NomSauvegardeBase(F)).filename()).string());
+    if (!CopierVerifie(T, F, E)) {
+      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"), "", 0);
+      EchecEcritureBase = true;
+      lFin();
+      return;
+    }
+    fs::remove(T, ec);
+    if (!aSauvegarde && GestionnaireBases) {
+      GestionnaireBases->ListeDocumentsAffecterModifie(BaseCourante, false);
+      GestionnaireBases->DocumentAffecterModifie(false);
+    }
     lFin();
     return;
   }

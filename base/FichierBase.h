@@ -57,6 +57,14 @@ extern std::string MotifFichiersProfesseur;
 // Version of the file being written (8, 0, 1, 4 during a save).
 extern int32_t VersionEcritureBase[4];
 
+// Removable-drive road: the destination's drive is removable (null: never on
+// this system) and its free bytes (null: statvfs of the folder).
+extern bool (*ProcedureLecteurAmovible)(const std::string& aFichier);
+extern int64_t (*ProcedureEspaceLibre)(const std::string& aDossier);
+// Work folder of a save to a removable drive: the program's data folder when a
+// probe file "Semaphore.$$$" can be created there, else the temporary folder.
+std::string DossierTravailBase();
+
 int32_t TailleEstimeeBase();
 void EcrireEnteteBase(TStream& aFlux);
 // Clears EchecEcritureBase, writes header and sections; a write error sets it.

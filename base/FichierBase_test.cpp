@@ -370,3 +370,64 @@ TEST_F(FichierBase, TestProgramWritesBothFiles)
   std::string lErreur;
   EXPECT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
 }
+
+TEST_F(FichierBase, RemovableDriveRoad)
+{
+  ProcedureLecteurAmovible = [](const std::string&) { return true; };
+  static int64_t sLibre;
+  ProcedureEspaceLibre = [](const std::string&) { return sLibre; };
+  const std::string lTravail = Chemin("travail");
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ConstruireBaseEssai(3);
+
+  // Base file: old file backed up in the work folder, the new one copied in place.
+  std::string F = Chemin("ecole.zvs");
+  EcrireFichierTexte(F, "ancien");
+  sLibre = 1 << 30;
+  EnregistrerBase(F, false);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(F)), TailleEstimeeBase());
+  EXPECT_EQ(LireFichier(lTravail + "/ecole.ZEL.bak"), "ancien");
+  EXPECT_TRUE(fs::exists(lTravail + "/Semaphore.$$$"));
+  EXPECT_FALSE(fs::exists(lTravail + "/ecolSAV.$$$"));
+
+  // Too little room for a base file: nothing written.
+  MessagesVus.clear();
+  sLibre = 10;
+  EcrireFichierTexte(F, "ancien");
+  EnregistrerBase(F, false);
+  EXPECT_TRUE(EchecEcritureBase);
+  EXPECT_EQ(LireFichier(F), "ancien");
+  ASSERT_EQ(MessagesVus.size(), 1u);
+
+  // Too little room for a teacher file: zipped, and the older teacher files go only then.
+  EcrireFichierTexte(Chemin("ancien.znp"), "vieux");
+  MotifFichiersProfesseur = "*.znp";
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  ModeFichierProfesseur = true;
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(100); };
+  std::string P = Chemin("prof1.znp");
+  EnregistrerBase(P, false);
+  ModeFichierProfesseur = false;
+  EXPECT_TRUE(EchecEcritureBase);  // even the zip does not fit in 100 bytes
+  EXPECT_TRUE(fs::exists(Chemin("ancien.znp")));
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };
+  ModeFichierProfesseur = true;
+  P = Chemin("prof1.znp");
+  EnregistrerBase(P, false);
+  ModeFichierProfesseur = false;
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(P, Chemin("prof1.zip"));
+  EXPECT_FALSE(fs::exists(Chemin("ancien.znp")));
+  FILE* p = ::popen(("unzip -Z1 '" + P + "'").c_str(), "r");
+  char b[256] = {};
+  ASSERT_TRUE(p && std::fgets(b, sizeof b, p));
+  ::pclose(p);
+  EXPECT_STREQ(b, "prof1.znp\n");
+
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = nullptr;
+  ProcedureEspaceLibre = nullptr;
+}
