@@ -16,29 +16,27 @@ bool (*ProcedureEstAdministrateurENT)() = nullptr;
 
 namespace ColonnesListes_detail {
 extern const TypeColonneDefaut ColonnesMatieres[5], ColonnesProfesseurs[20], ColonnesGroupes[5], ColonnesClasses[14],
-    ColonnesEleves[73], ColonnesGEleves[33], ColonnesCEleves[33], ColonnesResponsables[19], ColonnesSelectionServices[4],
-    ColonnesMaitresDeStage[15], ColonnesAbsences[17];
+    ColonnesEleves[73], ColonnesGEleves[33], ColonnesCEleves[33], ColonnesResponsables[19],
+    ColonnesSelectionServices[4], ColonnesMaitresDeStage[15], ColonnesAbsences[17];
 
 struct TypeListe {
   uint8_t Variante;
   std::span<const TypeColonneDefaut> Colonnes;
 };
 const TypeListe Listes[20] = {
-    {0, ColonnesMatieres},   {1, ColonnesMatieres},       {0, ColonnesProfesseurs},       {1, ColonnesProfesseurs},
-    {0, ColonnesGroupes},    {1, ColonnesGroupes},        {0, ColonnesClasses},           {1, ColonnesClasses},
-    {0, ColonnesEleves},     {1, ColonnesEleves},         {0, ColonnesEleves},            {1, ColonnesGEleves},
-    {1, ColonnesCEleves},    {0, ColonnesResponsables},   {1, ColonnesResponsables},      {0, ColonnesSelectionServices},
-    {0, ColonnesMaitresDeStage}, {1, ColonnesMaitresDeStage}, {0, ColonnesAbsences},      {1, ColonnesAbsences},
+    {0, ColonnesMatieres},       {1, ColonnesMatieres},       {0, ColonnesProfesseurs},  {1, ColonnesProfesseurs},
+    {0, ColonnesGroupes},        {1, ColonnesGroupes},        {0, ColonnesClasses},      {1, ColonnesClasses},
+    {0, ColonnesEleves},         {1, ColonnesEleves},         {0, ColonnesEleves},       {1, ColonnesGEleves},
+    {1, ColonnesCEleves},        {0, ColonnesResponsables},   {1, ColonnesResponsables}, {0, ColonnesSelectionServices},
+    {0, ColonnesMaitresDeStage}, {1, ColonnesMaitresDeStage}, {0, ColonnesAbsences},     {1, ColonnesAbsences},
 };
 
-std::vector<TypeColonneListe>& Catalogue()
-{
+std::vector<TypeColonneListe>& Catalogue() {
   static std::vector<TypeColonneListe> c;
   return c;
 }
 
-void Inserer(uint8_t aListe, int32_t aPosition)
-{
+void Inserer(uint8_t aListe, int32_t aPosition) {
   const TypeColonneDefaut& d = Listes[aListe].Colonnes[static_cast<size_t>(aPosition)];
   TypeColonneListe c;
   c.Variante = Listes[aListe].Variante;
@@ -50,30 +48,25 @@ void Inserer(uint8_t aListe, int32_t aPosition)
   Catalogue().push_back(c);
 }
 
-bool Administrateur()
-{
+bool Administrateur() {
   return ProcedureEstAdministrateur ? ProcedureEstAdministrateur() : UtilisateurCourantEstAdministrateur();
 }
-bool AdministrateurENT()
-{
+bool AdministrateurENT() {
   return ProcedureEstAdministrateurENT ? ProcedureEstAdministrateurENT() : AdministrateurEtActiviteENT();
 }
 
 void Masquer(uint8_t aListe, const std::string& aNom) { DefinirOptionsColonne(aListe, aNom, false, 3); }
-void AutoriserSi(uint8_t aListe, const std::string& aNom, bool aCondition)
-{
+void AutoriserSi(uint8_t aListe, const std::string& aNom, bool aCondition) {
   DefinirOptionsColonne(aListe, aNom, aCondition, 3);
 }
 
 bool Contient(const std::string& n, const char* s) { return n.find(s) != std::string::npos; }
-bool EstLoginOuMotDePasse(const std::string& n)
-{
+bool EstLoginOuMotDePasse(const std::string& n) {
   return !Contient(n, "ENT") && (Contient(n, "Login") || Contient(n, "MotDePasse") || Contient(n, "MDP"));
 }
 bool EstLoginENT(const std::string& n) { return Contient(n, "LoginENT"); }
 
-void Reinitialiser(uint8_t aListe, int aGenre)
-{
+void Reinitialiser(uint8_t aListe, int aGenre) {
   // aGenre 0: shown when allowed (unchanged otherwise); 1: pupils (positions); 2: guardians;
   // 3: shown when allowed, cleared otherwise; 4: pupils of a group or class.
   for (TypeColonneListe& c : Catalogue()) {
@@ -84,8 +77,8 @@ void Reinitialiser(uint8_t aListe, int aGenre)
       if (c.NomColonne.Vue() == lColonnes[i].Nom) p = static_cast<int32_t>(i);
     if (p < 0) continue;
     c.Position = p;
-    std::copy(std::begin(lColonnes[static_cast<size_t>(p)].Largeurs), std::end(lColonnes[static_cast<size_t>(p)].Largeurs),
-              c.Largeurs.begin());
+    std::copy(std::begin(lColonnes[static_cast<size_t>(p)].Largeurs),
+              std::end(lColonnes[static_cast<size_t>(p)].Largeurs), c.Largeurs.begin());
     const bool lAutorisee = c.Options & OptionAutorisee;
     bool lAffichee;
     switch (aGenre) {
@@ -108,15 +101,13 @@ void Reinitialiser(uint8_t aListe, int aGenre)
   }
 }
 
-void EcrireTexte(uint8_t* p, std::string_view t, size_t n)
-{
+void EcrireTexte(uint8_t* p, std::string_view t, size_t n) {
   p[0] = static_cast<uint8_t>(std::min(t.size(), n));
   std::memcpy(p + 1, t.data(), p[0]);
 }
 }  // namespace ColonnesListes_detail
 
-void TypeColonneListe::Ecrire(uint8_t* i) const
-{
+void TypeColonneListe::Ecrire(uint8_t* i) const {
   std::memset(i, 0, TailleImage);
   i[0] = Variante;
   i[1] = NumeroListe;
@@ -128,8 +119,7 @@ void TypeColonneListe::Ecrire(uint8_t* i) const
   for (size_t k = 0; k < 10; ++k) std::memcpy(i + 68 + 4 * k, &Largeurs[k], 4);
 }
 
-void TypeColonneListe::Lire(const uint8_t* i)
-{
+void TypeColonneListe::Lire(const uint8_t* i) {
   Variante = i[0];
   NumeroListe = i[1];
   NomColonne.Lire(i + 2);
@@ -140,8 +130,7 @@ void TypeColonneListe::Lire(const uint8_t* i)
   for (size_t k = 0; k < 10; ++k) std::memcpy(&Largeurs[k], i + 68 + 4 * k, 4);
 }
 
-void CreerCatalogueColonnes()
-{
+void CreerCatalogueColonnes() {
   using namespace ColonnesListes_detail;
   LibererCatalogueColonnes();
   auto lPaires = [](std::initializer_list<uint8_t> aListes) {
@@ -162,7 +151,8 @@ void CreerCatalogueColonnes()
   lPaires({15});
   for (TypeColonneListe& c : Catalogue()) {
     const std::string n = c.NomColonne.Texte();
-    if ((c.NumeroListe == 8 || c.NumeroListe == 10) && (n == "ColEleveNAbsence" || n == "ColEleveNRetard")) c.Options = 0;
+    if ((c.NumeroListe == 8 || c.NumeroListe == 10) && (n == "ColEleveNAbsence" || n == "ColEleveNRetard"))
+      c.Options = 0;
     if (c.NumeroListe == 10 && c.Position != 3 && c.Position != 4 && c.Position != 5 && c.Position != 7)
       c.Options &= ~OptionAffichee;
   }
@@ -172,31 +162,28 @@ void LibererCatalogueColonnes() { ColonnesListes_detail::Catalogue().clear(); }
 
 const std::vector<TypeColonneListe>& CatalogueColonnes() { return ColonnesListes_detail::Catalogue(); }
 
-TypeColonneListe* ChercherColonne(uint8_t aListe, const std::string& aNom)
-{
+TypeColonneListe* ChercherColonne(uint8_t aListe, const std::string& aNom) {
   const std::string lNom = aNom.substr(0, 30);
   for (TypeColonneListe& c : ColonnesListes_detail::Catalogue())
     if (c.NumeroListe == aListe && c.NomColonne.Vue() == lNom) return &c;
   return nullptr;
 }
 
-void DefinirOptionsColonne(uint8_t aListe, const std::string& aNom, bool aActiver, uint8_t aBits)
-{
+void DefinirOptionsColonne(uint8_t aListe, const std::string& aNom, bool aActiver, uint8_t aBits) {
   if (TypeColonneListe* c = ChercherColonne(aListe, aNom))
     c->Options = aActiver ? (c->Options | aBits) : (c->Options & ~aBits);
 }
 
-std::vector<TypeColonneListe> ColonnesDeListe(uint8_t aListe)
-{
+std::vector<TypeColonneListe> ColonnesDeListe(uint8_t aListe) {
   std::vector<TypeColonneListe> r;
   for (const TypeColonneListe& c : CatalogueColonnes())
     if (c.NumeroListe == aListe) r.push_back(c);
-  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return uint32_t(a.Position) < uint32_t(b.Position); });
+  std::stable_sort(r.begin(), r.end(),
+                   [](const auto& a, const auto& b) { return uint32_t(a.Position) < uint32_t(b.Position); });
   return r;
 }
 
-bool EcrireColonnes(TStream& aFlux)
-{
+bool EcrireColonnes(TStream& aFlux) {
   const auto& lCatalogue = CatalogueColonnes();
   const int32_t lEntete[2] = {static_cast<int32_t>(lCatalogue.size()), 108};
   if (aFlux.Write(lEntete, 8) != 8) return false;
@@ -210,8 +197,7 @@ bool EcrireColonnes(TStream& aFlux)
   return true;
 }
 
-bool LireColonnes(TStream& aFlux)
-{
+bool LireColonnes(TStream& aFlux) {
   int32_t lNombre = 0, lTaille = 0;
   if (aFlux.Read(&lNombre, 4) != 4 || aFlux.Read(&lTaille, 4) != 4 || lTaille != 108 || lNombre < 0) return false;
   const int64_t lDebut = aFlux.Position();
@@ -233,8 +219,7 @@ bool LireColonnes(TStream& aFlux)
   return true;
 }
 
-void TraduireTitresColonnes()
-{
+void TraduireTitresColonnes() {
   using namespace ColonnesListes_detail;
   for (TypeColonneListe& c : Catalogue()) {
     for (const TypeColonneDefaut& d : Listes[c.NumeroListe].Colonnes) {
@@ -251,8 +236,7 @@ void TraduireTitresColonnes()
   }
 }
 
-void AppliquerDroitsColonnes()
-{
+void AppliquerDroitsColonnes() {
   using namespace ColonnesListes_detail;
   const bool A = Administrateur(), E = AdministrateurENT();
   for (uint8_t l : {0, 1, 16, 17, 18, 19, 2, 3, 4, 5, 6, 7}) Masquer(l, Listes[l].Colonnes[0].Nom);
@@ -265,12 +249,14 @@ void AppliquerDroitsColonnes()
     Masquer(l, "ColProfMotDePasseDaskel");
   }
   Masquer(6, "ColClasseOrientation");
-  for (const char* n : {"ColClasseBidon", "ColClasseTauxAbs", "ColClasseNbrRet", "ColClasseOrientation", "ColClasseExamenScolaire"})
+  for (const char* n :
+       {"ColClasseBidon", "ColClasseTauxAbs", "ColClasseNbrRet", "ColClasseOrientation", "ColClasseExamenScolaire"})
     Masquer(7, n);
   const auto& lEleves = ColonnesEleves;
   if (OctetPreferencesVueListes != 0) {
     for (uint8_t l : {8, 9}) {
-      for (const char* n : {"ColEleveBidon", "ColEleveNAbsence", "ColEleveNRetard", "ColElevePupille", "ColEleveOrphelin"})
+      for (const char* n :
+           {"ColEleveBidon", "ColEleveNAbsence", "ColEleveNRetard", "ColElevePupille", "ColEleveOrphelin"})
         Masquer(l, n);
       for (const TypeColonneDefaut& d : lEleves)
         if (std::string(d.Nom).rfind("ColEleveResp1", 0) == 0) Masquer(l, d.Nom);
@@ -299,7 +285,8 @@ void AppliquerDroitsColonnes()
         if (!((p >= 3 && p <= 7) || p == 13 || p == 16 || p == 21 || p == 23 || p == 24)) Masquer(l, lEleves[p].Nom);
     for (uint8_t l : {11, 12})
       for (size_t p = 0; p < Listes[l].Colonnes.size(); ++p)
-        if (!((p >= 1 && p <= 5) || p == 8 || p == 11 || p == 15 || p == 17 || p == 20)) Masquer(l, Listes[l].Colonnes[p].Nom);
+        if (!((p >= 1 && p <= 5) || p == 8 || p == 11 || p == 15 || p == 17 || p == 20))
+          Masquer(l, Listes[l].Colonnes[p].Nom);
   }
   for (const char* n : {"ColEleveBidon", "ColEleveMajeur", "ColElevePupille", "ColEleveOrphelin", "ColEleveOptions",
                         "ColEleveGroupes", "ColEleveJeuCoeff"})
@@ -332,8 +319,7 @@ void AppliquerDroitsColonnes()
 
 void ReinitialiserColonnesResponsables() { ColonnesListes_detail::Reinitialiser(13, 2); }
 
-void ReinitialiserColonnesVariante0()
-{
+void ReinitialiserColonnesVariante0() {
   using ColonnesListes_detail::Reinitialiser;
   for (uint8_t l : {0, 2, 16, 18, 4, 6}) Reinitialiser(l, 0);
   Reinitialiser(8, 1);
@@ -341,8 +327,7 @@ void ReinitialiserColonnesVariante0()
   Reinitialiser(15, 3);
 }
 
-void ReinitialiserColonnesVariante1()
-{
+void ReinitialiserColonnesVariante1() {
   using ColonnesListes_detail::Reinitialiser;
   for (uint8_t l : {1, 3, 17, 19, 5, 7}) Reinitialiser(l, 0);
   Reinitialiser(9, 1);
@@ -351,13 +336,14 @@ void ReinitialiserColonnesVariante1()
   Reinitialiser(14, 2);
 }
 
-void EnregistrerUniteColonnesListes()
-{
+void EnregistrerUniteColonnesListes() {
   EnregistrerUnite(
       "ColonnesListes",
       [] {
         CreerCatalogueColonnes();
-        ProcedureOptionsColonneFiliere = [](bool aActiver) { DefinirOptionsColonne(7, "ColClasseFiliere", aActiver, 3); };
+        ProcedureOptionsColonneFiliere = [](bool aActiver) {
+          DefinirOptionsColonne(7, "ColClasseFiliere", aActiver, 3);
+        };
       },
       [] {
         ProcedureOptionsColonneFiliere = nullptr;

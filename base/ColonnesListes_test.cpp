@@ -15,23 +15,20 @@ namespace ColonnesListes_test_detail {
 bool ColonnesAdmin = false, ColonnesAdminENT = false;
 
 class ColonnesListes : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     ColonnesAdmin = ColonnesAdminENT = false;
     ProcedureEstAdministrateur = [] { return ColonnesAdmin; };
     ProcedureEstAdministrateurENT = [] { return ColonnesAdminENT; };
     OctetPreferencesVueListes = 1;
     CreerCatalogueColonnes();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ProcedureEstAdministrateur = ProcedureEstAdministrateurENT = nullptr;
     OctetPreferencesVueListes = 1;
     CreerCatalogueColonnes();
   }
-  static std::string Bloc()
-  {
+  static std::string Bloc() {
     TMemoryStream f;
     EXPECT_TRUE(EcrireColonnes(f));
     return f.Texte();
@@ -40,9 +37,9 @@ protected:
 }  // namespace ColonnesListes_test_detail
 using namespace ColonnesListes_test_detail;
 
-TEST_F(ColonnesListes, RecordLayoutAndDefaults)
-{
-  EXPECT_EQ(CatalogueColonnes().size(), 2u * 5 + 2 * 20 + 2 * 5 + 2 * 14 + 3 * 73 + 33 + 33 + 2 * 19 + 4 + 2 * 15 + 2 * 17);
+TEST_F(ColonnesListes, RecordLayoutAndDefaults) {
+  EXPECT_EQ(CatalogueColonnes().size(),
+            2u * 5 + 2 * 20 + 2 * 5 + 2 * 14 + 3 * 73 + 33 + 33 + 2 * 19 + 4 + 2 * 15 + 2 * 17);
   TypeColonneListe* c = ChercherColonne(8, "ColEleveNom");
   ASSERT_NE(c, nullptr);
   c->TitreCourt = "Nom";
@@ -76,8 +73,7 @@ TEST_F(ColonnesListes, RecordLayoutAndDefaults)
   EXPECT_EQ(ChercherColonne(8, "ColEleveNomxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), nullptr);
 }
 
-TEST_F(ColonnesListes, SavedLayoutsRoundTrip)
-{
+TEST_F(ColonnesListes, SavedLayoutsRoundTrip) {
   AppliquerDroitsColonnes();
   TypeColonneListe* c = ChercherColonne(9, "ColEleveClasse");
   c->Position = 1;
@@ -102,8 +98,7 @@ TEST_F(ColonnesListes, SavedLayoutsRoundTrip)
   EXPECT_FALSE(ChercherColonne(0, "ColMatiereBidon")->Options & OptionAffichee);
 }
 
-TEST_F(ColonnesListes, OldBlocksAndBadBlocks)
-{
+TEST_F(ColonnesListes, OldBlocksAndBadBlocks) {
   // One record of an older program (fifth width 0), one unknown column, then a short end.
   TypeColonneListe a;
   a.NumeroListe = 0;
@@ -146,8 +141,7 @@ TEST_F(ColonnesListes, OldBlocksAndBadBlocks)
   EXPECT_FALSE(LireColonnes(h));
 }
 
-TEST_F(ColonnesListes, RightsPass)
-{
+TEST_F(ColonnesListes, RightsPass) {
   for (bool lAdmin : {false, true}) {
     CreerCatalogueColonnes();
     ColonnesAdmin = lAdmin;
@@ -178,8 +172,7 @@ TEST_F(ColonnesListes, RightsPass)
   EXPECT_GT(n, 0);
 }
 
-TEST_F(ColonnesListes, TitlesAndTheStreamColumnOfClasses)
-{
+TEST_F(ColonnesListes, TitlesAndTheStreamColumnOfClasses) {
   TraduireTitresColonnes();
   EXPECT_EQ(ChercherColonne(0, "ColMatiereCode")->TitreCourt.Texte(), TraduireCle("ZelConstCode").substr(0, 5));
   EXPECT_TRUE(ChercherColonne(7, "ColClasseTauxAbs")->TitreCourt.Vide());

@@ -7,19 +7,14 @@
 std::function<void(double aFraction)> ProgressionZip;
 
 namespace EcnZipAb_detail {
-void Progression(zip_t*, double aFraction, void*)
-{
+void Progression(zip_t*, double aFraction, void*) {
   if (ProgressionZip) ProgressionZip(aFraction);
 }
 
-std::string ErreurZip(zip_t* z)
-{
-  return z ? zip_strerror(z) : "zip";
-}
+std::string ErreurZip(zip_t* z) { return z ? zip_strerror(z) : "zip"; }
 }  // namespace EcnZipAb_detail
 
-std::string CompacterFichier(std::string& aZip, const std::string& aSource)
-{
+std::string CompacterFichier(std::string& aZip, const std::string& aSource) {
   namespace fs = std::filesystem;
   aZip = fs::path(aSource).replace_extension(".zip").string();
   std::error_code ec;

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "base/InfosLogo.h"
 #include "base/EcnZipAb.h"
+#include "base/InfosLogo.h"
 #include "base/RegistreTables.h"
-#include "core/RepertoireApplication.h"
 #include "base/SousEnsembleProfesseur.h"
+#include "core/RepertoireApplication.h"
 #include "link/NetXi.h"
 #include "link/OrdresServeur.h"
 #include "link/VclClient.h"
@@ -35,21 +35,21 @@
 #include "ui/VclDialogue.h"
 
 const TypeSectionBase SectionsBase[NombreSectionsBase] = {
-    {0, 28},    {60, 280},  {1, 276},   {2, 208},   {3, 168},   {4, 1744},  {5, 136},   {6, 564},   {7, 96},
-    {8, 184},   {9, 24},    {10, 100},  {11, 20},   {12, 64},   {13, 32},   {14, 20},   {15, 24},   {16, 32},
-    {17, 60},   {18, 12},   {19, 16},   {20, 84},   {21, 72},   {22, 40},   {23, 44},   {24, 44},   {25, 44},
-    {26, 52},   {27, 700},  {28, 200},  {29, 216},  {30, 28},   {31, 32},   {32, 296},  {33, 16},   {34, 104},
-    {35, 20},   {36, 32},   {37, 68},   {38, 32},   {39, 16},   {40, 80},   {41, 20},   {42, 12},   {43, 32},
-    {44, 12},   {45, 284},  {46, 284},  {47, 28},   {48, 28},   {49, 12},   {50, 112},  {54, 312},  {55, 96},
-    {56, 188},  {57, 384},  {53, 40},   {59, 56},   {58, 64},   {63, 24},   {62, 48},   {52, 40},   {61, 56},
-    {64, 84},   {65, 24},   {66, 12},   {67, 16},   {68, 64},   {69, 20},   {70, 32},   {71, 16},   {72, 40},
-    {73, 64},   {74, 268},  {75, 44},   {76, 32},   {77, 72},   {78, 48},   {79, 20},   {80, 12},   {81, 12},
-    {82, 12},   {83, 12},   {84, 12},   {85, 692},  {90, 128},  {91, 52},   {92, 36},   {93, 44},   {94, 52},
-    {95, 60},   {96, 80},   {97, 200},  {98, 120},  {99, 64},   {100, 272}, {101, 12},  {102, 32},  {103, 80},
-    {104, 264}, {128, 108}, {105, 28},  {106, 720}, {107, 44},  {108, 40},  {109, 12},  {110, 12},  {111, 64},
-    {112, 32},  {129, 108}, {130, 168}, {132, 336}, {133, 12},  {134, 12},  {135, 12},  {136, 220}, {137, 36},
-    {138, 20},  {139, 156}, {140, 280}, {141, 212}, {142, 280}, {143, 584}, {144, 16},  {145, 12},  {146, 20},
-    {147, 20},  {117, 48},  {118, 48},  {119, 52},  {120, 304}, {121, 112}, {122, 16},  {123, 64},  {124, 616},
+    {0, 28},    {60, 280},  {1, 276},   {2, 208},   {3, 168},   {4, 1744},  {5, 136},  {6, 564},   {7, 96},
+    {8, 184},   {9, 24},    {10, 100},  {11, 20},   {12, 64},   {13, 32},   {14, 20},  {15, 24},   {16, 32},
+    {17, 60},   {18, 12},   {19, 16},   {20, 84},   {21, 72},   {22, 40},   {23, 44},  {24, 44},   {25, 44},
+    {26, 52},   {27, 700},  {28, 200},  {29, 216},  {30, 28},   {31, 32},   {32, 296}, {33, 16},   {34, 104},
+    {35, 20},   {36, 32},   {37, 68},   {38, 32},   {39, 16},   {40, 80},   {41, 20},  {42, 12},   {43, 32},
+    {44, 12},   {45, 284},  {46, 284},  {47, 28},   {48, 28},   {49, 12},   {50, 112}, {54, 312},  {55, 96},
+    {56, 188},  {57, 384},  {53, 40},   {59, 56},   {58, 64},   {63, 24},   {62, 48},  {52, 40},   {61, 56},
+    {64, 84},   {65, 24},   {66, 12},   {67, 16},   {68, 64},   {69, 20},   {70, 32},  {71, 16},   {72, 40},
+    {73, 64},   {74, 268},  {75, 44},   {76, 32},   {77, 72},   {78, 48},   {79, 20},  {80, 12},   {81, 12},
+    {82, 12},   {83, 12},   {84, 12},   {85, 692},  {90, 128},  {91, 52},   {92, 36},  {93, 44},   {94, 52},
+    {95, 60},   {96, 80},   {97, 200},  {98, 120},  {99, 64},   {100, 272}, {101, 12}, {102, 32},  {103, 80},
+    {104, 264}, {128, 108}, {105, 28},  {106, 720}, {107, 44},  {108, 40},  {109, 12}, {110, 12},  {111, 64},
+    {112, 32},  {129, 108}, {130, 168}, {132, 336}, {133, 12},  {134, 12},  {135, 12}, {136, 220}, {137, 36},
+    {138, 20},  {139, 156}, {140, 280}, {141, 212}, {142, 280}, {143, 584}, {144, 16}, {145, 12},  {146, 20},
+    {147, 20},  {117, 48},  {118, 48},  {119, 52},  {120, 304}, {121, 112}, {122, 16}, {123, 64},  {124, 616},
     {125, 64},  {126, 320}, {127, 20},
 };
 
@@ -76,17 +76,14 @@ constexpr int32_t NumeroPeriodes = 30, NumeroSequencesAbsence = 53, NumeroInfosP
 struct TTampon {
   std::vector<uint8_t> O;
   void Octet(uint8_t v) { O.push_back(v); }
-  void Mot(uint16_t v)
-  {
+  void Mot(uint16_t v) {
     O.push_back(static_cast<uint8_t>(v));
     O.push_back(static_cast<uint8_t>(v >> 8));
   }
-  void Long(uint32_t v)
-  {
+  void Long(uint32_t v) {
     for (int k = 0; k < 4; ++k) O.push_back(static_cast<uint8_t>(v >> (8 * k)));
   }
-  void Date(TDateTime d)
-  {
+  void Date(TDateTime d) {
     uint8_t b[8];
     std::memcpy(b, &d, 8);
     O.insert(O.end(), b, b + 8);
@@ -94,8 +91,7 @@ struct TTampon {
   void Octets(const uint8_t* p, size_t n) { O.insert(O.end(), p, p + n); }
   void Zeros(size_t n) { O.insert(O.end(), n, 0); }
   template <size_t N>
-  void Texte(const ShortString<N>& s)
-  {
+  void Texte(const ShortString<N>& s) {
     uint8_t b[N + 1];
     s.Ecrire(b);
     Octets(b, N + 1);
@@ -108,8 +104,7 @@ struct TLecteur {
   size_t N;
   size_t I = 0;
   bool Ok = true;
-  const uint8_t* Prendre(size_t n)
-  {
+  const uint8_t* Prendre(size_t n) {
     if (!Ok || n > N - I) {
       Ok = false;
       static const uint8_t lZeros[1024] = {};
@@ -120,41 +115,34 @@ struct TLecteur {
     return r;
   }
   uint8_t Octet() { return *Prendre(1); }
-  uint16_t Mot()
-  {
+  uint16_t Mot() {
     const uint8_t* p = Prendre(2);
     return static_cast<uint16_t>(p[0] | p[1] << 8);
   }
-  uint32_t Long()
-  {
+  uint32_t Long() {
     const uint8_t* p = Prendre(4);
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   }
-  TDateTime Date()
-  {
+  TDateTime Date() {
     TDateTime d;
     std::memcpy(&d, Prendre(8), 8);
     return d;
   }
   template <size_t N>
-  void Texte(ShortString<N>& s)
-  {
+  void Texte(ShortString<N>& s) {
     s.Lire(Prendre(N + 1));
   }
   template <size_t N>
-  void Bloc(std::array<uint8_t, N>& a)
-  {
+  void Bloc(std::array<uint8_t, N>& a) {
     std::memcpy(a.data(), Prendre(N), N);
   }
 };
 
-bool EstTableSansSousEnsemble(int32_t aNumero)
-{
+bool EstTableSansSousEnsemble(int32_t aNumero) {
   return aNumero == NumeroPeriodes || aNumero == NumeroSequencesAbsence;
 }
 
-const TypeLongSet* EnsembleDe(int32_t aNumero)
-{
+const TypeLongSet* EnsembleDe(int32_t aNumero) {
   if (!EnsemblesParTable || aNumero < 0 || aNumero >= NombreNumerosTables) return nullptr;
   const int16_t lSlot = SlotSousEnsembleDeTable[aNumero];
   if (lSlot < 0) return nullptr;
@@ -162,8 +150,7 @@ const TypeLongSet* EnsembleDe(int32_t aNumero)
 }
 
 // Records a table's section holds in the file being written.
-uint32_t NombreDansFichier(int32_t aNumero)
-{
+uint32_t NombreDansFichier(int32_t aNumero) {
   TUniteTable* u = UniteDeNumero(aNumero);
   if (!u || !u->Existe()) return 0;
   if (!ModeFichierProfesseur || EstTableSansSousEnsemble(aNumero)) return u->Nombre();
@@ -175,8 +162,7 @@ uint32_t NombreDansFichier(int32_t aNumero)
 // Distinct assessments reached through the services of teacher aProfesseur (record number).
 uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur);
 
-void EcrireLibelles(TTampon& t, const std::vector<TypeEntreeGrilleHoraire>& aLibelles, int32_t aNombre)
-{
+void EcrireLibelles(TTampon& t, const std::vector<TypeEntreeGrilleHoraire>& aLibelles, int32_t aNombre) {
   uint8_t b[TypeEntreeGrilleHoraire::TailleImage];
   for (int32_t i = 0; i < aNombre; ++i) {
     if (static_cast<size_t>(i) < aLibelles.size())
@@ -187,41 +173,33 @@ void EcrireLibelles(TTampon& t, const std::vector<TypeEntreeGrilleHoraire>& aLib
   }
 }
 
-int32_t PlacesParJourFichier()
-{
-  return std::clamp(Parametres().PlacesParJour, 0, 144);
-}
+int32_t PlacesParJourFichier() { return std::clamp(Parametres().PlacesParJour, 0, 144); }
 
-void Message(const std::string& aTexte, const std::string& aTitre, uint8_t aGenre)
-{
+void Message(const std::string& aTexte, const std::string& aTitre, uint8_t aGenre) {
   MessageKal(true, aTexte, aTitre, aGenre, bmkOui);
 }
 
-std::string ExtensionRemplacee(const std::string& aFichier, const std::string& aExtension)
-{
+std::string ExtensionRemplacee(const std::string& aFichier, const std::string& aExtension) {
   fs::path p(aFichier);
   p.replace_extension(aExtension);
   return p.string();
 }
 
-int64_t TailleFichier(const std::string& aNom)
-{
+int64_t TailleFichier(const std::string& aNom) {
   struct stat st {};
   return ::stat(aNom.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 bool Existe(const std::string& aNom) { return ::access(aNom.c_str(), F_OK) == 0; }
 
-bool LienAmontPerduParDefaut()
-{
+bool LienAmontPerduParDefaut() {
   TKoClient* c = ClientLien();
   return !c || !c->GetCommunicationTcp() || !c->GetCommunicationTcp()->Connecte();
 }
 
 bool FinImportBaseProfesseur = false;
 
-int64_t EspaceLibre(const std::string& aDossier)
-{
+int64_t EspaceLibre(const std::string& aDossier) {
   if (ProcedureEspaceLibre) return ProcedureEspaceLibre(aDossier);
   struct statvfs st {};
   if (::statvfs(aDossier.c_str(), &st) != 0) return 0;
@@ -230,8 +208,7 @@ int64_t EspaceLibre(const std::string& aDossier)
 
 // Copies aSource to aDestination through a temporary name beside it, checked
 // (size aAttendu, or the source's size when negative) before it replaces aDestination.
-bool CopierVerifie(const std::string& aSource, const std::string& aDestination, int64_t aAttendu = -1)
-{
+bool CopierVerifie(const std::string& aSource, const std::string& aDestination, int64_t aAttendu = -1) {
   const std::string lProvisoire = aDestination + ".$$$";
   std::error_code ec;
   fs::remove(lProvisoire, ec);
@@ -248,12 +225,11 @@ bool CopierVerifie(const std::string& aSource, const std::string& aDestination, 
 }
 }  // namespace FichierBase_detail
 
-std::string DossierTravailBase()
-{
+std::string DossierTravailBase() {
   namespace fs = std::filesystem;
   const char* lDonnees = std::getenv("VESTRAL_DATA_DIR");
-  for (const std::string& d : {std::string(lDonnees ? lDonnees : ""), RepertoireApplication(),
-                               fs::temp_directory_path().string()}) {
+  for (const std::string& d :
+       {std::string(lDonnees ? lDonnees : ""), RepertoireApplication(), fs::temp_directory_path().string()}) {
     if (d.empty()) continue;
     const std::string lSonde = (fs::path(d) / "Semaphore.$$$").string();
     FILE* f = std::fopen(lSonde.c_str(), "ab");
@@ -264,11 +240,9 @@ std::string DossierTravailBase()
   return fs::temp_directory_path().string();
 }
 
-
 TDateTime MaintenantFichierBase() { return HorlogeFichierBase ? HorlogeFichierBase() : Now(); }
 
-int32_t TailleEstimeeBase()
-{
+int32_t TailleEstimeeBase() {
   using namespace FichierBase_detail;
   const int32_t P = PlacesParJourFichier();
   int64_t lTaille = (ModeFichierProfesseur ? TailleFixeFichierProfesseur : TailleFixeFichierBase) + 48 * (P + 1);
@@ -281,8 +255,7 @@ int32_t TailleEstimeeBase()
 }
 
 namespace FichierBase_detail {
-uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur)
-{
+uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur) {
   if (ModeFichierProfesseur) {
     const TypeLongSet* s = EnsembleDe(40);
     return s ? static_cast<uint32_t>(std::max(s->Nombre, 0)) : 0;
@@ -290,8 +263,7 @@ uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur)
   return NombreDevoirsReliesAProfesseur(aProfesseur);
 }
 
-void EcrireBlocVersion(TTampon& t)
-{
+void EcrireBlocVersion(TTampon& t) {
   uint16_t w[32] = {};
   w[0] = 8;
   w[1] = 0;
@@ -321,7 +293,8 @@ void EcrireBlocVersion(TTampon& t)
   w[24] = ArrondiGeneralBrevet;
   w[25] = GenreNotationParDefaut;
   if (ModeFichierProfesseur)
-    w[26] = static_cast<uint16_t>(NombreDevoirsDeProfesseur(UniteProfesseur.Enregistrement() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0));
+    w[26] = static_cast<uint16_t>(
+        NombreDevoirsDeProfesseur(UniteProfesseur.Enregistrement() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0));
   else if (ProfesseurConnecte > 1)
     w[26] = static_cast<uint16_t>(NombreDevoirsDeProfesseur(static_cast<uint32_t>(ProfesseurConnecte)));
   w[27] = ActiviteFiliere;
@@ -330,8 +303,7 @@ void EcrireBlocVersion(TTampon& t)
 }
 }  // namespace FichierBase_detail
 
-void EcrireEnteteBase(TStream& aFlux)
-{
+void EcrireEnteteBase(TStream& aFlux) {
   using namespace FichierBase_detail;
   TypeParametresBase& p = Parametres();
   const int32_t P = PlacesParJourFichier();
@@ -403,7 +375,8 @@ void EcrireEnteteBase(TStream& aFlux)
 
   TypeBlocCompteurs& lNombres = NombresArticles[static_cast<size_t>(SlotBaseCourant())];
   lNombres.fill(0);
-  for (int32_t n = 0; n < NombreNumerosTables; ++n) lNombres[static_cast<size_t>(n)] = static_cast<int32_t>(NombreDansFichier(n));
+  for (int32_t n = 0; n < NombreNumerosTables; ++n)
+    lNombres[static_cast<size_t>(n)] = static_cast<int32_t>(NombreDansFichier(n));
   EcrireCompteurs(aFlux, lNombres);
   EcrireCompteurs(aFlux, CompteursArticles[static_cast<size_t>(SlotBaseCourant())]);
   EcrireCompteurs(aFlux, CompteursArticles[static_cast<size_t>(SlotBaseCourant())]);
@@ -415,8 +388,7 @@ void EcrireEnteteBase(TStream& aFlux)
   aFlux.WriteBuffer(f.O.data(), static_cast<int32_t>(f.O.size()));
 }
 
-void EcrireFichierBase(TStream& aFlux)
-{
+void EcrireFichierBase(TStream& aFlux) {
   using namespace FichierBase_detail;
   EchecEcritureBase = false;
   EmpilerPositionsTables();
@@ -437,23 +409,20 @@ void EcrireFichierBase(TStream& aFlux)
   DepilerPositionsTables();
 }
 
-std::string NomTemporaireBase(const std::string& aFichier)
-{
+std::string NomTemporaireBase(const std::string& aFichier) {
   using namespace FichierBase_detail;
   const fs::path p(aFichier);
   const std::string lNom = p.stem().string().substr(0, 4);
   return (p.parent_path() / (lNom + "SAV.$$$")).string();
 }
 
-std::string NomSauvegardeBase(const std::string& aFichier)
-{
+std::string NomSauvegardeBase(const std::string& aFichier) {
   using namespace FichierBase_detail;
   return ExtensionRemplacee(aFichier, NomFichierDos ? ".bak" : ".ZEL.bak");
 }
 
 namespace FichierBase_detail {
-std::string ChoisirTemporaire(const std::string& aFichier)
-{
+std::string ChoisirTemporaire(const std::string& aFichier) {
   std::string T = NomTemporaireBase(aFichier);
   if (!Existe(T)) return T;
   const fs::path lDossier = fs::path(T).parent_path();
@@ -465,8 +434,7 @@ std::string ChoisirTemporaire(const std::string& aFichier)
 }
 
 // One attempt: true when the temporary file holds exactly aAttendu bytes.
-bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const std::string& aFichier)
-{
+bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const std::string& aFichier) {
   std::unique_ptr<TStream> lFlux;
   try {
     lFlux.reset(ProcedureCreerFichierTemporaire ? ProcedureCreerFichierTemporaire(T)
@@ -508,8 +476,7 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
 }
 
 // The teacher's earlier files in aDossier, aGarder excepted.
-void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder)
-{
+void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder) {
   if (MotifFichiersProfesseur.empty()) return;
   std::error_code ec;
   std::vector<fs::path> lASupprimer;
@@ -522,8 +489,7 @@ void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::str
 }
 
 // Keeps the current file as backup B without ever removing F: a hard link, else a copy.
-bool GarderSauvegarde(const std::string& F, const std::string& B)
-{
+bool GarderSauvegarde(const std::string& F, const std::string& B) {
   std::error_code ec;
   fs::permissions(B, fs::perms::owner_write, fs::perm_options::add, ec);
   fs::remove(B, ec);
@@ -532,8 +498,7 @@ bool GarderSauvegarde(const std::string& F, const std::string& B)
 }
 }  // namespace FichierBase_detail
 
-void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
-{
+void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   using namespace FichierBase_detail;
   const std::string F = aFichier;
   if (ModeFichierProfesseur) {
@@ -581,7 +546,8 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
   if (ModeFichierProfesseur && lAmovible) {
     std::string lProfesseur;
     LibelleProfesseur(true, true, lProfesseur);
-    while (MessageKal(true, TraduireCle("ZelFichierIntroduireDisquette") + " " + lProfesseur + " " +
+    while (MessageKal(true,
+                      TraduireCle("ZelFichierIntroduireDisquette") + " " + lProfesseur + " " +
                           TraduireCle("ZelOldFichierGenererFichierDeNotes"),
                       "", 1, bmkOui | bmkAnnuler) == bmkAnnuler) {
       if (MessageKal(true, TraduireCle("ZelFichierInterrompreCopieProfs"), "", 1, bmkOui | bmkNon) == bmkOui) {
@@ -643,7 +609,9 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
       }
     }
     // The new file first, checked; the older files of the teacher only once it is in place.
-    if (!lEchec) lEchec = lAmovible ? !CopierVerifie(lSource, lCible) : (TailleFichier(lSource) != E || ::rename(lSource.c_str(), lCible.c_str()) != 0);
+    if (!lEchec)
+      lEchec = lAmovible ? !CopierVerifie(lSource, lCible)
+                         : (TailleFichier(lSource) != E || ::rename(lSource.c_str(), lCible.c_str()) != 0);
     if (!lEchec && lAmovible) fs::remove(lSource, ec);
     if (!lEchec) {
       SupprimerAnciensFichiersProfesseur(fs::path(lCible).parent_path(), lCible);
@@ -664,7 +632,8 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde)
     // Every copy checked before its source goes; F is replaced only by a whole copy.
     if (Existe(F)) CopierVerifie(F, (fs::path(lDossierTravail) / fs::path(NomSauvegardeBase(F)).filename()).string());
     if (!CopierVerifie(T, F, E)) {
-      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"), "", 0);
+      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"),
+              "", 0);
       EchecEcritureBase = true;
       lFin();
       return;
@@ -701,15 +670,13 @@ struct TSectionLue {
   std::vector<uint32_t> Numeros;  // record numbers given to the images
 };
 
-bool ARefuser(std::string& aErreur, const char* aTexte)
-{
+bool ARefuser(std::string& aErreur, const char* aTexte) {
   aErreur = aTexte;
   return false;
 }
 
 // Inserts the images of one section (links resolved against what is already read).
-void InsererSection(TSectionLue& s)
-{
+void InsererSection(TSectionLue& s) {
   TUniteTable& u = *s.Unite;
   u.CreerTable();
   if (!u.Existe()) return;
@@ -717,12 +684,21 @@ void InsererSection(TSectionLue& s)
   const uint32_t lTailleImage = u.Description().TailleImage;
   std::vector<uint8_t> lImage(std::max(lTailleImage, s.Taille), 0), lEnr(lTailleMemoire);
   s.Numeros.assign(s.Nombre, 0);
+  const bool lIndexUnique = std::any_of(u.Description().Index.begin(), u.Description().Index.end(),
+                                        [](const TypeIndexTable& i) { return i.Unique; });
   for (uint32_t i = 0; i < s.Nombre; ++i) {
     std::fill(lImage.begin(), lImage.end(), 0);
     std::memcpy(lImage.data(), s.Images + static_cast<size_t>(i) * s.Taille, s.Taille);
     // A zeroed image stands for a record missing from a teacher file.
     if (!u.Description().SansIdent && std::all_of(lImage.begin(), lImage.begin() + 4, [](uint8_t b) { return b == 0; }))
       continue;
+    // Links are resolved in the second pass, once every table is read (a table with a
+    // unique index of its own gets them now too, so that its keys stay apart).
+    if (!lIndexUnique)
+      for (const TypeChampImage& c : u.Description().Champs)
+        if ((c.Genre == GenreChampImage::Lien || c.Genre == GenreChampImage::LienDirect) &&
+            c.OffsetImage + 4u <= lImage.size())
+          std::memset(lImage.data() + c.OffsetImage, 0, 4);
     u.DepuisEnregistrementFichier(lImage.data(), lEnr.data());
     std::memcpy(u.Enregistrement(), lEnr.data(), lTailleMemoire);
     XiInserer(u.Handle());
@@ -731,13 +707,13 @@ void InsererSection(TSectionLue& s)
 }
 
 // Second pass: links to tables read later (or to the same table) resolved now.
-void ResoudreLiens(TSectionLue& s)
-{
+void ResoudreLiens(TSectionLue& s) {
   TUniteTable& u = *s.Unite;
   if (!u.Existe()) return;
-  const bool lAvecLiens = std::any_of(u.Description().Champs.begin(), u.Description().Champs.end(), [](const TypeChampImage& c) {
-    return c.Genre == GenreChampImage::Lien || c.Genre == GenreChampImage::LienDirect;
-  });
+  const bool lAvecLiens =
+      std::any_of(u.Description().Champs.begin(), u.Description().Champs.end(), [](const TypeChampImage& c) {
+        return c.Genre == GenreChampImage::Lien || c.Genre == GenreChampImage::LienDirect;
+      });
   if (!lAvecLiens) return;
   const uint32_t lTailleMemoire = u.Description().TailleMemoire;
   std::vector<uint8_t> lImage(std::max(u.Description().TailleImage, s.Taille), 0), lEnr(lTailleMemoire);
@@ -753,15 +729,13 @@ void ResoudreLiens(TSectionLue& s)
 }
 
 template <size_t N>
-void LireLibelles(TLecteur& r, std::vector<TypeEntreeGrilleHoraire>& aLibelles, int32_t aNombre)
-{
+void LireLibelles(TLecteur& r, std::vector<TypeEntreeGrilleHoraire>& aLibelles, int32_t aNombre) {
   aLibelles.assign(static_cast<size_t>(aNombre), TypeEntreeGrilleHoraire{});
   for (auto& e : aLibelles) e.Lire(r.Prendre(TypeEntreeGrilleHoraire::TailleImage));
 }
 }  // namespace FichierBase_detail
 
-bool LireFichierBase(TStream& aFlux, std::string& aErreur)
-{
+bool LireFichierBase(TStream& aFlux, std::string& aErreur) {
   using namespace FichierBase_detail;
   aErreur.clear();
   const int64_t lTaille = aFlux.Size() - aFlux.Position();
@@ -902,8 +876,7 @@ bool LireFichierBase(TStream& aFlux, std::string& aErreur)
   return true;
 }
 
-bool ImporterFichierAppreciations(TStream& aFlux, uint32_t aProfesseur, bool aIntegration)
-{
+bool ImporterFichierAppreciations(TStream& aFlux, uint32_t aProfesseur, bool aIntegration) {
   if (LienEstHorsModeExclusif()) {
     uint32_t lIdent = 0;
     if (aProfesseur != 0) {
@@ -951,8 +924,7 @@ bool ImporterFichierAppreciations(TStream& aFlux, uint32_t aProfesseur, bool aIn
   return lOk;
 }
 
-bool ExecuterOrdreImportBaseProfesseur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const void* aDonnees)
-{
+bool ExecuterOrdreImportBaseProfesseur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const void* aDonnees) {
   using namespace FichierBase_detail;
   switch (aCode) {
     case CM_IMPORTER_FICHIER_APPRECIATION: {
@@ -997,8 +969,7 @@ bool ExecuterOrdreImportBaseProfesseur(uint32_t aCode, uint32_t aValeur, uint32_
 }
 
 namespace FichierBase_detail {
-bool Ordre(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)
-{
+bool Ordre(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille) {
   return ExecuterOrdreImportBaseProfesseur(aCode, aValeur, aTaille, aParametre);
 }
 constexpr TOrdreServeur OrdresFichierBase[] = {
@@ -1008,8 +979,7 @@ constexpr TOrdreServeur OrdresFichierBase[] = {
 };
 }  // namespace FichierBase_detail
 
-void EnregistrerUniteFichierBase()
-{
+void EnregistrerUniteFichierBase() {
   EnregistrerUnite(
       "FichierBase", [] { EnregistrerOrdresServeur(0x07, FichierBase_detail::OrdresFichierBase); },
       [] { LibererEnsemblesParTable(EnsemblesParTable); });

@@ -27,44 +27,38 @@ namespace FichierBase_test_detail {
 namespace fs = std::filesystem;
 
 uint16_t Mot(const std::string& s, size_t o) { return static_cast<uint16_t>(uint8_t(s[o]) | uint8_t(s[o + 1]) << 8); }
-uint32_t Long(const std::string& s, size_t o)
-{
+uint32_t Long(const std::string& s, size_t o) {
   uint32_t v;
   std::memcpy(&v, s.data() + o, 4);
   return v;
 }
 
-std::string Ecrire()
-{
+std::string Ecrire() {
   TMemoryStream f;
   EcrireFichierBase(f);
   return f.Texte();
 }
 
-std::string LireFichier(const std::string& aNom)
-{
+std::string LireFichier(const std::string& aNom) {
   std::ifstream f(aNom, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void EcrireFichierTexte(const std::string& aNom, const std::string& aTexte)
-{
+void EcrireFichierTexte(const std::string& aNom, const std::string& aTexte) {
   std::ofstream(aNom, std::ios::binary) << aTexte;
 }
 
 std::vector<std::string> MessagesVus;
 int CapturerMessage(bool, const std::string& aTexte, const std::string& aTitre, uint8_t, uint8_t, TControl*, int, int,
-                    int, bool)
-{
+                    int, bool) {
   MessagesVus.push_back(aTitre + "|" + aTexte);
   return 1;
 }
 
 // A stream that refuses every write past a limit (a full disk).
 class TFluxPlein : public TMemoryStream {
-public:
-  int32_t Write(const void* p, int32_t n) override
-  {
+ public:
+  int32_t Write(const void* p, int32_t n) override {
     if (Size() + n > 1000) return 0;
     return TMemoryStream::Write(p, n);
   }
@@ -73,10 +67,9 @@ TStream* CreerFluxPlein(const std::string&) { return new TFluxPlein; }
 TStream* RefuserCreation(const std::string& aNom) { throw EFCreateError(aNom); }
 
 class FichierBase : public ::testing::Test {
-protected:
+ protected:
   fs::path Dossier;
-  void SetUp() override
-  {
+  void SetUp() override {
     TBoucleEvenements::Instance();  // the wait windows need the application
     HorlogeFichierBase = &HorlogeEssai;
     ModeFichierProfesseur = false;
@@ -87,8 +80,7 @@ protected:
     fs::remove_all(Dossier);
     fs::create_directories(Dossier);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ProcedureCreerFichierTemporaire = nullptr;
     CrochetMessageKal = nullptr;
     ModeFichierProfesseur = false;
@@ -102,8 +94,7 @@ protected:
 }  // namespace FichierBase_test_detail
 using namespace FichierBase_test_detail;
 
-TEST_F(FichierBase, EmptyBaseHeader)
-{
+TEST_F(FichierBase, EmptyBaseHeader) {
   ViderBaseEssai();
   ASSERT_EQ(Parametres().PlacesParJour, 20);
   const std::string f = Ecrire();
@@ -124,8 +115,7 @@ TEST_F(FichierBase, EmptyBaseHeader)
   EXPECT_EQ(d, HorlogeEssai());
 }
 
-TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords)
-{
+TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords) {
   ConstruireBaseEssai(5);
   const std::string f1 = Ecrire();
   ASSERT_FALSE(EchecEcritureBase);
@@ -142,7 +132,8 @@ TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords)
     if (u && s.NumeroTable != 37 && u->TailleImageSection() == s.TailleImage && !u->Description().SansIdent && n > 1) {
       // Ascending idents (services go by their own order).
       for (uint32_t i = 1; i < n; ++i)
-        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage), Long(f1, lPosition + i * s.TailleImage)) << s.NumeroTable;
+        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage), Long(f1, lPosition + i * s.TailleImage))
+            << s.NumeroTable;
     }
     if (u) lPosition += n * u->TailleImageSection();
   }
@@ -167,8 +158,7 @@ TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords)
   EXPECT_EQ(Ecrire(), f1);
 }
 
-TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing)
-{
+TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing) {
   ConstruireBaseEssai(3);
   const std::string f = Ecrire();
   const uint32_t lProfesseurs = UniteDeNumero(7)->Nombre();
@@ -180,7 +170,7 @@ TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing)
   lGrille[1436 + 12] = 0;  // PlacesParJour 0
   lGrille[1436 + 13] = 0;
   for (const std::string& lMauvais : {f.substr(0, 3000), f.substr(0, f.size() - 1), f + "x", lGrand, lGrille,
-                                       std::string("\x01\x02", 2) + f.substr(2)}) {
+                                      std::string("\x01\x02", 2) + f.substr(2)}) {
     TMemoryStream m;
     m.WriteBuffer(lMauvais.data(), static_cast<int32_t>(lMauvais.size()));
     m.SetPosition(0);
@@ -191,8 +181,7 @@ TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing)
   }
 }
 
-TEST_F(FichierBase, TeacherFileSizeAndHeader)
-{
+TEST_F(FichierBase, TeacherFileSizeAndHeader) {
   ConstruireBaseEssai(4);
   ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
   ModeFichierProfesseur = true;
@@ -227,8 +216,7 @@ TEST_F(FichierBase, TeacherFileSizeAndHeader)
   EXPECT_EQ(UniteDeNumero(7)->Nombre(), lProfesseurs);
 }
 
-TEST_F(FichierBase, TemporaryAndBackupNames)
-{
+TEST_F(FichierBase, TemporaryAndBackupNames) {
   EXPECT_EQ(NomTemporaireBase("/d/ecole.zvs"), "/d/ecolSAV.$$$");
   EXPECT_EQ(NomTemporaireBase("/d/ab.zvs"), "/d/abSAV.$$$");
   EXPECT_EQ(NomSauvegardeBase("/d/ecole.zvs"), "/d/ecole.ZEL.bak");
@@ -237,8 +225,7 @@ TEST_F(FichierBase, TemporaryAndBackupNames)
   NomFichierDos = 0;
 }
 
-TEST_F(FichierBase, SaveKeepsABackupAndReplacesAReadOnlyOne)
-{
+TEST_F(FichierBase, SaveKeepsABackupAndReplacesAReadOnlyOne) {
   ConstruireBaseEssai(3);
   std::string F = Chemin("ecole.zvs");
   EcrireFichierTexte(F, "ancien");
@@ -257,8 +244,7 @@ TEST_F(FichierBase, SaveKeepsABackupAndReplacesAReadOnlyOne)
   EXPECT_EQ(static_cast<int64_t>(fs::file_size(F2)), TailleEstimeeBase());
 }
 
-TEST_F(FichierBase, NumberedTemporaryNamesAndTheNinthIsOverwritten)
-{
+TEST_F(FichierBase, NumberedTemporaryNamesAndTheNinthIsOverwritten) {
   ViderBaseEssai();
   EcrireFichierTexte(Chemin("ecolSAV.$$$"), "x");
   for (int j = 1; j <= 9; ++j) EcrireFichierTexte(Chemin("SAV" + std::to_string(j) + ".$$$"), "x");
@@ -275,8 +261,7 @@ TEST_F(FichierBase, NumberedTemporaryNamesAndTheNinthIsOverwritten)
   EXPECT_FALSE(fs::exists(Chemin("SAV9.$$$")));  // used, then renamed
 }
 
-TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched)
-{
+TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched) {
   ConstruireBaseEssai(3);
   std::string F = Chemin("ecole.zvs");
   EcrireFichierTexte(F, "ancien");
@@ -293,8 +278,7 @@ TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched)
   }
 }
 
-TEST_F(FichierBase, ReadOnlyFolder)
-{
+TEST_F(FichierBase, ReadOnlyFolder) {
   std::string F = Chemin("ecole.zvs");
   EcrireFichierTexte(F, "ancien");
   fs::permissions(Dossier, fs::perms::owner_read | fs::perms::owner_exec);
@@ -305,8 +289,7 @@ TEST_F(FichierBase, ReadOnlyFolder)
   EXPECT_EQ(LireFichier(F), "ancien");
 }
 
-TEST_F(FichierBase, ZipCopyHasOneDeflatedEntryNamedByTheBareFileName)
-{
+TEST_F(FichierBase, ZipCopyHasOneDeflatedEntryNamedByTheBareFileName) {
   const std::string S = Chemin("prof 1.znp");
   EcrireFichierTexte(S, std::string(20000, 'a'));
   EcrireFichierTexte(Chemin("prof 1.zip"), "ancien");
@@ -328,8 +311,7 @@ TEST_F(FichierBase, ZipCopyHasOneDeflatedEntryNamedByTheBareFileName)
   EXPECT_THROW(CompacterFichier(Z2, Chemin("absent.znp")), EZipErreur);
 }
 
-TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher)
-{
+TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher) {
   EXPECT_FALSE(ExecuterOrdreServeur(CM_IMPORTER_FICHIER_APPRECIATION, 0, 3, reinterpret_cast<const uint8_t*>("abc")));
   EXPECT_FALSE(ExecuterOrdreServeur(CM_IMPORTER_FICHIER_PROFESSEUR, 0, 0, nullptr));
   EXPECT_TRUE(ExecuterOrdreServeur(CM_FIN_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr));
@@ -356,8 +338,7 @@ TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher)
   DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 }
 
-TEST_F(FichierBase, TestProgramWritesBothFiles)
-{
+TEST_F(FichierBase, TestProgramWritesBothFiles) {
   const std::string B = Chemin("base.zvs"), P = Chemin("prof.znp");
   EXPECT_EQ(std::system((std::string(VESTRAL_BASE_ESSAI) + " --help >/dev/null").c_str()), 0);
   ASSERT_EQ(std::system(("'" + std::string(VESTRAL_BASE_ESSAI) + "' '" + B + "' '" + P + "'").c_str()), 0);
@@ -371,8 +352,7 @@ TEST_F(FichierBase, TestProgramWritesBothFiles)
   EXPECT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
 }
 
-TEST_F(FichierBase, RemovableDriveRoad)
-{
+TEST_F(FichierBase, RemovableDriveRoad) {
   ProcedureLecteurAmovible = [](const std::string&) { return true; };
   static int64_t sLibre;
   ProcedureEspaceLibre = [](const std::string&) { return sLibre; };

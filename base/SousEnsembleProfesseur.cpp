@@ -19,53 +19,46 @@ namespace DS = DispositionService;
 
 struct TFermeture {
   TypeEnsemblesParTable* Ensembles;
-  uint32_t Professeur;  // record number
+  uint32_t Professeur;             // record number
   std::vector<uint32_t> Services;  // record numbers of the services closed
 };
 
-TypeLongSet* Ensemble(TypeEnsemblesParTable& e, int32_t aTable)
-{
+TypeLongSet* Ensemble(TypeEnsemblesParTable& e, int32_t aTable) {
   const int16_t s = SlotSousEnsembleDeTable[aTable];
   return s < 0 ? nullptr : &e.Ensembles[static_cast<size_t>(s)];
 }
 
-bool Ajouter(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aValeur)
-{
+bool Ajouter(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aValeur) {
   TypeLongSet* s = Ensemble(e, aTable);
   return s && aValeur != 0 && LongSetAjouter(aValeur, *s);
 }
 
-bool Contient(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aValeur)
-{
+bool Contient(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aValeur) {
   TypeLongSet* s = Ensemble(e, aTable);
   int32_t p;
   return s && LongSetChercher(aValeur, *s, p);
 }
 
 // Ident of record aNumero of table aTable (0 when it does not load).
-uint32_t IdentDe(int32_t aTable, uint32_t aNumero)
-{
+uint32_t IdentDe(int32_t aTable, uint32_t aNumero) {
   int32_t lLien = static_cast<int32_t>(aNumero);
   TUniteTable* u = UniteDeNumero(aTable);
   if (!u || !ConvertirLienEnIdentifiant(lLien, u->Handle())) return 0;
   return static_cast<uint32_t>(lLien);
 }
 
-void AjouterLien(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aNumero)
-{
+void AjouterLien(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aNumero) {
   if (aNumero) Ajouter(e, aTable, IdentDe(aTable, aNumero));
 }
 
 void Collecter(TypeLongSet& aLocal);
 
-bool CollecterRappel(void* d)
-{
+bool CollecterRappel(void* d) {
   Collecter(*static_cast<TypeLongSet*>(d));
   return false;
 }
 
-bool CollecterRacineRappel(void* d)
-{
+bool CollecterRacineRappel(void* d) {
   UniteService.EmpilerPosition();
   if (const uint32_t r = ServiceRacine()) UniteService.AllerA(r);
   Collecter(*static_cast<TypeLongSet*>(d));
@@ -73,8 +66,7 @@ bool CollecterRacineRappel(void* d)
   return false;
 }
 
-void Collecter(TypeLongSet& aLocal)
-{
+void Collecter(TypeLongSet& aLocal) {
   const uint32_t n = XiNumeroCourant(UniteService.Handle());
   if (!LongSetAjouter(n, aLocal)) return;
   if (UniteService.Valeur32(DS::Groupe) != 0) PourChaqueServiceRattache(&CollecterRappel, &aLocal);
@@ -82,8 +74,7 @@ void Collecter(TypeLongSet& aLocal)
   PourChaqueServiceRegroupe(&CollecterRacineRappel, &aLocal);
 }
 
-void RegleService(TFermeture& f)
-{
+void RegleService(TFermeture& f) {
   TypeEnsemblesParTable& e = *f.Ensembles;
   void* h = UniteService.Handle();
   if (!Ajouter(e, NumeroTable::Service, XiPosition(h, 2))) return;
@@ -114,8 +105,7 @@ void RegleService(TFermeture& f)
 }
 
 // Closure from the current service: its root, the services connected to it, each closed once.
-bool FermetureService(void* d)
-{
+bool FermetureService(void* d) {
   auto& f = *static_cast<TFermeture*>(d);
   UniteService.EmpilerPosition();
   TypeLongSet lLocal;
@@ -129,8 +119,7 @@ bool FermetureService(void* d)
   return false;
 }
 
-bool ServicesDeClasse(void* d)
-{
+bool ServicesDeClasse(void* d) {
   PourChaqueServiceDeClasse(&FermetureService, d, true);
   return false;
 }
@@ -138,11 +127,10 @@ bool ServicesDeClasse(void* d)
 
 using namespace SousEnsembleProfesseur_detail;
 
-void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e)
-{
+void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e) {
   // 1. Ident 1 of five tables, where that record exists.
-  for (int32_t t : {NumeroTable::Professeur, NumeroTable::Classe, NumeroTable::Groupe, NumeroTable::Matiere,
-                    NumeroTable::Niveau}) {
+  for (int32_t t :
+       {NumeroTable::Professeur, NumeroTable::Classe, NumeroTable::Groupe, NumeroTable::Matiere, NumeroTable::Niveau}) {
     TUniteTable* u = UniteDeNumero(t);
     if (!u || !u->Existe()) continue;
     u->EmpilerPosition();
@@ -152,7 +140,8 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e)
   // 2. Every civility.
   if (TUniteTable* u = UniteDeNumero(NumeroTable::Civilite); u && u->Existe()) {
     void* h = u->Handle();
-    for (bool ok = XiPremier(h, 1); ok && StatutXi > 0; ok = XiSuivant(h, 1)) Ajouter(e, NumeroTable::Civilite, u->Ident());
+    for (bool ok = XiPremier(h, 1); ok && StatutXi > 0; ok = XiSuivant(h, 1))
+      Ajouter(e, NumeroTable::Civilite, u->Ident());
   }
   if (!UniteProfesseur.Existe() || XiNumeroCourant(UniteProfesseur.Handle()) == 0) return;
   TFermeture f{&e, XiNumeroCourant(UniteProfesseur.Handle()), {}};
@@ -202,7 +191,8 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e)
       const uint32_t lFamille = UniteAppreciationGenerique.Valeur32(DispositionAppreciationGenerique::Famille);
       UniteFamilleGenerique.EmpilerPosition();
       if (lFamille && UniteFamilleGenerique.AllerA(lFamille)) {
-        AjouterLien(e, NumeroTable::Professeur, UniteFamilleGenerique.Valeur32(DispositionFamilleGenerique::Professeur));
+        AjouterLien(e, NumeroTable::Professeur,
+                    UniteFamilleGenerique.Valeur32(DispositionFamilleGenerique::Professeur));
         Ajouter(e, NumeroTable::FamilleGenerique, UniteFamilleGenerique.Ident());
         Ajouter(e, NumeroTable::AppreciationGenerique, UniteAppreciationGenerique.Ident());
       }
@@ -211,8 +201,7 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e)
   }
 }
 
-uint32_t NombreDevoirsReliesAProfesseur(uint32_t aProfesseur)
-{
+uint32_t NombreDevoirsReliesAProfesseur(uint32_t aProfesseur) {
   if (!UniteProfesseur.Existe() || !UniteService.Existe() || !UniteDevoir.Existe()) return 0;
   UniteProfesseur.EmpilerPosition();
   TypeEnsemblesParTable* e = nullptr;

@@ -23,15 +23,13 @@
 namespace base_fichier_bench_detail {
 constexpr uint32_t NombreEleves = 100000, NotesParEleve = 5, NombreDevoirs = 50;
 
-void Inserer(TUniteTable& u, uint32_t aIdent, std::vector<uint8_t>& e)
-{
+void Inserer(TUniteTable& u, uint32_t aIdent, std::vector<uint8_t>& e) {
   std::memcpy(e.data() + 4, &aIdent, 4);
   std::memcpy(u.Enregistrement(), e.data(), e.size());
   XiInserer(u.Handle());
 }
 
-void Preparer()
-{
+void Preparer() {
   static bool lFait = false;
   if (lFait) return;
   lFait = true;
@@ -62,22 +60,19 @@ void Preparer()
     }
 }
 
-std::string Fichier()
-{
+std::string Fichier() {
   TMemoryStream f;
   EcrireFichierBase(f);
   return f.Texte();
 }
 
-void EcrireEnMemoire(benchmark::State& aEtat)
-{
+void EcrireEnMemoire(benchmark::State& aEtat) {
   Preparer();
   for (auto _ : aEtat) benchmark::DoNotOptimize(Fichier());
   aEtat.counters["octets"] = static_cast<double>(Fichier().size());
 }
 
-void EcrireSurDisque(benchmark::State& aEtat)
-{
+void EcrireSurDisque(benchmark::State& aEtat) {
   Preparer();
   const std::string lNom = "/tmp/vestral-bench-base-" + std::to_string(::getpid()) + ".zvs";
   for (auto _ : aEtat) {
@@ -88,8 +83,7 @@ void EcrireSurDisque(benchmark::State& aEtat)
   std::remove(lNom.c_str());
 }
 
-void Relire(benchmark::State& aEtat)
-{
+void Relire(benchmark::State& aEtat) {
   Preparer();
   const std::string lOctets = Fichier();
   for (auto _ : aEtat) {

@@ -13,8 +13,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/UnitesTables.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
   static bool lPret = [] {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();

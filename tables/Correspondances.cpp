@@ -9,21 +9,21 @@ int32_t IdentEtenduConnexion = 0;
 
 namespace Correspondances_detail {
 using TTable = std::map<std::pair<int32_t, uint32_t>, uint32_t>;
-std::unique_ptr<TTable>& Table()
-{
+std::unique_ptr<TTable>& Table() {
   static std::unique_ptr<TTable> t;
   return t;
 }
 }  // namespace Correspondances_detail
 
-void CreerTableCorrespondances() { Correspondances_detail::Table() = std::make_unique<Correspondances_detail::TTable>(); }
+void CreerTableCorrespondances() {
+  Correspondances_detail::Table() = std::make_unique<Correspondances_detail::TTable>();
+}
 
 void LibererTableCorrespondances() { Correspondances_detail::Table().reset(); }
 
 bool TableCorrespondancesExiste() { return Correspondances_detail::Table() != nullptr; }
 
-bool TraduireIdentifiant(int32_t aTable, uint32_t& aIdent)
-{
+bool TraduireIdentifiant(int32_t aTable, uint32_t& aIdent) {
   const auto& t = Correspondances_detail::Table();
   if (!t) return false;
   const auto i = t->find({aTable, aIdent});
@@ -32,14 +32,12 @@ bool TraduireIdentifiant(int32_t aTable, uint32_t& aIdent)
   return true;
 }
 
-bool AjouterCorrespondance(int32_t aTable, uint32_t aIdentLu, uint32_t aIdentBase)
-{
+bool AjouterCorrespondance(int32_t aTable, uint32_t aIdentLu, uint32_t aIdentBase) {
   auto& t = Correspondances_detail::Table();
   if (!t) return false;
   return t->emplace(std::make_pair(aTable, aIdentLu), aIdentBase).second;
 }
 
-void ViderCorrespondances()
-{
+void ViderCorrespondances() {
   if (auto& t = Correspondances_detail::Table()) t->clear();
 }

@@ -16,8 +16,7 @@
 #include "tables/UnitesTables.h"
 
 namespace {
-void Aide(FILE* f)
-{
+void Aide(FILE* f) {
   std::fputs(
       "usage: vestral-base-essai [options] BASE_FILE [TEACHER_FILE]\n"
       "Builds a fixture base (every table with a few records, links between them,\n"
@@ -29,8 +28,7 @@ void Aide(FILE* f)
 }
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   uint32_t lParTable = 3;
   std::string lBase, lProfesseur;
   for (int i = 1; i < argc; ++i) {

@@ -11,8 +11,7 @@
 #include "tables/ParametresBase.h"
 
 namespace FixtureBase_detail {
-void Remplir(TUniteTable& u, uint32_t n, std::vector<uint8_t>& e)
-{
+void Remplir(TUniteTable& u, uint32_t n, std::vector<uint8_t>& e) {
   const TypeDescriptionTable& d = u.Description();
   std::fill(e.begin(), e.end(), 0);
   for (const TypeChampImage& c : d.Champs) {
@@ -40,8 +39,7 @@ void Remplir(TUniteTable& u, uint32_t n, std::vector<uint8_t>& e)
 }
 
 // Links: record (n mod 3) + 1 of the linked table, when it has one.
-void Lier(TUniteTable& u, uint32_t n, uint8_t* e)
-{
+void Lier(TUniteTable& u, uint32_t n, uint8_t* e) {
   for (const TypeChampImage& c : u.Description().Champs) {
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     TUniteTable* lCible = UniteDeNumero(c.TableLiee);
@@ -54,15 +52,13 @@ void Lier(TUniteTable& u, uint32_t n, uint8_t* e)
 
 TDateTime HorlogeEssai() { return 46447.4375; }
 
-void ViderBaseEssai()
-{
+void ViderBaseEssai() {
   LibererToutesLesTables();
   EffacerLogo();
   CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
 }
 
-void ConstruireBaseEssai(uint32_t aParTable)
-{
+void ConstruireBaseEssai(uint32_t aParTable) {
   using namespace FixtureBase_detail;
   ViderBaseEssai();
   std::vector<TUniteTable*> lTables;
@@ -94,8 +90,9 @@ void ConstruireBaseEssai(uint32_t aParTable)
   // A deleted teacher still linked from the records that pointed to it.
   if (TUniteTable* p = UniteDeNumero(7); p && p->Existe() && p->Trouver(3)) XiSupprimer(p->Handle());
   // 1 x 1 pixel, 24-bit BMP.
-  const uint8_t lBmp[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24,
-                            0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x40, 0x60, 0};
+  const uint8_t lBmp[58] = {'B', 'M', 58,   0,    0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40,   0,    0,    0, 1,    0,
+                            0,   0,   1,    0,    0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,    0,    0,    0, 0x13, 0x0B,
+                            0,   0,   0x13, 0x0B, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0x20, 0x40, 0x60, 0};
   TMemoryStream lLogo;
   lLogo.WriteBuffer(lBmp, sizeof lBmp);
   lLogo.SetPosition(0);
