@@ -21,6 +21,7 @@
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Services.h"
 #include "ui/VclDialogue.h"
 
 namespace FichierBase_test_detail {
@@ -183,6 +184,17 @@ TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing) {
 
 TEST_F(FichierBase, TeacherFileSizeAndHeader) {
   ConstruireBaseEssai(4);
+  // Service 1: a main service of teacher 1 (record 1), its own parent.
+  TUniteTable* lServices = UniteDeNumero(37);
+  ASSERT_TRUE(lServices && lServices->Trouver(1));
+  uint8_t* s = lServices->Enregistrement();
+  s[DispositionService::Principal] = 1;
+  s[DispositionService::MarqueSuppression] = 0;
+  const uint32_t lUn = 1;
+  std::memcpy(s + DispositionService::Pere, &lUn, 4);
+  std::memcpy(s + DispositionService::Professeur, &lUn, 4);
+  std::memset(s + DispositionService::SecondProfesseur, 0, 4);
+  XiModifier(lServices->Handle());
   ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
   ModeFichierProfesseur = true;
   std::string F = Chemin("prof1.znp");
@@ -206,6 +218,11 @@ TEST_F(FichierBase, TeacherFileSizeAndHeader) {
   }
   const uint32_t lProfesseurs = Long(f, L + 900 + 4 * 7);
   EXPECT_GE(lProfesseurs, 1u);
+  // The teacher's services and what they reach: their classes and subjects.
+  EXPECT_GE(Long(f, L + 900 + 4 * 37), 1u);
+  EXPECT_GE(Long(f, L + 900 + 4 * 8), 1u);
+  EXPECT_GE(Long(f, L + 900 + 4 * 12), 1u);
+  EXPECT_LT(Long(f, L + 900 + 4 * 37), UniteDeNumero(37)->Nombre() + 1);
   EXPECT_EQ(f.size(), 4240 + 48 * 21 + lSections);
   // Read back as a teacher file.
   TMemoryStream m;

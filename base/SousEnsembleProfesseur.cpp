@@ -5,6 +5,7 @@
 #include "store/LongSet.h"
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
+#include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
@@ -13,6 +14,8 @@
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AppreciationsGeneriques.h"
+#include "tables/references/Coefficients.h"
+#include "tables/references/Matieres.h"
 
 namespace SousEnsembleProfesseur_detail {
 namespace DS = DispositionService;
@@ -74,6 +77,33 @@ void Collecter(TypeLongSet& aLocal) {
   PourChaqueServiceRegroupe(&CollecterRacineRappel, &aLocal);
 }
 
+// Remark rule (current remark): its class, when it has one, is in the class set.
+bool RegleAppreciation(void* d) {
+  TypeEnsemblesParTable& e = *static_cast<TFermeture*>(d)->Ensembles;
+  const uint32_t c = UniteAppreciation.Valeur32(DispositionAppreciation::Classe);
+  if (c != 0 && !Contient(e, NumeroTable::Classe, IdentDe(NumeroTable::Classe, c))) return false;
+  const uint32_t lNumero = XiNumeroCourant(UniteAppreciation.Handle());
+  if (AppreciationRetenue(lNumero)) Ajouter(e, NumeroTable::Appreciation, UniteAppreciation.Ident());
+  return false;
+}
+
+// Coefficient rule (current general coefficient): kept when its subject is carried.
+bool RegleCoefficient(void* d) {
+  TypeEnsemblesParTable& e = *static_cast<TFermeture*>(d)->Ensembles;
+  const uint32_t m =
+      IdentDe(NumeroTable::Matiere, UniteCoefficientGeneral.Valeur32(DispositionCoefficientGeneral::Matiere));
+  if (!m || !Contient(e, NumeroTable::Matiere, m)) return false;
+  AjouterLien(e, NumeroTable::JeuCoefficient,
+              UniteCoefficientGeneral.Valeur32(DispositionCoefficientGeneral::JeuCoefficient));
+  Ajouter(e, NumeroTable::CoefficientGeneral, UniteCoefficientGeneral.Ident());
+  return false;
+}
+
+bool AjouterSousMatiere(void* d) {
+  Ajouter(*static_cast<TFermeture*>(d)->Ensembles, NumeroTable::SousMatiere, UniteSousMatiere.Ident());
+  return false;
+}
+
 void RegleService(TFermeture& f) {
   TypeEnsemblesParTable& e = *f.Ensembles;
   void* h = UniteService.Handle();
@@ -102,6 +132,7 @@ void RegleService(TFermeture& f) {
     UniteMatiere.DepilerPosition();
   }
   AjouterLien(e, NumeroTable::SurMatiere, UniteService.Valeur32(DS::SurMatiere));
+  if (UniteAppreciation.Existe()) PourChaqueAppreciationDeService(&RegleAppreciation, &f);
 }
 
 // Closure from the current service: its root, the services connected to it, each closed once.
@@ -155,6 +186,27 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e) {
   if (UniteService.Existe()) {
     PourChaqueServiceDeProfesseur(&FermetureService, &f);
     PourChaqueClasseDeProfesseurPrincipal(&ServicesDeClasse, &f);
+  }
+  // 7. Sub-subjects of the carried subjects.
+  if (TypeLongSet* m = Ensemble(e, NumeroTable::Matiere); m && UniteMatiere.Existe() && UniteSousMatiere.Existe()) {
+    const std::vector<uint32_t> lMatieres(m->Elements, m->Elements + std::max(m->Nombre, 0));
+    UniteMatiere.EmpilerPosition();
+    for (uint32_t i : lMatieres)
+      if (UniteMatiere.Trouver(i)) PourChaqueSousMatiereDeMatiere(&AjouterSousMatiere, &f);
+    UniteMatiere.DepilerPosition();
+  }
+  // 11. Class pass: coefficients, and the class remarks of the classes the teacher heads.
+  if (TypeLongSet* c = Ensemble(e, NumeroTable::Classe); c && UniteClasse.Existe()) {
+    const std::vector<uint32_t> lClasses(c->Elements, c->Elements + std::max(c->Nombre, 0));
+    UniteClasse.EmpilerPosition();
+    for (uint32_t i : lClasses) {
+      if (!UniteClasse.Trouver(i) || UniteClasse.Texte(DispositionClasse::Nom, 30).empty()) continue;
+      if (UniteCoefficientGeneral.Existe()) PourChaqueCoefficientGeneralDeClasse(&RegleCoefficient, &f);
+      if (UniteAppreciation.Existe() &&
+          EstProfesseurPrincipalDeClasse(f.Professeur, XiNumeroCourant(UniteClasse.Handle())))
+        PourChaqueAppreciationDeClasse(&RegleAppreciation, &f);
+    }
+    UniteClasse.DepilerPosition();
   }
   // Assessments of the closed services, and their marks.
   if (UniteDevoir.Existe() && !f.Services.empty()) {
