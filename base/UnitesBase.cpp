@@ -1,5 +1,7 @@
 #include "base/UnitesBase.h"
 
+#include "base/ColonnesListes.h"
+#include "base/FichierBase.h"
 #include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
 #include "base/OrdresParametres.h"
@@ -19,4 +21,6 @@ void EnregistrerUnitesBase()
     RecalerRetardsSurPremiereDate(aAncienDebut);
   };
   ProceduresParametresGeneraux.RecalerPunitionsSurPremiereDate = &RecalerPunitionsSurPremiereDate;
+  EnregistrerUniteFichierBase();
+  EnregistrerUniteColonnesListes();
 }

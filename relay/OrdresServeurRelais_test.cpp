@@ -47,14 +47,21 @@ TEST_F(OrdresServeurRelais, FamillesEtCodes) {
     bool attendu;
   };
   const Cas cas[] = {
-      {0x80500000, true},                        // family nobody registered
-      {0x80720003, true},                        // internet category image: acknowledged
-      {0x80720004, false}, {0x80990500, true},   // publication on another site
-      {0x80990400, false}, {0x80460203, false},  // courses: only the open order
-      {0x80070100, false}, {0x80090100, false},
-      {0x80940100, false}, {0x80960100, false},  // teachers' absences: only the open order
-      {0x80010000, false},                       // base parameter without its image
-      {0x80010099, false},                       // base parameter family, unknown code
+      {0x80500000, true},   // family nobody registered
+      {0x80720003, true},   // internet category image: acknowledged
+      {0x80720004, false},
+      {0x80990500, true},   // publication on another site
+      {0x80990400, false},
+      {0x80460203, false},  // courses: only the open order
+      {0x80070100, false},
+      {0x80070001, false},  // appreciation file without its teacher ident
+      {0x80070000, false},  // teacher file: not an order of this system
+      {0x80070003, true},   // end of a teacher-base integration
+      {0x80090100, false},
+      {0x80940100, false},
+      {0x80960100, false},  // teachers' absences: only the open order
+      {0x80010000, false},  // base parameter without its image
+      {0x80010099, false},  // base parameter family, unknown code
   };
   for (const Cas& c : cas) EXPECT_EQ(ExecuterOrdreServeur(c.code, 0, 0, nullptr), c.attendu) << std::hex << c.code;
 }
@@ -256,4 +263,10 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJointPoussesParLeServeur) {
   UniteDocumentJoint.LibererTable();
   LibererReceptionDocumentJoint();
   NumerosBase[0] = 0;
+}
+
+TEST_F(OrdresServeurRelais, AttenteDIntegrationFinitSansLienAmont)
+{
+  // No upstream link: the wait of a teacher-base integration ends at once.
+  EXPECT_TRUE(ExecuterOrdreServeur(0x80070002, 0, 0, nullptr));
 }

@@ -10,8 +10,14 @@ extern bool IntegrationEnCours;
 // Extended ident of the login answer (stored by the program that logs in).
 extern int32_t IdentEtenduConnexion;
 
-// Replaces aIdent by this base's ident when the pair is known; false otherwise.
+// The table exists from CreerTableCorrespondances to LibererTableCorrespondances.
+void CreerTableCorrespondances();
+void LibererTableCorrespondances();
+bool TableCorrespondancesExiste();
+// Replaces aIdent by this base's ident when the pair is known; false otherwise
+// (and always false without the table).
 bool TraduireIdentifiant(int32_t aTable, uint32_t& aIdent);
-// Records a pair (unique on the pair; a later pair for the same ident read wins).
-void AjouterCorrespondance(int32_t aTable, uint32_t aIdentLu, uint32_t aIdentBase);
+// Records a pair; false for a pair (table, ident read) already present, whose
+// first entry stays, and without the table.
+bool AjouterCorrespondance(int32_t aTable, uint32_t aIdentLu, uint32_t aIdentBase);
 void ViderCorrespondances();

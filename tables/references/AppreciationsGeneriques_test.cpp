@@ -26,7 +26,7 @@ protected:
   void TearDown() override
   {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
-    ViderCorrespondances();
+    LibererTableCorrespondances();
     IntegrationEnCours = false;
     IdentEtenduConnexion = 0;
     VersionFichierAppreciations = {};
@@ -102,6 +102,7 @@ TEST_F(AppreciationsGeneriques, MergingTheSameFileTwiceCreatesEachFamilyOnce)
 {
   VersionFichierAppreciations = {"", 6, 0, 0, 0};
   IntegrationEnCours = true;
+  CreerTableCorrespondances();
   auto Fichier = [] {
     auto f = std::make_unique<TMemoryStream>();
     f->WriteBuffer(Octets(TImageEssai(64).U32(0, 71).U8(5, 1).Texte(6, "Travail")).data(), 64);

@@ -1,0 +1,430 @@
+// The base file written and read back, byte for byte, and the save sequence on disk.
+#include "base/FichierBase.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/EcnZipAb.h"
+#include "base/RegistreTables.h"
+#include "base/testsupport/FixtureBase.h"
+#include "link/OrdresServeur.h"
+#include "platform/BoucleEvenements.h"
+#include "platform/Exceptions.h"
+#include "store/Xi.h"
+#include "tables/ModeleTable.h"
+#include "tables/ParametresBase.h"
+#include "tables/enseignement/Services.h"
+#include "ui/VclDialogue.h"
+
+namespace FichierBase_test_detail {
+namespace fs = std::filesystem;
+
+uint16_t Mot(const std::string& s, size_t o) { return static_cast<uint16_t>(uint8_t(s[o]) | uint8_t(s[o + 1]) << 8); }
+uint32_t Long(const std::string& s, size_t o) {
+  uint32_t v;
+  std::memcpy(&v, s.data() + o, 4);
+  return v;
+}
+
+std::string Ecrire() {
+  TMemoryStream f;
+  EcrireFichierBase(f);
+  return f.Texte();
+}
+
+std::string LireFichier(const std::string& aNom) {
+  std::ifstream f(aNom, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void EcrireFichierTexte(const std::string& aNom, const std::string& aTexte) {
+  std::ofstream(aNom, std::ios::binary) << aTexte;
+}
+
+std::vector<std::string> MessagesVus;
+int CapturerMessage(bool, const std::string& aTexte, const std::string& aTitre, uint8_t, uint8_t, TControl*, int, int,
+                    int, bool) {
+  MessagesVus.push_back(aTitre + "|" + aTexte);
+  return 1;
+}
+
+// A stream that refuses every write past a limit (a full disk).
+class TFluxPlein : public TMemoryStream {
+ public:
+  int32_t Write(const void* p, int32_t n) override {
+    if (Size() + n > 1000) return 0;
+    return TMemoryStream::Write(p, n);
+  }
+};
+TStream* CreerFluxPlein(const std::string&) { return new TFluxPlein; }
+TStream* RefuserCreation(const std::string& aNom) { throw EFCreateError(aNom); }
+
+class FichierBase : public ::testing::Test {
+ protected:
+  fs::path Dossier;
+  void SetUp() override {
+    TBoucleEvenements::Instance();  // the wait windows need the application
+    HorlogeFichierBase = &HorlogeEssai;
+    ModeFichierProfesseur = false;
+    NomFichierDos = 0;
+    MessagesVus.clear();
+    CrochetMessageKal = &CapturerMessage;
+    Dossier = fs::temp_directory_path() / ("vestral-fb-" + std::to_string(::getpid()));
+    fs::remove_all(Dossier);
+    fs::create_directories(Dossier);
+  }
+  void TearDown() override {
+    ProcedureCreerFichierTemporaire = nullptr;
+    CrochetMessageKal = nullptr;
+    ModeFichierProfesseur = false;
+    ViderBaseEssai();
+    std::error_code ec;
+    fs::permissions(Dossier, fs::perms::owner_all, ec);
+    fs::remove_all(Dossier, ec);
+  }
+  std::string Chemin(const std::string& n) const { return (Dossier / n).string(); }
+};
+}  // namespace FichierBase_test_detail
+using namespace FichierBase_test_detail;
+
+TEST_F(FichierBase, EmptyBaseHeader) {
+  ViderBaseEssai();
+  ASSERT_EQ(Parametres().PlacesParJour, 20);
+  const std::string f = Ecrire();
+  ASSERT_EQ(f.size(), 5272u);
+  EXPECT_EQ(TailleEstimeeBase(), 5272);
+  EXPECT_EQ(f.substr(0, 4), std::string("\xFF\xFF\x08\x00", 4));
+  const uint16_t lMots[] = {8, 0, 1, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Mot(f, 4 + 2 * i), lMots[i]);
+  EXPECT_EQ(Mot(f, 4 + 2 * 31), 1);
+  EXPECT_EQ(Mot(f, 4 + 2 * 20), PremierJourDeLaSemaine);
+  const size_t L = 1520 + 48 * 21;
+  EXPECT_EQ(f.substr(L + 1492, 592), f.substr(L + 2084, 592));
+  for (size_t i = 0; i < 148; ++i) EXPECT_EQ(Long(f, L + 900 + 4 * i), 0u);
+  EXPECT_EQ(Long(f, L + 2676), 0u);  // no logo
+  EXPECT_EQ(uint8_t(f[L + 717 + 3]), ModeAcces);
+  double d;
+  std::memcpy(&d, f.data() + L + 851, 8);
+  EXPECT_EQ(d, HorlogeEssai());
+}
+
+TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords) {
+  ConstruireBaseEssai(5);
+  const std::string f1 = Ecrire();
+  ASSERT_FALSE(EchecEcritureBase);
+  ASSERT_EQ(static_cast<int64_t>(f1.size()), TailleEstimeeBase());
+  // Counts and sections: count x image size, at the counted table numbers.
+  const size_t L = 1520 + 48 * 21;
+  const uint32_t S = Long(f1, L + 2676);
+  EXPECT_GT(S, 0u);
+  size_t lPosition = L + 2744 + S;
+  for (const TypeSectionBase& s : SectionsBase) {
+    TUniteTable* u = UniteDeNumero(s.NumeroTable);
+    const uint32_t n = Long(f1, L + 900 + 4 * static_cast<size_t>(s.NumeroTable));
+    EXPECT_EQ(n, u ? u->Nombre() : 0u) << s.NumeroTable;
+    if (u && s.NumeroTable != 37 && u->TailleImageSection() == s.TailleImage && !u->Description().SansIdent && n > 1) {
+      // Ascending idents (services go by their own order).
+      for (uint32_t i = 1; i < n; ++i)
+        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage), Long(f1, lPosition + i * s.TailleImage))
+            << s.NumeroTable;
+    }
+    if (u) lPosition += n * u->TailleImageSection();
+  }
+  EXPECT_EQ(lPosition, f1.size());
+
+  // The classes' link to the deleted teacher 3 is written as 0.
+  TUniteTable* lClasses = UniteDeNumero(8);
+  ASSERT_TRUE(lClasses && lClasses->Trouver(2));
+  for (const TypeChampImage& c : lClasses->Description().Champs)
+    if (c.Genre == GenreChampImage::Lien && c.TableLiee == 7) {
+      std::vector<uint8_t> lImage(lClasses->Description().TailleImage);
+      lClasses->VersEnregistrementFichier(lClasses->Enregistrement(), lImage.data(), 0, 1);
+      EXPECT_EQ(Long(std::string(lImage.begin(), lImage.end()), c.OffsetImage), 0u);
+    }
+
+  ViderBaseEssai();
+  TMemoryStream m;
+  m.WriteBuffer(f1.data(), static_cast<int32_t>(f1.size()));
+  m.SetPosition(0);
+  std::string lErreur;
+  ASSERT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
+  EXPECT_EQ(Ecrire(), f1);
+}
+
+TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing) {
+  ConstruireBaseEssai(3);
+  const std::string f = Ecrire();
+  const uint32_t lProfesseurs = UniteDeNumero(7)->Nombre();
+  const size_t L = 1520 + 48 * 21;
+  std::string lGrand = f;
+  const uint32_t lEnorme = 0x7FFFFFF0;
+  std::memcpy(lGrand.data() + L + 900 + 4 * 7, &lEnorme, 4);
+  std::string lGrille = f;
+  lGrille[1436 + 12] = 0;  // PlacesParJour 0
+  lGrille[1436 + 13] = 0;
+  for (const std::string& lMauvais : {f.substr(0, 3000), f.substr(0, f.size() - 1), f + "x", lGrand, lGrille,
+                                      std::string("\x01\x02", 2) + f.substr(2)}) {
+    TMemoryStream m;
+    m.WriteBuffer(lMauvais.data(), static_cast<int32_t>(lMauvais.size()));
+    m.SetPosition(0);
+    std::string lErreur;
+    EXPECT_FALSE(LireFichierBase(m, lErreur));
+    EXPECT_FALSE(lErreur.empty());
+    EXPECT_EQ(UniteDeNumero(7)->Nombre(), lProfesseurs);
+  }
+}
+
+TEST_F(FichierBase, TeacherFileSizeAndHeader) {
+  ConstruireBaseEssai(4);
+  // Service 1: a main service of teacher 1 (record 1), its own parent.
+  TUniteTable* lServices = UniteDeNumero(37);
+  ASSERT_TRUE(lServices && lServices->Trouver(1));
+  uint8_t* s = lServices->Enregistrement();
+  s[DispositionService::Principal] = 1;
+  s[DispositionService::MarqueSuppression] = 0;
+  const uint32_t lUn = 1;
+  std::memcpy(s + DispositionService::Pere, &lUn, 4);
+  std::memcpy(s + DispositionService::Professeur, &lUn, 4);
+  std::memset(s + DispositionService::SecondProfesseur, 0, 4);
+  XiModifier(lServices->Handle());
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  ModeFichierProfesseur = true;
+  std::string F = Chemin("prof1.znp");
+  EnregistrerBase(F, false);
+  ModeFichierProfesseur = false;
+  ASSERT_FALSE(EchecEcritureBase);
+  const std::string f = LireFichier(F);
+  const size_t L = 1520 + 48 * 21;
+  EXPECT_EQ(Mot(f, 8), 0);
+  EXPECT_EQ(Mot(f, 10), 16);
+  EXPECT_EQ(Mot(f, 12), 1);  // the teacher's ident
+  EXPECT_EQ(f.substr(L + 1484, 584), f.substr(L + 2068, 584));
+  EXPECT_EQ(Long(f, L + 2652), 0u);  // no logo
+  uint64_t lSections = 0;
+  for (const TypeSectionBase& s : SectionsBase) {
+    if (s.NumeroTable >= 146) continue;
+    const uint32_t n = Long(f, L + 900 + 4 * static_cast<size_t>(s.NumeroTable));
+    if (TUniteTable* u = UniteDeNumero(s.NumeroTable)) lSections += uint64_t(n) * u->TailleImageSection();
+    if (s.NumeroTable == 6) EXPECT_EQ(n, 0u);
+    if (s.NumeroTable == 30 && UniteDeNumero(30)) EXPECT_EQ(n, UniteDeNumero(30)->Nombre());
+  }
+  const uint32_t lProfesseurs = Long(f, L + 900 + 4 * 7);
+  EXPECT_GE(lProfesseurs, 1u);
+  // The teacher's services and what they reach: their classes and subjects.
+  EXPECT_GE(Long(f, L + 900 + 4 * 37), 1u);
+  EXPECT_GE(Long(f, L + 900 + 4 * 8), 1u);
+  EXPECT_GE(Long(f, L + 900 + 4 * 12), 1u);
+  EXPECT_LT(Long(f, L + 900 + 4 * 37), UniteDeNumero(37)->Nombre() + 1);
+  EXPECT_EQ(f.size(), 4240 + 48 * 21 + lSections);
+  // Read back as a teacher file.
+  TMemoryStream m;
+  m.WriteBuffer(f.data(), static_cast<int32_t>(f.size()));
+  m.SetPosition(0);
+  std::string lErreur;
+  EXPECT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
+  EXPECT_EQ(UniteDeNumero(7)->Nombre(), lProfesseurs);
+}
+
+TEST_F(FichierBase, TemporaryAndBackupNames) {
+  EXPECT_EQ(NomTemporaireBase("/d/ecole.zvs"), "/d/ecolSAV.$$$");
+  EXPECT_EQ(NomTemporaireBase("/d/ab.zvs"), "/d/abSAV.$$$");
+  EXPECT_EQ(NomSauvegardeBase("/d/ecole.zvs"), "/d/ecole.ZEL.bak");
+  NomFichierDos = 1;
+  EXPECT_EQ(NomSauvegardeBase("/d/ecole.zvs"), "/d/ecole.bak");
+  NomFichierDos = 0;
+}
+
+TEST_F(FichierBase, SaveKeepsABackupAndReplacesAReadOnlyOne) {
+  ConstruireBaseEssai(3);
+  std::string F = Chemin("ecole.zvs");
+  EcrireFichierTexte(F, "ancien");
+  EcrireFichierTexte(Chemin("ecole.ZEL.bak"), "plus ancien");
+  fs::permissions(Chemin("ecole.ZEL.bak"), fs::perms::owner_read);
+  EnregistrerBase(F, false);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(LireFichier(Chemin("ecole.ZEL.bak")), "ancien");
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(F)), TailleEstimeeBase());
+  EXPECT_FALSE(fs::exists(Chemin("ecolSAV.$$$")));
+  // A backup save makes no backup copy.
+  std::string F2 = Chemin("copie.zvs");
+  EcrireFichierTexte(F2, "avant");
+  EnregistrerBase(F2, true);
+  EXPECT_FALSE(fs::exists(Chemin("copie.ZEL.bak")));
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(F2)), TailleEstimeeBase());
+}
+
+TEST_F(FichierBase, NumberedTemporaryNamesAndTheNinthIsOverwritten) {
+  ViderBaseEssai();
+  EcrireFichierTexte(Chemin("ecolSAV.$$$"), "x");
+  for (int j = 1; j <= 9; ++j) EcrireFichierTexte(Chemin("SAV" + std::to_string(j) + ".$$$"), "x");
+  std::string F = Chemin("ecole.zvs");
+  // A full disk on every attempt: the temporary file of the attempts is the ninth variant.
+  ProcedureCreerFichierTemporaire = &CreerFluxPlein;
+  EnregistrerBase(F, true);
+  EXPECT_TRUE(EchecEcritureBase);
+  ProcedureCreerFichierTemporaire = nullptr;
+  EnregistrerBase(F, true);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(fs::file_size(F), 5272u);
+  EXPECT_TRUE(fs::exists(Chemin("SAV8.$$$")));
+  EXPECT_FALSE(fs::exists(Chemin("SAV9.$$$")));  // used, then renamed
+}
+
+TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched) {
+  ConstruireBaseEssai(3);
+  std::string F = Chemin("ecole.zvs");
+  EcrireFichierTexte(F, "ancien");
+  for (auto lCreer : {&CreerFluxPlein, &RefuserCreation}) {
+    MessagesVus.clear();
+    ProcedureCreerFichierTemporaire = lCreer;
+    EnregistrerBase(F, false);
+    EXPECT_TRUE(EchecEcritureBase);
+    EXPECT_EQ(LireFichier(F), "ancien");
+    EXPECT_FALSE(fs::exists(Chemin("ecolSAV.$$$")));
+    EXPECT_FALSE(fs::exists(Chemin("ecole.ZEL.bak")));
+    ASSERT_EQ(MessagesVus.size(), 1u);
+    EXPECT_NE(MessagesVus[0].find(" 5 "), std::string::npos) << MessagesVus[0];
+  }
+}
+
+TEST_F(FichierBase, ReadOnlyFolder) {
+  std::string F = Chemin("ecole.zvs");
+  EcrireFichierTexte(F, "ancien");
+  fs::permissions(Dossier, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(Dossier.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+  ViderBaseEssai();
+  EnregistrerBase(F, false);
+  EXPECT_TRUE(EchecEcritureBase);
+  EXPECT_EQ(LireFichier(F), "ancien");
+}
+
+TEST_F(FichierBase, ZipCopyHasOneDeflatedEntryNamedByTheBareFileName) {
+  const std::string S = Chemin("prof 1.znp");
+  EcrireFichierTexte(S, std::string(20000, 'a'));
+  EcrireFichierTexte(Chemin("prof 1.zip"), "ancien");
+  std::string Z;
+  EXPECT_EQ(CompacterFichier(Z, S), Chemin("prof 1.zip"));
+  EXPECT_EQ(Z, Chemin("prof 1.zip"));
+  auto Sortie = [](const std::string& c) {
+    std::string r;
+    FILE* p = ::popen(c.c_str(), "r");
+    char b[256];
+    while (p && std::fgets(b, sizeof b, p)) r += b;
+    if (p) EXPECT_EQ(::pclose(p), 0) << c;
+    return r;
+  };
+  EXPECT_EQ(Sortie("unzip -Z1 '" + Z + "'"), "prof 1.znp\n");
+  EXPECT_NE(Sortie("unzip -t '" + Z + "'").find("No errors"), std::string::npos);
+  EXPECT_NE(Sortie("unzip -v '" + Z + "'").find("Defl"), std::string::npos);
+  std::string Z2;
+  EXPECT_THROW(CompacterFichier(Z2, Chemin("absent.znp")), EZipErreur);
+}
+
+TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher) {
+  EXPECT_FALSE(ExecuterOrdreServeur(CM_IMPORTER_FICHIER_APPRECIATION, 0, 3, reinterpret_cast<const uint8_t*>("abc")));
+  EXPECT_FALSE(ExecuterOrdreServeur(CM_IMPORTER_FICHIER_PROFESSEUR, 0, 0, nullptr));
+  EXPECT_TRUE(ExecuterOrdreServeur(CM_FIN_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr));
+  auto& lBoucle = TBoucleEvenements::Instance();
+  // Ended by the closing order.
+  DelaiAttenteImportBaseProfesseurMs = 20000;
+  ProcedureLienAmontPerdu = [] { return false; };
+  lBoucle.Poster([] { ExecuterOrdreServeur(CM_FIN_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr); });
+  EXPECT_TRUE(ExecuterOrdreServeur(CM_DEBUT_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr));
+  // Ended by a lost link.
+  static bool lPerdu;
+  lPerdu = false;
+  ProcedureLienAmontPerdu = [] { return lPerdu; };
+  lBoucle.Poster([] {
+    lPerdu = true;
+    TBoucleEvenements::Instance().SignalerChangementEtat();
+  });
+  EXPECT_TRUE(ExecuterOrdreServeur(CM_DEBUT_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr));
+  // Ended by the time-out.
+  ProcedureLienAmontPerdu = [] { return false; };
+  DelaiAttenteImportBaseProfesseurMs = 50;
+  EXPECT_TRUE(ExecuterOrdreServeur(CM_DEBUT_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr));
+  ProcedureLienAmontPerdu = nullptr;
+  DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
+}
+
+TEST_F(FichierBase, TestProgramWritesBothFiles) {
+  const std::string B = Chemin("base.zvs"), P = Chemin("prof.znp");
+  EXPECT_EQ(std::system((std::string(VESTRAL_BASE_ESSAI) + " --help >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("'" + std::string(VESTRAL_BASE_ESSAI) + "' '" + B + "' '" + P + "'").c_str()), 0);
+  const std::string b = LireFichier(B), p = LireFichier(P);
+  EXPECT_EQ(b.substr(0, 4), std::string("\xFF\xFF\x08\x00", 4));
+  EXPECT_EQ(Mot(p, 10), 16);
+  TMemoryStream m;
+  m.WriteBuffer(b.data(), static_cast<int32_t>(b.size()));
+  m.SetPosition(0);
+  std::string lErreur;
+  EXPECT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
+}
+
+TEST_F(FichierBase, RemovableDriveRoad) {
+  ProcedureLecteurAmovible = [](const std::string&) { return true; };
+  static int64_t sLibre;
+  ProcedureEspaceLibre = [](const std::string&) { return sLibre; };
+  const std::string lTravail = Chemin("travail");
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ConstruireBaseEssai(3);
+
+  // Base file: old file backed up in the work folder, the new one copied in place.
+  std::string F = Chemin("ecole.zvs");
+  EcrireFichierTexte(F, "ancien");
+  sLibre = 1 << 30;
+  EnregistrerBase(F, false);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(F)), TailleEstimeeBase());
+  EXPECT_EQ(LireFichier(lTravail + "/ecole.ZEL.bak"), "ancien");
+  EXPECT_TRUE(fs::exists(lTravail + "/Semaphore.$$$"));
+  EXPECT_FALSE(fs::exists(lTravail + "/ecolSAV.$$$"));
+
+  // Too little room for a base file: nothing written.
+  MessagesVus.clear();
+  sLibre = 10;
+  EcrireFichierTexte(F, "ancien");
+  EnregistrerBase(F, false);
+  EXPECT_TRUE(EchecEcritureBase);
+  EXPECT_EQ(LireFichier(F), "ancien");
+  ASSERT_EQ(MessagesVus.size(), 1u);
+
+  // Too little room for a teacher file: zipped, and the older teacher files go only then.
+  EcrireFichierTexte(Chemin("ancien.znp"), "vieux");
+  MotifFichiersProfesseur = "*.znp";
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  ModeFichierProfesseur = true;
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(100); };
+  std::string P = Chemin("prof1.znp");
+  EnregistrerBase(P, false);
+  ModeFichierProfesseur = false;
+  EXPECT_TRUE(EchecEcritureBase);  // even the zip does not fit in 100 bytes
+  EXPECT_TRUE(fs::exists(Chemin("ancien.znp")));
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };
+  ModeFichierProfesseur = true;
+  P = Chemin("prof1.znp");
+  EnregistrerBase(P, false);
+  ModeFichierProfesseur = false;
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(P, Chemin("prof1.zip"));
+  EXPECT_FALSE(fs::exists(Chemin("ancien.znp")));
+  FILE* p = ::popen(("unzip -Z1 '" + P + "'").c_str(), "r");
+  char b[256] = {};
+  ASSERT_TRUE(p && std::fgets(b, sizeof b, p));
+  ::pclose(p);
+  EXPECT_STREQ(b, "prof1.znp\n");
+
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = nullptr;
+  ProcedureEspaceLibre = nullptr;
+}

@@ -1,0 +1,78 @@
+// vestral-base-essai: writes the fixture base as a base file and as the teacher
+// file of its first teacher, for tests and for checking the files from outside.
+//   vestral-base-essai [--enregistrements N] BASE_FILE [TEACHER_FILE]
+// Exit 0 when every file asked for is written, 1 when a save failed, 2 on bad usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/FichierBase.h"
+#include "base/UnitesBase.h"
+#include "base/testsupport/FixtureBase.h"
+#include "platform/BoucleEvenements.h"
+#include "platform/Unites.h"
+#include "tables/ModeleTable.h"
+#include "tables/UnitesTables.h"
+
+namespace {
+void Aide(FILE* f) {
+  std::fputs(
+      "usage: vestral-base-essai [options] BASE_FILE [TEACHER_FILE]\n"
+      "Builds a fixture base (every table with a few records, links between them,\n"
+      "a deleted teacher still linked, a logo) with a fixed clock, and writes it as\n"
+      "BASE_FILE and, when given, as TEACHER_FILE for its first teacher.\n"
+      "  --enregistrements N   records per table (default 3, at least 3)\n"
+      "  --help                this text\n",
+      f);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t lParTable = 3;
+  std::string lBase, lProfesseur;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      Aide(stdout);
+      return 0;
+    }
+    if (a == "--enregistrements" && i + 1 < argc) {
+      lParTable = static_cast<uint32_t>(std::max(3L, std::strtol(argv[++i], nullptr, 10)));
+    } else if (!a.empty() && a[0] == '-') {
+      Aide(stderr);
+      return 2;
+    } else if (lBase.empty()) {
+      lBase = a;
+    } else if (lProfesseur.empty()) {
+      lProfesseur = a;
+    } else {
+      Aide(stderr);
+      return 2;
+    }
+  }
+  if (lBase.empty()) {
+    Aide(stderr);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TBoucleEvenements::Instance();
+  EnregistrerUnitesTables();
+  EnregistrerUnitesBase();
+  InitialiserUnites();
+  HorlogeFichierBase = &HorlogeEssai;
+  ConstruireBaseEssai(lParTable);
+  int lCode = 0;
+  EnregistrerBase(lBase, true);
+  if (EchecEcritureBase) lCode = 1;
+  if (!lProfesseur.empty()) {
+    TUniteTable* p = UniteDeNumero(7);
+    if (p && p->Existe()) p->Trouver(1);
+    ModeFichierProfesseur = true;
+    EnregistrerBase(lProfesseur, false);
+    ModeFichierProfesseur = false;
+    if (EchecEcritureBase) lCode = 1;
+  }
+  FinaliserUnites();
+  return lCode;
+}

@@ -1,0 +1,101 @@
+// A base of 10^5 pupils with 5 marks each (over 50 assessments) written as a
+// base file and read back. EcrireEnMemoire is the table walks and image
+// building alone; EcrireSurDisque is the whole save (temporary file, size
+// check, flush, rename), so the difference is the share spent on the file.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/FichierBase.h"
+#include "base/UnitesBase.h"
+#include "platform/Streams.h"
+#include "platform/Unites.h"
+#include "store/Xi.h"
+#include "tables/UnitesTables.h"
+#include "tables/enseignement/Devoirs.h"
+#include "tables/personnes/Eleves.h"
+
+namespace base_fichier_bench_detail {
+constexpr uint32_t NombreEleves = 100000, NotesParEleve = 5, NombreDevoirs = 50;
+
+void Inserer(TUniteTable& u, uint32_t aIdent, std::vector<uint8_t>& e) {
+  std::memcpy(e.data() + 4, &aIdent, 4);
+  std::memcpy(u.Enregistrement(), e.data(), e.size());
+  XiInserer(u.Handle());
+}
+
+void Preparer() {
+  static bool lFait = false;
+  if (lFait) return;
+  lFait = true;
+  EnregistrerUnitesTables();
+  EnregistrerUnitesBase();
+  InitialiserUnites();
+  UniteEleve.CreerTable();
+  UniteDevoir.CreerTable();
+  UniteNoteDEleve.CreerTable();
+  std::vector<uint8_t> e(DispositionEleve::Taille, 0);
+  for (uint32_t i = 1; i <= NombreEleves; ++i) {
+    const std::string lNom = "ELEVE" + std::to_string(i);
+    e[DispositionEleve::Nom] = static_cast<uint8_t>(lNom.size());
+    std::memcpy(e.data() + DispositionEleve::Nom + 1, lNom.data(), lNom.size());
+    Inserer(UniteEleve, i, e);
+  }
+  std::vector<uint8_t> d(UniteDevoir.Description().TailleMemoire, 0);
+  for (uint32_t i = 1; i <= NombreDevoirs; ++i) Inserer(UniteDevoir, i, d);
+  std::vector<uint8_t> n(DispositionNoteDEleve::Taille, 0);
+  for (uint32_t i = 1; i <= NombreEleves; ++i)
+    for (uint32_t k = 0; k < NotesParEleve; ++k) {
+      const uint32_t lDevoir = (i + k * 7) % NombreDevoirs + 1, lNote = (i * 13 + k) % 2000;
+      std::memcpy(n.data() + DispositionNoteDEleve::Eleve, &i, 4);
+      std::memcpy(n.data() + DispositionNoteDEleve::Devoir, &lDevoir, 4);
+      std::memcpy(n.data() + DispositionNoteDEleve::Note, &lNote, 4);
+      std::memcpy(UniteNoteDEleve.Enregistrement(), n.data(), n.size());
+      XiInserer(UniteNoteDEleve.Handle());
+    }
+}
+
+std::string Fichier() {
+  TMemoryStream f;
+  EcrireFichierBase(f);
+  return f.Texte();
+}
+
+void EcrireEnMemoire(benchmark::State& aEtat) {
+  Preparer();
+  for (auto _ : aEtat) benchmark::DoNotOptimize(Fichier());
+  aEtat.counters["octets"] = static_cast<double>(Fichier().size());
+}
+
+void EcrireSurDisque(benchmark::State& aEtat) {
+  Preparer();
+  const std::string lNom = "/tmp/vestral-bench-base-" + std::to_string(::getpid()) + ".zvs";
+  for (auto _ : aEtat) {
+    std::string lFichier = lNom;
+    EnregistrerBase(lFichier, true);
+    if (EchecEcritureBase) aEtat.SkipWithError("save failed");
+  }
+  std::remove(lNom.c_str());
+}
+
+void Relire(benchmark::State& aEtat) {
+  Preparer();
+  const std::string lOctets = Fichier();
+  for (auto _ : aEtat) {
+    TMemoryStream f;
+    f.WriteBuffer(lOctets.data(), static_cast<int32_t>(lOctets.size()));
+    f.SetPosition(0);
+    std::string lErreur;
+    if (!LireFichierBase(f, lErreur)) aEtat.SkipWithError(lErreur.c_str());
+  }
+}
+}  // namespace base_fichier_bench_detail
+
+BENCHMARK(base_fichier_bench_detail::EcrireEnMemoire)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(base_fichier_bench_detail::EcrireSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(base_fichier_bench_detail::Relire)->Unit(benchmark::kMillisecond)->Iterations(3);
