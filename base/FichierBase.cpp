@@ -690,8 +690,8 @@ void InsererSection(TSectionLue& s) {
     std::fill(lImage.begin(), lImage.end(), 0);
     std::memcpy(lImage.data(), s.Images + static_cast<size_t>(i) * s.Taille, s.Taille);
     // A zeroed image stands for a record missing from a teacher file.
-    if (!u.Description().SansIdent && std::all_of(lImage.begin(), lImage.begin() + 4, [](uint8_t b) { return b == 0; }))
-      continue;
+    const auto lIdent = lImage.begin() + u.OffsetIdentImage();
+    if (!u.Description().SansIdent && std::all_of(lIdent, lIdent + 4, [](uint8_t b) { return b == 0; })) continue;
     // Links are resolved in the second pass, once every table is read (a table with a
     // unique index of its own gets them now too, so that its keys stay apart).
     if (!lIndexUnique)

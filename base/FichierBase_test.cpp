@@ -131,9 +131,11 @@ TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords) {
     const uint32_t n = Long(f1, L + 900 + 4 * static_cast<size_t>(s.NumeroTable));
     EXPECT_EQ(n, u ? u->Nombre() : 0u) << s.NumeroTable;
     if (u && s.NumeroTable != 37 && u->TailleImageSection() == s.TailleImage && !u->Description().SansIdent && n > 1) {
-      // Ascending idents (services go by their own order).
+      // Ascending idents (services go by their own order; sent letters and
+      // sanctions carry their ident at offset 4).
+      const size_t lIdent = s.NumeroTable == 55 || s.NumeroTable == 126 ? 4 : 0;
       for (uint32_t i = 1; i < n; ++i)
-        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage), Long(f1, lPosition + i * s.TailleImage))
+        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage + lIdent), Long(f1, lPosition + i * s.TailleImage + lIdent))
             << s.NumeroTable;
     }
     if (u) lPosition += n * u->TailleImageSection();
@@ -156,7 +158,22 @@ TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords) {
   m.SetPosition(0);
   std::string lErreur;
   ASSERT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
-  EXPECT_EQ(Ecrire(), f1);
+  const std::string f2 = Ecrire();
+  if (f2 != f1) {
+    // Name the section of the first difference.
+    size_t lEcart = 0;
+    while (lEcart < std::min(f1.size(), f2.size()) && f1[lEcart] == f2[lEcart]) ++lEcart;
+    int32_t lTable = -1;
+    size_t lDebut = L + 2744 + S;
+    for (const TypeSectionBase& s : SectionsBase) {
+      TUniteTable* u = UniteDeNumero(s.NumeroTable);
+      const size_t lFin = lDebut + Long(f1, L + 900 + 4 * static_cast<size_t>(s.NumeroTable)) * (u ? u->TailleImageSection() : 0);
+      if (lEcart >= lDebut && lEcart < lFin) lTable = s.NumeroTable;
+      lDebut = lFin;
+    }
+    ADD_FAILURE() << "written again after reading, the file differs from byte " << lEcart << " (section of table "
+                  << lTable << "; sizes " << f1.size() << " and " << f2.size() << ")";
+  }
 }
 
 TEST_F(FichierBase, MalformedFilesAreRefusedAndChangeNothing) {

@@ -221,7 +221,7 @@ bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* a
 void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aEnregistrement) const
 {
   std::memset(aEnregistrement, 0, FDescription.TailleMemoire);
-  std::memcpy(aEnregistrement + 4, aImage, 4);
+  std::memcpy(aEnregistrement + 4, aImage + (FDescription.SansIdent ? 0 : OffsetIdentImage()), 4);
   for (const TypeChampImage& c : FDescription.Champs) {
     switch (c.Genre) {
       case GenreChampImage::Copie:

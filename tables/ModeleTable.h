@@ -122,6 +122,9 @@ public:
   // Image back to a memory record: idents of links turned into record numbers of
   // this base (0 when the linked record is not there), length bytes clamped.
   void DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aEnregistrement) const;
+  // Where the ident sits in the file image: 0, or 4 for the few tables whose
+  // image starts with a reference word (a zero ident there is a missing record).
+  virtual uint16_t OffsetIdentImage() const { return 0; }
   // Zero-fills the current-record buffer.
   void ViderEnregistrement();
 

@@ -16,6 +16,7 @@
 #include "tables/references/Motifs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/Absences.h"
 #include "ui/VclDialogue.h"
 
 namespace SMS_test_detail {
@@ -122,19 +123,11 @@ TEST_F(SMSTables, ModeleEnregistrementEtOrdres) {
 TEST_F(SMSTables, SuppressionRefuseeParLesAbsencesRetardsEtSuivis) {
   TCaptureLien lien(false);
   const uint32_t m = Modele(4, "M");
-  // A school-life table found through the registry: any link field to the models counts.
-  TUniteTable lAbsences({"TableAbsence",
-                         NumeroTableDocuments::Absence,
-                         0x41,
-                         16,
-                         8,
-                         {{GenreChampImage::Lien, 8, 4, 4, NumeroTableDocuments::SMSType}},
-                         {}});
-  EnregistrerUniteTable(lAbsences);
-  lAbsences.CreerTable();
-  std::vector<uint8_t> a(16, 0);
-  EcrireU32(a, 8, m);
-  InsererEnregistrement(lAbsences, 1, a);
+  // The absences table, found through the registry: its link field to the models counts.
+  UniteAbsence.CreerTable();
+  std::vector<uint8_t> a(DispositionAbsence::Taille, 0);
+  EcrireU32(a, DispositionAbsence::SMSType, m);
+  InsererEnregistrement(UniteAbsence, 1, a);
   ASSERT_TRUE(UniteSMSType.AllerA(m));
   SupprimerSMSType();
   EXPECT_EQ(UniteSMSType.Nombre(), 1u);
@@ -152,7 +145,7 @@ TEST_F(SMSTables, SuppressionRefuseeParLesAbsencesRetardsEtSuivis) {
   EXPECT_EQ(Messages()[0].first, TraduireCle("ZelSMSTypeSuppressionImpossible") + "\r\n" +
                                      TraduireCle("ZelSMSTypeSMSTypeUtiliseeDansCourrierEnvoye"));
   EXPECT_TRUE(lien.Requetes.empty());
-  lAbsences.LibererTable();
+  UniteAbsence.LibererTable();
 }
 
 TEST_F(SMSTables, SuppressionEnCascade) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/testsupport/EssaiDiscipline.h"
+#include "tables/viescolaire/Absences.h"
 
 namespace Dossiers_test_detail {
 namespace GED = GenreElementDossier;
@@ -193,25 +194,29 @@ TEST_F(TDossiersTest, ServerRoadSendsTheOrdersAndChangesNothingHere) {
 }
 
 TEST_F(TDossiersTest, MovingAnAbsenceKeepsItsElementsAndFollowUps) {
+  // Two absences (record numbers): links to them are checked now that their table exists.
+  UniteAbsence.CreerTable();
+  const uint32_t lAncienne = InsererEnregistrement(UniteAbsence, 70, std::vector<uint8_t>(DispositionAbsence::Taille, 0));
+  const uint32_t lNouvelle = InsererEnregistrement(UniteAbsence, 90, std::vector<uint8_t>(DispositionAbsence::Taille, 0));
   const uint32_t lDossier = InsererDossier(1, ObjetLibre);
-  const uint32_t lElement = InsererElement(2, lDossier, GED::Absence, 7);
-  InsererElement(3, lDossier, GED::Retard, 7);  // another kind: stays
+  const uint32_t lElement = InsererElement(2, lDossier, GED::Absence, lAncienne);
+  InsererElement(3, lDossier, GED::Retard, lAncienne);  // another kind: stays
   std::vector<uint8_t> s(DispositionSuivis::Taille, 0);
   s[DispositionSuivis::Genre] = GenreSuivis::Absence;
-  EcrireU32(s, DispositionSuivis::Source, 7);
+  EcrireU32(s, DispositionSuivis::Source, lAncienne);
   EcrireTexte(s, DispositionSuivis::Commentaire, "appel");
   InsererEnregistrement(UniteSuivis, 10, s);
   CompteursArticles[0][NumeroTable::Suivis] = 10;
   CompteursArticles[0][NumeroTable::ElementDossier] = 3;
 
-  DeplacerElementsLiesAbsence(7, 9);
+  DeplacerElementsLiesAbsence(static_cast<int32_t>(lAncienne), static_cast<int32_t>(lNouvelle));
   EXPECT_FALSE(ExisteEnregistrement(UniteElementDossier, lElement));
-  EXPECT_EQ(NombreElementsDeCible(GED::Absence, 7), 0u);
-  ASSERT_EQ(NombreElementsDeCible(GED::Absence, 9), 1u);
-  EXPECT_EQ(NombreElementsDeCible(GED::Retard, 7), 1u);
+  EXPECT_EQ(NombreElementsDeCible(GED::Absence, lAncienne), 0u);
+  ASSERT_EQ(NombreElementsDeCible(GED::Absence, lNouvelle), 1u);
+  EXPECT_EQ(NombreElementsDeCible(GED::Retard, lAncienne), 1u);
   EXPECT_TRUE(ExisteEnregistrement(UniteDossier, lDossier));
-  EXPECT_TRUE(SuivisDeSource(GenreSuivis::Absence, 7).empty());
-  const std::vector<uint32_t> lSuivis = SuivisDeSource(GenreSuivis::Absence, 9);
+  EXPECT_TRUE(SuivisDeSource(GenreSuivis::Absence, lAncienne).empty());
+  const std::vector<uint32_t> lSuivis = SuivisDeSource(GenreSuivis::Absence, lNouvelle);
   ASSERT_EQ(lSuivis.size(), 1u);
   ASSERT_TRUE(UniteSuivis.AllerA(lSuivis[0]));
   EXPECT_EQ(UniteSuivis.Texte(DispositionSuivis::Commentaire, 50), "appel");

@@ -21,6 +21,7 @@ class TUniteSanction : public TUniteTable {
  public:
   using TUniteTable::TUniteTable;
   bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) override;
+  uint16_t OffsetIdentImage() const override { return 4; }
   uint8_t SansCascade = 0;
 
  protected:

@@ -32,6 +32,7 @@ class TUniteCourrierEnvoye : public TUniteTable {
  public:
   TUniteCourrierEnvoye();
   bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) override;
+  uint16_t OffsetIdentImage() const override { return 4; }
 
  protected:
   // The recipient's table follows the recipient kind.
