@@ -1,6 +1,8 @@
 #include "tables/discipline/UnitesDiscipline.h"
 
 #include "platform/Unites.h"
+#include "store/Xi.h"
+#include "tables/references/ActionsDeSuivi.h"
 #include "tables/discipline/Dossiers.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
@@ -8,6 +10,13 @@
 #include "tables/discipline/Suivis.h"
 
 TypeProceduresDiscipline ProceduresDiscipline;
+
+void RelierDisciplineEtReferences() {
+  ProceduresDiscipline.ActionSMS = &TrouverActionDeSuiviSMS;
+  ProceduresDiscipline.EvenementEleveCourant = [] {
+    return UniteEvenementEleve.Existe() ? XiNumeroCourant(UniteEvenementEleve.Handle()) : 0u;
+  };
+}
 
 void EnregistrerUnitesDiscipline() {
   EnregistrerUnite(
@@ -19,6 +28,7 @@ void EnregistrerUnitesDiscipline() {
               static_cast<TUniteTable*>(&UniteSanction), static_cast<TUniteTable*>(&UniteDossier),
               static_cast<TUniteTable*>(&UniteElementDossier)})
           EnregistrerUniteTable(*u);
+        RelierDisciplineEtReferences();
       },
       [] {
         LibererFiltrePunition();

@@ -44,5 +44,7 @@ struct TypeProceduresDiscipline {
   std::function<uint32_t()> ActionSMS = [] { return 0u; };
 };
 extern TypeProceduresDiscipline ProceduresDiscipline;
+// The follow-up actions and pupil events (reference tables) reach the procedures; run when the unit starts.
+void RelierDisciplineEtReferences();
 
 void EnregistrerUnitesDiscipline();

@@ -3,6 +3,10 @@
 // meal, history and exchange-format tables.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "tables/references/SequencesAbsence.h"
+
 #include "store/Xi.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
@@ -249,10 +253,19 @@ TEST_F(TImagesVieScolaireTest, HolidaysMealsHistoryAndExchangeFormat) {
 
 TEST_F(TImagesVieScolaireTest, ExchangeFormatHalfDaysFromTheDaySequences) {
   const TDateTime h = 1.0 / 24;
-  ProcedureSequencesJournee = [h] {
-    return std::vector<TypeSequenceJournee>{
-        {8 * h, 10 * h, false}, {10 * h, 12 * h, false}, {14 * h, 16 * h, true}, {16 * h, 18 * h, true}};
-  };
+  // The day's sequences come from the absence sequences table.
+  UniteSequenceAbsence.CreerTable();
+  uint32_t lIdentSequence = 0;
+  for (auto [lDebut, lFin, lPartie] : {std::tuple{14 * h, 16 * h, DispositionSequenceAbsence::ApresMidi},
+                                       std::tuple{8 * h, 10 * h, DispositionSequenceAbsence::Matin},
+                                       std::tuple{16 * h, 18 * h, DispositionSequenceAbsence::ApresMidi},
+                                       std::tuple{10 * h, 12 * h, DispositionSequenceAbsence::Matin}}) {
+    std::vector<uint8_t> s(DispositionSequenceAbsence::Taille, 0);
+    EcrireDouble(s, DispositionSequenceAbsence::Debut, lDebut);
+    EcrireDouble(s, DispositionSequenceAbsence::Fin, lFin);
+    s[DispositionSequenceAbsence::Partie] = lPartie;
+    InsererEnregistrement(UniteSequenceAbsence, ++lIdentSequence, s);
+  }
   EXPECT_NEAR(DureeEnSequences(Lundi + 8 * h, Lundi + 11 * h), 3 * h, 1e-9);
   EXPECT_EQ(DureeEnSequences(Lundi + 9 * h, Lundi + 11 * h), 0) << "no sequence starts at 9:00";
   EXPECT_NEAR(DemiJourneesDePeriode(Lundi + 8 * h, Lundi + 10 * h, false), 0.5, 1e-9);
@@ -280,5 +293,5 @@ TEST_F(TImagesVieScolaireTest, ExchangeFormatHalfDaysFromTheDaySequences) {
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   EXPECT_NEAR(TotalDemiJourneesGEPDEleve(Lundi, Lundi + 6), 2.0, 1e-9);
   FiltrePeriode = lAncienne;
-  ProcedureSequencesJournee = [] { return std::vector<TypeSequenceJournee>(); };
+  UniteSequenceAbsence.LibererTable();
 }

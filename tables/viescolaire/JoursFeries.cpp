@@ -10,6 +10,7 @@
 #include "tables/enseignement/Periodes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
+#include "tables/references/SequencesAbsence.h"
 
 namespace JoursFeries_detail {
 using G = GenreChampImage;
@@ -103,8 +104,23 @@ bool PourChaqueAbsenceFormatGEPDEleve(uint8_t aGenre, TypeRappelTable aRappel, v
   return r;
 }
 
+// The absence sequences table, by day part then start (its third index).
 std::function<std::vector<TypeSequenceJournee>()> ProcedureSequencesJournee = [] {
-  return std::vector<TypeSequenceJournee>();
+  namespace S = DispositionSequenceAbsence;
+  std::vector<TypeSequenceJournee> l;
+  void* h = UniteSequenceAbsence.Handle();
+  if (!h) return l;
+  UniteSequenceAbsence.EmpilerPosition();
+  for (bool b = XiPremier(h, 3); b && StatutXi > 0; b = XiSuivant(h, 3)) {
+    const uint8_t* e = UniteSequenceAbsence.Enregistrement();
+    TypeSequenceJournee s{};
+    std::memcpy(&s.Debut, e + S::Debut, 8);
+    std::memcpy(&s.Fin, e + S::Fin, 8);
+    s.ApresMidi = e[S::Partie] == S::ApresMidi;
+    l.push_back(s);
+  }
+  UniteSequenceAbsence.DepilerPosition();
+  return l;
 };
 
 namespace JoursFeries_detail {

@@ -37,8 +37,8 @@ bool EstJourFerieTable(TDateTime aDate);
 bool PourChaqueAbsenceFormatGEPDEleve(uint8_t aGenre, TypeRappelTable aRappel, void* aDonnees, TDateTime aDe,
                                       TDateTime aA);
 
-// The day's sequences (start and end times, afternoon or not), from the
-// sequences table of another unit; none by default.
+// The day's sequences (start and end times, afternoon or not): by default
+// those of the absence sequences table.
 struct TypeSequenceJournee {
   TDateTime Debut, Fin;  // times of day
   bool ApresMidi;

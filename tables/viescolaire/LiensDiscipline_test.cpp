@@ -9,6 +9,8 @@
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/Suivis.h"
 #include "tables/discipline/UnitesDiscipline.h"
+#include "store/Traduction.h"
+#include "tables/references/ActionsDeSuivi.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
@@ -22,6 +24,7 @@ class TLiensDisciplineTest : public TEssaiVieScolaire {
                            static_cast<TUniteTable*>(&UniteElementDossier), static_cast<TUniteTable*>(&UniteRetard)})
       u->CreerTable();
     RelierAbsencesEtDiscipline();
+    RelierDisciplineEtReferences();
   }
   void TearDown() override {
     ProceduresDiscipline = {};
@@ -86,4 +89,25 @@ TEST_F(TLiensDisciplineTest, LatenessSeesThePupilsAbsences) {
   EXPECT_EQ(ConflitRetardAbsence(Place(3, 0)), 1) << "an open absence covers up to the present moment";
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   EXPECT_EQ(ConflitRetardAbsence(Place(60, 0)), 2) << "later than now, after the start of the open absence";
+}
+
+TEST_F(TLiensDisciplineTest, SMSFollowUpsAreThoseOfTheSMSAction) {
+  UniteActionDeSuivi.CreerTable();
+  std::vector<uint8_t> a(DispositionActionDeSuivi::Taille, 0);
+  EcrireTexte(a, DispositionActionDeSuivi::Libelle, "Appel");
+  InsererEnregistrement(UniteActionDeSuivi, 1, a);
+  EcrireTexte(a, DispositionActionDeSuivi::Libelle, TraduireCle("ZelActionDeSuiviSMS"));
+  const uint32_t lActionSMS = InsererEnregistrement(UniteActionDeSuivi, 2, a);
+  const uint32_t lAbsence = Absence(1, Eleve, Motif, 0, Place(0, 3));
+  for (uint32_t lAction : {1u, lActionSMS}) {
+    std::vector<uint8_t> s(DispositionSuivis::Taille, 0);
+    EcrireU32(s, DispositionSuivis::Source, lAbsence);
+    s[DispositionSuivis::Genre] = GenreSuivis::Absence;
+    EcrireU32(s, DispositionSuivis::Action, lAction);
+    EcrireU32(s, DispositionSuivis::SMSType, 3);
+    InsererEnregistrement(UniteSuivis, 10 + lAction, s);
+  }
+  ASSERT_TRUE(UniteAbsence.AllerA(lAbsence));
+  EXPECT_EQ(NombreSMSSuivisDAbsence(), 1u) << "only the follow-up whose action is the SMS one";
+  UniteActionDeSuivi.LibererTable();
 }
