@@ -163,27 +163,29 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
 }
 
 TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
+  // Waits are on the expected state (bounded), never on a fixed sleep: a loaded
+  // machine accepts late, and the login delay is long enough not to overtake the counts.
   ssc::TJournalCapture journal;
   TCommunicationTcpServeur serveur;
   serveur.portLocal = "0";
-  serveur.limites.delaiLoginMs = 600;
+  serveur.limites.delaiLoginMs = 3000;
   serveur.limites.avantLoginParAdresse = 3;
   serveur.limites.avantLoginTotal = 5;
   serveur.intervalleControleLogin = 100;
   ASSERT_TRUE(serveur.Activer());
   const uint16_t port = serveur.PortEcoute();
   std::vector<std::unique_ptr<ssc::TSocketBrute>> a, b;
-  for (int i = 0; i < 5; ++i) a.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.2", port));
-  ssc::Patienter(150);
-  for (int i = 0; i < 3; ++i) b.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.3", port));
-  ssc::Patienter(150);
+  auto Fermees = [](std::vector<std::unique_ptr<ssc::TSocketBrute>>& l) {
+    int n = 0;
+    for (auto& s : l) n += s->Fermee();
+    return n;
+  };
   // Per address: 3 of the 5 from 127.0.0.2 stay; in total 5: 2 from 127.0.0.3.
-  int ouvertsA = 0, ouvertsB = 0;
-  for (auto& s : a) ouvertsA += !s->Fermee();
-  for (auto& s : b) ouvertsB += !s->Fermee();
-  EXPECT_EQ(ouvertsA, 3);
-  EXPECT_EQ(ouvertsB, 2);
-  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 5);
+  for (int i = 0; i < 5; ++i) a.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.2", port));
+  EXPECT_TRUE(AttendreCondition([&] { return Fermees(a) == 2 && serveur.CompterAvantLogin(nullptr) == 3; }, 5000));
+  for (int i = 0; i < 3; ++i) b.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.3", port));
+  EXPECT_TRUE(AttendreCondition([&] { return Fermees(b) == 1 && serveur.CompterAvantLogin(nullptr) == 5; }, 5000));
+  EXPECT_EQ(Fermees(a), 2);
   EXPECT_TRUE(journal.Contient("127.0.0.2"));
   // Past the login delay every one of them is closed (one slowly sends bytes).
   const std::vector<uint8_t> octet{1};
@@ -191,15 +193,14 @@ TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
     ::send(a[0]->fd, octet.data(), 1, MSG_NOSIGNAL);
     ssc::Patienter(100);
   }
-  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 3000));
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 10000));
   for (auto& s : a) EXPECT_TRUE(s->Fermee());
   for (auto& s : b) EXPECT_TRUE(s->Fermee());
   EXPECT_TRUE(journal.Contient("aucune connexion d'utilisateur"));
   // Room again for a new peer.
   ssc::TSocketBrute nouveau("127.0.0.2", port);
-  ssc::Patienter(150);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 1; }, 5000));
   EXPECT_FALSE(nouveau.Fermee());
-  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 1);
 }
 
 TEST(ServeurSousCharge, RequestsBeforeLoginAreRefusedAndScored) {

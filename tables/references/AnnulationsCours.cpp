@@ -1,5 +1,7 @@
 #include "tables/references/AnnulationsCours.h"
 
+#include "tables/enseignement/Cours.h"
+
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -284,4 +286,25 @@ bool PourChaqueRelationCoursSubstitutDuSubstitutCourant(TypeRappelTable aRappel,
                                                         const TypeDomaineSemaines& aDomaine)
 {
   return PourChaqueRelationCoursSubstitutDeSubstitut(AnnulationsCours_detail::CoursCourant(), aRappel, aDonnees, aDomaine);
+}
+
+namespace AnnulationsCours_detail {
+bool Trouve(void* aDonnees) {
+  *static_cast<bool*>(aDonnees) = true;
+  return true;
+}
+// A cancellation or a substitute relation of the course covers the week.
+bool AnnuleOuRemplaceEnSemaine(uint32_t aCours, uint32_t aSemaine) {
+  const TypeDomaineSemaines lSemaine = DomaineDeSemaine(aSemaine);
+  bool lTrouve = false;
+  PourChaqueAnnulationCoursDeCours(aCours, &Trouve, &lTrouve, lSemaine);
+  if (!lTrouve) PourChaqueRelationCoursSubstitutDeCours(aCours, &Trouve, &lTrouve, lSemaine);
+  return lTrouve;
+}
+}  // namespace AnnulationsCours_detail
+
+void RelierCoursEtAnnulations() {
+  ProceduresCours.CoursOrigine = &CoursRemplaceParSubstitut;
+  ProceduresCours.AnnuleOuRemplaceEnSemaine = &AnnulationsCours_detail::AnnuleOuRemplaceEnSemaine;
+  ProceduresCours.AnnuleParAbsence = &ExisteAnnulationCoursAvecAbsenceEnSemaine;
 }

@@ -58,6 +58,10 @@ void SupprimerRelationCoursSubstitutDuTableau(const TypeLongSet& aListe);
 bool SupprimerRelationsCoursSubstitutDuCours();
 bool TrouverRelationCoursSubstitutDeSubstitut(uint32_t aCours);
 uint32_t CoursRemplaceParSubstitut(uint32_t aCours);
+// The course table reaches its cancellations and substitutions (its replaced
+// course, cancelled or replaced in a week, cancelled by a teacher's absence);
+// run when the reference tables start.
+void RelierCoursEtAnnulations();
 bool PourChaqueRelationCoursSubstitutDeCours(uint32_t aCours, TypeRappelTable aRappel, void* aDonnees,
                                              const TypeDomaineSemaines& aDomaine);
 bool PourChaqueRelationCoursSubstitutDuCoursCourant(TypeRappelTable aRappel, void* aDonnees,

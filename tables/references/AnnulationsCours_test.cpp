@@ -2,7 +2,10 @@
 // the walks, the deletes of a course's records, the image of the absence link.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "store/Xi.h"
+#include "tables/enseignement/Cours.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/AnnulationsCours.h"
 #include "tables/testsupport/CaptureLien.h"
@@ -135,4 +138,32 @@ TEST_F(AnnulationsCours, DeletingACoursesRecords)
   ASSERT_TRUE(TableDe(NumeroTable::Cours).AllerA(Cours[1]));
   EXPECT_TRUE(SupprimerRelationsCoursSubstitutDuCours());  // as course and as substitute
   EXPECT_EQ(UniteRelationCoursSubstitut.Nombre(), 0u);
+}
+
+// The course table asks through its procedures: a cancellation or a substitute
+// relation covering the week, a cancellation by a teacher's absence, the course
+// a substitute replaces.
+TEST_F(AnnulationsCours, TheCourseTableSeesItsCancellationsAndSubstitutes)
+{
+  RelierCoursEtAnnulations();
+  Annulation(1, Cours[1], static_cast<int32_t>(Absence), Semaines({4}));
+  Annulation(2, Cours[1], -1, Semaines({7}));
+  std::vector<uint8_t> r(DispositionRelationCoursSubstitut::Taille, 0);
+  EcrireU32(r, DispositionRelationCoursSubstitut::Cours, Cours[2]);
+  EcrireU32(r, DispositionRelationCoursSubstitut::Substitut, Cours[3]);
+  const TypeDomaineSemaines lSemaine9 = Semaines({9});
+  std::memcpy(r.data() + DispositionRelationCoursSubstitut::Semaines, lSemaine9.data(), 7);
+  InsererEnregistrement(UniteRelationCoursSubstitut, 1, r);
+
+  ASSERT_TRUE(UniteCours.AllerA(Cours[1]));
+  EXPECT_TRUE(CoursAnnuleOuRemplaceEnSemaine(4));
+  EXPECT_TRUE(CoursAnnuleOuRemplaceEnSemaine(7));
+  EXPECT_FALSE(CoursAnnuleOuRemplaceEnSemaine(9));
+  EXPECT_TRUE(ProceduresCours.AnnuleParAbsence(Cours[1], 4));
+  EXPECT_FALSE(ProceduresCours.AnnuleParAbsence(Cours[1], 7)) << "a cancellation without a teacher's absence";
+  ASSERT_TRUE(UniteCours.AllerA(Cours[2]));
+  EXPECT_TRUE(CoursAnnuleOuRemplaceEnSemaine(9));
+  EXPECT_FALSE(CoursAnnuleOuRemplaceEnSemaine(4));
+  EXPECT_EQ(ProceduresCours.CoursOrigine(Cours[3]), Cours[2]);
+  EXPECT_EQ(ProceduresCours.CoursOrigine(Cours[2]), 0u);
 }

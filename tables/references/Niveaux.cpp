@@ -6,6 +6,7 @@
 #include "store/Xi.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/NumerosTables.h"
+#include "tables/references/Orientations.h"
 
 namespace Niveaux_detail {
 using G = GenreChampImage;
@@ -144,6 +145,20 @@ bool ChercherRelationOrientationNiveau(uint32_t aOrientation, uint32_t aNiveau)
   std::memcpy(e + DispositionRelationOrientationNiveau::Orientation, &aOrientation, 4);
   XiChercher(e, 2);
   return StatutXi == XI_TROUVE;
+}
+
+std::string LibelleNatureRelationOrientationNiveau(uint32_t aOrientation, uint32_t aNiveau)
+{
+  UniteRelationOrientationNiveau.EmpilerPosition();
+  std::string lLibelle;
+  if (ChercherRelationOrientationNiveau(aOrientation, aNiveau)) {
+    const uint32_t lNature = UniteRelationOrientationNiveau.Valeur32(DispositionRelationOrientationNiveau::Nature);
+    UniteNature.EmpilerPosition();
+    if (lNature != 0 && UniteNature.AllerA(lNature)) lLibelle = UniteNature.Texte(DispositionNatureOrientation::Nom, 20);
+    UniteNature.DepilerPosition();
+  }
+  UniteRelationOrientationNiveau.DepilerPosition();
+  return lLibelle;
 }
 
 std::string LibelleOrientation() { return UniteOrientation.Texte(DispositionOrientation::Code, 12); }

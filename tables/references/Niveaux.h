@@ -60,5 +60,7 @@ std::string LibelleNiveauClasse(bool aNumerote);
 bool PourChaqueRelationOrientationNiveauDeNiveau(TypeRappelTable aRappel, void* aDonnees);
 // Record numbers of an orientation and a level.
 bool ChercherRelationOrientationNiveau(uint32_t aOrientation, uint32_t aNiveau);
+// The nature's label of that relation (its position kept); empty when there is none.
+std::string LibelleNatureRelationOrientationNiveau(uint32_t aOrientation, uint32_t aNiveau);
 std::string LibelleOrientation();
 bool PourChaqueSpecialiteDOrientation(TypeRappelTable aRappel, void* aDonnees);

@@ -1,9 +1,12 @@
 // Level codes and labels, level-orientation relations and specialities of an orientation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "store/Xi.h"
 #include "tables/personnes/Classes.h"
 #include "tables/references/Niveaux.h"
+#include "tables/references/Orientations.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -80,6 +83,17 @@ TEST_F(Niveaux, RelationsAndSpecialitiesOfTheCurrentRecord)
   }
   EXPECT_TRUE(ChercherRelationOrientationNiveau(lPro, lNiveau));
   EXPECT_FALSE(ChercherRelationOrientationNiveau(lPro, lNiveau + 1));
+  // The nature's label of a relation; empty without a nature or a relation.
+  UniteNature.CreerTable();
+  std::vector<uint8_t> na(DispositionNatureOrientation::Taille, 0);
+  EcrireTexte(na, DispositionNatureOrientation::Nom, "Passage");
+  const uint32_t lPassage = InsererEnregistrement(UniteNature, 5, na);
+  ASSERT_TRUE(ChercherRelationOrientationNiveau(lPro, lNiveau));
+  std::memcpy(UniteRelationOrientationNiveau.Enregistrement() + DispositionRelationOrientationNiveau::Nature, &lPassage, 4);
+  XiModifier(UniteRelationOrientationNiveau.Handle());
+  EXPECT_EQ(LibelleNatureRelationOrientationNiveau(lPro, lNiveau), "Passage");
+  EXPECT_EQ(LibelleNatureRelationOrientationNiveau(lGT, lNiveau), "");
+  EXPECT_EQ(LibelleNatureRelationOrientationNiveau(lPro, lNiveau + 1), "");
   UniteNiveau.AllerA(lNiveau);
   std::vector<std::string> lVues;
   PourChaqueRelationOrientationNiveauDeNiveau([](void* d) {

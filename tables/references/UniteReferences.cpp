@@ -43,6 +43,7 @@ void EnregistrerUniteTablesReferences()
                            &UniteRelationSpecialiteEtablissementAccueil,
                            &UniteRelationOrientationEtablissementAccueil})
       EnregistrerUniteTable(*u);
+    RelierCoursEtAnnulations();
     InitialiserGenresIdentifiant();
     InitialiserJeuxCouleurs();
     InitialiserEnregistrementListes();
