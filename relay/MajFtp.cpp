@@ -171,14 +171,7 @@ std::function<int(const std::vector<std::string>&)> LancerProgrammeMaj = [](cons
 };
 
 TEcranMaj::TEcranMaj(TComponent* AOwner) : TForm(AOwner) {
-  Name = "EcranMaj";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poScreenCenter;
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetVisible(false);
-  SetClientWidth(520);
+  PreparerDialogue(*this, "EcranMaj", 520);
   SetClientHeight(64);
   SetCaption(TraduireCle("MajFtpMiseAJourAutomatique"));
   AffVersion = CreerLabel(this, this, 16, 14, TraduireCle("MajFtpRecherchePresenceFtp"), 13, fsBold, clNavy);

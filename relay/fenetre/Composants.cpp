@@ -53,3 +53,14 @@ TButton* CreerBouton(TComponent* aOwner, TWinControl* aParent, int aX, int aY, i
   b->SetCaption(aTexte);
   return b;
 }
+
+void PreparerDialogue(TForm& aFiche, const std::string& aNom, int aLargeur) {
+  aFiche.Name = aNom;
+  aFiche.BorderStyle = bsfDialog;
+  aFiche.BorderIcons = biSystemMenu;
+  aFiche.Position = poScreenCenter;
+  aFiche.Font().Name = "Arial";
+  aFiche.Font().Height = -12;
+  aFiche.SetVisible(false);
+  aFiche.SetClientWidth(aLargeur);
+}

@@ -10,14 +10,7 @@ uint8_t ModeAPropos = 4;
 TFicheAPropos* FicheAPropos = nullptr;
 
 TFicheAPropos::TFicheAPropos(TComponent* AOwner) : TForm(AOwner) {
-  Name = "FicheAPropos";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poScreenCenter;
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetVisible(false);
-  SetClientWidth(420);
+  PreparerDialogue(*this, "FicheAPropos", 420);
   // The relay's logo: the product's band with its name.
   Image1 = CreerPanel(this, this, alNone, 0, 0, 420, 330, CouleurBandeRelais);
   LabelLogo = CreerLabel(this, Image1, 0, 0, "VESTRAL", 56, fsBold, clWhite);

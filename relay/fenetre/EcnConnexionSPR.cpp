@@ -11,14 +11,7 @@ VESTRAL_CLASSE_IMPL(TEcranConnexionSPR, TForm)
 
 TEcranConnexionSPR::TEcranConnexionSPR(TComponent* AOwner, TControleurRelais& aControleur)
     : TForm(AOwner), Controleur(aControleur) {
-  Name = "EcranConnexionSPR";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poScreenCenter;
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetVisible(false);
-  SetClientWidth(215);
+  PreparerDialogue(*this, "EcranConnexionSPR", 215);
   SetCaption(TraduireCle("EcnLicencesTitreFenetreHttp"));
 
   PanelServeurHttp = CreerPanel(this, this, alNone, 0, 0, 215, 74);
