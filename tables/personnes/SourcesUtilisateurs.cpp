@@ -86,7 +86,7 @@ std::string MotDePasseFiche() {
 }
 
 void CalculerPeriode(TypePeriodeConsultation& aPeriode) {
-  // The Parts give no narrower rule than the school year of the current base.
+  // No narrower rule than the school year of the current base.
   const double lPremier = std::floor(Parametres().PremiereDate);
   aPeriode.Debut = lPremier;
   aPeriode.Fin = lPremier + 363;
