@@ -347,6 +347,29 @@ void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
   DepilerPosition();
 }
 
+void TUniteTable::EcrireTableEnOrdreEnregistrement(TStream& aFlux)
+{
+  void* h = Handle();
+  if (!h) return;
+  EmpilerPosition();
+  for (bool ok = XiPremier(h, 0); ok && StatutXi > 0; ok = XiSuivant(h, 0)) EcrireEnregistrement(aFlux);
+  DepilerPosition();
+}
+
+void TUniteTable::EcrireListeDeNumeros(TStream& aFlux, const TypeLongSet& aListe)
+{
+  if (!Handle()) return;
+  EmpilerPosition();
+  const std::vector<uint8_t> lVide(TailleImageSection(), 0);
+  for (int32_t i = 0; i < aListe.Nombre; ++i) {
+    if (AllerA(aListe.Elements[i]))
+      EcrireEnregistrement(aFlux);
+    else
+      aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
+  }
+  DepilerPosition();
+}
+
 void TUniteTable::CreerTable()
 {
   LibererTable();

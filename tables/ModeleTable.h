@@ -192,6 +192,11 @@ public:
   virtual std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement);
 
 protected:
+  // For tables whose section differs from the ident order: every record in
+  // record-number order (index 0), and listed record numbers (not idents),
+  // an absent one written as a zeroed image so the section keeps its size.
+  void EcrireTableEnOrdreEnregistrement(TStream& aFlux);
+  void EcrireListeDeNumeros(TStream& aFlux, const TypeLongSet& aListe);
   // A listed record about to be written (EcrireTable with a list): the buffer
   // may be adjusted for the file; nothing is stored back.
   virtual void AvantEcritureListee() {}

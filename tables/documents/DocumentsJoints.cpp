@@ -175,18 +175,10 @@ std::string DossierRelatifDocuments, DossierAbsoluDocuments;
 
 void TUniteDocumentJoint::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
 {
-  void* h = Handle();
-  if (aListe || !h) {
+  if (aListe)
     TUniteTable::EcrireTable(aFlux, aListe);
-    return;
-  }
-  EmpilerPosition();
-  XiPremier(h, 0);
-  while (StatutXi > 0) {
-    EcrireEnregistrement(aFlux);
-    XiSuivant(h, 0);
-  }
-  DepilerPosition();
+  else
+    EcrireTableEnOrdreEnregistrement(aFlux);
 }
 
 void TUniteDocumentJoint::CascadeSuppression()

@@ -93,18 +93,10 @@ void TUniteDevoir::AvantEcritureListee() {
 }
 
 void TUniteNoteDEleve::EcrireTable(TStream& aFlux, const TypeLongSet* aListe) {
-  if (!aListe) return TUniteTable::EcrireTable(aFlux, aListe);
-  void* h = Handle();
-  if (!h) return;
-  EmpilerPosition();
-  const std::vector<uint8_t> lVide(TailleImageSection(), 0);
-  for (int32_t i = 0; i < aListe->Nombre; ++i) {
-    if (AllerA(aListe->Elements[i]))
-      EcrireEnregistrement(aFlux);
-    else
-      aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
-  }
-  DepilerPosition();
+  if (aListe)
+    EcrireListeDeNumeros(aFlux, *aListe);
+  else
+    TUniteTable::EcrireTable(aFlux, aListe);
 }
 
 void MettreAJourSommesDevoirs(TypeSommesDevoirs& aSommes, ValeurNote aCoefficient, const ValeurNote aAnciens[3],

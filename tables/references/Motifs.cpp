@@ -46,19 +46,10 @@ TUniteSequence UniteSequence;
 
 void TUniteSequence::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
 {
-  if (!aListe || !Handle()) {
+  if (aListe)
+    EcrireListeDeNumeros(aFlux, *aListe);
+  else
     TUniteTable::EcrireTable(aFlux, aListe);
-    return;
-  }
-  EmpilerPosition();
-  const std::vector<uint8_t> lVide(TailleImageSection(), 0);
-  for (int32_t i = 0; i < aListe->Nombre; ++i) {
-    if (AllerA(aListe->Elements[i]))
-      EcrireEnregistrement(aFlux);
-    else
-      aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
-  }
-  DepilerPosition();
 }
 
 bool ModifierSMSTypeMotifAbsence(uint32_t aSMSType)

@@ -69,18 +69,10 @@ TUniteSecteurDActivite UniteSecteurDActivite;
 
 void TUniteNiveau::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
 {
-  void* h = Handle();
-  if (aListe || !h) {
+  if (aListe)
     TUniteTable::EcrireTable(aFlux, aListe);
-    return;
-  }
-  EmpilerPosition();
-  XiPremier(h, 0);
-  while (StatutXi > 0) {
-    EcrireEnregistrement(aFlux);
-    XiSuivant(h, 0);
-  }
-  DepilerPosition();
+  else
+    EcrireTableEnOrdreEnregistrement(aFlux);
 }
 
 bool TUniteSecteurDActivite::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t, int32_t aMode)

@@ -2,20 +2,15 @@
 // rather than ident order; an ident list is written as the template does.
 #pragma once
 
-#include "store/Xi.h"
 #include "tables/ModeleTable.h"
 
 class TUniteOrdreEnregistrement : public TUniteTable {
  public:
   using TUniteTable::TUniteTable;
   void EcrireTable(TStream& aFlux, const TypeLongSet* aListe) override {
-    void* h = Handle();
-    if (aListe || !h) {
+    if (aListe)
       TUniteTable::EcrireTable(aFlux, aListe);
-      return;
-    }
-    EmpilerPosition();
-    for (bool ok = XiPremier(h, 0); ok && StatutXi > 0; ok = XiSuivant(h, 0)) EcrireEnregistrement(aFlux);
-    DepilerPosition();
+    else
+      EcrireTableEnOrdreEnregistrement(aFlux);
   }
 };
