@@ -97,14 +97,7 @@ bool CreerDossier(const uint8_t* aEnregistrement) { return UniteDossier.Creer(CM
 
 bool ModifierObjetDossierDossier(uint32_t aObjet) {
   uint32_t lIdent = 0;
-  if (aObjet != 0) {
-    bool lTrouve = false;
-    OD::Sur(UniteObjetDossier, aObjet, [&] {
-      lTrouve = true;
-      lIdent = UniteObjetDossier.Ident();
-    });
-    if (!lTrouve) return false;
-  }
+  if (!OD::IdentSiPresent(UniteObjetDossier, aObjet, lIdent)) return false;
   if (!UniteDossier.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
     EmpilerCommande(CM_MODIFIER_OBJETDOSSIER_DOSSIER);

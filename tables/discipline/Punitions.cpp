@@ -253,14 +253,7 @@ bool ModifierPlaceExclusionPunition(int32_t aPlace) {
 bool ModifierObjetDossierPunition(uint32_t aObjet) {
   if (!UnitePunition.Existe()) return false;
   uint32_t lIdent = 0;
-  if (aObjet != 0) {
-    bool lTrouve = false;
-    OD::Sur(UniteObjetDossier, aObjet, [&] {
-      lTrouve = true;
-      lIdent = UniteObjetDossier.Ident();
-    });
-    if (!lTrouve) return false;
-  }
+  if (!OD::IdentSiPresent(UniteObjetDossier, aObjet, lIdent)) return false;
   const uint32_t lAncien = UnitePunition.Valeur32(P::Objet);
   if (!ModificationPunition(CM_MODIFIER_OBJET_DOSSIER_PUNITION, &lIdent, 4,
                             [&](uint8_t* e) { OD::Ecrire32(e + P::Objet, aObjet); }))
