@@ -196,6 +196,18 @@ std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>&
   return lCode;
 }
 
+// "Client.cfg" read, and its upstream settings given to the relay's client half.
+void AppliquerClientCfg(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg) {
+  try {
+    aClientCfg.ChargerClientCfg();
+    aControleur.ClientRelais.SetPortUdpDistant(aClientCfg.Parametres.PortUdpServeur);
+    aControleur.ClientRelais.SetModeConnexionTcp(aClientCfg.Parametres.ModeConnexionTcp);
+    aControleur.ClientRelais.SetPortTcpLocal(aClientCfg.Parametres.PortTcpLocal);
+  } catch (const std::exception& e) {
+    Ecrire(e.what());
+  }
+}
+
 int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
   // The service has no operator: a question is logged and takes its default answer.
   DefinirModeSansOperateur(true);
@@ -227,14 +239,7 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
     if (ms > 0 && c.Securite.JournalActif()) c.MinuterieJournal.SetInterval(ms);
   }
   TFichierClientCfg lClientCfg;
-  try {
-    lClientCfg.ChargerClientCfg();
-    c.ClientRelais.SetPortUdpDistant(lClientCfg.Parametres.PortUdpServeur);
-    c.ClientRelais.SetModeConnexionTcp(lClientCfg.Parametres.ModeConnexionTcp);
-    c.ClientRelais.SetPortTcpLocal(lClientCfg.Parametres.PortTcpLocal);
-  } catch (const std::exception& e) {
-    Ecrire(e.what());
-  }
+  AppliquerClientCfg(c, lClientCfg);
   auto& lBoucle = TBoucleEvenements::Instance();
   lBoucle.InstallerSignaux();
   lBoucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
@@ -254,14 +259,7 @@ int ExecuterFenetre(const std::vector<std::string>& aArgs) {
   c.Journal = Ecrire;
   c.Charger();
   TFichierClientCfg lClientCfg;
-  try {
-    lClientCfg.ChargerClientCfg();
-    c.ClientRelais.SetPortUdpDistant(lClientCfg.Parametres.PortUdpServeur);
-    c.ClientRelais.SetModeConnexionTcp(lClientCfg.Parametres.ModeConnexionTcp);
-    c.ClientRelais.SetPortTcpLocal(lClientCfg.Parametres.PortTcpLocal);
-  } catch (const std::exception& e) {
-    Ecrire(e.what());
-  }
+  AppliquerClientCfg(c, lClientCfg);
   const bool lServeurNomme = aArgs.size() == 2;
   const int lCode = ExecuterModeFenetre(c, lClientCfg, lServeurNomme ? aArgs[0] : "", lServeurNomme ? aArgs[1] : "");
   lClientCfg.SauverClientCfg();

@@ -120,14 +120,7 @@ TKalStringList* NouvelleListe(TEcranClient* f, TWinControl* aParent, int x, int 
 TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, TFichierClientCfg& aClientCfg)
     : TForm(AOwner), Controleur(aControleur), ClientCfg(aClientCfg) {
   using namespace EcnClient_detail;
-  Name = "EcranClient";
-  BorderStyle = bsfSingle;
-  BorderIcons = biSystemMenu | biMinimize;
-  Position = poScreenCenter;
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetVisible(false);
-  SetClientWidth(770);
+  PreparerDialogue(*this, "EcranClient", 770, bsfSingle, biSystemMenu | biMinimize);
   SetClientHeight(620);
   SetColor(clBtnFace);
 

@@ -54,14 +54,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
                                              TFichierClientCfg& aClientCfg)
     : TForm(AOwner), Controleur(aControleur), ClientCfg(aClientCfg) {
   using namespace EcnPrincipalRelais_detail;
-  Name = "EcranPrincipalRelais";
-  BorderStyle = bsfSingle;
-  BorderIcons = biSystemMenu | biMinimize;
-  Position = poScreenCenter;
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetVisible(false);
-  SetClientWidth(800);
+  PreparerDialogue(*this, "EcranPrincipalRelais", 800, bsfSingle, biSystemMenu | biMinimize);
   SetClientHeight(600);
 
   KalPanelTitre = CreerPanel(this, this, alTop, 0, 0, 800, 84, CouleurBandeRelais);
