@@ -1,0 +1,182 @@
+#include "importexport/FichierIni.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/FichierAtomique.h"
+
+namespace FichierIni_detail {
+bool MemeNom(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string SansBlancs(const std::string& s) {
+  size_t d = 0, f = s.size();
+  while (d < f && (s[d] == ' ' || s[d] == '\t')) ++d;
+  while (f > d && (s[f - 1] == ' ' || s[f - 1] == '\t' || s[f - 1] == '\r')) --f;
+  return s.substr(d, f - d);
+}
+}  // namespace FichierIni_detail
+
+TFichierIni::TFichierIni(std::string aChemin) : FChemin(std::move(aChemin)) {
+  std::ifstream f(FChemin, std::ios::binary);
+  if (!f) return;
+  std::string lTexte;
+  char lBloc[4096];
+  while (f.read(lBloc, sizeof lBloc) || f.gcount() > 0) {
+    lTexte.append(lBloc, static_cast<size_t>(f.gcount()));
+    if (lTexte.size() > TailleMaximale) return;  // hostile size: read as empty
+  }
+  Analyser(lTexte);
+}
+
+void TFichierIni::Analyser(const std::string& aTexte) {
+  using namespace FichierIni_detail;
+  FSections.clear();
+  TSection* lCourante = nullptr;
+  size_t p = 0;
+  while (p < aTexte.size()) {
+    size_t e = aTexte.find('\n', p);
+    if (e == std::string::npos) e = aTexte.size();
+    const std::string l = SansBlancs(aTexte.substr(p, e - p));
+    p = e + 1;
+    if (l.empty() || l[0] == ';') continue;
+    if (l[0] == '[') {
+      const size_t f = l.find(']');
+      if (f == std::string::npos) continue;
+      lCourante = &SectionPourEcrire(SansBlancs(l.substr(1, f - 1)));
+      continue;
+    }
+    const size_t eg = l.find('=');
+    if (!lCourante || eg == std::string::npos) continue;
+    const std::string lCle = SansBlancs(l.substr(0, eg));
+    if (lCle.empty()) continue;
+    bool lDeja = false;
+    for (const TLigne& x : lCourante->Lignes) lDeja = lDeja || MemeNom(x.Cle, lCle);
+    if (!lDeja) lCourante->Lignes.push_back({lCle, SansBlancs(l.substr(eg + 1))});  // first one wins
+  }
+}
+
+std::string TFichierIni::Texte() const {
+  std::string s;
+  for (const TSection& x : FSections) {
+    s += "[" + x.Nom + "]\r\n";
+    for (const TLigne& l : x.Lignes) s += l.Cle + "=" + l.Valeur + "\r\n";
+    s += "\r\n";
+  }
+  return s;
+}
+
+const TFichierIni::TSection* TFichierIni::TrouverSection(const std::string& aSection) const {
+  for (const TSection& x : FSections)
+    if (FichierIni_detail::MemeNom(x.Nom, aSection)) return &x;
+  return nullptr;
+}
+
+TFichierIni::TSection& TFichierIni::SectionPourEcrire(const std::string& aSection) {
+  for (TSection& x : FSections)
+    if (FichierIni_detail::MemeNom(x.Nom, aSection)) return x;
+  FSections.push_back({aSection, {}});
+  return FSections.back();
+}
+
+bool TFichierIni::SectionExiste(const std::string& aSection) const { return TrouverSection(aSection) != nullptr; }
+
+bool TFichierIni::CleExiste(const std::string& aSection, const std::string& aCle) const {
+  const TSection* s = TrouverSection(aSection);
+  if (!s) return false;
+  for (const TLigne& l : s->Lignes)
+    if (FichierIni_detail::MemeNom(l.Cle, aCle)) return true;
+  return false;
+}
+
+std::string TFichierIni::LireTexte(const std::string& aSection, const std::string& aCle,
+                                   const std::string& aDefaut) const {
+  const TSection* s = TrouverSection(aSection);
+  if (!s) return aDefaut;
+  for (const TLigne& l : s->Lignes) {
+    if (!FichierIni_detail::MemeNom(l.Cle, aCle)) continue;
+    std::string v = l.Valeur;
+    // A value written between quotes reads without them.
+    if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+      v = v.substr(1, v.size() - 2);
+    return v;
+  }
+  return aDefaut;
+}
+
+bool TFichierIni::EntierDepuisTexte(const std::string& aTexte, int32_t& aValeur) {
+  const std::string t = FichierIni_detail::SansBlancs(aTexte);
+  size_t i = 0;
+  bool lNegatif = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) lNegatif = t[i++] == '-';
+  int lBase = 10;
+  if (i < t.size() && t[i] == '$') {
+    lBase = 16;
+    ++i;
+  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+    lBase = 16;
+    i += 2;
+  }
+  if (i >= t.size()) return false;
+  int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (lBase == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (lBase == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * lBase + d;
+    // Hexadecimal spells the 32 bits (FFFFFFFF is -1); decimal must fit.
+    if (v > (lBase == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) return false;
+  }
+  if (lBase == 16) v = static_cast<int32_t>(static_cast<uint32_t>(v));
+  if (lNegatif) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  aValeur = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t TFichierIni::LireEntier(const std::string& aSection, const std::string& aCle, int32_t aDefaut) const {
+  int32_t v;
+  return EntierDepuisTexte(LireTexte(aSection, aCle, ""), v) ? v : aDefaut;
+}
+
+bool TFichierIni::LireBooleen(const std::string& aSection, const std::string& aCle, bool aDefaut) const {
+  return LireEntier(aSection, aCle, aDefaut ? 1 : 0) != 0;
+}
+
+void TFichierIni::EcrireTexte(const std::string& aSection, const std::string& aCle, const std::string& aValeur) {
+  // Line breaks cannot be stored in a value: they would start a new line.
+  std::string v;
+  for (char c : aValeur)
+    if (c != '\r' && c != '\n') v += c;
+  TSection& s = SectionPourEcrire(aSection);
+  for (TLigne& l : s.Lignes)
+    if (FichierIni_detail::MemeNom(l.Cle, aCle)) {
+      l.Valeur = v;
+      return;
+    }
+  s.Lignes.push_back({aCle, v});
+}
+
+void TFichierIni::EcrireEntier(const std::string& aSection, const std::string& aCle, int32_t aValeur) {
+  EcrireTexte(aSection, aCle, std::to_string(aValeur));
+}
+
+void TFichierIni::EcrireBooleen(const std::string& aSection, const std::string& aCle, bool aValeur) {
+  EcrireTexte(aSection, aCle, aValeur ? "1" : "0");
+}
+
+bool TFichierIni::Enregistrer(std::string* aErreur) const {
+  return RemplacerFichierAtomique(FChemin, Texte(), 0644, aErreur);
+}
