@@ -303,7 +303,7 @@ std::string LigneNotes(TMoteurImportExport* aMoteur) {
     std::string v = " ";
     const uint32_t lDevoir = NumeroCourant(UniteDevoir);
     if (lDevoir && lEleve && UniteNoteDEleve.Existe()) {
-      const std::vector<uint32_t> l = UniteNoteDEleve.NumerosAvecCle(1 + 1, {{N::Devoir, 4, lDevoir}, {N::Eleve, 4, lEleve}});
+      const std::vector<uint32_t> l = UniteNoteDEleve.NumerosAvecCle(1, {{N::Devoir, 4, lDevoir}, {N::Eleve, 4, lEleve}});
       if (!l.empty()) {
         UniteNoteDEleve.EmpilerPosition();
         if (UniteNoteDEleve.AllerA(l.front())) {

@@ -1,0 +1,258 @@
+#include "importexport/VclImportExport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "importexport/CatalogueImportExport.h"
+#include "importexport/FichierIni.h"
+#include "store/Traduction.h"
+
+namespace {
+
+std::string Lire(const std::string& aChemin) {
+  std::ifstream f(aChemin, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Ecrire(const std::string& aChemin, const std::string& aTexte) {
+  std::ofstream f(aChemin, std::ios::binary | std::ios::trunc);
+  f << aTexte;
+}
+
+class Dossier : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FDossier = std::filesystem::temp_directory_path() /
+               ("vestral_impexp_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FDossier);
+  }
+  void TearDown() override { std::filesystem::remove_all(FDossier); }
+  std::string Chemin(const std::string& aNom) const { return (FDossier / aNom).string(); }
+  std::filesystem::path FDossier;
+};
+
+// A small model of two kinds: kind 0 both ways, kind 1 export only.
+struct TModele {
+  TListeDonneesImportExportZEL Liste;
+  TDonneeImportExport* A;
+  TDonneeImportExport* B;
+  TModele() {
+    A = Liste.AjouterDonnee(0, "A", "A", true, true);
+    for (int32_t k = 1; k <= 5; ++k)
+      A->AjouterChamp(k, false, "ColA" + std::to_string(k), "a", "a", 256, k == 1, false, nullptr, nullptr, 5, {k}, {k});
+    A->AjouterChampImport(6, false, "ColA6", "a", "a", 256, false, nullptr, {6});
+    B = Liste.AjouterDonnee(1, "B", "B", false, true);
+    B->AjouterChampExport(1, true, "ColB1", "b", "b", 256, true, nullptr, 3, {1});
+    B->Champs->back()->Champs->push_back(std::make_unique<TChampImportExport>(
+        *B->Champs->back(), 7, false, "ColB7", "b", "b", 256, false, true, false, false, nullptr, nullptr, 3,
+        TypePositions{}, TypePositions{2}));
+  }
+};
+
+TEST(FichierIni, IntegersParseLenientlyAndBadOnesGiveTheDefault) {
+  struct {
+    const char* Texte;
+    int32_t Attendu;
+  } const kCas[] = {{"300", 300},   {"  -7 ", -7},       {"$1F", 31},           {"0x10", 16},
+                    {"+4", 4},      {"abc", 99},         {"", 99},              {"12a", 99},
+                    {"-", 99},      {"2147483647", INT32_MAX}, {"2147483648", 99}, {"$FFFFFFFF", -1},
+                    {"-2147483648", INT32_MIN}, {"99999999999999999999", 99}};
+  for (const auto& c : kCas) {
+    TFichierIni f("");
+    f.Analyser(std::string("[S]\nK=") + c.Texte + "\n");
+    EXPECT_EQ(f.LireEntier("s", "k", 99), c.Attendu) << c.Texte;
+  }
+}
+
+TEST(FichierIni, ReadsSectionsAndKeysWithoutCaseAndKeepsTheFirstOfTwoKeys) {
+  TFichierIni f("");
+  f.Analyser("; comment\r\n[General]\r\nAvecEntete = 0\r\nType=5\r\ntype=6\r\nSep=\" \"\r\n[Vide]\r\nsans egal\r\n");
+  EXPECT_FALSE(f.LireBooleen("GENERAL", "avecentete", true));
+  EXPECT_EQ(f.LireEntier("General", "Type", 0), 5);
+  EXPECT_EQ(f.LireTexte("General", "Sep", "x"), " ");
+  EXPECT_EQ(f.LireTexte("General", "Absente", "d"), "d");
+  EXPECT_EQ(f.LireTexte("Autre", "Type", "d"), "d");
+  EXPECT_TRUE(f.SectionExiste("vide"));
+}
+
+TEST_F(Dossier, SavedDefaultsListTheGeneralKeysAndOneSectionPerKindOfTheDirection) {
+  TListeDonneesImportExportZEL& l = *ListeDonneesImportExport;
+  l.Reinitialiser();
+  const std::string p = Chemin("export.ini");
+  l.Sauver(SensExport, p);
+  const std::string t = Lire(p);
+  EXPECT_EQ(t.rfind("[General]\r\nAvecEntete=1\r\nType=2\r\nSeparateur=9\r\nModeImport=0\r\nSeparateurGroupe= \r\n", 0), 0u)
+      << t;
+  TFichierIni f(p);
+  for (const auto& d : l.Donnees) {
+    EXPECT_EQ(f.SectionExiste("Groupe" + std::to_string(d->Ident)), d->Ident != 10) << d->Nom;
+    if (d->Ident == 10) continue;
+    int32_t k = 0;
+    for (const auto& c : *d->Champs) {
+      ++k;
+      EXPECT_EQ(f.LireEntier(d->Section(), "Col" + std::to_string(c->Ident) + "_0", -1), k) << d->Nom << c->Ident;
+      EXPECT_FALSE(f.CleExiste(d->Section(), "Col" + std::to_string(c->Ident) + "_1"));
+    }
+  }
+}
+
+TEST_F(Dossier, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
+  TModele m;
+  m.Liste.Reinitialiser();
+  m.Liste.AvecEntete = false;
+  m.Liste.Type = 1;
+  m.Liste.Separateur = ';';
+  m.Liste.ModeImport = 3;
+  m.Liste.SeparateurGroupe = '/';
+  m.A->Champs->at(0)->PositionsImport[0] = 4;
+  m.A->Champs->at(3)->PositionsImport[0] = 1;
+  const std::string p = Chemin("import.ini");
+  m.Liste.Sauver(SensImport, p);
+  EXPECT_FALSE(TFichierIni(p).SectionExiste("Groupe1"));  // kind 1 is export only
+
+  TModele n;
+  n.Liste.Charger(SensImport, p);
+  EXPECT_FALSE(n.Liste.AvecEntete);
+  EXPECT_EQ(n.Liste.Type, 1);
+  EXPECT_EQ(n.Liste.Separateur, ';');
+  EXPECT_EQ(n.Liste.ModeImport, 3);
+  EXPECT_EQ(n.Liste.SeparateurGroupe, '/');
+  EXPECT_EQ(n.A->Champs->at(0)->PositionsImport[0], 4);
+  EXPECT_EQ(n.A->Champs->at(3)->PositionsImport[0], 1);
+  // Export positions were not in the file: the defaults.
+  EXPECT_EQ(n.A->Champs->at(3)->PositionsExport[0], 4);
+
+  // A missing file: every default, settings and positions.
+  n.Liste.Charger(SensImport, Chemin("absent.ini"));
+  EXPECT_TRUE(n.Liste.AvecEntete);
+  EXPECT_EQ(n.Liste.Type, 2);
+  EXPECT_EQ(n.Liste.Separateur, 9);
+  EXPECT_EQ(n.Liste.ModeImport, 0);
+  EXPECT_EQ(n.Liste.SeparateurGroupe, ' ');
+  EXPECT_EQ(n.A->Champs->at(0)->PositionsImport[0], 1);
+  EXPECT_EQ(n.A->Champs->at(3)->PositionsImport[0], 4);
+}
+
+TEST_F(Dossier, LoadingNormalisesSettingsAndPositions) {
+  const std::string p = Chemin("f.ini");
+  struct {
+    const char* General;
+    uint8_t Separateur;
+    char Groupe;
+  } const kGeneral[] = {{"Separateur=300\r\nSeparateurGroupe=ab\r\n", 44, ' '},
+                        {"Separateur=x\r\nSeparateurGroupe=\r\n", 9, ' '},
+                        {"Separateur=59\r\nSeparateurGroupe=;\r\n", 59, ';'}};
+  for (const auto& g : kGeneral) {
+    Ecrire(p, std::string("[General]\r\n") + g.General);
+    TModele m;
+    m.Liste.Charger(SensExport, p);
+    EXPECT_EQ(m.Liste.Separateur, g.Separateur) << g.General;
+    EXPECT_EQ(m.Liste.SeparateurGroupe, g.Groupe) << g.General;
+  }
+
+  // Two fields on one column: the earlier keeps it.
+  Ecrire(p, "[Groupe0]\r\nCol1_0=0\r\nCol2_0=0\r\nCol3_0=4\r\nCol4_0=0\r\nCol5_0=4\r\nCol6_0=0\r\n");
+  TModele m;
+  m.Liste.Charger(SensImport, p);
+  EXPECT_EQ(m.A->TrouverChamp(3)->PositionsImport[0], 4);
+  EXPECT_EQ(m.A->TrouverChamp(5)->PositionsImport[0], 0);
+
+  // Import keeps the gaps, export closes them up.
+  const std::string lTrous = "[Groupe0]\r\nCol1_0=0\r\nCol2_0=5\r\nCol3_0=0\r\nCol4_0=9\r\nCol5_0=2\r\nCol6_0=0\r\n";
+  Ecrire(p, lTrous);
+  m.Liste.Charger(SensImport, p);
+  EXPECT_EQ(m.A->TrouverChamp(5)->PositionsImport[0], 2);
+  EXPECT_EQ(m.A->TrouverChamp(2)->PositionsImport[0], 5);
+  EXPECT_EQ(m.A->TrouverChamp(4)->PositionsImport[0], 9);
+  m.Liste.Charger(SensExport, p);
+  EXPECT_EQ(m.A->TrouverChamp(5)->PositionsExport[0], 1);
+  EXPECT_EQ(m.A->TrouverChamp(2)->PositionsExport[0], 2);
+  EXPECT_EQ(m.A->TrouverChamp(4)->PositionsExport[0], 3);
+  EXPECT_EQ(m.A->TrouverChamp(6)->PositionsExport[0], 0);  // import-only field
+}
+
+TEST_F(Dossier, AFailedSaveKeepsTheOldFileAndIsLogged) {
+  static std::vector<std::string> sJournal;
+  sJournal.clear();
+  const TypeJournalImportExport lAvant = JournalImportExport;
+  JournalImportExport = [](const std::string& l) { sJournal.push_back(l); };
+  TModele m;
+  m.Liste.Reinitialiser();
+  const std::string p = Chemin("garde.ini");
+  Ecrire(p, "[General]\r\nType=7\r\n");
+  // The temporary file cannot be created: a directory holds its name.
+  std::filesystem::create_directory(p + ".tmp" + std::to_string(::getpid()));
+  m.Liste.Sauver(SensExport, p);
+  JournalImportExport = lAvant;
+  EXPECT_EQ(Lire(p), "[General]\r\nType=7\r\n");
+  ASSERT_EQ(sJournal.size(), 1u);
+  EXPECT_NE(sJournal[0].find(p), std::string::npos);
+}
+
+TEST(ModeleImportExport, FindsFieldsByPositionDepthFirstAndTitlesThem) {
+  TModele m;
+  m.Liste.Reinitialiser();
+  TChampImportExport* lEnfant = m.B->TrouverChamp(7);
+  ASSERT_NE(lEnfant, nullptr);
+  EXPECT_EQ(m.B->ChampALaPosition(SensExport, 0, 2), lEnfant);  // a child is found under its group
+  EXPECT_EQ(m.A->ChampALaPosition(SensImport, 0, 6)->Ident, 6);
+  EXPECT_EQ(m.A->ChampALaPosition(SensExport, 0, 6), nullptr);  // import only
+  m.A->TrouverChamp(2)->RetenuImport = false;
+  EXPECT_EQ(m.A->ChampALaPosition(SensImport, 0, 2), nullptr);
+  EXPECT_EQ(m.A->ChampALaPosition(SensImport, 7, 1), nullptr);  // no such layout
+  EXPECT_EQ(m.A->NbDispositionsImport, 1);
+  EXPECT_EQ(m.B->NbDispositionsImport, 0);
+
+  const TChampImportExport* c = m.A->TrouverChamp(1);
+  EXPECT_EQ(TitreChamp(c, 0, SensImport), "ColA1");
+  EXPECT_EQ(TitreChamp(c, 1, SensImport), "* a");
+  EXPECT_EQ(TitreChamp(c, 2, SensExport), "a");
+  EXPECT_EQ(TitreChamp(nullptr, 2, SensImport), TraduireCle("VclImportExportChampIgnore"));
+
+  // Traversal order: a group before its children; only placed fields.
+  static std::vector<int32_t> sVus;
+  sVus.clear();
+  ParcourirChampsPlaces(m.B->Champs.get(), SensExport, 0, -1, true, false, true,
+                        [](TChampImportExport* x, void*) {
+                          sVus.push_back(x->Ident);
+                          return false;
+                        },
+                        nullptr);
+  EXPECT_EQ(sVus, (std::vector<int32_t>{1, 7}));
+  EXPECT_TRUE(ParcourirChamps(m.A->Champs.get(), [](TChampImportExport* x, void*) { return x->Ident == 3; }, nullptr));
+}
+
+TEST(ModeleImportExport, JoiningValuesSeparatedOrFixedWidth) {
+  struct {
+    const char* Separateur;
+    std::vector<std::string> Valeurs;
+    std::vector<uint32_t> Largeurs;
+    const char* Attendu;
+  } const kCas[] = {
+      {";", {"a", "b"}, {1, 1}, "[a;b;"},
+      {"", {"abcd", "x"}, {3, 2}, "[abcx "},
+      {"", {"", "\xE9"}, {2, 1}, "[  \xE9"},
+      {";", {"a", "b", "c"}, {1, 1}, "["},
+      {";", {}, {}, "["},
+  };
+  for (const auto& c : kCas) {
+    TMoteurImportExport lMoteur;
+    lMoteur.Separateur = c.Separateur;
+    TypeLongSet l;
+    LongSetInitialiser(l);
+    for (uint32_t x : c.Largeurs) LongSetAjouterEnFin(x, l);
+    std::string lLigne = "[";
+    JoindreValeurs(&lMoteur, c.Valeurs, l, lLigne);
+    LongSetLiberer(l);
+    EXPECT_EQ(lLigne, c.Attendu);
+  }
+}
+
+}  // namespace
