@@ -236,7 +236,7 @@ bool PositionnerEleveNotes() {
   if (!ElevesNotesExport || XiNumeroCourant(ElevesNotesExport) == 0 || !UniteEleve.Existe()) return false;
   uint32_t p;
   std::memcpy(&p, static_cast<uint8_t*>(ElevesNotesExport) + DispositionPositionExport::Position, 4);
-  return XiPositionner(UniteEleve.Handle(), 2, p);
+  return XiPositionner(UniteEleve.Handle(), IndexPositionsExport(UniteEleve), p);
 }
 
 // The assessments of DevoirsNotesExport, index 0 (insertion) order, each made current in turn.
@@ -252,7 +252,7 @@ void PourChaqueDevoirExporte(F aFaire) {
     lPositions.push_back(p);
   }
   for (uint32_t p : lPositions) {
-    if (!XiPositionner(UniteDevoir.Handle(), 2, p)) UniteDevoir.ViderEnregistrement();
+    if (!XiPositionner(UniteDevoir.Handle(), IndexPositionsExport(UniteDevoir), p)) UniteDevoir.AllerA(0);
     aFaire();
   }
 }
@@ -1049,6 +1049,11 @@ void AjouterPositionExport(void* aTable, uint32_t aPosition) {
   std::memcpy(e + DispositionPositionExport::Ordre, &lOrdre, 4);
   std::memcpy(e + DispositionPositionExport::Position, &aPosition, 4);
   XiInserer(aTable);
+}
+
+uint32_t IndexPositionsExport(const TUniteTable& aTable) {
+  const TypeDescriptionTable& d = aTable.Description();
+  return d.Index.empty() || d.SansIdent ? 1 : 2;
 }
 
 std::string LibelleCoefficient(const TypeEntreeServiceExport& aEntree) {

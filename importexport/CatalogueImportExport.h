@@ -12,6 +12,7 @@
 #include "importexport/VclImportExport.h"
 #include "platform/DateTime.h"
 #include "store/ValeurNote.h"
+#include "tables/ModeleTable.h"
 
 extern TListeDonneesImportExportZEL* ListeDonneesImportExport;
 
@@ -53,6 +54,9 @@ constexpr uint16_t Ordre = 0, Position = 4, Taille = 8;
 }
 void* CreerTablePositionsExport();
 void AjouterPositionExport(void* aTable, uint32_t aPosition);
+// Index whose positions these lists hold: 2, or the ident index 1 for a
+// table that has no other index.
+uint32_t IndexPositionsExport(const TUniteTable& aTable);
 extern void* DevoirsNotesExport;  // positions in index 2 of the assessments
 extern void* ElevesNotesExport;   // positions in index 2 of the pupils; the engine moves its current row
 extern uint32_t EtapeNotes;       // stage of the grades block, 0 at the start of each service

@@ -11,6 +11,7 @@
 #include "link/Utilisateurs.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Services.h"
@@ -130,6 +131,13 @@ TEST(CatalogueStructure, ThirteenKindsWithTheirFieldsDirectionsAndChecks) {
 }
 
 TEST_F(Catalogue, EveryKindExportsOverTheFixtureBaseSeparatedAndFixedWidth) {
+  auto& lGrille = ParametresBase[static_cast<size_t>(SlotBaseCourant())];
+  lGrille.LibellesHeuresDebut.assign(2, {});
+  lGrille.LibellesHeuresFin.assign(2, {});
+  lGrille.LibellesHeuresDebut[0].Libelle = "08h30";
+  lGrille.LibellesHeuresFin[0].Libelle = "09h25";
+  lGrille.LibellesHeuresDebut[1].Libelle = "09h30";
+  lGrille.LibellesHeuresFin[1].Libelle = "10h25";
   for (const auto& d : ListeDonneesImportExport->Donnees) {
     if (!d->DisponibleExport) continue;
     for (const char* s : {";", ""}) {
@@ -140,6 +148,10 @@ TEST_F(Catalogue, EveryKindExportsOverTheFixtureBaseSeparatedAndFixedWidth) {
       if (*s) EXPECT_EQ(Colonnes(l[0]).size(), TMoteurExportEssai::ChampsPlaces(*d).size()) << d->Nom;
     }
   }
+  EXPECT_EQ(TMoteurExportEssai(";").Exporter("SEQUENCE"), (std::vector<std::string>{"1;08h30;09h25", "2;09h30;10h25"}));
+  lGrille.LibellesHeuresDebut.clear();
+  lGrille.LibellesHeuresFin.clear();
+
   // Table kinds: one line per record, the columns in the default order.
   TMoteurExportEssai m(";");
   const std::vector<std::string> l = m.Exporter("MATIERE");

@@ -49,14 +49,20 @@ std::string TMoteurExportEssai::Ligne(const TDonneeImportExport& aDonnee, bool& 
   for (TChampImportExport* c : ChampsPlaces(aDonnee)) {
     std::string lTexte;  // cleared before each call: some callbacks leave it unassigned
     bool lPresent = true;
+    aSuite = true;
     if (c->Exporter) c->Exporter(this, 0, c->Valeur, 0, nullptr, aSuite, lTexte, lPresent);
-    if (!lPresent) continue;
+    const bool lFin = !aSuite;  // the callback ends the line here
+    if (!lPresent) {
+      if (lFin) break;
+      continue;
+    }
     if (!aAucune && !Separateur.empty()) lLigne += Separateur;
     aAucune = false;
     if (Separateur.empty()) {
       lTexte.resize(static_cast<size_t>(std::max(c->Taille, 0)), ' ');
     }
     lLigne += lTexte;
+    if (lFin) break;
   }
   if (Separateur.empty()) lLigne.erase(lLigne.find_last_not_of(' ') + 1);
   return lLigne;
@@ -77,7 +83,7 @@ std::vector<std::string> TMoteurExportEssai::ExporterNotesService(uint32_t aServ
   TypeEntreeServiceExport lEntree;
   for (uint32_t n : MoteurExportEssai_detail::Numeros(UniteDevoir)) {
     if (!UniteDevoir.AllerA(n) || UniteDevoir.Valeur32(DispositionDevoir::Service) != aService) continue;
-    AjouterPositionExport(DevoirsNotesExport, XiPositionEnregistrement(UniteDevoir.Handle(), n, 2));
+    AjouterPositionExport(DevoirsNotesExport, XiPositionEnregistrement(UniteDevoir.Handle(), n, IndexPositionsExport(UniteDevoir)));
     ++lEntree.NombreDevoirs;
     for (uint32_t m : MoteurExportEssai_detail::Numeros(UniteNoteDEleve)) {
       if (!UniteNoteDEleve.AllerA(m) || UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir) != n) continue;
@@ -86,7 +92,7 @@ std::vector<std::string> TMoteurExportEssai::ExporterNotesService(uint32_t aServ
     }
   }
   std::sort(lEleves.begin(), lEleves.end());
-  for (uint32_t e : lEleves) AjouterPositionExport(ElevesNotesExport, XiPositionEnregistrement(UniteEleve.Handle(), e, 2));
+  for (uint32_t e : lEleves) AjouterPositionExport(ElevesNotesExport, XiPositionEnregistrement(UniteEleve.Handle(), e, IndexPositionsExport(UniteEleve)));
   XiAllerA(ElevesNotesExport, 0);  // no current pupil before the pupil lines
   EntreeServiceExportee = &lEntree;
   UniteService.AllerA(aService);
