@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "importexport/CatalogueImportExport.h"
@@ -194,6 +195,41 @@ TEST_F(Dossier, AFailedSaveKeepsTheOldFileAndIsLogged) {
   EXPECT_EQ(Lire(p), "[General]\r\nType=7\r\n");
   ASSERT_EQ(sJournal.size(), 1u);
   EXPECT_NE(sJournal[0].find(p), std::string::npos);
+}
+
+TEST_F(Dossier, HostileFilesLoadToUsablePositions) {
+  std::string lBinaire;
+  for (int i = 0; i < 4096; ++i) lBinaire += static_cast<char>((i * 37) & 0xFF);
+  const std::string kCas[] = {
+      lBinaire,
+      "[Groupe4\r\nCol2_0=1\r\n",                     // unclosed section
+      "[Groupe4]\r\nCol2_0=99999999999\r\nCol3_0=-5\r\nCol4_0=2147483647\r\nCol5_0=2147483647\r\n",
+      "[Groupe4]\r\n=3\r\nCol2_0\r\n" + std::string(100000, 'x') + "=1\r\n",
+      "[General]\r\nSeparateur=$FFFFFFFF\r\nType=-1\r\nSeparateurGroupe=\"\"\r\n",
+      std::string(TFichierIni::TailleMaximale + 10, '['),
+  };
+  const std::string p = Chemin("hostile.ini");
+  for (const std::string& c : kCas) {
+    Ecrire(p, c);
+    for (uint8_t lSens : {SensImport, SensExport}) {
+      ListeDonneesImportExport->Charger(lSens, p);
+      EXPECT_NE(ListeDonneesImportExport->SeparateurGroupe, '\0');
+      for (const auto& d : ListeDonneesImportExport->Donnees) {
+        std::set<int32_t> lVues;
+        for (const auto& x : *d->Champs) {
+          const int32_t q = x->Position(lSens, 0);
+          if (q <= 0) continue;
+          EXPECT_TRUE(x->Disponible(lSens));
+          EXPECT_TRUE(lVues.insert(q).second) << d->Nom << " column " << q << " held twice";
+        }
+        if (lSens == SensExport && !lVues.empty()) {
+          EXPECT_EQ(*lVues.begin(), 1);
+          EXPECT_EQ(*lVues.rbegin(), static_cast<int32_t>(lVues.size()));
+        }
+      }
+    }
+  }
+  ListeDonneesImportExport->Reinitialiser();
 }
 
 TEST(ModeleImportExport, FindsFieldsByPositionDepthFirstAndTitlesThem) {
