@@ -47,9 +47,12 @@ int32_t NumeroSequenceExport = 0;
 int32_t PersonneDestinataireResponsableExport = 1;
 TypeProceduresExport ProceduresExport;
 
-#define VESTRAL_EXPORT                                                                                     \
-  [](TMoteurImportExport * aMoteur, int32_t a2, int32_t a3, int32_t a4, void* a5, bool& aSuite, std::string& aTexte, \
+// clang-format off
+// clang-format off
+#define VESTRAL_EXPORT \
+  [](TMoteurImportExport* aMoteur, int32_t a2, int32_t a3, int32_t a4, void* a5, bool& aSuite, std::string& aTexte, \
      bool& aPresent)
+// clang-format on
 
 namespace CatalogueImportExport_detail {
 
@@ -64,8 +67,8 @@ bool Suivre(TUniteTable& aCible, uint32_t aNumero) {
   return false;
 }
 
-std::string TexteLie(const TUniteTable& aSource, uint16_t aLien, TUniteTable& aCible, uint16_t aTexte, uint8_t aCapacite,
-                     bool aGarderPosition = false) {
+std::string TexteLie(const TUniteTable& aSource, uint16_t aLien, TUniteTable& aCible, uint16_t aTexte,
+                     uint8_t aCapacite, bool aGarderPosition = false) {
   if (aGarderPosition) aCible.EmpilerPosition();
   std::string t = Suivre(aCible, aSource.Valeur32(aLien)) ? aCible.Texte(aTexte, aCapacite) : std::string();
   if (aGarderPosition) aCible.DepilerPosition();
@@ -149,9 +152,12 @@ std::string SecretPersonne(int32_t n, bool aLogin, bool aENT) {
   if (!PersonneNommee(n) || !SecretsPermis()) return {};
   if (aENT && !AdministrateurEtActiviteENT()) return {};
   std::string t;
-  if (aENT) LoginENTResponsable(n, t);
-  else if (aLogin) LoginResponsable(n, t);
-  else MotDePasseResponsable(n, t);
+  if (aENT)
+    LoginENTResponsable(n, t);
+  else if (aLogin)
+    LoginResponsable(n, t);
+  else
+    MotDePasseResponsable(n, t);
   return t;
 }
 
@@ -225,7 +231,8 @@ std::string CoefficientService() {
   if (!EntreeServiceExportee) return {};
   const TypeEntreeServiceExport& e = *EntreeServiceExportee;
   if (!e.AvecCoefficient) return {};
-  if (!e.PremierDrapeau && e.CoefficientPropre) return e.DrapeauNote ? "\xB9" : NoteVersTexteSimple(e.Coefficient, true);
+  if (!e.PremierDrapeau && e.CoefficientPropre)
+    return e.DrapeauNote ? "\xB9" : NoteVersTexteSimple(e.Coefficient, true);
   return LibelleCoefficient(e);
 }
 
@@ -303,7 +310,8 @@ std::string LigneNotes(TMoteurImportExport* aMoteur) {
     std::string v = " ";
     const uint32_t lDevoir = NumeroCourant(UniteDevoir);
     if (lDevoir && lEleve && UniteNoteDEleve.Existe()) {
-      const std::vector<uint32_t> l = UniteNoteDEleve.NumerosAvecCle(1, {{N::Devoir, 4, lDevoir}, {N::Eleve, 4, lEleve}});
+      const std::vector<uint32_t> l =
+          UniteNoteDEleve.NumerosAvecCle(1, {{N::Devoir, 4, lDevoir}, {N::Eleve, 4, lEleve}});
       if (!l.empty()) {
         UniteNoteDEleve.EmpilerPosition();
         if (UniteNoteDEleve.AllerA(l.front())) {
@@ -361,12 +369,13 @@ struct TypeDescDonnee {
 
 constexpr bool I = true, E = true, N = false;
 
+// The tables below are laid out by hand, one field per entry.
+// clang-format off
 std::vector<TypeDescDonnee> Description() {
   namespace DC = DispositionClasse;
   namespace DM = DispositionMatiere;
   namespace DG = DispositionGroupe;
   namespace DMS = DispositionMaitreDeStage;
-  namespace DEn = DispositionEntreprise;
   namespace DO = DispositionOrientationEleve;
   std::vector<TypeDescDonnee> d;
 
@@ -962,110 +971,110 @@ std::vector<TypeDescDonnee> Description() {
                    {4, "ColEntrepriseCP", "ZelImportExportCP", 11, N, N, VESTRAL_MAITRE(CodePostalEntreprise)},
                    {5, "ColEntrepriseVille", "ZelImportExportVille", 31, N, N, VESTRAL_MAITRE(VilleEntreprise)},
                }});
-  (void)DEn::Nom;
   return d;
 }
+  // clang-format on
 
-}  // namespace CatalogueImportExport_detail
+  }  // namespace CatalogueImportExport_detail
 
-// ---------------------------------------------------------------------------
+  // ---------------------------------------------------------------------------
 
-void RemplirListeDonneesImportExport() {
-  using namespace CatalogueImportExport_detail;
-  if (!ListeDonneesImportExport) return;
-  for (const TypeDescDonnee& dd : Description()) {
-    TDonneeImportExport* d = ListeDonneesImportExport->AjouterDonnee(dd.Ident, dd.Nom, TraduireCle(dd.Titre),
-                                                                     dd.Import, dd.Export);
-    int32_t k = 0;
-    for (const TypeDescChamp& c : dd.Champs) {
-      ++k;
-      const std::string t = TraduireCle(c.Titre);
-      if (dd.Import && dd.Export)
-        d->AjouterChamp(c.Ident, c.EstGroupe, c.Colonne, t, t, 256, c.ObligatoireImport, c.ObligatoireExport,
-                        dd.Controle, c.Exporter, c.Taille, {k}, {k});
-      else if (dd.Import)
-        d->AjouterChampImport(c.Ident, c.EstGroupe, c.Colonne, t, t, 256, c.ObligatoireImport, dd.Controle, {k});
-      else
-        d->AjouterChampExport(c.Ident, c.EstGroupe, c.Colonne, t, t, 256, c.ObligatoireExport, c.Exporter, c.Taille,
-                              {k});
+  void RemplirListeDonneesImportExport() {
+    using namespace CatalogueImportExport_detail;
+    if (!ListeDonneesImportExport) return;
+    for (const TypeDescDonnee& dd : Description()) {
+      TDonneeImportExport* d =
+          ListeDonneesImportExport->AjouterDonnee(dd.Ident, dd.Nom, TraduireCle(dd.Titre), dd.Import, dd.Export);
+      int32_t k = 0;
+      for (const TypeDescChamp& c : dd.Champs) {
+        ++k;
+        const std::string t = TraduireCle(c.Titre);
+        if (dd.Import && dd.Export)
+          d->AjouterChamp(c.Ident, c.EstGroupe, c.Colonne, t, t, 256, c.ObligatoireImport, c.ObligatoireExport,
+                          dd.Controle, c.Exporter, c.Taille, {k}, {k});
+        else if (dd.Import)
+          d->AjouterChampImport(c.Ident, c.EstGroupe, c.Colonne, t, t, 256, c.ObligatoireImport, dd.Controle, {k});
+        else
+          d->AjouterChampExport(c.Ident, c.EstGroupe, c.Colonne, t, t, 256, c.ObligatoireExport, c.Exporter, c.Taille,
+                                {k});
+      }
     }
   }
-}
 
-void CreerCatalogueImportExport() {
-  LibererCatalogueImportExport();
-  ListeDonneesImportExport = new TListeDonneesImportExportZEL();
-  RemplirListeDonneesImportExport();
-  LibererContexteExport();
-}
-
-void LibererCatalogueImportExport() {
-  delete ListeDonneesImportExport;
-  ListeDonneesImportExport = nullptr;
-}
-
-void LibererContexteExport() {
-  for (void** h : {&EffectifsClassesExport, &EffectifsGroupesExport, &DevoirsNotesExport, &ElevesNotesExport}) {
-    if (*h) XiLiberer(*h);
-    *h = nullptr;
+  void CreerCatalogueImportExport() {
+    LibererCatalogueImportExport();
+    ListeDonneesImportExport = new TListeDonneesImportExportZEL();
+    RemplirListeDonneesImportExport();
+    LibererContexteExport();
   }
-  EntreeServiceExportee = nullptr;
-  EtapeNotes = 0;
-}
 
-void* CreerTableEffectifsExport() {
-  void* h = nullptr;
-  XiCreer(h, 0, DispositionEffectifExport::Taille, 2);
-  if (!h) return nullptr;
-  auto* e = static_cast<uint8_t*>(h);
-  for (uint32_t i = 1; i <= 2; ++i) {
-    XiDefinirIndex(h, i, 1, true);
-    XiDefinirSegment(h, i, 1, e + DispositionEffectifExport::Numero, 4, ComparaisonCardinaux);
+  void LibererCatalogueImportExport() {
+    delete ListeDonneesImportExport;
+    ListeDonneesImportExport = nullptr;
   }
-  return h;
-}
 
-void AjouterEffectifExport(void* aTable, uint32_t aNumero, int32_t aEffectif) {
-  if (!aTable) return;
-  auto* e = static_cast<uint8_t*>(aTable);
-  std::memcpy(e + DispositionEffectifExport::Numero, &aNumero, 4);
-  std::memcpy(e + DispositionEffectifExport::Effectif, &aEffectif, 4);
-  XiInserer(aTable);
-}
+  void LibererContexteExport() {
+    for (void** h : {&EffectifsClassesExport, &EffectifsGroupesExport, &DevoirsNotesExport, &ElevesNotesExport}) {
+      if (*h) XiLiberer(*h);
+      *h = nullptr;
+    }
+    EntreeServiceExportee = nullptr;
+    EtapeNotes = 0;
+  }
 
-void* CreerTablePositionsExport() {
-  void* h = nullptr;
-  XiCreer(h, 0, DispositionPositionExport::Taille, 1);
-  if (!h) return nullptr;
-  XiDefinirIndex(h, 1, 1, true);
-  XiDefinirSegment(h, 1, 1, static_cast<uint8_t*>(h) + DispositionPositionExport::Ordre, 4, ComparaisonCardinaux);
-  return h;
-}
+  void* CreerTableEffectifsExport() {
+    void* h = nullptr;
+    XiCreer(h, 0, DispositionEffectifExport::Taille, 2);
+    if (!h) return nullptr;
+    auto* e = static_cast<uint8_t*>(h);
+    for (uint32_t i = 1; i <= 2; ++i) {
+      XiDefinirIndex(h, i, 1, true);
+      XiDefinirSegment(h, i, 1, e + DispositionEffectifExport::Numero, 4, ComparaisonCardinaux);
+    }
+    return h;
+  }
 
-void AjouterPositionExport(void* aTable, uint32_t aPosition) {
-  if (!aTable) return;
-  auto* e = static_cast<uint8_t*>(aTable);
-  const uint32_t lOrdre = XiNombre(aTable) + 1;
-  std::memcpy(e + DispositionPositionExport::Ordre, &lOrdre, 4);
-  std::memcpy(e + DispositionPositionExport::Position, &aPosition, 4);
-  XiInserer(aTable);
-}
+  void AjouterEffectifExport(void* aTable, uint32_t aNumero, int32_t aEffectif) {
+    if (!aTable) return;
+    auto* e = static_cast<uint8_t*>(aTable);
+    std::memcpy(e + DispositionEffectifExport::Numero, &aNumero, 4);
+    std::memcpy(e + DispositionEffectifExport::Effectif, &aEffectif, 4);
+    XiInserer(aTable);
+  }
 
-uint32_t IndexPositionsExport(const TUniteTable& aTable) {
-  const TypeDescriptionTable& d = aTable.Description();
-  return d.Index.empty() || d.SansIdent ? 1 : 2;
-}
+  void* CreerTablePositionsExport() {
+    void* h = nullptr;
+    XiCreer(h, 0, DispositionPositionExport::Taille, 1);
+    if (!h) return nullptr;
+    XiDefinirIndex(h, 1, 1, true);
+    XiDefinirSegment(h, 1, 1, static_cast<uint8_t*>(h) + DispositionPositionExport::Ordre, 4, ComparaisonCardinaux);
+    return h;
+  }
 
-std::string LibelleCoefficient(const TypeEntreeServiceExport& aEntree) {
-  return aEntree.TexteCoefficientSecondaire + "  ";
-}
+  void AjouterPositionExport(void* aTable, uint32_t aPosition) {
+    if (!aTable) return;
+    auto* e = static_cast<uint8_t*>(aTable);
+    const uint32_t lOrdre = XiNombre(aTable) + 1;
+    std::memcpy(e + DispositionPositionExport::Ordre, &lOrdre, 4);
+    std::memcpy(e + DispositionPositionExport::Position, &aPosition, 4);
+    XiInserer(aTable);
+  }
 
-TDonneeImportExport* DonneeExportSelectionnee(const TFicheImportExport* aFiche) {
-  return aFiche ? aFiche->Selection : nullptr;
-}
+  uint32_t IndexPositionsExport(const TUniteTable& aTable) {
+    const TypeDescriptionTable& d = aTable.Description();
+    return d.Index.empty() || d.SansIdent ? 1 : 2;
+  }
 
-bool ChampExporte(int32_t aIdent) {
-  const TDonneeImportExport* d = DonneeExportSelectionnee(FicheExport);
-  const TChampImportExport* c = d ? d->TrouverChamp(aIdent) : nullptr;
-  return c && c->EstPlace(SensExport, 0);
-}
+  std::string LibelleCoefficient(const TypeEntreeServiceExport& aEntree) {
+    return aEntree.TexteCoefficientSecondaire + "  ";
+  }
+
+  TDonneeImportExport* DonneeExportSelectionnee(const TFicheImportExport* aFiche) {
+    return aFiche ? aFiche->Selection : nullptr;
+  }
+
+  bool ChampExporte(int32_t aIdent) {
+    const TDonneeImportExport* d = DonneeExportSelectionnee(FicheExport);
+    const TChampImportExport* c = d ? d->TrouverChamp(aIdent) : nullptr;
+    return c && c->EstPlace(SensExport, 0);
+  }

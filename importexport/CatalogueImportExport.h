@@ -39,7 +39,7 @@ struct TypeEntreeServiceExport {
   bool PremierDrapeau = false;
   bool CoefficientPropre = false;
   bool DrapeauNote = false;
-  ValeurNote Coefficient = 0;             // 16-bit fixed point, two decimals
+  ValeurNote Coefficient = 0;              // 16-bit fixed point, two decimals
   std::string TexteCoefficientSecondaire;  // shown by the list when the own coefficient is not
   int32_t NombreDevoirs = 0;
 };

@@ -13,10 +13,15 @@
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/Services.h"
+#include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Responsables.h"
+#include "tables/references/Matieres.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace {
 
@@ -36,8 +41,10 @@ std::string Code(const std::string& aTexte) {
 std::vector<std::string> Colonnes(const std::string& aLigne, char aSeparateur = ';') {
   std::vector<std::string> l(1);
   for (char c : aLigne) {
-    if (c == aSeparateur) l.emplace_back();
-    else l.back() += c;
+    if (c == aSeparateur)
+      l.emplace_back();
+    else
+      l.back() += c;
   }
   return l;
 }
@@ -56,7 +63,7 @@ void Placer(const std::string& aNom, std::initializer_list<int32_t> aIdents) {
 }
 
 class Catalogue : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ListeDonneesImportExport->Reinitialiser();
     CodeUtilisateurCourant = "";
@@ -76,13 +83,12 @@ TEST(CatalogueStructure, ThirteenKindsWithTheirFieldsDirectionsAndChecks) {
     const char* Nom;
     bool Import, Export;
     size_t Champs;
-  } const kDonnees[] = {{0, "MATIERE", true, true, 3},        {1, "PROFESSEUR", true, true, 14},
-                        {2, "CLASSE", true, true, 9},         {3, "GROUPECLASSE", true, true, 5},
-                        {4, "ELEVE", true, true, 65},         {10, "GROUPEELEVE", true, false, 4},
-                        {5, "Services", true, true, 8},       {6, "NOTES", false, true, 17},
-                        {7, "ORIENTATIONs", false, true, 10}, {8, "SEQUENCE", false, true, 3},
-                        {9, "RESPONSABLES", false, true, 12}, {11, "MAITRESDESTAGE", false, true, 12},
-                        {12, "ENTREPRISE", false, true, 4}};
+  } const kDonnees[] = {
+      {0, "MATIERE", true, true, 3},      {1, "PROFESSEUR", true, true, 14},    {2, "CLASSE", true, true, 9},
+      {3, "GROUPECLASSE", true, true, 5}, {4, "ELEVE", true, true, 65},         {10, "GROUPEELEVE", true, false, 4},
+      {5, "Services", true, true, 8},     {6, "NOTES", false, true, 17},        {7, "ORIENTATIONs", false, true, 10},
+      {8, "SEQUENCE", false, true, 3},    {9, "RESPONSABLES", false, true, 12}, {11, "MAITRESDESTAGE", false, true, 12},
+      {12, "ENTREPRISE", false, true, 4}};
   const auto& l = ListeDonneesImportExport->Donnees;
   ASSERT_EQ(l.size(), std::size(kDonnees));
   for (size_t i = 0; i < l.size(); ++i) {
@@ -114,7 +120,7 @@ TEST(CatalogueStructure, ThirteenKindsWithTheirFieldsDirectionsAndChecks) {
   struct {
     const char* Nom;
     std::vector<std::string> Liste;
-  } kFamilles[] = {{"MATIERE", {}}, {"PROFESSEUR", {}}, {"CLASSE", {}}, {"GROUPECLASSE", {}},
+  } kFamilles[] = {{"MATIERE", {}}, {"PROFESSEUR", {}},  {"CLASSE", {}},  {"GROUPECLASSE", {}},
                    {"ELEVE", {}},   {"GROUPEELEVE", {}}, {"Services", {}}};
   for (const auto& x : ColonnesImportMatiere) kFamilles[0].Liste.push_back(x.Identifiant);
   for (const auto& x : ColonnesImportProfesseur) kFamilles[1].Liste.push_back(x.Identifiant);
@@ -221,9 +227,8 @@ TEST_F(Catalogue, AdultFromTheFirstMomentAfter6575DaysAndEntryDatesOnTwoDigits) 
   struct {
     TDateTime Maintenant;
     std::string Attendu;
-  } const kCas[] = {{lNaissance + 6574.5, kMineur},
-                    {lNaissance + 6575, kMineur},
-                    {lNaissance + 6575 + 1.0 / 86400, kMajeur}};
+  } const kCas[] = {
+      {lNaissance + 6574.5, kMineur}, {lNaissance + 6575, kMineur}, {lNaissance + 6575 + 1.0 / 86400, kMajeur}};
   for (const auto& c : kCas) {
     static TDateTime sMaintenant;
     sMaintenant = c.Maintenant;
@@ -235,10 +240,78 @@ TEST_F(Catalogue, AdultFromTheFirstMomentAfter6575DaysAndEntryDatesOnTwoDigits) 
   }
 }
 
+void Vider(TUniteTable& u) {
+  while (u.Existe() && XiNombre(u.Handle()) > 0 && XiPremier(u.Handle(), 1)) XiSupprimer(u.Handle());
+}
+
+std::string Nom(TUniteTable& u, uint32_t n, uint16_t aOffset, uint8_t aCapacite) {
+  u.AllerA(n);
+  return u.Texte(aOffset, aCapacite);
+}
+
+TEST_F(Catalogue, GroupsOfAPupilAndClassesOfAGroupOverTheYear) {
+  const TDateTime d = 45536;  // 1 September 2024
+  ParametresBase[static_cast<size_t>(SlotBaseCourant())].PremiereDate = d;
+  FiltrePeriode.Debut = d;
+  FiltrePeriode.Fin = d + 364;
+  Vider(UniteRelationGroupeEleve);
+  Vider(UniteRelationClasseEleve);
+  ASSERT_TRUE(CreerRelationGroupeEleve(1, 1, d, d + 100));
+  ASSERT_TRUE(CreerRelationGroupeEleve(2, 1, d, d + 364));
+  ASSERT_TRUE(CreerRelationGroupeEleve(1, 1, d + 200, d + 364));  // the same group twice over the year
+  ASSERT_TRUE(CreerRelationGroupeEleve(1, 2, d, d + 364));
+  ASSERT_TRUE(CreerRelationClasseEleve(2, 1, d, d + 364));
+  ASSERT_TRUE(CreerRelationClasseEleve(1, 2, d, d + 364));
+  const std::string g1 = Nom(UniteGroupe, 1, DispositionGroupe::Nom, 16),
+                    g2 = Nom(UniteGroupe, 2, DispositionGroupe::Nom, 16);
+  const std::string c1 = Nom(UniteClasse, 1, DispositionClasse::Nom, 30),
+                    c2 = Nom(UniteClasse, 2, DispositionClasse::Nom, 30);
+
+  Placer("ELEVE", {6});
+  for (char lSeparateur : {' ', '/'}) {
+    ListeDonneesImportExport->SeparateurGroupe = lSeparateur;
+    const std::vector<std::string> l = TMoteurExportEssai(";").Exporter("ELEVE");
+    ASSERT_FALSE(l.empty());
+    const std::string s(1, lSeparateur);
+    // One name per membership, by end day then group.
+    EXPECT_EQ(l[0], g1 + s + g1 + s + g2);
+  }
+  ListeDonneesImportExport->SeparateurGroupe = ' ';
+
+  Placer("GROUPECLASSE", {2, 3});
+  const std::vector<std::string> l = TMoteurExportEssai(";").Exporter("GROUPECLASSE");
+  ASSERT_FALSE(l.empty());
+  // Index 2 of the classes orders them by name.
+  const std::string lAttendu = c1 < c2 ? c1 + "/" + c2 : c2 + "/" + c1;
+  EXPECT_EQ(l[0], g1 + ";" + lAttendu);
+}
+
+TEST_F(Catalogue, AServiceOnASubSubjectExportsItsParentSubject) {
+  namespace DS = DispositionService;
+  ASSERT_TRUE(UniteSousMatiere.AllerA(1));
+  const uint32_t lMatiere = UniteSousMatiere.Valeur32(DispositionSousMatiere::Matiere);
+  ASSERT_NE(lMatiere, 0u);
+  const std::string lSous = UniteSousMatiere.Texte(DispositionSousMatiere::Libelle, 20);
+  ASSERT_TRUE(UniteService.AllerA(1));
+  UniteService.Enregistrement()[DS::Principal] = 0;
+  const uint32_t lUn = 1;
+  std::memcpy(UniteService.Enregistrement() + DS::Matiere, &lUn, 4);
+  ASSERT_TRUE(XiModifier(UniteService.Handle()));
+  Placer("Services", {1, 2});
+  const std::vector<std::string> l = TMoteurExportEssai(";").Exporter("Services");
+  ASSERT_EQ(l.size(), 3u);
+  const std::string lLibelle = Nom(UniteMatiere, lMatiere, DispositionMatiere::Libelle, 30);
+  EXPECT_NE(std::find(l.begin(), l.end(), lLibelle + ";" + lSous), l.end()) << ::testing::PrintToString(l);
+  // Main services: their subject, an empty sub-subject.
+  size_t lVides = 0;
+  for (const std::string& x : l) lVides += x.size() > 0 && x.back() == ';';
+  EXPECT_EQ(lVides, 2u);
+}
+
 // Service 1 with three assessments; pupil 1 marked in all three, pupil 2 not
 // in the second; service 2 with none.
 class NotesService : public Catalogue {
-protected:
+ protected:
   void SetUp() override {
     Catalogue::SetUp();
     namespace DD = DispositionDevoir;
@@ -253,14 +326,18 @@ protected:
       ASSERT_TRUE(XiModifier(UniteDevoir.Handle()));
     }
     while (XiNombre(UniteNoteDEleve.Handle()) > 0) {
-      ASSERT_TRUE(XiPremier(UniteNoteDEleve.Handle(), 0) || XiAllerA(UniteNoteDEleve.Handle(), XiNumeroCourant(UniteNoteDEleve.Handle())));
+      ASSERT_TRUE(XiPremier(UniteNoteDEleve.Handle(), 0) ||
+                  XiAllerA(UniteNoteDEleve.Handle(), XiNumeroCourant(UniteNoteDEleve.Handle())));
       XiSupprimer(UniteNoteDEleve.Handle());
     }
     const struct {
       uint32_t Eleve, Devoir;
       ValeurNote Note;
-    } kNotes[] = {{1, 1, NoteDepuisParties(12, 50)}, {1, 2, NoteDepuisParties(8, 0)}, {1, 3, NoteDepuisParties(15, 0)},
-                  {2, 1, NoteDepuisParties(10, 0)}, {2, 3, NoteDepuisParties(9, 25)}};
+    } kNotes[] = {{1, 1, NoteDepuisParties(12, 50)},
+                  {1, 2, NoteDepuisParties(8, 0)},
+                  {1, 3, NoteDepuisParties(15, 0)},
+                  {2, 1, NoteDepuisParties(10, 0)},
+                  {2, 3, NoteDepuisParties(9, 25)}};
     for (const auto& x : kNotes) {
       UniteNoteDEleve.ViderEnregistrement();
       uint8_t* e = UniteNoteDEleve.Enregistrement();
@@ -310,7 +387,7 @@ TEST_F(NotesService, HeaderColumnsAndAServiceWithoutPupils) {
   const std::vector<std::string> lEntete = Colonnes(l[0]);
   ASSERT_EQ(lEntete.size(), 5u);
   EXPECT_TRUE(lEntete[2] == "Facultatif" || lEntete[2] == "Obligatoire");
-  EXPECT_EQ(lEntete[3], "3");  // assessments of the entry
+  EXPECT_EQ(lEntete[3], "3");                      // assessments of the entry
   EXPECT_EQ(Colonnes(l[2]).size(), 2u + 3u + 1u);  // two aligned columns, three flags, the last separator
   // No pupil: the block ends after its header and assessment lines.
   l = m.ExporterNotesService(2);

@@ -77,16 +77,16 @@ void SignalerCorrection(const std::string& aTexte1, const std::string& aTexte2);
 void MemoriserColonneMaximum(int32_t aColonne);
 void EnregistrerControle();
 
-void ControlerChampEleve(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5,
-                         bool& aFait, std::string& aValeur, void* a8);
+void ControlerChampEleve(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5, bool& aFait,
+                         std::string& aValeur, void* a8);
 void ControlerChampMatiere(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5,
                            bool& aFait, std::string& aValeur, void* a8);
 void ControlerChampProfesseur(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5,
                               bool& aFait, std::string& aValeur, void* a8);
-void ControlerChampClasse(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5,
-                          bool& aFait, std::string& aValeur, void* a8);
-void ControlerChampGroupe(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5,
-                          bool& aFait, std::string& aValeur, void* a8);
+void ControlerChampClasse(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5, bool& aFait,
+                          std::string& aValeur, void* a8);
+void ControlerChampGroupe(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5, bool& aFait,
+                          std::string& aValeur, void* a8);
 void ControlerChampService(TMoteurImportExport* aMoteur, int32_t aColonne, int32_t a3, int32_t a4, void* a5,
                            bool& aFait, std::string& aValeur, void* a8);
 

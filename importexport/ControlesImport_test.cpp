@@ -13,7 +13,7 @@ const std::string kCorrige = TraduireCle("EcnImportErreurChampCorrige");
 
 // The pupils' kind selected in an import screen, with a report table.
 class ControlesImport : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FFiche.Selection = ListeDonneesImportExport->DonneeDeNom("ELEVE");
     ListeDonneesImportExport->Reinitialiser();

@@ -131,10 +131,14 @@ bool TFichierIni::EntierDepuisTexte(const std::string& aTexte, int32_t& aValeur)
   for (; i < t.size(); ++i) {
     const char c = t[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (lBase == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (lBase == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (lBase == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (lBase == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     v = v * lBase + d;
     // Hexadecimal spells the 32 bits (FFFFFFFF is -1); decimal must fit.
     if (v > (lBase == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) return false;

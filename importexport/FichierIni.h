@@ -10,7 +10,7 @@
 #include <vector>
 
 class TFichierIni {
-public:
+ public:
   // Reads aChemin when it exists (a missing or unreadable file reads as empty).
   explicit TFichierIni(std::string aChemin);
   const std::string& Chemin() const { return FChemin; }
@@ -39,7 +39,7 @@ public:
   // Largest file read; a longer one reads as empty.
   static constexpr size_t TailleMaximale = 1 << 20;
 
-private:
+ private:
   struct TLigne {
     std::string Cle, Valeur;
   };

@@ -136,10 +136,9 @@ TChampImportExport* TDonneeImportExport::AjouterChampExport(int32_t aIdent, bool
                                                             const std::string& aLibelleColonne, int32_t aValeur,
                                                             bool aObligatoire, TypeProcExport aExporter,
                                                             int32_t aTaille, const TypePositions& aPositionsDefaut) {
-  Champs->push_back(std::make_unique<TChampImportExport>(*this, aIdent, aEstGroupe, aCodeColonne, aLibelle,
-                                                         aLibelleColonne, aValeur, false, true, false, aObligatoire,
-                                                         nullptr, aExporter, aTaille, TypePositions{},
-                                                         aPositionsDefaut));
+  Champs->push_back(std::make_unique<TChampImportExport>(
+      *this, aIdent, aEstGroupe, aCodeColonne, aLibelle, aLibelleColonne, aValeur, false, true, false, aObligatoire,
+      nullptr, aExporter, aTaille, TypePositions{}, aPositionsDefaut));
   NbDispositionsExport = VclImportExport_detail::NombreDispositions(aPositionsDefaut);
   return Champs->back().get();
 }
@@ -207,7 +206,8 @@ void TDonneeImportExport::NormaliserPositions(uint8_t aSens, int32_t aDispositio
     lOrdre.insert(lOrdre.begin() + static_cast<std::ptrdiff_t>(i), c.get());
   }
   if (aSens == SensExport)
-    for (size_t k = 0; k < lOrdre.size(); ++k) lOrdre[k]->DefinirPosition(aSens, aDisposition, static_cast<int32_t>(k + 1));
+    for (size_t k = 0; k < lOrdre.size(); ++k)
+      lOrdre[k]->DefinirPosition(aSens, aDisposition, static_cast<int32_t>(k + 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -215,7 +215,8 @@ void TDonneeImportExport::NormaliserPositions(uint8_t aSens, int32_t aDispositio
 TDonneeImportExport* TListeDonneesImportExport::AjouterDonnee(int32_t aIdent, const std::string& aNom,
                                                               const std::string& aLibelle, bool aDisponibleImport,
                                                               bool aDisponibleExport) {
-  Donnees.push_back(std::make_unique<TDonneeImportExport>(aIdent, aNom, aLibelle, aDisponibleImport, aDisponibleExport));
+  Donnees.push_back(
+      std::make_unique<TDonneeImportExport>(aIdent, aNom, aLibelle, aDisponibleImport, aDisponibleExport));
   return Donnees.back().get();
 }
 

@@ -20,7 +20,7 @@ constexpr int32_t NombreDispositionsMax = 3;
 
 // What the model needs of the engines that read or write the data files.
 class TMoteurImportExport {
-public:
+ public:
   virtual ~TMoteurImportExport() = default;
   uint8_t ModeControle = 0;  // import: 0 import, 1 preview, other verification
   std::string Separateur;    // export: empty for a fixed-width file
@@ -40,13 +40,13 @@ using TListeChamps = std::vector<std::unique_ptr<TChampImportExport>>;
 using TypePositions = std::vector<int32_t>;
 
 class TConteneurChamps {
-public:
+ public:
   virtual ~TConteneurChamps() = default;
   std::unique_ptr<TListeChamps> Champs;  // null for a field that is not a group
 };
 
 class TChampImportExport : public TConteneurChamps {
-public:
+ public:
   TChampImportExport(TConteneurChamps& aConteneur, int32_t aIdent, bool aEstGroupe, std::string aCodeColonne,
                      std::string aLibelle, std::string aLibelleColonne, int32_t aValeur, bool aDisponibleImport,
                      bool aDisponibleExport, bool aObligatoireImport, bool aObligatoireExport, TypeProcImport aImporter,
@@ -74,7 +74,7 @@ public:
 };
 
 class TDonneeImportExport : public TConteneurChamps {
-public:
+ public:
   TDonneeImportExport(int32_t aIdent, std::string aNom, std::string aLibelle, bool aDisponibleImport,
                       bool aDisponibleExport);
 
@@ -89,7 +89,8 @@ public:
   TChampImportExport* AjouterChamp(int32_t aIdent, bool aEstGroupe, const std::string& aCodeColonne,
                                    const std::string& aLibelle, const std::string& aLibelleColonne, int32_t aValeur,
                                    bool aObligatoireImport, bool aObligatoireExport, TypeProcImport aImporter,
-                                   TypeProcExport aExporter, int32_t aTaille, const TypePositions& aPositionsImportDefaut,
+                                   TypeProcExport aExporter, int32_t aTaille,
+                                   const TypePositions& aPositionsImportDefaut,
                                    const TypePositions& aPositionsExportDefaut);
 
   TChampImportExport* TrouverChamp(int32_t aIdent) const;
@@ -111,7 +112,7 @@ public:
 };
 
 class TListeDonneesImportExport {
-public:
+ public:
   virtual ~TListeDonneesImportExport() = default;
 
   TDonneeImportExport* AjouterDonnee(int32_t aIdent, const std::string& aNom, const std::string& aLibelle,
@@ -137,7 +138,7 @@ public:
 };
 
 class TListeDonneesImportExportZEL : public TListeDonneesImportExport {
-public:
+ public:
   void EcrireGeneral(uint8_t aSens, TFichierIni& aFichier) override;
   void LireGeneral(uint8_t aSens, const TFichierIni& aFichier) override;
   void ValeursParDefaut() override;

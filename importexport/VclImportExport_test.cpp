@@ -27,11 +27,11 @@ void Ecrire(const std::string& aChemin, const std::string& aTexte) {
 }
 
 class Dossier : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    FDossier = std::filesystem::temp_directory_path() /
-               ("vestral_impexp_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    FDossier =
+        std::filesystem::temp_directory_path() / ("vestral_impexp_" + std::to_string(::getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(FDossier);
   }
   void TearDown() override { std::filesystem::remove_all(FDossier); }
@@ -47,13 +47,14 @@ struct TModele {
   TModele() {
     A = Liste.AjouterDonnee(0, "A", "A", true, true);
     for (int32_t k = 1; k <= 5; ++k)
-      A->AjouterChamp(k, false, "ColA" + std::to_string(k), "a", "a", 256, k == 1, false, nullptr, nullptr, 5, {k}, {k});
+      A->AjouterChamp(k, false, "ColA" + std::to_string(k), "a", "a", 256, k == 1, false, nullptr, nullptr, 5, {k},
+                      {k});
     A->AjouterChampImport(6, false, "ColA6", "a", "a", 256, false, nullptr, {6});
     B = Liste.AjouterDonnee(1, "B", "B", false, true);
     B->AjouterChampExport(1, true, "ColB1", "b", "b", 256, true, nullptr, 3, {1});
-    B->Champs->back()->Champs->push_back(std::make_unique<TChampImportExport>(
-        *B->Champs->back(), 7, false, "ColB7", "b", "b", 256, false, true, false, false, nullptr, nullptr, 3,
-        TypePositions{}, TypePositions{2}));
+    B->Champs->back()->Champs->push_back(
+        std::make_unique<TChampImportExport>(*B->Champs->back(), 7, false, "ColB7", "b", "b", 256, false, true, false,
+                                             false, nullptr, nullptr, 3, TypePositions{}, TypePositions{2}));
   }
 };
 
@@ -61,10 +62,20 @@ TEST(FichierIni, IntegersParseLenientlyAndBadOnesGiveTheDefault) {
   struct {
     const char* Texte;
     int32_t Attendu;
-  } const kCas[] = {{"300", 300},   {"  -7 ", -7},       {"$1F", 31},           {"0x10", 16},
-                    {"+4", 4},      {"abc", 99},         {"", 99},              {"12a", 99},
-                    {"-", 99},      {"2147483647", INT32_MAX}, {"2147483648", 99}, {"$FFFFFFFF", -1},
-                    {"-2147483648", INT32_MIN}, {"99999999999999999999", 99}};
+  } const kCas[] = {{"300", 300},
+                    {"  -7 ", -7},
+                    {"$1F", 31},
+                    {"0x10", 16},
+                    {"+4", 4},
+                    {"abc", 99},
+                    {"", 99},
+                    {"12a", 99},
+                    {"-", 99},
+                    {"2147483647", INT32_MAX},
+                    {"2147483648", 99},
+                    {"$FFFFFFFF", -1},
+                    {"-2147483648", INT32_MIN},
+                    {"99999999999999999999", 99}};
   for (const auto& c : kCas) {
     TFichierIni f("");
     f.Analyser(std::string("[S]\nK=") + c.Texte + "\n");
@@ -89,7 +100,8 @@ TEST_F(Dossier, SavedDefaultsListTheGeneralKeysAndOneSectionPerKindOfTheDirectio
   const std::string p = Chemin("export.ini");
   l.Sauver(SensExport, p);
   const std::string t = Lire(p);
-  EXPECT_EQ(t.rfind("[General]\r\nAvecEntete=1\r\nType=2\r\nSeparateur=9\r\nModeImport=0\r\nSeparateurGroupe= \r\n", 0), 0u)
+  EXPECT_EQ(t.rfind("[General]\r\nAvecEntete=1\r\nType=2\r\nSeparateur=9\r\nModeImport=0\r\nSeparateurGroupe= \r\n", 0),
+            0u)
       << t;
   TFichierIni f(p);
   for (const auto& d : l.Donnees) {
@@ -202,7 +214,7 @@ TEST_F(Dossier, HostileFilesLoadToUsablePositions) {
   for (int i = 0; i < 4096; ++i) lBinaire += static_cast<char>((i * 37) & 0xFF);
   const std::string kCas[] = {
       lBinaire,
-      "[Groupe4\r\nCol2_0=1\r\n",                     // unclosed section
+      "[Groupe4\r\nCol2_0=1\r\n",  // unclosed section
       "[Groupe4]\r\nCol2_0=99999999999\r\nCol3_0=-5\r\nCol4_0=2147483647\r\nCol5_0=2147483647\r\n",
       "[Groupe4]\r\n=3\r\nCol2_0\r\n" + std::string(100000, 'x') + "=1\r\n",
       "[General]\r\nSeparateur=$FFFFFFFF\r\nType=-1\r\nSeparateurGroupe=\"\"\r\n",
@@ -255,14 +267,16 @@ TEST(ModeleImportExport, FindsFieldsByPositionDepthFirstAndTitlesThem) {
   // Traversal order: a group before its children; only placed fields.
   static std::vector<int32_t> sVus;
   sVus.clear();
-  ParcourirChampsPlaces(m.B->Champs.get(), SensExport, 0, -1, true, false, true,
-                        [](TChampImportExport* x, void*) {
-                          sVus.push_back(x->Ident);
-                          return false;
-                        },
-                        nullptr);
+  ParcourirChampsPlaces(
+      m.B->Champs.get(), SensExport, 0, -1, true, false, true,
+      [](TChampImportExport* x, void*) {
+        sVus.push_back(x->Ident);
+        return false;
+      },
+      nullptr);
   EXPECT_EQ(sVus, (std::vector<int32_t>{1, 7}));
-  EXPECT_TRUE(ParcourirChamps(m.A->Champs.get(), [](TChampImportExport* x, void*) { return x->Ident == 3; }, nullptr));
+  EXPECT_TRUE(ParcourirChamps(
+      m.A->Champs.get(), [](TChampImportExport* x, void*) { return x->Ident == 3; }, nullptr));
 }
 
 TEST(ModeleImportExport, JoiningValuesSeparatedOrFixedWidth) {

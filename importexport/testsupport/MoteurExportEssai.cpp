@@ -83,7 +83,8 @@ std::vector<std::string> TMoteurExportEssai::ExporterNotesService(uint32_t aServ
   TypeEntreeServiceExport lEntree;
   for (uint32_t n : MoteurExportEssai_detail::Numeros(UniteDevoir)) {
     if (!UniteDevoir.AllerA(n) || UniteDevoir.Valeur32(DispositionDevoir::Service) != aService) continue;
-    AjouterPositionExport(DevoirsNotesExport, XiPositionEnregistrement(UniteDevoir.Handle(), n, IndexPositionsExport(UniteDevoir)));
+    AjouterPositionExport(DevoirsNotesExport,
+                          XiPositionEnregistrement(UniteDevoir.Handle(), n, IndexPositionsExport(UniteDevoir)));
     ++lEntree.NombreDevoirs;
     for (uint32_t m : MoteurExportEssai_detail::Numeros(UniteNoteDEleve)) {
       if (!UniteNoteDEleve.AllerA(m) || UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir) != n) continue;
@@ -92,7 +93,9 @@ std::vector<std::string> TMoteurExportEssai::ExporterNotesService(uint32_t aServ
     }
   }
   std::sort(lEleves.begin(), lEleves.end());
-  for (uint32_t e : lEleves) AjouterPositionExport(ElevesNotesExport, XiPositionEnregistrement(UniteEleve.Handle(), e, IndexPositionsExport(UniteEleve)));
+  for (uint32_t e : lEleves)
+    AjouterPositionExport(ElevesNotesExport,
+                          XiPositionEnregistrement(UniteEleve.Handle(), e, IndexPositionsExport(UniteEleve)));
   XiAllerA(ElevesNotesExport, 0);  // no current pupil before the pupil lines
   EntreeServiceExportee = &lEntree;
   UniteService.AllerA(aService);
@@ -102,8 +105,8 @@ std::vector<std::string> TMoteurExportEssai::ExporterNotesService(uint32_t aServ
   const size_t lMaximum = 4 + lEleves.size() + 1;
   while (lLignes.size() < lMaximum) {
     if (EtapeNotes >= 4) {
-      const bool ok = XiNumeroCourant(ElevesNotesExport) ? XiSuivant(ElevesNotesExport, 1)
-                                                        : XiPremier(ElevesNotesExport, 1);
+      const bool ok =
+          XiNumeroCourant(ElevesNotesExport) ? XiSuivant(ElevesNotesExport, 1) : XiPremier(ElevesNotesExport, 1);
       if (!ok) break;
     }
     const uint32_t lAvant = EtapeNotes;
@@ -137,14 +140,22 @@ std::vector<std::string> TMoteurExportEssai::Exporter(const std::string& aNom, b
     if (!lAucune) lLignes.push_back(l);
   };
   TUniteTable* lTable = nullptr;
-  if (aNom == "MATIERE") lTable = &UniteMatiere;
-  else if (aNom == "PROFESSEUR") lTable = &UniteProfesseur;
-  else if (aNom == "CLASSE") lTable = &UniteClasse;
-  else if (aNom == "GROUPECLASSE") lTable = &UniteGroupe;
-  else if (aNom == "ELEVE") lTable = &UniteEleve;
-  else if (aNom == "Services") lTable = &UniteService;
-  else if (aNom == "MAITRESDESTAGE") lTable = &UniteMaitreDeStage;
-  else if (aNom == "ENTREPRISE") lTable = &UniteEntreprise;
+  if (aNom == "MATIERE")
+    lTable = &UniteMatiere;
+  else if (aNom == "PROFESSEUR")
+    lTable = &UniteProfesseur;
+  else if (aNom == "CLASSE")
+    lTable = &UniteClasse;
+  else if (aNom == "GROUPECLASSE")
+    lTable = &UniteGroupe;
+  else if (aNom == "ELEVE")
+    lTable = &UniteEleve;
+  else if (aNom == "Services")
+    lTable = &UniteService;
+  else if (aNom == "MAITRESDESTAGE")
+    lTable = &UniteMaitreDeStage;
+  else if (aNom == "ENTREPRISE")
+    lTable = &UniteEntreprise;
 
   if (lTable) {
     TypeEntreeServiceExport lEntree;

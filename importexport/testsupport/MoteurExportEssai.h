@@ -11,7 +11,7 @@
 #include "importexport/CatalogueImportExport.h"
 
 class TMoteurExportEssai : public TMoteurImportExport {
-public:
+ public:
   explicit TMoteurExportEssai(std::string aSeparateur = ";") { Separateur = std::move(aSeparateur); }
 
   // Lines of kind aNom over the current base (the title line first when asked).
@@ -22,7 +22,7 @@ public:
   // Placed export fields of the selected kind, in column order.
   static std::vector<TChampImportExport*> ChampsPlaces(const TDonneeImportExport& aDonnee);
 
-private:
+ private:
   std::string Ligne(const TDonneeImportExport& aDonnee, bool& aSuite, bool& aAucune);
   TFicheImportExport FFiche;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 class TUnitesEssaiImportExport : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
