@@ -48,7 +48,6 @@ int32_t PersonneDestinataireResponsableExport = 1;
 TypeProceduresExport ProceduresExport;
 
 // clang-format off
-// clang-format off
 #define VESTRAL_EXPORT \
   [](TMoteurImportExport* aMoteur, int32_t a2, int32_t a3, int32_t a4, void* a5, bool& aSuite, std::string& aTexte, \
      bool& aPresent)

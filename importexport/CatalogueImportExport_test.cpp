@@ -286,6 +286,28 @@ TEST_F(Catalogue, GroupsOfAPupilAndClassesOfAGroupOverTheYear) {
   EXPECT_EQ(l[0], g1 + ";" + lAttendu);
 }
 
+TEST_F(Catalogue, ClassCountsAndNotationWords) {
+  EffectifsClassesExport = CreerTableEffectifsExport();
+  AjouterEffectifExport(EffectifsClassesExport, 1, 27);
+  AjouterEffectifExport(EffectifsClassesExport, 3, 0);
+  Placer("CLASSE", {3, 5});
+  const struct {
+    uint8_t Genre;
+    const char* Mot;
+  } kGenres[] = {{0, "Aucun"}, {1, "Trimestrielle"}, {2, "Semestrielle"}, {3, "Annuelle"}, {4, "Multiple"}, {9, ""}};
+  for (const auto& g : kGenres) {
+    for (uint32_t n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(UniteClasse.AllerA(n));
+      UniteClasse.Enregistrement()[DispositionClasse::GenreNotation] = g.Genre;
+      ASSERT_TRUE(XiModifier(UniteClasse.Handle()));
+    }
+    const std::vector<std::string> l = TMoteurExportEssai(";").Exporter("CLASSE");
+    // Ident order is record order in the fixture; class 2 has no count.
+    EXPECT_EQ(l, (std::vector<std::string>{std::string("27;") + g.Mot, std::string(";") + g.Mot,
+                                           std::string("0;") + g.Mot}));
+  }
+}
+
 TEST_F(Catalogue, AServiceOnASubSubjectExportsItsParentSubject) {
   namespace DS = DispositionService;
   ASSERT_TRUE(UniteSousMatiere.AllerA(1));
