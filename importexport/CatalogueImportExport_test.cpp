@@ -19,6 +19,7 @@
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/references/Matieres.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
@@ -151,7 +152,9 @@ TEST_F(Catalogue, EveryKindExportsOverTheFixtureBaseSeparatedAndFixedWidth) {
       const std::vector<std::string> l = m.Exporter(d->Nom, true);
       ASSERT_FALSE(l.empty()) << d->Nom;
       EXPECT_GE(l.size(), 2u) << d->Nom << " separator [" << s << "]";
-      if (*s) EXPECT_EQ(Colonnes(l[0]).size(), TMoteurExportEssai::ChampsPlaces(*d).size()) << d->Nom;
+      if (*s) {
+        EXPECT_EQ(Colonnes(l[0]).size(), TMoteurExportEssai::ChampsPlaces(*d).size()) << d->Nom;
+      }
     }
   }
   EXPECT_EQ(TMoteurExportEssai(";").Exporter("SEQUENCE"), (std::vector<std::string>{"1;08h30;09h25", "2;09h30;10h25"}));
@@ -211,6 +214,22 @@ TEST_F(Catalogue, LoginsAndPasswordsLeaveInClearOnlyForAnAdministrator) {
   CodeUtilisateurCourant = "ZZZ";
   lLignes = m.Exporter("RESPONSABLES");
   EXPECT_NE(std::find(lLignes.begin(), lLignes.end(), ChampNomDe(lResponsable) + ";"), lLignes.end());
+
+  // Internship masters: a hidden password stays hidden, even for the administrator.
+  namespace DM = DispositionMaitreDeStage;
+  for (uint32_t n = 1; n <= 2; ++n) {
+    ASSERT_TRUE(UniteMaitreDeStage.AllerA(n));
+    EcrireTexte(UniteMaitreDeStage, DM::MotDePasse, Code<TMotDePasse>("maitre-mdp"));
+    UniteMaitreDeStage.Enregistrement()[DM::MotDePasseMasque] = n == 2;
+    ASSERT_TRUE(XiModifier(UniteMaitreDeStage.Handle()));
+  }
+  Placer("MAITRESDESTAGE", {8});
+  EXPECT_EQ(m.Exporter("MAITRESDESTAGE").at(0), "");
+  CodeUtilisateurCourant = "SPR";
+  const std::vector<std::string> lMaitres = m.Exporter("MAITRESDESTAGE");
+  ASSERT_GE(lMaitres.size(), 2u);
+  EXPECT_EQ(lMaitres[0], "maitre-mdp");
+  EXPECT_EQ(lMaitres[1], "*****");
 }
 
 TEST_F(Catalogue, AdultFromTheFirstMomentAfter6575DaysAndEntryDatesOnTwoDigits) {

@@ -26,7 +26,7 @@ void Ecrire(const std::string& aChemin, const std::string& aTexte) {
   f << aTexte;
 }
 
-class Dossier : public ::testing::Test {
+class FormatsImportExport : public ::testing::Test {
  protected:
   void SetUp() override {
     FDossier =
@@ -94,7 +94,7 @@ TEST(FichierIni, ReadsSectionsAndKeysWithoutCaseAndKeepsTheFirstOfTwoKeys) {
   EXPECT_TRUE(f.SectionExiste("vide"));
 }
 
-TEST_F(Dossier, SavedDefaultsListTheGeneralKeysAndOneSectionPerKindOfTheDirection) {
+TEST_F(FormatsImportExport, SavedDefaultsListTheGeneralKeysAndOneSectionPerKindOfTheDirection) {
   TListeDonneesImportExportZEL& l = *ListeDonneesImportExport;
   l.Reinitialiser();
   const std::string p = Chemin("export.ini");
@@ -116,7 +116,7 @@ TEST_F(Dossier, SavedDefaultsListTheGeneralKeysAndOneSectionPerKindOfTheDirectio
   }
 }
 
-TEST_F(Dossier, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
+TEST_F(FormatsImportExport, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
   TModele m;
   m.Liste.Reinitialiser();
   m.Liste.AvecEntete = false;
@@ -153,7 +153,7 @@ TEST_F(Dossier, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
   EXPECT_EQ(n.A->Champs->at(3)->PositionsImport[0], 4);
 }
 
-TEST_F(Dossier, LoadingNormalisesSettingsAndPositions) {
+TEST_F(FormatsImportExport, LoadingNormalisesSettingsAndPositions) {
   const std::string p = Chemin("f.ini");
   struct {
     const char* General;
@@ -191,7 +191,7 @@ TEST_F(Dossier, LoadingNormalisesSettingsAndPositions) {
   EXPECT_EQ(m.A->TrouverChamp(6)->PositionsExport[0], 0);  // import-only field
 }
 
-TEST_F(Dossier, AFailedSaveKeepsTheOldFileAndIsLogged) {
+TEST_F(FormatsImportExport, AFailedSaveKeepsTheOldFileAndIsLogged) {
   static std::vector<std::string> sJournal;
   sJournal.clear();
   const TypeJournalImportExport lAvant = JournalImportExport;
@@ -209,7 +209,7 @@ TEST_F(Dossier, AFailedSaveKeepsTheOldFileAndIsLogged) {
   EXPECT_NE(sJournal[0].find(p), std::string::npos);
 }
 
-TEST_F(Dossier, HostileFilesLoadToUsablePositions) {
+TEST_F(FormatsImportExport, HostileFilesLoadToUsablePositions) {
   std::string lBinaire;
   for (int i = 0; i < 4096; ++i) lBinaire += static_cast<char>((i * 37) & 0xFF);
   const std::string kCas[] = {
