@@ -179,6 +179,25 @@ TEST_F(Catalogue, EveryKindExportsOverTheFixtureBaseSeparatedAndFixedWidth) {
   EXPECT_EQ(lf[0].substr(17, c[1].size()), c[1]);
 }
 
+TEST_F(Catalogue, EveryCallbackIsSafeOnAnEmptyBaseAndWithoutContext) {
+  ViderBaseEssai();
+  CodeUtilisateurCourant = "SPR";
+  TMoteurExportEssai m(";");
+  for (const auto& d : ListeDonneesImportExport->Donnees) {
+    if (!d->DisponibleExport) continue;
+    EXPECT_TRUE(m.Exporter(d->Nom).empty() || d->Nom == "SEQUENCE") << d->Nom;
+    for (uint32_t lEtape : {0u, 1u, 2u, 3u, 4u, 5u}) {
+      for (const auto& c : *d->Champs) {
+        EtapeNotes = lEtape;
+        bool lSuite = false, lPresent = true;
+        std::string t;
+        c->Exporter(&m, 0, 256, 0, nullptr, lSuite, t, lPresent);
+      }
+    }
+  }
+  EtapeNotes = 0;
+}
+
 TEST_F(Catalogue, LoginsAndPasswordsLeaveInClearOnlyForAnAdministrator) {
   namespace DP = DispositionPersonneResponsable;
   ASSERT_TRUE(UniteEleve.AllerA(1));
@@ -322,8 +341,8 @@ TEST_F(Catalogue, ClassCountsAndNotationWords) {
     }
     const std::vector<std::string> l = TMoteurExportEssai(";").Exporter("CLASSE");
     // Ident order is record order in the fixture; class 2 has no count.
-    EXPECT_EQ(l, (std::vector<std::string>{std::string("27;") + g.Mot, std::string(";") + g.Mot,
-                                           std::string("0;") + g.Mot}));
+    EXPECT_EQ(
+        l, (std::vector<std::string>{std::string("27;") + g.Mot, std::string(";") + g.Mot, std::string("0;") + g.Mot}));
   }
 }
 
