@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/FichierAtomique.h"
+#include "platform/Format.h"
 
 namespace FichierIni_detail {
 bool MemeNom(const std::string& a, const std::string& b) {
@@ -114,40 +115,8 @@ std::string TFichierIni::LireTexte(const std::string& aSection, const std::strin
 }
 
 bool TFichierIni::EntierDepuisTexte(const std::string& aTexte, int32_t& aValeur) {
-  const std::string t = FichierIni_detail::SansBlancs(aTexte);
-  size_t i = 0;
-  bool lNegatif = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) lNegatif = t[i++] == '-';
-  int lBase = 10;
-  if (i < t.size() && t[i] == '$') {
-    lBase = 16;
-    ++i;
-  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
-    lBase = 16;
-    i += 2;
-  }
-  if (i >= t.size()) return false;
-  int64_t v = 0;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (lBase == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (lBase == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    v = v * lBase + d;
-    // Hexadecimal spells the 32 bits (FFFFFFFF is -1); decimal must fit.
-    if (v > (lBase == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) return false;
-  }
-  if (lBase == 16) v = static_cast<int32_t>(static_cast<uint32_t>(v));
-  if (lNegatif) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  aValeur = static_cast<int32_t>(v);
-  return true;
+  // Decimal, or "$"/"0x" hexadecimal spelling the 32 bits (FFFFFFFF is -1).
+  return TryStrToInt(FichierIni_detail::SansBlancs(aTexte), aValeur);
 }
 
 int32_t TFichierIni::LireEntier(const std::string& aSection, const std::string& aCle, int32_t aDefaut) const {
