@@ -16,6 +16,7 @@
 #include "base/RegistreTables.h"
 #include "base/SousEnsembleProfesseur.h"
 #include "core/RepertoireApplication.h"
+#include "platform/LecteurAmovible.h"
 #include "link/NetXi.h"
 #include "link/OrdresServeur.h"
 #include "link/VclClient.h"
@@ -64,7 +65,9 @@ std::string MotifFichiersProfesseur;
 int32_t VersionEcritureBase[4] = {8, 0, 1, 4};
 int32_t DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 bool (*ProcedureLienAmontPerdu)() = nullptr;
-bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = nullptr;
+bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = [](const std::string& aFichier) {
+  return EstSurLecteurAmovible(aFichier);
+};
 int64_t (*ProcedureEspaceLibre)(const std::string& aDossier) = nullptr;
 
 namespace FichierBase_detail {
