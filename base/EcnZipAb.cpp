@@ -3,19 +3,87 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <memory>
+
+#include "store/Traduction.h"
 
 std::function<void(double aFraction)> ProgressionZip;
 
+VESTRAL_CLASSE_IMPL(TFicheZipAb, TForm)
+
 namespace EcnZipAb_detail {
+TFicheZipAb* FicheCourante = nullptr;
+
 void Progression(zip_t*, double aFraction, void*) {
+  if (FicheCourante) FicheCourante->AbZipper1ArchiveProgress();
   if (ProgressionZip) ProgressionZip(aFraction);
+}
+
+TPanel* Bandeau(TFicheZipAb* f, TWinControl* aParent, int aHaut, int aHauteur, const std::string& aTexte) {
+  auto* p = new TPanel(f);
+  p->SetParent(aParent);
+  p->SetBounds(8, aHaut, 262, aHauteur);
+  p->BevelOuter = bvNone;
+  p->SetCaption(aTexte);
+  return p;
 }
 
 std::string ErreurZip(zip_t* z) { return z ? zip_strerror(z) : "zip"; }
 }  // namespace EcnZipAb_detail
 
+TFicheZipAb::TFicheZipAb(TComponent* AOwner, int) : TForm(AOwner) {
+  using namespace EcnZipAb_detail;
+  BorderStyle = bsfNone;
+  Position = poScreenCenter;
+  SetClientWidth(280);
+  SetClientHeight(240);
+  Cadre = new TPanel(this);
+  Cadre->SetParent(this);
+  Cadre->SetAlign(alClient);
+  Cadre->BevelOuter = bvRaised;
+  Cadre->SetCaption("");
+  // The waiting picture has no bitmap of its own here: the frame keeps its size.
+  Image1 = new TImage(this);
+  Image1->SetParent(Cadre);
+  Image1->SetBounds(58, 10, 164, 103);
+  Image1->Center = true;
+  Panel2 = Bandeau(this, Cadre, 122, 28, "TARVELLE SOFT");
+  Panel2->Font().Name = "Arial";
+  Panel2->Font().Height = -15;
+  Panel2->Font().Style = fsBold | fsUnderline;
+  Panel2->Font().Color = clBlack;
+  Panel1 = Bandeau(this, Cadre, 158, 28, TraduireCle("EcnZipCompactageEnCours"));
+  ProgressBar1 = new TProgressBar(this);
+  ProgressBar1->SetParent(Cadre);
+  ProgressBar1->SetBounds(9, 200, 260, 17);
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnHide = [this](TObject* s) { FormHide(s); };
+}
+
+void TFicheZipAb::FormShow(TObject*) { FenetresDesactivees = DesactiverAutresFiches(this); }
+
+void TFicheZipAb::FormHide(TObject*) {
+  ReactiverFiches(FenetresDesactivees);
+  FenetresDesactivees.clear();
+}
+
+// One step per notice; past the end the bar starts again, as a step bar does.
+void TFicheZipAb::AbZipper1ArchiveProgress() {
+  int p = ProgressBar1->Position() + PasProgression;
+  if (p > ProgressBar1->Max()) p = ProgressBar1->Min + (p - ProgressBar1->Max());
+  ProgressBar1->SetPosition(p);
+}
+
+TFicheZipAb* FicheZipAbCourante() { return EcnZipAb_detail::FicheCourante; }
+
 std::string CompacterFichier(std::string& aZip, const std::string& aSource) {
   namespace fs = std::filesystem;
+  // The form lives while the archive is written (never shown: the caller's wait window is).
+  std::unique_ptr<TFicheZipAb> lFiche(new TFicheZipAb(nullptr, 0));
+  struct TFicheActive {
+    explicit TFicheActive(TFicheZipAb* f) { EcnZipAb_detail::FicheCourante = f; }
+    ~TFicheActive() { EcnZipAb_detail::FicheCourante = nullptr; }
+  } lActive(lFiche.get());
   aZip = fs::path(aSource).replace_extension(".zip").string();
   std::error_code ec;
   fs::remove(aZip, ec);

@@ -22,6 +22,7 @@
 #include "link/VclCommTcp.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
+#include "platform/LecteurAmovible.h"
 #include "platform/Unites.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -64,7 +65,9 @@ std::string MotifFichiersProfesseur;
 int32_t VersionEcritureBase[4] = {8, 0, 1, 4};
 int32_t DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 bool (*ProcedureLienAmontPerdu)() = nullptr;
-bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = nullptr;
+bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = [](const std::string& aFichier) {
+  return EstSurLecteurAmovible(aFichier);
+};
 int64_t (*ProcedureEspaceLibre)(const std::string& aDossier) = nullptr;
 
 namespace FichierBase_detail {

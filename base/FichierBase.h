@@ -57,8 +57,8 @@ extern std::string MotifFichiersProfesseur;
 // Version of the file being written (8, 0, 1, 4 during a save).
 extern int32_t VersionEcritureBase[4];
 
-// Removable-drive road: the destination's drive is removable (null: never on
-// this system) and its free bytes (null: statvfs of the folder).
+// Removable-drive road: the destination's drive is removable (by default from
+// sysfs; null: never) and its free bytes (null: statvfs of the folder).
 extern bool (*ProcedureLecteurAmovible)(const std::string& aFichier);
 extern int64_t (*ProcedureEspaceLibre)(const std::string& aDossier);
 // Work folder of a save to a removable drive: the program's data folder when a

@@ -328,8 +328,22 @@ TEST_F(FichierBase, ZipCopyHasOneDeflatedEntryNamedByTheBareFileName) {
   EcrireFichierTexte(S, std::string(20000, 'a'));
   EcrireFichierTexte(Chemin("prof 1.zip"), "ancien");
   std::string Z;
+  // The writer's progress notices step the form's bar while it works; the form goes with it.
+  std::vector<int> lPositions;
+  std::string lLibelle;
+  ProgressionZip = [&](double) {
+    ASSERT_NE(FicheZipAbCourante(), nullptr);
+    lPositions.push_back(FicheZipAbCourante()->ProgressBar1->Position());
+    lLibelle = FicheZipAbCourante()->Panel1->Caption();
+  };
   EXPECT_EQ(CompacterFichier(Z, S), Chemin("prof 1.zip"));
+  ProgressionZip = nullptr;
   EXPECT_EQ(Z, Chemin("prof 1.zip"));
+  ASSERT_GE(lPositions.size(), 2u);
+  EXPECT_EQ(lPositions[0], 20);
+  EXPECT_EQ(lPositions[1], 40);
+  EXPECT_EQ(lLibelle, "Compactage en cours...");
+  EXPECT_EQ(FicheZipAbCourante(), nullptr);
   auto Sortie = [](const std::string& c) {
     std::string r;
     FILE* p = ::popen(c.c_str(), "r");

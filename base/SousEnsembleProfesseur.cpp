@@ -1,21 +1,36 @@
 #include "base/SousEnsembleProfesseur.h"
 
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "store/LongSet.h"
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
+#include "tables/ParametresBase.h"
+#include "tables/discipline/Punitions.h"
+#include "tables/discipline/Retards.h"
+#include "tables/discipline/Sanctions.h"
 #include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "tables/references/Coefficients.h"
 #include "tables/references/Matieres.h"
+#include "tables/references/Niveaux.h"
+#include "tables/references/Orientations.h"
+#include "tables/references/RelationNiveauMetaMatiere.h"
+#include "tables/references/TablesPortees.h"
+#include "tables/viescolaire/Absences.h"
+#include "tables/viescolaire/AppreciationsAnnuelles.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace SousEnsembleProfesseur_detail {
 namespace DS = DispositionService;
@@ -24,6 +39,8 @@ struct TFermeture {
   TypeEnsemblesParTable* Ensembles;
   uint32_t Professeur;             // record number
   std::vector<uint32_t> Services;  // record numbers of the services closed
+  TDateTime Debut = 0, Fin = 0;    // the school year
+  uint32_t Classe = 0;             // record number of the class of the service being closed
 };
 
 TypeLongSet* Ensemble(TypeEnsemblesParTable& e, int32_t aTable) {
@@ -75,6 +92,11 @@ void Collecter(TypeLongSet& aLocal) {
   if (UniteService.Valeur32(DS::Groupe) != 0) PourChaqueServiceRattache(&CollecterRappel, &aLocal);
   if (ServicePrincipal()) PourChaqueSousServiceDeService(&CollecterRappel, &aLocal);
   PourChaqueServiceRegroupe(&CollecterRacineRappel, &aLocal);
+  if (const uint32_t lRattachement = UniteService.Valeur32(DS::Rattachement)) {
+    UniteService.EmpilerPosition();
+    if (TrouverService(lRattachement)) Collecter(aLocal);
+    UniteService.DepilerPosition();
+  }
 }
 
 // Remark rule (current remark): its class, when it has one, is in the class set.
@@ -104,35 +126,361 @@ bool AjouterSousMatiere(void* d) {
   return false;
 }
 
+// The teacher heads the class the current pupil is in over the school year.
+bool ProfesseurPrincipalDeLEleve(const TFermeture& f) {
+  const uint32_t lEleve = XiNumeroCourant(UniteEleve.Handle());
+  for (uint32_t c : ClassesDEleveSurPeriode(lEleve, f.Debut, f.Fin))
+    if (EstProfesseurPrincipalDeClasse(f.Professeur, c)) return true;
+  return false;
+}
+
+bool AjouterCourant(TFermeture& f, int32_t aTable, TUniteTable& u) {
+  return Ajouter(*f.Ensembles, aTable, u.Ident());
+}
+
+bool AjouterAbsence(void* d) {
+  AjouterCourant(*static_cast<TFermeture*>(d), NumeroTable::Absence, UniteAbsence);
+  return false;
+}
+bool AjouterRetard(void* d) {
+  AjouterCourant(*static_cast<TFermeture*>(d), NumeroTable::Retard, UniteRetard);
+  return false;
+}
+bool AjouterPunition(void* d) {
+  AjouterCourant(*static_cast<TFermeture*>(d), NumeroTable::Punition, UnitePunition);
+  return false;
+}
+bool AjouterSanction(void* d) {
+  AjouterCourant(*static_cast<TFermeture*>(d), NumeroTable::Sanction, UniteSanction);
+  return false;
+}
+
+bool RegleRelationMatiereEleve(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (AjouterCourant(f, NumeroTable::RelationMatiereEleve, UniteRelationMatiereEleve))
+    AjouterCourant(f, NumeroTable::Matiere, UniteMatiere);
+  return false;
+}
+
+bool RegleRelationJeuCoefficient(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (AjouterCourant(f, NumeroTable::RelationEleveJeuCoefficient, UniteRelationEleveJeuCoefficient))
+    AjouterLien(*f.Ensembles, NumeroTable::JeuCoefficient,
+                UniteRelationEleveJeuCoefficient.Valeur32(DispositionRelationEleveJeuCoefficient::JeuCoefficient));
+  return false;
+}
+
+// A history record goes with its links when it is new to the set.
+void AjouterHistorique(TFermeture& f) {
+  TypeEnsemblesParTable& e = *f.Ensembles;
+  namespace DH = DispositionHistorique;
+  if (!AjouterCourant(f, NumeroTable::Historique, UniteHistorique)) return;
+  AjouterLien(e, NumeroTable::Matiere, UniteHistorique.Valeur32(DH::Matiere));
+  AjouterLien(e, NumeroTable::MetaMatiere, UniteHistorique.Valeur32(DH::MetaMatiere));
+  AjouterLien(e, NumeroTable::Niveau, UniteHistorique.Valeur32(DH::Niveau));
+  AjouterLien(e, NumeroTable::Professeur, UniteHistorique.Valeur32(DH::Professeur));
+  AjouterLien(e, NumeroTable::Classe, UniteHistorique.Valeur32(DH::Classe));
+  AjouterLien(e, NumeroTable::Etablissement, UniteHistorique.Valeur32(DH::Etablissement));
+}
+
+struct THistorique {
+  TFermeture* Fermeture;
+  bool Principal;
+  uint32_t Niveau4eme;  // year mode: the level coded "4EME"
+};
+
+bool HistoriqueTous(void* d) {
+  auto& h = *static_cast<THistorique*>(d);
+  const uint32_t m = UniteHistorique.Valeur32(DispositionHistorique::MetaMatiere);
+  if (m == 0) return false;
+  bool lPris = h.Principal;
+  if (!lPris && UniteMetaMatiere.Existe() && UniteClasse.Existe()) {
+    UniteMetaMatiere.EmpilerPosition();
+    UniteProfesseur.EmpilerPosition();
+    UniteClasse.EmpilerPosition();
+    lPris = UniteMetaMatiere.AllerA(m) && UniteProfesseur.AllerA(h.Fermeture->Professeur) &&
+            UniteClasse.AllerA(h.Fermeture->Classe) && MetaMatiereDeProfesseurDansClasse();
+    UniteClasse.DepilerPosition();
+    UniteProfesseur.DepilerPosition();
+    UniteMetaMatiere.DepilerPosition();
+  }
+  if (lPris) AjouterHistorique(*h.Fermeture);
+  return false;
+}
+
+bool HistoriqueAnnee(void* d) {
+  auto& h = *static_cast<THistorique*>(d);
+  if (UniteHistorique.Octet(DispositionHistorique::Affiche) == 0) return false;
+  if (UniteHistorique.Valeur32(DispositionHistorique::Niveau) != h.Niveau4eme) return false;
+  AjouterHistorique(*h.Fermeture);
+  return false;
+}
+
+uint32_t NiveauDeCode(const char* aCode) {
+  if (!UniteNiveau.Existe()) return 0;
+  void* h = UniteNiveau.Handle();
+  uint32_t r = 0;
+  UniteNiveau.EmpilerPosition();
+  for (bool ok = XiPremier(h, 1); ok && StatutXi > 0 && r == 0; ok = XiSuivant(h, 1))
+    if (UniteNiveau.Texte(DispositionNiveau::Code, 10) == aCode) r = XiNumeroCourant(h);
+  UniteNiveau.DepilerPosition();
+  return r;
+}
+
+void SelectionHistorique(TFermeture& f, bool aTous, bool aPrincipal) {
+  if (!UniteHistorique.Existe()) return;
+  THistorique h{&f, aPrincipal, 0};
+  if (aTous) {
+    PourChaqueHistoriqueDEleve(&HistoriqueTous, &h, -1, true);
+    return;
+  }
+  const int32_t lAnnee = AnneeDeDate(Parametres().PremiereDate);
+  if (lAnnee <= 1 || !EleveEnTroisieme()) return;
+  h.Niveau4eme = NiveauDeCode("4EME");
+  if (h.Niveau4eme == 0) return;
+  const bool lRedoublant = UniteEleve.Octet(DispositionEleve::DrapeauB) != 0;
+  PourChaqueHistoriqueDEleve(&HistoriqueAnnee, &h, lAnnee - (lRedoublant ? 2 : 1), true);
+}
+
+bool RegleOrientationEleve(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  TypeEnsemblesParTable& e = *f.Ensembles;
+  namespace DO = DispositionOrientationEleve;
+  AjouterCourant(f, NumeroTable::OrientationEleve, UniteOrientationEleve);
+  if (const uint32_t c = UniteOrientationEleve.Valeur32(DO::Commentaire); c && UniteCommentaireOrientation.Existe()) {
+    UniteCommentaireOrientation.EmpilerPosition();
+    if (UniteCommentaireOrientation.AllerA(c))
+      AjouterCourant(f, NumeroTable::CommentaireOrientation, UniteCommentaireOrientation);
+    UniteCommentaireOrientation.DepilerPosition();
+  }
+  AjouterLien(e, NumeroTable::Zone, UniteOrientationEleve.Valeur32(DO::Zone));
+  return false;
+}
+
+bool RegleExamenMetaMatiere(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::RelationExamenScolaireMetaMatiere, UniteRelationExamenScolaireMetaMatiere);
+  AjouterLien(*f.Ensembles, NumeroTable::MetaMatiere,
+              UniteRelationExamenScolaireMetaMatiere.Valeur32(DispositionRelationExamenScolaireMetaMatiere::MetaMatiere));
+  return false;
+}
+
+void RegleExamenScolaire(TFermeture& f, uint32_t aExamen) {
+  if (!UniteExamenScolaire.Existe()) return;
+  UniteExamenScolaire.EmpilerPosition();
+  if (UniteExamenScolaire.AllerA(aExamen)) {
+    AjouterCourant(f, NumeroTable::ExamenScolaire, UniteExamenScolaire);
+    if (UniteRelationExamenScolaireMetaMatiere.Existe())
+      PourChaqueMetaMatiereDExamenScolaire(&RegleExamenMetaMatiere, &f);
+  }
+  UniteExamenScolaire.DepilerPosition();
+}
+
+// Pupil rule (current pupil): the pupil once, with what a teacher file carries of it.
+void RegleEleve(TFermeture& f) {
+  TypeEnsemblesParTable& e = *f.Ensembles;
+  namespace DE = DispositionEleve;
+  if (!AjouterCourant(f, NumeroTable::Eleve, UniteEleve)) return;
+  if (UniteRelationMatiereEleve.Existe()) PourChaqueRelationMatiereEleveDEleve(&RegleRelationMatiereEleve, &f, 1);
+  if (UniteRelationEleveJeuCoefficient.Existe())
+    PourChaqueRelationEleveJeuCoefficientDEleve(&RegleRelationJeuCoefficient, &f);
+  for (uint16_t o : {DE::EtablissementPrecedent, DE::EtablissementB, DE::EtablissementA})
+    AjouterLien(e, NumeroTable::Etablissement, UniteEleve.Valeur32(o));
+  for (uint16_t o : {DE::MEFB, DE::MEFA}) AjouterLien(e, NumeroTable::MEF, UniteEleve.Valeur32(o));
+  const bool lPrincipal = ProfesseurPrincipalDeLEleve(f);
+  const bool lHistoriqueTous = AutorisationProfesseurCase7(f.Professeur) != 0;
+  if (lPrincipal) {
+    if (UniteAbsence.Existe())
+      PourChaqueAbsenceDEleve(&AjouterAbsence, &f);
+    if (UniteRetard.Existe()) PourChaqueRetardDEleve(&AjouterRetard, &f);
+    if (UnitePunition.Existe())
+      PourChaquePunitionDEleve(&AjouterPunition, &f);
+    if (UniteSanction.Existe())
+      PourChaqueSanctionDEleve(&AjouterSanction, &f);
+    SelectionHistorique(f, lHistoriqueTous, true);
+  } else if (lHistoriqueTous) {
+    SelectionHistorique(f, true, false);
+  }
+  if (UniteOrientationEleve.Existe()) PourChaqueOrientationDEleve(&RegleOrientationEleve, &f);
+  if (const uint32_t x = UniteEleve.Valeur32(DE::ExamenScolaire)) RegleExamenScolaire(f, x);
+}
+
+bool RegleMembreClasse(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (AjouterCourant(f, NumeroTable::RelationClasseEleve, UniteRelationClasseEleve)) RegleEleve(f);
+  return false;
+}
+
+bool RegleMembreGroupe(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (!EleveDansClasseSurPeriode(f.Classe, f.Debut, f.Fin)) return false;
+  if (AjouterCourant(f, NumeroTable::RelationGroupeEleve, UniteRelationGroupeEleve)) RegleEleve(f);
+  return false;
+}
+
+// Orientation rule (current level-orientation relation).
+bool RegleOptionEtablissement(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::EtablissementAccueil, UniteEtablissementAccueil);
+  AjouterCourant(f, NumeroTable::RelationOptionEtablissementAccueil, UniteRelationOptionEtablissementAccueil);
+  return false;
+}
+
+bool RegleOptionDeSpecialite(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::Option, UniteOption);
+  AjouterCourant(f, NumeroTable::RelationSpecialiteOption, UniteRelationSpecialiteOption);
+  PourChaqueEtablissementAccueilDeRelationSpecialiteOption(&RegleOptionEtablissement, &f);
+  return false;
+}
+
+bool RegleSpecialite(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::Specialite, UniteSpecialite);
+  PourChaqueOptionDeSpecialite(&RegleOptionDeSpecialite, &f);
+  AjouterLien(*f.Ensembles, NumeroTable::SecteurDActivite, UniteSpecialite.Valeur32(DispositionSpecialite::Secteur));
+  return false;
+}
+
+bool RegleSpecialiteDAccueil(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (Contient(*f.Ensembles, NumeroTable::Specialite, UniteSpecialite.Ident()))
+    AjouterCourant(f, NumeroTable::RelationSpecialiteEtablissementAccueil,
+                   UniteRelationSpecialiteEtablissementAccueil);
+  return false;
+}
+
+bool RegleLV1DAccueil(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::LV1, UniteLV1);
+  AjouterCourant(f, NumeroTable::RelationEtablissementAccueilLV1, UniteRelationEtablissementAccueilLV1);
+  return false;
+}
+
+bool RegleEtablissementDOrientation(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::EtablissementAccueil, UniteEtablissementAccueil);
+  AjouterCourant(f, NumeroTable::RelationOrientationEtablissementAccueil, UniteRelationOrientationEtablissementAccueil);
+  PourChaqueSpecialiteDEtablissementAccueil(&RegleSpecialiteDAccueil, &f);
+  PourChaqueLV1DEtablissementAccueil(&RegleLV1DAccueil, &f);
+  AjouterLien(*f.Ensembles, NumeroTable::Zone, UniteEtablissementAccueil.Valeur32(DispositionEtablissementAccueil::Zone));
+  return false;
+}
+
+bool RegleOrientation(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::RelationOrientationNiveau, UniteRelationOrientationNiveau);
+  const uint32_t o = UniteRelationOrientationNiveau.Valeur32(DispositionRelationOrientationNiveau::Orientation);
+  if (o == 0 || !UniteOrientation.Existe()) return false;
+  UniteOrientation.EmpilerPosition();
+  if (UniteOrientation.AllerA(o)) {
+    AjouterCourant(f, NumeroTable::Orientation, UniteOrientation);
+    if (UniteSpecialite.Existe()) PourChaqueSpecialiteDOrientation(&RegleSpecialite, &f);
+    if (UniteEtablissementAccueil.Existe()) PourChaqueEtablissementAccueilDOrientation(&RegleEtablissementDOrientation, &f);
+  }
+  UniteOrientation.DepilerPosition();
+  return false;
+}
+
+bool RegleAppreciationAnnuelleDeService(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  namespace DA = DispositionAppreciationAnnuelle;
+  const uint32_t c = UniteService.Valeur32(DS::Classe);
+  const uint32_t n = UniteAppreciationAnnuelle.Valeur32(DA::Niveau);
+  if (c == 0 || n == 0 || !Contient(*f.Ensembles, NumeroTable::Classe, IdentDe(NumeroTable::Classe, c))) return false;
+  AjouterLien(*f.Ensembles, NumeroTable::Niveau, n);
+  AjouterLien(*f.Ensembles, NumeroTable::MetaMatiere, UniteAppreciationAnnuelle.Valeur32(DA::MetaMatiere));
+  AjouterCourant(f, NumeroTable::AppreciationAnnuelle, UniteAppreciationAnnuelle);
+  return false;
+}
+
+// The assessments of the current service (a class service or a class part).
+void DevoirsDeService(TFermeture& f) {
+  if (!UniteDevoir.Existe()) return;
+  const uint32_t lService = XiNumeroCourant(UniteService.Handle());
+  void* h = UniteDevoir.Handle();
+  UniteDevoir.EmpilerPosition();
+  for (bool ok = XiPremier(h, 1); ok && StatutXi > 0; ok = XiSuivant(h, 1))
+    if (UniteDevoir.Valeur32(DispositionDevoir::Service) == lService)
+      Ajouter(*f.Ensembles, NumeroTable::Devoir, UniteDevoir.Ident());
+  UniteDevoir.DepilerPosition();
+}
+
+void RelationsPeriodeDeClasse(TFermeture&) {}
+void RelationsPeriodeDeService(TFermeture&) {}
+
 void RegleService(TFermeture& f) {
   TypeEnsemblesParTable& e = *f.Ensembles;
   void* h = UniteService.Handle();
   if (!Ajouter(e, NumeroTable::Service, XiPosition(h, 2))) return;
   f.Services.push_back(XiNumeroCourant(h));
+  TUniteTable* lSauves[] = {&UniteProfesseur, &UniteClasse, &UniteGroupe, &UniteMatiere, &UniteSousMatiere,
+                            &UniteSurMatiere, &UniteMEF, &UniteRelationMatiereMEF};
+  for (TUniteTable* u : lSauves) u->EmpilerPosition();
   AjouterLien(e, NumeroTable::Professeur, UniteService.Valeur32(DS::Professeur));
   AjouterLien(e, NumeroTable::Professeur, UniteService.Valeur32(DS::SecondProfesseur));
-  if (const uint32_t c = UniteService.Valeur32(DS::Classe)) {
-    UniteClasse.EmpilerPosition();
-    if (UniteClasse.AllerA(c)) {
-      Ajouter(e, NumeroTable::Classe, UniteClasse.Ident());
-      AjouterLien(e, NumeroTable::Professeur, UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal1));
+  const uint32_t lClasseService = UniteService.Valeur32(DS::Classe);
+  const uint32_t lClassePrecedente = f.Classe;
+  f.Classe = lClasseService;
+  if (lClasseService && UniteClasse.AllerA(lClasseService)) {
+    Ajouter(e, NumeroTable::Classe, UniteClasse.Ident());
+    if (const uint32_t p1 = UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal1)) {
+      AjouterLien(e, NumeroTable::Professeur, p1);
       AjouterLien(e, NumeroTable::Professeur, UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal2));
-      AjouterLien(e, NumeroTable::Niveau, UniteClasse.Valeur32(DispositionClasse::Niveau));
-      AjouterLien(e, NumeroTable::ExamenScolaire, UniteClasse.Valeur32(DispositionClasse::ExamenScolaire));
     }
-    UniteClasse.DepilerPosition();
+    if (const uint32_t n = UniteClasse.Valeur32(DispositionClasse::Niveau)) {
+      AjouterLien(e, NumeroTable::Niveau, n);
+      if (UniteNiveau.Existe() && UniteRelationOrientationNiveau.Existe()) {
+        UniteNiveau.EmpilerPosition();
+        if (UniteNiveau.AllerA(n)) PourChaqueRelationOrientationNiveauDeNiveau(&RegleOrientation, &f);
+        UniteNiveau.DepilerPosition();
+      }
+    }
+    AjouterLien(e, NumeroTable::ExamenScolaire, UniteClasse.Valeur32(DispositionClasse::ExamenScolaire));
+    if (UniteEleve.Existe() && UniteRelationClasseEleve.Existe())
+      PourChaqueEleveDeClasse(&RegleMembreClasse, &f, true, f.Debut, f.Fin);
+    RelationsPeriodeDeClasse(f);
   }
-  AjouterLien(e, NumeroTable::Groupe, UniteService.Valeur32(DS::Groupe));
-  if (const uint32_t m = UniteService.Valeur32(DS::Matiere)) {
-    UniteMatiere.EmpilerPosition();
-    if (UniteMatiere.AllerA(m)) {
+  if (const uint32_t g = UniteService.Valeur32(DS::Groupe); g && UniteGroupe.AllerA(g)) {
+    Ajouter(e, NumeroTable::Groupe, UniteGroupe.Ident());
+    if (lClasseService && UniteEleve.Existe() && UniteRelationGroupeEleve.Existe())
+      PourChaqueEleveDeGroupe(&RegleMembreGroupe, &f, true, f.Debut, f.Fin);
+  }
+  if (ServicePrincipal()) {
+    if (UniteService.Valeur32(DS::Matiere) == 0) {
+      // A main service must name a subject: the placeholder subject stands in.
+      std::vector<uint8_t> lService(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
+      const uint32_t lUn = 1;
+      std::memcpy(lService.data() + DS::Matiere, &lUn, 4);
+      ModifierService(lService.data());
+    }
+    if (const uint32_t m = UniteService.Valeur32(DS::Matiere); m && UniteMatiere.AllerA(m)) {
       Ajouter(e, NumeroTable::Matiere, UniteMatiere.Ident());
       AjouterLien(e, NumeroTable::MetaMatiere, UniteMatiere.Valeur32(DispositionMatiere::MetaMatiere));
     }
-    UniteMatiere.DepilerPosition();
+  } else if (const uint32_t sm = UniteService.Valeur32(DS::Matiere); sm && UniteSousMatiere.AllerA(sm)) {
+    Ajouter(e, NumeroTable::SousMatiere, UniteSousMatiere.Ident());
+    AjouterLien(e, NumeroTable::Matiere, UniteSousMatiere.Valeur32(DispositionSousMatiere::Matiere));
   }
   AjouterLien(e, NumeroTable::SurMatiere, UniteService.Valeur32(DS::SurMatiere));
+  if (const uint32_t r = UniteService.Valeur32(DS::RelationMatiereMEF); r && UniteRelationMatiereMEF.AllerA(r)) {
+    Ajouter(e, NumeroTable::RelationMatiereMEF, UniteRelationMatiereMEF.Ident());
+    AjouterLien(e, NumeroTable::MEF, UniteRelationMatiereMEF.Valeur32(DispositionRelationMatiereMEF::MEF));
+    if (const uint32_t m = UniteRelationMatiereMEF.Valeur32(DispositionRelationMatiereMEF::Matiere);
+        m && UniteMatiere.AllerA(m)) {
+      Ajouter(e, NumeroTable::Matiere, UniteMatiere.Ident());
+      AjouterLien(e, NumeroTable::MetaMatiere, UniteMatiere.Valeur32(DispositionMatiere::MetaMatiere));
+    }
+  }
+  for (auto it = std::rbegin(lSauves); it != std::rend(lSauves); ++it) (*it)->DepilerPosition();
+  UniteService.EmpilerPosition();
+  if (lClasseService) DevoirsDeService(f);
+  RelationsPeriodeDeService(f);
+  UniteService.DepilerPosition();
   if (UniteAppreciation.Existe()) PourChaqueAppreciationDeService(&RegleAppreciation, &f);
+  if (UniteAppreciationAnnuelle.Existe())
+    PourChaqueAppreciationAnnuelleDeService(&RegleAppreciationAnnuelleDeService, &f);
+  f.Classe = lClassePrecedente;
 }
 
 // Closure from the current service: its root, the services connected to it, each closed once.
@@ -153,6 +501,59 @@ bool FermetureService(void* d) {
 bool ServicesDeClasse(void* d) {
   PourChaqueServiceDeClasse(&FermetureService, d, true);
   return false;
+}
+bool RegleNote(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  const uint32_t lEleve = IdentDe(NumeroTable::Eleve, UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Eleve));
+  if (lEleve && Contient(*f.Ensembles, NumeroTable::Eleve, lEleve))
+    Ajouter(*f.Ensembles, NumeroTable::NoteDEleve, XiNumeroCourant(UniteNoteDEleve.Handle()));
+  return false;
+}
+
+void RelationsProfMetaMatiere(TFermeture&) {}
+
+bool RegleNiveauMetaMatiere(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (Contient(*f.Ensembles, NumeroTable::Niveau, UniteNiveau.Ident()))
+    AjouterCourant(f, NumeroTable::RelationNiveauMetaMatiere, UniteRelationNiveauMetaMatiere);
+  return false;
+}
+
+bool RegleSimulation(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  const uint32_t s = UniteRelationClasseSimulation.Valeur32(DispositionRelationClasseSimulation::Simulation);
+  UniteSimulation.EmpilerPosition();
+  if (s && UniteSimulation.AllerA(s)) {
+    const uint32_t p = UniteSimulation.Valeur32(DispositionSimulation::Professeur);
+    if ((p == 0 || p == f.Professeur) &&
+        AjouterCourant(f, NumeroTable::RelationClasseSimulation, UniteRelationClasseSimulation) &&
+        AjouterCourant(f, NumeroTable::Simulation, UniteSimulation) && UniteCoefficientGeneral.Existe())
+      PourChaqueCoefficientGeneralDeSimulation(&RegleCoefficient, &f);
+  }
+  UniteSimulation.DepilerPosition();
+  return false;
+}
+
+bool CollecterEleve(void* d) {
+  static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteEleve.Handle()));
+  return false;
+}
+
+// Annual-remark rule of the class pass: kept with its level, and its meta-subject when set.
+bool RegleAppreciationAnnuelle(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  namespace DA = DispositionAppreciationAnnuelle;
+  const uint32_t n = UniteAppreciationAnnuelle.Valeur32(DA::Niveau);
+  if (n == 0) return false;
+  AjouterLien(*f.Ensembles, NumeroTable::Niveau, n);
+  AjouterLien(*f.Ensembles, NumeroTable::MetaMatiere, UniteAppreciationAnnuelle.Valeur32(DA::MetaMatiere));
+  AjouterCourant(f, NumeroTable::AppreciationAnnuelle, UniteAppreciationAnnuelle);
+  return false;
+}
+
+bool RegleAppreciationAnnuelleSansService(void* d) {
+  if (UniteAppreciationAnnuelle.Valeur32(DispositionAppreciationAnnuelle::Service) != 0) return false;
+  return RegleAppreciationAnnuelle(d);
 }
 }  // namespace SousEnsembleProfesseur_detail
 
@@ -176,6 +577,8 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e) {
   }
   if (!UniteProfesseur.Existe() || XiNumeroCourant(UniteProfesseur.Handle()) == 0) return;
   TFermeture f{&e, XiNumeroCourant(UniteProfesseur.Handle()), {}};
+  f.Debut = Parametres().PremiereDate;
+  f.Fin = f.Debut + 364;
   const uint32_t lIdentProfesseur = UniteProfesseur.Ident();
   // 3, 4. The teacher's profile and the teacher.
   UniteAutorisationProfesseur.EmpilerPosition();
@@ -195,44 +598,51 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e) {
       if (UniteMatiere.Trouver(i)) PourChaqueSousMatiereDeMatiere(&AjouterSousMatiere, &f);
     UniteMatiere.DepilerPosition();
   }
-  // 11. Class pass: coefficients, and the class remarks of the classes the teacher heads.
+  // 8. Marks of the carried assessments, for the carried pupils.
+  if (TypeLongSet* d = Ensemble(e, NumeroTable::Devoir); d && UniteDevoir.Existe() && UniteNoteDEleve.Existe()) {
+    const std::vector<uint32_t> lDevoirs(d->Elements, d->Elements + std::max(d->Nombre, 0));
+    UniteDevoir.EmpilerPosition();
+    for (uint32_t i : lDevoirs)
+      if (UniteDevoir.Trouver(i)) PourChaqueNoteDeDevoir(&RegleNote, &f);
+    UniteDevoir.DepilerPosition();
+  }
+  RelationsProfMetaMatiere(f);
+  // 10. Level relations of the carried meta-subjects, at carried levels.
+  if (TypeLongSet* m = Ensemble(e, NumeroTable::MetaMatiere);
+      m && UniteMetaMatiere.Existe() && UniteRelationNiveauMetaMatiere.Existe()) {
+    const std::vector<uint32_t> lMetas(m->Elements, m->Elements + std::max(m->Nombre, 0));
+    UniteMetaMatiere.EmpilerPosition();
+    for (uint32_t i : lMetas)
+      if (UniteMetaMatiere.Trouver(i)) PourChaqueRelationNiveauMetaMatiereDeMetaMatiere(&RegleNiveauMetaMatiere, &f);
+    UniteMetaMatiere.DepilerPosition();
+  }
+  // 11. Class pass.
   if (TypeLongSet* c = Ensemble(e, NumeroTable::Classe); c && UniteClasse.Existe()) {
     const std::vector<uint32_t> lClasses(c->Elements, c->Elements + std::max(c->Nombre, 0));
     UniteClasse.EmpilerPosition();
     for (uint32_t i : lClasses) {
       if (!UniteClasse.Trouver(i) || UniteClasse.Texte(DispositionClasse::Nom, 30).empty()) continue;
       if (UniteCoefficientGeneral.Existe()) PourChaqueCoefficientGeneralDeClasse(&RegleCoefficient, &f);
-      if (UniteAppreciation.Existe() &&
-          EstProfesseurPrincipalDeClasse(f.Professeur, XiNumeroCourant(UniteClasse.Handle())))
-        PourChaqueAppreciationDeClasse(&RegleAppreciation, &f);
+      if (!EstProfesseurPrincipalDeClasse(f.Professeur, XiNumeroCourant(UniteClasse.Handle()))) continue;
+      if (UniteRelationClasseSimulation.Existe() && UniteSimulation.Existe())
+        PourChaqueRelationClasseSimulationDeClasse(&RegleSimulation, &f);
+      if (UniteEleve.Existe() && UniteRelationClasseEleve.Existe()) {
+        std::vector<uint32_t> lEleves;
+        PourChaqueEleveDeClasse(&CollecterEleve, &lEleves, false, f.Debut, f.Fin);
+        UniteEleve.EmpilerPosition();
+        for (uint32_t lEleve : lEleves) {
+          if (!UniteEleve.AllerA(lEleve)) continue;
+          if (UniteAppreciation.Existe()) PourChaqueAppreciationDEleve(&RegleAppreciation, &f);
+          if (UniteAppreciationAnnuelle.Existe()) {
+            PourChaqueAppreciationAnnuelleGeneraleDEleve(&RegleAppreciationAnnuelle, &f);
+            PourChaqueAppreciationAnnuelleDEleve(&RegleAppreciationAnnuelleSansService, &f, -1);
+          }
+        }
+        UniteEleve.DepilerPosition();
+      }
+      if (UniteAppreciation.Existe()) PourChaqueAppreciationDeClasse(&RegleAppreciation, &f);
     }
     UniteClasse.DepilerPosition();
-  }
-  // Assessments of the closed services, and their marks.
-  if (UniteDevoir.Existe() && !f.Services.empty()) {
-    TypeLongSet lServices;
-    LongSetInitialiser(lServices);
-    for (uint32_t s : f.Services) LongSetAjouter(s, lServices);
-    void* h = UniteDevoir.Handle();
-    UniteDevoir.EmpilerPosition();
-    for (bool ok = XiPremier(h, 1); ok && StatutXi > 0; ok = XiSuivant(h, 1)) {
-      int32_t p;
-      if (LongSetChercher(UniteDevoir.Valeur32(DispositionDevoir::Service), lServices, p))
-        Ajouter(e, NumeroTable::Devoir, UniteDevoir.Ident());
-    }
-    UniteDevoir.DepilerPosition();
-    LongSetLiberer(lServices);
-    if (UniteNoteDEleve.Existe()) {
-      void* n = UniteNoteDEleve.Handle();
-      UniteNoteDEleve.EmpilerPosition();
-      for (bool ok = XiPremier(n, 1); ok && StatutXi > 0; ok = XiSuivant(n, 1)) {
-        const uint32_t lDevoir = IdentDe(NumeroTable::Devoir, UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir));
-        const uint32_t lEleve = IdentDe(NumeroTable::Eleve, UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Eleve));
-        if (lDevoir && Contient(e, NumeroTable::Devoir, lDevoir) && Contient(e, NumeroTable::Eleve, lEleve))
-          Ajouter(e, NumeroTable::NoteDEleve, XiNumeroCourant(n));
-      }
-      UniteNoteDEleve.DepilerPosition();
-    }
   }
   // 12. Generic appreciations shared or of this teacher, with their families.
   if (UniteAppreciationGenerique.Existe()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "link/NetXi.h"
 #include "store/Xi.h"
@@ -87,24 +88,29 @@ uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.H
 
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aClasse, TypeRappelTable aRappel,
                void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  std::vector<uint32_t> lNumeros;
+  // (linked record, membership) pairs; collect mode keeps each linked record once.
+  std::vector<std::pair<uint32_t, uint32_t>> lNumeros;
   std::set<uint32_t> lEnsemble;
   for (const TPeriode& p : aPeriodes) {
     if (p.Debut > aFin || p.Fin < aDebut) continue;
     const uint32_t n = aClasse ? p.Classe : p.Eleve;
     if (n == 0) continue;
     if (aDirect)
-      lNumeros.push_back(n);
+      lNumeros.emplace_back(n, p.Numero);
     else
       lEnsemble.insert(n);
   }
-  if (!aDirect) lNumeros.assign(lEnsemble.begin(), lEnsemble.end());
+  if (!aDirect)
+    for (uint32_t n : lEnsemble) lNumeros.emplace_back(n, 0);
   if (lNumeros.empty() || !aCible.Existe()) return false;
   bool r = false;
   aCible.EmpilerPosition();
   UniteRelationClasseEleve.EmpilerPosition();
-  for (uint32_t n : lNumeros)
-    if (aCible.AllerA(n) && (r = aRappel(aDonnees))) break;
+  // Direct mode also makes the membership current, for callers that read or carry it.
+  for (auto [n, lRelation] : lNumeros)
+    if (aCible.AllerA(n) && (lRelation == 0 || UniteRelationClasseEleve.AllerA(lRelation)) &&
+        (r = aRappel(aDonnees)))
+      break;
   UniteRelationClasseEleve.DepilerPosition();
   aCible.DepilerPosition();
   return r;

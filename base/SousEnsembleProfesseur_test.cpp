@@ -1,0 +1,174 @@
+// What a teacher file carries: the closure from one teacher over a small hand-made base.
+#include "base/SousEnsembleProfesseur.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/RegistreTables.h"
+#include "base/testsupport/FixtureBase.h"
+#include "platform/BoucleEvenements.h"
+#include "store/LongSet.h"
+#include "store/Xi.h"
+#include "tables/ModeleTable.h"
+#include "tables/ParametresBase.h"
+#include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/Services.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/personnes/NumerosTables.h"
+#include "tables/references/Matieres.h"
+#include "tables/references/Niveaux.h"
+#include "tables/viescolaire/Absences.h"
+#include "tables/viescolaire/AppreciationsAnnuelles.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
+
+namespace SousEnsembleProfesseur_test_detail {
+using Champs = std::initializer_list<std::pair<uint16_t, uint32_t>>;
+
+constexpr TDateTime Rentree = 45170;  // 1 September 2023
+
+// Inserts a record with its ident and the given 32-bit fields; returns its record number.
+uint32_t Inserer(int32_t aTable, uint32_t aIdent, Champs aChamps, const std::string& aTexte = {},
+                 uint16_t aOffsetTexte = 0) {
+  TUniteTable* u = UniteDeNumero(aTable);
+  std::vector<uint8_t> e(u->Description().TailleMemoire, 0);
+  std::memcpy(e.data() + 4, &aIdent, 4);
+  for (auto [o, v] : aChamps) std::memcpy(e.data() + o, &v, 4);
+  if (!aTexte.empty()) {
+    e[aOffsetTexte] = static_cast<uint8_t>(aTexte.size());
+    std::memcpy(e.data() + aOffsetTexte + 1, aTexte.data(), aTexte.size());
+  }
+  std::memcpy(u->Enregistrement(), e.data(), e.size());
+  XiInserer(u->Handle());
+  return XiNumeroCourant(u->Handle());
+}
+
+std::vector<uint32_t> Valeurs(TypeEnsemblesParTable& e, int32_t aTable) {
+  const TypeLongSet& s = e.Ensembles[static_cast<size_t>(SlotSousEnsembleDeTable[aTable])];
+  return {s.Elements, s.Elements + s.Nombre};
+}
+
+class SousEnsemble : public ::testing::Test {
+ protected:
+  TypeEnsemblesParTable* E = nullptr;
+  uint32_t S1 = 0, S2 = 0, S3 = 0;
+  uint32_t Absence1 = 0, Absence2 = 0;
+
+  void SetUp() override {
+    TBoucleEvenements::Instance();
+    ViderBaseEssai();
+    for (TUniteTable* u : UnitesTables())
+      if (u->Description().NumeroTable >= 0 && u->Description().NumeroTable < NombreNumerosTables) u->CreerTable();
+    Parametres().PremiereDate = Rentree;
+    namespace DC = DispositionClasse;
+    namespace DS = DispositionService;
+    namespace DE = DispositionEleve;
+    namespace DH = DispositionHistorique;
+    // Levels: a placeholder, the last year and the year before it.
+    Inserer(NumeroTable::Niveau, 1, {});
+    const uint32_t n3 = Inserer(NumeroTable::Niveau, 2, {}, "3EME", DispositionNiveau::Code);
+    const uint32_t n4 = Inserer(NumeroTable::Niveau, 3, {}, "4EME", DispositionNiveau::Code);
+    const uint32_t t1 = Inserer(NumeroTable::Professeur, 1, {});
+    const uint32_t t2 = Inserer(NumeroTable::Professeur, 2, {});
+    Inserer(NumeroTable::Classe, 1, {});  // placeholder without a name
+    const uint32_t c2 = Inserer(NumeroTable::Classe, 2, {{DC::Niveau, n3}, {DC::ProfesseurPrincipal1, t1}}, "3A", DC::Nom);
+    const uint32_t c3 = Inserer(NumeroTable::Classe, 3, {{DC::Niveau, n3}, {DC::ProfesseurPrincipal1, t2}}, "3B", DC::Nom);
+    const uint32_t m1 = Inserer(NumeroTable::Matiere, 1, {});
+    const uint32_t sm = Inserer(NumeroTable::SousMatiere, 1, {{DispositionSousMatiere::Matiere, m1}});
+    // s1: teacher 1's main service of 3A, its own parent; s2: a sub-service of it taught by
+    // teacher 2; s3: teacher 2's service of 3B, connected to nothing of teacher 1's.
+    S1 = Inserer(NumeroTable::Service, 11, {{DS::Principal, 1}, {DS::Pere, 11}, {DS::Professeur, t1}, {DS::Classe, c2}});
+    S2 = Inserer(NumeroTable::Service, 12,
+                 {{DS::Principal, 0}, {DS::Pere, 11}, {DS::Professeur, t2}, {DS::Classe, c2}, {DS::Matiere, sm}});
+    S3 = Inserer(NumeroTable::Service, 13,
+                 {{DS::Principal, 1}, {DS::Pere, 13}, {DS::Professeur, t2}, {DS::Classe, c3}, {DS::Matiere, m1}});
+    // Pupils: 1 and 3 (repeating) in 3A, 2 in 3B, over the whole year.
+    const uint32_t p1 = Inserer(NumeroTable::Eleve, 1, {});
+    const uint32_t p2 = Inserer(NumeroTable::Eleve, 2, {});
+    const uint32_t p3 = Inserer(NumeroTable::Eleve, 3, {{DE::DrapeauB, 1}});
+    for (auto [c, p, i] : {std::tuple{c2, p1, 1u}, {c3, p2, 2u}, {c2, p3, 3u}}) {
+      namespace R = DispositionRelationClasseEleve;
+      TUniteTable* u = UniteDeNumero(NumeroTable::RelationClasseEleve);
+      std::vector<uint8_t> e(u->Description().TailleMemoire, 0);
+      std::memcpy(e.data() + 4, &i, 4);
+      std::memcpy(e.data() + R::Classe, &c, 4);
+      std::memcpy(e.data() + R::Eleve, &p, 4);
+      const TDateTime d = Rentree, f = Rentree + 364;
+      std::memcpy(e.data() + R::Debut, &d, 8);
+      std::memcpy(e.data() + R::Fin, &f, 8);
+      std::memcpy(u->Enregistrement(), e.data(), e.size());
+      XiInserer(u->Handle());
+    }
+    Absence1 = Inserer(NumeroTable::Absence, 21, {{DispositionAbsence::Eleve, p1}});
+    Absence2 = Inserer(NumeroTable::Absence, 22, {{DispositionAbsence::Eleve, p2}});
+    // History of pupil 1: only last year's shown record at "4EME" goes; of pupil 3 (repeating),
+    // the one of two years back.
+    Inserer(NumeroTable::Historique, 31, {{DH::Eleve, p1}, {DH::Annee, 2022}, {DH::Niveau, n4}, {DH::Affiche, 1}});
+    Inserer(NumeroTable::Historique, 32, {{DH::Eleve, p1}, {DH::Annee, 2022}, {DH::Niveau, n3}, {DH::Affiche, 1}});
+    Inserer(NumeroTable::Historique, 33, {{DH::Eleve, p1}, {DH::Annee, 2021}, {DH::Niveau, n4}, {DH::Affiche, 1}});
+    Inserer(NumeroTable::Historique, 34, {{DH::Eleve, p1}, {DH::Annee, 2022}, {DH::Niveau, n4}, {DH::Affiche, 0}});
+    Inserer(NumeroTable::Historique, 35, {{DH::Eleve, p3}, {DH::Annee, 2021}, {DH::Niveau, n4}, {DH::Affiche, 1}});
+    Inserer(NumeroTable::Historique, 36, {{DH::Eleve, p3}, {DH::Annee, 2022}, {DH::Niveau, n4}, {DH::Affiche, 1}});
+    // The level of 3A leads to an orientation with one specialty.
+    const uint32_t o1 = Inserer(NumeroTable::Orientation, 41, {});
+    Inserer(NumeroTable::Specialite, 42, {{DispositionSpecialite::Orientation, o1}});
+    Inserer(NumeroTable::RelationOrientationNiveau, 43,
+            {{DispositionRelationOrientationNiveau::Niveau, n3}, {DispositionRelationOrientationNiveau::Orientation, o1}});
+    CreerEnsemblesParTable(E);
+  }
+  void TearDown() override {
+    LibererEnsemblesParTable(E);
+    ViderBaseEssai();
+  }
+  void Fermer(uint32_t aProfesseurIdent) {
+    ASSERT_TRUE(UniteDeNumero(NumeroTable::Professeur)->Trouver(aProfesseurIdent));
+    ConstruireSousEnsembleProfesseur(*E);
+  }
+};
+}  // namespace SousEnsembleProfesseur_test_detail
+using namespace SousEnsembleProfesseur_test_detail;
+
+TEST_F(SousEnsemble, ServicesPupilsAndTheirRecordsFollowTheTeacher) {
+  Fermer(1);
+  using V = std::vector<uint32_t>;
+  // The sub-service of another teacher is closed with its main service; the unconnected one is not.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Service).size(), 2u);
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Professeur), (V{1, 2}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Classe), (V{1, 2}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::SousMatiere), (V{1}));
+  // The pupils of 3A, each with its membership, not the pupil of 3B.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Eleve), (V{1, 3}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationClasseEleve), (V{1, 3}));
+  // Teacher 1 heads 3A: its pupils' absences go, the other class's do not.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Absence), (V{21}));
+  // Year mode (permission off, a "3EME" class): last year's shown "4EME" record, two years
+  // back for the repeating pupil.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Historique), (V{31, 35}));
+  // The class's level with its orientation relations, orientations and specialties; the
+  // history records bring their own level.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Niveau), (V{1, 2, 3}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationOrientationNiveau), (V{43}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Orientation), (V{41}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Specialite), (V{42}));
+  // A main service without subject is given the placeholder subject, which goes with it.
+  ASSERT_TRUE(UniteService.AllerA(S1));
+  EXPECT_EQ(UniteService.Valeur32(DispositionService::Matiere), 1u);
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Matiere), (V{1}));
+}
+
+TEST_F(SousEnsemble, ANonPrincipalTeacherCarriesPupilsButNotTheirSchoolLife) {
+  Fermer(2);
+  using V = std::vector<uint32_t>;
+  // Teacher 2's sub-service climbs to teacher 1's service: both classes' pupils go.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Eleve), (V{1, 2, 3}));
+  // Teacher 2 heads 3B only: the absence of its pupil, none of 3A's; no history without the permission
+  // outside the class it heads, year mode inside it (pupil 2 has none).
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Absence), (V{22}));
+  EXPECT_TRUE(Valeurs(*E, NumeroTable::Historique).empty());
+}
