@@ -45,6 +45,7 @@ inline void Ecrire16(std::vector<uint8_t>& e, size_t o, uint16_t v) { std::memcp
 class TRelationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    FParametres = Parametres();
     for (TUniteTable* u : UnitesTables()) u->CreerTable();
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     BrancherRelationsDevoirs();
@@ -97,6 +98,7 @@ class TRelationsTest : public ::testing::Test {
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ModeHarmonisation = 0;
+    Parametres() = FParametres;
     InitialiserChoixParNotationDemarrage();
   }
 
@@ -188,8 +190,9 @@ class TRelationsTest : public ::testing::Test {
   }
   int32_t& Compteur(int16_t aTable) { return CompteursArticles[static_cast<size_t>(SlotBaseCourant())][aTable]; }
 
+  TypeParametresBase FParametres;
   TCaptureLien lien{false};
-  uint32_t Niveau1 = 0, Niveau2 = 0, Classe1 = 0, Classe2 = 0, Groupe = 0, Profs[3] = {}, MetaMatiere = 0,
-           Matiere = 0, SousMatieres[2] = {}, Eleve = 0, Eleve2 = 0;
+  uint32_t Niveau1 = 0, Niveau2 = 0, Classe1 = 0, Classe2 = 0, Groupe = 0, Profs[3] = {}, MetaMatiere = 0, Matiere = 0,
+           SousMatieres[2] = {}, Eleve = 0, Eleve2 = 0;
 };
 }  // namespace EssaiRelations

@@ -41,8 +41,7 @@ void Ajouter(TypeListeNotes& l, ValeurNote aNote, ValeurNote aCoefficient) {
 void Fusionner(const TypeListeNotes& aSource, TypeListeNotes& aDestination) {
   for (size_t k = 0; k < aSource.Nombre; ++k)
     ListeNotesAjouter(aSource.Notes[k], aSource.Coefficients[k], aSource.Facultatives[k], aSource.Bonus[k],
-                      aSource.AuDessusMoitieSeulement[k], aSource.Echelles[k], aSource.RameneesSur20[k],
-                      aDestination);
+                      aSource.AuDessusMoitieSeulement[k], aSource.Echelles[k], aSource.RameneesSur20[k], aDestination);
 }
 
 // A quotient of running sums: a zero divisor (no statistics) gives 0, not a mark.
@@ -84,8 +83,8 @@ bool AjouterNoteDevoirEleve(void* aDonnees) {
   const auto n = UniteNoteDEleve.NumerosAvecCle(2, {{DN::Eleve, 4, lEleve}, {DN::Devoir, 4, lDevoir}});
   if (n.empty()) return false;
   UniteNoteDEleve.EmpilerPosition();
-  const ValeurNote lNote = UniteNoteDEleve.AllerA(n.front()) ? Note16(UniteNoteDEleve.Enregistrement(), DN::Note)
-                                                             : NOTE_AUCUNE;
+  const ValeurNote lNote =
+      UniteNoteDEleve.AllerA(n.front()) ? Note16(UniteNoteDEleve.Enregistrement(), DN::Note) : NOTE_AUCUNE;
   UniteNoteDEleve.DepilerPosition();
   const bool lFacultatif = d[DD::Options + OptionsDevoir::Facultatif] != 0;
   const bool lBonus = d[DD::Options + OptionsDevoir::GenreBonus] != 0;
@@ -116,9 +115,7 @@ std::vector<uint32_t> Collecter(bool (*aParcours)(TypeRappelTable, void*)) {
 
 using namespace MoyennesServices_detail;
 
-void CreerTableCumulMoyennes() {
-  LibererTableCumulMoyennes();
-}
+void CreerTableCumulMoyennes() { LibererTableCumulMoyennes(); }
 
 void LibererTableCumulMoyennes() {
   for (TypeCumulMoyennes& c : Cumuls) {
@@ -130,7 +127,10 @@ void LibererTableCumulMoyennes() {
 }
 
 bool ServiceConcerneEleve(uint32_t aService, uint32_t aClasse, double aDebut, double aFin) {
-  if (aService == 0 || !UniteService.Existe() || Courant(UniteEleve) == 0) return false;
+  // Attached services nest one level in a sound base; a damaged one may loop.
+  static int sProfondeur = 0;
+  if (aService == 0 || !UniteService.Existe() || Courant(UniteEleve) == 0 || sProfondeur >= 16) return false;
+  ++sProfondeur;
   UniteService.EmpilerPosition();
   bool r = false;
   if (UniteService.AllerA(aService)) {
@@ -145,6 +145,7 @@ bool ServiceConcerneEleve(uint32_t aService, uint32_t aClasse, double aDebut, do
     }
   }
   UniteService.DepilerPosition();
+  --sProfondeur;
   return r;
 }
 
@@ -335,9 +336,9 @@ bool PourChaqueAutreProfesseurMetaMatiere(ValeurNote aNote, TypeRappelNoteTransp
     }
     const ValeurNote A = lPropres.A(), U = lPropres.U(), D = lPropres.D();
     const ValeurNote a = Note16(d, DD::Moyenne), ua = Note16(d, DD::EcartDessus), da = Note16(d, DD::EcartDessous);
-    const std::vector<uint32_t> lRelations =
-        ModeHarmonisation == 1 ? u.NumerosAvecCle(2, {{RP::MetaMatiere, 4, M}, {RP::Niveau, 4, L}})
-                               : u.NumerosAvecCle(3, {{RP::MetaMatiere, 4, M}});
+    const std::vector<uint32_t> lRelations = ModeHarmonisation == 1
+                                                 ? u.NumerosAvecCle(2, {{RP::MetaMatiere, 4, M}, {RP::Niveau, 4, L}})
+                                                 : u.NumerosAvecCle(3, {{RP::MetaMatiere, 4, M}});
     // Each other teacher's relations are consecutive in the walk: summed, then handed on.
     auto lRemettre = [&](uint32_t aProf, const TStatistiques& s, uint32_t aDerniere) {
       ValeurNote g = aNote;
@@ -389,9 +390,11 @@ ValeurNote NoteHarmonisee(ValeurNote aNote) {
       },
       &s);
   if (s.c == 1) return aNote;
-  if (s.c > 5) return ValeurNote(std::min<ValeurNoteLong>(NoteDiviserParEntier(NoteAdditionnerLong(s.S, aNote), s.c), NOTE_VINGT));
+  if (s.c > 5)
+    return ValeurNote(std::min<ValeurNoteLong>(NoteDiviserParEntier(NoteAdditionnerLong(s.S, aNote), s.c), NOTE_VINGT));
   // Own grade weighted 2.00, 1.75, 1.50, 1.25 for 1 to 4 other teachers.
-  const ValeurNote w = NoteDepuisParties(static_cast<uint8_t>((10 - s.c) / 4), static_cast<uint8_t>((10 - s.c) % 4 * 25));
+  const ValeurNote w =
+      NoteDepuisParties(static_cast<uint8_t>((10 - s.c) / 4), static_cast<uint8_t>((10 - s.c) % 4 * 25));
   const ValeurNoteLong lNumerateur = NoteAdditionnerLong(s.S, NoteMultiplier(aNote, w));
   const ValeurNoteLong lDiviseur = NoteAdditionnerLong(NoteDepuisPartiesLong(s.c - 1u, 0), w);
   return Quotient(lNumerateur, lDiviseur);

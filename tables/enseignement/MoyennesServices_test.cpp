@@ -64,9 +64,11 @@ TEST_F(MoyennesServicesTest, AveragesWithAndWithoutAveragingBySubSubject) {
   Evaluation(42, SS1, P + 20, N(14), 1);
   Evaluation(43, SS2, P + 30, N(16), 1);
   Evaluation(44, SS2, P + 120, N(2), 2);  // second trimester: not in the period
-  const uint32_t R = RelationService(1, S, 1, [](std::vector<uint8_t>& e) { Ecrire16(e, PS::CoefficientNoteHaute, 512); });
+  const uint32_t R =
+      RelationService(1, S, 1, [](std::vector<uint8_t>& e) { Ecrire16(e, PS::CoefficientNoteHaute, 512); });
   const uint32_t R1 = RelationService(2, SS1, 1);
-  const uint32_t R2 = RelationService(3, SS2, 1, [](std::vector<uint8_t>& e) { Ecrire16(e, PS::CoefficientService, 768); });
+  const uint32_t R2 =
+      RelationService(3, SS2, 1, [](std::vector<uint8_t>& e) { Ecrire16(e, PS::CoefficientService, 768); });
 
   // All grades together, the main service's best grade counting twice.
   Moyennes m = Calculer();

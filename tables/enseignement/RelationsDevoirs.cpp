@@ -204,7 +204,8 @@ void SupprimerNotesClasseDuDevoir(uint32_t aClasse) {
   PourChaqueNoteDeDevoir(
       [](void* d) {
         const auto& s = *static_cast<TEtat*>(d);
-        if (ClasseDEleveALaDatePour(UniteNoteDEleve.Valeur32(DN::Eleve), s.Date) == s.Classe) SupprimerNoteDEleve(false);
+        if (ClasseDEleveALaDatePour(UniteNoteDEleve.Valeur32(DN::Eleve), s.Date) == s.Classe)
+          SupprimerNoteDEleve(false);
         return false;
       },
       &lEtat);
@@ -329,8 +330,8 @@ bool DetruireRelationDevoirService() {
 
 bool DetacherRelationDevoirService(void*) {
   UniteService.EmpilerPosition();
-  if (UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) &&
-      UniteService.Valeur32(DS::Classe) != 0 && Courant(UniteDevoir) != 0)
+  if (UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) && UniteService.Valeur32(DS::Classe) != 0 &&
+      Courant(UniteDevoir) != 0)
     SupprimerNotesClasseDuDevoir(UniteService.Valeur32(DS::Classe));
   UniteService.DepilerPosition();
   DetruireRelationDevoirService();
@@ -436,8 +437,8 @@ void ViderEnregistrementRelationProfMetaMatiere(uint8_t* aEnregistrement) {
 
 bool CreerRelationProfMetaMatiere(uint32_t aProfesseur, uint32_t aMetaMatiere, uint32_t aNiveau) {
   if (!UniteRelationProfMetaMatiere.Existe()) return false;
-  if (!LienEstHorsModeExclusif() && (!Existe(UniteProfesseur, aProfesseur) ||
-                                     !Existe(UniteMetaMatiere, aMetaMatiere) || !Existe(UniteNiveau, aNiveau)))
+  if (!LienEstHorsModeExclusif() && (!Existe(UniteProfesseur, aProfesseur) || !Existe(UniteMetaMatiere, aMetaMatiere) ||
+                                     !Existe(UniteNiveau, aNiveau)))
     return false;
   uint8_t e[RP::Taille];
   ViderEnregistrementRelationProfMetaMatiere(e);

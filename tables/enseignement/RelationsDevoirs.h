@@ -50,7 +50,7 @@ bool CreerRelationDevoirService(uint32_t aDevoir, uint32_t aService, uint32_t aP
                                 uint32_t aPeriodeSecondaire);
 bool ModifierRelationDevoirService(const uint8_t* aNouveau);
 bool ModifierNumeroServiceRelationDevoirService(uint32_t aService);
-bool DetruireRelationDevoirService();  // false
+bool DetruireRelationDevoirService();                // false
 bool DetacherRelationDevoirService(void* aDonnees);  // callback; false
 bool RelationVisibleDuDevoirCourant();
 bool PourChaqueServiceDeDevoir(TypeRappelTable aRappel, void* aDonnees);

@@ -66,8 +66,16 @@ TEST_F(RelationsDevoirsTest, ImagesAndRequestsOnTheServerRoad) {
   UniteRelationDevoirService.AllerA(1);
   EXPECT_TRUE(ModifierNumeroServiceRelationDevoirService(SR));
   EXPECT_FALSE(ModifierNumeroServiceRelationDevoirService(999));  // no such service: nothing sent
+  std::vector<uint8_t> lNouveau(UniteRelationDevoirService.Enregistrement(),
+                                UniteRelationDevoirService.Enregistrement() + RD::Taille);
+  EcrireU32(lNouveau, RD::PeriodeSecondaire, 6);
+  EXPECT_TRUE(ModifierRelationDevoirService(lNouveau.data()));
   DetruireRelationDevoirService();
   UniteRelationProfMetaMatiere.AllerA(1);
+  std::vector<uint8_t> lSommes(UniteRelationProfMetaMatiere.Enregistrement(),
+                               UniteRelationProfMetaMatiere.Enregistrement() + RP::Taille);
+  EcrireU32(lSommes, RP::SommeCoefficients, 0x200);
+  EXPECT_TRUE(ModifierRelationProfMetaMatiere(lSommes.data()));
   SupprimerRelationProfMetaMatiere();
   struct Cas {
     uint32_t Code, Valeur;
@@ -77,7 +85,19 @@ TEST_F(RelationsDevoirsTest, ImagesAndRequestsOnTheServerRoad) {
       {0x80350100, 0, TImageEssai(16).U32(0, 41).U32(4, 401).U32(8, 12).Octets},
       {0x801b0100, 0, TImageEssai(12).U32(0, 72).U32(4, 110).U32(8, 301).Octets},
       {0x80350203, 7, TImageEssai(4).U32(0, 402).Octets},
+      {0x80350200, 7, TImageEssai(20).U32(0, 7).U32(4, 40).U32(8, 400).U32(12, 11).U32(16, 16).Octets},
       {0x80350300, 7, {}},
+      {0x801b0200, 8,
+       TImageEssai(32)
+           .U32(0, 8)
+           .U32(4, 71)
+           .U32(8, 110)
+           .U32(12, 302)
+           .U32(16, 0x0A0B0C0D)
+           .U32(20, 2)
+           .U32(24, 3)
+           .U32(28, 0x200)
+           .Octets},
       {0x801b0300, 8, {}},
   };
   ASSERT_EQ(lien.Requetes.size(), std::size(lAttendu));
@@ -157,6 +177,20 @@ TEST_F(RelationsDevoirsTest, SharedAssessmentsAreHandedOverOnce) {
   UniteDevoir.AllerA(D[4]);
   Parcours(S, false);
   EXPECT_EQ(UniteDevoir.Ident(), 44u);
+}
+
+TEST_F(RelationsDevoirsTest, DamagedServiceLinksEndTheWalks) {
+  // Two group services each attached to the other: the walks stop.
+  const uint32_t A = Service(420, 1, Matiere, Profs[0], 0, Groupe, 421);
+  Service(421, 1, Matiere, Profs[0], 0, Groupe, 420);
+  EXPECT_TRUE(Parcours(A, false).empty());
+  UniteService.AllerA(A);
+  UnitePeriode.AllerA(1);
+  EXPECT_FALSE(ServiceADevoirsPeriode());
+  EXPECT_FALSE(ServiceConcerneEleve(A, 0, P, P + 90));
+  ValeurNote s = 0, w = 0, h = 0;
+  CalculerMoyennesServiceEleve(A, 0, 0, true, true, s, w, h);
+  EXPECT_EQ(s, NOTE_AUCUNE);
 }
 
 TEST_F(RelationsDevoirsTest, PeriodTests) {

@@ -137,7 +137,8 @@ T ChampService(uint32_t aService, uint32_t aPeriode, uint16_t aOffset, T aDefaut
   if (n == 0) return aDefaut;
   UniteRelationPeriodeService.EmpilerPosition();
   T r = aDefaut;
-  if (UniteRelationPeriodeService.AllerA(n)) std::memcpy(&r, UniteRelationPeriodeService.Enregistrement() + aOffset, sizeof r);
+  if (UniteRelationPeriodeService.AllerA(n))
+    std::memcpy(&r, UniteRelationPeriodeService.Enregistrement() + aOffset, sizeof r);
   UniteRelationPeriodeService.DepilerPosition();
   return r;
 }

@@ -15,9 +15,9 @@ constexpr uint16_t Classe = 8, Periode = 12, Bulletin = 16, Coefficient = 20, Ar
                    AppreciationsCloturees = 24, Taille = 28;
 }
 namespace DispositionRelationPeriodeService {
-constexpr uint16_t Service = 8, Periode = 12, Active = 16, MoyenneParSousMatiere = 17, AvecBonus = 18,
-                   NotesSupA10 = 19, DrapeauLibre = 20, CoefficientService = 22, CoefficientNoteHaute = 24,
-                   CoefficientNoteBasse = 26, Arrondi = 28, ArrondiMoyenneClasse = 29, ValeurLibre = 32, Taille = 36;
+constexpr uint16_t Service = 8, Periode = 12, Active = 16, MoyenneParSousMatiere = 17, AvecBonus = 18, NotesSupA10 = 19,
+                   DrapeauLibre = 20, CoefficientService = 22, CoefficientNoteHaute = 24, CoefficientNoteBasse = 26,
+                   Arrondi = 28, ArrondiMoyenneClasse = 29, ValeurLibre = 32, Taille = 36;
 }
 namespace DispositionRelationEleveService {
 constexpr uint16_t Eleve = 8, RelationPeriodeService = 12, Bonus = 16, Taille = 20;

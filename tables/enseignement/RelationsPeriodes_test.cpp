@@ -20,7 +20,8 @@ class RelationsPeriodesTest : public TRelationsTest {
   // Number of relations of aService, and the active byte for aPeriode (-1 when none).
   int Active(uint32_t aService, uint32_t aPeriode) {
     UniteRelationPeriodeService.EmpilerPosition();
-    const int r = TrouverRelationServicePeriode(aPeriode, aService) ? UniteRelationPeriodeService.Octet(PS::Active) : -1;
+    const int r =
+        TrouverRelationServicePeriode(aPeriode, aService) ? UniteRelationPeriodeService.Octet(PS::Active) : -1;
     UniteRelationPeriodeService.DepilerPosition();
     return r;
   }
@@ -54,8 +55,9 @@ TEST_F(RelationsPeriodesTest, ImagesOfTheThreeTables) {
   ASSERT_TRUE(TrouverRelationPeriodeClasse(4));
   UniteRelationPeriodeClasse.Enregistrement()[PC::AppreciationsCloturees] = 1;
   UniteRelationPeriodeClasse.Enregistrement()[PC::Arrondi] = 5;
-  EXPECT_EQ(ImageCourante(UniteRelationPeriodeClasse),
-            TImageEssai(24).U32(0, 7).U32(4, 82).U32(8, 14).U8(16, 0x80).U8(17, 1).U8(18, 5).U8(19, 1).U8(20, 1).Octets);
+  EXPECT_EQ(
+      ImageCourante(UniteRelationPeriodeClasse),
+      TImageEssai(24).U32(0, 7).U32(4, 82).U32(8, 14).U8(16, 0x80).U8(17, 1).U8(18, 5).U8(19, 1).U8(20, 1).Octets);
 
   std::vector<uint8_t> b(ES::Taille, 0);
   EcrireU32(b, ES::Eleve, Eleve);
@@ -238,4 +240,37 @@ TEST_F(RelationsPeriodesTest, CurrentServiceValuesAndFreedom) {
   EXPECT_TRUE(PeriodesActivesCommunesServices(S));
   UniteService.AllerA(S);
   EXPECT_FALSE(PeriodesActivesCommunesServices(S2));  // S2 is active in period 3, S is not
+}
+
+TEST_F(RelationsPeriodesTest, PeriodsThatConcernAService) {
+  auto lMembre = [&](uint32_t aIdent, TUniteTable& u, uint16_t aChamp, uint32_t aCible, uint32_t aEleve) {
+    std::vector<uint8_t> r(32, 0);
+    EcrireU32(r, aChamp, aCible);
+    EcrireU32(r, aChamp + 4, aEleve);
+    EcrireDouble(r, 16, P);
+    EcrireDouble(r, 24, P + 363);
+    InsererEnregistrement(u, aIdent, r);
+  };
+  lMembre(1, UniteRelationGroupeEleve, DispositionRelationGroupeEleve::Groupe, Groupe, Eleve);
+  UniteService.AllerA(SG);
+  struct Cas {
+    uint32_t Periode;
+    bool Attendu;
+  };
+  for (const Cas& c : {Cas{1, true}, Cas{4, false}, Cas{6, false}, Cas{7, true}}) {
+    UnitePeriode.AllerA(c.Periode);
+    EXPECT_EQ(PeriodeConcerneService(), c.Attendu) << c.Periode;
+  }
+  // A mixed group: a period of another kind concerns it once one of its pupils is in a class of that kind.
+  UniteGroupe.AllerA(Groupe);
+  UniteGroupe.Enregistrement()[DispositionGroupe::GenreNotation] = 4;
+  XiModifier(UniteGroupe.Enregistrement());
+  UniteService.AllerA(SG);
+  UnitePeriode.AllerA(4);
+  EXPECT_FALSE(PeriodeConcerneService());
+  lMembre(2, UniteRelationGroupeEleve, DispositionRelationGroupeEleve::Groupe, Groupe, Eleve2);
+  lMembre(601, UniteRelationClasseEleve, DispositionRelationClasseEleve::Classe, Classe2, Eleve2);
+  EXPECT_TRUE(PeriodeConcerneService());
+  EXPECT_TRUE(PeriodeConcerneServices({SG, S}, 1));
+  EXPECT_FALSE(PeriodeConcerneServices({SG, S}, 4));  // S's class is trimestrial
 }
