@@ -236,6 +236,11 @@ void EcrireSommes(const TypeSommesDevoirs& aSommes) {
   std::memcpy(n.data() + RP::SommeCoefficients, &aSommes.Poids, 4);
   ModifierRelationProfMetaMatiere(n.data());
 }
+bool DateDevoirCourant(TDateTime& aDate) {
+  if (Courant(UniteDevoir) == 0) return false;
+  std::memcpy(&aDate, UniteDevoir.Enregistrement() + DD::Date, 8);
+  return true;
+}
 bool RelationCouranteNomme(uint32_t aPeriode) {
   return aPeriode != 0 && UniteRelationDevoirService.Existe() && Courant(UniteRelationDevoirService) != 0 &&
          (UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale) == aPeriode ||
@@ -251,6 +256,7 @@ TUniteRelationProfMetaMatiere UniteRelationProfMetaMatiere(DescriptionProfMetaMa
 void BrancherRelationsDevoirs() {
   ProceduresDevoirs.LireSommes = &LireSommes;
   ProceduresDevoirs.EcrireSommes = &EcrireSommes;
+  ProceduresPeriodes.DateDevoirCourant = &DateDevoirCourant;
   ProceduresPeriodes.RelationDevoirCouranteNomme = &RelationCouranteNomme;
 }
 
@@ -377,9 +383,10 @@ uint32_t CompterDevoirsDeService(bool aAvecSousServices, bool aAvecServicesRegro
 }
 
 bool ServiceADevoirsPeriode() {
+  static int sProfondeur = 0;
   const uint32_t lService = Courant(UniteService);
-  if (lService == 0 || Profondeur >= ProfondeurMaximale) return false;
-  ++Profondeur;
+  if (lService == 0 || sProfondeur >= ProfondeurMaximale) return false;
+  ++sProfondeur;
   bool r = false;
   if (UniteService.Valeur32(DS::Classe) != 0) {
     const uint32_t lPeriode = Courant(UnitePeriode);
@@ -393,7 +400,7 @@ bool ServiceADevoirsPeriode() {
   } else {
     r = PourChaqueServiceRattache([](void*) { return ServiceADevoirsPeriode(); }, nullptr);
   }
-  --Profondeur;
+  --sProfondeur;
   return r;
 }
 

@@ -246,6 +246,13 @@ TEST_F(RelationsDevoirsTest, HooksOfAssessmentsAndPeriods) {
   EXPECT_TRUE(PeriodeDansFiltre());
   FiltrePeriode.Periode = 2;
   EXPECT_FALSE(PeriodeDansFiltre());
+  // The grading-dates filter reads the current assessment's date.
+  FiltrePeriode.GenreFiltre = 3;
+  FiltrePeriode.Debut = P;
+  FiltrePeriode.Fin = P + 10;
+  EXPECT_TRUE(PeriodeDansFiltre());
+  FiltrePeriode.Fin = P + 9;
+  EXPECT_FALSE(PeriodeDansFiltre());
 }
 
 TEST_F(RelationsDevoirsTest, DetachingALinkDropsTheClassMarks) {

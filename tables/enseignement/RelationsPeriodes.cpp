@@ -30,7 +30,9 @@ TypeDescriptionTable DescriptionPeriodeClasse() {
            {G::Lien, PC::Periode, 8, 4, NumeroTable::Periode},
            {G::Lien, PC::Bulletin, 12, 4, NumeroTable::Bulletin},
            {G::Copie, PC::Coefficient, 16, 5}},
-          {{false, {{PC::Classe, 4, &ComparaisonCardinaux}, {PC::Periode, 4, &ComparaisonCardinaux}}}}};
+          {{false, {{PC::Classe, 4, &ComparaisonCardinaux}, {PC::Periode, 4, &ComparaisonCardinaux}}}},
+          false,
+          true};  // not among the positions saved for every table
 }
 
 TypeDescriptionTable DescriptionPeriodeService() {
@@ -430,7 +432,7 @@ uint8_t NotesSupA10ServiceCourant() {
 
 bool PeriodeActiveService(uint32_t aPeriode) {
   if (aPeriode == 0) return true;
-  return ChampService<uint8_t>(ServiceDeReference(Courant(UniteService)), aPeriode, PS::Active, 0) != 0;
+  return ChampService<uint8_t>(ServiceDeReference(Courant(UniteService)), aPeriode, PS::Active, 1) != 0;
 }
 
 bool PeriodeActiveServices(const std::vector<uint32_t>& aServices, uint32_t aPeriode) {
