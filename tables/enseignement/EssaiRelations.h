@@ -37,9 +37,9 @@ namespace PC = DispositionRelationPeriodeClasse;
 namespace ES = DispositionRelationEleveService;
 namespace RD = DispositionRelationDevoirService;
 namespace RP = DispositionRelationProfMetaMatiere;
-constexpr double P = 46000;  // first day of the year
+constexpr double DebutAnnee = 46000;  // first day of the year
 
-inline ValeurNote N(uint8_t aEntier, uint8_t aCentiemes = 0) { return NoteDepuisParties(aEntier, aCentiemes); }
+inline ValeurNote NoteEssai(uint8_t aEntier, uint8_t aCentiemes = 0) { return NoteDepuisParties(aEntier, aCentiemes); }
 inline void Ecrire16(std::vector<uint8_t>& e, size_t o, uint16_t v) { std::memcpy(e.data() + o, &v, 2); }
 
 class TRelationsTest : public ::testing::Test {
@@ -49,10 +49,11 @@ class TRelationsTest : public ::testing::Test {
     for (TUniteTable* u : UnitesTables()) u->CreerTable();
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     BrancherRelationsDevoirs();
-    Parametres().PremiereDate = P;
-    Parametres().TableauDate = {P + 91, P + 182, P + 272, P + 182, P + 363};
-    Parametres().DateNotationDebut = P;
-    Parametres().DateNotationFin = P + 363;
+    Parametres().PremiereDate = DebutAnnee;
+    Parametres().TableauDate = {DebutAnnee + 91, DebutAnnee + 182, DebutAnnee + 272, DebutAnnee + 182,
+                                DebutAnnee + 363};
+    Parametres().DateNotationDebut = DebutAnnee;
+    Parametres().DateNotationFin = DebutAnnee + 363;
     const std::pair<uint8_t, uint8_t> lPeriodes[] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {3, 0}, {0, 0}};
     uint32_t i = 0;
     for (auto [g, n] : lPeriodes) {
@@ -89,8 +90,8 @@ class TRelationsTest : public ::testing::Test {
     std::vector<uint8_t> r(DispositionRelationClasseEleve::Taille, 0);
     EcrireU32(r, DispositionRelationClasseEleve::Classe, Classe1);
     EcrireU32(r, DispositionRelationClasseEleve::Eleve, Eleve);
-    EcrireDouble(r, DispositionRelationClasseEleve::Debut, P);
-    EcrireDouble(r, DispositionRelationClasseEleve::Fin, P + 363);
+    EcrireDouble(r, DispositionRelationClasseEleve::Debut, DebutAnnee);
+    EcrireDouble(r, DispositionRelationClasseEleve::Fin, DebutAnnee + 363);
     InsererEnregistrement(UniteRelationClasseEleve, 600, r);
     UniteEleve.AllerA(Eleve);
     ChoisirPeriode(1);

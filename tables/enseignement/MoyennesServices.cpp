@@ -22,30 +22,30 @@ namespace DS = DispositionService;
 namespace DD = DispositionDevoir;
 namespace RP = DispositionRelationProfMetaMatiere;
 
-uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
+uint32_t RangCourant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 
 // The accumulators in creation order, found by their key.
 std::vector<TypeCumulMoyennes> Cumuls;
 std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, size_t> IndexCumuls;
 
-ValeurNote Note16(const uint8_t* e, uint16_t o) {
+ValeurNote LireNote(const uint8_t* e, uint16_t o) {
   ValeurNote v;
   std::memcpy(&v, e + o, 2);
   return v;
 }
 
-void Ajouter(TypeListeNotes& l, ValeurNote aNote, ValeurNote aCoefficient) {
+void AjouterNote(TypeListeNotes& l, ValeurNote aNote, ValeurNote aCoefficient) {
   ListeNotesAjouter(aNote, aCoefficient, false, false, false, NOTE_VINGT, false, l);
 }
 
-void Fusionner(const TypeListeNotes& aSource, TypeListeNotes& aDestination) {
+void FusionnerNotes(const TypeListeNotes& aSource, TypeListeNotes& aDestination) {
   for (size_t k = 0; k < aSource.Nombre; ++k)
     ListeNotesAjouter(aSource.Notes[k], aSource.Coefficients[k], aSource.Facultatives[k], aSource.Bonus[k],
                       aSource.AuDessusMoitieSeulement[k], aSource.Echelles[k], aSource.RameneesSur20[k], aDestination);
 }
 
 // A quotient of running sums: a zero divisor (no statistics) gives 0, not a mark.
-ValeurNote Quotient(ValeurNoteLong a, ValeurNoteLong b) {
+ValeurNote QuotientSommes(ValeurNoteLong a, ValeurNoteLong b) {
   if (b == 0) return 0;
   const ValeurNoteLong q = NoteDiviserLong(a, b);
   return ValeurNote(std::min<ValeurNoteLong>(q, NOTE_VINGT));
@@ -53,15 +53,15 @@ ValeurNote Quotient(ValeurNoteLong a, ValeurNoteLong b) {
 
 struct TStatistiques {
   ValeurNoteLong Moyennes = 0, Dessus = 0, Dessous = 0, Coefficients = 0;
-  void Ajouter(const TUniteTable& u) {
+  void AjouterNote(const TUniteTable& u) {
     Moyennes = NoteAdditionnerLong(Moyennes, u.Valeur32(RP::SommeMoyennes));
     Dessus = NoteAdditionnerLong(Dessus, u.Valeur32(RP::SommeEcartsDessus));
     Dessous = NoteAdditionnerLong(Dessous, u.Valeur32(RP::SommeEcartsDessous));
     Coefficients = NoteAdditionnerLong(Coefficients, u.Valeur32(RP::SommeCoefficients));
   }
-  ValeurNote A() const { return Quotient(Moyennes, Coefficients); }
-  ValeurNote U() const { return Quotient(Dessus, Coefficients); }
-  ValeurNote D() const { return Quotient(Dessous, Coefficients); }
+  ValeurNote A() const { return QuotientSommes(Moyennes, Coefficients); }
+  ValeurNote U() const { return QuotientSommes(Dessus, Coefficients); }
+  ValeurNote D() const { return QuotientSommes(Dessous, Coefficients); }
 };
 
 struct TAjout {
@@ -72,8 +72,8 @@ struct TAjout {
 bool AjouterNoteDevoirEleve(void* aDonnees) {
   const TAjout& a = *static_cast<TAjout*>(aDonnees);
   const uint8_t* d = UniteDevoir.Enregistrement();
-  const uint32_t lDevoir = Courant(UniteDevoir);
-  const uint32_t lEleve = Courant(UniteEleve);
+  const uint32_t lDevoir = RangCourant(UniteDevoir);
+  const uint32_t lEleve = RangCourant(UniteEleve);
   if (!d || lDevoir == 0 || lEleve == 0) return false;
   TDateTime lDate;
   std::memcpy(&lDate, d + DD::Date, 8);
@@ -84,14 +84,14 @@ bool AjouterNoteDevoirEleve(void* aDonnees) {
   if (n.empty()) return false;
   UniteNoteDEleve.EmpilerPosition();
   const ValeurNote lNote =
-      UniteNoteDEleve.AllerA(n.front()) ? Note16(UniteNoteDEleve.Enregistrement(), DN::Note) : NOTE_AUCUNE;
+      UniteNoteDEleve.AllerA(n.front()) ? LireNote(UniteNoteDEleve.Enregistrement(), DN::Note) : NOTE_AUCUNE;
   UniteNoteDEleve.DepilerPosition();
   const bool lFacultatif = d[DD::Options + OptionsDevoir::Facultatif] != 0;
   const bool lBonus = d[DD::Options + OptionsDevoir::GenreBonus] != 0;
-  ValeurNote lEchelle = Note16(d, DD::Mot);
+  ValeurNote lEchelle = LireNote(d, DD::Mot);
   if (lEchelle == 0) lEchelle = NOTE_VINGT;
   const bool lSur20 = d[DD::Options + OptionsDevoir::RameneSur20] != 0;
-  const ValeurNote lCoefficient = Note16(d, DD::Coefficient);
+  const ValeurNote lCoefficient = LireNote(d, DD::Coefficient);
   TypeCumulMoyennes& c = *a.Cumul;
   ListeNotesAjouter(lNote, lCoefficient, lFacultatif && !lBonus, lFacultatif && lBonus, c.NotesSupA10 != 0, lEchelle,
                     lSur20, c.Notes);
@@ -101,11 +101,11 @@ bool AjouterNoteDevoirEleve(void* aDonnees) {
   return false;
 }
 
-std::vector<uint32_t> Collecter(bool (*aParcours)(TypeRappelTable, void*)) {
+std::vector<uint32_t> ServicesVisites(bool (*aParcours)(TypeRappelTable, void*)) {
   std::vector<uint32_t> l;
   aParcours(
       [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(Courant(UniteService));
+        static_cast<std::vector<uint32_t>*>(d)->push_back(RangCourant(UniteService));
         return false;
       },
       &l);
@@ -129,7 +129,7 @@ void LibererTableCumulMoyennes() {
 bool ServiceConcerneEleve(uint32_t aService, uint32_t aClasse, double aDebut, double aFin) {
   // Attached services nest one level in a sound base; a damaged one may loop.
   static int sProfondeur = 0;
-  if (aService == 0 || !UniteService.Existe() || Courant(UniteEleve) == 0 || sProfondeur >= 16) return false;
+  if (aService == 0 || !UniteService.Existe() || RangCourant(UniteEleve) == 0 || sProfondeur >= 16) return false;
   ++sProfondeur;
   UniteService.EmpilerPosition();
   bool r = false;
@@ -140,7 +140,7 @@ bool ServiceConcerneEleve(uint32_t aService, uint32_t aClasse, double aDebut, do
       r = EleveDansClasseSurPeriode(aClasse != 0 ? aClasse : lClasse, aDebut, aFin) &&
           (lGroupe == 0 || (EleveDansGroupeALaDate(lGroupe, aDebut) && EleveDansGroupeALaDate(lGroupe, aFin)));
     } else {
-      for (uint32_t s : Collecter(&PourChaqueServiceRattache))
+      for (uint32_t s : ServicesVisites(&PourChaqueServiceRattache))
         if ((r = ServiceConcerneEleve(s, aClasse, aDebut, aFin))) break;
     }
   }
@@ -168,12 +168,12 @@ void CalculerMoyennesServiceEleve(uint32_t aService, uint32_t aProfesseur, uint3
     if (!aAvecSousServices) return;
     UniteService.EmpilerPosition();
     if (UniteService.AllerA(s))
-      for (uint32_t k : Collecter(&PourChaqueSousServiceDeService)) lServices.insert(k);
+      for (uint32_t k : ServicesVisites(&PourChaqueSousServiceDeService)) lServices.insert(k);
     UniteService.DepilerPosition();
   };
   lAvecSous(aService);
   if (aAvecServicesRegroupes)
-    for (uint32_t s : Collecter(&PourChaqueServiceRegroupe)) lAvecSous(s);
+    for (uint32_t s : ServicesVisites(&PourChaqueServiceRegroupe)) lAvecSous(s);
 
   CreerTableCumulMoyennes();
   for (uint32_t s : lServices) {
@@ -209,8 +209,8 @@ void CalculerMoyennesServiceEleve(uint32_t aService, uint32_t aProfesseur, uint3
       TAjout lAjout{aClasse, &c};
       PourChaqueDevoirDeService(&AjouterNoteDevoirEleve, &lAjout, false, false, false, false, false, nullptr);
     } else {
-      Ajouter(c.Notes, NOTE_AUCUNE, 256);
-      if (lHarmonisation) Ajouter(c.NotesHarmonisees, NOTE_AUCUNE, 256);
+      AjouterNote(c.Notes, NOTE_AUCUNE, 256);
+      if (lHarmonisation) AjouterNote(c.NotesHarmonisees, NOTE_AUCUNE, 256);
     }
   }
 
@@ -225,13 +225,13 @@ void CalculerMoyennesServiceEleve(uint32_t aService, uint32_t aProfesseur, uint3
       if (lHarmonisation)
         c.MoyenneHarmonisee =
             CalculerMoyenne(c.NotesHarmonisees, true, c.FacteurNoteHaute, c.FacteurNoteBasse, c.Arrondi, NOTE_VINGT);
-      Ajouter(P, c.MoyenneSimple, 256);
-      Ajouter(W, c.MoyennePonderee, c.CoefficientService);
-      if (lHarmonisation) Ajouter(H, c.MoyenneHarmonisee, c.CoefficientService);
+      AjouterNote(P, c.MoyenneSimple, 256);
+      AjouterNote(W, c.MoyennePonderee, c.CoefficientService);
+      if (lHarmonisation) AjouterNote(H, c.MoyenneHarmonisee, c.CoefficientService);
     } else {
-      Fusionner(c.Notes, P);
-      Fusionner(c.Notes, W);
-      if (lHarmonisation) Fusionner(c.NotesHarmonisees, H);
+      FusionnerNotes(c.Notes, P);
+      FusionnerNotes(c.Notes, W);
+      if (lHarmonisation) FusionnerNotes(c.NotesHarmonisees, H);
     }
   }
   // A main service averaged over all its grades weights its own best and worst grade.
@@ -293,9 +293,9 @@ void CalculerMoyennesAnnuellesServiceEleve(uint32_t aService, uint32_t aProfesse
     ValeurNote s = NOTE_AUCUNE, w = NOTE_AUCUNE, h = NOTE_AUCUNE;
     CalculerMoyennesServiceEleve(aService, aProfesseur, aClasse, true, true, s, w, h);
     const ValeurNote k = lPeriodes.size() == 1 ? 256 : static_cast<ValeurNote>(CoefficientPeriodeClasse(aClasse, p));
-    Ajouter(P, s, k);
-    Ajouter(W, w, k);
-    if (lHarmonisation) Ajouter(H, h, k);
+    AjouterNote(P, s, k);
+    AjouterNote(W, w, k);
+    if (lHarmonisation) AjouterNote(H, h, k);
   }
   const uint8_t lArrondi = ArrondiSansPeriode(aService);
   aSimple = CalculerMoyenne(P, false, 256, 256, 0, NOTE_VINGT);
@@ -321,7 +321,7 @@ void CalculerMoyennesAnnuellesServiceEleve(uint32_t aService, uint32_t aProfesse
 bool PourChaqueAutreProfesseurMetaMatiere(ValeurNote aNote, TypeRappelNoteTransposee aRappel, void* aDonnees) {
   TUniteTable& u = UniteRelationProfMetaMatiere;
   const uint8_t* d = UniteDevoir.Enregistrement();
-  if (!u.Existe() || !d || Courant(UniteDevoir) == 0) return false;
+  if (!u.Existe() || !d || RangCourant(UniteDevoir) == 0) return false;
   bool r = false;
   u.EmpilerPosition();
   // Without a visible service the assessment has no teacher to judge it against.
@@ -329,13 +329,13 @@ bool PourChaqueAutreProfesseurMetaMatiere(ValeurNote aNote, TypeRappelNoteTransp
     const uint32_t T = u.Valeur32(RP::Professeur), M = u.Valeur32(RP::MetaMatiere), L = u.Valeur32(RP::Niveau);
     TStatistiques lPropres;
     if (ModeHarmonisation == 1) {
-      lPropres.Ajouter(u);
+      lPropres.AjouterNote(u);
     } else {
       for (uint32_t n : u.NumerosAvecCle(3, {{RP::MetaMatiere, 4, M}, {RP::Professeur, 4, T}}))
-        if (u.AllerA(n)) lPropres.Ajouter(u);
+        if (u.AllerA(n)) lPropres.AjouterNote(u);
     }
     const ValeurNote A = lPropres.A(), U = lPropres.U(), D = lPropres.D();
-    const ValeurNote a = Note16(d, DD::Moyenne), ua = Note16(d, DD::EcartDessus), da = Note16(d, DD::EcartDessous);
+    const ValeurNote a = LireNote(d, DD::Moyenne), ua = LireNote(d, DD::EcartDessus), da = LireNote(d, DD::EcartDessous);
     const std::vector<uint32_t> lRelations = ModeHarmonisation == 1
                                                  ? u.NumerosAvecCle(2, {{RP::MetaMatiere, 4, M}, {RP::Niveau, 4, L}})
                                                  : u.NumerosAvecCle(3, {{RP::MetaMatiere, 4, M}});
@@ -345,8 +345,8 @@ bool PourChaqueAutreProfesseurMetaMatiere(ValeurNote aNote, TypeRappelNoteTransp
       if (NoteEstValeur(aNote) && NoteEstValeur(a)) {
         const ValeurNote A1 = s.A(), U1 = s.U(), D1 = s.D();
         const ValeurNote a1 = NoteTransposee(a, A, U, D, A1, U1, D1);
-        const ValeurNote u1 = Quotient(NoteMultiplier(ua, U1), U);
-        const ValeurNote d1 = Quotient(NoteMultiplier(da, D1), D);
+        const ValeurNote u1 = QuotientSommes(NoteMultiplier(ua, U1), U);
+        const ValeurNote d1 = QuotientSommes(NoteMultiplier(da, D1), D);
         g = NoteTransposee(aNote, a, ua, da, a1, u1, d1);
       }
       (void)aProf;
@@ -365,7 +365,7 @@ bool PourChaqueAutreProfesseurMetaMatiere(ValeurNote aNote, TypeRappelNoteTransp
       if (t != lProf && lProf != 0 && (r = lRemettre(lProf, lSomme, lDerniere))) break;
       if (t != lProf) lSomme = {};
       lProf = t;
-      lSomme.Ajouter(u);
+      lSomme.AjouterNote(u);
       lDerniere = n;
     }
     if (!r && lProf != 0) r = lRemettre(lProf, lSomme, lDerniere);
@@ -397,5 +397,5 @@ ValeurNote NoteHarmonisee(ValeurNote aNote) {
       NoteDepuisParties(static_cast<uint8_t>((10 - s.c) / 4), static_cast<uint8_t>((10 - s.c) % 4 * 25));
   const ValeurNoteLong lNumerateur = NoteAdditionnerLong(s.S, NoteMultiplier(aNote, w));
   const ValeurNoteLong lDiviseur = NoteAdditionnerLong(NoteDepuisPartiesLong(s.c - 1u, 0), w);
-  return Quotient(lNumerateur, lDiviseur);
+  return QuotientSommes(lNumerateur, lDiviseur);
 }

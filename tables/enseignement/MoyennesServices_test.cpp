@@ -42,16 +42,17 @@ class HarmonisationTest : public MoyennesServicesTest {
  protected:
   void SetUp() override {
     MoyennesServicesTest::SetUp();
-    D = Devoir(40, S, P + 10);
+    D = Devoir(40, S, DebutAnnee + 10);
     Lien(1, D, S, 1);
     UniteDevoir.AllerA(D);
     uint8_t* d = UniteDevoir.Enregistrement();
-    const ValeurNote lStat[3] = {N(10), N(2), N(2)};
+    const ValeurNote lStat[3] = {NoteEssai(10), NoteEssai(2), NoteEssai(2)};
     std::memcpy(d + DD::Moyenne, lStat, 6);
     XiModifier(d);
-    RelationProf(2, Profs[1], Niveau1, N(12), N(4), N(4), N(1));
-    RelationProf(3, Profs[2], Niveau2, N(8), N(2), N(2), N(1));
-    RelationProf(4, Profs[2], Niveau2 + 5, N(30), N(1), N(1), 0);  // no coefficients: passed over
+    RelationProf(2, Profs[1], Niveau1, NoteEssai(12), NoteEssai(4), NoteEssai(4), NoteEssai(1));
+    RelationProf(3, Profs[2], Niveau2, NoteEssai(8), NoteEssai(2), NoteEssai(2), NoteEssai(1));
+    RelationProf(4, Profs[2], Niveau2 + 5, NoteEssai(30), NoteEssai(1), NoteEssai(1),
+                 0);  // no coefficients: passed over
   }
   uint32_t D = 0;
 };
@@ -60,10 +61,10 @@ class HarmonisationTest : public MoyennesServicesTest {
 using namespace MoyennesServices_test_detail;
 
 TEST_F(MoyennesServicesTest, AveragesWithAndWithoutAveragingBySubSubject) {
-  Evaluation(41, SS1, P + 10, N(10), 1);
-  Evaluation(42, SS1, P + 20, N(14), 1);
-  Evaluation(43, SS2, P + 30, N(16), 1);
-  Evaluation(44, SS2, P + 120, N(2), 2);  // second trimester: not in the period
+  Evaluation(41, SS1, DebutAnnee + 10, NoteEssai(10), 1);
+  Evaluation(42, SS1, DebutAnnee + 20, NoteEssai(14), 1);
+  Evaluation(43, SS2, DebutAnnee + 30, NoteEssai(16), 1);
+  Evaluation(44, SS2, DebutAnnee + 120, NoteEssai(2), 2);  // second trimester: not in the period
   const uint32_t R =
       RelationService(1, S, 1, [](std::vector<uint8_t>& e) { Ecrire16(e, PS::CoefficientNoteHaute, 512); });
   const uint32_t R1 = RelationService(2, SS1, 1);
@@ -72,8 +73,8 @@ TEST_F(MoyennesServicesTest, AveragesWithAndWithoutAveragingBySubSubject) {
 
   // All grades together, the main service's best grade counting twice.
   Moyennes m = Calculer();
-  EXPECT_EQ(m.Simple, N(13, 33));
-  EXPECT_EQ(m.Ponderee, N(14));
+  EXPECT_EQ(m.Simple, NoteEssai(13, 33));
+  EXPECT_EQ(m.Ponderee, NoteEssai(14));
   EXPECT_EQ(m.Harmonisee, 1);  // harmonisation off: not written
 
   // By sub-subject: the sub-services' averages 12 and 16, weighted 1 and 3.
@@ -82,20 +83,20 @@ TEST_F(MoyennesServicesTest, AveragesWithAndWithoutAveragingBySubSubject) {
     ModifierMoyenneParSousMatiereRelationPeriodeService(1);
   }
   m = Calculer();
-  EXPECT_EQ(m.Simple, N(14));
-  EXPECT_EQ(m.Ponderee, N(15));
+  EXPECT_EQ(m.Simple, NoteEssai(14));
+  EXPECT_EQ(m.Ponderee, NoteEssai(15));
 
   // The pupil's bonus is added to the weighted average once the relation allows it.
   std::vector<uint8_t> b(ES::Taille, 0);
   EcrireU32(b, ES::Eleve, Eleve);
   EcrireU32(b, ES::RelationPeriodeService, R);
-  Ecrire16(b, ES::Bonus, N(1, 50));
+  Ecrire16(b, ES::Bonus, NoteEssai(1, 50));
   InsererEnregistrement(UniteRelationEleveService, 1, b);
-  EXPECT_EQ(Calculer().Ponderee, N(15));
+  EXPECT_EQ(Calculer().Ponderee, NoteEssai(15));
   UniteRelationPeriodeService.AllerA(R);
   UniteRelationPeriodeService.Enregistrement()[PS::AvecBonus] = 1;
   XiModifier(UniteRelationPeriodeService.Enregistrement());
-  EXPECT_EQ(Calculer().Ponderee, N(16, 50));
+  EXPECT_EQ(Calculer().Ponderee, NoteEssai(16, 50));
 
   // A teacher that teaches none of them: nothing to average.
   m = Calculer(Profs[2]);
@@ -110,8 +111,8 @@ TEST_F(MoyennesServicesTest, AveragesWithAndWithoutAveragingBySubSubject) {
 }
 
 TEST_F(MoyennesServicesTest, AnnualAveragesOverTheSelectedKind) {
-  Evaluation(41, S, P + 10, N(10), 1, 6);
-  Evaluation(42, S, P + 120, N(16), 2, 6);
+  Evaluation(41, S, DebutAnnee + 10, NoteEssai(10), 1, 6);
+  Evaluation(42, S, DebutAnnee + 120, NoteEssai(16), 2, 6);
   RelationClasse(1, Classe1, 2, 0, 0, 512);  // second trimester counts twice
 
   const uint32_t lCode = CodePeriode;
@@ -120,7 +121,7 @@ TEST_F(MoyennesServicesTest, AnnualAveragesOverTheSelectedKind) {
   TypeListeNotes l;
   ListeNotesInitialiser(l);
   CalculerMoyennesAnnuellesServiceEleve(S, 0, Classe1, s, w, h, &l);
-  EXPECT_EQ(w, N(14));  // (10 x 1 + 16 x 2) / 3; the third trimester has no grade
+  EXPECT_EQ(w, NoteEssai(14));  // (10 x 1 + 16 x 2) / 3; the third trimester has no grade
   EXPECT_EQ(l.Nombre, 3u);
   EXPECT_EQ(h, 1);
   EXPECT_EQ(CodePeriode, lCode);
@@ -132,31 +133,31 @@ TEST_F(MoyennesServicesTest, AnnualAveragesOverTheSelectedKind) {
   CalculerMoyennesAnnuellesServiceEleve(S, 0, Classe1, s, w, h, &l);
   ASSERT_EQ(l.Nombre, 1u);
   EXPECT_EQ(l.Coefficients[0], 256);
-  EXPECT_EQ(s, N(13));
-  EXPECT_EQ(w, N(13));
+  EXPECT_EQ(s, NoteEssai(13));
+  EXPECT_EQ(w, NoteEssai(13));
   EXPECT_EQ(CodePeriode, 6u);
   ListeNotesLiberer(l);
 }
 
 TEST_F(HarmonisationTest, OneOtherTeacherAtTheLevel) {
-  RelationProf(1, Profs[0], Niveau1, N(10), N(2), N(2), N(1));
+  RelationProf(1, Profs[0], Niveau1, NoteEssai(10), NoteEssai(2), NoteEssai(2), NoteEssai(1));
   ModeHarmonisation = 1;
   // Teacher 1 would give 16: (16 + 2 x 12) / 3.
-  EXPECT_EQ(NoteHarmonisee(N(12)), N(13, 33));
-  EXPECT_EQ(NoteHarmonisee(N(10)), N(10, 67));  // (12 + 20) / 3
+  EXPECT_EQ(NoteHarmonisee(NoteEssai(12)), NoteEssai(13, 33));
+  EXPECT_EQ(NoteHarmonisee(NoteEssai(10)), NoteEssai(10, 67));  // (12 + 20) / 3
   EXPECT_EQ(NoteHarmonisee(NOTE_ABSENT), NOTE_ABSENT);
 
   // Over all levels teacher 2 counts too (it would give 10): (16 + 10 + 1.75 x 12) / 3.75.
   ModeHarmonisation = 2;
-  EXPECT_EQ(NoteHarmonisee(N(12)), N(12, 53));
+  EXPECT_EQ(NoteHarmonisee(NoteEssai(12)), NoteEssai(12, 53));
 
   // The harmonised average of the pupil's grades.
-  Note(Eleve, D, N(12));
+  Note(Eleve, D, NoteEssai(12));
   ModeHarmonisation = 1;
   ValeurNote s, w, h;
   CalculerMoyennesServiceEleve(S, 0, 0, false, false, s, w, h);
-  EXPECT_EQ(s, N(12));
-  EXPECT_EQ(h, N(13, 33));
+  EXPECT_EQ(s, NoteEssai(12));
+  EXPECT_EQ(h, NoteEssai(13, 33));
 }
 
 TEST_F(HarmonisationTest, OwnStatisticsMissingOrAlone) {
@@ -164,19 +165,19 @@ TEST_F(HarmonisationTest, OwnStatisticsMissingOrAlone) {
   // The own relation is created, its sums empty: quotients by zero count as 0,
   // so teacher 1's grade is its average moved by nothing.
   const uint32_t lAvant = UniteRelationProfMetaMatiere.Nombre();
-  EXPECT_EQ(NoteHarmonisee(N(12)), N(12));
+  EXPECT_EQ(NoteHarmonisee(NoteEssai(12)), NoteEssai(12));
   EXPECT_EQ(UniteRelationProfMetaMatiere.Nombre(), lAvant + 1);
   EXPECT_TRUE(TrouverRelationProfMetaMatiereParValeurs(Profs[0], MetaMatiere, Niveau1));
 
   // No other teacher at this level: the grade itself.
   UniteRelationProfMetaMatiere.Trouver(2);
   SupprimerRelationProfMetaMatiere();
-  EXPECT_EQ(NoteHarmonisee(N(7, 25)), N(7, 25));
+  EXPECT_EQ(NoteHarmonisee(NoteEssai(7, 25)), NoteEssai(7, 25));
 
   // No visible service: nothing to judge against.
   UniteService.AllerA(S);
   UniteService.Enregistrement()[DS::MarqueSuppression] = 1;
   XiModifier(UniteService.Enregistrement());
   UniteDevoir.AllerA(D);
-  EXPECT_EQ(NoteHarmonisee(N(9)), N(9));
+  EXPECT_EQ(NoteHarmonisee(NoteEssai(9)), NoteEssai(9));
 }

@@ -65,9 +65,9 @@ TypeDescriptionTable DescriptionProfMetaMatiere() {
            C(RP::Professeur, RP::MetaMatiere, 0)}};
 }
 
-uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
+uint32_t NumeroActuel(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 
-bool Existe(TUniteTable& u, uint32_t aNumero) {
+bool Present(TUniteTable& u, uint32_t aNumero) {
   if (aNumero == 0 || !u.Existe()) return false;
   u.EmpilerPosition();
   const bool r = u.AllerA(aNumero);
@@ -102,31 +102,31 @@ bool ProfesseurRetenu(const std::vector<uint32_t>* p) {
   return r;
 }
 
-std::vector<uint32_t> Collecter(bool (*aParcours)(TypeRappelTable, void*)) {
+std::vector<uint32_t> ServicesParcourus(bool (*aParcours)(TypeRappelTable, void*)) {
   std::vector<uint32_t> l;
   aParcours(
       [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(Courant(UniteService));
+        static_cast<std::vector<uint32_t>*>(d)->push_back(NumeroActuel(UniteService));
         return false;
       },
       &l);
   return l;
 }
 
-bool Parcourir(const TParcours& p);
+bool ParcourirDevoirs(const TParcours& p);
 
 // The same walk on each listed service; true when a callback stopped it.
 bool ParcourirServices(const TParcours& p, const std::vector<uint32_t>& aServices) {
   bool r = false;
   UniteService.EmpilerPosition();
   for (uint32_t s : aServices)
-    if (UniteService.AllerA(s) && (r = Parcourir(p))) break;
+    if (UniteService.AllerA(s) && (r = ParcourirDevoirs(p))) break;
   UniteService.DepilerPosition();
   return r;
 }
 
-bool Parcourir(const TParcours& p) {
-  const uint32_t lService = Courant(UniteService);
+bool ParcourirDevoirs(const TParcours& p) {
+  const uint32_t lService = NumeroActuel(UniteService);
   if (lService == 0 || Profondeur >= ProfondeurMaximale) return false;
   if (!p.Repeter && Profondeur == 0) DevoirsVus.clear();
   UniteService.EmpilerPosition();
@@ -155,12 +155,12 @@ bool Parcourir(const TParcours& p) {
     }
     UniteService.AllerA(lService);
     if (!r && ServicePrincipal()) {
-      if (p.SousServices) r = ParcourirServices(p, Collecter(&PourChaqueSousServiceDeService));
+      if (p.SousServices) r = ParcourirServices(p, ServicesParcourus(&PourChaqueSousServiceDeService));
       UniteService.AllerA(lService);
-      if (!r && p.Regroupes) r = ParcourirServices(p, Collecter(&PourChaqueServiceRegroupe));
+      if (!r && p.Regroupes) r = ParcourirServices(p, ServicesParcourus(&PourChaqueServiceRegroupe));
     }
   } else {
-    r = ParcourirServices(p, Collecter(&PourChaqueServiceRattache));
+    r = ParcourirServices(p, ServicesParcourus(&PourChaqueServiceRattache));
   }
   --Profondeur;
   UniteDevoir.DepilerPosition();
@@ -172,7 +172,7 @@ bool Parcourir(const TParcours& p) {
 
 // Relations of the current assessment (index 2), record numbers.
 std::vector<uint32_t> RelationsDuDevoir() {
-  const uint32_t lDevoir = Courant(UniteDevoir);
+  const uint32_t lDevoir = NumeroActuel(UniteDevoir);
   if (lDevoir == 0) return {};
   return UniteRelationDevoirService.NumerosAvecCle(2, {{RD::Devoir, 4, lDevoir}});
 }
@@ -183,8 +183,8 @@ bool ServiceVisible() {
          UniteService.Octet(DS::MarqueSuppression) == 0;
 }
 
-uint32_t Champ(TUniteTable& u, uint32_t aNumero, uint16_t aOffset) {
-  if (!Existe(u, aNumero)) return 0;
+uint32_t ChampDe(TUniteTable& u, uint32_t aNumero, uint16_t aOffset) {
+  if (!Present(u, aNumero)) return 0;
   u.EmpilerPosition();
   u.AllerA(aNumero);
   const uint32_t r = u.Valeur32(aOffset);
@@ -212,7 +212,7 @@ void SupprimerNotesClasseDuDevoir(uint32_t aClasse) {
   CalculerMoyenneEtEcartTypeDevoir();
 }
 
-std::vector<uint8_t> Extrait(const std::vector<uint8_t>& aImage, size_t aDebut, size_t aTaille) {
+std::vector<uint8_t> ExtraitImage(const std::vector<uint8_t>& aImage, size_t aDebut, size_t aTaille) {
   return std::vector<uint8_t>(aImage.begin() + aDebut, aImage.begin() + aDebut + aTaille);
 }
 
@@ -237,12 +237,12 @@ void EcrireSommes(const TypeSommesDevoirs& aSommes) {
   ModifierRelationProfMetaMatiere(n.data());
 }
 bool DateDevoirCourant(TDateTime& aDate) {
-  if (Courant(UniteDevoir) == 0) return false;
+  if (NumeroActuel(UniteDevoir) == 0) return false;
   std::memcpy(&aDate, UniteDevoir.Enregistrement() + DD::Date, 8);
   return true;
 }
 bool RelationCouranteNomme(uint32_t aPeriode) {
-  return aPeriode != 0 && UniteRelationDevoirService.Existe() && Courant(UniteRelationDevoirService) != 0 &&
+  return aPeriode != 0 && UniteRelationDevoirService.Existe() && NumeroActuel(UniteRelationDevoirService) != 0 &&
          (UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale) == aPeriode ||
           UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire) == aPeriode);
 }
@@ -261,10 +261,10 @@ void BrancherRelationsDevoirs() {
 }
 
 std::vector<uint8_t> TUniteRelationDevoirService::RequeteCreation(const uint8_t* aEnregistrement) {
-  return Extrait(TUniteTable::RequeteCreation(aEnregistrement), 4, 16);
+  return ExtraitImage(TUniteTable::RequeteCreation(aEnregistrement), 4, 16);
 }
 std::vector<uint8_t> TUniteRelationProfMetaMatiere::RequeteCreation(const uint8_t* aEnregistrement) {
-  return Extrait(TUniteTable::RequeteCreation(aEnregistrement), 4, 12);
+  return ExtraitImage(TUniteTable::RequeteCreation(aEnregistrement), 4, 12);
 }
 
 // --- assessment-service relations ---
@@ -296,9 +296,9 @@ bool CreerRelationDevoirService(uint32_t aDevoir, uint32_t aService, uint32_t aP
   if (!UniteRelationDevoirService.Existe()) return false;
   const bool lLocal = !LienEstHorsModeExclusif();
   if (lLocal) {
-    if (!Existe(UniteDevoir, aDevoir) || !Existe(UniteService, aService) || !Existe(UnitePeriode, aPeriodePrincipale))
+    if (!Present(UniteDevoir, aDevoir) || !Present(UniteService, aService) || !Present(UnitePeriode, aPeriodePrincipale))
       return false;
-    if (!Existe(UnitePeriode, aPeriodeSecondaire)) aPeriodeSecondaire = 0;
+    if (!Present(UnitePeriode, aPeriodeSecondaire)) aPeriodeSecondaire = 0;
     AjusterCompteurRelationDevoirService();
   }
   uint8_t e[RD::Taille];
@@ -316,9 +316,9 @@ bool ModifierRelationDevoirService(const uint8_t* aNouveau) {
 
 bool ModifierNumeroServiceRelationDevoirService(uint32_t aService) {
   uint8_t* e = UniteRelationDevoirService.Enregistrement();
-  if (!e || Courant(UniteRelationDevoirService) == 0 || !Existe(UniteService, aService)) return false;
+  if (!e || NumeroActuel(UniteRelationDevoirService) == 0 || !Present(UniteService, aService)) return false;
   if (LienEstHorsModeExclusif()) {
-    const uint32_t lIdent = Champ(UniteService, aService, 4);
+    const uint32_t lIdent = ChampDe(UniteService, aService, 4);
     EmpilerCommande(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE);
     const bool r = LienRequete(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE, UniteRelationDevoirService.Ident(),
                                4, &lIdent, false) != 0;
@@ -337,7 +337,7 @@ bool DetruireRelationDevoirService() {
 bool DetacherRelationDevoirService(void*) {
   UniteService.EmpilerPosition();
   if (UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) && UniteService.Valeur32(DS::Classe) != 0 &&
-      Courant(UniteDevoir) != 0)
+      NumeroActuel(UniteDevoir) != 0)
     SupprimerNotesClasseDuDevoir(UniteService.Valeur32(DS::Classe));
   UniteService.DepilerPosition();
   DetruireRelationDevoirService();
@@ -370,7 +370,7 @@ bool PourChaqueServiceDeDevoir(TypeRappelTable aRappel, void* aDonnees) {
 bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees, bool aAvecSousServices,
                                bool aAvecServicesRegroupes, bool aRepeterPartages, bool aNonClotureesSeulement,
                                bool aFiltrePeriode, const std::vector<uint32_t>* aProfesseurs) {
-  return Parcourir({aRappel, aDonnees, aAvecSousServices, aAvecServicesRegroupes, aRepeterPartages,
+  return ParcourirDevoirs({aRappel, aDonnees, aAvecSousServices, aAvecServicesRegroupes, aRepeterPartages,
                     aNonClotureesSeulement, aFiltrePeriode, aProfesseurs});
 }
 
@@ -384,12 +384,12 @@ uint32_t CompterDevoirsDeService(bool aAvecSousServices, bool aAvecServicesRegro
 
 bool ServiceADevoirsPeriode() {
   static int sProfondeur = 0;
-  const uint32_t lService = Courant(UniteService);
+  const uint32_t lService = NumeroActuel(UniteService);
   if (lService == 0 || sProfondeur >= ProfondeurMaximale) return false;
   ++sProfondeur;
   bool r = false;
   if (UniteService.Valeur32(DS::Classe) != 0) {
-    const uint32_t lPeriode = Courant(UnitePeriode);
+    const uint32_t lPeriode = NumeroActuel(UnitePeriode);
     r = !UniteRelationDevoirService
              .NumerosAvecCle(4, {{RD::Service, 4, lService}, {RD::PeriodePrincipale, 4, lPeriode}})
              .empty() ||
@@ -430,7 +430,7 @@ bool DevoirConcerneService(uint32_t aClasse) {
                           PeriodeCorrespond(UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire));
     if (!lPeriode) continue;
     const uint32_t lService = UniteRelationDevoirService.Valeur32(RD::Service);
-    if ((r = aClasse == 0 || Champ(UniteService, lService, DS::Classe) == aClasse)) break;
+    if ((r = aClasse == 0 || ChampDe(UniteService, lService, DS::Classe) == aClasse)) break;
   }
   UniteRelationDevoirService.DepilerPosition();
   return r;
@@ -444,8 +444,8 @@ void ViderEnregistrementRelationProfMetaMatiere(uint8_t* aEnregistrement) {
 
 bool CreerRelationProfMetaMatiere(uint32_t aProfesseur, uint32_t aMetaMatiere, uint32_t aNiveau) {
   if (!UniteRelationProfMetaMatiere.Existe()) return false;
-  if (!LienEstHorsModeExclusif() && (!Existe(UniteProfesseur, aProfesseur) || !Existe(UniteMetaMatiere, aMetaMatiere) ||
-                                     !Existe(UniteNiveau, aNiveau)))
+  if (!LienEstHorsModeExclusif() && (!Present(UniteProfesseur, aProfesseur) || !Present(UniteMetaMatiere, aMetaMatiere) ||
+                                     !Present(UniteNiveau, aNiveau)))
     return false;
   uint8_t e[RP::Taille];
   ViderEnregistrementRelationProfMetaMatiere(e);
@@ -471,16 +471,16 @@ bool TrouverRelationProfMetaMatiereParValeurs(uint32_t aProfesseur, uint32_t aMe
 }
 
 uint32_t MetaMatiereDeService() {
-  if (Courant(UniteService) == 0) return 0;
+  if (NumeroActuel(UniteService) == 0) return 0;
   uint32_t lMatiere = UniteService.Valeur32(DS::Matiere);
-  if (!ServicePrincipal()) lMatiere = Champ(UniteSousMatiere, lMatiere, DispositionSousMatiere::Matiere);
-  return Champ(UniteMatiere, lMatiere, DispositionMatiere::MetaMatiere);
+  if (!ServicePrincipal()) lMatiere = ChampDe(UniteSousMatiere, lMatiere, DispositionSousMatiere::Matiere);
+  return ChampDe(UniteMatiere, lMatiere, DispositionMatiere::MetaMatiere);
 }
 
 uint32_t NiveauDeService() {
-  if (Courant(UniteService) == 0) return 0;
+  if (NumeroActuel(UniteService) == 0) return 0;
   const uint32_t lClasse = UniteService.Valeur32(DS::Classe);
-  if (lClasse != 0) return Champ(UniteClasse, lClasse, DispositionClasse::Niveau);
+  if (lClasse != 0) return ChampDe(UniteClasse, lClasse, DispositionClasse::Niveau);
   const uint32_t lGroupe = UniteService.Valeur32(DS::Groupe);
   namespace GC = DispositionRelationGroupeClasse;
   struct TEtat {
@@ -492,7 +492,7 @@ uint32_t NiveauDeService() {
         [](void* d) {
           auto& s = *static_cast<TEtat*>(d);
           if (UniteRelationGroupeClasse.Valeur32(GC::Groupe) != s.Groupe) return false;
-          s.Niveau = Champ(UniteClasse, UniteRelationGroupeClasse.Valeur32(GC::Classe), DispositionClasse::Niveau);
+          s.Niveau = ChampDe(UniteClasse, UniteRelationGroupeClasse.Valeur32(GC::Classe), DispositionClasse::Niveau);
           return s.Niveau != 0;
         },
         &lEtat);
@@ -519,7 +519,7 @@ bool AssurerRelationProfMetaMatiere(bool aCreer) {
 }
 
 bool PourChaqueMetaMatiereDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lProfesseur = Courant(UniteProfesseur);
+  const uint32_t lProfesseur = NumeroActuel(UniteProfesseur);
   if (lProfesseur == 0) return false;
   const auto l = UniteRelationProfMetaMatiere.NumerosAvecCle(4, {{RP::Professeur, 4, lProfesseur}});
   if (l.empty()) return false;

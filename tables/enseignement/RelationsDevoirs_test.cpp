@@ -21,7 +21,7 @@ class RelationsDevoirsTest : public TRelationsTest {
     SR = Service(402, 1, Matiere, Profs[2], Classe1, 0, 0, 400);
     SG = Service(410, 1, Matiere, Profs[0], 0, Groupe);
     SP = Service(411, 1, Matiere, Profs[0], Classe1, Groupe, 410);
-    for (uint32_t k = 0; k < 5; ++k) D[k] = Devoir(40 + k, S, P + 10 + k);
+    for (uint32_t k = 0; k < 5; ++k) D[k] = Devoir(40 + k, S, DebutAnnee + 10 + k);
   }
   // Idents of the assessments the walk hands over, in order.
   std::vector<uint32_t> Parcours(uint32_t aService, bool aRepeter, const std::vector<uint32_t>* aProfs = nullptr,
@@ -187,7 +187,7 @@ TEST_F(RelationsDevoirsTest, DamagedServiceLinksEndTheWalks) {
   UniteService.AllerA(A);
   UnitePeriode.AllerA(1);
   EXPECT_FALSE(ServiceADevoirsPeriode());
-  EXPECT_FALSE(ServiceConcerneEleve(A, 0, P, P + 90));
+  EXPECT_FALSE(ServiceConcerneEleve(A, 0, DebutAnnee, DebutAnnee + 90));
   ValeurNote s = 0, w = 0, h = 0;
   CalculerMoyennesServiceEleve(A, 0, 0, true, true, s, w, h);
   EXPECT_EQ(s, NOTE_AUCUNE);
@@ -230,14 +230,14 @@ TEST_F(RelationsDevoirsTest, HooksOfAssessmentsAndPeriods) {
   // The statistics order keeps the teacher's running sums in this table.
   Lien(1, D[0], S, 1);
   const uint32_t R = RelationProf(5, Profs[0], Niveau1, 0, 0, 0, 0);
-  Note(Eleve, D[0], N(8));
-  Note(Eleve2, D[0], N(12));
+  Note(Eleve, D[0], NoteEssai(8));
+  Note(Eleve2, D[0], NoteEssai(12));
   UniteDevoir.AllerA(D[0]);
   ASSERT_TRUE(CalculerMoyenneEtEcartTypeDevoir());
   ASSERT_TRUE(UniteRelationProfMetaMatiere.AllerA(R));
-  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeMoyennes), N(10));
-  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeEcartsDessus), N(2));
-  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeCoefficients), N(1));
+  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeMoyennes), NoteEssai(10));
+  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeEcartsDessus), NoteEssai(2));
+  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeCoefficients), NoteEssai(1));
 
   // The "assessment's periods" filter reads the current link.
   UniteRelationDevoirService.AllerA(1);
@@ -248,17 +248,17 @@ TEST_F(RelationsDevoirsTest, HooksOfAssessmentsAndPeriods) {
   EXPECT_FALSE(PeriodeDansFiltre());
   // The grading-dates filter reads the current assessment's date.
   FiltrePeriode.GenreFiltre = 3;
-  FiltrePeriode.Debut = P;
-  FiltrePeriode.Fin = P + 10;
+  FiltrePeriode.Debut = DebutAnnee;
+  FiltrePeriode.Fin = DebutAnnee + 10;
   EXPECT_TRUE(PeriodeDansFiltre());
-  FiltrePeriode.Fin = P + 9;
+  FiltrePeriode.Fin = DebutAnnee + 9;
   EXPECT_FALSE(PeriodeDansFiltre());
 }
 
 TEST_F(RelationsDevoirsTest, DetachingALinkDropsTheClassMarks) {
   const uint32_t lLien = Lien(1, D[0], S, 1);
-  Note(Eleve, D[0], N(8));
-  Note(Eleve2, D[0], N(12));  // not in the class
+  Note(Eleve, D[0], NoteEssai(8));
+  Note(Eleve2, D[0], NoteEssai(12));  // not in the class
   UniteDevoir.AllerA(D[0]);
   UniteRelationDevoirService.AllerA(lLien);
   EXPECT_FALSE(DetacherRelationDevoirService(nullptr));
@@ -267,5 +267,5 @@ TEST_F(RelationsDevoirsTest, DetachingALinkDropsTheClassMarks) {
   UniteDevoir.AllerA(D[0]);
   ValeurNote lMoyenne;
   std::memcpy(&lMoyenne, UniteDevoir.Enregistrement() + DD::Moyenne, 2);
-  EXPECT_EQ(lMoyenne, N(12));
+  EXPECT_EQ(lMoyenne, NoteEssai(12));
 }

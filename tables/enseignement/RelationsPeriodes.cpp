@@ -69,8 +69,8 @@ TypeDescriptionTable DescriptionEleveService() {
            {false, {{ES::RelationPeriodeService, 4, &ComparaisonCardinaux}, {ES::Eleve, 4, &ComparaisonCardinaux}}}}};
 }
 
-uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
-int16_t Lire16(const TUniteTable& u, uint16_t o) {
+uint32_t EnCours(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
+int16_t LireEntier16(const TUniteTable& u, uint16_t o) {
   int16_t v = 0;
   if (u.Existe()) std::memcpy(&v, u.Enregistrement() + o, 2);
   return v;
@@ -134,7 +134,7 @@ uint32_t RelationService(uint32_t aService, uint32_t aPeriode) {
 
 // A field of the relation (aService, aPeriode), aDefaut when none. Position kept.
 template <typename T>
-T ChampService(uint32_t aService, uint32_t aPeriode, uint16_t aOffset, T aDefaut) {
+T ChampRelation(uint32_t aService, uint32_t aPeriode, uint16_t aOffset, T aDefaut) {
   const uint32_t n = RelationService(aService, aPeriode);
   if (n == 0) return aDefaut;
   UniteRelationPeriodeService.EmpilerPosition();
@@ -151,7 +151,7 @@ uint32_t PeriodeEnCours() { return FiltrePeriode.Periode; }
 template <typename T>
 T ChampServiceCourant(uint16_t aOffset, T aDefaut) {
   if (PeriodeEnCours() == 0) return aDefaut;
-  return ChampService<T>(ServiceDeReference(Courant(UniteService)), PeriodeEnCours(), aOffset, aDefaut);
+  return ChampRelation<T>(ServiceDeReference(EnCours(UniteService)), PeriodeEnCours(), aOffset, aDefaut);
 }
 
 // A service record field, the service position kept.
@@ -196,11 +196,11 @@ uint8_t GenrePeriode(uint32_t aPeriode) {
 }
 
 // Services of the current service: sub-services or attached services, as record numbers.
-std::vector<uint32_t> Collecter(bool (*aParcours)(TypeRappelTable, void*)) {
+std::vector<uint32_t> ServicesDe(bool (*aParcours)(TypeRappelTable, void*)) {
   std::vector<uint32_t> l;
   aParcours(
       [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(Courant(UniteService));
+        static_cast<std::vector<uint32_t>*>(d)->push_back(EnCours(UniteService));
         return false;
       },
       &l);
@@ -217,12 +217,12 @@ TUniteTable UniteRelationEleveService(DescriptionEleveService());
 // --- class-period relations ---
 
 bool TrouverRelationPeriodeClasse(uint32_t aPeriode) {
-  const uint32_t n = RelationClasse(Courant(UniteClasse), aPeriode);
+  const uint32_t n = RelationClasse(EnCours(UniteClasse), aPeriode);
   return n != 0 && UniteRelationPeriodeClasse.AllerA(n);
 }
 
 uint32_t BulletinPeriodeClasse(uint32_t aPeriode) {
-  const uint32_t lClasse = Courant(UniteClasse);
+  const uint32_t lClasse = EnCours(UniteClasse);
   if (aPeriode == 0 || lClasse == 0 || !UnitePeriode.Existe()) return 0;
   UnitePeriode.EmpilerPosition();
   const bool lExiste = UnitePeriode.AllerA(aPeriode);
@@ -255,7 +255,7 @@ int16_t CoefficientPeriodeClasse(uint32_t aClasse, uint32_t aPeriode) {
   const uint32_t n = RelationClasse(aClasse, aPeriode);
   if (n == 0) return 256;
   UniteRelationPeriodeClasse.EmpilerPosition();
-  const int16_t r = UniteRelationPeriodeClasse.AllerA(n) ? Lire16(UniteRelationPeriodeClasse, PC::Coefficient) : 256;
+  const int16_t r = UniteRelationPeriodeClasse.AllerA(n) ? LireEntier16(UniteRelationPeriodeClasse, PC::Coefficient) : 256;
   UniteRelationPeriodeClasse.DepilerPosition();
   return r;
 }
@@ -277,7 +277,7 @@ bool NotesOuAppreciationsClotureesPourService(uint32_t aPeriode, uint32_t aServi
 }
 
 bool PourChaqueRelationPeriodeClasseDeClasse(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lClasse = Courant(UniteClasse);
+  const uint32_t lClasse = EnCours(UniteClasse);
   if (lClasse == 0) return false;
   return UniteRelationPeriodeClasse.PourChaqueAvecCle(2, {{PC::Classe, 4, lClasse}}, aRappel, aDonnees);
 }
@@ -341,14 +341,14 @@ struct TCreation {
 };
 bool CreerPourPeriode(void* aDonnees) {
   const TCreation& c = *static_cast<TCreation*>(aDonnees);
-  const uint32_t lPeriode = Courant(UnitePeriode);
+  const uint32_t lPeriode = EnCours(UnitePeriode);
   const bool lClose = NotesOuAppreciationsClotureesPourService(lPeriode, c.Service);
   UniteRelationPeriodeService.EmpilerPosition();
   if (CreerRelationPeriodeService(lPeriode, c.Service)) {
-    const uint32_t lNouvelle = Courant(UniteRelationPeriodeService);
+    const uint32_t lNouvelle = EnCours(UniteRelationPeriodeService);
     uint8_t lActive = !lClose;
-    if (!c.Principal) lActive = !lClose && ChampService<uint8_t>(c.Pere, lPeriode, PS::Active, 1) != 0;
-    const uint8_t lSup10 = ChampService<uint8_t>(c.Pere, lPeriode, PS::NotesSupA10, 0);
+    if (!c.Principal) lActive = !lClose && ChampRelation<uint8_t>(c.Pere, lPeriode, PS::Active, 1) != 0;
+    const uint8_t lSup10 = ChampRelation<uint8_t>(c.Pere, lPeriode, PS::NotesSupA10, 0);
     if (UniteRelationPeriodeService.AllerA(lNouvelle)) ModifierPeriodeActiveRelationPeriodeService(lActive);
     if (UniteRelationPeriodeService.AllerA(lNouvelle)) ModifierUniquementNotesSupA10PeriodeService(lSup10);
   }
@@ -378,7 +378,7 @@ bool SupprimerRelationsPeriodesService(uint32_t aService) {
 }
 
 bool PourChaqueRelationPeriodeServiceDeService(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lService = Courant(UniteService);
+  const uint32_t lService = EnCours(UniteService);
   if (lService == 0) return false;
   const auto lNumeros = UniteRelationPeriodeService.NumerosAvecCle(3, {{PS::Service, 4, lService}});
   if (lNumeros.empty()) return false;
@@ -419,20 +419,20 @@ bool TrouverRelationServicePeriodeCourante(uint32_t aService) {
 }
 
 uint8_t PeriodeActiveServiceCourant() {
-  const uint32_t s = Courant(UniteService);
+  const uint32_t s = EnCours(UniteService);
   const uint32_t p = ServicePere();
-  return ChampService<uint8_t>(p != 0 ? p : s, Courant(UnitePeriode), PS::Active, 1);
+  return ChampRelation<uint8_t>(p != 0 ? p : s, EnCours(UnitePeriode), PS::Active, 1);
 }
 
 uint8_t NotesSupA10ServiceCourant() {
-  const uint32_t s = Courant(UniteService);
+  const uint32_t s = EnCours(UniteService);
   const uint32_t p = ServicePere();
-  return ChampService<uint8_t>(p != 0 ? p : s, Courant(UnitePeriode), PS::NotesSupA10, 0);
+  return ChampRelation<uint8_t>(p != 0 ? p : s, EnCours(UnitePeriode), PS::NotesSupA10, 0);
 }
 
 bool PeriodeActiveService(uint32_t aPeriode) {
   if (aPeriode == 0) return true;
-  return ChampService<uint8_t>(ServiceDeReference(Courant(UniteService)), aPeriode, PS::Active, 1) != 0;
+  return ChampRelation<uint8_t>(ServiceDeReference(EnCours(UniteService)), aPeriode, PS::Active, 1) != 0;
 }
 
 bool PeriodeActiveServices(const std::vector<uint32_t>& aServices, uint32_t aPeriode) {
@@ -452,15 +452,15 @@ int16_t CoefficientServiceCourant() { return ChampServiceCourant<int16_t>(PS::Co
 int16_t CoefficientNoteHauteServiceCourant() { return ChampServiceCourant<int16_t>(PS::CoefficientNoteHaute, 256); }
 int16_t CoefficientNoteBasseServiceCourant() { return ChampServiceCourant<int16_t>(PS::CoefficientNoteBasse, 256); }
 uint8_t NotesSupA10Courant() { return ChampServiceCourant<uint8_t>(PS::NotesSupA10, 0); }
-uint8_t ArrondiSansPeriode(uint32_t aService) { return ChampService<uint8_t>(aService, 0, PS::Arrondi, 0); }
+uint8_t ArrondiSansPeriode(uint32_t aService) { return ChampRelation<uint8_t>(aService, 0, PS::Arrondi, 0); }
 
 bool MoyenneParSousMatiereServiceCourant() {
-  if (Courant(UniteService) == 0) return false;
+  if (EnCours(UniteService) == 0) return false;
   if (ChampServiceCourant<uint8_t>(PS::MoyenneParSousMatiere, 0) != 0) return true;
   if (ServicePrincipal() || UniteService.Valeur32(DS::Classe) != 0) return false;
   // Neither a main service nor a class service: any attached service that averages so.
   bool r = false;
-  for (uint32_t s : Collecter(&PourChaqueServiceRattache)) {
+  for (uint32_t s : ServicesDe(&PourChaqueServiceRattache)) {
     UniteService.EmpilerPosition();
     r = UniteService.AllerA(s) && ChampServiceCourant<uint8_t>(PS::MoyenneParSousMatiere, 0) != 0;
     UniteService.DepilerPosition();
@@ -470,8 +470,8 @@ bool MoyenneParSousMatiereServiceCourant() {
 }
 
 bool PeriodeConcerneService() {
-  const uint32_t lService = Courant(UniteService);
-  const uint32_t lPeriode = Courant(UnitePeriode);
+  const uint32_t lService = EnCours(UniteService);
+  const uint32_t lPeriode = EnCours(UnitePeriode);
   if (lService == 0 || lPeriode == 0) return false;
   const uint8_t lGenrePeriode = UnitePeriode.Octet(DispositionPeriode::Genre);
   const uint8_t lGenre = GenreNotationService(lService);
@@ -490,7 +490,7 @@ bool PeriodeConcerneService() {
       [](void* d) {
         auto& s = *static_cast<TEtat*>(d);
         const TDateTime P0 = Parametres().PremiereDate;
-        for (uint32_t k : ClassesDEleveSurPeriode(Courant(UniteEleve), P0, P0 + 363))
+        for (uint32_t k : ClassesDEleveSurPeriode(EnCours(UniteEleve), P0, P0 + 363))
           if (GenreClasse(k) == s.Genre) return s.Trouve = true;
         return false;
       },
@@ -514,26 +514,26 @@ bool PeriodeConcerneServices(const std::vector<uint32_t>& aServices, uint32_t aP
 }
 
 bool ServiceLibreDansPeriode() {
-  const uint32_t lService = Courant(UniteService);
-  const uint32_t lPeriode = Courant(UnitePeriode);
+  const uint32_t lService = EnCours(UniteService);
+  const uint32_t lPeriode = EnCours(UnitePeriode);
   if (lService == 0) return false;
   if (NotesOuAppreciationsClotureesPourService(lPeriode, lService)) return false;
   const uint32_t lPere = ServicePere();
   if (!ServicePrincipal() && lPere != 0 && lPere != lService &&
-      ChampService<uint8_t>(lPere, lPeriode, PS::Active, 1) == 0)
+      ChampRelation<uint8_t>(lPere, lPeriode, PS::Active, 1) == 0)
     return false;
   const bool lSansClasse = UniteService.Valeur32(DS::Classe) == 0;
   if (ServiceADevoirsPeriode()) return false;  // covers the attached services of a group service
   if (lSansClasse && UniteService.Valeur32(DS::Groupe) != 0 &&
-      ChampService<uint8_t>(lService, lPeriode, PS::Active, 1) == 0) {
-    for (uint32_t s : Collecter(&PourChaqueServiceRattache))
-      if (ChampService<uint8_t>(ServiceDeReference(s), lPeriode, PS::Active, 0) != 0) return false;
+      ChampRelation<uint8_t>(lService, lPeriode, PS::Active, 1) == 0) {
+    for (uint32_t s : ServicesDe(&PourChaqueServiceRattache))
+      if (ChampRelation<uint8_t>(ServiceDeReference(s), lPeriode, PS::Active, 0) != 0) return false;
   }
   return true;
 }
 
 bool PeriodesActivesCommunesServices(uint32_t aService) {
-  const uint32_t B = Courant(UniteService);
+  const uint32_t B = EnCours(UniteService);
   if (aService == 0 || B == 0) return false;
   uint32_t s = aService;
   uint32_t lClasse = 0;
@@ -563,8 +563,8 @@ bool PeriodesActivesCommunesServices(uint32_t aService) {
   for (uint32_t p = 7; p <= NombrePeriodes(); ++p) lPeriodes.push_back(p);
   bool lCommune = false;
   for (uint32_t p : lPeriodes) {
-    if (ChampService<uint8_t>(s, p, PS::Active, 0) == 0) continue;  // not active for s: passes
-    if (ChampService<uint8_t>(B, p, PS::Active, 0) == 0) return false;
+    if (ChampRelation<uint8_t>(s, p, PS::Active, 0) == 0) continue;  // not active for s: passes
+    if (ChampRelation<uint8_t>(B, p, PS::Active, 0) == 0) return false;
     lCommune = true;
   }
   return lCommune;
@@ -591,27 +591,27 @@ bool SupprimerRelationEleveService() {
 }
 
 int16_t BonusEleveService(uint32_t aPeriode) {
-  const uint32_t lEleve = Courant(UniteEleve);
-  if (aPeriode == 0 || Courant(UniteService) == 0 || lEleve == 0) return 0;
+  const uint32_t lEleve = EnCours(UniteEleve);
+  if (aPeriode == 0 || EnCours(UniteService) == 0 || lEleve == 0) return 0;
   if (!ServicePrincipal() || UniteService.Valeur32(DS::Rattachement) != 0) return 0;
   UniteRelationPeriodeService.EmpilerPosition();
   uint32_t lRelation = 0;
-  if (TrouverRelationServicePeriode(aPeriode, Courant(UniteService)) &&
+  if (TrouverRelationServicePeriode(aPeriode, EnCours(UniteService)) &&
       UniteRelationPeriodeService.Octet(PS::AvecBonus) != 0)
-    lRelation = Courant(UniteRelationPeriodeService);
+    lRelation = EnCours(UniteRelationPeriodeService);
   UniteRelationPeriodeService.DepilerPosition();
   if (lRelation == 0) return 0;
   const auto n =
       UniteRelationEleveService.NumerosAvecCle(2, {{ES::Eleve, 4, lEleve}, {ES::RelationPeriodeService, 4, lRelation}});
   if (n.empty()) return 0;
   UniteRelationEleveService.EmpilerPosition();
-  const int16_t r = UniteRelationEleveService.AllerA(n.front()) ? Lire16(UniteRelationEleveService, ES::Bonus) : 0;
+  const int16_t r = UniteRelationEleveService.AllerA(n.front()) ? LireEntier16(UniteRelationEleveService, ES::Bonus) : 0;
   UniteRelationEleveService.DepilerPosition();
   return r;
 }
 
 bool PourChaqueEleveDeRelationPeriodeService(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lRelation = Courant(UniteRelationPeriodeService);
+  const uint32_t lRelation = EnCours(UniteRelationPeriodeService);
   if (lRelation == 0) return false;
   const auto lNumeros = UniteRelationEleveService.NumerosAvecCle(3, {{ES::RelationPeriodeService, 4, lRelation}});
   if (lNumeros.empty()) return false;

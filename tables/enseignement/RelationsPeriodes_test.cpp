@@ -223,7 +223,7 @@ TEST_F(RelationsPeriodesTest, CurrentServiceValuesAndFreedom) {
   // Free in a period: not closed, and no assessment there (also through a sub-service).
   UnitePeriode.AllerA(1);
   EXPECT_TRUE(ServiceLibreDansPeriode());
-  const uint32_t D = Devoir(40, SS, P + 10);
+  const uint32_t D = Devoir(40, SS, DebutAnnee + 10);
   Lien(1, D, SS, 1);
   EXPECT_FALSE(ServiceLibreDansPeriode());
   UnitePeriode.AllerA(2);
@@ -247,8 +247,8 @@ TEST_F(RelationsPeriodesTest, PeriodsThatConcernAService) {
     std::vector<uint8_t> r(32, 0);
     EcrireU32(r, aChamp, aCible);
     EcrireU32(r, aChamp + 4, aEleve);
-    EcrireDouble(r, 16, P);
-    EcrireDouble(r, 24, P + 363);
+    EcrireDouble(r, 16, DebutAnnee);
+    EcrireDouble(r, 24, DebutAnnee + 363);
     InsererEnregistrement(u, aIdent, r);
   };
   lMembre(1, UniteRelationGroupeEleve, DispositionRelationGroupeEleve::Groupe, Groupe, Eleve);
