@@ -89,6 +89,21 @@ std::vector<std::pair<uint32_t, size_t>> SemainesChoisies() {
 
 bool EnseignantConnecte() { return ProfesseurConnecte != 0; }
 
+// The pupil has an absence meeting the year places [f, g].
+bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g) {
+  UniteAbsence.EmpilerPosition();
+  bool r = false;
+  for (uint32_t n : AbsencesDEleve(aEleve)) {
+    if (!UniteAbsence.AllerA(n)) continue;
+    if (Champ(A::Debut) <= g && FinEffectiveAbsence() >= f) {
+      r = true;
+      break;
+    }
+  }
+  UniteAbsence.DepilerPosition();
+  return r;
+}
+
 // Cuts the year places of [x, y] of week w out of the current absence.
 void RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin) {
   const int64_t fs = PlaceAnneeDePlaceSemaine(x, w), fe = PlaceAnneeDePlaceSemaine(y, w);
@@ -300,7 +315,9 @@ int32_t EtatAbsencePlace(uint32_t aPlaceSemaine) {
 }
 
 int64_t MotifAAppliquer(uint32_t aPlaceSemaine) {
-  return EtatAbsencePlace(aPlaceSemaine) == static_cast<int32_t>(MotifAbsenceCourant) ? -1 : MotifAbsenceCourant;
+  return EtatAbsencePlace(aPlaceSemaine) == static_cast<int32_t>(MotifAbsenceCourant)
+             ? -1
+             : static_cast<int64_t>(MotifAbsenceCourant);
 }
 
 void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlaceUnique) {
@@ -320,6 +337,8 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
       if (UniteEleve.AllerA(lEleve)) {
         if (RetardEleveDansIntervalle(f, g)) {
           lRefuses.insert(lEleve);
+        } else if (EAD::AbsenceDansIntervalle(lEleve, f, g)) {
+          // Only an absence given the reason by the erase step is left there: no second one.
         } else if (CreerAbsenceSimple(lEleve, static_cast<uint32_t>(m), f, g)) {
           lDerniereCreee = UniteAbsence.Ident();
           AjouterAbsenceAuxEnsembles();
@@ -432,14 +451,16 @@ int32_t PlaceOuverteOuSuivante(int32_t aPlace) { return PlaceOuverte(aPlace) ? a
 
 int32_t PremierePlaceOuverteDepuis(uint32_t aPlaceSemaine, uint32_t aSemaine) {
   int64_t p = PlaceAnneeDePlaceSemaine(aPlaceSemaine, aSemaine);
-  if (!PlaceOuverte(static_cast<int32_t>(p))) p = EAD::P() * (p / EAD::P());
+  // From the start of its half-day, not of its day: the morning of a day whose
+  // afternoon is not worked lies before the place.
+  if (!PlaceOuverte(static_cast<int32_t>(p))) p = DebutDemiJourneeDePlace(static_cast<uint32_t>(p));
   while (p <= EAD::P() * 364 && !PlaceOuverte(static_cast<int32_t>(p))) p += EAD::PasDemiJournee(p);
   return static_cast<int32_t>(p);
 }
 
 int32_t DernierePlaceOuverteJusqua(uint32_t aPlaceSemaine, uint32_t aSemaine) {
   int64_t p = PlaceAnneeDePlaceSemaine(aPlaceSemaine, aSemaine);
-  if (!PlaceOuverte(static_cast<int32_t>(p))) p = EAD::P() * (p / EAD::P() + 1) - 1;
+  if (!PlaceOuverte(static_cast<int32_t>(p))) p = FinDemiJourneeDePlace(static_cast<uint32_t>(p));
   while (p >= EAD::P() && !PlaceOuverte(static_cast<int32_t>(p))) {
     // Back to the last place of the morning, then of the previous day.
     const bool lApresMidi = (p % EAD::P()) >= EAD::A_();
