@@ -20,6 +20,7 @@
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/ComptageAbsences.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
+#include "ui/Grille.h"
 #include "ui/VclDialogue.h"
 
 std::vector<uint32_t> EnsembleElevesAbsences;
@@ -612,6 +613,17 @@ std::vector<std::string> TitresLignesGrilleAbsences() {
                     ? LibelleHeure(static_cast<int32_t>(i))
                     : std::string());
   return l;
+}
+
+void TitrerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine) {
+  if (!aGrille) return;
+  aGrille->GrilleAffecterTitresColonnes(TitresColonnesGrilleAbsences(aDomaine));
+  aGrille->GrilleAffecterTitresLignes(TitresLignesGrilleAbsences());
+  aGrille->GrilleRafraichir();
+}
+
+void PreparerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine) {
+  TitrerGrilleAbsences(aGrille, aDomaine);
 }
 
 void InitialiserEnsemblesAbsences() {

@@ -88,6 +88,11 @@ bool ProfesseurPeutSaisirAbsence(TDateTime aDate);
 // day names otherwise. Row titles: the labelled hours of the hour grid.
 std::vector<std::string> TitresColonnesGrilleAbsences(const TypeDomaine& aDomaine);
 std::vector<std::string> TitresLignesGrilleAbsences();
+// Gives the grid its column and row titles and repaints it. The day views'
+// sources are the pupil day control's, which the grid screen sets.
+class TCustomGrille;
+void TitrerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine);
+void PreparerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine);
 
 // Start-up and shut-down of the grid model.
 void InitialiserEnsemblesAbsences();

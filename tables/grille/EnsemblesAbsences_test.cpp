@@ -305,6 +305,12 @@ TEST_F(TEnsemblesAbsencesTest, WeekDomainsAndTitles) {
   lSemaine1.Inclure(2);
   EXPECT_EQ(TitresColonnesGrilleAbsences(lSemaine1),
             (std::vector<std::string>{"lun.", "mar.", "mer.", "jeu.", "ven."}));
+
+  // Rows: the hours whose label the hour grid shows.
+  Parametres().LibellesHeuresDebut[0].VisibleEcran = 1;
+  Parametres().LibellesHeuresDebut[2].VisibleEcran = 1;
+  EXPECT_EQ(TitresLignesGrilleAbsences(), (std::vector<std::string>{LibelleHeure(0), "", LibelleHeure(2), ""}));
+  EXPECT_FALSE(LibelleHeure(0).empty());
 }
 
 TEST_F(TEnsemblesAbsencesTest, SanctionMarksOfTheWeek) {
