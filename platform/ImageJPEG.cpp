@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+// jpeglib.h needs FILE declared before it.
+// clang-format off
 #include <jpeglib.h>
+// clang-format on
 
 namespace ImageJPEG_detail {
 // libjpeg reports fatal errors through error_exit, which must not return:

@@ -55,8 +55,8 @@ bool JourFerme(int64_t aPlace) {
 }
 bool DemiJourneeTravaillee(int64_t aPlace) {
   const uint32_t p = static_cast<uint32_t>(aPlace);
-  return Parametres().DemiJourneesOuvertes[static_cast<size_t>(IndexJourDePlace(p) * 2 + (EstPlaceApresMidi(p) ? 1 : 0))] !=
-         0;
+  return Parametres()
+             .DemiJourneesOuvertes[static_cast<size_t>(IndexJourDePlace(p) * 2 + (EstPlaceApresMidi(p) ? 1 : 0))] != 0;
 }
 
 // Rule d: the current absence added to a cell.
@@ -149,7 +149,8 @@ void EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b) {
   if (r < 0 || static_cast<size_t>(r) >= EnsemblesAbsencesParPlace.size()) return;
   std::set<uint32_t> lUnion;
   const auto& lLigne = EnsemblesAbsencesParPlace[static_cast<size_t>(r)];
-  for (uint32_t p = a; p <= b && p < lLigne.size(); ++p) lUnion.insert(lLigne[p].Absences.begin(), lLigne[p].Absences.end());
+  for (uint32_t p = a; p <= b && p < lLigne.size(); ++p)
+    lUnion.insert(lLigne[p].Absences.begin(), lLigne[p].Absences.end());
   for (uint32_t n : lUnion) {
     if (!UniteAbsence.AllerA(n)) continue;
     const uint32_t f = DebutAbsenceDansSemaine(w), g = FinAbsenceDansSemaine(w);
@@ -324,6 +325,10 @@ int64_t MotifAAppliquer(uint32_t aPlaceSemaine) {
 void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlaceUnique) {
   if (EnsembleElevesAbsences.empty() || !UniteAbsence.Existe() || !UniteEleve.Existe()) return;
   if (aDerniere < aPremiere) std::swap(aPremiere, aDerniere);
+  // Week places beyond a week name no cell.
+  const uint32_t lDerniere = static_cast<uint32_t>(EAD::PlacesSemaine() - 1);
+  if (aPremiere > lDerniere) return;
+  aDerniere = std::min(aDerniere, lDerniere);
   const int64_t m = MotifAAppliquer(aPremiere);
   bool lCree = false;
   uint32_t lDerniereCreee = 0;
@@ -352,8 +357,7 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
   // One message for the whole interval, counting each refused pupil once.
   if (!lRefuses.empty()) EAD::SignalerRefus(lRefuses.size());
 
-  if (aPlaceUnique && lCree && EnsembleElevesAbsences.size() == 1 && m != -1 &&
-      UniteAbsence.Trouver(lDerniereCreee)) {
+  if (aPlaceUnique && lCree && EnsembleElevesAbsences.size() == 1 && m != -1 && UniteAbsence.Trouver(lDerniereCreee)) {
     UniteEleve.EmpilerPosition();
     if (UniteEleve.AllerA(EnsembleElevesAbsences.front()) && FinEffectiveAbsence() < PlaceDeDateHeure(Now())) {
       const uint32_t n = EAD::AbsenceCourante();
@@ -393,7 +397,8 @@ bool DemiJourneeNonTravaillee(uint32_t aPlaceSemaine) {
 
 bool PlaceOuverte(int32_t aPlace) {
   if (aPlace < 0) return false;
-  return EstJourOuvre(true, DateDePlace(static_cast<uint32_t>(aPlace))) && EstPlaceOuverte(static_cast<uint32_t>(aPlace));
+  return EstJourOuvre(true, DateDePlace(static_cast<uint32_t>(aPlace))) &&
+         EstPlaceOuverte(static_cast<uint32_t>(aPlace));
 }
 
 int32_t PlaceOuvertePrecedente(int32_t aPlace) {
@@ -492,7 +497,8 @@ uint32_t FinAbsenceDansSemaine(uint32_t aSemaine) {
 }
 
 bool PlaceSemaineFeriee(uint32_t aPlaceSemaine, uint32_t aSemaine) {
-  return EstJourFerie(EAD::Place0() + static_cast<double>(PlaceAnneeDePlaceSemaine(aPlaceSemaine, aSemaine) / EAD::P()));
+  return EstJourFerie(EAD::Place0() +
+                      static_cast<double>(PlaceAnneeDePlaceSemaine(aPlaceSemaine, aSemaine) / EAD::P()));
 }
 
 TDateTime DernierJourOuvreAvant(TDateTime aDate) {

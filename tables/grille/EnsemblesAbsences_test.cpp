@@ -30,18 +30,34 @@ TEST_F(TEnsemblesAbsencesTest, CellStatesOverPupilsAndWeeks) {
   };
   const int32_t mar = PlaceAn(2, 1, 0);  // week 2, Tuesday, first slot
   const std::vector<TCas> lCas = {
-      {"both pupils, same reason", {{Eleve, mar, mar + 1, Motif}, {Eleve2, mar, mar + 1, Motif}}, {Eleve, Eleve2}, {2},
-       PlaceSem(1, 0), static_cast<int32_t>(Motif)},
+      {"both pupils, same reason",
+       {{Eleve, mar, mar + 1, Motif}, {Eleve2, mar, mar + 1, Motif}},
+       {Eleve, Eleve2},
+       {2},
+       PlaceSem(1, 0),
+       static_cast<int32_t>(Motif)},
       {"one of two pupils", {{Eleve, mar, mar + 1, Motif}}, {Eleve, Eleve2}, {2}, PlaceSem(1, 0), EtatMixte},
-      {"only the second of two pupils", {{Eleve2, mar, mar + 1, Motif}}, {Eleve, Eleve2}, {2}, PlaceSem(1, 0),
+      {"only the second of two pupils",
+       {{Eleve2, mar, mar + 1, Motif}},
+       {Eleve, Eleve2},
+       {2},
+       PlaceSem(1, 0),
        EtatMixte},
       {"neither pupil", {{Eleve, mar, mar + 1, Motif}}, {Eleve, Eleve2}, {2}, PlaceSem(1, 2), EtatAucuneAbsence},
-      {"two reasons", {{Eleve, mar, mar + 1, Motif}, {Eleve2, mar, mar + 1, MotifNonCompte}}, {Eleve, Eleve2}, {2},
-       PlaceSem(1, 0), EtatMixte},
+      {"two reasons",
+       {{Eleve, mar, mar + 1, Motif}, {Eleve2, mar, mar + 1, MotifNonCompte}},
+       {Eleve, Eleve2},
+       {2},
+       PlaceSem(1, 0),
+       EtatMixte},
       {"without reason", {{Eleve, mar, mar + 1, 0}}, {Eleve}, {2}, PlaceSem(1, 1), 0},
       {"differs between weeks", {{Eleve, mar, mar + 1, Motif}}, {Eleve}, {2, 3}, PlaceSem(1, 0), EtatMixte},
-      {"same in both weeks", {{Eleve, mar, mar + 1, Motif}, {Eleve, mar + 28, mar + 29, Motif}}, {Eleve}, {2, 3},
-       PlaceSem(1, 1), static_cast<int32_t>(Motif)},
+      {"same in both weeks",
+       {{Eleve, mar, mar + 1, Motif}, {Eleve, mar + 28, mar + 29, Motif}},
+       {Eleve},
+       {2, 3},
+       PlaceSem(1, 1),
+       static_cast<int32_t>(Motif)},
       {"one-place gap of the second pupil",
        {{Eleve, mar, mar + 3, Motif}, {Eleve2, mar, mar, Motif}, {Eleve2, mar + 2, mar + 3, Motif}},
        {Eleve, Eleve2},
@@ -54,7 +70,11 @@ TEST_F(TEnsemblesAbsencesTest, CellStatesOverPupilsAndWeeks) {
        {2},
        PlaceSem(1, 2),
        static_cast<int32_t>(Motif)},
-      {"open absence read to its effective end", {{Eleve, PlaceAn(2, 0, 0), -1, Motif}}, {Eleve}, {3}, PlaceSem(4, 3),
+      {"open absence read to its effective end",
+       {{Eleve, PlaceAn(2, 0, 0), -1, Motif}},
+       {Eleve},
+       {3},
+       PlaceSem(4, 3),
        static_cast<int32_t>(Motif)},
       {"no pupil", {{Eleve, mar, mar + 1, Motif}}, {}, {2}, PlaceSem(1, 0), EtatAucuneAbsence},
   };
@@ -84,6 +104,9 @@ TEST_F(TEnsemblesAbsencesTest, EnteringCreatesThenEnteringAgainErases) {
   EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{PlaceAn(2, 1, 0), PlaceAn(2, 1, 1), Motif}}));
   EXPECT_EQ(EtatAbsencePlace(PlaceSem(1, 1)), static_cast<int32_t>(Motif)) << "the cells follow a creation";
   EXPECT_EQ(MotifAAppliquer(PlaceSem(1, 0)), -1);
+  // Places beyond a week change nothing.
+  SaisirIntervalleAbsence(500, 900, false);
+  EXPECT_EQ(AbsencesDe(Eleve).size(), 1u);
 
   // Every selected week already bears the current reason: erased, none created.
   SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 1), false);
@@ -112,7 +135,8 @@ TEST_F(TEnsemblesAbsencesTest, EnteringExactlyAnAbsencesWeekPartWithAnotherReaso
 }
 
 TEST_F(TEnsemblesAbsencesTest, CuttingMovesFollowUpsAndElementsToTheSurvivor) {
-  const uint32_t lDossier = InsererEnregistrement(UniteDossier, 40, std::vector<uint8_t>(DispositionDossier::Taille, 0));
+  const uint32_t lDossier =
+      InsererEnregistrement(UniteDossier, 40, std::vector<uint8_t>(DispositionDossier::Taille, 0));
   // Monday to Friday of week 2; one place cut out of the Tuesday.
   const uint32_t n = Absence(1, Eleve, Motif, PlaceAn(2, 0, 0), PlaceAn(2, 4, 3));
   SuiviDe(70, n);
@@ -198,7 +222,9 @@ TEST_F(TEnsemblesAbsencesTest, PupilsWithALatenessInTheIntervalAreRefused) {
   };
   const std::vector<TCas> lCas = {
       {{Eleve}, {Eleve}, "L'élève a déjà un retard dans cet intervalle"},
-      {{Eleve, Eleve2}, {Eleve2}, "Un des élèves a déjà un retard dans cet intervalle, l'absence ne lui sera pas attribuée"},
+      {{Eleve, Eleve2},
+       {Eleve2},
+       "Un des élèves a déjà un retard dans cet intervalle, l'absence ne lui sera pas attribuée"},
       {{Eleve, Eleve2},
        {Eleve, Eleve2},
        "2 élèves ont déjà un retard dans cet intervalle, l'absence ne leur sera pas attribuée"},
@@ -230,7 +256,13 @@ TEST_F(TEnsemblesAbsencesTest, LatenessToggleReadsTheGridsPupilsWeekAndReason) {
   // The first pupil has a lateness with the current reason, the second none:
   // the place is mixed, so both get one rather than the first losing his.
   Retard(1, Eleve, PlaceAn(2, 1, 1));
-  Eleves({Eleve, Eleve2});
+  // The pupils chosen by lines of the grid's line table.
+  ProcedureEleveDeLigneGrille = [this](uint32_t aLigne) { return aLigne == 1 ? Eleve2 : aLigne == 2 ? Eleve : 0u; };
+  TypeLongSet lLignes;
+  for (uint32_t l : {1u, 2u, 3u}) LongSetAjouter(l, lLignes);
+  DefinirElevesAbsences(true, lLignes);
+  LongSetLiberer(lLignes);
+  ASSERT_EQ(EnsembleElevesAbsences, (std::vector<uint32_t>{Eleve, Eleve2}));
   Semaines({2, 3});
   MotifRetardCourant = 0;
   EXPECT_EQ(EtatRetardPlace(PlaceSem(1, 1)), EtatMixte);

@@ -140,7 +140,8 @@ bool AjouterLigneAbsence(void*) {
     const uint32_t lCours = static_cast<uint32_t>(NombreCoursManques());
     const uint32_t lEntieres = static_cast<uint32_t>(DemiJourneesEntieres());
     UniteEleve.EmpilerPosition();
-    const bool lSMS = UniteEleve.AllerA(LED::Lire32(UniteAbsence.Enregistrement(), A::Eleve)) && !AucunResponsableSMSEleve();
+    const bool lSMS =
+        UniteEleve.AllerA(LED::Lire32(UniteAbsence.Enregistrement(), A::Eleve)) && !AucunResponsableSMSEleve();
     UniteEleve.DepilerPosition();
     LED::Ecrire32(L::CoursManques, lCours);
     LED::Ecrire32(L::DemiJourneesEntieres, lEntieres);

@@ -44,7 +44,7 @@ using namespace LignesEvenements_test_detail;
 
 TEST_F(TLignesEvenementsTest, AbsenceRowsOrderedByVisibilityPupilAndPlaceAndRebuiltOnce) {
   Absence(1, Eleve2, Motif, PlaceAn(2, 1, 0), PlaceAn(2, 1, 1));
-  Absence(2, Eleve, Motif, PlaceAn(3, 0, 0), -1);  // open: read to its effective end (week 4)
+  Absence(2, Eleve, Motif, PlaceAn(3, 0, 0), -1);                         // open: read to its effective end (week 4)
   Absence(3, Eleve, MotifNonCompte, PlaceAn(1, 0, 0), PlaceAn(1, 0, 3));  // outside the weeks
   Absence(4, Eleve, Motif, PlaceAn(2, 4, 0), PlaceAn(2, 4, 1));
   Semaines({2, 4});
