@@ -39,6 +39,8 @@ uint8_t LirePhotoEleve(uint32_t aEleve, TStream* aFlux, bool aAttente) {
     if (lCode == 0) lReponse.clear();
   }
   if (aFlux) {
+    // The stream holds the answer only: no bytes of an earlier content after it.
+    aFlux->SetSize(0);
     aFlux->SetPosition(0);
     if (!lReponse.empty()) aFlux->WriteBuffer(lReponse.data(), static_cast<int32_t>(lReponse.size()));
   }

@@ -80,7 +80,7 @@ TEST_F(TPhotoEleveTest, PhotosOverTheLoopback) {
   const std::vector<uint8_t> lJPEG = JPEGEssai();
   FixerPhoto(lClient, lJPEG);
   TMemoryStream lFlux;
-  lFlux.WriteBuffer("ancien contenu", 14);
+  lFlux.WriteBuffer(std::string(20000, 'x').data(), 20000);  // longer than the photo
   EXPECT_NE(LirePhotoEleve(Eleve, &lFlux, false), 0);
   ASSERT_EQ(lFlux.Size(), static_cast<int64_t>(lJPEG.size()));
   std::vector<uint8_t> lLu(lJPEG.size());
@@ -106,6 +106,24 @@ TEST_F(TPhotoEleveTest, PhotosOverTheLoopback) {
     EXPECT_EQ(PhotoEleveJPEG(Eleve), nullptr) << lMauvais.size();
   }
   DefinirClientLien(nullptr);
+}
+
+TEST_F(TPhotoEleveTest, PicturesBeyondTheDimensionLimitGiveNoPhoto) {
+  static std::vector<uint8_t> sJPEG;
+  TJPEGImage lLarge;
+  lLarge.DefinirPixels(TJPEGImage::DimensionMaximale + 8, 2,
+                       std::vector<uint8_t>(static_cast<size_t>(TJPEGImage::DimensionMaximale + 8) * 2 * 3, 128));
+  sJPEG = lLarge.Encoder(50);
+  ASSERT_FALSE(sJPEG.empty());
+  RequetePhoto().Lire = [](uint32_t, uint32_t, bool, std::vector<uint8_t>& aReponse) -> uint8_t {
+    aReponse = sJPEG;
+    return 1;
+  };
+  EXPECT_EQ(PhotoEleveJPEG(Eleve), nullptr);
+  TJPEGImage lLue;
+  EXPECT_FALSE(lLue.Charger(sJPEG.data(), sJPEG.size()));
+  EXPECT_TRUE(lLue.Vide());
+  EXPECT_FALSE(lLue.Erreur().empty());
 }
 
 TEST_F(TPhotoEleveTest, AnAnswerLargerThanAnyPhotoIsRefused) {
