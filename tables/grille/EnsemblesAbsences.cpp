@@ -17,6 +17,7 @@
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/TablesPortees.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/ComptageAbsences.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
@@ -29,6 +30,7 @@ std::array<std::array<uint8_t, 7>, 5> MarquesSanctionsSemaine{};
 uint32_t MotifAbsenceCourant = 0;
 uint32_t MotifRetardCourant = 0;
 std::function<uint32_t(uint32_t)> ProcedureEleveDeLigneGrille = [](uint32_t) { return 0u; };
+std::function<bool()> ProcedureTitresSequencesGrille = [] { return false; };
 
 namespace EnsemblesAbsences_detail {
 namespace A = DispositionAbsence;
@@ -613,6 +615,30 @@ std::vector<std::string> TitresColonnesGrilleAbsences(const TypeDomaine& aDomain
 
 std::vector<std::string> TitresLignesGrilleAbsences() {
   std::vector<std::string> l;
+  if (ProcedureTitresSequencesGrille()) {
+    // One sequence an hour, on the row in the middle of the hour.
+    std::vector<uint32_t> lSequences;
+    if (void* t = UniteSequenceGrille.Handle()) {
+      XiSauverPosition(t);
+      for (bool lOk = XiPremier(t, 1); lOk; lOk = XiSuivant(t, 1)) lSequences.push_back(XiNumeroCourant(t));
+      XiRestaurerPosition(t);
+    }
+    const int64_t lParHeure = std::max<int64_t>(Parametres().PlacesParHeure, 1);
+    size_t k = 0;
+    UniteSequenceGrille.EmpilerPosition();
+    for (int64_t i = 0; i < EAD::P(); ++i) {
+      std::string lTitre;
+      if ((i + lParHeure / 2) % lParHeure == 0) {
+        if (k < lSequences.size() && UniteSequenceGrille.AllerA(lSequences[k]) &&
+            UniteSequenceGrille.Octet(DispositionSequenceGrille::Affichee))
+          lTitre = UniteSequenceGrille.Texte(DispositionSequenceGrille::Code, 2);
+        ++k;
+      }
+      l.push_back(lTitre);
+    }
+    UniteSequenceGrille.DepilerPosition();
+    return l;
+  }
   const auto& lGrille = Parametres().LibellesHeuresDebut;
   for (int64_t i = 0; i < EAD::P(); ++i)
     l.push_back(static_cast<size_t>(i) < lGrille.size() && lGrille[static_cast<size_t>(i)].VisibleEcran

@@ -85,9 +85,13 @@ bool ProfesseurPeutSaisirAbsence(TDateTime aDate);
 
 // Column titles of the grid: one per open weekday from the first weekday of
 // the week; dates ("dd/mm", or "Férié") when the domain holds one week, short
-// day names otherwise. Row titles: the labelled hours of the hour grid.
+// day names otherwise. Row titles: the labelled hours of the hour grid, or the
+// codes of the grid sequences, one an hour.
 std::vector<std::string> TitresColonnesGrilleAbsences(const TypeDomaine& aDomaine);
 std::vector<std::string> TitresLignesGrilleAbsences();
+// The user's preference for sequence labels as row titles (kept with the user
+// information, which the base layer reads); off by default.
+extern std::function<bool()> ProcedureTitresSequencesGrille;
 // Gives the grid its column and row titles and repaints it. The day views'
 // sources are the pupil day control's, which the grid screen sets.
 class TCustomGrille;

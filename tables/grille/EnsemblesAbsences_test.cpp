@@ -11,6 +11,7 @@
 #include "platform/Cp1252.h"
 #include "store/Traduction.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
+#include "tables/references/TablesPortees.h"
 
 namespace EnsemblesAbsences_test_detail {
 using TAbs = std::tuple<int32_t, int32_t, uint32_t>;
@@ -343,6 +344,18 @@ TEST_F(TEnsemblesAbsencesTest, WeekDomainsAndTitles) {
   Parametres().LibellesHeuresDebut[2].VisibleEcran = 1;
   EXPECT_EQ(TitresLignesGrilleAbsences(), (std::vector<std::string>{LibelleHeure(0), "", LibelleHeure(2), ""}));
   EXPECT_FALSE(LibelleHeure(0).empty());
+  // Or, by the user's preference, the shown sequences' codes, one an hour.
+  UniteSequenceGrille.CreerTable();
+  for (const auto& [lIdent, lCode, lAffichee] : {std::tuple{1u, "S1", 1}, std::tuple{2u, "S2", 0}}) {
+    std::vector<uint8_t> q(DispositionSequenceGrille::Taille, 0);
+    EcrireTexte(q, DispositionSequenceGrille::Code, lCode);
+    q[DispositionSequenceGrille::Affichee] = static_cast<uint8_t>(lAffichee);
+    InsererEnregistrement(UniteSequenceGrille, lIdent, q);
+  }
+  ProcedureTitresSequencesGrille = [] { return true; };
+  Parametres().PlacesParHeure = 2;
+  EXPECT_EQ(TitresLignesGrilleAbsences(), (std::vector<std::string>{"", "S1", "", ""}));
+  ProcedureTitresSequencesGrille = [] { return false; };
 }
 
 TEST_F(TEnsemblesAbsencesTest, SanctionMarksOfTheWeek) {

@@ -48,6 +48,7 @@ class TEssaiGrille : public TEssaiVieScolaire {
     DomaineGrille = 0;
     ProceduresDiscipline = {};
     ProcedureEleveDeLigneGrille = [](uint32_t) { return 0u; };
+    ProcedureTitresSequencesGrille = [] { return false; };
     ProfesseurConnecte = 0;
     ModeAcces = 1;
     TEssaiVieScolaire::TearDown();
