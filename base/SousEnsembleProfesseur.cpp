@@ -17,6 +17,8 @@
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/RelationsDevoirs.h"
+#include "tables/enseignement/RelationsPeriodes.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
@@ -394,20 +396,54 @@ bool RegleAppreciationAnnuelleDeService(void* d) {
   return false;
 }
 
-// The assessments of the current service (a class service or a class part).
+// The assessment relations of the current service, each relation's assessment with it.
 void DevoirsDeService(TFermeture& f) {
-  if (!UniteDevoir.Existe()) return;
+  if (!UniteRelationDevoirService.Existe()) return;
+  namespace RD = DispositionRelationDevoirService;
   const uint32_t lService = XiNumeroCourant(UniteService.Handle());
-  void* h = UniteDevoir.Handle();
-  UniteDevoir.EmpilerPosition();
-  for (bool ok = XiPremier(h, 1); ok && StatutXi > 0; ok = XiSuivant(h, 1))
-    if (UniteDevoir.Valeur32(DispositionDevoir::Service) == lService)
-      Ajouter(*f.Ensembles, NumeroTable::Devoir, UniteDevoir.Ident());
-  UniteDevoir.DepilerPosition();
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, lService}}))
+    if (UniteRelationDevoirService.AllerA(n) &&
+        AjouterCourant(f, NumeroTable::RelationDevoirService, UniteRelationDevoirService))
+      AjouterLien(*f.Ensembles, NumeroTable::Devoir, UniteRelationDevoirService.Valeur32(RD::Devoir));
+  UniteRelationDevoirService.DepilerPosition();
 }
 
-void RelationsPeriodeDeClasse(TFermeture&) {}
-void RelationsPeriodeDeService(TFermeture&) {}
+bool RegleRelationPeriodeClasse(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::RelationPeriodeClasse, UniteRelationPeriodeClasse);
+  AjouterLien(*f.Ensembles, NumeroTable::Bulletin,
+              UniteRelationPeriodeClasse.Valeur32(DispositionRelationPeriodeClasse::Bulletin));
+  return false;
+}
+
+// The period relations of the current class, with their report-card models.
+void RelationsPeriodeDeClasse(TFermeture& f) {
+  if (UniteRelationPeriodeClasse.Existe()) PourChaqueRelationPeriodeClasseDeClasse(&RegleRelationPeriodeClasse, &f);
+}
+
+bool RegleRelationEleveService(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  if (UniteEleve.Existe() && XiNumeroCourant(UniteEleve.Handle()) != 0 &&
+      Contient(*f.Ensembles, NumeroTable::Eleve, UniteEleve.Ident()))
+    AjouterCourant(f, NumeroTable::RelationEleveService, UniteRelationEleveService);
+  return false;
+}
+
+bool RegleRelationPeriodeService(void* d) {
+  auto& f = *static_cast<TFermeture*>(d);
+  AjouterCourant(f, NumeroTable::RelationPeriodeService, UniteRelationPeriodeService);
+  if (UniteRelationEleveService.Existe()) PourChaqueEleveDeRelationPeriodeService(&RegleRelationEleveService, &f);
+  return false;
+}
+
+// The period relations of the service that carries them (a class part's group service), and
+// the carried pupils' relations to each.
+void RelationsPeriodeDeService(TFermeture& f) {
+  if (!UniteRelationPeriodeService.Existe()) return;
+  if (UniteService.Valeur32(DS::Classe) != 0 && UniteService.Valeur32(DS::Groupe) != 0) AllerAServiceDeGroupe();
+  PourChaqueRelationPeriodeServiceDeService(&RegleRelationPeriodeService, &f);
+}
 
 void RegleService(TFermeture& f) {
   TypeEnsemblesParTable& e = *f.Ensembles;
@@ -510,7 +546,21 @@ bool RegleNote(void* d) {
   return false;
 }
 
-void RelationsProfMetaMatiere(TFermeture&) {}
+// 9. The teacher's subject statistics, at carried meta-subjects and levels.
+void RelationsProfMetaMatiere(TFermeture& f) {
+  if (!UniteRelationProfMetaMatiere.Existe()) return;
+  namespace RP = DispositionRelationProfMetaMatiere;
+  TypeEnsemblesParTable& e = *f.Ensembles;
+  UniteRelationProfMetaMatiere.EmpilerPosition();
+  for (uint32_t n : UniteRelationProfMetaMatiere.NumerosAvecCle(4, {{RP::Professeur, 4, f.Professeur}})) {
+    if (!UniteRelationProfMetaMatiere.AllerA(n)) continue;
+    const uint32_t m = IdentDe(NumeroTable::MetaMatiere, UniteRelationProfMetaMatiere.Valeur32(RP::MetaMatiere));
+    const uint32_t l = IdentDe(NumeroTable::Niveau, UniteRelationProfMetaMatiere.Valeur32(RP::Niveau));
+    if (m && l && Contient(e, NumeroTable::MetaMatiere, m) && Contient(e, NumeroTable::Niveau, l))
+      AjouterCourant(f, NumeroTable::RelationProfMetaMatiere, UniteRelationProfMetaMatiere);
+  }
+  UniteRelationProfMetaMatiere.DepilerPosition();
+}
 
 bool RegleNiveauMetaMatiere(void* d) {
   auto& f = *static_cast<TFermeture*>(d);

@@ -17,7 +17,10 @@
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/RelationsDevoirs.h"
+#include "tables/enseignement/RelationsPeriodes.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
@@ -58,7 +61,7 @@ class SousEnsemble : public ::testing::Test {
  protected:
   TypeEnsemblesParTable* E = nullptr;
   uint32_t S1 = 0, S2 = 0, S3 = 0;
-  uint32_t Absence1 = 0, Absence2 = 0;
+  uint32_t Absence1 = 0, Absence2 = 0, Note1 = 0;
 
   void SetUp() override {
     TBoucleEvenements::Instance();
@@ -115,6 +118,24 @@ class SousEnsemble : public ::testing::Test {
     Inserer(NumeroTable::Historique, 34, {{DH::Eleve, p1}, {DH::Annee, 2022}, {DH::Niveau, n4}, {DH::Affiche, 0}});
     Inserer(NumeroTable::Historique, 35, {{DH::Eleve, p3}, {DH::Annee, 2021}, {DH::Niveau, n4}, {DH::Affiche, 1}});
     Inserer(NumeroTable::Historique, 36, {{DH::Eleve, p3}, {DH::Annee, 2022}, {DH::Niveau, n4}, {DH::Affiche, 1}});
+    // One assessment of s1 with a mark of a pupil of 3A and one of 3B; one period with its
+    // relations to 3A and to s1, and the two pupils' relations to the latter.
+    const uint32_t d1 = Inserer(NumeroTable::Devoir, 51, {});
+    Inserer(NumeroTable::RelationDevoirService, 52,
+            {{DispositionRelationDevoirService::Devoir, d1}, {DispositionRelationDevoirService::Service, S1}});
+    Note1 = Inserer(NumeroTable::NoteDEleve, 0,
+                    {{DispositionNoteDEleve::Eleve, p1}, {DispositionNoteDEleve::Devoir, d1}});
+    Inserer(NumeroTable::NoteDEleve, 0, {{DispositionNoteDEleve::Eleve, p2}, {DispositionNoteDEleve::Devoir, d1}});
+    const uint32_t pe = Inserer(NumeroTable::Periode, 61, {});
+    Inserer(NumeroTable::RelationPeriodeClasse, 62,
+            {{DispositionRelationPeriodeClasse::Classe, c2}, {DispositionRelationPeriodeClasse::Periode, pe}});
+    const uint32_t rps = Inserer(NumeroTable::RelationPeriodeService, 63,
+                                 {{DispositionRelationPeriodeService::Service, S1},
+                                  {DispositionRelationPeriodeService::Periode, pe}});
+    for (auto [p, i] : {std::pair{p1, 64u}, {p2, 65u}})
+      Inserer(NumeroTable::RelationEleveService, i,
+              {{DispositionRelationEleveService::Eleve, p},
+               {DispositionRelationEleveService::RelationPeriodeService, rps}});
     // The level of 3A leads to an orientation with one specialty.
     const uint32_t o1 = Inserer(NumeroTable::Orientation, 41, {});
     Inserer(NumeroTable::Specialite, 42, {{DispositionSpecialite::Orientation, o1}});
@@ -156,6 +177,14 @@ TEST_F(SousEnsemble, ServicesPupilsAndTheirRecordsFollowTheTeacher) {
   EXPECT_EQ(Valeurs(*E, NumeroTable::RelationOrientationNiveau), (V{43}));
   EXPECT_EQ(Valeurs(*E, NumeroTable::Orientation), (V{41}));
   EXPECT_EQ(Valeurs(*E, NumeroTable::Specialite), (V{42}));
+  // The service's assessment through its relation, the mark of the carried pupil only; the
+  // class's and the service's period relations, and the carried pupil's relation to the latter.
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationDevoirService), (V{52}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Devoir), (V{51}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::NoteDEleve), (V{Note1}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationPeriodeClasse), (V{62}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationPeriodeService), (V{63}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationEleveService), (V{64}));
   // A main service without subject is given the placeholder subject, which goes with it.
   ASSERT_TRUE(UniteService.AllerA(S1));
   EXPECT_EQ(UniteService.Valeur32(DispositionService::Matiere), 1u);

@@ -9,6 +9,7 @@
 #include "base/RegistreTables.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
+#include "tables/grille/EnsemblesAbsences.h"
 
 void EnregistrerUnitesBase()
 {
@@ -21,6 +22,8 @@ void EnregistrerUnitesBase()
     RecalerRetardsSurPremiereDate(aAncienDebut);
   };
   ProceduresParametresGeneraux.RecalerPunitionsSurPremiereDate = &RecalerPunitionsSurPremiereDate;
+  // The grid's rows are as long as a week of places: freed before the grid's dimensions change.
+  ProceduresParametresGeneraux.LibererEnsemblesAbsencesParPlace = &LibererEnsemblesAbsencesParPlace;
   EnregistrerUniteFichierBase();
   EnregistrerUniteColonnesListes();
 }

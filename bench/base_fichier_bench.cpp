@@ -1,4 +1,4 @@
-// A base of 10^5 pupils with 5 marks each (over 50 assessments) written as a
+// A base of 10^5 pupils with 5 marks and 2 absences each (over 50 assessments) written as a
 // base file and read back. EcrireEnMemoire is the table walks and image
 // building alone; EcrireSurDisque is the whole save (temporary file, size
 // check, flush, rename), so the difference is the share spent on the file.
@@ -19,9 +19,10 @@
 #include "tables/UnitesTables.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/viescolaire/Absences.h"
 
 namespace base_fichier_bench_detail {
-constexpr uint32_t NombreEleves = 100000, NotesParEleve = 5, NombreDevoirs = 50;
+constexpr uint32_t NombreEleves = 100000, NotesParEleve = 5, NombreDevoirs = 50, AbsencesParEleve = 2;
 
 void Inserer(TUniteTable& u, uint32_t aIdent, std::vector<uint8_t>& e) {
   std::memcpy(e.data() + 4, &aIdent, 4);
@@ -39,6 +40,7 @@ void Preparer() {
   UniteEleve.CreerTable();
   UniteDevoir.CreerTable();
   UniteNoteDEleve.CreerTable();
+  UniteAbsence.CreerTable();
   std::vector<uint8_t> e(DispositionEleve::Taille, 0);
   for (uint32_t i = 1; i <= NombreEleves; ++i) {
     const std::string lNom = "ELEVE" + std::to_string(i);
@@ -57,6 +59,17 @@ void Preparer() {
       std::memcpy(n.data() + DispositionNoteDEleve::Note, &lNote, 4);
       std::memcpy(UniteNoteDEleve.Enregistrement(), n.data(), n.size());
       XiInserer(UniteNoteDEleve.Handle());
+    }
+  // Two absences a pupil, a week apart, of a few places each.
+  std::vector<uint8_t> a(UniteAbsence.Description().TailleMemoire, 0);
+  uint32_t lIdent = 0;
+  for (uint32_t i = 1; i <= NombreEleves; ++i)
+    for (uint32_t k = 0; k < AbsencesParEleve; ++k) {
+      const int32_t lDebut = static_cast<int32_t>((i % 30) * 20 + k * 100), lFin = lDebut + 3;
+      std::memcpy(a.data() + DispositionAbsence::Debut, &lDebut, 4);
+      std::memcpy(a.data() + DispositionAbsence::Fin, &lFin, 4);
+      std::memcpy(a.data() + DispositionAbsence::Eleve, &i, 4);
+      Inserer(UniteAbsence, ++lIdent, a);
     }
 }
 

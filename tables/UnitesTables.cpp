@@ -5,6 +5,7 @@
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/documents/DocumentsJoints.h"
 #include "tables/enseignement/UnitesEnseignement.h"
+#include "tables/grille/UnitesGrille.h"
 #include "tables/personnes/UnitesPersonnes.h"
 #include "tables/references/UniteReferences.h"
 #include "tables/viescolaire/UnitesVieScolaire.h"
@@ -19,4 +20,5 @@ void EnregistrerUnitesTables()
   EnregistrerUnitesEnseignement();
   EnregistrerUnitesVieScolaire();
   EnregistrerUnitesDiscipline();
+  EnregistrerUnitesGrille();
 }

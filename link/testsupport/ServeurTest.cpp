@@ -127,7 +127,25 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   AdresseMessage adresse{aIdent, 2};
   std::vector<uint8_t> reponse{1};
+  if (aRequete != CodeDerniereRequete) {
+    derniereRequete.assign(12, 0);
+    EcrireUInt32LE(derniereRequete.data(), aRequete);
+    EcrireUInt32LE(derniereRequete.data() + 4, aValeur);
+    EcrireUInt32LE(derniereRequete.data() + 8, aTaille);
+    derniereRequete.insert(derniereRequete.end(), aParametre, aParametre + aTaille);
+  }
+  if (auto f = reponsesFixees.find(aRequete); f != reponsesFixees.end()) {
+    reponse.insert(reponse.end(), f->second.begin(), f->second.end());
+    t->RepondreRequete(adresse, reponse.data(), static_cast<uint32_t>(reponse.size()));
+    return;
+  }
   switch (aRequete) {
+    case CodeFixerReponse:
+      if (aTaille >= 4) reponsesFixees[LireUInt32LE(aParametre)].assign(aParametre + 4, aParametre + aTaille);
+      break;
+    case CodeDerniereRequete:
+      reponse.insert(reponse.end(), derniereRequete.begin(), derniereRequete.end());
+      break;
     case CodeOrdre:
       t->EnvoyerOrdreModification(aParametre, aTaille);
       break;

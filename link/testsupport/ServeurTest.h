@@ -11,11 +11,14 @@
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
 //   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
+//   CodeFixerReponse    parameter uint32 code + bytes: later requests with that code answer 1 + those bytes
+//   CodeDerniereRequete answer 1 + uint32 code, uint32 value, uint32 size and the bytes of the last other request
 // User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,8 @@ class TServeurTest : public TKoServeur {
   static constexpr uint32_t CodeMessage = 0x7E000009;
   // Value 0: asks the caller's host description again; 1: answers its kind then its name.
   static constexpr uint32_t CodeHostClient = 0x7E00000A;
+  static constexpr uint32_t CodeFixerReponse = 0x7E00000B;
+  static constexpr uint32_t CodeDerniereRequete = 0x7E00000C;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;
@@ -69,6 +74,8 @@ class TServeurTest : public TKoServeur {
  private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
   std::vector<TIdentiteTest> identites;
+  std::map<uint32_t, std::vector<uint8_t>> reponsesFixees;
+  std::vector<uint8_t> derniereRequete;
   int32_t prochainIdent = 5000;
   int32_t prochainUtilisateur = 1000;
 };

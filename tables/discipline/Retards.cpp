@@ -330,18 +330,24 @@ int32_t ConflitRetardAbsence(int32_t aPlace) {
 }
 
 int64_t EtatRetardPlace(uint32_t aPlaceSemaine) {
+  constexpr int64_t lMixte = 2147483647;
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
-  int64_t lEtat = 0;
+  int64_t lEtat = -1;
   bool lPremier = true;
-  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes())
+  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes()) {
+    if (lEtat == lMixte) break;
+    bool lTrouve = false;
     OD::Sur(UniteRetard, RetardALaPlace(e, lPlace), [&] {
+      lTrouve = true;
       const int64_t m = UniteRetard.Valeur32(R::Motif);
-      if (lPremier)
+      if (lEtat == -1 && lPremier)
         lEtat = m;
       else if (m != lEtat)
-        lEtat = -1;
-      lPremier = false;
+        lEtat = lMixte;  // another reason, or an earlier pupil without lateness here
     });
+    if (!lTrouve && lEtat >= 0) lEtat = lMixte;
+    lPremier = false;
+  }
   return lEtat;
 }
 

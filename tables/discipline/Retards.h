@@ -63,7 +63,8 @@ void SupprimerRetardEleveSemaine(uint32_t aPlaceSemaine);
 void SupprimerRetardsElevesSemaine(uint32_t aPlaceSemaine);
 // 1 absent at the place, 2 an open absence starting before it, 0 free.
 int32_t ConflitRetardAbsence(int32_t aPlace);
-// Reason shared by the selected pupils' lateness at the place; -1 when they differ, 0 when none.
+// Lateness state of the place over the selected pupils: -1 none, the reason (0 = without reason) when
+// every pupil has a lateness with it, 2147483647 (mixed) otherwise.
 int64_t EtatRetardPlace(uint32_t aPlaceSemaine);
 void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes);
 void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes);

@@ -10,6 +10,8 @@
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Periodes.h"
+#include "tables/enseignement/RelationsDevoirs.h"
+#include "tables/enseignement/RelationsPeriodes.h"
 #include "tables/enseignement/Services.h"
 
 namespace UnitesEnseignement_detail {
@@ -33,8 +35,12 @@ void EnregistrerUnitesEnseignement() {
               &UniteAbsenceProfesseur, &UnitePeriode, static_cast<TUniteTable*>(&UniteDevoir),
               static_cast<TUniteTable*>(&UniteNoteDEleve), static_cast<TUniteTable*>(&UniteAppreciation),
               &UniteMetaMatiere, static_cast<TUniteTable*>(&UniteMatiere), &UniteExamenScolaire,
-              &UniteRelationExamenScolaireMetaMatiere, &UniteOrientationEleve})
+              &UniteRelationExamenScolaireMetaMatiere, &UniteOrientationEleve, &UniteRelationPeriodeClasse,
+              static_cast<TUniteTable*>(&UniteRelationPeriodeService), &UniteRelationEleveService,
+              static_cast<TUniteTable*>(&UniteRelationDevoirService),
+              static_cast<TUniteTable*>(&UniteRelationProfMetaMatiere)})
           EnregistrerUniteTable(*u);
+        BrancherRelationsDevoirs();
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
       },

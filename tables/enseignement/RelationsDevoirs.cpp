@@ -1,0 +1,538 @@
+#include "tables/enseignement/RelationsDevoirs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "store/Xi.h"
+#include "tables/BaseModifiee.h"
+#include "tables/LienServeur.h"
+#include "tables/ParametresBase.h"
+#include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/Periodes.h"
+#include "tables/enseignement/RelationsPeriodes.h"
+#include "tables/enseignement/Services.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Professeurs.h"
+#include "tables/references/Matieres.h"
+#include "tables/references/Niveaux.h"
+#include "tables/references/Questionnaires.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
+
+namespace RelationsDevoirs_detail {
+namespace RD = DispositionRelationDevoirService;
+namespace RP = DispositionRelationProfMetaMatiere;
+namespace DS = DispositionService;
+namespace DD = DispositionDevoir;
+
+TypeDescriptionTable DescriptionDevoirService() {
+  using G = GenreChampImage;
+  auto C = [](uint16_t a, uint16_t b) {
+    return TypeIndexTable{false, {{a, 4, &ComparaisonCardinaux}, {b, 4, &ComparaisonCardinaux}}};
+  };
+  return {"TableRelationDevoirService",
+          NumeroTable::RelationDevoirService,
+          0x35,
+          RD::Taille,
+          20,
+          {{G::Lien, RD::Devoir, 4, 4, NumeroTable::Devoir},
+           {G::Lien, RD::Service, 8, 4, NumeroTable::Service},
+           {G::Lien, RD::PeriodePrincipale, 12, 4, NumeroTable::Periode},
+           {G::Lien, RD::PeriodeSecondaire, 16, 4, NumeroTable::Periode}},
+          {C(RD::Devoir, RD::Service), C(RD::Service, RD::Devoir), C(RD::Service, RD::PeriodePrincipale),
+           C(RD::Service, RD::PeriodeSecondaire)}};
+}
+
+TypeDescriptionTable DescriptionProfMetaMatiere() {
+  using G = GenreChampImage;
+  auto C = [](uint16_t a, uint16_t b, uint16_t c) {
+    std::vector<TypeSegmentIndex> s{{a, 4, &ComparaisonCardinaux}, {b, 4, &ComparaisonCardinaux}};
+    if (c) s.push_back({c, 4, &ComparaisonCardinaux});
+    return TypeIndexTable{false, s};
+  };
+  return {"TableRelationProfMetaMatiere",
+          NumeroTable::RelationProfMetaMatiere,
+          0x1b,
+          RP::Taille,
+          32,
+          {{G::Lien, RP::Professeur, 4, 4, NumeroTable::Professeur},
+           {G::Lien, RP::MetaMatiere, 8, 4, NumeroTable::MetaMatiere},
+           {G::Lien, RP::Niveau, 12, 4, NumeroTable::Niveau},
+           {G::Copie, RP::SommeMoyennes, 16, 16}},
+          {C(RP::MetaMatiere, RP::Niveau, RP::Professeur), C(RP::MetaMatiere, RP::Professeur, RP::Niveau),
+           C(RP::Professeur, RP::MetaMatiere, 0)}};
+}
+
+uint32_t NumeroActuel(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
+
+bool Present(TUniteTable& u, uint32_t aNumero) {
+  if (aNumero == 0 || !u.Existe()) return false;
+  u.EmpilerPosition();
+  const bool r = u.AllerA(aNumero);
+  u.DepilerPosition();
+  return r;
+}
+
+// The once-only set of the outermost walk without repeats, and its depth.
+std::set<uint32_t> DevoirsVus;
+int Profondeur = 0;
+constexpr int ProfondeurMaximale = 16;  // nesting of a sound base is at most 4
+
+struct TParcours {
+  TypeRappelTable Rappel;
+  void* Donnees;
+  bool SousServices, Regroupes, Repeter, NonClotures, Filtre;
+  const std::vector<uint32_t>* Professeurs;
+};
+
+bool DansEnsemble(const std::vector<uint32_t>* aProfesseurs, uint32_t aProfesseur) {
+  return aProfesseur != 0 && std::find(aProfesseurs->begin(), aProfesseurs->end(), aProfesseur) != aProfesseurs->end();
+}
+
+bool ProfesseurRetenu(const std::vector<uint32_t>* p) {
+  if (!p || p->empty()) return true;
+  if (DansEnsemble(p, UniteService.Valeur32(DS::Professeur))) return true;
+  if (ServicePrincipal()) return DansEnsemble(p, UniteService.Valeur32(DS::SecondProfesseur));
+  UniteService.EmpilerPosition();
+  const bool r = AllerAServicePere() && (DansEnsemble(p, UniteService.Valeur32(DS::Professeur)) ||
+                                         DansEnsemble(p, UniteService.Valeur32(DS::SecondProfesseur)));
+  UniteService.DepilerPosition();
+  return r;
+}
+
+std::vector<uint32_t> ServicesParcourus(bool (*aParcours)(TypeRappelTable, void*)) {
+  std::vector<uint32_t> l;
+  aParcours(
+      [](void* d) {
+        static_cast<std::vector<uint32_t>*>(d)->push_back(NumeroActuel(UniteService));
+        return false;
+      },
+      &l);
+  return l;
+}
+
+bool ParcourirDevoirs(const TParcours& p);
+
+// The same walk on each listed service; true when a callback stopped it.
+bool ParcourirServices(const TParcours& p, const std::vector<uint32_t>& aServices) {
+  bool r = false;
+  UniteService.EmpilerPosition();
+  for (uint32_t s : aServices)
+    if (UniteService.AllerA(s) && (r = ParcourirDevoirs(p))) break;
+  UniteService.DepilerPosition();
+  return r;
+}
+
+bool ParcourirDevoirs(const TParcours& p) {
+  const uint32_t lService = NumeroActuel(UniteService);
+  if (lService == 0 || Profondeur >= ProfondeurMaximale) return false;
+  if (!p.Repeter && Profondeur == 0) DevoirsVus.clear();
+  UniteService.EmpilerPosition();
+  UniteRelationDevoirService.EmpilerPosition();
+  UniteDevoir.EmpilerPosition();
+  ++Profondeur;
+  bool r = false;
+  const uint32_t lClasse = UniteService.Valeur32(DS::Classe);
+  if (lClasse != 0) {
+    if (ProfesseurRetenu(p.Professeurs)) {
+      for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, lService}})) {
+        if (!UniteRelationDevoirService.AllerA(n)) continue;
+        const uint32_t lDevoir = UniteRelationDevoirService.Valeur32(RD::Devoir);
+        const uint32_t lP1 = UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale);
+        const uint32_t lP2 = UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire);
+        if (!UniteDevoir.AllerA(lDevoir)) continue;
+        if (p.Filtre && !DevoirConcerneService(lClasse)) continue;
+        if (p.NonClotures &&
+            (NotesClotureesPeriodeClasse(lP1, lClasse) != 0 || NotesClotureesPeriodeClasse(lP2, lClasse) != 0))
+          continue;
+        if (UniteDevoir.Octet(DD::Options + OptionsDevoir::Exclu) != 0) continue;
+        if (!p.Repeter && !DevoirsVus.insert(lDevoir).second) continue;
+        UniteDevoir.AllerA(lDevoir);
+        if ((r = p.Rappel(p.Donnees))) break;
+      }
+    }
+    UniteService.AllerA(lService);
+    if (!r && ServicePrincipal()) {
+      if (p.SousServices) r = ParcourirServices(p, ServicesParcourus(&PourChaqueSousServiceDeService));
+      UniteService.AllerA(lService);
+      if (!r && p.Regroupes) r = ParcourirServices(p, ServicesParcourus(&PourChaqueServiceRegroupe));
+    }
+  } else {
+    r = ParcourirServices(p, ServicesParcourus(&PourChaqueServiceRattache));
+  }
+  --Profondeur;
+  UniteDevoir.DepilerPosition();
+  UniteRelationDevoirService.DepilerPosition();
+  UniteService.DepilerPosition();
+  if (!p.Repeter && Profondeur == 0) DevoirsVus.clear();
+  return r;
+}
+
+// Relations of the current assessment (index 2), record numbers.
+std::vector<uint32_t> RelationsDuDevoir() {
+  const uint32_t lDevoir = NumeroActuel(UniteDevoir);
+  if (lDevoir == 0) return {};
+  return UniteRelationDevoirService.NumerosAvecCle(2, {{RD::Devoir, 4, lDevoir}});
+}
+
+// The service of the current relation is loaded and visible (second flag 0).
+bool ServiceVisible() {
+  return UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) &&
+         UniteService.Octet(DS::MarqueSuppression) == 0;
+}
+
+uint32_t ChampDe(TUniteTable& u, uint32_t aNumero, uint16_t aOffset) {
+  if (!Present(u, aNumero)) return 0;
+  u.EmpilerPosition();
+  u.AllerA(aNumero);
+  const uint32_t r = u.Valeur32(aOffset);
+  u.DepilerPosition();
+  return r;
+}
+
+// Deletes the current assessment's marks of the pupils in aClasse at its date, then recomputes it.
+void SupprimerNotesClasseDuDevoir(uint32_t aClasse) {
+  TDateTime lDate = 0;
+  std::memcpy(&lDate, UniteDevoir.Enregistrement() + DD::Date, 8);
+  namespace DN = DispositionNoteDEleve;
+  struct TEtat {
+    uint32_t Classe;
+    TDateTime Date;
+  } lEtat{aClasse, lDate};
+  PourChaqueNoteDeDevoir(
+      [](void* d) {
+        const auto& s = *static_cast<TEtat*>(d);
+        if (ClasseDEleveALaDatePour(UniteNoteDEleve.Valeur32(DN::Eleve), s.Date) == s.Classe)
+          SupprimerNoteDEleve(false);
+        return false;
+      },
+      &lEtat);
+  CalculerMoyenneEtEcartTypeDevoir();
+}
+
+std::vector<uint8_t> ExtraitImage(const std::vector<uint8_t>& aImage, size_t aDebut, size_t aTaille) {
+  return std::vector<uint8_t>(aImage.begin() + aDebut, aImage.begin() + aDebut + aTaille);
+}
+
+// Hooks of the assessments and periods units.
+bool LireSommes(TypeSommesDevoirs& aSommes) {
+  if (!AssurerRelationProfMetaMatiere(false)) return false;
+  const TUniteTable& u = UniteRelationProfMetaMatiere;
+  aSommes.Moyennes = u.Valeur32(RP::SommeMoyennes);
+  aSommes.EcartsDessus = u.Valeur32(RP::SommeEcartsDessus);
+  aSommes.EcartsDessous = u.Valeur32(RP::SommeEcartsDessous);
+  aSommes.Poids = u.Valeur32(RP::SommeCoefficients);
+  return true;
+}
+void EcrireSommes(const TypeSommesDevoirs& aSommes) {
+  uint8_t* e = UniteRelationProfMetaMatiere.Enregistrement();
+  if (!e || XiNumeroCourant(e) == 0) return;
+  std::vector<uint8_t> n(e, e + RP::Taille);
+  std::memcpy(n.data() + RP::SommeMoyennes, &aSommes.Moyennes, 4);
+  std::memcpy(n.data() + RP::SommeEcartsDessus, &aSommes.EcartsDessus, 4);
+  std::memcpy(n.data() + RP::SommeEcartsDessous, &aSommes.EcartsDessous, 4);
+  std::memcpy(n.data() + RP::SommeCoefficients, &aSommes.Poids, 4);
+  ModifierRelationProfMetaMatiere(n.data());
+}
+bool DateDevoirCourant(TDateTime& aDate) {
+  if (NumeroActuel(UniteDevoir) == 0) return false;
+  std::memcpy(&aDate, UniteDevoir.Enregistrement() + DD::Date, 8);
+  return true;
+}
+bool RelationCouranteNomme(uint32_t aPeriode) {
+  return aPeriode != 0 && UniteRelationDevoirService.Existe() && NumeroActuel(UniteRelationDevoirService) != 0 &&
+         (UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale) == aPeriode ||
+          UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire) == aPeriode);
+}
+}  // namespace RelationsDevoirs_detail
+
+using namespace RelationsDevoirs_detail;
+
+TUniteRelationDevoirService UniteRelationDevoirService(DescriptionDevoirService());
+TUniteRelationProfMetaMatiere UniteRelationProfMetaMatiere(DescriptionProfMetaMatiere());
+
+void BrancherRelationsDevoirs() {
+  ProceduresDevoirs.LireSommes = &LireSommes;
+  ProceduresDevoirs.EcrireSommes = &EcrireSommes;
+  ProceduresPeriodes.DateDevoirCourant = &DateDevoirCourant;
+  ProceduresPeriodes.RelationDevoirCouranteNomme = &RelationCouranteNomme;
+}
+
+std::vector<uint8_t> TUniteRelationDevoirService::RequeteCreation(const uint8_t* aEnregistrement) {
+  return ExtraitImage(TUniteTable::RequeteCreation(aEnregistrement), 4, 16);
+}
+std::vector<uint8_t> TUniteRelationProfMetaMatiere::RequeteCreation(const uint8_t* aEnregistrement) {
+  return ExtraitImage(TUniteTable::RequeteCreation(aEnregistrement), 4, 12);
+}
+
+// --- assessment-service relations ---
+
+void ViderEnregistrementRelationDevoirService(uint8_t* aEnregistrement) {
+  std::memset(aEnregistrement, 0, RD::Taille);
+  const uint32_t lUn = 1;
+  std::memcpy(aEnregistrement + RD::PeriodePrincipale, &lUn, 4);
+}
+
+void AjusterCompteurRelationDevoirService() {
+  uint8_t* e = UniteRelationDevoirService.Enregistrement();
+  if (!e) return;
+  UniteRelationDevoirService.EmpilerPosition();
+  if (XiDernier(e, 1)) {
+    uint32_t lIdent;
+    std::memcpy(&lIdent, e + 4, 4);
+    int32_t& c = CompteursArticles[static_cast<size_t>(SlotBaseCourant())][NumeroTable::RelationDevoirService];
+    if (static_cast<uint32_t>(c) < lIdent) {
+      c = static_cast<int32_t>(lIdent);
+      MarquerBaseModifiee();
+    }
+  }
+  UniteRelationDevoirService.DepilerPosition();
+}
+
+bool CreerRelationDevoirService(uint32_t aDevoir, uint32_t aService, uint32_t aPeriodePrincipale,
+                                uint32_t aPeriodeSecondaire) {
+  if (!UniteRelationDevoirService.Existe()) return false;
+  const bool lLocal = !LienEstHorsModeExclusif();
+  if (lLocal) {
+    if (!Present(UniteDevoir, aDevoir) || !Present(UniteService, aService) || !Present(UnitePeriode, aPeriodePrincipale))
+      return false;
+    if (!Present(UnitePeriode, aPeriodeSecondaire)) aPeriodeSecondaire = 0;
+    AjusterCompteurRelationDevoirService();
+  }
+  uint8_t e[RD::Taille];
+  ViderEnregistrementRelationDevoirService(e);
+  std::memcpy(e + RD::Devoir, &aDevoir, 4);
+  std::memcpy(e + RD::Service, &aService, 4);
+  std::memcpy(e + RD::PeriodePrincipale, &aPeriodePrincipale, 4);
+  std::memcpy(e + RD::PeriodeSecondaire, &aPeriodeSecondaire, 4);
+  return UniteRelationDevoirService.Creer(CM_CREER_RELATION_DEVOIR_SERVICE, e);
+}
+
+bool ModifierRelationDevoirService(const uint8_t* aNouveau) {
+  return UniteRelationDevoirService.Modifier(CM_MODIFIER_RELATION_DEVOIR_SERVICE, aNouveau);
+}
+
+bool ModifierNumeroServiceRelationDevoirService(uint32_t aService) {
+  uint8_t* e = UniteRelationDevoirService.Enregistrement();
+  if (!e || NumeroActuel(UniteRelationDevoirService) == 0 || !Present(UniteService, aService)) return false;
+  if (LienEstHorsModeExclusif()) {
+    const uint32_t lIdent = ChampDe(UniteService, aService, 4);
+    EmpilerCommande(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE);
+    const bool r = LienRequete(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE, UniteRelationDevoirService.Ident(),
+                               4, &lIdent, false) != 0;
+    DepilerCommande();
+    return r;
+  }
+  return UniteRelationDevoirService.ModifierChamp(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE, RD::Service,
+                                                  &aService, 4);
+}
+
+bool DetruireRelationDevoirService() {
+  UniteRelationDevoirService.Supprimer(CM_DETRUIRE_RELATION_DEVOIR_SERVICE);
+  return false;
+}
+
+bool DetacherRelationDevoirService(void*) {
+  UniteService.EmpilerPosition();
+  if (UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) && UniteService.Valeur32(DS::Classe) != 0 &&
+      NumeroActuel(UniteDevoir) != 0)
+    SupprimerNotesClasseDuDevoir(UniteService.Valeur32(DS::Classe));
+  UniteService.DepilerPosition();
+  DetruireRelationDevoirService();
+  return false;
+}
+
+bool RelationVisibleDuDevoirCourant() {
+  const std::vector<uint32_t> l = RelationsDuDevoir();
+  bool r = false;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : l)
+    if (UniteRelationDevoirService.AllerA(n) && (r = ServiceVisible())) break;
+  UniteRelationDevoirService.DepilerPosition();
+  return r;  // the visible service stays current
+}
+
+bool PourChaqueServiceDeDevoir(TypeRappelTable aRappel, void* aDonnees) {
+  const std::vector<uint32_t> l = RelationsDuDevoir();
+  if (l.empty()) return false;
+  bool r = false;
+  UniteService.EmpilerPosition();
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : l)
+    if (UniteRelationDevoirService.AllerA(n) && ServiceVisible() && (r = aRappel(aDonnees))) break;
+  UniteRelationDevoirService.DepilerPosition();
+  UniteService.DepilerPosition();
+  return r;
+}
+
+bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees, bool aAvecSousServices,
+                               bool aAvecServicesRegroupes, bool aRepeterPartages, bool aNonClotureesSeulement,
+                               bool aFiltrePeriode, const std::vector<uint32_t>* aProfesseurs) {
+  return ParcourirDevoirs({aRappel, aDonnees, aAvecSousServices, aAvecServicesRegroupes, aRepeterPartages,
+                    aNonClotureesSeulement, aFiltrePeriode, aProfesseurs});
+}
+
+uint32_t CompterDevoirsDeService(bool aAvecSousServices, bool aAvecServicesRegroupes, bool aNonClotureesSeulement,
+                                 const std::vector<uint32_t>* aProfesseurs) {
+  uint32_t n = 0;
+  PourChaqueDevoirDeService([](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n, aAvecSousServices,
+                            aAvecServicesRegroupes, false, aNonClotureesSeulement, false, aProfesseurs);
+  return n;
+}
+
+bool ServiceADevoirsPeriode() {
+  static int sProfondeur = 0;
+  const uint32_t lService = NumeroActuel(UniteService);
+  if (lService == 0 || sProfondeur >= ProfondeurMaximale) return false;
+  ++sProfondeur;
+  bool r = false;
+  if (UniteService.Valeur32(DS::Classe) != 0) {
+    const uint32_t lPeriode = NumeroActuel(UnitePeriode);
+    r = !UniteRelationDevoirService
+             .NumerosAvecCle(4, {{RD::Service, 4, lService}, {RD::PeriodePrincipale, 4, lPeriode}})
+             .empty() ||
+        !UniteRelationDevoirService
+             .NumerosAvecCle(5, {{RD::Service, 4, lService}, {RD::PeriodeSecondaire, 4, lPeriode}})
+             .empty() ||
+        PourChaqueSousServiceDeService([](void*) { return ServiceADevoirsPeriode(); }, nullptr);
+  } else {
+    r = PourChaqueServiceRattache([](void*) { return ServiceADevoirsPeriode(); }, nullptr);
+  }
+  --sProfondeur;
+  return r;
+}
+
+bool PeriodesDevoirActivesPourService() {
+  std::set<uint32_t> lPeriodes;
+  PourChaqueServiceDeDevoir(
+      [](void* d) {
+        auto& s = *static_cast<std::set<uint32_t>*>(d);
+        for (uint16_t o : {RD::PeriodePrincipale, RD::PeriodeSecondaire})
+          if (const uint32_t p = UniteRelationDevoirService.Valeur32(o)) s.insert(p);
+        return false;
+      },
+      &lPeriodes);
+  if (lPeriodes.empty()) return false;
+  for (uint32_t p : lPeriodes)
+    if (!PeriodeActiveService(p)) return false;
+  return true;
+}
+
+bool DevoirConcerneService(uint32_t aClasse) {
+  const std::vector<uint32_t> l = RelationsDuDevoir();
+  bool r = false;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : l) {
+    if (!UniteRelationDevoirService.AllerA(n)) continue;
+    const bool lPeriode = PeriodeCorrespond(UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale)) ||
+                          PeriodeCorrespond(UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire));
+    if (!lPeriode) continue;
+    const uint32_t lService = UniteRelationDevoirService.Valeur32(RD::Service);
+    if ((r = aClasse == 0 || ChampDe(UniteService, lService, DS::Classe) == aClasse)) break;
+  }
+  UniteRelationDevoirService.DepilerPosition();
+  return r;
+}
+
+// --- teacher-subject relations ---
+
+void ViderEnregistrementRelationProfMetaMatiere(uint8_t* aEnregistrement) {
+  std::memset(aEnregistrement, 0, RP::Taille);
+}
+
+bool CreerRelationProfMetaMatiere(uint32_t aProfesseur, uint32_t aMetaMatiere, uint32_t aNiveau) {
+  if (!UniteRelationProfMetaMatiere.Existe()) return false;
+  if (!LienEstHorsModeExclusif() && (!Present(UniteProfesseur, aProfesseur) || !Present(UniteMetaMatiere, aMetaMatiere) ||
+                                     !Present(UniteNiveau, aNiveau)))
+    return false;
+  uint8_t e[RP::Taille];
+  ViderEnregistrementRelationProfMetaMatiere(e);
+  std::memcpy(e + RP::Professeur, &aProfesseur, 4);
+  std::memcpy(e + RP::MetaMatiere, &aMetaMatiere, 4);
+  std::memcpy(e + RP::Niveau, &aNiveau, 4);
+  return UniteRelationProfMetaMatiere.Creer(CM_CREER_RELATION_PROF_METAMATIERE, e);
+}
+
+bool ModifierRelationProfMetaMatiere(const uint8_t* aNouveau) {
+  return UniteRelationProfMetaMatiere.Modifier(CM_MODIFIER_RELATION_PROF_METAMATIERE, aNouveau);
+}
+
+bool SupprimerRelationProfMetaMatiere() {
+  UniteRelationProfMetaMatiere.Supprimer(CM_SUPPRIMER_RELATION_PROF_METAMATIERE);
+  return false;
+}
+
+bool TrouverRelationProfMetaMatiereParValeurs(uint32_t aProfesseur, uint32_t aMetaMatiere, uint32_t aNiveau) {
+  const auto n = UniteRelationProfMetaMatiere.NumerosAvecCle(
+      2, {{RP::MetaMatiere, 4, aMetaMatiere}, {RP::Niveau, 4, aNiveau}, {RP::Professeur, 4, aProfesseur}});
+  return !n.empty() && UniteRelationProfMetaMatiere.AllerA(n.front());
+}
+
+uint32_t MetaMatiereDeService() {
+  if (NumeroActuel(UniteService) == 0) return 0;
+  uint32_t lMatiere = UniteService.Valeur32(DS::Matiere);
+  if (!ServicePrincipal()) lMatiere = ChampDe(UniteSousMatiere, lMatiere, DispositionSousMatiere::Matiere);
+  return ChampDe(UniteMatiere, lMatiere, DispositionMatiere::MetaMatiere);
+}
+
+uint32_t NiveauDeService() {
+  if (NumeroActuel(UniteService) == 0) return 0;
+  const uint32_t lClasse = UniteService.Valeur32(DS::Classe);
+  if (lClasse != 0) return ChampDe(UniteClasse, lClasse, DispositionClasse::Niveau);
+  const uint32_t lGroupe = UniteService.Valeur32(DS::Groupe);
+  namespace GC = DispositionRelationGroupeClasse;
+  struct TEtat {
+    uint32_t Groupe, Niveau = 0;
+  } lEtat{lGroupe};
+  if (lGroupe != 0)
+    UniteRelationGroupeClasse.PourChaque(
+        0,
+        [](void* d) {
+          auto& s = *static_cast<TEtat*>(d);
+          if (UniteRelationGroupeClasse.Valeur32(GC::Groupe) != s.Groupe) return false;
+          s.Niveau = ChampDe(UniteClasse, UniteRelationGroupeClasse.Valeur32(GC::Classe), DispositionClasse::Niveau);
+          return s.Niveau != 0;
+        },
+        &lEtat);
+  return lEtat.Niveau;
+}
+
+bool RelationProfMetaMatiereDuService() {
+  return TrouverRelationProfMetaMatiereParValeurs(UniteService.Valeur32(DS::Professeur), MetaMatiereDeService(),
+                                                  NiveauDeService());
+}
+
+bool AssurerRelationProfMetaMatiere(bool aCreer) {
+  if (!UniteService.Existe()) return false;
+  UniteService.EmpilerPosition();
+  bool r = RelationVisibleDuDevoirCourant();
+  if (r) {
+    r = RelationProfMetaMatiereDuService();
+    if (!r && aCreer)
+      r = CreerRelationProfMetaMatiere(UniteService.Valeur32(DS::Professeur), MetaMatiereDeService(),
+                                       NiveauDeService());
+  }
+  UniteService.DepilerPosition();
+  return r;
+}
+
+bool PourChaqueMetaMatiereDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
+  const uint32_t lProfesseur = NumeroActuel(UniteProfesseur);
+  if (lProfesseur == 0) return false;
+  const auto l = UniteRelationProfMetaMatiere.NumerosAvecCle(4, {{RP::Professeur, 4, lProfesseur}});
+  if (l.empty()) return false;
+  bool r = false;
+  UniteMetaMatiere.EmpilerPosition();
+  UniteRelationProfMetaMatiere.EmpilerPosition();
+  for (uint32_t n : l) {
+    if (!UniteRelationProfMetaMatiere.AllerA(n)) continue;
+    if (!UniteMetaMatiere.AllerA(UniteRelationProfMetaMatiere.Valeur32(RP::MetaMatiere)))
+      UniteMetaMatiere.ViderEnregistrement();
+    if ((r = aRappel(aDonnees))) break;
+  }
+  UniteRelationProfMetaMatiere.DepilerPosition();
+  UniteMetaMatiere.DepilerPosition();
+  return r;
+}

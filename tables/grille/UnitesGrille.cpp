@@ -1,0 +1,44 @@
+#include "tables/grille/UnitesGrille.h"
+
+#include <vector>
+
+#include "platform/Unites.h"
+#include "tables/discipline/UnitesDiscipline.h"
+#include "tables/grille/EnsemblesAbsences.h"
+#include "tables/grille/LignesEvenements.h"
+#include "tables/grille/MarquesSemaine.h"
+
+namespace UnitesGrille_detail {
+void Initialiser() {
+  InitialiserEnsemblesAbsences();
+  InitialiserLignesEvenements();
+  InitialiserOptionsDonneesScolaires();
+  DescripteurVueSemaine = {};
+  RelierGrilleEtDiscipline();
+}
+}  // namespace UnitesGrille_detail
+
+void RelierGrilleEtDiscipline() {
+  // The lateness orders of the grid read its selected pupils, first week and current reason.
+  ProceduresDiscipline.ElevesSelectionnes = [] { return EnsembleElevesAbsences; };
+  ProceduresDiscipline.PremiereSemaineGrille = []() -> uint32_t {
+    const int32_t w = TMethodesDomaine::PremiereSemaine(DomaineDeLaGrille());
+    return w > 0 ? static_cast<uint32_t>(w) : 1u;
+  };
+  ProceduresDiscipline.MotifRetardCourant = [] { return MotifRetardCourant; };
+}
+
+namespace UnitesGrille_detail {
+void Finaliser() {
+  ProceduresDiscipline.ElevesSelectionnes = [] { return std::vector<uint32_t>{}; };
+  ProceduresDiscipline.PremiereSemaineGrille = [] { return 1u; };
+  ProceduresDiscipline.MotifRetardCourant = [] { return 0u; };
+  FinaliserLignesEvenements();
+  FinaliserEnsemblesAbsences();
+  DescripteurVueSemaine = {};
+}
+}  // namespace UnitesGrille_detail
+
+void EnregistrerUnitesGrille() {
+  EnregistrerUnite("GrilleAbsences", &UnitesGrille_detail::Initialiser, &UnitesGrille_detail::Finaliser);
+}
