@@ -1,9 +1,14 @@
 #include "tables/personnes/Classes.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Professeurs.h"
 
@@ -131,6 +136,27 @@ bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonne
   if (UniteClasse.PourChaqueDe(4, DispositionClasse::ProfesseurPrincipal1, lProfesseur, aRappel, aDonnees)) return true;
   InitialiserClasse(e);
   return UniteClasse.PourChaqueDe(6, DispositionClasse::ProfesseurPrincipal2, lProfesseur, aRappel, aDonnees);
+}
+
+bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin)
+{
+  if (!UniteClasse.Existe() || !UniteGroupe.Existe() || XiNumeroCourant(UniteGroupe.Handle()) == 0) return false;
+  std::vector<uint32_t> lEleves;
+  PourChaqueEleveDeGroupe(
+      [](void* d) {
+        static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteEleve.Handle()));
+        return false;
+      },
+      &lEleves, false, aDebut, aFin);
+  std::set<uint32_t> lClasses;
+  for (uint32_t e : lEleves)
+    for (uint32_t k : ClassesDEleveSurPeriode(e, aDebut, aFin)) lClasses.insert(k);
+  bool r = false;
+  UniteClasse.EmpilerPosition();
+  for (uint32_t k : lClasses)
+    if (UniteClasse.AllerA(k) && (r = aRappel(aDonnees))) break;
+  UniteClasse.DepilerPosition();
+  return r;
 }
 
 bool EstProfesseurPrincipalDeClasseCourante(uint32_t aProfesseur)

@@ -10,6 +10,8 @@
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
+#include "tables/references/Geographie.h"
+#include "tables/references/Motifs.h"
 
 namespace Eleves_detail {
 namespace E = DispositionEleve;
@@ -282,6 +284,27 @@ void LibelleNiveauB2I(int32_t aNiveau, std::string& aTexte)
 
 void NiveauASSREleve(std::string& aTexte) { LibelleNiveauASSR(UniteEleve.Octet(DEleve::NiveauASSR), aTexte); }
 void NiveauB2IEleve(std::string& aTexte) { LibelleNiveauB2I(UniteEleve.Octet(DEleve::NiveauB2I), aTexte); }
+
+void LieuNaissanceEleve(std::string& aTexte)
+{
+  aTexte.clear();
+  const uint32_t lLieu = UniteEleve.Valeur32(DEleve::LieuNaissance);
+  if (lLieu == 0 || !UniteLieu.Existe()) return;
+  UniteLieu.EmpilerPosition();
+  if (UniteLieu.AllerA(lLieu)) LibelleLieu(aTexte);
+  UniteLieu.DepilerPosition();
+}
+
+void LibelleRegimeEleve(bool aInternesSeulement, bool aEntreParentheses, std::string& aTexte)
+{
+  aTexte.clear();
+  const uint32_t lRegime = UniteEleve.Valeur32(DEleve::RegimeB);
+  if (lRegime == 0 || !UniteRegimeEleve.Existe()) return;
+  UniteRegimeEleve.EmpilerPosition();
+  if (UniteRegimeEleve.AllerA(lRegime)) aTexte = LibelleRegimeCourant(aInternesSeulement);
+  UniteRegimeEleve.DepilerPosition();
+  if (aEntreParentheses && !aTexte.empty()) aTexte = "(" + aTexte + ")";
+}
 
 void TexteConnexionEleve(std::string& aTexte)
 {

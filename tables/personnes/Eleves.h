@@ -63,6 +63,11 @@ void LibelleNiveauASSR(int32_t aNiveau, std::string& aTexte);
 void LibelleNiveauB2I(int32_t aNiveau, std::string& aTexte);
 void NiveauASSREleve(std::string& aTexte);
 void NiveauB2IEleve(std::string& aTexte);
+// The birth place's text; empty without place table or place.
+void LieuNaissanceEleve(std::string& aTexte);
+// The current boarding status's name (block B); with aInternesSeulement only a
+// status starting with "INTERNE" in any case; with aEntreParentheses "(" name ")".
+void LibelleRegimeEleve(bool aInternesSeulement, bool aEntreParentheses, std::string& aTexte);
 void TexteConnexionEleve(std::string& aTexte);
 void TexteConnexionElevesDuResponsable(std::string& aTexte);
 void TexteConnexionElevesDuResponsableEleve(int32_t n, std::string& aTexte);
@@ -105,6 +110,13 @@ void NomClasseEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin);
 // The current pupil follows service aService (record number) over the period,
 // in class aClasse (0: the service's class).
 bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut, TDateTime aFin);
+// The current teacher teaches one of the services of the current pupil's
+// classes and groups over the period (a day).
+bool EleveDeProfesseurSurPeriode(TDateTime aDebut, TDateTime aFin);
+bool EleveDeProfesseurALaDate(TDateTime aJour);
+// Teacher (record number) of the course the current pupil attends at a
+// date-time: his classes' courses first, then his groups'; 0 when none.
+uint32_t ProfesseurDuCoursDeLEleve(TDateTime aDateHeure);
 // The current pupil leaves his groups, then his classes, over the period.
 void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin);
 // Every pupil's class and group memberships moved onto a new first day of the year.

@@ -5,7 +5,12 @@
 #include "tables/personnes/NumerosTables.h"
 #include "link/MotDePasse.h"
 #include "store/Xi.h"
+#include "tables/enseignement/Services.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/InfosProfesseurs.h"
+#include "tables/personnes/Telephones.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Professeurs_detail {
 TypeDescriptionTable Description()
@@ -264,6 +269,115 @@ bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur)
 
 bool ModifierLoginProfesseur(const std::string& aLogin)
 {
-  const std::string lCode = TLogin(MajusculesCp1252(Trim(aLogin))).GetCode();
-  return Professeurs_detail::SurIdentiteCourante([&] { return ModifierLoginCrypteInfosProfesseur(lCode); });
+  return ModifierLoginCrypteProfesseur(TLogin(MajusculesCp1252(Trim(aLogin))).GetCode());
+}
+
+bool ModifierLoginCrypteProfesseur(const std::string& aLoginCode)
+{
+  return Professeurs_detail::SurIdentiteCourante([&] { return ModifierLoginCrypteInfosProfesseur(aLoginCode); });
+}
+
+bool AllerAInfosProfesseur()
+{
+  if (!UniteProfesseur.Existe()) return false;
+  const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
+  return lInfos != 0 && UniteInfosProfesseur.AllerA(lInfos);
+}
+
+bool AutorisationSMSProfesseur()
+{
+  return AccepteSMSInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos));
+}
+
+namespace Professeurs_detail {
+// aAction with teacher aProfesseur current, the teacher's position kept.
+template <typename F>
+void SurProfesseur(uint32_t aProfesseur, F aAction)
+{
+  if (!UniteProfesseur.Existe() || aProfesseur == 0) return;
+  UniteProfesseur.EmpilerPosition();
+  if (UniteProfesseur.AllerA(aProfesseur)) aAction();
+  UniteProfesseur.DepilerPosition();
+}
+
+std::string Portable() { return TelPortInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos)); }
+
+// Teachers of the list that aTest accepts; the teachers' position is kept.
+int32_t Compter(const TypeLongSet& aListe, bool (*aTest)())
+{
+  void* h = UniteProfesseur.Handle();
+  if (!h) return 0;
+  int32_t n = 0;
+  XiSauverPosition(h);
+  for (int32_t i = 0; i < aListe.Nombre; ++i)
+    if (UniteProfesseur.AllerA(aListe.Elements[i]) && aTest()) ++n;
+  XiRestaurerPosition(h);
+  return n;
+}
+
+bool AjouterProfesseurDuService(void* aListe)
+{
+  if (const uint32_t p = UniteService.Valeur32(DispositionService::Professeur))
+    LongSetAjouter(p, *static_cast<TypeLongSet*>(aListe));
+  return false;
+}
+}  // namespace Professeurs_detail
+
+bool AutorisationSMSProfesseurDe(uint32_t aProfesseur)
+{
+  bool r = false;
+  Professeurs_detail::SurProfesseur(aProfesseur, [&] { r = AutorisationSMSProfesseur(); });
+  return r;
+}
+
+void TelPortProfesseurDe(uint32_t aProfesseur, std::string& aTexte)
+{
+  aTexte.clear();
+  Professeurs_detail::SurProfesseur(aProfesseur, [&] { aTexte = Professeurs_detail::Portable(); });
+}
+
+int32_t NombreProfesseursAvecPortableValide(const TypeLongSet& aListe)
+{
+  return Professeurs_detail::Compter(
+      aListe, [] { return AutorisationSMSProfesseur() && NumeroTelephoneValide(Professeurs_detail::Portable()); });
+}
+
+int32_t NombreProfesseursSansPortable(const TypeLongSet& aListe)
+{
+  return Professeurs_detail::Compter(
+      aListe, [] { return !AutorisationSMSProfesseur() || Professeurs_detail::Portable().empty(); });
+}
+
+int32_t NombreProfesseursPortableInvalide(const TypeLongSet& aListe)
+{
+  return Professeurs_detail::Compter(
+      aListe, [] { return AutorisationSMSProfesseur() && !NumeroTelephoneValide(Professeurs_detail::Portable()); });
+}
+
+bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur)
+{
+  if (aProfesseur == 0 || !UniteEleve.Existe()) return false;
+  const uint32_t lEleve = XiNumeroCourant(UniteEleve.Handle());
+  if (lEleve == 0) return false;
+  const TDateTime lDebut = Parametres().PremiereDate;
+  const uint32_t lClasse = ClasseDEleveSurPeriode(lEleve, lDebut, lDebut + 364);
+  return lClasse != 0 && EstProfesseurPrincipalDeClasse(aProfesseur, lClasse);
+}
+
+bool EstProfesseurPrincipalDEleve(uint32_t aProfesseur, uint32_t aEleve)
+{
+  if (!UniteEleve.Existe()) return false;
+  UniteEleve.EmpilerPosition();
+  const bool r = UniteEleve.AllerA(aEleve) && EstProfesseurPrincipalDeClasseDEleve(aProfesseur);
+  UniteEleve.DepilerPosition();
+  return r;
+}
+
+void ProfesseursDeClasse(uint32_t aClasse, TypeLongSet& aListe)
+{
+  LongSetReinitialiser(aListe);
+  if (!UniteClasse.Existe() || !UniteService.Existe()) return;
+  UniteClasse.EmpilerPosition();
+  if (UniteClasse.AllerA(aClasse)) PourChaqueServiceDeClasse(&Professeurs_detail::AjouterProfesseurDuService, &aListe, true);
+  UniteClasse.DepilerPosition();
 }
