@@ -8,11 +8,11 @@
 #include "base/ParametresGeneraux.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
-#include "documents/sms/SMS.h"
-#include "documents/sms/SMSType.h"
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/print/ParametresImpressionBulletin.h"
 #include "documents/print/ZelRepImpression.h"
+#include "documents/sms/SMS.h"
+#include "documents/sms/SMSType.h"
 #include "platform/Unites.h"
 #include "store/Xi.h"
 #include "tables/discipline/UnitesDiscipline.h"
@@ -47,7 +47,8 @@ void RelierDisciplineEtDocuments() {
     std::array<std::string, MaxDestinatairesSMS> lNoms;
     int32_t lNombre = 0;
     NomsDestinatairesSMSEleve(lNoms, lNombre);
-    return std::vector<std::string>(lNoms.begin(), lNoms.begin() + std::clamp<int32_t>(lNombre, 0, MaxDestinatairesSMS));
+    return std::vector<std::string>(lNoms.begin(),
+                                    lNoms.begin() + std::clamp<int32_t>(lNombre, 0, MaxDestinatairesSMS));
   };
 }
 

@@ -45,8 +45,7 @@ TEST(LiensDocumentsDiscipline, SmsFollowUpsGoToThePupilsSmsRecipients) {
   std::vector<std::string> lInterlocuteurs;
   PourChaqueSuivisDeRetard(
       [](void* d) {
-        static_cast<std::vector<std::string>*>(d)->push_back(
-            UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20));
+        static_cast<std::vector<std::string>*>(d)->push_back(UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20));
         return false;
       },
       &lInterlocuteurs);

@@ -6,10 +6,10 @@
 
 #include "store/Traduction.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/testsupport/EssaiDiscipline.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/LiensDiscipline.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
-#include "tables/testsupport/EssaiDiscipline.h"
 
 namespace Punitions_test_detail {
 namespace PU = DispositionPunition;

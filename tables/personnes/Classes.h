@@ -17,10 +17,10 @@ constexpr uint16_t DrapeauV = 8, Marque = 9, Nom = 10, GenreNotation = 41, Nivea
 }
 
 class TUniteClasse : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   // In a teacher file flag V says whether the class is shown.
   void AvantEcritureListee() override;
 };

@@ -14,18 +14,17 @@
 // Memory record: the long image behind the tag word up to 200, then the
 // memory-only fields.
 namespace DispositionEleve {
-constexpr uint16_t Nom = 8, Prenom = 34, NumeroNational = 60, DateNaissance = 76, LieuNaissance = 84,
-                   Nationalite = 88, Sexe = 92, MEFA = 100, EtablissementA = 104, RegimeA = 108, DrapeauA = 112,
-                   MEFB = 116, EtablissementB = 120, RegimeB = 124, DrapeauB = 128, DateEntree = 132,
-                   DateSortie = 140, Enumeration = 148, Classe = 152, EtablissementPrecedent = 156, Responsable = 160,
-                   ValeurC = 164, DrapeauD1 = 172, DrapeauD2 = 173, ValeurE = 176, DrapeauF = 180, Marque = 181,
-                   DrapeauG = 182, Historique = 183, ExamenScolaire = 184, DrapeauH = 188, NiveauASSR = 189,
-                   Code = 190, NiveauB2I = 199, Login = 200, MotDePasse = 237, MaitreDeStage = 256, LoginENT = 260,
-                   Taille = 298;
+constexpr uint16_t Nom = 8, Prenom = 34, NumeroNational = 60, DateNaissance = 76, LieuNaissance = 84, Nationalite = 88,
+                   Sexe = 92, MEFA = 100, EtablissementA = 104, RegimeA = 108, DrapeauA = 112, MEFB = 116,
+                   EtablissementB = 120, RegimeB = 124, DrapeauB = 128, DateEntree = 132, DateSortie = 140,
+                   Enumeration = 148, Classe = 152, EtablissementPrecedent = 156, Responsable = 160, ValeurC = 164,
+                   DrapeauD1 = 172, DrapeauD2 = 173, ValeurE = 176, DrapeauF = 180, Marque = 181, DrapeauG = 182,
+                   Historique = 183, ExamenScolaire = 184, DrapeauH = 188, NiveauASSR = 189, Code = 190,
+                   NiveauB2I = 199, Login = 200, MotDePasse = 237, MaitreDeStage = 256, LoginENT = 260, Taille = 298;
 }
 
 class TUniteEleve : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   uint32_t TailleImageSection() const override;
   // Short layout taken field by field from the long image.

@@ -8,14 +8,14 @@
 #include "link/NetXi.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/enseignement/Cours.h"
-#include "tables/personnes/Professeurs.h"
-#include "tables/ParametresBase.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/AppreciationsAnnuelles.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
@@ -94,12 +94,12 @@ std::vector<uint32_t> ServicesDEleve(TDateTime aDebut, TDateTime aFin) {
     UniteRelationClasseEleve.DepilerPosition();
   }
   for (const TMembre& m : lMembres) {
-    for (uint32_t n : UniteService.NumerosAvecCle(6, {{S::MarqueSuppression, 1, 0}, {S::Classe, 4, m.Classe},
-                                                      {S::Groupe, 4, 0}}))
+    for (uint32_t n :
+         UniteService.NumerosAvecCle(6, {{S::MarqueSuppression, 1, 0}, {S::Classe, 4, m.Classe}, {S::Groupe, 4, 0}}))
       r.push_back(n);
     for (uint32_t g : GroupesDEleve(std::max(aDebut, m.Debut), std::min(aFin, m.Fin)))
-      for (uint32_t n : UniteService.NumerosAvecCle(6, {{S::MarqueSuppression, 1, 0}, {S::Classe, 4, m.Classe},
-                                                        {S::Groupe, 4, g}}))
+      for (uint32_t n :
+           UniteService.NumerosAvecCle(6, {{S::MarqueSuppression, 1, 0}, {S::Classe, 4, m.Classe}, {S::Groupe, 4, g}}))
         r.push_back(n);
   }
   std::sort(r.begin(), r.end());

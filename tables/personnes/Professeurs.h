@@ -20,10 +20,10 @@ constexpr uint16_t Nom = 8, Generaux = 39, Ligne1 = 50, Ligne2 = 94, Taille = 13
 }
 
 class TUniteProfesseur : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   // In a teacher file a hidden teacher comes out unmarked, the others marked.
   void AvantEcritureListee() override;
 };
@@ -100,7 +100,7 @@ int32_t NombreProfesseursPortableInvalide(const TypeLongSet& aListe);
 
 // Principal teachers through the pupils' class of the school year
 // ([PremiereDate, PremiereDate + 364]); false when teacher or class is 0.
-bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur);  // the current pupil
+bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur);           // the current pupil
 bool EstProfesseurPrincipalDEleve(uint32_t aProfesseur, uint32_t aEleve);  // pupil position kept
 // aListe initialised, then the teachers (record numbers, sorted, once each) of
 // every service of class aClasse, its class parts of group services included.

@@ -135,8 +135,8 @@ TEST_F(TProfesseursEleves, TeachersOfAClassIncludeItsPartsOfGroupServicesOnce) {
   Service(3, ClasseA, 0, P[2]);
   Service(4, ClasseA, lGroupe, P[1]);  // the class part of a group service
   Service(5, ClasseB, 0, P[3]);
-  Service(6, ClasseA, 0, 0);            // no teacher
-  Service(7, ClasseA, 0, P[3], 1);      // deleted
+  Service(6, ClasseA, 0, 0);        // no teacher
+  Service(7, ClasseA, 0, P[3], 1);  // deleted
   TypeLongSet lListe{};
   LongSetAjouter(999, lListe);  // what the list held is dropped
   ProfesseursDeClasse(ClasseA, lListe);
@@ -163,10 +163,9 @@ TEST_F(TProfesseursEleves, PupilOfATeacherThroughHisClassesAndGroupsOverAPeriod)
     bool Attendu;
   };
   const Cas lCas[] = {
-      {P[0], Lundi + 5, Lundi + 5, true},    {P[0], Lundi + 31, Lundi + 60, false},
-      {P[1], Lundi + 15, Lundi + 15, true},  {P[1], Lundi + 5, Lundi + 9, false},
-      {P[1], Lundi + 5, Lundi + 12, true},   {P[2], Lundi, Lundi + 100, false},
-      {P[3], Lundi + 25, Lundi + 40, true},  {P[3], Lundi, Lundi + 30, false},
+      {P[0], Lundi + 5, Lundi + 5, true},   {P[0], Lundi + 31, Lundi + 60, false}, {P[1], Lundi + 15, Lundi + 15, true},
+      {P[1], Lundi + 5, Lundi + 9, false},  {P[1], Lundi + 5, Lundi + 12, true},   {P[2], Lundi, Lundi + 100, false},
+      {P[3], Lundi + 25, Lundi + 40, true}, {P[3], Lundi, Lundi + 30, false},
   };
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   for (const Cas& c : lCas) {
