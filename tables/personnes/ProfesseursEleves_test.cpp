@@ -252,3 +252,32 @@ TEST_F(TProfesseursEleves, BirthPlaceAndBoardingStatusTexts) {
   LieuNaissanceEleve(t);
   EXPECT_EQ(t, "") << "no place table";
 }
+
+// The year starting a week earlier: the old first day's class and groups take
+// the new first week, and what ran past the new year's end leaves, the days
+// after that end kept.
+TEST_F(TProfesseursEleves, PupilsFollowTheFirstDayOfTheYearMovedAWeekEarlier) {
+  const TDateTime O = Lundi, N = O - 7;
+  const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 91, {});
+  DansClasse(1, ClasseA, Eleve, O, O + 364);
+  DansGroupe(2, lGroupe, Eleve, O, O + 364);
+  DansClasse(3, ClasseB, Eleve2, O, FinOuverteRelation);
+  RecalerElevesSurPremiereDate(O, N);
+  struct Cas {
+    uint32_t Eleve;
+    TDateTime Jour;
+    uint32_t Classe;
+  };
+  for (const Cas& c : {Cas{Eleve, N, ClasseA}, Cas{Eleve, O + 357, ClasseA}, Cas{Eleve, O + 358, 0},
+                       Cas{Eleve2, N, ClasseB}, Cas{Eleve2, O + 360, 0}, Cas{Eleve2, O + 365, ClasseB}})
+    EXPECT_EQ(ClasseDEleveALaDatePour(c.Eleve, c.Jour), c.Classe) << c.Eleve << " " << c.Jour - O;
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, N));
+  EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, O + 357));
+  EXPECT_FALSE(EleveDansGroupeALaDate(lGroupe, O + 358));
+  EXPECT_EQ(UniteRelationClasseEleve.NumerosAvecCle(3, {{DispositionRelationClasseEleve::Eleve, 4, Eleve}}).size(), 1u)
+      << "the new week merged into the old membership";
+  // The same date again changes nothing.
+  RecalerElevesSurPremiereDate(N, N);
+  EXPECT_EQ(ClasseDEleveALaDatePour(Eleve, N), ClasseA);
+}
