@@ -66,7 +66,7 @@ class TProfesseursEleves : public TEssaiVieScolaire {
   uint32_t P[4] = {};
 };
 }  // namespace ProfesseursEleves_test_detail
-using namespace ProfesseursEleves_test_detail;
+using ProfesseursEleves_test_detail::TProfesseursEleves;
 
 TEST_F(TProfesseursEleves, SmsReachOfTeachersCountsEachCaseAndKeepsThePosition) {
   const uint32_t lValide = Professeur(11, 1, "0612345678"), lVide = Professeur(12, 1),
