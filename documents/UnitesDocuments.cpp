@@ -1,13 +1,18 @@
 #include "documents/UnitesDocuments.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
 #include "base/ParametresGeneraux.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
-#include "documents/sms/SMS.h"
-#include "documents/sms/SMSType.h"
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/print/ParametresImpressionBulletin.h"
 #include "documents/print/ZelRepImpression.h"
+#include "documents/sms/SMS.h"
+#include "documents/sms/SMSType.h"
 #include "platform/Unites.h"
 #include "store/Xi.h"
 #include "tables/discipline/UnitesDiscipline.h"
@@ -37,6 +42,14 @@ void RelierDisciplineEtDocuments() {
   };
   ProceduresDiscipline.TrouverLettreType = [](uint32_t aIdent) { return NumeroDe(UniteLettreType, aIdent); };
   ProceduresDiscipline.TrouverSMSType = [](uint32_t aIdent) { return NumeroDe(UniteSMSType, aIdent); };
+  // The SMS follow-ups of a pupil go to the recipients the SMS screens list.
+  ProceduresDiscipline.DestinatairesSMSEleve = [] {
+    std::array<std::string, MaxDestinatairesSMS> lNoms;
+    int32_t lNombre = 0;
+    NomsDestinatairesSMSEleve(lNoms, lNombre);
+    return std::vector<std::string>(lNoms.begin(),
+                                    lNoms.begin() + std::clamp<int32_t>(lNombre, 0, MaxDestinatairesSMS));
+  };
 }
 
 }  // namespace UnitesDocuments_detail

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "store/Traduction.h"
+#include "tables/enseignement/Groupes.h"
 #include "tables/testsupport/EssaiDiscipline.h"
+#include "tables/viescolaire/Absences.h"
+#include "tables/viescolaire/LiensDiscipline.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Punitions_test_detail {
 namespace PU = DispositionPunition;
@@ -103,6 +107,58 @@ TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
   ASSERT_EQ(NombrePunition(), 2u);
   ASSERT_TRUE(UnitePunition.Trouver(4));
   EXPECT_EQ(UnitePunition.Texte(PU::Commentaire, 255), "");
+}
+
+// The school-life tables answer which course the pupil attends: his class's
+// first, else his group's; a pupil in neither gets no teacher in the comment.
+TEST_F(TPunitionsTest, TheExclusionCommentNamesTheTeacherOfThePupilsCourse) {
+  RelierAbsencesEtDiscipline();
+  UniteRelationClasseEleve.CreerTable();
+  UniteRelationGroupeEleve.CreerTable();
+  const TDateTime lDebut = DebutPremiereSemaine[0], lFin = lDebut + 364;
+  auto Membre = [&](TUniteTable& aUnite, uint32_t aIdent, uint16_t aLien, uint32_t aCible, uint32_t aEleve) {
+    std::vector<uint8_t> r(32, 0);
+    EcrireU32(r, aLien, aCible);
+    EcrireU32(r, 12, aEleve);  // the pupil link of both membership tables
+    EcrireDouble(r, 16, lDebut);
+    EcrireDouble(r, 24, lFin);
+    InsererEnregistrement(aUnite, aIdent, r);
+  };
+  Membre(UniteRelationClasseEleve, 1, DispositionRelationClasseEleve::Classe, sClasse, Eleve1);
+  std::vector<uint8_t> p(DispositionProfesseur::Taille, 0);
+  EcrireTexte(p, DispositionProfesseur::Nom, "LEGRAND");
+  EcrireTexte(p, DispositionProfesseur::Prenom, "Ines");
+  const uint32_t lProf2 = InsererEnregistrement(UniteProfesseur, 702, p);
+  const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 90, {});
+  Membre(UniteRelationGroupeEleve, 2, DispositionRelationGroupeEleve::Groupe, lGroupe, Eleve2);
+  std::vector<uint8_t> c(DispositionCours::Taille, 0);
+  EcrireU32(c, DispositionCours::Professeur, lProf2);
+  EcrireU32(c, DispositionCours::Groupe, lGroupe);
+  EcrireU32(c, DispositionCours::Place, 23);
+  EcrireU32(c, DispositionCours::Duree, 1);
+  c[DispositionCours::Semaines] = 0x04;
+  InsererEnregistrement(UniteCours, 641, c);
+  static std::vector<uint32_t> sEleves;
+  sEleves = {Eleve1, Eleve2, Eleve3};
+  ProceduresDiscipline.ElevesSelectionnes = [] { return sEleves; };
+
+  BasculerExclusionsDuCours(PlaceCours, ObjetLibre);
+  ASSERT_EQ(NombrePunition(), 3u);
+  const std::string lExclusion = TraduireCle("ZelEvenementExclusionDuCours");
+  const std::pair<uint32_t, std::string> lAttendus[] = {
+      {Eleve1, lExclusion + " DURAND Paul"}, {Eleve2, lExclusion + " LEGRAND Ines"}, {Eleve3, ""}};
+  for (uint32_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(UnitePunition.AllerA(n));
+    for (const auto& [lEleve, lTexte] : lAttendus)
+      if (UnitePunition.Valeur32(PU::Eleve) == lEleve) EXPECT_EQ(UnitePunition.Texte(PU::Commentaire, 255), lTexte);
+  }
+  // Slot 1 of that Tuesday: no course, no teacher.
+  sEleves = {Eleve1};
+  BasculerExclusionsDuCours(PlaceCours - 2, ObjetLibre);
+  ASSERT_EQ(NombrePunition(), 4u);
+  ASSERT_TRUE(UnitePunition.AllerA(4));
+  EXPECT_EQ(UnitePunition.Texte(PU::Commentaire, 255), "");
+  ProceduresAbsences = {};
 }
 
 TEST_F(TPunitionsTest, ANewFirstDateMovesRequestDatesAndExclusionPlaces) {

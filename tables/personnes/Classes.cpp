@@ -1,75 +1,78 @@
 #include "tables/personnes/Classes.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Classes_detail {
 constexpr int16_t NumeroNiveau = 1;
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using namespace DispositionClasse;
   using G = GenreChampImage;
   auto M = [](uint16_t aImage) { return static_cast<uint16_t>(aImage + 4); };
-  return {"TableClasse",
-          NumeroTable::Classe,
-          0x13,
-          Taille,
-          184,
-          {{G::Copie, M(4), 4, 2},
-           {G::Texte, M(6), 6, 30},
-           {G::Copie, M(37), 37, 1},
-           {G::Lien, M(40), 40, 4, NumeroNiveau},
-           {G::Lien, M(44), 44, 4, NumeroTable::Professeur},
-           {G::Lien, M(48), 48, 4, NumeroTable::Professeur},
-           {G::Copie, M(52), 52, 1},
-           {G::Copie, M(56), 56, 25},
-           {G::Lien, M(84), 84, 4, NumeroTable::ExamenScolaire},
-           {G::Copie, M(96), 96, 51},
-           {G::Copie, M(152), 152, 27}},
-          // 2 listing order (name); 3 mark, flag V, name; 4 teacher 1; 5 level; 6 teacher 2.
-          {{false, {{Nom, 31, &ComparaisonString}}},
-           {false, {{Marque, 1, &ComparaisonBooleens}, {DrapeauV, 1, &ComparaisonBooleens}, {Nom, 31, &ComparaisonString}}},
-           {false, {{ProfesseurPrincipal1, 4, &ComparaisonCardinaux}}},
-           {false, {{Niveau, 4, &ComparaisonCardinaux}}},
-           {false, {{ProfesseurPrincipal2, 4, &ComparaisonCardinaux}}}}};
+  return {
+      "TableClasse",
+      NumeroTable::Classe,
+      0x13,
+      Taille,
+      184,
+      {{G::Copie, M(4), 4, 2},
+       {G::Texte, M(6), 6, 30},
+       {G::Copie, M(37), 37, 1},
+       {G::Lien, M(40), 40, 4, NumeroNiveau},
+       {G::Lien, M(44), 44, 4, NumeroTable::Professeur},
+       {G::Lien, M(48), 48, 4, NumeroTable::Professeur},
+       {G::Copie, M(52), 52, 1},
+       {G::Copie, M(56), 56, 25},
+       {G::Lien, M(84), 84, 4, NumeroTable::ExamenScolaire},
+       {G::Copie, M(96), 96, 51},
+       {G::Copie, M(152), 152, 27}},
+      // 2 listing order (name); 3 mark, flag V, name; 4 teacher 1; 5 level; 6 teacher 2.
+      {{false, {{Nom, 31, &ComparaisonString}}},
+       {false, {{Marque, 1, &ComparaisonBooleens}, {DrapeauV, 1, &ComparaisonBooleens}, {Nom, 31, &ComparaisonString}}},
+       {false, {{ProfesseurPrincipal1, 4, &ComparaisonCardinaux}}},
+       {false, {{Niveau, 4, &ComparaisonCardinaux}}},
+       {false, {{ProfesseurPrincipal2, 4, &ComparaisonCardinaux}}}}};
 }
 
-void Ajouter(void* aEnsemble, uint32_t aValeur)
-{
-  LongSetAjouter(aValeur, *static_cast<TypeLongSet*>(aEnsemble));
-}
+void Ajouter(void* aEnsemble, uint32_t aValeur) { LongSetAjouter(aValeur, *static_cast<TypeLongSet*>(aEnsemble)); }
 }  // namespace Classes_detail
 
 TUniteClasse UniteClasse(Classes_detail::Description());
 
-void TUniteClasse::AvantEcritureListee()
-{
+void TUniteClasse::AvantEcritureListee() {
   if (!ModeFichierProfesseur) return;
   uint8_t* e = Enregistrement();
   e[DispositionClasse::DrapeauV] = e[DispositionClasse::Masquee] ? 0 : 1;
 }
 
-TDateTime DatePeriodeParDefaut(uint8_t aGenre, int32_t aNumero)
-{
+TDateTime DatePeriodeParDefaut(uint8_t aGenre, int32_t aNumero) {
   const TypeParametresBase& p = Parametres();
   if (aNumero >= 1 && aNumero <= 3) {
     switch (aGenre) {
-      case 1: return p.TableauDate[static_cast<size_t>(aNumero - 1)];
-      case 2: return aNumero == 1 ? 0 : p.TableauDate[static_cast<size_t>(aNumero + 1)];
-      case 3: return aNumero == 3 ? p.PremiereDate + 364 : 0;
-      default: break;
+      case 1:
+        return p.TableauDate[static_cast<size_t>(aNumero - 1)];
+      case 2:
+        return aNumero == 1 ? 0 : p.TableauDate[static_cast<size_t>(aNumero + 1)];
+      case 3:
+        return aNumero == 3 ? p.PremiereDate + 364 : 0;
+      default:
+        break;
     }
   }
   return p.PremiereDate;
 }
 
-void InitialiserDatesPeriodesClasse(uint8_t* aEnregistrement)
-{
+void InitialiserDatesPeriodesClasse(uint8_t* aEnregistrement) {
   using namespace DispositionClasse;
   for (int32_t n = 1; n <= 3; ++n) {
     const TDateTime d = DatePeriodeParDefaut(aEnregistrement[GenreNotation], n);
@@ -78,8 +81,7 @@ void InitialiserDatesPeriodesClasse(uint8_t* aEnregistrement)
   }
 }
 
-void InitialiserClasse(uint8_t* aEnregistrement)
-{
+void InitialiserClasse(uint8_t* aEnregistrement) {
   using namespace DispositionClasse;
   std::memset(aEnregistrement, 0, Taille);
   aEnregistrement[DrapeauV] = 1;
@@ -90,8 +92,7 @@ void InitialiserClasse(uint8_t* aEnregistrement)
 
 bool ClasseMasquee() { return UniteClasse.Octet(DispositionClasse::Masquee) != 0; }
 
-bool DefinirMarqueClasse(uint8_t aValeur)
-{
+bool DefinirMarqueClasse(uint8_t aValeur) {
   uint8_t* e = UniteClasse.Enregistrement();
   if (!e || XiNumeroCourant(e) == 0) return false;
   e[DispositionClasse::Marque] = aValeur;
@@ -99,8 +100,7 @@ bool DefinirMarqueClasse(uint8_t aValeur)
   return StatutXi == XI_AUCUN;
 }
 
-bool DefinirMarqueClasseDe(uint32_t aClasse, uint8_t aValeur)
-{
+bool DefinirMarqueClasseDe(uint32_t aClasse, uint8_t aValeur) {
   if (!UniteClasse.Existe()) return false;
   UniteClasse.EmpilerPosition();
   const bool r = UniteClasse.AllerA(aClasse) && DefinirMarqueClasse(aValeur);
@@ -108,8 +108,7 @@ bool DefinirMarqueClasseDe(uint32_t aClasse, uint8_t aValeur)
   return r;
 }
 
-int32_t NombreClassesAvantMarquees()
-{
+int32_t NombreClassesAvantMarquees() {
   using namespace DispositionClasse;
   uint8_t* e = UniteClasse.Enregistrement();
   if (!e) return -1;
@@ -122,8 +121,7 @@ int32_t NombreClassesAvantMarquees()
   return r;
 }
 
-bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonnees) {
   uint8_t* e = UniteClasse.Enregistrement();
   const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
   if (!e || lProfesseur == 0) return false;
@@ -133,14 +131,32 @@ bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonne
   return UniteClasse.PourChaqueDe(6, DispositionClasse::ProfesseurPrincipal2, lProfesseur, aRappel, aDonnees);
 }
 
-bool EstProfesseurPrincipalDeClasseCourante(uint32_t aProfesseur)
-{
+bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
+  if (!UniteClasse.Existe() || !UniteGroupe.Existe() || XiNumeroCourant(UniteGroupe.Handle()) == 0) return false;
+  std::vector<uint32_t> lEleves;
+  PourChaqueEleveDeGroupe(
+      [](void* d) {
+        static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteEleve.Handle()));
+        return false;
+      },
+      &lEleves, false, aDebut, aFin);
+  std::set<uint32_t> lClasses;
+  for (uint32_t e : lEleves)
+    for (uint32_t k : ClassesDEleveSurPeriode(e, aDebut, aFin)) lClasses.insert(k);
+  bool r = false;
+  UniteClasse.EmpilerPosition();
+  for (uint32_t k : lClasses)
+    if (UniteClasse.AllerA(k) && (r = aRappel(aDonnees))) break;
+  UniteClasse.DepilerPosition();
+  return r;
+}
+
+bool EstProfesseurPrincipalDeClasseCourante(uint32_t aProfesseur) {
   return aProfesseur != 0 && (UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal1) == aProfesseur ||
                               UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal2) == aProfesseur);
 }
 
-bool EstProfesseurPrincipalDeClasse(uint32_t aProfesseur, uint32_t aClasse)
-{
+bool EstProfesseurPrincipalDeClasse(uint32_t aProfesseur, uint32_t aClasse) {
   if (!UniteClasse.Existe()) return false;
   UniteClasse.EmpilerPosition();
   const bool r = UniteClasse.AllerA(aClasse) && EstProfesseurPrincipalDeClasseCourante(aProfesseur);
@@ -148,26 +164,22 @@ bool EstProfesseurPrincipalDeClasse(uint32_t aProfesseur, uint32_t aClasse)
   return r;
 }
 
-bool AjouterIdentClasse(void* aEnsemble)
-{
+bool AjouterIdentClasse(void* aEnsemble) {
   Classes_detail::Ajouter(aEnsemble, UniteClasse.Ident());
   return false;
 }
 
-bool AjouterNumeroClasse(void* aEnsemble)
-{
+bool AjouterNumeroClasse(void* aEnsemble) {
   Classes_detail::Ajouter(aEnsemble, XiNumeroCourant(UniteClasse.Handle()));
   return false;
 }
 
-bool AjouterPositionClasse(void* aEnsemble)
-{
+bool AjouterPositionClasse(void* aEnsemble) {
   Classes_detail::Ajouter(aEnsemble, XiPosition(UniteClasse.Handle(), 2));
   return false;
 }
 
-bool NiveauCommunClasse(void* aNiveau)
-{
+bool NiveauCommunClasse(void* aNiveau) {
   auto* n = static_cast<TypeNiveauCommun*>(aNiveau);
   const uint32_t lNiveau = UniteClasse.Valeur32(DispositionClasse::Niveau);
   if (n->Premier) {

@@ -17,10 +17,10 @@ constexpr uint16_t DrapeauV = 8, Marque = 9, Nom = 10, GenreNotation = 41, Nivea
 }
 
 class TUniteClasse : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   // In a teacher file flag V says whether the class is shown.
   void AvantEcritureListee() override;
 };
@@ -40,6 +40,9 @@ bool ClasseMasquee();
 bool DefinirMarqueClasse(uint8_t aValeur);
 bool DefinirMarqueClasseDe(uint32_t aClasse, uint8_t aValeur);
 int32_t NombreClassesAvantMarquees();
+// Classes (each once, ascending record numbers) of the current group's pupils
+// over the period, the class table current during each call; position kept.
+bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin);
 // Classes of the current teacher as principal teacher 1, then as principal teacher 2.
 bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonnees);
 // The teacher record aProfesseur is a principal teacher of the current / given class.

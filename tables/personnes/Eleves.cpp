@@ -10,12 +10,13 @@
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
+#include "tables/references/Geographie.h"
+#include "tables/references/Motifs.h"
 
 namespace Eleves_detail {
 namespace E = DispositionEleve;
 
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using G = GenreChampImage;
   auto i = [](uint16_t m) { return static_cast<uint16_t>(m - 4); };
   return {"TableEleve",
@@ -54,7 +55,9 @@ TypeDescriptionTable Description()
            {false, {{E::Classe, 4, &ComparaisonCardinaux}}},
            {false, {{E::Responsable, 4, &ComparaisonCardinaux}}},
            {false,
-            {{E::Marque, 1, &ComparaisonBooleensInverses}, {E::Nom, 26, &ComparaisonString}, {E::Prenom, 26, &ComparaisonString}}},
+            {{E::Marque, 1, &ComparaisonBooleensInverses},
+             {E::Nom, 26, &ComparaisonString},
+             {E::Prenom, 26, &ComparaisonString}}},
            {false, {{E::MaitreDeStage, 4, &ComparaisonCardinaux}}},
            {false, {{E::Historique, 1, &ComparaisonBooleensInverses}}}}};
 }
@@ -65,8 +68,7 @@ std::string Prenom() { return UniteEleve.Texte(E::Prenom, 25); }
 std::string Initiale(const std::string& s) { return s.empty() ? std::string() : std::string(1, MajusculeCp1252(s[0])); }
 
 template <class TCodage>
-std::string Decode(uint16_t aChamp, uint8_t aCapacite)
-{
+std::string Decode(uint16_t aChamp, uint8_t aCapacite) {
   const std::string lCode = UniteEleve.Texte(aChamp, aCapacite);
   if (lCode.empty()) return {};
   TCodage c;
@@ -76,8 +78,7 @@ std::string Decode(uint16_t aChamp, uint8_t aCapacite)
 
 // Records before the first all-zero key of index aIndex (whose first segment
 // puts the set bytes first); all records when every key is set.
-uint32_t AvantCle(uint32_t aIndex)
-{
+uint32_t AvantCle(uint32_t aIndex) {
   uint8_t* e = UniteEleve.Enregistrement();
   if (!e) return 0;
   UniteEleve.EmpilerPosition();
@@ -91,8 +92,7 @@ uint32_t AvantCle(uint32_t aIndex)
 // Runs aAction with the guardian table on the current pupil's guardian record
 // (its position kept); false without one.
 template <class F>
-bool SurResponsable(F aAction)
-{
+bool SurResponsable(F aAction) {
   const uint32_t lResponsable = UniteEleve.Valeur32(E::Responsable);
   if (lResponsable == 0 || !UniteResponsable.Existe()) return false;
   UniteResponsable.EmpilerPosition();
@@ -105,8 +105,7 @@ bool SurResponsable(F aAction)
 struct TPersonnesSMS {
   int32_t Autorisant = 0, Valides = 0, Invalides = 0;
 };
-TPersonnesSMS PersonnesSMS()
-{
+TPersonnesSMS PersonnesSMS() {
   TPersonnesSMS r;
   SurResponsable([&] {
     for (int32_t n = 1; n <= 2; ++n) {
@@ -123,8 +122,7 @@ TPersonnesSMS PersonnesSMS()
   return r;
 }
 
-int32_t CompterEleves(const TypeLongSet& aEleves, bool (*aTest)())
-{
+int32_t CompterEleves(const TypeLongSet& aEleves, bool (*aTest)()) {
   if (!UniteEleve.Existe()) return 0;
   int32_t n = 0;
   for (int32_t i = 0; i < aEleves.Nombre; ++i) {
@@ -135,15 +133,13 @@ int32_t CompterEleves(const TypeLongSet& aEleves, bool (*aTest)())
   return n;
 }
 
-bool DeResponsable(void* aResponsable)
-{
+bool DeResponsable(void* aResponsable) {
   return UniteEleve.Valeur32(E::Responsable) == *static_cast<uint32_t*>(aResponsable);
 }
 bool DeMaitre(void* aMaitre) { return UniteEleve.Valeur32(E::MaitreDeStage) == *static_cast<uint32_t*>(aMaitre); }
 bool EstMarque(void*) { return UniteEleve.Octet(E::Marque) != 0; }
 
-bool AjouterConnexion(void* aTexte)
-{
+bool AjouterConnexion(void* aTexte) {
   std::string s;
   TexteConnexionEleve(s);
   *static_cast<std::string*>(aTexte) += s + "\r\n ";
@@ -158,16 +154,14 @@ namespace DEleve = DispositionEleve;
 
 uint32_t TUniteEleve::TailleImageSection() const { return FormatCourtEleve ? 176 : 296; }
 
-void TUniteEleve::ImageSection(const uint8_t* aImage, uint8_t* aSortie) const
-{
+void TUniteEleve::ImageSection(const uint8_t* aImage, uint8_t* aSortie) const {
   if (FormatCourtEleve)
     VersEnregistrementFichierCourtEleve(aImage, aSortie);
   else
     std::memcpy(aSortie, aImage, 296);
 }
 
-void VersEnregistrementFichierCourtEleve(const uint8_t* l, uint8_t* c)
-{
+void VersEnregistrementFichierCourtEleve(const uint8_t* l, uint8_t* c) {
   std::memset(c, 0, 176);
   std::memcpy(c, l, 70);
   std::memcpy(c + 80, l + 72, 24);
@@ -181,20 +175,17 @@ void VersEnregistrementFichierCourtEleve(const uint8_t* l, uint8_t* c)
 
 bool PourChaqueEleve(TypeRappelTable aRappel, void* aDonnees) { return UniteEleve.PourChaque(0, aRappel, aDonnees); }
 
-bool PourChaqueEleveMarque(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueEleveMarque(TypeRappelTable aRappel, void* aDonnees) {
   return UniteEleve.PourChaqueTantQue(5, 1, &Eleves_detail::EstMarque, nullptr, aRappel, aDonnees);
 }
 
-bool PourChaqueEleveDeResponsable(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueEleveDeResponsable(TypeRappelTable aRappel, void* aDonnees) {
   uint32_t lResponsable = UniteResponsable.Existe() ? XiNumeroCourant(UniteResponsable.Handle()) : 0;
   if (lResponsable == 0) return false;
   return UniteEleve.PourChaque(0, aRappel, aDonnees, &Eleves_detail::DeResponsable, &lResponsable);
 }
 
-bool PourChaqueEleveDeMaitreDeStage(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueEleveDeMaitreDeStage(TypeRappelTable aRappel, void* aDonnees) {
   void* h = UniteEleve.Handle();
   uint32_t lMaitre = UniteMaitreDeStage.Existe() ? XiNumeroCourant(UniteMaitreDeStage.Handle()) : 0;
   if (!h || lMaitre == 0) return false;
@@ -209,8 +200,7 @@ uint32_t NombreElevesHistoriques() { return Eleves_detail::AvantCle(7); }
 uint32_t NombreElevesMarques() { return Eleves_detail::AvantCle(5); }
 uint32_t NombreElevesActifs() { return UniteEleve.Nombre() - NombreElevesHistoriques(); }
 
-void PrenomUsuelEleve(std::string& aTexte)
-{
+void PrenomUsuelEleve(std::string& aTexte) {
   aTexte.clear();
   const std::string p = Eleves_detail::Prenom();
   const std::string lMinuscules = MinusculesCp1252(p);
@@ -220,8 +210,7 @@ void PrenomUsuelEleve(std::string& aTexte)
   }
 }
 
-void LibelleEleve(int32_t aFormat, std::string& aTexte)
-{
+void LibelleEleve(int32_t aFormat, std::string& aTexte) {
   using Eleves_detail::Initiale;
   aTexte.clear();
   if (!UniteEleve.Existe()) return;
@@ -229,17 +218,31 @@ void LibelleEleve(int32_t aFormat, std::string& aTexte)
   std::string u;
   PrenomUsuelEleve(u);
   switch (aFormat) {
-    case 0: aTexte = n; break;
-    case 1: aTexte = p; break;
-    case 2: aTexte = p.empty() ? n : n + " " + u; break;
-    case 3: aTexte = p.empty() ? n : u + " " + n; break;
-    case 4: aTexte = p.empty() ? n : n + " " + Initiale(p) + "."; break;
+    case 0:
+      aTexte = n;
+      break;
+    case 1:
+      aTexte = p;
+      break;
+    case 2:
+      aTexte = p.empty() ? n : n + " " + u;
+      break;
+    case 3:
+      aTexte = p.empty() ? n : u + " " + n;
+      break;
+    case 4:
+      aTexte = p.empty() ? n : n + " " + Initiale(p) + ".";
+      break;
     case 5:
       aTexte = Initiale(n) + Initiale(p);
       if (aTexte.size() == 1) aTexte += ".";
       break;
-    case 6: aTexte = p.empty() ? n : n + "." + p; break;
-    case 7: aTexte = p.empty() ? n : n + "_" + p; break;
+    case 6:
+      aTexte = p.empty() ? n : n + "." + p;
+      break;
+    case 7:
+      aTexte = p.empty() ? n : n + "_" + p;
+      break;
     case 8: {
       const std::string t = Trim(p);
       aTexte = t.substr(0, t.find(' '));
@@ -250,7 +253,8 @@ void LibelleEleve(int32_t aFormat, std::string& aTexte)
       aTexte = lEspace == std::string::npos ? p : p.substr(lEspace + 1);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -260,31 +264,63 @@ void IdentifiantEleve(std::string& aTexte) { LoginEleve(aTexte); }
 void MotDePasseEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TMotDePasse>(DEleve::MotDePasse, 16); }
 void LoginENTEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TLogin>(DEleve::LoginENT, 36); }
 
-void LibelleNiveauASSR(int32_t aNiveau, std::string& aTexte)
-{
+void LibelleNiveauASSR(int32_t aNiveau, std::string& aTexte) {
   switch (aNiveau) {
-    case 1: aTexte = TraduireCle("EcnEleveNiveauASSR") + " 1"; break;
-    case 2: aTexte = TraduireCle("EcnEleveNiveauASSR") + " 2"; break;
-    case 3: aTexte = TraduireCle("EcnEleveNiveauxASSR") + " 1 et 2"; break;
-    default: aTexte = TraduireCle("EcnEleveNiveauASSRAucune"); break;
+    case 1:
+      aTexte = TraduireCle("EcnEleveNiveauASSR") + " 1";
+      break;
+    case 2:
+      aTexte = TraduireCle("EcnEleveNiveauASSR") + " 2";
+      break;
+    case 3:
+      aTexte = TraduireCle("EcnEleveNiveauxASSR") + " 1 et 2";
+      break;
+    default:
+      aTexte = TraduireCle("EcnEleveNiveauASSRAucune");
+      break;
   }
 }
 
-void LibelleNiveauB2I(int32_t aNiveau, std::string& aTexte)
-{
+void LibelleNiveauB2I(int32_t aNiveau, std::string& aTexte) {
   switch (aNiveau) {
-    case 1: aTexte = TraduireCle("EcnEleveB2IEcole"); break;
-    case 2: aTexte = TraduireCle("EcnEleveB2ICollege"); break;
-    case 3: aTexte = TraduireCle("EcnEleveB2ILyceeCFA"); break;
-    default: aTexte = TraduireCle("EcnEleveNiveauB2IAucun"); break;
+    case 1:
+      aTexte = TraduireCle("EcnEleveB2IEcole");
+      break;
+    case 2:
+      aTexte = TraduireCle("EcnEleveB2ICollege");
+      break;
+    case 3:
+      aTexte = TraduireCle("EcnEleveB2ILyceeCFA");
+      break;
+    default:
+      aTexte = TraduireCle("EcnEleveNiveauB2IAucun");
+      break;
   }
 }
 
 void NiveauASSREleve(std::string& aTexte) { LibelleNiveauASSR(UniteEleve.Octet(DEleve::NiveauASSR), aTexte); }
 void NiveauB2IEleve(std::string& aTexte) { LibelleNiveauB2I(UniteEleve.Octet(DEleve::NiveauB2I), aTexte); }
 
-void TexteConnexionEleve(std::string& aTexte)
-{
+void LieuNaissanceEleve(std::string& aTexte) {
+  aTexte.clear();
+  const uint32_t lLieu = UniteEleve.Valeur32(DEleve::LieuNaissance);
+  if (lLieu == 0 || !UniteLieu.Existe()) return;
+  UniteLieu.EmpilerPosition();
+  if (UniteLieu.AllerA(lLieu)) LibelleLieu(aTexte);
+  UniteLieu.DepilerPosition();
+}
+
+void LibelleRegimeEleve(bool aInternesSeulement, bool aEntreParentheses, std::string& aTexte) {
+  aTexte.clear();
+  const uint32_t lRegime = UniteEleve.Valeur32(DEleve::RegimeB);
+  if (lRegime == 0 || !UniteRegimeEleve.Existe()) return;
+  UniteRegimeEleve.EmpilerPosition();
+  if (UniteRegimeEleve.AllerA(lRegime)) aTexte = LibelleRegimeCourant(aInternesSeulement);
+  UniteRegimeEleve.DepilerPosition();
+  if (aEntreParentheses && !aTexte.empty()) aTexte = "(" + aTexte + ")";
+}
+
+void TexteConnexionEleve(std::string& aTexte) {
   std::string lNom, lLogin, lMotDePasse;
   LibelleEleve(2, lNom);
   LoginEleve(lLogin);
@@ -292,20 +328,17 @@ void TexteConnexionEleve(std::string& aTexte)
   aTexte = lNom + "\r\n Identifiant : " + lLogin + "\r\n Mot de passe : " + lMotDePasse;
 }
 
-void TexteConnexionElevesDuResponsable(std::string& aTexte)
-{
+void TexteConnexionElevesDuResponsable(std::string& aTexte) {
   aTexte.clear();
   PourChaqueEleveDeResponsable(&Eleves_detail::AjouterConnexion, &aTexte);
 }
 
-void TexteConnexionElevesDuResponsableEleve(int32_t, std::string& aTexte)
-{
+void TexteConnexionElevesDuResponsableEleve(int32_t, std::string& aTexte) {
   aTexte.clear();
   Eleves_detail::SurResponsable([&] { TexteConnexionElevesDuResponsable(aTexte); });
 }
 
-void LibelleElevesDeMaitreDeStage(std::string& aTexte)
-{
+void LibelleElevesDeMaitreDeStage(std::string& aTexte) {
   aTexte.clear();
   PourChaqueEleveDeMaitreDeStage(
       [](void* d) {
@@ -319,11 +352,10 @@ void LibelleElevesDeMaitreDeStage(std::string& aTexte)
       &aTexte);
 }
 
-#define VESTRAL_RESPONSABLE_ELEVE(F)                                                                   \
-  void F##ResponsableEleve(int32_t n, std::string& aTexte)                                           \
-  {                                                                                                  \
-    aTexte.clear();                                                                                  \
-    if (UniteEleve.Existe()) F##ResponsableDe(UniteEleve.Valeur32(DEleve::Responsable), n, aTexte);      \
+#define VESTRAL_RESPONSABLE_ELEVE(F)                                                                \
+  void F##ResponsableEleve(int32_t n, std::string& aTexte) {                                        \
+    aTexte.clear();                                                                                 \
+    if (UniteEleve.Existe()) F##ResponsableDe(UniteEleve.Valeur32(DEleve::Responsable), n, aTexte); \
   }
 VESTRAL_RESPONSABLE_ELEVE(Civilite)
 VESTRAL_RESPONSABLE_ELEVE(Prenom)
@@ -338,23 +370,23 @@ VESTRAL_RESPONSABLE_ELEVE(LoginENT)
 VESTRAL_RESPONSABLE_ELEVE(MotDePasse)
 #undef VESTRAL_RESPONSABLE_ELEVE
 
-void LibelleResponsableEleve(bool aAvecCivilite, int32_t n, bool aAvecPrenom, std::string& aTexte, bool aPrenomDAbord)
-{
-  Eleves_detail::SurResponsable([&] { LibellePersonneResponsable(aAvecCivilite, n, aAvecPrenom, aTexte, aPrenomDAbord); });
+void LibelleResponsableEleve(bool aAvecCivilite, int32_t n, bool aAvecPrenom, std::string& aTexte, bool aPrenomDAbord) {
+  Eleves_detail::SurResponsable(
+      [&] { LibellePersonneResponsable(aAvecCivilite, n, aAvecPrenom, aTexte, aPrenomDAbord); });
 }
 
-void LibelleCompletResponsableEleve(int32_t n, std::string& aTexte) { LibelleResponsableEleve(true, n, true, aTexte, true); }
+void LibelleCompletResponsableEleve(int32_t n, std::string& aTexte) {
+  LibelleResponsableEleve(true, n, true, aTexte, true);
+}
 
-void AdressePostaleResponsableEleve(int32_t n, std::string& aTexte)
-{
+void AdressePostaleResponsableEleve(int32_t n, std::string& aTexte) {
   std::string lNom, lAdresse;
   LibelleCompletResponsableEleve(n, lNom);
   AdresseCompleteResponsableEleve(n, lAdresse);
   aTexte = lNom + "\r\n" + lAdresse;
 }
 
-int32_t NombreDestinatairesCourrierEleve()
-{
+int32_t NombreDestinatairesCourrierEleve() {
   namespace P = DispositionPersonneResponsable;
   int32_t r = 0;
   Eleves_detail::SurResponsable([&] {
@@ -365,8 +397,7 @@ int32_t NombreDestinatairesCourrierEleve()
   return r;
 }
 
-int32_t DestinataireCourrierResponsableEleve()
-{
+int32_t DestinataireCourrierResponsableEleve() {
   namespace P = DispositionPersonneResponsable;
   int32_t r = 0;
   Eleves_detail::SurResponsable([&] {
@@ -379,8 +410,7 @@ int32_t DestinataireCourrierResponsableEleve()
   return r;
 }
 
-bool ResponsableJoignableParEMailDansEnsemble(const TypeLongSet& aEleves)
-{
+bool ResponsableJoignableParEMailDansEnsemble(const TypeLongSet& aEleves) {
   if (!UniteEleve.Existe() || !UniteResponsable.Existe()) return false;
   bool r = false;
   UniteEleve.EmpilerPosition();
@@ -398,15 +428,12 @@ int32_t NombreResponsablesSMSEleve() { return Eleves_detail::PersonnesSMS().Vali
 int32_t NombreResponsablesPortableInvalideEleve() { return Eleves_detail::PersonnesSMS().Invalides; }
 bool AucunResponsableSMSEleve() { return Eleves_detail::PersonnesSMS().Autorisant == 0; }
 
-int32_t NombreElevesJoignablesParSMS(const TypeLongSet& aEleves)
-{
+int32_t NombreElevesJoignablesParSMS(const TypeLongSet& aEleves) {
   return Eleves_detail::CompterEleves(aEleves, [] { return Eleves_detail::PersonnesSMS().Valides > 0; });
 }
-int32_t NombreElevesSansResponsableSMS(const TypeLongSet& aEleves)
-{
+int32_t NombreElevesSansResponsableSMS(const TypeLongSet& aEleves) {
   return Eleves_detail::CompterEleves(aEleves, [] { return AucunResponsableSMSEleve(); });
 }
-int32_t NombreElevesPortableInvalide(const TypeLongSet& aEleves)
-{
+int32_t NombreElevesPortableInvalide(const TypeLongSet& aEleves) {
   return Eleves_detail::CompterEleves(aEleves, [] { return Eleves_detail::PersonnesSMS().Invalides > 0; });
 }

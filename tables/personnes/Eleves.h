@@ -14,18 +14,17 @@
 // Memory record: the long image behind the tag word up to 200, then the
 // memory-only fields.
 namespace DispositionEleve {
-constexpr uint16_t Nom = 8, Prenom = 34, NumeroNational = 60, DateNaissance = 76, LieuNaissance = 84,
-                   Nationalite = 88, Sexe = 92, MEFA = 100, EtablissementA = 104, RegimeA = 108, DrapeauA = 112,
-                   MEFB = 116, EtablissementB = 120, RegimeB = 124, DrapeauB = 128, DateEntree = 132,
-                   DateSortie = 140, Enumeration = 148, Classe = 152, EtablissementPrecedent = 156, Responsable = 160,
-                   ValeurC = 164, DrapeauD1 = 172, DrapeauD2 = 173, ValeurE = 176, DrapeauF = 180, Marque = 181,
-                   DrapeauG = 182, Historique = 183, ExamenScolaire = 184, DrapeauH = 188, NiveauASSR = 189,
-                   Code = 190, NiveauB2I = 199, Login = 200, MotDePasse = 237, MaitreDeStage = 256, LoginENT = 260,
-                   Taille = 298;
+constexpr uint16_t Nom = 8, Prenom = 34, NumeroNational = 60, DateNaissance = 76, LieuNaissance = 84, Nationalite = 88,
+                   Sexe = 92, MEFA = 100, EtablissementA = 104, RegimeA = 108, DrapeauA = 112, MEFB = 116,
+                   EtablissementB = 120, RegimeB = 124, DrapeauB = 128, DateEntree = 132, DateSortie = 140,
+                   Enumeration = 148, Classe = 152, EtablissementPrecedent = 156, Responsable = 160, ValeurC = 164,
+                   DrapeauD1 = 172, DrapeauD2 = 173, ValeurE = 176, DrapeauF = 180, Marque = 181, DrapeauG = 182,
+                   Historique = 183, ExamenScolaire = 184, DrapeauH = 188, NiveauASSR = 189, Code = 190,
+                   NiveauB2I = 199, Login = 200, MotDePasse = 237, MaitreDeStage = 256, LoginENT = 260, Taille = 298;
 }
 
 class TUniteEleve : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
   uint32_t TailleImageSection() const override;
   // Short layout taken field by field from the long image.
@@ -63,6 +62,11 @@ void LibelleNiveauASSR(int32_t aNiveau, std::string& aTexte);
 void LibelleNiveauB2I(int32_t aNiveau, std::string& aTexte);
 void NiveauASSREleve(std::string& aTexte);
 void NiveauB2IEleve(std::string& aTexte);
+// The birth place's text; empty without place table or place.
+void LieuNaissanceEleve(std::string& aTexte);
+// The current boarding status's name (block B); with aInternesSeulement only a
+// status starting with "INTERNE" in any case; with aEntreParentheses "(" name ")".
+void LibelleRegimeEleve(bool aInternesSeulement, bool aEntreParentheses, std::string& aTexte);
 void TexteConnexionEleve(std::string& aTexte);
 void TexteConnexionElevesDuResponsable(std::string& aTexte);
 void TexteConnexionElevesDuResponsableEleve(int32_t n, std::string& aTexte);
@@ -105,6 +109,13 @@ void NomClasseEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin);
 // The current pupil follows service aService (record number) over the period,
 // in class aClasse (0: the service's class).
 bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut, TDateTime aFin);
+// The current teacher teaches one of the services of the current pupil's
+// classes and groups over the period (a day).
+bool EleveDeProfesseurSurPeriode(TDateTime aDebut, TDateTime aFin);
+bool EleveDeProfesseurALaDate(TDateTime aJour);
+// Teacher (record number) of the course the current pupil attends at a
+// date-time: his classes' courses first, then his groups'; 0 when none.
+uint32_t ProfesseurDuCoursDeLEleve(TDateTime aDateHeure);
 // The current pupil leaves his groups, then his classes, over the period.
 void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin);
 // Every pupil's class and group memberships moved onto a new first day of the year.

@@ -1,56 +1,68 @@
 #include "tables/personnes/Professeurs.h"
 
-#include "platform/Cp1252.h"
-#include "tables/personnes/Civilites.h"
-#include "tables/personnes/NumerosTables.h"
 #include "link/MotDePasse.h"
+#include "platform/Cp1252.h"
 #include "store/Xi.h"
+#include "tables/enseignement/Services.h"
+#include "tables/personnes/Civilites.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/InfosProfesseurs.h"
+#include "tables/personnes/NumerosTables.h"
+#include "tables/personnes/Telephones.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Professeurs_detail {
-TypeDescriptionTable Description()
-{
+TypeDescriptionTable Description() {
   using namespace DispositionProfesseur;
   using G = GenreChampImage;
-  return {"TableProfesseur",
-          NumeroTable::Professeur,
-          0x12,
-          Taille,
-          96,
-          {{G::Lien, Famille, 4, 4, NumeroTable::Famille},
-           {G::Lien, Autorisation, 8, 4, NumeroTable::AutorisationProfesseur},
-           {G::Copie, Marque, 12, 1},
-           {G::Texte, Nom, 13, 30},
-           {G::Texte, Prenom, 44, 16},
-           {G::Lien, Civilite, 64, 4, NumeroTable::Civilite},
-           {G::Copie, Valeur, 68, 4},
-           {G::Copie, Bloc, 72, 16},
-           {G::Copie, Drapeau, 88, 1},
-           {G::Copie, Masque, 89, 1},
-           {G::Lien, Infos, 92, 4, NumeroTable::InfosProfesseur}},
-          // 2 name; 3 marked first; 4-7 by link; 8 identity record.
-          {{false, {{Nom, 31, &ComparaisonString}, {Prenom, 17, &ComparaisonString}}},
-           {false, {{Marque, 1, &ComparaisonBooleensInverses}, {Nom, 31, &ComparaisonString}, {Prenom, 17, &ComparaisonString}}},
-           {false, {{Civilite, 4, &ComparaisonCardinaux}}},
-           {false, {{Autorisation, 4, &ComparaisonCardinaux}}},
-           {false, {{Famille, 4, &ComparaisonCardinaux}}},
-           {false, {{Masque, 1, &ComparaisonBooleens}}},
-           {false, {{Infos, 4, &ComparaisonCardinaux}}}}};
+  return {
+      "TableProfesseur",
+      NumeroTable::Professeur,
+      0x12,
+      Taille,
+      96,
+      {{G::Lien, Famille, 4, 4, NumeroTable::Famille},
+       {G::Lien, Autorisation, 8, 4, NumeroTable::AutorisationProfesseur},
+       {G::Copie, Marque, 12, 1},
+       {G::Texte, Nom, 13, 30},
+       {G::Texte, Prenom, 44, 16},
+       {G::Lien, Civilite, 64, 4, NumeroTable::Civilite},
+       {G::Copie, Valeur, 68, 4},
+       {G::Copie, Bloc, 72, 16},
+       {G::Copie, Drapeau, 88, 1},
+       {G::Copie, Masque, 89, 1},
+       {G::Lien, Infos, 92, 4, NumeroTable::InfosProfesseur}},
+      // 2 name; 3 marked first; 4-7 by link; 8 identity record.
+      {{false, {{Nom, 31, &ComparaisonString}, {Prenom, 17, &ComparaisonString}}},
+       {false,
+        {{Marque, 1, &ComparaisonBooleensInverses}, {Nom, 31, &ComparaisonString}, {Prenom, 17, &ComparaisonString}}},
+       {false, {{Civilite, 4, &ComparaisonCardinaux}}},
+       {false, {{Autorisation, 4, &ComparaisonCardinaux}}},
+       {false, {{Famille, 4, &ComparaisonCardinaux}}},
+       {false, {{Masque, 1, &ComparaisonBooleens}}},
+       {false, {{Infos, 4, &ComparaisonCardinaux}}}}};
 }
 
-TypeDescriptionTable DescriptionRelation()
-{
+TypeDescriptionTable DescriptionRelation() {
   using namespace DispositionInternetRelationEvenementProfesseur;
-  return {"TableInternetRelationEvenementProfesseur", NumeroTable::InternetRelationEvenementProfesseur, 0x81, Taille, 12,
+  return {"TableInternetRelationEvenementProfesseur",
+          NumeroTable::InternetRelationEvenementProfesseur,
+          0x81,
+          Taille,
+          12,
           {{GenreChampImage::Lien, Evenement, 4, 4, NumeroTable::InternetEvenement},
            {GenreChampImage::Lien, Professeur, 8, 4, NumeroTable::Professeur}},
           {}};
 }
 
-TypeDescriptionTable DescriptionAutorisation()
-{
+TypeDescriptionTable DescriptionAutorisation() {
   using namespace DispositionAutorisationProfesseur;
-  return {"TableAutorisationProfesseur", NumeroTable::AutorisationProfesseur, 0x69, Taille, 136,
+  return {"TableAutorisationProfesseur",
+          NumeroTable::AutorisationProfesseur,
+          0x69,
+          Taille,
+          136,
           {{GenreChampImage::Texte, Nom, 4, 30},
            {GenreChampImage::Copie, Generaux, 35, 11},
            {GenreChampImage::Copie, Ligne1, 48, 44},
@@ -58,16 +70,14 @@ TypeDescriptionTable DescriptionAutorisation()
           {}};
 }
 
-std::string Initiale(const std::string& aTexte)
-{
+std::string Initiale(const std::string& aTexte) {
   return aTexte.empty() ? std::string() : std::string(1, MajusculeCp1252(aTexte[0]));
 }
 
 bool EstMarque(void*) { return UniteProfesseur.Octet(DispositionProfesseur::Marque) != 0; }
 
 // One flag of the teacher's profile: offset in the profile record.
-uint8_t DrapeauProfil(uint32_t aProfesseur, uint16_t aOffset)
-{
+uint8_t DrapeauProfil(uint32_t aProfesseur, uint16_t aOffset) {
   if (!UniteAutorisationProfesseur.Existe() || aProfesseur == 0 || !UniteProfesseur.Existe()) return 0;
   UniteProfesseur.EmpilerPosition();
   UniteAutorisationProfesseur.EmpilerPosition();
@@ -80,8 +90,7 @@ uint8_t DrapeauProfil(uint32_t aProfesseur, uint16_t aOffset)
   return r;
 }
 
-uint8_t Ligne1(uint32_t aProfesseur, uint16_t aCase)
-{
+uint8_t Ligne1(uint32_t aProfesseur, uint16_t aCase) {
   return DrapeauProfil(aProfesseur, static_cast<uint16_t>(DispositionAutorisationProfesseur::Ligne1 + aCase));
 }
 }  // namespace Professeurs_detail
@@ -93,21 +102,18 @@ TUniteTable UniteAutorisationProfesseur(Professeurs_detail::DescriptionAutorisat
 int32_t ProfesseurConnecte = 0;
 bool AucunProfesseurConnecte = true;
 
-void TUniteProfesseur::AvantEcritureListee()
-{
+void TUniteProfesseur::AvantEcritureListee() {
   if (!ModeFichierProfesseur) return;
   uint8_t* e = Enregistrement();
   e[DispositionProfesseur::Marque] = e[DispositionProfesseur::Masque] ? 0 : 1;
 }
 
-void InitialiserGlobalesProfesseurs()
-{
+void InitialiserGlobalesProfesseurs() {
   ProfesseurConnecte = 0;
   AucunProfesseurConnecte = true;
 }
 
-void CiviliteProfesseur(std::string& aTexte)
-{
+void CiviliteProfesseur(std::string& aTexte) {
   aTexte.clear();
   const uint32_t lCivilite = UniteProfesseur.Valeur32(DispositionProfesseur::Civilite);
   if (lCivilite == 0 || !UniteCivilite.Existe()) return;
@@ -116,15 +122,13 @@ void CiviliteProfesseur(std::string& aTexte)
   UniteCivilite.DepilerPosition();
 }
 
-void LibelleCiviliteProfesseur(std::string& aTexte)
-{
+void LibelleCiviliteProfesseur(std::string& aTexte) {
   aTexte.clear();
   const uint32_t lCivilite = UniteProfesseur.Valeur32(DispositionProfesseur::Civilite);
   if (UniteCivilite.AllerA(lCivilite)) aTexte = TexteCivilite();
 }
 
-void LibelleProfesseur(bool aAvecCivilite, bool aAvecPrenom, std::string& aTexte)
-{
+void LibelleProfesseur(bool aAvecCivilite, bool aAvecPrenom, std::string& aTexte) {
   using namespace DispositionProfesseur;
   aTexte.clear();
   if (!UniteProfesseur.Existe()) return;
@@ -136,31 +140,38 @@ void LibelleProfesseur(bool aAvecCivilite, bool aAvecPrenom, std::string& aTexte
   if (aAvecPrenom && !lPrenom.empty()) aTexte += " " + lPrenom;
 }
 
-void LibelleProfesseurSelonFormat(bool aAvecCivilite, int32_t aFormat, std::string& aTexte)
-{
+void LibelleProfesseurSelonFormat(bool aAvecCivilite, int32_t aFormat, std::string& aTexte) {
   using namespace DispositionProfesseur;
   using Professeurs_detail::Initiale;
   aTexte.clear();
   if (!UniteProfesseur.Existe()) return;
   const std::string n = UniteProfesseur.Texte(Nom, 30), p = UniteProfesseur.Texte(Prenom, 16);
   switch (aFormat) {
-    case 0: aTexte = n; break;
-    case 1: aTexte = p; break;
-    case 2: aTexte = p.empty() ? n : n + " " + p; break;
-    case 3: aTexte = p.empty() ? n : n + " " + Initiale(p) + "."; break;
+    case 0:
+      aTexte = n;
+      break;
+    case 1:
+      aTexte = p;
+      break;
+    case 2:
+      aTexte = p.empty() ? n : n + " " + p;
+      break;
+    case 3:
+      aTexte = p.empty() ? n : n + " " + Initiale(p) + ".";
+      break;
     case 4:
       aTexte = Initiale(n) + Initiale(p);
       if (aTexte.size() == 1) aTexte += ".";
       break;
-    default: return;
+    default:
+      return;
   }
   std::string lCivilite;
   if (aAvecCivilite) CiviliteProfesseur(lCivilite);
   if (!lCivilite.empty()) aTexte = lCivilite + " " + aTexte;
 }
 
-void LibelleProfesseurDe(uint32_t aProfesseur, bool aAvecCivilite, int32_t aFormat, std::string& aTexte)
-{
+void LibelleProfesseurDe(uint32_t aProfesseur, bool aAvecCivilite, int32_t aFormat, std::string& aTexte) {
   aTexte.clear();
   if (!UniteProfesseur.Existe()) return;
   UniteProfesseur.EmpilerPosition();
@@ -170,19 +181,16 @@ void LibelleProfesseurDe(uint32_t aProfesseur, bool aAvecCivilite, int32_t aForm
 
 bool ProfesseurMasque() { return UniteProfesseur.Octet(DispositionProfesseur::Masque) != 0; }
 
-bool PourChaqueProfesseurMarque(TypeRappelTable aRappel, void* aDonnees)
-{
+bool PourChaqueProfesseurMarque(TypeRappelTable aRappel, void* aDonnees) {
   return UniteProfesseur.PourChaqueTantQue(3, 2, &Professeurs_detail::EstMarque, nullptr, aRappel, aDonnees);
 }
 
-uint8_t AutorisationProfesseurCase2(uint32_t aProfesseur, bool aSecondeLigne)
-{
+uint8_t AutorisationProfesseurCase2(uint32_t aProfesseur, bool aSecondeLigne) {
   using namespace DispositionAutorisationProfesseur;
   return Professeurs_detail::DrapeauProfil(aProfesseur, static_cast<uint16_t>((aSecondeLigne ? Ligne2 : Ligne1) + 2));
 }
 uint8_t AutorisationPhotosProfesseur(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 6); }
-uint8_t AutorisationProfesseurCase7(uint32_t aProfesseur)
-{
+uint8_t AutorisationProfesseurCase7(uint32_t aProfesseur) {
   if (ModeFichierProfesseur)
     return Professeurs_detail::DrapeauProfil(aProfesseur, DispositionAutorisationProfesseur::Generaux + 3);
   return Professeurs_detail::Ligne1(aProfesseur, 7);
@@ -192,8 +200,7 @@ uint8_t AutorisationProfesseurCase24(uint32_t aProfesseur) { return Professeurs_
 uint8_t AutorisationProfesseurCase29(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 29); }
 uint8_t AutorisationProfesseurCase32(uint32_t aProfesseur) { return Professeurs_detail::Ligne1(aProfesseur, 32); }
 
-bool AllerAProfilDeProfesseur(uint32_t aProfesseur)
-{
+bool AllerAProfilDeProfesseur(uint32_t aProfesseur) {
   if (!UniteProfesseur.Existe()) return false;
   UniteProfesseur.EmpilerPosition();
   bool r = false;
@@ -207,8 +214,7 @@ namespace Professeurs_detail {
 // Runs aAction with the current teacher's identity record current (the
 // identity table's position kept); false when there is none.
 template <typename F>
-bool SurIdentiteCourante(F aAction)
-{
+bool SurIdentiteCourante(F aAction) {
   if (!UniteProfesseur.Existe() || !UniteInfosProfesseur.Existe()) return false;
   const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
   if (lInfos == 0) return false;
@@ -222,8 +228,7 @@ struct TRechercheLogin {
   std::string Login;
   uint32_t Trouve = 0;
 };
-bool LoginEgal(void* aDonnees)
-{
+bool LoginEgal(void* aDonnees) {
   auto* r = static_cast<TRechercheLogin*>(aDonnees);
   const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
   if (lInfos == 0 || LoginInfosProfesseur(lInfos) != r->Login) return false;
@@ -232,22 +237,19 @@ bool LoginEgal(void* aDonnees)
 }
 }  // namespace Professeurs_detail
 
-bool TrouverProfesseurParLogin(const std::string& aLogin)
-{
+bool TrouverProfesseurParLogin(const std::string& aLogin) {
   Professeurs_detail::TRechercheLogin r{MajusculesCp1252(aLogin)};
   UniteProfesseur.PourChaque(1, &Professeurs_detail::LoginEgal, &r);
   return r.Trouve != 0 && UniteProfesseur.AllerA(r.Trouve);
 }
 
-std::string IdentifiantProfesseur()
-{
+std::string IdentifiantProfesseur() {
   std::string lLogin;
   Professeurs_detail::SurIdentiteCourante([&] { return lLogin = LoginInfosProfesseurCourant(), true; });
   return lLogin;
 }
 
-std::string MotDePasseProfesseur()
-{
+std::string MotDePasseProfesseur() {
   std::string lCode;
   if (!Professeurs_detail::SurIdentiteCourante([&] {
         lCode = UniteInfosProfesseur.Texte(DispositionInfosProfesseur::MotDePasse, 16);
@@ -257,13 +259,107 @@ std::string MotDePasseProfesseur()
   return lCode;
 }
 
-bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur)
-{
+bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur) {
   return Professeurs_detail::SurIdentiteCourante([&] { return ModifierMDPInfosProfesseur(aCode, aIndicateur); });
 }
 
-bool ModifierLoginProfesseur(const std::string& aLogin)
-{
-  const std::string lCode = TLogin(MajusculesCp1252(Trim(aLogin))).GetCode();
-  return Professeurs_detail::SurIdentiteCourante([&] { return ModifierLoginCrypteInfosProfesseur(lCode); });
+bool ModifierLoginProfesseur(const std::string& aLogin) {
+  return ModifierLoginCrypteProfesseur(TLogin(MajusculesCp1252(Trim(aLogin))).GetCode());
+}
+
+bool ModifierLoginCrypteProfesseur(const std::string& aLoginCode) {
+  return Professeurs_detail::SurIdentiteCourante([&] { return ModifierLoginCrypteInfosProfesseur(aLoginCode); });
+}
+
+bool AllerAInfosProfesseur() {
+  if (!UniteProfesseur.Existe()) return false;
+  const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
+  return lInfos != 0 && UniteInfosProfesseur.AllerA(lInfos);
+}
+
+bool AutorisationSMSProfesseur() {
+  return AccepteSMSInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos));
+}
+
+namespace Professeurs_detail {
+// aAction with teacher aProfesseur current, the teacher's position kept.
+template <typename F>
+void SurProfesseur(uint32_t aProfesseur, F aAction) {
+  if (!UniteProfesseur.Existe() || aProfesseur == 0) return;
+  UniteProfesseur.EmpilerPosition();
+  if (UniteProfesseur.AllerA(aProfesseur)) aAction();
+  UniteProfesseur.DepilerPosition();
+}
+
+std::string Portable() { return TelPortInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos)); }
+
+// Teachers of the list that aTest accepts; the teachers' position is kept.
+int32_t Compter(const TypeLongSet& aListe, bool (*aTest)()) {
+  void* h = UniteProfesseur.Handle();
+  if (!h) return 0;
+  int32_t n = 0;
+  XiSauverPosition(h);
+  for (int32_t i = 0; i < aListe.Nombre; ++i)
+    if (UniteProfesseur.AllerA(aListe.Elements[i]) && aTest()) ++n;
+  XiRestaurerPosition(h);
+  return n;
+}
+
+bool AjouterProfesseurDuService(void* aListe) {
+  if (const uint32_t p = UniteService.Valeur32(DispositionService::Professeur))
+    LongSetAjouter(p, *static_cast<TypeLongSet*>(aListe));
+  return false;
+}
+}  // namespace Professeurs_detail
+
+bool AutorisationSMSProfesseurDe(uint32_t aProfesseur) {
+  bool r = false;
+  Professeurs_detail::SurProfesseur(aProfesseur, [&] { r = AutorisationSMSProfesseur(); });
+  return r;
+}
+
+void TelPortProfesseurDe(uint32_t aProfesseur, std::string& aTexte) {
+  aTexte.clear();
+  Professeurs_detail::SurProfesseur(aProfesseur, [&] { aTexte = Professeurs_detail::Portable(); });
+}
+
+int32_t NombreProfesseursAvecPortableValide(const TypeLongSet& aListe) {
+  return Professeurs_detail::Compter(
+      aListe, [] { return AutorisationSMSProfesseur() && NumeroTelephoneValide(Professeurs_detail::Portable()); });
+}
+
+int32_t NombreProfesseursSansPortable(const TypeLongSet& aListe) {
+  return Professeurs_detail::Compter(
+      aListe, [] { return !AutorisationSMSProfesseur() || Professeurs_detail::Portable().empty(); });
+}
+
+int32_t NombreProfesseursPortableInvalide(const TypeLongSet& aListe) {
+  return Professeurs_detail::Compter(
+      aListe, [] { return AutorisationSMSProfesseur() && !NumeroTelephoneValide(Professeurs_detail::Portable()); });
+}
+
+bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur) {
+  if (aProfesseur == 0 || !UniteEleve.Existe()) return false;
+  const uint32_t lEleve = XiNumeroCourant(UniteEleve.Handle());
+  if (lEleve == 0) return false;
+  const TDateTime lDebut = Parametres().PremiereDate;
+  const uint32_t lClasse = ClasseDEleveSurPeriode(lEleve, lDebut, lDebut + 364);
+  return lClasse != 0 && EstProfesseurPrincipalDeClasse(aProfesseur, lClasse);
+}
+
+bool EstProfesseurPrincipalDEleve(uint32_t aProfesseur, uint32_t aEleve) {
+  if (!UniteEleve.Existe()) return false;
+  UniteEleve.EmpilerPosition();
+  const bool r = UniteEleve.AllerA(aEleve) && EstProfesseurPrincipalDeClasseDEleve(aProfesseur);
+  UniteEleve.DepilerPosition();
+  return r;
+}
+
+void ProfesseursDeClasse(uint32_t aClasse, TypeLongSet& aListe) {
+  LongSetReinitialiser(aListe);
+  if (!UniteClasse.Existe() || !UniteService.Existe()) return;
+  UniteClasse.EmpilerPosition();
+  if (UniteClasse.AllerA(aClasse))
+    PourChaqueServiceDeClasse(&Professeurs_detail::AjouterProfesseurDuService, &aListe, true);
+  UniteClasse.DepilerPosition();
 }

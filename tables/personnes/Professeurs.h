@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/LongSet.h"
 #include "tables/ModeleTable.h"
 
 namespace DispositionProfesseur {
@@ -19,10 +20,10 @@ constexpr uint16_t Nom = 8, Generaux = 39, Ligne1 = 50, Ligne2 = 94, Taille = 13
 }
 
 class TUniteProfesseur : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
 
-protected:
+ protected:
   // In a teacher file a hidden teacher comes out unmarked, the others marked.
   void AvantEcritureListee() override;
 };
@@ -80,3 +81,27 @@ std::string MotDePasseProfesseur();
 bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur);
 // The login trimmed, upper-cased and coded.
 bool ModifierLoginProfesseur(const std::string& aLogin);
+// The coded login as it stands; false without identity record (its table's position kept).
+bool ModifierLoginCrypteProfesseur(const std::string& aLoginCode);
+// Leaves the identity table on the current teacher's identity record; false when there is none.
+bool AllerAInfosProfesseur();
+
+// SMS reach: the identity record's SMS authorisation (false without one) and
+// mobile number of the current / of teacher record aProfesseur (position kept).
+bool AutorisationSMSProfesseur();
+bool AutorisationSMSProfesseurDe(uint32_t aProfesseur);
+void TelPortProfesseurDe(uint32_t aProfesseur, std::string& aTexte);
+// Teachers of aListe (record numbers) that accept SMS with a valid mobile; that
+// refuse SMS or accept it without a number; that accept it with an invalid
+// (or empty) number. A teacher accepting SMS without a number is in the last two.
+int32_t NombreProfesseursAvecPortableValide(const TypeLongSet& aListe);
+int32_t NombreProfesseursSansPortable(const TypeLongSet& aListe);
+int32_t NombreProfesseursPortableInvalide(const TypeLongSet& aListe);
+
+// Principal teachers through the pupils' class of the school year
+// ([PremiereDate, PremiereDate + 364]); false when teacher or class is 0.
+bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur);           // the current pupil
+bool EstProfesseurPrincipalDEleve(uint32_t aProfesseur, uint32_t aEleve);  // pupil position kept
+// aListe initialised, then the teachers (record numbers, sorted, once each) of
+// every service of class aClasse, its class parts of group services included.
+void ProfesseursDeClasse(uint32_t aClasse, TypeLongSet& aListe);

@@ -82,9 +82,10 @@ TEST_F(SequencesAbsence, WorkedHalfDaysWithinTheYear) {
   // 364 days after the first day is still read from the week (a Monday); 365 is outside.
   EXPECT_TRUE(EstDemiJourneeOuvree(0, Y + 364));
   EXPECT_FALSE(EstDemiJourneeOuvree(0, Y + 365));
+  const auto lFeries = ProcedureEstJourFerie;  // the holiday table's test, set when the units start
   ProcedureEstJourFerie = [](TDateTime d) { return d == EncodeDate(2025, 9, 2); };
   EXPECT_FALSE(EstDemiJourneeOuvree(0, Y + 1));
-  ProcedureEstJourFerie = nullptr;
+  ProcedureEstJourFerie = lFeries;
 }
 
 TEST_F(SequencesAbsence, ConsultationWindow) {

@@ -528,9 +528,15 @@ void InitialiserSemaineAbsences() {
   FinSemaineAbsences = DebutSemaineAbsences + 6;
 }
 
-void InitialiserDomaineAbsences() {
+void DomaineSemaineDuJour(uint64_t& aDomaine) {
   const TDateTime D = std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]);
   const TDateTime lAujourdhui = std::floor(Date());
-  const double w = std::floor((lAujourdhui - D) / 7) + 1;
-  DomaineGrille = (w >= 1 && w <= 52) ? (uint64_t{1} << static_cast<unsigned>(w)) : 0;
+  unsigned w = 1;
+  if (lAujourdhui > D + 362)
+    w = 52;
+  else if (lAujourdhui >= D)
+    w = static_cast<unsigned>((lAujourdhui - D) / 7) + 1;
+  aDomaine = uint64_t{1} << w;
 }
+
+void InitialiserDomaineAbsences() { DomaineSemaineDuJour(DomaineGrille); }

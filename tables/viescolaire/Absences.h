@@ -94,3 +94,6 @@ void InitialiserSemaineAbsences();
 // The grid's selected weeks (bit w of week w), reset to the week of today.
 extern uint64_t DomaineGrille;
 void InitialiserDomaineAbsences();
+// The domain of the single week of today: week 1 before the date of place 0,
+// 52 after the school year's last week.
+void DomaineSemaineDuJour(uint64_t& aDomaine);

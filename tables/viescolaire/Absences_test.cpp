@@ -258,6 +258,19 @@ TEST_F(TAbsencesTest, WeekAndGridDomainOfToday) {
   DefinirHorloge([] { return EncodeDate(2026, 12, 1); });
   InitialiserSemaineAbsences();
   EXPECT_EQ(FinSemaineAbsences, Lundi + 364);
+  // Outside the year the grid still shows one week: the last, or the first.
+  struct Cas {
+    TDateTime Jour;
+    unsigned Semaine;
+  };
+  for (const Cas c : {Cas{EncodeDate(2026, 12, 1), 52}, Cas{Lundi + 363, 52}, Cas{Lundi + 362, 52},
+                      Cas{Lundi + 356, 51}, Cas{Lundi, 1}, Cas{Lundi - 1, 1}, Cas{Lundi - 400, 1}}) {
+    static TDateTime sJour;
+    sJour = c.Jour + 0.75;
+    DefinirHorloge([] { return sJour; });
+    InitialiserDomaineAbsences();
+    EXPECT_EQ(DomaineGrille, uint64_t{1} << c.Semaine) << c.Jour - Lundi;
+  }
 }
 
 TEST_F(TAbsencesTest, PupilWalksAndTexts) {

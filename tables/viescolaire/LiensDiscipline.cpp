@@ -71,4 +71,5 @@ void RelierAbsencesEtDiscipline() {
     return lOuverte;
   };
   ProceduresDiscipline.PourChaqueClasseDEleve = &PourChaqueClasseDEleve;
+  ProceduresDiscipline.ProfesseurDuCoursDeLEleve = &ProfesseurDuCoursDeLEleve;
 }

@@ -61,6 +61,11 @@ uint32_t ClasseDEleveALaDate(TDateTime aDate);  // current pupil; 0 when none
 uint32_t ClasseDEleveALaDatePour(uint32_t aEleve, TDateTime aDate);
 uint32_t PremiereClasseDEleveSurPeriode(uint32_t aEleve, TDateTime aDebut, TDateTime aFin);
 uint32_t DerniereClasseDEleveSurPeriode(uint32_t aEleve, TDateTime aDebut, TDateTime aFin);
+// The pupils' and teachers' routines ask for "the pupil's class over a period"
+// under this name: the class of his last membership found in it.
+inline uint32_t ClasseDEleveSurPeriode(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) {
+  return DerniereClasseDEleveSurPeriode(aEleve, aDebut, aFin);
+}
 bool EleveDansClasseSurPeriode(uint32_t aClasse, TDateTime aDebut, TDateTime aFin);
 bool EleveDansClasseALaDate(uint32_t aClasse, TDateTime aDate);
 bool EleveEnTroisieme();

@@ -1,0 +1,56 @@
+// Links the documents set in the discipline tables when their unit starts:
+// an SMS follow-up per SMS recipient of the pupil, named as the SMS screens name them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tables/discipline/Retards.h"
+#include "tables/discipline/Suivis.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/personnes/Responsables.h"
+#include "tables/personnes/Telephones.h"
+#include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/RemplirTable.h"
+
+TEST(LiensDocumentsDiscipline, SmsFollowUpsGoToThePupilsSmsRecipients) {
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEleve), &UniteResponsable, &UniteTelephoneEleve,
+                         static_cast<TUniteTable*>(&UniteRetard), static_cast<TUniteTable*>(&UniteSuivis)})
+    u->CreerTable();
+  CompteursArticles[0].fill(0);
+  TCaptureLien lLien(false);
+  namespace PR = DispositionPersonneResponsable;
+  std::vector<uint8_t> r(DispositionResponsable::Taille, 0);
+  EcrireTexte(r, DispositionResponsable::Champ(1, PR::Nom), "DURAND");
+  EcrireTexte(r, DispositionResponsable::Champ(1, PR::Prenom), "Anne");
+  EcrireTexte(r, DispositionResponsable::Champ(2, PR::Nom), "MARTIN");
+  r[DispositionResponsable::Champ(2, PR::AutorisationSMS)] = 1;
+  const uint32_t lResponsable = InsererEnregistrement(UniteResponsable, 40, r);
+  std::vector<uint8_t> e(DispositionEleve::Taille, 0);
+  EcrireU32(e, DispositionEleve::Responsable, lResponsable);
+  const uint32_t lEleve = InsererEnregistrement(UniteEleve, 41, e);
+  std::vector<uint8_t> t(DispositionTelephoneEleve::Taille, 0);
+  EcrireU32(t, DispositionTelephoneEleve::Eleve, lEleve);
+  EcrireTexte(t, DispositionTelephoneEleve::Nom, "Oncle");
+  t[DispositionTelephoneEleve::SMSPersonnel] = 1;
+  t[DispositionTelephoneEleve::SMSTravail] = 1;
+  InsererEnregistrement(UniteTelephoneEleve, 42, t);
+  const uint32_t lRetard = InsererEnregistrement(UniteRetard, 43, {});
+
+  ASSERT_TRUE(UniteEleve.AllerA(lEleve));
+  CreerSuivisSMSDestinataires(GenreSuivis::Retard, lRetard, 0);
+  // Person 2 only (person 1 refuses SMS), then the contact once per SMS number.
+  ASSERT_TRUE(UniteRetard.AllerA(lRetard));
+  std::vector<std::string> lInterlocuteurs;
+  PourChaqueSuivisDeRetard(
+      [](void* d) {
+        static_cast<std::vector<std::string>*>(d)->push_back(UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20));
+        return false;
+      },
+      &lInterlocuteurs);
+  std::sort(lInterlocuteurs.begin(), lInterlocuteurs.end());
+  EXPECT_EQ(lInterlocuteurs, (std::vector<std::string>{"MARTIN", "Oncle", "Oncle"}));
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
+  CompteursArticles[0].fill(0);
+}
