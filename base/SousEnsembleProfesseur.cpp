@@ -128,14 +128,6 @@ bool AjouterSousMatiere(void* d) {
   return false;
 }
 
-// The teacher heads the class the current pupil is in over the school year.
-bool ProfesseurPrincipalDeLEleve(const TFermeture& f) {
-  const uint32_t lEleve = XiNumeroCourant(UniteEleve.Handle());
-  for (uint32_t c : ClassesDEleveSurPeriode(lEleve, f.Debut, f.Fin))
-    if (EstProfesseurPrincipalDeClasse(f.Professeur, c)) return true;
-  return false;
-}
-
 bool AjouterCourant(TFermeture& f, int32_t aTable, TUniteTable& u) {
   return Ajouter(*f.Ensembles, aTable, u.Ident());
 }
@@ -289,7 +281,7 @@ void RegleEleve(TFermeture& f) {
   for (uint16_t o : {DE::EtablissementPrecedent, DE::EtablissementB, DE::EtablissementA})
     AjouterLien(e, NumeroTable::Etablissement, UniteEleve.Valeur32(o));
   for (uint16_t o : {DE::MEFB, DE::MEFA}) AjouterLien(e, NumeroTable::MEF, UniteEleve.Valeur32(o));
-  const bool lPrincipal = ProfesseurPrincipalDeLEleve(f);
+  const bool lPrincipal = EstProfesseurPrincipalDeClasseDEleve(f.Professeur);
   const bool lHistoriqueTous = AutorisationProfesseurCase7(f.Professeur) != 0;
   if (lPrincipal) {
     if (UniteAbsence.Existe())

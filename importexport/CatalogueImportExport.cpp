@@ -15,7 +15,9 @@
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/MoyennesServices.h"
 #include "tables/enseignement/Periodes.h"
+#include "tables/enseignement/RelationsPeriodes.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Bulletins.h"
 #include "tables/personnes/Civilites.h"
@@ -45,7 +47,6 @@ uint32_t EtapeNotes = 0;
 TFicheImportExport* FicheExport = nullptr;
 int32_t NumeroSequenceExport = 0;
 int32_t PersonneDestinataireResponsableExport = 1;
-TypeProceduresExport ProceduresExport;
 
 // clang-format off
 #define VESTRAL_EXPORT \
@@ -330,10 +331,12 @@ std::string LigneNotes(TMoteurImportExport* aMoteur) {
 }
 
 std::string Moyenne(int aRang) {
-  if (!ProceduresExport.CalculerMoyennesServiceEleve) return {};
   ValeurNote m[3] = {NOTE_AUCUNE, NOTE_AUCUNE, NOTE_AUCUNE};
-  ProceduresExport.CalculerMoyennesServiceEleve(NumeroCourant(UniteService), UniteService.Valeur32(DS::Classe),
-                                                NumeroCourant(UniteEleve), GenreFiltrePeriode == 1, m);
+  const uint32_t lService = NumeroCourant(UniteService), lClasse = UniteService.Valeur32(DS::Classe);
+  if (GenreFiltrePeriode == 1)
+    CalculerMoyennesAnnuellesServiceEleve(lService, 0, lClasse, m[0], m[1], m[2], nullptr);
+  else
+    CalculerMoyennesServiceEleve(lService, 0, lClasse, false, false, m[0], m[1], m[2]);
   if (m[aRang] == NOTE_AUCUNE || m[aRang] == NOTE_SANS_RESULTAT) return {};
   return NoteVersTexte(m[aRang], true, false);
 }
@@ -451,9 +454,8 @@ std::vector<TypeDescDonnee> Description() {
               aTexte.clear();
               if (!UniteBulletin.Existe()) return;
               UniteBulletin.EmpilerPosition();
-              const uint32_t b = ProceduresExport.BulletinPeriodeClasse
-                                     ? ProceduresExport.BulletinPeriodeClasse(NumeroCourant(UniteClasse))
-                                     : 0;
+              // The model of the class for the current period, else the first one.
+              const uint32_t b = BulletinPeriodeClasse(NumeroCourant(UnitePeriode));
               if ((b && UniteBulletin.AllerA(b)) || XiPremier(UniteBulletin.Handle(), 2))
                 aTexte = UniteBulletin.Texte(DispositionBulletin::Nom, 20);
               UniteBulletin.DepilerPosition();

@@ -66,15 +66,6 @@ extern int32_t NumeroSequenceExport;  // from 1
 // exported from the current guardian record.
 extern int32_t PersonneDestinataireResponsableExport;
 
-// What the catalogue reads from parts of the system built elsewhere. Unset:
-// no averages (-1), no report-card model of a class for a period.
-struct TypeProceduresExport {
-  void (*CalculerMoyennesServiceEleve)(uint32_t aService, uint32_t aClasse, uint32_t aEleve, bool aAnnuelles,
-                                       ValeurNote aMoyennes[3]) = nullptr;
-  uint32_t (*BulletinPeriodeClasse)(uint32_t aClasse) = nullptr;  // record number, 0 when none
-};
-extern TypeProceduresExport ProceduresExport;
-
 TDonneeImportExport* DonneeExportSelectionnee(const TFicheImportExport* aFiche);
 bool ChampExporte(int32_t aIdent);
 

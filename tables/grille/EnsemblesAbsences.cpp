@@ -516,14 +516,11 @@ TDateTime DernierJourOuvreAvant(TDateTime aDate) {
 }
 
 void DomaineSemaineDuJour(TypeDomaine& aDomaine) {
+  uint64_t lBits = 0;
+  DomaineSemaineDuJour(lBits);
   aDomaine = {};
-  const TDateTime lAujourdhui = std::floor(Now()), lPlace0 = EAD::Place0();
-  int32_t w = 1;
-  if (lAujourdhui > lPlace0 + 362)
-    w = 52;
-  else if (lAujourdhui >= lPlace0)
-    w = static_cast<int32_t>((lAujourdhui - lPlace0) / 7) + 1;
-  aDomaine.Inclure(w);
+  for (int32_t w = 1; w <= 52; ++w)
+    if ((lBits >> w) & 1u) aDomaine.Inclure(w);
 }
 
 int32_t GenreSemainesDomaine(const TypeDomaine& aDomaine) {
