@@ -968,7 +968,7 @@ void InitialiserAffichageServices() { ParamServiceParDefaut = {1, 1, 1, 0, 1, 0,
 void LibelleCoefficientSecondaire(const TypeEntreeCoefficientService& aEntree, std::string& aTexte) {
   aTexte.clear();
   if (!aEntree.Secondaire || !aEntree.AvecCoefficient) return;
-  aTexte = aEntree.NoteSecondaire ? "#" : NoteVersTexteSimple(aEntree.CoefficientSecondaire, true);
+  aTexte = aEntree.NoteSecondaire ? "#" : NoteVersTexteSimple(aEntree.CoefficientSecondaire, false);
 }
 
 void LibelleCoefficient(const TypeEntreeCoefficientService& aEntree, std::string& aTexte) {
@@ -978,7 +978,7 @@ void LibelleCoefficient(const TypeEntreeCoefficientService& aEntree, std::string
     LibelleCoefficientSecondaire(aEntree, aTexte);
     aTexte += "  ";
   } else {
-    aTexte = aEntree.Note ? "#" : NoteVersTexteSimple(aEntree.Coefficient, true);
+    aTexte = aEntree.Note ? "#" : NoteVersTexteSimple(aEntree.Coefficient, false);
   }
   if (aTexte == "#") aTexte = "x,xx";
 }
