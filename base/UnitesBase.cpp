@@ -9,6 +9,7 @@
 #include "base/RegistreTables.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
+#include "tables/enseignement/Services.h"
 
 void EnregistrerUnitesBase()
 {
@@ -21,6 +22,7 @@ void EnregistrerUnitesBase()
     RecalerRetardsSurPremiereDate(aAncienDebut);
   };
   ProceduresParametresGeneraux.RecalerPunitionsSurPremiereDate = &RecalerPunitionsSurPremiereDate;
+  ProceduresParametresGeneraux.ValeursDefautServices = &InitialiserAffichageServices;
   EnregistrerUniteFichierBase();
   EnregistrerUniteColonnesListes();
 }

@@ -767,6 +767,30 @@ bool DevoirConcerneEleve(uint32_t aEleve, uint32_t aDevoir) {
   return r;
 }
 
+bool DevoirConcerneService(const uint32_t* aClasse) {
+  if (!ProceduresServices.PourChaqueLienServiceDeDevoir || !UniteDevoir.Existe() ||
+      XiNumeroCourant(UniteDevoir.Handle()) == 0)
+    return false;
+  struct T {
+    const uint32_t* Classe;
+    TDateTime Date;
+  } t{aClasse, 0};
+  std::memcpy(&t.Date, UniteDevoir.Enregistrement() + DispositionDevoir::Date, 8);
+  return ProceduresServices.PourChaqueLienServiceDeDevoir(
+      [](uint32_t aService, uint32_t aPeriode1, uint32_t aPeriode2, void* d) {
+        const T* t = static_cast<const T*>(d);
+        const uint32_t lClasse = ChampDe(UniteService, aService, DS::Classe);
+        const uint32_t lGroupe = ChampDe(UniteService, aService, DS::Groupe);
+        if (t->Classe && *t->Classe != 0 && *t->Classe != lClasse) return false;
+        if (!PeriodeCorrespond(aPeriode1, 0) && !PeriodeCorrespond(aPeriode2, 0)) return false;
+        if (!t->Classe) return true;
+        const uint32_t k = *t->Classe != 0 ? *t->Classe : lClasse;
+        return (lGroupe != 0 ? NombreElevesDeClasseDansGroupeDe(k, lGroupe, t->Date, t->Date)
+                             : NombreElevesDeClassePour(k, t->Date, t->Date)) != 0;
+      },
+      &t);
+}
+
 bool PourChaqueServiceDeMatiere(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lMatiere = UniteMatiere.Existe() ? XiNumeroCourant(UniteMatiere.Handle()) : 0;
   if (lMatiere == 0) return false;

@@ -103,6 +103,10 @@ struct TypeProceduresServices {
   bool (*ControleServiceSelectionne)() = nullptr;
   // Check of a service (record number) against the periods of its class; default: it holds.
   bool (*ControlePeriodesService)(uint32_t aService) = nullptr;
+  // Service links of the current assessment whose service is not marked: the
+  // service and the two periods (record numbers) of each; default: none.
+  using TypeRappelLienDevoir = bool (*)(uint32_t aService, uint32_t aPeriode1, uint32_t aPeriode2, void* aDonnees);
+  bool (*PourChaqueLienServiceDeDevoir)(TypeRappelLienDevoir aRappel, void* aDonnees) = nullptr;
 };
 extern TypeProceduresServices ProceduresServices;
 
@@ -126,6 +130,10 @@ bool ServiceSansDevoirs();
 // assessment's date (a group service through its part of that class); that
 // service is left current. Record numbers.
 bool DevoirConcerneEleve(uint32_t aEleve, uint32_t aDevoir);
+// The current assessment has a service link in the current period filter and,
+// when aClasse is given, of that class (0: any) with pupils on its date (within
+// the service's group when it has one).
+bool DevoirConcerneService(const uint32_t* aClasse = nullptr);
 
 // More walkers (position kept).
 bool PourChaqueServiceDeMatiere(TypeRappelTable aRappel, void* aDonnees);  // current subject

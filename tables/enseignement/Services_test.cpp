@@ -522,3 +522,61 @@ TEST_F(ServicesElevesTest, ThePupilsServicesAttachmentsAndLists) {
   LongSetLiberer(lServices);
   LongSetLiberer(lGroupes);
 }
+
+namespace Services_test_detail {
+struct TLien {
+  uint32_t Service, P1, P2;
+};
+std::vector<TLien> Liens;
+}  // namespace Services_test_detail
+
+TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
+  UnitePeriode.CreerTable();
+  std::vector<uint8_t> p(DispositionPeriode::Taille, 0);
+  p[DispositionPeriode::Genre] = 1;
+  const uint32_t lTrimestre = InsererEnregistrement(UnitePeriode, 1, p);
+  const TypePlagePeriode lFiltre = FiltrePeriode;
+  FiltrePeriode = {};  // every period passes
+  const uint32_t lA = Creer(ClasseA, 0), lG = Creer(0, Groupe);
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, Lundi, Lundi + 10));
+  std::vector<uint32_t> lParts;
+  ASSERT_TRUE(UniteService.AllerA(lG));
+  PourChaqueServiceRattache(&Ajouter, &lParts);
+  ASSERT_EQ(lParts.size(), 1u);
+  const uint32_t lPartB = lParts[0];
+  const auto lAvant = ProceduresServices;
+  ProceduresServices.PourChaqueLienServiceDeDevoir = [](TypeProceduresServices::TypeRappelLienDevoir r, void* d) {
+    for (const TLien& l : Liens)
+      if (r(l.Service, l.P1, l.P2, d)) return true;
+    return false;
+  };
+  ASSERT_TRUE(UniteDevoir.AllerA(Devoir(1, lA, Lundi + 5)));
+  const uint32_t lClasseA = ClasseA, lClasseB = ClasseB, lAucune = 0;
+  struct Cas {
+    std::vector<TLien> liens;
+    const uint32_t* classe;
+    bool attendu;
+  };
+  const Cas cas[] = {
+      {{{lA, 0, 0}}, nullptr, false},           // in no period
+      {{{lA, 0, lTrimestre}}, nullptr, true},   // the second period counts too
+      {{{lA, lTrimestre, 0}}, &lClasseB, false},
+      {{{lA, lTrimestre, 0}}, &lClasseA, true},
+      {{{lA, lTrimestre, 0}}, &lAucune, true},  // the service's class, with a pupil that day
+      {{{lPartB, lTrimestre, 0}}, &lClasseB, true},  // a pupil of the class in the group
+      {{{lPartB, lTrimestre, 0}}, &lClasseA, false},
+      {{{lG, lTrimestre, 0}, {lPartB, lTrimestre, 0}}, &lAucune, true},  // the group service has no class: the part
+  };
+  for (const Cas& c : cas) {
+    Liens = c.liens;
+    EXPECT_EQ(DevoirConcerneService(c.classe), c.attendu) << (&c - cas);
+  }
+  // After the memberships: no pupil that day.
+  ASSERT_TRUE(UniteDevoir.AllerA(Devoir(2, lA, Lundi + 400)));
+  Liens = {{lA, lTrimestre, 0}};
+  EXPECT_FALSE(DevoirConcerneService(&lAucune));
+  EXPECT_TRUE(DevoirConcerneService());
+  ProceduresServices = lAvant;
+  EXPECT_FALSE(DevoirConcerneService());  // no links known
+  FiltrePeriode = lFiltre;
+}
