@@ -96,6 +96,7 @@ bool AppelerService(const std::vector<uint32_t>& aNumeros, TypeRappelTable aRapp
 }
 
 bool AvecCoursSuppression = true;
+void DeplacerDevoirsVersHomonyme();
 }  // namespace Services_detail
 
 using namespace Services_detail;
@@ -358,6 +359,12 @@ bool AffecterRattachementService(uint32_t aCible) {
     DepilerCommande();
     return r;
   }
+  const uint32_t lCourant = CourantService();
+  if (aCible != 0 && TrouverService(aCible)) {
+    // The target takes a sub-service named like its subject, which its assessments go to.
+    if (ServicePrincipal() && NombreSousServices() == 0) Services_detail::DeplacerDevoirsVersHomonyme();
+    UniteService.AllerA(lCourant);
+  }
   std::vector<uint8_t> e(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
   std::memcpy(e.data() + DS::Rattachement, &aCible, 4);
   return ModifierService(e.data());
@@ -609,6 +616,28 @@ uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur) {
   UniteService.AllerA(lParent);
   return n;
 }
+
+// The current main service's assessments go to its sub-service of the
+// sub-subject named like its subject (made when missing). Position kept.
+void DeplacerDevoirsVersHomonyme(uint32_t aProfesseur) {
+  const uint32_t lService = CourantService();
+  const uint32_t lHomonyme = SousMatiereHomonyme(ChampService(DS::Matiere));
+  const uint32_t lCible = lHomonyme ? SousServiceDe(lHomonyme, aProfesseur) : 0;
+  std::vector<uint32_t> lDevoirs;
+  PourChaqueDevoirDeService(
+      [](void* d) {
+        static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteDevoir.Handle()));
+        return false;
+      },
+      &lDevoirs);
+  UniteDevoir.EmpilerPosition();
+  for (uint32_t n : lDevoirs)
+    if (lCible && UniteDevoir.AllerA(n)) ModifierNumeroServiceDevoir(lCible);
+  UniteDevoir.DepilerPosition();
+  UniteService.AllerA(lService);
+}
+
+void DeplacerDevoirsVersHomonyme() { DeplacerDevoirsVersHomonyme(ChampService(DS::Professeur)); }
 }  // namespace Services_detail
 
 bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees) {
@@ -957,21 +986,7 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
   if (c != 0 && !aForcer) return false;
   const uint32_t lSous = SousServiceDe(aSousMatiere, aProfesseur);
   if (lSous == 0) return false;
-  if (c != 0 && aDeplacer) {
-    const uint32_t lHomonyme = SousMatiereHomonyme(ChampService(DS::Matiere));
-    const uint32_t lCible = lHomonyme ? SousServiceDe(lHomonyme, aProfesseur) : 0;
-    std::vector<uint32_t> lDevoirs;
-    PourChaqueDevoirDeService(
-        [](void* d) {
-          static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteDevoir.Handle()));
-          return false;
-        },
-        &lDevoirs);
-    UniteDevoir.EmpilerPosition();
-    for (uint32_t n : lDevoirs)
-      if (lCible && UniteDevoir.AllerA(n)) ModifierNumeroServiceDevoir(lCible);
-    UniteDevoir.DepilerPosition();
-  }
+  if (c != 0 && aDeplacer) DeplacerDevoirsVersHomonyme(aProfesseur);
   UniteService.AllerA(lParent);
   return true;
 }

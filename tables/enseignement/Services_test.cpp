@@ -580,3 +580,76 @@ TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
   EXPECT_FALSE(DevoirConcerneService());  // no links known
   FiltrePeriode = lFiltre;
 }
+
+TEST_F(ServicesElevesTest, AttachingAPartAndWalksWithSubServices) {
+  const uint32_t lCible = Creer(ClasseA, 0);
+  const uint32_t d = Devoir(1, lCible, Lundi + 3);
+  const uint32_t lGroupe = Creer(0, Groupe);
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  std::vector<uint32_t> lParts;
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  PourChaqueServiceRattache(&Ajouter, &lParts);
+  ASSERT_EQ(lParts.size(), 1u);
+  // The group's own sub-service, copied to its part.
+  std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+  EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+  EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+  const uint32_t lOral = InsererEnregistrement(UniteSousMatiere, 300, sm);
+  ASSERT_TRUE(CreerSousService(lGroupe, lOral, 256, false, false, 0));
+  EXPECT_EQ(SousServices(lParts[0]).size(), 1u);
+  // Attaching the part to a class service: the target keeps its assessments on a sub-service named like its subject.
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  const uint32_t lIdentCible = UniteService.Ident();
+  ASSERT_TRUE(UniteService.AllerA(lParts[0]));
+  ASSERT_TRUE(AffecterRattachementService(lIdentCible));
+  EXPECT_EQ(UniteService.Valeur32(S::Rattachement), lIdentCible);
+  EXPECT_EQ(ServiceDeRattachement(), lCible);
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  EXPECT_EQ(IdentRattachementService(), lIdentCible);  // a group service answers for its parts
+  const std::vector<uint32_t> lSousCible = SousServices(lCible);
+  ASSERT_EQ(lSousCible.size(), 1u);
+  ASSERT_TRUE(UniteDevoir.AllerA(d));
+  EXPECT_EQ(UniteDevoir.Valeur32(DispositionDevoir::Service), lSousCible[0]);
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  std::vector<uint32_t> lRegroupes;
+  PourChaqueServiceRegroupe(&Ajouter, &lRegroupes);
+  EXPECT_EQ(lRegroupes, lParts);
+  // The attached services, with the copies of their sub-services.
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  std::vector<uint32_t> lSans, lAvec;
+  PourChaqueServiceRattacheEtSousServices(false, &Ajouter, &lSans);
+  PourChaqueServiceRattacheEtSousServices(true, &Ajouter, &lAvec);
+  EXPECT_EQ(lSans.size(), 1u);
+  EXPECT_EQ(lAvec.size(), 2u);
+  // A service and its sub-services through the walk context.
+  uint8_t lAvecSous = 1;
+  std::vector<uint32_t> lTraites;
+  TypeContexteServiceEtSousServices c{0, &Ajouter, &lAvecSous, &lTraites};
+  EXPECT_FALSE(TraiterServiceEtSousServices(&c));
+  EXPECT_EQ(lTraites.size(), 2u);
+  lAvecSous = 0;
+  lTraites.clear();
+  TraiterServiceEtSousServices(&c);
+  EXPECT_EQ(lTraites, std::vector<uint32_t>{lGroupe});
+  // The teacher has two services of the level and meta-subject (the target and the group's).
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+  UniteClasse.Enregistrement()[DispositionClasse::Niveau] = 5;
+  XiModifier(UniteClasse.Enregistrement());
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  EXPECT_EQ(NiveauDuService(), 5u);
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  EXPECT_EQ(NiveauDuService(), 5u);  // through its pupils' classes
+  EXPECT_FALSE(ProfesseurUniqueSurNiveauEtMetaMatiere());
+  // Filters by subject and teacher.
+  TypeLongSet lListe{}, lServices{};
+  LongSetAjouter(Matiere, lListe);
+  LongSetAjouter(lCible, lServices);
+  EXPECT_TRUE(ServiceDeMatiereDansListe(lListe, lServices));
+  LongSetReinitialiser(lListe);
+  LongSetAjouter(Prof2, lListe);
+  EXPECT_FALSE(ServiceDeProfesseurDansListe(lListe, lServices));
+  LongSetAjouter(Prof, lListe);
+  EXPECT_TRUE(ServiceDeProfesseurDansListe(lListe, lServices));
+  LongSetLiberer(lListe);
+  LongSetLiberer(lServices);
+}
