@@ -9,6 +9,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/Services.h"
@@ -16,7 +17,6 @@
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Professeurs.h"
-#include "tables/enseignement/Matieres.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
 TypeProceduresCours ProceduresCours;
@@ -395,8 +395,8 @@ bool CoursEntrePlaces(TypeRappelTable aRappel, uint32_t a, uint32_t b, void* aDo
   if (!h || lProfesseur == 0 || (aAvecMatiere && lMatiere == 0) || a > b) return false;
   const TypeParametresBase& prm = Parametres();
   const int64_t lSemaineComplete = prm.PlacesParSemaineComplete > 0 ? prm.PlacesParSemaineComplete
-                                   : prm.PlacesParJour > 0    ? 7 * int64_t{prm.PlacesParJour}
-                                                              : 7;
+                                   : prm.PlacesParJour > 0          ? 7 * int64_t{prm.PlacesParJour}
+                                                                    : 7;
   const int64_t wa = PlaceDeDate(DateDePlace(a)) / lSemaineComplete + 1;
   const int64_t wb = PlaceDeDate(DateDePlace(b)) / lSemaineComplete + 1;
   // The subject walk leaves out the far end of each scan.

@@ -10,18 +10,18 @@
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/discipline/UnitesDiscipline.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Periodes.h"
-#include "tables/personnes/Eleves.h"
-#include "tables/viescolaire/RelationsClasseEleve.h"
 #include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/testsupport/CaptureLien.h"
-#include "tables/discipline/UnitesDiscipline.h"
-#include "tables/enseignement/Matieres.h"
 #include "tables/testsupport/RemplirTable.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Cours_test_detail {
 namespace C = DispositionCours;
@@ -349,10 +349,10 @@ class CoursCalendrierTest : public TEssaiVieScolaire {
 }  // namespace Cours_test_detail
 
 TEST_F(CoursCalendrierTest, TeacherWalksBetweenPlaces) {
-  Cours(1, Prof, Maths, ClasseA, 0, 1, {1, 2});  // Monday, second slot
+  Cours(1, Prof, Maths, ClasseA, 0, 1, {1, 2});   // Monday, second slot
   Cours(2, Prof, Maths, ClasseA, 0, 10, {1, 2});  // Wednesday afternoon: closed half-day
   Cours(3, Prof2, Maths, ClasseA, 0, 1, {1, 2});  // another teacher
-  Cours(4, Prof, Anglais, ClasseA, 0, 5, {1});     // Tuesday
+  Cours(4, Prof, Anglais, ClasseA, 0, 5, {1});    // Tuesday
   ASSERT_TRUE(UniteProfesseur.AllerA(Prof));
   ASSERT_TRUE(UniteMatiere.AllerA(Maths));
   EXPECT_TRUE(DemiJourneeFermeeDePlaceSemaine(10));
@@ -394,11 +394,11 @@ TEST_F(CoursCalendrierTest, TeacherOfThePupilAtADateTime) {
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   const TDateTime h9 = HeureDeLibelle("09h00"), h13 = HeureDeLibelle("13h00");
   EXPECT_EQ(ProfesseurDEleveADate(Lundi + h9), Prof);
-  EXPECT_EQ(ProfesseurDEleveADate(Lundi + h13), Prof2);        // no class course then: the group's
-  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 7 + h9), 0u);        // week 2: the class course does not run
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + h13), Prof2);  // no class course then: the group's
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 7 + h9), 0u);  // week 2: the class course does not run
   EXPECT_EQ(ProfesseurDEleveADate(Lundi + 7 + h13), Prof2);
-  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 5 + h9), 0u);        // Saturday: closed day
-  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 35 + h13), 0u);      // after the memberships
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 5 + h9), 0u);    // Saturday: closed day
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 35 + h13), 0u);  // after the memberships
   // The disciplinary exclusion asks this through its procedure.
   EXPECT_EQ(ProceduresDiscipline.ProfesseurDuCoursDeLEleve(Lundi + h9), Prof);
   ASSERT_TRUE(UniteEleve.AllerA(Eleve2));

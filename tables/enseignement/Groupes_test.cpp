@@ -356,8 +356,8 @@ TEST_F(GroupeServicesTest, PartUpkeepOnTheCurrentService) {
   // Moved to another class, then to none (deleted).
   uint32_t lPart = 0;
   UniteService.AllerA(ServiceGroupe);
-  PourChaqueServiceRattache([](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; },
-                            &lPart);
+  PourChaqueServiceRattache(
+      [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lPart);
   ASSERT_TRUE(UniteService.AllerA(lPart));
   EXPECT_FALSE(DeplacerPartDeClasse(ClasseB, ClasseA));  // not of that class: nothing
   EXPECT_TRUE(DeplacerPartDeClasse(ClasseA, ClasseB));

@@ -641,7 +641,8 @@ void DeplacerDevoirsVersHomonyme() { DeplacerDevoirsVersHomonyme(ChampService(DS
 }  // namespace Services_detail
 
 bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees) {
-  if (ProceduresServices.PourChaqueDevoirDeService) return ProceduresServices.PourChaqueDevoirDeService(aRappel, aDonnees);
+  if (ProceduresServices.PourChaqueDevoirDeService)
+    return ProceduresServices.PourChaqueDevoirDeService(aRappel, aDonnees);
   const uint32_t lService = CourantService();
   if (lService == 0 || !UniteDevoir.Existe()) return false;
   struct T {

@@ -6,9 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "store/LongSet.h"
@@ -115,9 +114,9 @@ bool ServicePasseFiltrePeriode();
 bool ControleServiceSelectionne();
 
 // Attributes of the current service (record numbers; 0 when none). Positions kept.
-uint32_t MatiereDuService();      // through the sub-subject for a sub-service
+uint32_t MatiereDuService();  // through the sub-subject for a sub-service
 uint32_t MetaMatiereDuService();
-uint32_t NiveauDuService();       // a group service: a level of its pupils' classes over the year
+uint32_t NiveauDuService();  // a group service: a level of its pupils' classes over the year
 // The service the current one is attached to: ident (0 none) in aIdent.
 bool ServiceEstRattache(uint32_t& aIdent);
 uint32_t IdentRattachementService();

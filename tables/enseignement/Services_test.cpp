@@ -10,8 +10,8 @@
 
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
-#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Classes.h"
@@ -27,9 +27,9 @@ namespace S = DispositionService;
 class TableServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur,
-                                                              &UniteClasse, &UniteGroupe, &UniteMatiere,
-                                                              &UniteSousMatiere})
+    for (TUniteTable* u :
+         std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe,
+                                             &UniteMatiere, &UniteSousMatiere})
       u->CreerTable();
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
@@ -474,8 +474,8 @@ TEST_F(ServicesElevesTest, ThePupilsServicesAttachmentsAndLists) {
   ASSERT_TRUE(UniteService.AllerA(lGroupe));
   PourChaqueServiceRattache(&Ajouter, &lParts);
   ASSERT_EQ(lParts.size(), 2u);
-  const uint32_t lPartA = UniteService.AllerA(lParts[0]) && UniteService.Valeur32(S::Classe) == ClasseA ? lParts[0]
-                                                                                                       : lParts[1];
+  const uint32_t lPartA =
+      UniteService.AllerA(lParts[0]) && UniteService.Valeur32(S::Classe) == ClasseA ? lParts[0] : lParts[1];
   // The pupil's services: its class's, and its class's part of its group's service while in the group.
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   auto lDEleve = [&](TDateTime a, TDateTime b) {
@@ -558,11 +558,11 @@ TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
     bool attendu;
   };
   const Cas cas[] = {
-      {{{lA, 0, 0}}, nullptr, false},           // in no period
-      {{{lA, 0, lTrimestre}}, nullptr, true},   // the second period counts too
+      {{{lA, 0, 0}}, nullptr, false},          // in no period
+      {{{lA, 0, lTrimestre}}, nullptr, true},  // the second period counts too
       {{{lA, lTrimestre, 0}}, &lClasseB, false},
       {{{lA, lTrimestre, 0}}, &lClasseA, true},
-      {{{lA, lTrimestre, 0}}, &lAucune, true},  // the service's class, with a pupil that day
+      {{{lA, lTrimestre, 0}}, &lAucune, true},       // the service's class, with a pupil that day
       {{{lPartB, lTrimestre, 0}}, &lClasseB, true},  // a pupil of the class in the group
       {{{lPartB, lTrimestre, 0}}, &lClasseA, false},
       {{{lG, lTrimestre, 0}, {lPartB, lTrimestre, 0}}, &lAucune, true},  // the group service has no class: the part

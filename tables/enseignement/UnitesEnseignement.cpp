@@ -40,5 +40,5 @@ void EnregistrerUnitesEnseignement() {
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
         RelierEnseignement();
       },
-      nullptr);
+      [] { LibererSelectionServices(); });
 }
