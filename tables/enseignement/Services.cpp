@@ -97,6 +97,7 @@ bool AppelerService(const std::vector<uint32_t>& aNumeros, TypeRappelTable aRapp
 
 bool AvecCoursSuppression = true;
 void DeplacerDevoirsVersHomonyme();
+std::vector<uint32_t> TousLesServices();
 }  // namespace Services_detail
 
 using namespace Services_detail;
@@ -497,6 +498,21 @@ void TUniteService::CascadeSuppression() {
       ModifierService(lDetache.data());
     }
     DepilerPosition();
+  }
+  AllerA(lNumero);
+  // The level of its class no longer teaches the meta-subject when no other service does.
+  if (e[DS::Principal] != 0 && ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) == 0 &&
+      UniteRelationNiveauMetaMatiere.Existe()) {
+    const uint32_t lNiveau = NiveauDuService(), lMeta = MetaMatiereDuService();
+    bool lAutre = false;
+    EmpilerPosition();
+    for (uint32_t n : TousLesServices())
+      if (n != lNumero && AllerA(n) && Octet(DS::MarqueSuppression) == 0 && NiveauDuService() == lNiveau &&
+          MetaMatiereDuService() == lMeta && (lAutre = true))
+        break;
+    DepilerPosition();
+    AllerA(lNumero);
+    if (!lAutre && ExisteRelationNiveauMetaMatiereDeService()) SupprimerRelationNiveauMetaMatiere();
   }
   AllerA(lNumero);
   // Its assessments (a class part's are the group service's).

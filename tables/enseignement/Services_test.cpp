@@ -17,6 +17,8 @@
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Matieres.h"
+#include "tables/references/Niveaux.h"
+#include "tables/references/RelationNiveauMetaMatiere.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
@@ -429,6 +431,23 @@ TEST_F(ServicesElevesTest, ASecondTeacherGivesOneSubServicePerTeacher) {
   EXPECT_TRUE(ServiceDuProfesseur(Prof2));
   EXPECT_FALSE(ServiceDuProfesseur(Prof2 + 5));
   EXPECT_FALSE(CreerSousServicesDesProfesseurs(Prof, Prof2));  // it has sub-services already
+  // Counted through the period filter: the given range is the filter meanwhile, then put back.
+  static TDateTime sVue;
+  static uint32_t sProf2;
+  sProf2 = Prof2;
+  const auto lAvant = ProceduresServices;
+  ProceduresServices.ServicePasseFiltrePeriode = [] {
+    sVue = FiltrePeriode.Debut;
+    return UniteService.Valeur32(S::Professeur) == sProf2;
+  };
+  TypePlagePeriode lPlage;
+  lPlage.Debut = 1234;
+  const TDateTime lDebutAvant = FiltrePeriode.Debut;
+  EXPECT_EQ(NombreSousServices(true, &lPlage), 1u);
+  EXPECT_EQ(sVue, 1234);
+  EXPECT_EQ(FiltrePeriode.Debut, lDebutAvant);
+  EXPECT_EQ(NombreSousServices(false, &lPlage), 2u);
+  ProceduresServices = lAvant;
 }
 
 TEST_F(ServicesElevesTest, SubServicesAndTheAssessmentsAlreadyThere) {
@@ -652,4 +671,31 @@ TEST_F(ServicesElevesTest, AttachingAPartAndWalksWithSubServices) {
   EXPECT_TRUE(ServiceDeProfesseurDansListe(lListe, lServices));
   LongSetLiberer(lListe);
   LongSetLiberer(lServices);
+}
+
+TEST_F(ServicesElevesTest, TheLevelTeachesTheMetaSubjectWhileAClassServiceDoes) {
+  UniteNiveau.CreerTable();
+  UniteRelationNiveauMetaMatiere.CreerTable();
+  const uint32_t lNiveau = InsererEnregistrement(UniteNiveau, 5, {});
+  for (uint32_t k : {ClasseA, ClasseB}) {
+    ASSERT_TRUE(UniteClasse.AllerA(k));
+    std::memcpy(UniteClasse.Enregistrement() + DispositionClasse::Niveau, &lNiveau, 4);
+    XiModifier(UniteClasse.Enregistrement());
+  }
+  const uint32_t a = Creer(ClasseA, 0);
+  ASSERT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  ASSERT_TRUE(UniteService.AllerA(a));
+  EXPECT_TRUE(ExisteRelationNiveauMetaMatiereDeService());
+  const uint32_t b = Creer(ClasseB, 0);  // same level and meta-subject: the relation is there already
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  ASSERT_TRUE(UniteRelationNiveauMetaMatiere.AllerA(1));
+  std::vector<uint32_t> lDuNiveau;
+  PourChaqueServiceDeNiveauMetaMatiere(&Ajouter, &lDuNiveau);
+  EXPECT_EQ(lDuNiveau, (std::vector<uint32_t>{a, b}));
+  ASSERT_TRUE(UniteService.AllerA(a));
+  SupprimerService();
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);  // still taught in class B
+  ASSERT_TRUE(UniteService.AllerA(b));
+  SupprimerService();
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 0u);
 }
