@@ -13,6 +13,7 @@
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/LiensEnseignement.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/personnes/Classes.h"
@@ -323,6 +324,7 @@ class CoursCalendrierTest : public TEssaiVieScolaire {
  protected:
   void SetUp() override {
     TEssaiVieScolaire::SetUp();
+    RelierEnseignement();  // as the unit's start does (other fixtures put the procedures back)
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteMatiere})
       u->CreerTable();
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
