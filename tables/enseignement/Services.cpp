@@ -19,6 +19,7 @@
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Matieres.h"
 #include "tables/references/RelationNiveauMetaMatiere.h"
+#include "tables/viescolaire/AppreciationsAnnuelles.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace DS = DispositionService;
@@ -531,6 +532,8 @@ void TUniteService::CascadeSuppression() {
   }
   AllerA(lNumero);
   PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
+  AllerA(lNumero);
+  PourChaqueAppreciationAnnuelleDeService([](void*) { return SupprimerAppreciationAnnuelle(), false; }, nullptr);
   AllerA(lNumero);
 }
 

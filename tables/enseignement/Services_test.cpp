@@ -475,10 +475,18 @@ TEST_F(ServicesElevesTest, SubServicesAndTheAssessmentsAlreadyThere) {
   EXPECT_FALSE(ServiceSansDevoirs());
   EXPECT_TRUE(CreerSousService(s, lOral, 256, true, false, 0));
   EXPECT_EQ(SousServices(s).size(), 2u);
-  // Deleting the service takes its assessments.
+  // Deleting the service takes its assessments and its annual remarks.
+  std::vector<uint8_t> aa(DispositionAppreciationAnnuelle::Taille, 0);
+  EcrireU32(aa, DispositionAppreciationAnnuelle::Eleve, Eleve);
+  EcrireU32(aa, DispositionAppreciationAnnuelle::Service, lCible);
+  ASSERT_NE(InsererEnregistrement(UniteAppreciationAnnuelle, 1, aa), 0u);
+  EcrireU32(aa, DispositionAppreciationAnnuelle::Service, s);
+  ASSERT_NE(InsererEnregistrement(UniteAppreciationAnnuelle, 2, aa), 0u);
   ASSERT_TRUE(UniteService.AllerA(lCible));
   SupprimerService();
   EXPECT_EQ(UniteDevoir.Nombre(), 0u);
+  EXPECT_EQ(UniteAppreciationAnnuelle.Nombre(), 1u);
+  EXPECT_TRUE(UniteAppreciationAnnuelle.Trouver(2));
 }
 
 TEST_F(ServicesElevesTest, ThePupilsServicesAttachmentsAndLists) {
