@@ -378,6 +378,15 @@ TEST_F(CoursCalendrierTest, TeacherWalksBetweenPlaces) {
     EXPECT_FALSE(PourChaqueCoursDeProfesseurEtMatiereEntrePlaces(&Compter, c.a, c.b, &n));
     EXPECT_EQ(n, c.matiere) << c.a << "-" << c.b;
   }
+  // A base whose week size is missing walks as with 7 days of places; without places per day, nothing is open.
+  Parametres().PlacesParSemaineComplete = 0;
+  int m = 0;
+  PourChaqueCoursDeProfesseurEntrePlaces(&Compter, 0, 28 + 3, &m);
+  EXPECT_EQ(m, 3);
+  Parametres().PlacesParSemaineComplete = 28;
+  Parametres().PlacesParJour = 0;
+  EXPECT_TRUE(DemiJourneeFermeeDePlaceSemaine(1));
+  Parametres().PlacesParJour = 4;
   // A true answer stops the walk after the weeks of that course.
   int n = 0;
   EXPECT_TRUE(PourChaqueCoursDeProfesseurEntrePlaces([](void* d) { return ++*static_cast<int*>(d), true; }, 0, 31, &n));
