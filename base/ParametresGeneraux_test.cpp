@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/personnes/Classes.h"
@@ -30,7 +32,10 @@ using ParametresGeneraux_test_detail::CalendrierTest;
 
 TEST_F(CalendrierTest, StartUpDefaults)
 {
+  ParamServiceParDefaut.fill(9);
   Aujourdhui(2025, 10, 15);
+  // The services' display defaults come from their unit.
+  EXPECT_EQ(ParamServiceParDefaut, (std::array<uint8_t, 9>{1, 1, 1, 0, 1, 0, 1, 1, 0}));
   const TypeParametresBase& p = Parametres();
   const TDateTime P = EncodeDate(2025, 9, 1);
   EXPECT_EQ(p.PremiereDate, P);

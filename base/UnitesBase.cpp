@@ -9,6 +9,7 @@
 #include "base/RegistreTables.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
+#include "tables/enseignement/Services.h"
 #include "tables/grille/EnsemblesAbsences.h"
 
 void EnregistrerUnitesBase()
@@ -24,6 +25,7 @@ void EnregistrerUnitesBase()
   ProceduresParametresGeneraux.RecalerPunitionsSurPremiereDate = &RecalerPunitionsSurPremiereDate;
   // The grid's rows are as long as a week of places: freed before the grid's dimensions change.
   ProceduresParametresGeneraux.LibererEnsemblesAbsencesParPlace = &LibererEnsemblesAbsencesParPlace;
+  ProceduresParametresGeneraux.ValeursDefautServices = &InitialiserAffichageServices;
   EnregistrerUniteFichierBase();
   EnregistrerUniteColonnesListes();
 }

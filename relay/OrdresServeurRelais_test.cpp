@@ -265,6 +265,56 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJointPoussesParLeServeur) {
   NumerosBase[0] = 0;
 }
 
+// The open orders of the courses and of the teachers' absences pushed by the
+// stand-in main server over the loopback, into the relay client's handler.
+TEST_F(OrdresServeurRelais, OuverturesPousseesParLeServeur) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  LibererTableCours();
+  LibererTableAbsenceProfesseur();
+  TClientTest client;
+  int lRecus = 0;
+  std::vector<bool> lReponses;
+  client.ExecuterRequete = [&](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
+                               const uint8_t* aParametre, uint32_t aTaille) {
+    ++lRecus;
+    lReponses.push_back(ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre));
+  };
+  ASSERT_TRUE(client.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  const int32_t lIdent = IdentVuParServeur(client);
+  ASSERT_GT(lIdent, 0);
+  auto Pousser = [&](uint32_t aCode) {
+    const std::vector<uint8_t> lCorps = ConstruireRequeteServeur(aCode, {lIdent, 2}, 0, nullptr, 0);
+    std::vector<uint8_t> m(9);
+    EcrireUInt32LE(m.data(), CM_ENVOYER_REQUETE);
+    EcrireUInt32LE(m.data() + 4, static_cast<uint32_t>(lIdent));
+    m[8] = 2;
+    m.insert(m.end(), lCorps.begin(), lCorps.end());
+    const int lAvant = lRecus;
+    uint8_t r = 0;
+    ASSERT_EQ(
+        client.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(m.size()), m.data(), false, &r, 1),
+        1);
+    ASSERT_TRUE(AttendreCondition([&] { return lRecus > lAvant; }, 10000));
+  };
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), &UniteAbsenceProfesseur}) {
+    const uint32_t lFamille = u == &UniteCours ? 0x80460000 : 0x80960000;
+    Pousser(lFamille | 0x0300);  // not an order of the family: nothing made
+    EXPECT_FALSE(u->Existe());
+    Pousser(lFamille | 0x0202);
+    ASSERT_TRUE(u->Existe());
+    std::memcpy(u->Enregistrement() + 4, "\x05\0\0\0", 4);
+    XiInserer(u->Enregistrement());
+    ASSERT_EQ(u->Nombre(), 1u);
+    Pousser(lFamille | 0x0202);  // again: re-created empty
+    EXPECT_EQ(u->Nombre(), 0u);
+  }
+  EXPECT_EQ(lReponses, (std::vector<bool>{false, true, true, false, true, true}));
+  client.Desactiver(MDA_Aucun, 0, true);
+  LibererTableCours();
+  LibererTableAbsenceProfesseur();
+}
+
 TEST_F(OrdresServeurRelais, AttenteDIntegrationFinitSansLienAmont)
 {
   // No upstream link: the wait of a teacher-base integration ends at once.

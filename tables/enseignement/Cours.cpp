@@ -1,19 +1,26 @@
 #include "tables/enseignement/Cours.h"
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/Places.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 TypeProceduresCours ProceduresCours;
+uint32_t SemaineAfficheeJourneeEleve = 0;
 
 namespace DC = DispositionCours;
 
@@ -85,9 +92,10 @@ bool GarderCours(const TFiltreSemaine& f) {
       ChampCours(DC::SecondProfesseur) != f.ProfesseurFiltre)
     return false;
   if (!CoursAnnuleOuRemplaceEnSemaine(f.Semaine)) return true;
-  uint32_t lAutre = 0;
-  return !ExisteCoursDeGenreSurCours(GenreCours::Modifie, f.Semaine, f.TestProfesseur, lAutre) &&
-         !ExisteCoursDeGenreSurCours(GenreCours::Permanence, f.Semaine, f.TestProfesseur, lAutre);
+  // The cover is looked for in the week the pupil day view shows, whatever week is walked.
+  const uint32_t s = SemaineAfficheeJourneeEleve != 0 ? SemaineAfficheeJourneeEleve : f.Semaine;
+  return !ExisteCoursSubstitutSurCours(s, f.TestProfesseur, !f.TestProfesseur) &&
+         !ExisteCoursPermanenceSurCours(s, f.TestProfesseur, !f.TestProfesseur);
 }
 
 bool ParcourirSemaine(const std::vector<uint32_t>& aNumeros, const TFiltreSemaine& f) {
@@ -320,7 +328,8 @@ bool PourChaqueCoursDeServiceGroupe(TypeRappelTable aRappel, void* aDonnees) {
       aRappel, aDonnees);
 }
 
-bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, uint32_t& aCours) {
+bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse,
+                                uint32_t& aCours) {
   aCours = 0;
   if (CourantCours() == 0) return false;
   const uint32_t lDebut = ChampCours(DC::Place), lFin = ChampCours(DC::Place) + ChampCours(DC::Duree);
@@ -333,11 +342,142 @@ bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestPro
     if (aTestProfesseur && (lProfesseur == 0 || (ChampCours(DC::Professeur) != lProfesseur &&
                                                  ChampCours(DC::SecondProfesseur) != lProfesseur)))
       continue;
+    if (aTestClasse) {
+      const uint32_t lClasse = ChampCours(DC::Classe), lGroupe = ChampCours(DC::Groupe);
+      const bool lDeLEleve =
+          (lClasse != 0 && EleveDansClasseSurPeriode(lClasse, FiltrePeriode.Debut, FiltrePeriode.Fin)) ||
+          (lGroupe != 0 && EleveDansGroupe(lGroupe, FiltrePeriode.Debut, FiltrePeriode.Fin));
+      if (!lDeLEleve) continue;
+    }
     aCours = n;
     break;
   }
   UniteCours.DepilerPosition();
   return aCours != 0;
+}
+
+bool ExisteCoursSubstitutSurCours(uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse) {
+  uint32_t c;
+  return ExisteCoursDeGenreSurCours(GenreCours::Modifie, aSemaine, aTestProfesseur, aTestClasse, c);
+}
+
+bool ExisteCoursPermanenceSurCours(uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse) {
+  uint32_t c;
+  return ExisteCoursDeGenreSurCours(GenreCours::Permanence, aSemaine, aTestProfesseur, aTestClasse, c);
+}
+
+bool DemiJourneeFermeeDePlaceSemaine(uint32_t aPlace) {
+  const TypeParametresBase& p = Parametres();
+  if (p.PlacesParJour <= 0) return true;
+  const uint32_t P = static_cast<uint32_t>(p.PlacesParJour);
+  const int32_t lJour = JourDeRangOuvert(aPlace / P);
+  if (lJour < 0 || lJour > 6) return true;
+  const bool lApresMidi = static_cast<int64_t>(aPlace % P) >= p.PlaceDemiJournee;
+  return p.DemiJourneesOuvertes[static_cast<size_t>(lJour * 2 + (lApresMidi ? 1 : 0))] == 0;
+}
+
+namespace Cours_detail {
+// Open week place of the first year place of the scan that falls on an open day; aDefaut when none.
+uint32_t PremierePlaceOuverte(int64_t aDe, int64_t aA, int64_t aPas, uint32_t aDefaut) {
+  for (int64_t p = aDe; aPas > 0 ? p <= aA : p >= aA; p += aPas) {
+    uint32_t lSemaine;
+    bool lOuvert;
+    const int32_t s = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(p), lSemaine, lOuvert);
+    if (lOuvert) return static_cast<uint32_t>(s);
+  }
+  return aDefaut;
+}
+
+bool CoursEntrePlaces(TypeRappelTable aRappel, uint32_t a, uint32_t b, void* aDonnees, bool aAvecMatiere) {
+  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
+  const uint32_t lMatiere = UniteMatiere.Existe() ? XiNumeroCourant(UniteMatiere.Handle()) : 0;
+  void* h = UniteCours.Handle();
+  if (!h || lProfesseur == 0 || (aAvecMatiere && lMatiere == 0) || a > b) return false;
+  const TypeParametresBase& prm = Parametres();
+  const int64_t lSemaineComplete = prm.PlacesParSemaineComplete > 0 ? prm.PlacesParSemaineComplete
+                                   : prm.PlacesParJour > 0          ? 7 * int64_t{prm.PlacesParJour}
+                                                                    : 7;
+  const int64_t wa = PlaceDeDate(DateDePlace(a)) / lSemaineComplete + 1;
+  const int64_t wb = PlaceDeDate(DateDePlace(b)) / lSemaineComplete + 1;
+  // The subject walk leaves out the far end of each scan.
+  const int64_t lFinMontante = aAvecMatiere ? int64_t{b} - 1 : b, lFinDescendante = aAvecMatiere ? int64_t{a} + 1 : a;
+  const uint32_t lBas = PremierePlaceOuverte(a, lFinMontante, 1, 0);
+  const uint32_t lHaut = PremierePlaceOuverte(b, lFinDescendante, -1, static_cast<uint32_t>(lSemaineComplete));
+  std::vector<uint32_t> lNumeros;
+  UniteCours.EmpilerPosition();
+  for (XiPremier(h, 0); StatutXi > 0; XiSuivant(h, 0)) lNumeros.push_back(XiNumeroCourant(h));
+  bool r = false;
+  for (uint32_t n : lNumeros) {
+    if (!UniteCours.AllerA(n)) continue;
+    if (ChampCours(DC::Professeur) != lProfesseur && ChampCours(DC::SecondProfesseur) != lProfesseur) continue;
+    if (aAvecMatiere && ChampCours(DC::Matiere) != lMatiere) continue;
+    const uint32_t lPlace = ChampCours(DC::Place), lDuree = ChampCours(DC::Duree);
+    for (int64_t i = wa < 1 ? 1 : wa; i <= wb && i <= 55; ++i) {
+      if (!UniteCours.AllerA(n)) break;
+      const uint32_t w = static_cast<uint32_t>(i);
+      if (!DansSemaines(UniteCours.Enregistrement() + DC::Semaines, w) ||
+          !EstPlaceOuverte(PlaceAnneeDePlaceSemaine(lPlace, w)) || DemiJourneeFermeeDePlaceSemaine(lPlace))
+        continue;
+      const int64_t lo = i == wa ? lBas : 0, hi = i == wb ? lHaut : lSemaineComplete;
+      if (int64_t{lPlace} + lDuree - 1 >= lo && lPlace <= hi) r = aRappel(aDonnees);
+    }
+    if (r) break;
+  }
+  UniteCours.DepilerPosition();
+  return r;
+}
+}  // namespace Cours_detail
+
+bool PourChaqueCoursDeProfesseurEntrePlaces(TypeRappelTable aRappel, uint32_t aPremiere, uint32_t aDerniere,
+                                            void* aDonnees) {
+  return CoursEntrePlaces(aRappel, aPremiere, aDerniere, aDonnees, false);
+}
+
+bool PourChaqueCoursDeProfesseurEtMatiereEntrePlaces(TypeRappelTable aRappel, uint32_t aPremiere, uint32_t aDerniere,
+                                                     void* aDonnees) {
+  return CoursEntrePlaces(aRappel, aPremiere, aDerniere, aDonnees, true);
+}
+
+uint32_t ProfesseurDEleveADate(TDateTime aDateHeure) {
+  if (!UniteCours.Existe() || !UniteEleve.Existe() || XiNumeroCourant(UniteEleve.Handle()) == 0) return 0;
+  const int32_t lPlaceAnnee = PlaceDeDateHeure(aDateHeure);
+  if (lPlaceAnnee < 0) return 0;
+  uint32_t lSemaine;
+  bool lOuvert;
+  const int32_t lPlace = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lPlaceAnnee), lSemaine, lOuvert);
+  if (!lOuvert) return 0;
+  struct TCherche {
+    uint32_t Place, Semaine, Professeur;
+    bool Trouve;
+  } c{static_cast<uint32_t>(lPlace), lSemaine, 0, false};
+  auto lCoursALaPlace = [](void* d) {
+    auto* c = static_cast<TCherche*>(d);
+    const uint32_t p = ChampCours(DC::Place);
+    if (p > c->Place || c->Place >= p + ChampCours(DC::Duree) ||
+        !DansSemaines(UniteCours.Enregistrement() + DC::Semaines, c->Semaine))
+      return false;
+    c->Professeur = ChampCours(DC::Professeur);
+    return c->Trouve = true;
+  };
+  const TDateTime lJour = std::floor(aDateHeure);
+  struct TParcours {
+    TCherche* Cherche;
+    bool (*Rappel)(void*);
+  } lParcours{&c, lCoursALaPlace};
+  PourChaqueClasseDEleve(
+      [](void* d) {
+        auto* p = static_cast<TParcours*>(d);
+        return PourChaqueCoursDeClasseToutesSemaines(p->Rappel, p->Cherche);
+      },
+      &lParcours, false, lJour, lJour);
+  if (!c.Trouve)
+    PourChaqueGroupeDEleve(
+        [](void* d) {
+          auto* p = static_cast<TParcours*>(d);
+          return PourChaqueCoursDeGroupeToutesSemaines(p->Rappel, p->Cherche);
+        },
+        &lParcours, false, lJour, lJour);
+  return c.Professeur;
 }
 
 void TUniteCours::CascadeSuppression() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DateTime.h"
 #include "tables/ModeleTable.h"
 
 namespace DispositionCours {
@@ -66,9 +67,31 @@ bool PourChaqueCoursDeGroupe(uint32_t aSemaine, TypeRappelTable aRappel, void* a
 bool PourChaqueCoursDeProfesseur(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees);
 bool PourChaqueCoursDeServiceClasse(TypeRappelTable aRappel, void* aDonnees);
 bool PourChaqueCoursDeServiceGroupe(TypeRappelTable aRappel, void* aDonnees);
+// Teacher walks over a span of year places [aPremiere, aDerniere]: each course
+// of the current teacher (and, for the second one, of the current subject) is
+// given once per week of the span in which it runs on an open half-day and
+// meets the span; a later week's answer replaces an earlier one, and the walk
+// stops after the first course whose last answer is true.
+bool PourChaqueCoursDeProfesseurEntrePlaces(TypeRappelTable aRappel, uint32_t aPremiere, uint32_t aDerniere,
+                                            void* aDonnees);
+bool PourChaqueCoursDeProfesseurEtMatiereEntrePlaces(TypeRappelTable aRappel, uint32_t aPremiere, uint32_t aDerniere,
+                                                     void* aDonnees);
 // A course of kind aGenre starts inside the current course's span, runs in the
-// week and (with the teacher test) has the current teacher; aCours gets it.
-bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, uint32_t& aCours);
+// week and, with the teacher test, has the current teacher, or, with the class
+// test, a class or group the current pupil is in during FiltrePeriode; aCours gets it.
+bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse,
+                                uint32_t& aCours);
+bool ExisteCoursSubstitutSurCours(uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse);
+bool ExisteCoursPermanenceSurCours(uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse);
+// The half-day of an open week place is closed in the base's half-days.
+bool DemiJourneeFermeeDePlaceSemaine(uint32_t aPlace);
+// Week shown by the pupil day view, against which the week walks look for a
+// substitute or standby course over a cancelled one; 0 while none is shown
+// (the walked week is then used).
+extern uint32_t SemaineAfficheeJourneeEleve;
+// Teacher (record number) of the course the current pupil has at a date-time:
+// the courses of the pupil's classes on that day first, then of the groups; 0 when none.
+uint32_t ProfesseurDEleveADate(TDateTime aDateHeure);
 
 // Change orders. Deleting is refused for a course with a lesson-log entry; the
 // result is always false, as every delete order of this family.

@@ -4,16 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "link/OrdresServeur.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/discipline/UnitesDiscipline.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/LiensEnseignement.h"
+#include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/EssaiVieScolaire.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Cours_test_detail {
 namespace C = DispositionCours;
@@ -166,9 +175,37 @@ TEST_F(TableCoursTest, WeekWalks) {
   EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{1, 3, 2}));  // place order
   EXPECT_EQ(lIdents(11), std::vector<uint32_t>{});
   EXPECT_EQ(lIdents(58), std::vector<uint32_t>{});  // above 55: in no week set
-  // Cancelled, with a substitute course over it: left out.
+  // Cancelled, with a substitute course over it: left out when the substitute is
+  // the current pupil's (in its class during the period filter), in the week the day view shows.
   Annule = a;
+  UniteEleve.CreerTable();
+  UniteRelationClasseEleve.CreerTable();
+  const uint32_t lEleve = InsererEnregistrement(UniteEleve, 500, {});
+  std::vector<uint8_t> r(DispositionRelationClasseEleve::Taille, 0);
+  EcrireU32(r, DispositionRelationClasseEleve::Classe, Classe);
+  EcrireU32(r, DispositionRelationClasseEleve::Eleve, lEleve);
+  const double lDebut = 100, lFin = 200;
+  std::memcpy(r.data() + DispositionRelationClasseEleve::Debut, &lDebut, 8);
+  std::memcpy(r.data() + DispositionRelationClasseEleve::Fin, &lFin, 8);
+  InsererEnregistrement(UniteRelationClasseEleve, 1, r);
+  const TypePlagePeriode lFiltre = FiltrePeriode;
+  FiltrePeriode.Debut = 150;
+  FiltrePeriode.Fin = 160;
+  InsererEnregistrement(UniteEleve, 501, {});
+  EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{1, 3, 2}));  // the current pupil is not in the class
+  ASSERT_TRUE(UniteEleve.AllerA(lEleve));
   EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{3, 2}));
+  SemaineAfficheeJourneeEleve = 11;  // the substitute does not run in the week shown
+  EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{1, 3, 2}));
+  SemaineAfficheeJourneeEleve = 0;
+  FiltrePeriode.Debut = 201;  // the pupil left the class before the period
+  FiltrePeriode.Fin = 210;
+  EXPECT_EQ(lIdents(10), (std::vector<uint32_t>{1, 3, 2}));
+  FiltrePeriode = lFiltre;
+  ASSERT_TRUE(UniteCours.AllerA(a));
+  EXPECT_TRUE(ExisteCoursSubstitutSurCours(10, false, false));
+  EXPECT_FALSE(ExisteCoursSubstitutSurCours(11, false, false));
+  EXPECT_FALSE(ExisteCoursPermanenceSurCours(10, false, false));
   ASSERT_TRUE(UniteCours.AllerA(a));
   UniteCours.Enregistrement()[C::SemainesMarquees + 1] = 0x04;
   EXPECT_TRUE(CoursEnSemaine(10));
@@ -272,8 +309,109 @@ TEST_F(TableCoursTest, EveryRoutineSafeWithoutTables) {
       10, [](void*) { return true; }, nullptr));
   EXPECT_FALSE(PourChaqueCours([](void*) { return true; }, nullptr));
   uint32_t c = 1;
-  EXPECT_FALSE(ExisteCoursDeGenreSurCours(2, 10, false, c));
+  EXPECT_FALSE(ExisteCoursDeGenreSurCours(2, 10, false, false, c));
+  EXPECT_FALSE(PourChaqueCoursDeProfesseurEntrePlaces([](void*) { return true; }, 0, 100, nullptr));
+  EXPECT_EQ(ProfesseurDEleveADate(EncodeDate(2025, 9, 1) + 0.4), 0u);
   LibelleProfesseursCours(0, "/", false, t);
   EXPECT_EQ(t, "");
   EXPECT_EQ(SectionTable(UniteCours), "");
+}
+
+// Walks over a calendar: 4 places a day (2 in the morning), Monday to Friday,
+// Wednesday afternoon closed; open week place = open-day ordinal x 4 + slot.
+namespace Cours_test_detail {
+class CoursCalendrierTest : public TEssaiVieScolaire {
+ protected:
+  void SetUp() override {
+    TEssaiVieScolaire::SetUp();
+    RelierEnseignement();  // as the unit's start does (other fixtures put the procedures back)
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteMatiere})
+      u->CreerTable();
+    Prof = InsererEnregistrement(UniteProfesseur, 70, {});
+    Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
+    Maths = InsererEnregistrement(UniteMatiere, 30, {});
+    Anglais = InsererEnregistrement(UniteMatiere, 31, {});
+    Groupe = InsererEnregistrement(UniteGroupe, 90, {});
+  }
+  uint32_t Cours(uint32_t aIdent, uint32_t aProf, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe,
+                 uint32_t aPlace, std::initializer_list<uint32_t> aSemaines) {
+    std::vector<uint8_t> e(C::Taille, 0);
+    EcrireU32(e, C::Professeur, aProf);
+    EcrireU32(e, C::Matiere, aMatiere);
+    EcrireU32(e, C::Classe, aClasse);
+    EcrireU32(e, C::Groupe, aGroupe);
+    EcrireU32(e, C::Place, aPlace);
+    EcrireU32(e, C::Duree, 1);
+    for (uint32_t w : aSemaines) e[C::Semaines + w / 8] |= static_cast<uint8_t>(1u << (w % 8));
+    return InsererEnregistrement(UniteCours, aIdent, e);
+  }
+  static bool Compter(void* d) { return ++*static_cast<int*>(d), false; }
+  uint32_t Prof = 0, Prof2 = 0, Maths = 0, Anglais = 0, Groupe = 0;
+};
+}  // namespace Cours_test_detail
+
+TEST_F(CoursCalendrierTest, TeacherWalksBetweenPlaces) {
+  Cours(1, Prof, Maths, ClasseA, 0, 1, {1, 2});   // Monday, second slot
+  Cours(2, Prof, Maths, ClasseA, 0, 10, {1, 2});  // Wednesday afternoon: closed half-day
+  Cours(3, Prof2, Maths, ClasseA, 0, 1, {1, 2});  // another teacher
+  Cours(4, Prof, Anglais, ClasseA, 0, 5, {1});    // Tuesday
+  ASSERT_TRUE(UniteProfesseur.AllerA(Prof));
+  ASSERT_TRUE(UniteMatiere.AllerA(Maths));
+  EXPECT_TRUE(DemiJourneeFermeeDePlaceSemaine(10));
+  EXPECT_FALSE(DemiJourneeFermeeDePlaceSemaine(9));
+  struct Cas {
+    uint32_t a, b;
+    int professeur, matiere;
+  };
+  const Cas cas[] = {
+      {0, 28 + 3, 3, 2},       // both weeks: course 1 twice, course 4 in week 1
+      {28 + 2, 28 + 3, 0, 0},  // week 2 Monday afternoon: course 1 ended before
+      {28 + 2, 28 + 2, 0, 1},  // one place: the subject walk's scans are empty, bounds stay open
+      {8, 9, 0, 0},            // Wednesday morning of week 1
+      {28 + 1, 28 + 1, 1, 1},
+  };
+  for (const Cas& c : cas) {
+    int n = 0;
+    EXPECT_FALSE(PourChaqueCoursDeProfesseurEntrePlaces(&Compter, c.a, c.b, &n));
+    EXPECT_EQ(n, c.professeur) << c.a << "-" << c.b;
+    n = 0;
+    EXPECT_FALSE(PourChaqueCoursDeProfesseurEtMatiereEntrePlaces(&Compter, c.a, c.b, &n));
+    EXPECT_EQ(n, c.matiere) << c.a << "-" << c.b;
+  }
+  // A base whose week size is missing walks as with 7 days of places; without places per day, nothing is open.
+  Parametres().PlacesParSemaineComplete = 0;
+  int m = 0;
+  PourChaqueCoursDeProfesseurEntrePlaces(&Compter, 0, 28 + 3, &m);
+  EXPECT_EQ(m, 3);
+  Parametres().PlacesParSemaineComplete = 28;
+  Parametres().PlacesParJour = 0;
+  EXPECT_TRUE(DemiJourneeFermeeDePlaceSemaine(1));
+  Parametres().PlacesParJour = 4;
+  // A true answer stops the walk after the weeks of that course.
+  int n = 0;
+  EXPECT_TRUE(PourChaqueCoursDeProfesseurEntrePlaces([](void* d) { return ++*static_cast<int*>(d), true; }, 0, 31, &n));
+  EXPECT_EQ(n, 2);
+  // A later week's false answer turns the course's answer back: the walk goes on.
+  n = 0;
+  EXPECT_FALSE(PourChaqueCoursDeProfesseurEntrePlaces([](void* d) { return ++*static_cast<int*>(d) == 1; }, 0, 31, &n));
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(CoursCalendrierTest, TeacherOfThePupilAtADateTime) {
+  Cours(1, Prof, Maths, ClasseA, 0, 1, {1});       // Monday 09h00, week 1
+  Cours(2, Prof2, Anglais, 0, Groupe, 2, {1, 2});  // Monday 13h00, the group
+  ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, Lundi + 30));
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, Lundi, Lundi + 30));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  const TDateTime h9 = HeureDeLibelle("09h00"), h13 = HeureDeLibelle("13h00");
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + h9), Prof);
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + h13), Prof2);  // no class course then: the group's
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 7 + h9), 0u);  // week 2: the class course does not run
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 7 + h13), Prof2);
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 5 + h9), 0u);    // Saturday: closed day
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + 35 + h13), 0u);  // after the memberships
+  // The disciplinary exclusion asks this through its procedure.
+  EXPECT_EQ(ProceduresDiscipline.ProfesseurDuCoursDeLEleve(Lundi + h9), Prof);
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve2));
+  EXPECT_EQ(ProfesseurDEleveADate(Lundi + h9), 0u);
 }

@@ -76,3 +76,18 @@ bool PourChaqueNoteDEleveSurPeriode(TypeRappelTable aRappel, void* aDonnees, TDa
 uint32_t NombreNotesDEleveSurPeriode(TDateTime aDebut, TDateTime aFin);
 // Callback: appends the current mark (coefficient 1.00, scale 20.00) to the TypeListeNotes* given.
 bool AjouterNoteAListe(void* aListe);
+// The class of the current mark's pupil on its assessment's date is the current class.
+bool NoteDansClasseCourante();
+// Data of the class deletion walk of marks.
+struct TypeSuppressionNotesDeClasse {
+  uint32_t Classe = 0;  // record number
+  bool Recalculer = false;
+};
+// Callback (data: TypeSuppressionNotesDeClasse*): the class made current, the
+// current mark deleted when it was obtained in that class.
+bool SupprimerNoteDEleveDeClasse(void* aDonnees);
+// Callback (same data): the marks of the current assessment obtained in the
+// class deleted, then its average and spread computed again.
+bool SupprimerNotesDeClasseDevoir(void* aDonnees);
+// Assessments of the current teacher's services.
+bool PourChaqueDevoirDeProfesseur(TypeRappelTable aRappel, void* aDonnees);

@@ -1,15 +1,23 @@
 #include "tables/enseignement/Groupes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "store/Xi.h"
+#include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
+#include "tables/ParametresBase.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/Services.h"
+#include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
+#include "tables/references/Questionnaires.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Groupes_detail {
 namespace R = DispositionRelationGroupeEleve;
@@ -128,10 +136,23 @@ bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool
 }
 
 uint32_t CourantGroupes(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
+
+TDateTime DebutAnnee() { return Parametres().PremiereDate; }
+
+// Runs aAction with group aGroupe current; the group cursor kept.
+template <typename F>
+void SurGroupe(uint32_t aGroupe, F aAction) {
+  if (!UniteGroupe.Existe()) return;
+  UniteGroupe.EmpilerPosition();
+  if (UniteGroupe.AllerA(aGroupe)) aAction();
+  UniteGroupe.DepilerPosition();
+}
+
 }  // namespace Groupes_detail
 
 using namespace Groupes_detail;
 
+TypeProceduresGroupes ProceduresGroupes;
 TUniteGroupe UniteGroupe(Groupes_detail::DescriptionGroupe());
 TUniteRelationGroupeEleve UniteRelationGroupeEleve(Groupes_detail::DescriptionRelation());
 
@@ -257,6 +278,10 @@ bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   if (S <= E) CreerRelationGroupeEleve(aGroupe, aEleve, S, E);
   FusionnerRelationsGroupeEleve(aEleve, aGroupe);
   UniteRelationGroupeEleve.DepilerPosition();
+  const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(aEleve, aDebut, aFin);
+  for (uint32_t k : lClasses) SupprimerRelationGroupeClasseDe(k, aGroupe);
+  ReattacherServicesDeGroupe(aGroupe, {}, lClasses);
+  MarquerBaseModifiee();
   return true;
 }
 
@@ -269,6 +294,29 @@ void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     S = *aDebut > m.Debut ? *aDebut : m.Debut;
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
+  // The pupil's marks of the group's services in the removed days go.
+  if (UniteEleve.Existe()) {
+    UniteEleve.EmpilerPosition();
+    UniteService.EmpilerPosition();
+    if (UniteEleve.AllerA(m.Eleve)) {
+      struct T {
+        uint32_t Eleve, Groupe;
+      } t{m.Eleve, m.Groupe};
+      PourChaqueNoteDEleveSurPeriode(
+          [](void* d) {
+            const T* t = static_cast<const T*>(d);
+            if (DevoirConcerneEleve(t->Eleve, UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir)) &&
+                UniteService.Valeur32(DispositionService::Groupe) == t->Groupe)
+              SupprimerNoteDEleve(true);
+            return false;
+          },
+          &t, S, E);
+    }
+    UniteService.DepilerPosition();
+    UniteEleve.DepilerPosition();
+  }
+  const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
+  if (!UniteRelationGroupeEleve.AllerA(m.Numero)) return;
   if (S <= m.Debut && E >= m.Fin) {
     DetruireRelationGroupeEleve();
   } else if (S > m.Debut) {
@@ -277,6 +325,7 @@ void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
   } else {
     ModifierPeriode(m, E + 1, m.Fin);
   }
+  ReattacherServicesDeGroupe(m.Groupe, lClasses, {});
 }
 
 void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
@@ -290,7 +339,7 @@ void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
     ReduireRelationGroupeEleve(&aDebut, &aFin);
   }
   UniteRelationGroupeEleve.DepilerPosition();
-  UniteGroupe.AllerA(aGroupe);
+  if (UniteGroupe.AllerA(aGroupe)) RecalculerGenreNotationGroupe();
 }
 
 bool PourChaqueEleveDeGroupe(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
@@ -316,3 +365,133 @@ bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
 }
 
 bool EleveDansGroupeALaDate(uint32_t aGroupe, TDateTime aJour) { return EleveDansGroupe(aGroupe, aJour, aJour); }
+
+bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
+  const uint32_t lGroupe = CourantGroupes(UniteGroupe);
+  if (lGroupe == 0 || !UniteClasse.Existe()) return false;
+  std::set<uint32_t> lClasses;
+  for (const TPeriode& p : Chercher(2, R::Groupe, lGroupe, 0, 0, aDebut, false)) {
+    if (p.Debut > aFin || p.Fin < aDebut) continue;
+    for (uint32_t k : ClassesDEleveSurPeriode(p.Eleve, std::max(p.Debut, aDebut), std::min(p.Fin, aFin)))
+      lClasses.insert(k);
+  }
+  bool r = false;
+  UniteClasse.EmpilerPosition();
+  for (uint32_t k : lClasses)
+    if (UniteClasse.AllerA(k) && (r = aRappel(aDonnees))) break;
+  UniteClasse.DepilerPosition();
+  return r;
+}
+
+uint8_t GenreNotationDeGroupe(TDateTime aDebut, TDateTime aFin) {
+  std::set<uint8_t> lGenres;
+  PourChaqueClasseDeGroupe(
+      [](void* d) {
+        auto* g = static_cast<std::set<uint8_t>*>(d);
+        g->insert(UniteClasse.Octet(DispositionClasse::GenreNotation));
+        return g->size() >= 2;
+      },
+      &lGenres, aDebut, aFin);
+  if (lGenres.empty()) return 0;
+  return lGenres.size() == 1 ? *lGenres.begin() : 4;
+}
+
+bool RecalculerGenreNotationGroupe() {
+  return ModifierGenreNotationGroupe(GenreNotationDeGroupe(DebutAnnee(), DebutAnnee() + 364));
+}
+
+uint32_t NombreElevesDeClasseDansGroupe(uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
+  const uint32_t lGroupe = CourantGroupes(UniteGroupe);
+  if (lGroupe == 0 || aClasse == 0 || !UniteClasse.Existe() || !UniteRelationClasseEleve.Existe()) return 0;
+  struct T {
+    uint32_t Groupe;
+    std::set<uint32_t> Eleves;
+  } t{lGroupe, {}};
+  UniteClasse.EmpilerPosition();
+  if (UniteClasse.AllerA(aClasse))
+    PourChaqueEleveDeClasse(
+        [](void* d) {
+          T* t = static_cast<T*>(d);
+          namespace RC = DispositionRelationClasseEleve;
+          TDateTime lDebut, lFin;
+          std::memcpy(&lDebut, UniteRelationClasseEleve.Enregistrement() + RC::Debut, 8);
+          std::memcpy(&lFin, UniteRelationClasseEleve.Enregistrement() + RC::Fin, 8);
+          if (EleveDansGroupe(t->Groupe, lDebut, lFin)) t->Eleves.insert(XiNumeroCourant(UniteEleve.Handle()));
+          return false;
+        },
+        &t, true, aDebut, aFin);
+  UniteClasse.DepilerPosition();
+  return static_cast<uint32_t>(t.Eleves.size());
+}
+
+uint32_t NombreElevesDeClasseDansGroupeDe(uint32_t aClasse, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
+  uint32_t n = 0;
+  SurGroupe(aGroupe, [&] { n = NombreElevesDeClasseDansGroupe(aClasse, aDebut, aFin); });
+  return n;
+}
+
+bool CreerPartDeClasse(uint32_t aClasse) {
+  namespace DS = DispositionService;
+  const uint8_t* e = UniteService.Enregistrement();
+  if (!e || aClasse == 0 || XiNumeroCourant(UniteService.Handle()) == 0 || UniteService.Valeur32(DS::Classe) != 0 ||
+      UniteService.Valeur32(DS::Groupe) == 0)
+    return false;
+  const uint32_t lService = XiNumeroCourant(UniteService.Handle()), lIdent = UniteService.Ident();
+  // One part per class: a second pupil of the class adds none.
+  for (uint32_t n : UniteService.NumerosAvecCle(
+           7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, e[DS::Principal]}, {DS::Pere, 4, lIdent}})) {
+    if (n != lService && UniteService.AllerA(n) && UniteService.Valeur32(DS::Classe) == aClasse) {
+      UniteService.AllerA(lService);
+      return false;
+    }
+  }
+  UniteService.AllerA(lService);
+  std::vector<uint8_t> lPart(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
+  std::memcpy(lPart.data() + DS::Classe, &aClasse, 4);
+  bool r = CreerService(lPart.data());
+  if (r) {
+    const uint32_t lNouveau = XiNumeroCourant(UniteService.Handle());
+    if (UniteService.Valeur32(DS::Pere) != lIdent) {
+      std::vector<uint8_t> lModifie(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
+      std::memcpy(lModifie.data() + DS::Pere, &lIdent, 4);
+      r = ModifierService(lModifie.data());
+    }
+    if (r && ProceduresGroupes.LierDevoirsAPart) ProceduresGroupes.LierDevoirsAPart(lService, lNouveau);
+  }
+  UniteService.AllerA(lService);
+  return r;
+}
+
+bool SupprimerPartDeClasse(uint32_t aClasse) {
+  if (aClasse == 0 || UniteService.Valeur32(DispositionService::Classe) != aClasse) return false;
+  SupprimerService();
+  return true;
+}
+
+bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle) {
+  namespace DS = DispositionService;
+  const uint8_t* e = UniteService.Enregistrement();
+  if (!e || aAncienne == 0 || UniteService.Valeur32(DS::Classe) != aAncienne) return false;
+  const uint32_t lService = XiNumeroCourant(UniteService.Handle());
+  std::vector<uint8_t> lModifie(e, e + DS::Taille);
+  std::memcpy(lModifie.data() + DS::Classe, &aNouvelle, 4);
+  if (aNouvelle != 0 && ModifierService(lModifie.data())) {
+    if (ProceduresGroupes.RecalerDevoirsDePart) ProceduresGroupes.RecalerDevoirsDePart(lService);
+    return true;
+  }
+  if (UniteService.AllerA(lService)) SupprimerService();
+  return false;
+}
+
+void ReattacherServicesDeGroupe(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees,
+                                const std::vector<uint32_t>& aRejointes) {
+  SurGroupe(aGroupe, [&] {
+    for (uint32_t k : aRejointes)
+      PourChaqueServiceDeGroupe([](void* d) { return CreerPartDeClasse(*static_cast<uint32_t*>(d)), false; }, &k);
+    for (uint32_t k : aQuittees)
+      if (NombreElevesDeClasseDansGroupe(k, DebutAnnee(), DebutAnnee() + 364) == 0)
+        PourChaqueServiceDeGroupeEtParts(
+            [](void* d) { return SupprimerPartDeClasse(*static_cast<uint32_t*>(d)), false; }, &k);
+    RecalculerGenreNotationGroupe();
+  });
+}

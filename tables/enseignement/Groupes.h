@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "tables/ModeleTable.h"
@@ -60,3 +61,34 @@ bool PourChaqueEleveDeGroupe(TypeRappelTable aRappel, void* aDonnees, bool aDire
 bool PourChaqueGroupeDEleve(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin);
 bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin);  // current pupil, at least one day
 bool EleveDansGroupeALaDate(uint32_t aGroupe, TDateTime aJour);
+
+// Classes of the current group's pupils over [aDebut, aFin] (each pupil's
+// classes while in the group), ascending, each once, the class table on each.
+bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin);
+// Notation kind of the current group over the period: the one kind of its
+// pupils' classes, 4 when they differ, 0 without pupils.
+uint8_t GenreNotationDeGroupe(TDateTime aDebut, TDateTime aFin);
+bool RecalculerGenreNotationGroupe();  // over the school year
+// Pupils of class aClasse over the period in the current group (aGroupe) on at
+// least one day of their class membership.
+uint32_t NombreElevesDeClasseDansGroupe(uint32_t aClasse, TDateTime aDebut, TDateTime aFin);
+uint32_t NombreElevesDeClasseDansGroupeDe(uint32_t aClasse, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin);
+
+// Upkeep of a group service's class parts, on the current service (as given by
+// the group's service walks); aClasse record numbers.
+bool CreerPartDeClasse(uint32_t aClasse);
+bool SupprimerPartDeClasse(uint32_t aClasse);
+bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle);
+// The class parts of group aGroupe's services follow the classes its pupils
+// come from: a part for each joined class, none left for a left class without
+// pupils in the group over the year; then the group's notation kind.
+void ReattacherServicesDeGroupe(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees,
+                                const std::vector<uint32_t>& aRejointes);
+// The assessments' links to services, kept by their own unit (null: nothing).
+struct TypeProceduresGroupes {
+  // Each assessment of group service aService linked to its new class part aPart.
+  void (*LierDevoirsAPart)(uint32_t aService, uint32_t aPart) = nullptr;
+  // The part aPart moved to another class: its assessment links get their periods again.
+  void (*RecalerDevoirsDePart)(uint32_t aPart) = nullptr;
+};
+extern TypeProceduresGroupes ProceduresGroupes;

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "store/Xi.h"
+#include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/LiensEnseignement.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/Professeurs.h"
+#include "tables/references/Matieres.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/EssaiVieScolaire.h"
 
 namespace Groupes_test_detail {
 namespace R = DispositionRelationGroupeEleve;
@@ -206,4 +213,157 @@ TEST_F(TableGroupeTest, EveryRoutineSafeWithoutTables) {
   EXPECT_FALSE(DefinirMarqueGroupe(1));
   EXPECT_FALSE(ModifierGenreNotationGroupe(1));
   EXPECT_EQ(SectionTable(UniteRelationGroupeEleve), "");
+}
+
+// Group services follow their pupils' classes: a class part per class, the
+// group's notation kind, the marks of removed days; over the school-life
+// fixture (pupils, classes, dated class memberships).
+namespace Groupes_test_detail {
+namespace S = DispositionService;
+class GroupeServicesTest : public TEssaiVieScolaire {
+ protected:
+  void SetUp() override {
+    TEssaiVieScolaire::SetUp();
+    RelierEnseignement();  // the fixture puts the class procedures back to their defaults
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteProfesseur, &UniteMatiere, &UniteSousMatiere,
+                                                              &UniteDevoir, &UniteNoteDEleve})
+      u->CreerTable();
+    Prof = InsererEnregistrement(UniteProfesseur, 70, {});
+    std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
+    EcrireTexte(m, DispositionMatiere::Libelle, "ANGLAIS");
+    Matiere = InsererEnregistrement(UniteMatiere, 30, m);
+    Groupe = InsererEnregistrement(UniteGroupe, 90, {});
+    Parametres().PremiereDate = Lundi;
+    ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+    UniteClasse.Enregistrement()[DispositionClasse::GenreNotation] = 1;  // trimesters
+    XiModifier(UniteClasse.Enregistrement());
+    ASSERT_TRUE(UniteClasse.AllerA(ClasseB));
+    UniteClasse.Enregistrement()[DispositionClasse::GenreNotation] = 2;  // semesters
+    XiModifier(UniteClasse.Enregistrement());
+    ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, Lundi + 364));
+    ASSERT_TRUE(CreerRelationClasseEleve(ClasseB, Eleve2, Lundi, Lundi + 364));
+    // The group's service, created before any pupil: no class part yet.
+    std::vector<uint8_t> s(S::Taille, 0);
+    s[S::Principal] = 1;
+    EcrireU32(s, S::Matiere, Matiere);
+    EcrireU32(s, S::Professeur, Prof);
+    EcrireU32(s, S::Groupe, Groupe);
+    ASSERT_TRUE(CreerService(s.data()));
+    ServiceGroupe = XiNumeroCourant(UniteService.Handle());
+  }
+  // Classes of the group service's parts, ascending.
+  std::vector<uint32_t> Parts() {
+    std::vector<uint32_t> r;
+    UniteService.AllerA(ServiceGroupe);
+    PourChaqueServiceRattache(
+        [](void* d) {
+          static_cast<std::vector<uint32_t>*>(d)->push_back(UniteService.Valeur32(S::Classe));
+          return false;
+        },
+        &r);
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  uint8_t GenreGroupe() {
+    UniteGroupe.AllerA(Groupe);
+    return UniteGroupe.Octet(DispositionGroupe::GenreNotation);
+  }
+  uint32_t Devoir(uint32_t aIdent, uint32_t aService, TDateTime aDate) {
+    std::vector<uint8_t> d(DispositionDevoir::Taille, 0);
+    EcrireU32(d, DispositionDevoir::Service, aService);
+    EcrireDouble(d, DispositionDevoir::Date, aDate);
+    return InsererEnregistrement(UniteDevoir, aIdent, d);
+  }
+  void Note(uint32_t aEleve, uint32_t aDevoir) {
+    std::vector<uint8_t> n(DispositionNoteDEleve::Taille, 0);
+    EcrireU32(n, DispositionNoteDEleve::Eleve, aEleve);
+    EcrireU32(n, DispositionNoteDEleve::Devoir, aDevoir);
+    uint8_t* e = UniteNoteDEleve.Enregistrement();
+    std::memcpy(e, n.data(), n.size());
+    XiInserer(e);
+  }
+  uint32_t Prof = 0, Matiere = 0, Groupe = 0, ServiceGroupe = 0;
+};
+}  // namespace Groupes_test_detail
+
+TEST_F(GroupeServicesTest, ClassPartsAndNotationKindFollowThePupils) {
+  EXPECT_TRUE(Parts().empty());
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  EXPECT_EQ(Parts(), std::vector<uint32_t>{ClasseA});
+  EXPECT_EQ(GenreGroupe(), 1);
+  // A second pupil of another class: its part, and the kinds now differ.
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, Lundi, Lundi + 100));
+  EXPECT_EQ(Parts(), (std::vector<uint32_t>{ClasseA, ClasseB}));
+  EXPECT_EQ(GenreGroupe(), 4);
+  UniteGroupe.AllerA(Groupe);
+  EXPECT_EQ(GenreNotationDeGroupe(Lundi + 101, Lundi + 200), 0);  // no pupil then
+  EXPECT_EQ(NombreElevesDeClasseDansGroupeDe(ClasseA, Groupe, Lundi, Lundi + 364), 1u);
+  // Adding days again to a pupil already there makes no second part.
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi + 101, Lundi + 120));
+  EXPECT_EQ(Parts(), (std::vector<uint32_t>{ClasseA, ClasseB}));
+  // Part of the days removed: the part stays; all of them: it goes, the kind follows.
+  RetirerEleveDuGroupe(Eleve2, Groupe, Lundi + 10, Lundi + 20);
+  EXPECT_EQ(Parts(), (std::vector<uint32_t>{ClasseA, ClasseB}));
+  RetirerEleveDuGroupe(Eleve2, Groupe, Lundi, Lundi + 364);
+  EXPECT_EQ(Parts(), std::vector<uint32_t>{ClasseA});
+  EXPECT_EQ(GenreGroupe(), 1);
+  UniteGroupe.AllerA(Groupe);
+  EXPECT_EQ(NombreElevesDeClasseDansGroupe(ClasseB, Lundi, Lundi + 364), 0u);
+}
+
+TEST_F(GroupeServicesTest, RemovedDaysTakeTheirMarksOfTheGroupOnly) {
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  const uint32_t lDedans = Devoir(1, ServiceGroupe, Lundi + 15);
+  const uint32_t lDehors = Devoir(2, ServiceGroupe, Lundi + 50);
+  // A class service's assessment in the removed days.
+  std::vector<uint8_t> s(S::Taille, 0);
+  s[S::Principal] = 1;
+  EcrireU32(s, S::Matiere, Matiere);
+  EcrireU32(s, S::Professeur, Prof);
+  EcrireU32(s, S::Classe, ClasseA);
+  ASSERT_TRUE(CreerService(s.data()));
+  const uint32_t lClasse = Devoir(3, XiNumeroCourant(UniteService.Handle()), Lundi + 15);
+  for (uint32_t d : {lDedans, lDehors, lClasse}) Note(Eleve, d);
+  RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20);
+  std::vector<uint32_t> lRestent;
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  PourChaqueNoteDEleve(
+      [](void* d) {
+        static_cast<std::vector<uint32_t>*>(d)->push_back(UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir));
+        return false;
+      },
+      &lRestent);
+  std::sort(lRestent.begin(), lRestent.end());
+  EXPECT_EQ(lRestent, (std::vector<uint32_t>{lDehors, lClasse}));
+}
+
+TEST_F(GroupeServicesTest, AClassChangeMovesTheGroupsParts) {
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 364));
+  ASSERT_EQ(Parts(), std::vector<uint32_t>{ClasseA});
+  // The pupil's class assignment over the whole year calls the group upkeep.
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve, ClasseB, Lundi, Lundi + 364));
+  EXPECT_EQ(Parts(), std::vector<uint32_t>{ClasseB});
+  EXPECT_EQ(GenreGroupe(), 2);
+}
+
+TEST_F(GroupeServicesTest, PartUpkeepOnTheCurrentService) {
+  ASSERT_TRUE(UniteService.AllerA(ServiceGroupe));
+  EXPECT_TRUE(CreerPartDeClasse(ClasseA));
+  EXPECT_FALSE(CreerPartDeClasse(ClasseA));  // one part per class
+  ASSERT_TRUE(UniteService.AllerA(ServiceGroupe));
+  EXPECT_FALSE(CreerPartDeClasse(0));
+  ASSERT_EQ(Parts(), std::vector<uint32_t>{ClasseA});
+  // Moved to another class, then to none (deleted).
+  uint32_t lPart = 0;
+  UniteService.AllerA(ServiceGroupe);
+  PourChaqueServiceRattache(
+      [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lPart);
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  EXPECT_FALSE(DeplacerPartDeClasse(ClasseB, ClasseA));  // not of that class: nothing
+  EXPECT_TRUE(DeplacerPartDeClasse(ClasseA, ClasseB));
+  EXPECT_EQ(Parts(), std::vector<uint32_t>{ClasseB});
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  EXPECT_FALSE(SupprimerPartDeClasse(ClasseA));
+  EXPECT_TRUE(SupprimerPartDeClasse(ClasseB));
+  EXPECT_TRUE(Parts().empty());
 }

@@ -78,7 +78,7 @@ bool AjouterNoteDevoirEleve(void* aDonnees) {
   TDateTime lDate;
   std::memcpy(&lDate, d + DD::Date, 8);
   const uint32_t lClasse = a.Classe != 0 ? a.Classe : ClasseDEleveALaDate(lDate);
-  if (!DevoirConcerneService(lClasse) || !EleveDansClasseALaDate(lClasse, lDate)) return false;
+  if (!DevoirConcerneService(&lClasse) || !EleveDansClasseALaDate(lClasse, lDate)) return false;
   namespace DN = DispositionNoteDEleve;
   const auto n = UniteNoteDEleve.NumerosAvecCle(2, {{DN::Eleve, 4, lEleve}, {DN::Devoir, 4, lDevoir}});
   if (n.empty()) return false;
@@ -168,7 +168,7 @@ void CalculerMoyennesServiceEleve(uint32_t aService, uint32_t aProfesseur, uint3
     if (!aAvecSousServices) return;
     UniteService.EmpilerPosition();
     if (UniteService.AllerA(s))
-      for (uint32_t k : ServicesVisites(&PourChaqueSousServiceDeService)) lServices.insert(k);
+      for (uint32_t k : ServicesVisites([](TypeRappelTable r, void* d) { return PourChaqueSousServiceDeService(r, d); })) lServices.insert(k);
     UniteService.DepilerPosition();
   };
   lAvecSous(aService);

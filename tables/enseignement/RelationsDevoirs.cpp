@@ -143,7 +143,7 @@ bool ParcourirDevoirs(const TParcours& p) {
         const uint32_t lP1 = UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale);
         const uint32_t lP2 = UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire);
         if (!UniteDevoir.AllerA(lDevoir)) continue;
-        if (p.Filtre && !DevoirConcerneService(lClasse)) continue;
+        if (p.Filtre && !DevoirConcerneService(&lClasse)) continue;
         if (p.NonClotures &&
             (NotesClotureesPeriodeClasse(lP1, lClasse) != 0 || NotesClotureesPeriodeClasse(lP2, lClasse) != 0))
           continue;
@@ -155,7 +155,7 @@ bool ParcourirDevoirs(const TParcours& p) {
     }
     UniteService.AllerA(lService);
     if (!r && ServicePrincipal()) {
-      if (p.SousServices) r = ParcourirServices(p, ServicesParcourus(&PourChaqueSousServiceDeService));
+      if (p.SousServices) r = ParcourirServices(p, ServicesParcourus([](TypeRappelTable r, void* d) { return PourChaqueSousServiceDeService(r, d); }));
       UniteService.AllerA(lService);
       if (!r && p.Regroupes) r = ParcourirServices(p, ServicesParcourus(&PourChaqueServiceRegroupe));
     }
@@ -253,7 +253,30 @@ using namespace RelationsDevoirs_detail;
 TUniteRelationDevoirService UniteRelationDevoirService(DescriptionDevoirService());
 TUniteRelationProfMetaMatiere UniteRelationProfMetaMatiere(DescriptionProfMetaMatiere());
 
+// The links of the current assessment to visible services, with their two periods.
+bool PourChaqueLienServiceDeDevoir(TypeProceduresServices::TypeRappelLienDevoir aRappel, void* aDonnees) {
+  const std::vector<uint32_t> l = RelationsDuDevoir();
+  bool r = false;
+  UniteRelationDevoirService.EmpilerPosition();
+  UniteService.EmpilerPosition();
+  for (uint32_t n : l) {
+    if (!UniteRelationDevoirService.AllerA(n) || !ServiceVisible()) continue;
+    if ((r = aRappel(UniteRelationDevoirService.Valeur32(RD::Service),
+                     UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale),
+                     UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire), aDonnees)))
+      break;
+  }
+  UniteService.DepilerPosition();
+  UniteRelationDevoirService.DepilerPosition();
+  return r;
+}
+
 void BrancherRelationsDevoirs() {
+  ProceduresServices.PourChaqueLienServiceDeDevoir = &PourChaqueLienServiceDeDevoir;
+  ProceduresServices.PourChaqueServiceDeDevoir = [](TypeRappelTable r, void* d) { return PourChaqueServiceDeDevoir(r, d); };
+  ProceduresServices.PourChaqueDevoirDeService = [](TypeRappelTable r, void* d) {
+    return PourChaqueDevoirDeService(r, d, false, false, true, false, false, nullptr);
+  };
   ProceduresDevoirs.LireSommes = &LireSommes;
   ProceduresDevoirs.EcrireSommes = &EcrireSommes;
   ProceduresPeriodes.DateDevoirCourant = &DateDevoirCourant;
@@ -418,22 +441,6 @@ bool PeriodesDevoirActivesPourService() {
   for (uint32_t p : lPeriodes)
     if (!PeriodeActiveService(p)) return false;
   return true;
-}
-
-bool DevoirConcerneService(uint32_t aClasse) {
-  const std::vector<uint32_t> l = RelationsDuDevoir();
-  bool r = false;
-  UniteRelationDevoirService.EmpilerPosition();
-  for (uint32_t n : l) {
-    if (!UniteRelationDevoirService.AllerA(n)) continue;
-    const bool lPeriode = PeriodeCorrespond(UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale)) ||
-                          PeriodeCorrespond(UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire));
-    if (!lPeriode) continue;
-    const uint32_t lService = UniteRelationDevoirService.Valeur32(RD::Service);
-    if ((r = aClasse == 0 || ChampDe(UniteService, lService, DS::Classe) == aClasse)) break;
-  }
-  UniteRelationDevoirService.DepilerPosition();
-  return r;
 }
 
 // --- teacher-subject relations ---

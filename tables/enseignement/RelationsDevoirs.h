@@ -61,9 +61,6 @@ uint32_t CompterDevoirsDeService(bool aAvecSousServices, bool aAvecServicesRegro
                                  const std::vector<uint32_t>* aProfesseurs);
 bool ServiceADevoirsPeriode();
 bool PeriodesDevoirActivesPourService();
-// The current assessment has a relation whose main or secondary period passes
-// the period filter and whose service belongs to aClasse (any class when 0).
-bool DevoirConcerneService(uint32_t aClasse);
 
 // Teacher-subject relations (record numbers).
 void ViderEnregistrementRelationProfMetaMatiere(uint8_t* aEnregistrement);

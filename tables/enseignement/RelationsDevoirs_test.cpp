@@ -214,10 +214,11 @@ TEST_F(RelationsDevoirsTest, PeriodTests) {
 
   // The assessment's periods under the period filter.
   ChoisirPeriode(2);
-  EXPECT_TRUE(DevoirConcerneService(Classe1));
-  EXPECT_FALSE(DevoirConcerneService(Classe2));
+  uint32_t k1 = Classe1, k2 = Classe2;
+  EXPECT_TRUE(DevoirConcerneService(&k1));
+  EXPECT_FALSE(DevoirConcerneService(&k2));
   ChoisirPeriode(3);
-  EXPECT_FALSE(DevoirConcerneService(0));
+  EXPECT_FALSE(DevoirConcerneService());
 
   UniteService.AllerA(S);
   UnitePeriode.AllerA(2);

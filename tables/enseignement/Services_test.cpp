@@ -5,15 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Matieres.h"
+#include "tables/references/Niveaux.h"
+#include "tables/references/RelationNiveauMetaMatiere.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/EssaiVieScolaire.h"
 
 namespace Services_test_detail {
 namespace S = DispositionService;
@@ -21,9 +29,9 @@ namespace S = DispositionService;
 class TableServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur,
-                                                              &UniteClasse, &UniteGroupe, &UniteMatiere,
-                                                              &UniteSousMatiere})
+    for (TUniteTable* u :
+         std::initializer_list<TUniteTable*>{&UniteService, &UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe,
+                                             &UniteMatiere, &UniteSousMatiere})
       u->CreerTable();
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
@@ -244,6 +252,13 @@ TEST_F(TableServiceTest, OrdersOnTheServerRoad) {
   std::memcpy(UniteService.Enregistrement(), c.data(), S::Taille);
   EXPECT_FALSE(AffecterRattachementService(7));
   EXPECT_EQ(lien.Requetes.size(), 4u);
+  // A sub-service: parent, sub-subject and teacher idents, the value in 32 bits; the answer is its ident.
+  EXPECT_TRUE(CreerSousService(1, SousMatiere, 256, false, false, Prof2));
+  ASSERT_EQ(lien.Requetes.size(), 5u);
+  EXPECT_EQ(lien.Requetes[4].Code, 0x80310101u);
+  EXPECT_EQ(lien.Requetes[4].Donnees, TImageEssai(16).U32(0, 12).U32(4, 200).U32(8, 71).U32(12, 256).Octets);
+  EXPECT_TRUE(lien.Requetes[4].Attente);
+  EXPECT_EQ(UniteService.Ident(), 12u);
 }
 
 TEST_F(TableServiceTest, LocalByteAndSafetyWithoutTables) {
@@ -262,4 +277,433 @@ TEST_F(TableServiceTest, LocalByteAndSafetyWithoutTables) {
   EXPECT_FALSE(AffecterRattachementService(1));
   EXPECT_FALSE(PourChaqueServiceDeProfesseur([](void*) { return true; }, nullptr));
   EXPECT_EQ(SectionTable(UniteService), "");
+  uint32_t i = 1;
+  EXPECT_FALSE(ServiceEstRattache(i));
+  EXPECT_EQ(i, 0u);
+  EXPECT_EQ(MatiereDuService(), 0u);
+  EXPECT_EQ(NiveauDuService(), 0u);
+  EXPECT_TRUE(ServiceSansDevoirs());
+  EXPECT_FALSE(DevoirConcerneEleve(1, 1));
+  EXPECT_FALSE(CreerSousService(1, 1, 256, true, true, 0));
+  EXPECT_FALSE(PourChaqueServiceDEleve([](void*) { return true; }, nullptr, 0, 1e6));
+  EXPECT_FALSE(PourChaqueServiceDeMatiere([](void*) { return true; }, nullptr));
+}
+
+TEST_F(TableServiceTest, CoefficientTexts) {
+  using E = TypeEntreeCoefficientService;
+  auto lEntree = [](bool aSecondaire, bool aPremier, bool aPropre, bool aNote, bool aNoteSecondaire) {
+    E e;
+    e.AvecCoefficient = true;
+    e.Secondaire = aSecondaire;
+    e.Premier = aPremier;
+    e.CoefficientPropre = aPropre;
+    e.Note = aNote;
+    e.NoteSecondaire = aNoteSecondaire;
+    e.Coefficient = 2 * 256 + 50;
+    e.CoefficientSecondaire = 3 * 256;
+    return e;
+  };
+  struct Cas {
+    E entree;
+    const char *secondaire, *principal;
+  };
+  E lSans = lEntree(true, false, true, false, false);
+  lSans.AvecCoefficient = false;
+  const Cas cas[] = {
+      {lSans, "", ""},
+      {lEntree(false, false, true, false, false), "", "2,50"},
+      {lEntree(false, false, true, true, false), "", "x,xx"},  // "#" is shown so
+      {lEntree(true, true, true, false, false), "3,00", "3,00  "},
+      {lEntree(true, false, false, false, true), "#", "#  "},
+      {lEntree(false, true, true, false, false), "", "  "},
+  };
+  for (const Cas& c : cas) {
+    std::string t = "?";
+    LibelleCoefficientSecondaire(c.entree, t);
+    EXPECT_EQ(t, c.secondaire) << c.principal;
+    LibelleCoefficient(c.entree, t);
+    EXPECT_EQ(t, c.principal);
+  }
+}
+
+TEST_F(TableServiceTest, SelectedServicesAndDefaults) {
+  ASSERT_NE(InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, 0, 12)), 0u);
+  ASSERT_NE(InsererEnregistrement(UniteService, 13, Service(1, Matiere, Classe2, 0, 13)), 0u);
+  EXPECT_TRUE(TousServicesSelectionnesValides());  // none selected
+  LongSetAjouter(1, SelectionServices.Services);
+  LongSetAjouter(2, SelectionServices.Services);
+  SelectionServices.DrapeauA = true;
+  const auto lAvant = ProceduresServices;
+  EXPECT_TRUE(TousServicesSelectionnesValides());
+  ProceduresServices.ControleServiceSelectionne = [] { return UniteService.Ident() != 13; };
+  ASSERT_TRUE(TrouverService(12));
+  EXPECT_FALSE(TousServicesSelectionnesValides());
+  EXPECT_EQ(UniteService.Ident(), 12u);  // position kept
+  ReinitialiserSelectionServices();
+  EXPECT_EQ(SelectionServices.Services.Nombre, 0);
+  EXPECT_FALSE(SelectionServices.DrapeauA);
+  EXPECT_TRUE(TousServicesSelectionnesValides());
+  LibererSelectionServices();
+  EXPECT_EQ(SelectionServices.Services.Elements, nullptr);
+  ProceduresServices = lAvant;
+  ParamServiceParDefaut.fill(7);
+  InitialiserAffichageServices();
+  EXPECT_EQ(ParamServiceParDefaut, (std::array<uint8_t, 9>{1, 1, 1, 0, 1, 0, 1, 1, 0}));
+}
+
+// Services among pupils, classes and groups (the school-life fixture: two
+// pupils, two classes, a small calendar).
+namespace Services_test_detail {
+class ServicesElevesTest : public TEssaiVieScolaire {
+ protected:
+  void SetUp() override {
+    TEssaiVieScolaire::SetUp();
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteProfesseur, &UniteMatiere, &UniteSousMatiere,
+                                                              &UniteMetaMatiere, &UniteDevoir, &UniteNoteDEleve})
+      u->CreerTable();
+    Parametres().PremiereDate = Lundi;
+    Prof = InsererEnregistrement(UniteProfesseur, 70, {});
+    Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
+    Meta = InsererEnregistrement(UniteMetaMatiere, 20, {});
+    std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
+    EcrireTexte(m, DispositionMatiere::Libelle, "ANGLAIS");
+    EcrireU32(m, DispositionMatiere::MetaMatiere, Meta);
+    Matiere = InsererEnregistrement(UniteMatiere, 30, m);
+    Groupe = InsererEnregistrement(UniteGroupe, 90, {});
+    ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, Lundi + 364));
+    ASSERT_TRUE(CreerRelationClasseEleve(ClasseB, Eleve2, Lundi, Lundi + 364));
+  }
+  uint32_t Creer(uint32_t aClasse, uint32_t aGroupe, uint32_t aSecond = 0, uint32_t aRattachement = 0) {
+    std::vector<uint8_t> e(S::Taille, 0);
+    e[S::Principal] = 1;
+    EcrireU32(e, S::Matiere, Matiere);
+    EcrireU32(e, S::Professeur, Prof);
+    EcrireU32(e, S::SecondProfesseur, aSecond);
+    EcrireU32(e, S::Classe, aClasse);
+    EcrireU32(e, S::Groupe, aGroupe);
+    EcrireU32(e, S::Rattachement, aRattachement);
+    return CreerService(e.data()) ? XiNumeroCourant(UniteService.Handle()) : 0;
+  }
+  uint32_t Devoir(uint32_t aIdent, uint32_t aService, TDateTime aDate) {
+    std::vector<uint8_t> d(DispositionDevoir::Taille, 0);
+    EcrireU32(d, DispositionDevoir::Service, aService);
+    EcrireDouble(d, DispositionDevoir::Date, aDate);
+    return InsererEnregistrement(UniteDevoir, aIdent, d);
+  }
+  static bool Ajouter(void* d) {
+    static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteService.Handle()));
+    return false;
+  }
+  std::vector<uint32_t> SousServices(uint32_t aService) {
+    std::vector<uint32_t> r;
+    UniteService.AllerA(aService);
+    PourChaqueSousServiceDeService(&Ajouter, &r);
+    return r;
+  }
+  uint32_t Prof = 0, Prof2 = 0, Meta = 0, Matiere = 0, Groupe = 0;
+};
+}  // namespace Services_test_detail
+
+TEST_F(ServicesElevesTest, ASecondTeacherGivesOneSubServicePerTeacher) {
+  const uint32_t s = Creer(ClasseA, 0, Prof2);
+  ASSERT_NE(s, 0u);
+  ASSERT_TRUE(UniteService.AllerA(s));
+  const uint8_t* o = UniteService.Enregistrement() + S::Options;
+  EXPECT_EQ((std::vector<uint8_t>(o, o + 8)), (std::vector<uint8_t>{0, 1, 0, 0, 1, 0, 0, 0}));
+  const std::vector<uint32_t> lSous = SousServices(s);
+  ASSERT_EQ(lSous.size(), 2u);
+  // On the sub-subject named like the subject, one per teacher, without second teacher.
+  std::vector<uint32_t> lProfs;
+  for (uint32_t n : lSous) {
+    ASSERT_TRUE(UniteService.AllerA(n));
+    EXPECT_FALSE(ServicePrincipal());
+    EXPECT_EQ(UniteService.Valeur32(S::SecondProfesseur), 0u);
+    ASSERT_TRUE(UniteSousMatiere.AllerA(UniteService.Valeur32(S::Matiere)));
+    EXPECT_EQ(UniteSousMatiere.Texte(DispositionSousMatiere::Libelle, 20), "ANGLAIS");
+    EXPECT_EQ(MatiereDuService(), Matiere);
+    EXPECT_EQ(MetaMatiereDuService(), Meta);
+    lProfs.push_back(UniteService.Valeur32(S::Professeur));
+  }
+  std::sort(lProfs.begin(), lProfs.end());
+  EXPECT_EQ(lProfs, (std::vector<uint32_t>{Prof, Prof2}));
+  EXPECT_EQ(UniteSousMatiere.Nombre(), 1u);  // one homonym, taken again
+  ASSERT_TRUE(UniteService.AllerA(s));
+  EXPECT_TRUE(ServiceDuProfesseur(Prof2));
+  EXPECT_FALSE(ServiceDuProfesseur(Prof2 + 5));
+  EXPECT_FALSE(CreerSousServicesDesProfesseurs(Prof, Prof2));  // it has sub-services already
+  // Counted through the period filter: the given range is the filter meanwhile, then put back.
+  static TDateTime sVue;
+  static uint32_t sProf2;
+  sProf2 = Prof2;
+  const auto lAvant = ProceduresServices;
+  ProceduresServices.ServicePasseFiltrePeriode = [] {
+    sVue = FiltrePeriode.Debut;
+    return UniteService.Valeur32(S::Professeur) == sProf2;
+  };
+  TypePlagePeriode lPlage;
+  lPlage.Debut = 1234;
+  const TDateTime lDebutAvant = FiltrePeriode.Debut;
+  EXPECT_EQ(NombreSousServices(true, &lPlage), 1u);
+  EXPECT_EQ(sVue, 1234);
+  EXPECT_EQ(FiltrePeriode.Debut, lDebutAvant);
+  EXPECT_EQ(NombreSousServices(false, &lPlage), 2u);
+  ProceduresServices = lAvant;
+}
+
+TEST_F(ServicesElevesTest, SubServicesAndTheAssessmentsAlreadyThere) {
+  const uint32_t s = Creer(ClasseA, 0);
+  std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+  EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+  EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+  const uint32_t lOral = InsererEnregistrement(UniteSousMatiere, 300, sm);
+  const uint32_t d = Devoir(1, s, Lundi + 3);
+  ASSERT_TRUE(UniteService.AllerA(s));
+  EXPECT_FALSE(ServiceSansDevoirs());
+  EXPECT_FALSE(CreerSousService(s, lOral, 256, false, false, 0));  // refused: assessments, not forced
+  EXPECT_TRUE(SousServices(s).empty());
+  // Forced and moved: the assessment goes to the sub-service named like the subject.
+  EXPECT_TRUE(CreerSousService(s, lOral, 256, true, true, 0));
+  EXPECT_EQ(UniteService.Ident(), UniteService.Valeur32(S::Pere));  // back on the parent
+  EXPECT_EQ(SousServices(s).size(), 2u);
+  ASSERT_TRUE(UniteDevoir.AllerA(d));
+  const uint32_t lCible = UniteDevoir.Valeur32(DispositionDevoir::Service);
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  ASSERT_TRUE(UniteSousMatiere.AllerA(UniteService.Valeur32(S::Matiere)));
+  EXPECT_EQ(UniteSousMatiere.Texte(DispositionSousMatiere::Libelle, 20), "ANGLAIS");
+  // The parent counts its sub-services' assessments; asked again, the identical sub-service is taken.
+  ASSERT_TRUE(UniteService.AllerA(s));
+  EXPECT_FALSE(ServiceSansDevoirs());
+  EXPECT_TRUE(CreerSousService(s, lOral, 256, true, false, 0));
+  EXPECT_EQ(SousServices(s).size(), 2u);
+  // Deleting the service takes its assessments and its annual remarks.
+  std::vector<uint8_t> aa(DispositionAppreciationAnnuelle::Taille, 0);
+  EcrireU32(aa, DispositionAppreciationAnnuelle::Eleve, Eleve);
+  EcrireU32(aa, DispositionAppreciationAnnuelle::Service, lCible);
+  ASSERT_NE(InsererEnregistrement(UniteAppreciationAnnuelle, 1, aa), 0u);
+  EcrireU32(aa, DispositionAppreciationAnnuelle::Service, s);
+  ASSERT_NE(InsererEnregistrement(UniteAppreciationAnnuelle, 2, aa), 0u);
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  SupprimerService();
+  EXPECT_EQ(UniteDevoir.Nombre(), 0u);
+  EXPECT_EQ(UniteAppreciationAnnuelle.Nombre(), 1u);
+  EXPECT_TRUE(UniteAppreciationAnnuelle.Trouver(2));
+}
+
+TEST_F(ServicesElevesTest, ThePupilsServicesAttachmentsAndLists) {
+  const uint32_t lClasseA = Creer(ClasseA, 0);
+  const uint32_t lClasseB = Creer(ClasseB, 0);
+  ASSERT_TRUE(UniteService.AllerA(lClasseA));
+  const uint32_t lRattache = Creer(ClasseA, 0, 0, UniteService.Ident());
+  const uint32_t lGroupe = Creer(0, Groupe);
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, Lundi, Lundi + 100));
+  std::vector<uint32_t> lParts;
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  PourChaqueServiceRattache(&Ajouter, &lParts);
+  ASSERT_EQ(lParts.size(), 2u);
+  const uint32_t lPartA =
+      UniteService.AllerA(lParts[0]) && UniteService.Valeur32(S::Classe) == ClasseA ? lParts[0] : lParts[1];
+  // The pupil's services: its class's, and its class's part of its group's service while in the group.
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  auto lDEleve = [&](TDateTime a, TDateTime b) {
+    std::vector<uint32_t> r;
+    PourChaqueServiceDEleve(&Ajouter, &r, a, b);
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  std::vector<uint32_t> lAttendu{lClasseA, lRattache, lPartA};
+  std::sort(lAttendu.begin(), lAttendu.end());
+  EXPECT_EQ(lDEleve(Lundi, Lundi + 364), lAttendu);
+  EXPECT_EQ(lDEleve(Lundi + 200, Lundi + 300), (std::vector<uint32_t>{lClasseA, lRattache}));
+  // Attachment: the attached service answers with the service it is attached to.
+  ASSERT_TRUE(UniteService.AllerA(lRattache));
+  EXPECT_EQ(ServiceDeRattachement(), lClasseA);
+  ASSERT_TRUE(UniteService.AllerA(lClasseB));
+  EXPECT_EQ(IdentRattachementService(), 0u);
+  // Services of the subject, and the main services of a class.
+  ASSERT_TRUE(UniteMatiere.AllerA(Matiere));
+  std::vector<uint32_t> lDeMatiere;
+  PourChaqueServiceDeMatiere(&Ajouter, &lDeMatiere);
+  EXPECT_EQ(lDeMatiere.size(), 6u);
+  ASSERT_TRUE(UniteService.AllerA(lClasseA));
+  std::vector<uint32_t> lDeClasse;
+  PourChaqueServicePrincipalDeClasse(&Ajouter, &lDeClasse);
+  EXPECT_EQ(lDeClasse.size(), 2u);
+  // An assessment of the group service concerns a pupil through the part of its class.
+  const uint32_t d = Devoir(1, lGroupe, Lundi + 5);
+  EXPECT_TRUE(DevoirConcerneEleve(Eleve, d));
+  EXPECT_EQ(XiNumeroCourant(UniteService.Handle()), lPartA);
+  EXPECT_FALSE(DevoirConcerneEleve(Eleve, Devoir(2, lClasseB, Lundi + 5)));
+  // The relay's filters.
+  TypeLongSet lClasses{}, lServices{};
+  EXPECT_FALSE(ServiceDeClasseDansListe(lClasses, lServices));
+  LongSetAjouter(ClasseB, lClasses);
+  LongSetAjouter(lPartA, lServices);
+  EXPECT_FALSE(ServiceDeClasseDansListe(lClasses, lServices));
+  LongSetAjouter(lClasseB, lServices);
+  EXPECT_TRUE(ServiceDeClasseDansListe(lClasses, lServices));
+  TypeLongSet lGroupes{};
+  LongSetAjouter(Groupe, lGroupes);
+  EXPECT_TRUE(ServiceDeGroupeDansListe(lGroupes, lServices));
+  LongSetLiberer(lClasses);
+  LongSetLiberer(lServices);
+  LongSetLiberer(lGroupes);
+}
+
+namespace Services_test_detail {
+struct TLien {
+  uint32_t Service, P1, P2;
+};
+std::vector<TLien> Liens;
+}  // namespace Services_test_detail
+
+TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
+  UnitePeriode.CreerTable();
+  std::vector<uint8_t> p(DispositionPeriode::Taille, 0);
+  p[DispositionPeriode::Genre] = 1;
+  const uint32_t lTrimestre = InsererEnregistrement(UnitePeriode, 1, p);
+  const TypePlagePeriode lFiltre = FiltrePeriode;
+  FiltrePeriode = {};  // every period passes
+  const uint32_t lA = Creer(ClasseA, 0), lG = Creer(0, Groupe);
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, Lundi, Lundi + 10));
+  std::vector<uint32_t> lParts;
+  ASSERT_TRUE(UniteService.AllerA(lG));
+  PourChaqueServiceRattache(&Ajouter, &lParts);
+  ASSERT_EQ(lParts.size(), 1u);
+  const uint32_t lPartB = lParts[0];
+  const auto lAvant = ProceduresServices;
+  ProceduresServices.PourChaqueLienServiceDeDevoir = [](TypeProceduresServices::TypeRappelLienDevoir r, void* d) {
+    for (const TLien& l : Liens)
+      if (r(l.Service, l.P1, l.P2, d)) return true;
+    return false;
+  };
+  ASSERT_TRUE(UniteDevoir.AllerA(Devoir(1, lA, Lundi + 5)));
+  const uint32_t lClasseA = ClasseA, lClasseB = ClasseB, lAucune = 0;
+  struct Cas {
+    std::vector<TLien> liens;
+    const uint32_t* classe;
+    bool attendu;
+  };
+  const Cas cas[] = {
+      {{{lA, 0, 0}}, nullptr, false},          // in no period
+      {{{lA, 0, lTrimestre}}, nullptr, true},  // the second period counts too
+      {{{lA, lTrimestre, 0}}, &lClasseB, false},
+      {{{lA, lTrimestre, 0}}, &lClasseA, true},
+      {{{lA, lTrimestre, 0}}, &lAucune, true},       // the service's class, with a pupil that day
+      {{{lPartB, lTrimestre, 0}}, &lClasseB, true},  // a pupil of the class in the group
+      {{{lPartB, lTrimestre, 0}}, &lClasseA, false},
+      {{{lG, lTrimestre, 0}, {lPartB, lTrimestre, 0}}, &lAucune, true},  // the group service has no class: the part
+  };
+  for (const Cas& c : cas) {
+    Liens = c.liens;
+    EXPECT_EQ(DevoirConcerneService(c.classe), c.attendu) << (&c - cas);
+  }
+  // After the memberships: no pupil that day.
+  ASSERT_TRUE(UniteDevoir.AllerA(Devoir(2, lA, Lundi + 400)));
+  Liens = {{lA, lTrimestre, 0}};
+  EXPECT_FALSE(DevoirConcerneService(&lAucune));
+  EXPECT_TRUE(DevoirConcerneService());
+  ProceduresServices = lAvant;
+  EXPECT_FALSE(DevoirConcerneService());  // no links known
+  FiltrePeriode = lFiltre;
+}
+
+TEST_F(ServicesElevesTest, AttachingAPartAndWalksWithSubServices) {
+  const uint32_t lCible = Creer(ClasseA, 0);
+  const uint32_t d = Devoir(1, lCible, Lundi + 3);
+  const uint32_t lGroupe = Creer(0, Groupe);
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  std::vector<uint32_t> lParts;
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  PourChaqueServiceRattache(&Ajouter, &lParts);
+  ASSERT_EQ(lParts.size(), 1u);
+  // The group's own sub-service, copied to its part.
+  std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+  EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+  EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+  const uint32_t lOral = InsererEnregistrement(UniteSousMatiere, 300, sm);
+  ASSERT_TRUE(CreerSousService(lGroupe, lOral, 256, false, false, 0));
+  EXPECT_EQ(SousServices(lParts[0]).size(), 1u);
+  // Attaching the part to a class service: the target keeps its assessments on a sub-service named like its subject.
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  const uint32_t lIdentCible = UniteService.Ident();
+  ASSERT_TRUE(UniteService.AllerA(lParts[0]));
+  ASSERT_TRUE(AffecterRattachementService(lIdentCible));
+  EXPECT_EQ(UniteService.Valeur32(S::Rattachement), lIdentCible);
+  EXPECT_EQ(ServiceDeRattachement(), lCible);
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  EXPECT_EQ(IdentRattachementService(), lIdentCible);  // a group service answers for its parts
+  const std::vector<uint32_t> lSousCible = SousServices(lCible);
+  ASSERT_EQ(lSousCible.size(), 1u);
+  ASSERT_TRUE(UniteDevoir.AllerA(d));
+  EXPECT_EQ(UniteDevoir.Valeur32(DispositionDevoir::Service), lSousCible[0]);
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  std::vector<uint32_t> lRegroupes;
+  PourChaqueServiceRegroupe(&Ajouter, &lRegroupes);
+  EXPECT_EQ(lRegroupes, lParts);
+  // The attached services, with the copies of their sub-services.
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  std::vector<uint32_t> lSans, lAvec;
+  PourChaqueServiceRattacheEtSousServices(false, &Ajouter, &lSans);
+  PourChaqueServiceRattacheEtSousServices(true, &Ajouter, &lAvec);
+  EXPECT_EQ(lSans.size(), 1u);
+  EXPECT_EQ(lAvec.size(), 2u);
+  // A service and its sub-services through the walk context.
+  uint8_t lAvecSous = 1;
+  std::vector<uint32_t> lTraites;
+  TypeContexteServiceEtSousServices c{0, &Ajouter, &lAvecSous, &lTraites};
+  EXPECT_FALSE(TraiterServiceEtSousServices(&c));
+  EXPECT_EQ(lTraites.size(), 2u);
+  lAvecSous = 0;
+  lTraites.clear();
+  TraiterServiceEtSousServices(&c);
+  EXPECT_EQ(lTraites, std::vector<uint32_t>{lGroupe});
+  // The teacher has two services of the level and meta-subject (the target and the group's).
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+  UniteClasse.Enregistrement()[DispositionClasse::Niveau] = 5;
+  XiModifier(UniteClasse.Enregistrement());
+  ASSERT_TRUE(UniteService.AllerA(lCible));
+  EXPECT_EQ(NiveauDuService(), 5u);
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  EXPECT_EQ(NiveauDuService(), 5u);  // through its pupils' classes
+  EXPECT_FALSE(ProfesseurUniqueSurNiveauEtMetaMatiere());
+  // Filters by subject and teacher.
+  TypeLongSet lListe{}, lServices{};
+  LongSetAjouter(Matiere, lListe);
+  LongSetAjouter(lCible, lServices);
+  EXPECT_TRUE(ServiceDeMatiereDansListe(lListe, lServices));
+  LongSetReinitialiser(lListe);
+  LongSetAjouter(Prof2, lListe);
+  EXPECT_FALSE(ServiceDeProfesseurDansListe(lListe, lServices));
+  LongSetAjouter(Prof, lListe);
+  EXPECT_TRUE(ServiceDeProfesseurDansListe(lListe, lServices));
+  LongSetLiberer(lListe);
+  LongSetLiberer(lServices);
+}
+
+TEST_F(ServicesElevesTest, TheLevelTeachesTheMetaSubjectWhileAClassServiceDoes) {
+  UniteNiveau.CreerTable();
+  UniteRelationNiveauMetaMatiere.CreerTable();
+  const uint32_t lNiveau = InsererEnregistrement(UniteNiveau, 5, {});
+  for (uint32_t k : {ClasseA, ClasseB}) {
+    ASSERT_TRUE(UniteClasse.AllerA(k));
+    std::memcpy(UniteClasse.Enregistrement() + DispositionClasse::Niveau, &lNiveau, 4);
+    XiModifier(UniteClasse.Enregistrement());
+  }
+  const uint32_t a = Creer(ClasseA, 0);
+  ASSERT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  ASSERT_TRUE(UniteService.AllerA(a));
+  EXPECT_TRUE(ExisteRelationNiveauMetaMatiereDeService());
+  const uint32_t b = Creer(ClasseB, 0);  // same level and meta-subject: the relation is there already
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  ASSERT_TRUE(UniteRelationNiveauMetaMatiere.AllerA(1));
+  std::vector<uint32_t> lDuNiveau;
+  PourChaqueServiceDeNiveauMetaMatiere(&Ajouter, &lDuNiveau);
+  EXPECT_EQ(lDuNiveau, (std::vector<uint32_t>{a, b}));
+  ASSERT_TRUE(UniteService.AllerA(a));
+  SupprimerService();
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);  // still taught in class B
+  ASSERT_TRUE(UniteService.AllerA(b));
+  SupprimerService();
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 0u);
 }

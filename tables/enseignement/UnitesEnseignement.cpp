@@ -8,6 +8,7 @@
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/LiensEnseignement.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/RelationsDevoirs.h"
@@ -43,6 +44,7 @@ void EnregistrerUnitesEnseignement() {
         BrancherRelationsDevoirs();
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
+        RelierEnseignement();
       },
-      nullptr);
+      [] { LibererSelectionServices(); });
 }

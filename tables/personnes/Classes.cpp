@@ -131,26 +131,6 @@ bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonne
   return UniteClasse.PourChaqueDe(6, DispositionClasse::ProfesseurPrincipal2, lProfesseur, aRappel, aDonnees);
 }
 
-bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
-  if (!UniteClasse.Existe() || !UniteGroupe.Existe() || XiNumeroCourant(UniteGroupe.Handle()) == 0) return false;
-  std::vector<uint32_t> lEleves;
-  PourChaqueEleveDeGroupe(
-      [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteEleve.Handle()));
-        return false;
-      },
-      &lEleves, false, aDebut, aFin);
-  std::set<uint32_t> lClasses;
-  for (uint32_t e : lEleves)
-    for (uint32_t k : ClassesDEleveSurPeriode(e, aDebut, aFin)) lClasses.insert(k);
-  bool r = false;
-  UniteClasse.EmpilerPosition();
-  for (uint32_t k : lClasses)
-    if (UniteClasse.AllerA(k) && (r = aRappel(aDonnees))) break;
-  UniteClasse.DepilerPosition();
-  return r;
-}
-
 bool EstProfesseurPrincipalDeClasseCourante(uint32_t aProfesseur) {
   return aProfesseur != 0 && (UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal1) == aProfesseur ||
                               UniteClasse.Valeur32(DispositionClasse::ProfesseurPrincipal2) == aProfesseur);

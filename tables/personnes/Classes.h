@@ -40,9 +40,6 @@ bool ClasseMasquee();
 bool DefinirMarqueClasse(uint8_t aValeur);
 bool DefinirMarqueClasseDe(uint32_t aClasse, uint8_t aValeur);
 int32_t NombreClassesAvantMarquees();
-// Classes (each once, ascending record numbers) of the current group's pupils
-// over the period, the class table current during each call; position kept.
-bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin);
 // Classes of the current teacher as principal teacher 1, then as principal teacher 2.
 bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonnees);
 // The teacher record aProfesseur is a principal teacher of the current / given class.

@@ -113,9 +113,6 @@ bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut
 // classes and groups over the period (a day).
 bool EleveDeProfesseurSurPeriode(TDateTime aDebut, TDateTime aFin);
 bool EleveDeProfesseurALaDate(TDateTime aJour);
-// Teacher (record number) of the course the current pupil attends at a
-// date-time: his classes' courses first, then his groups'; 0 when none.
-uint32_t ProfesseurDuCoursDeLEleve(TDateTime aDateHeure);
 // The current pupil leaves his groups, then his classes, over the period.
 void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin);
 // Every pupil's class and group memberships moved onto a new first day of the year.

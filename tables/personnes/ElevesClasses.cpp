@@ -68,102 +68,20 @@ bool InscritAuServiceCourant(uint32_t aClasse, TDateTime aDebut, TDateTime aFin,
   PourChaqueServiceRattache(&EssayerRattache, &t);
   return t.Trouve;
 }
-// Services (record numbers, ascending, once each) of the current pupil over
-// the period: those of each class he is in without group parts, and the parts
-// of that class of his groups' services over the days he is in the class.
-std::vector<uint32_t> ServicesDEleve(TDateTime aDebut, TDateTime aFin) {
-  namespace R = DispositionRelationClasseEleve;
-  namespace S = DispositionService;
-  std::vector<uint32_t> r;
-  const uint32_t lEleve = EleveCourantEC();
-  if (lEleve == 0 || !UniteService.Existe()) return r;
-  struct TMembre {
-    uint32_t Classe;
-    TDateTime Debut, Fin;
-  };
-  std::vector<TMembre> lMembres;
-  for (uint32_t n : UniteRelationClasseEleve.NumerosAvecCle(3, {{R::Eleve, 4, lEleve}})) {
-    UniteRelationClasseEleve.EmpilerPosition();
-    if (UniteRelationClasseEleve.AllerA(n)) {
-      const uint8_t* e = UniteRelationClasseEleve.Enregistrement();
-      TMembre m{UniteRelationClasseEleve.Valeur32(R::Classe), 0, 0};
-      std::memcpy(&m.Debut, e + R::Debut, 8);
-      std::memcpy(&m.Fin, e + R::Fin, 8);
-      if (m.Classe != 0 && m.Debut <= aFin && m.Fin >= aDebut) lMembres.push_back(m);
-    }
-    UniteRelationClasseEleve.DepilerPosition();
-  }
-  for (const TMembre& m : lMembres) {
-    for (uint32_t n :
-         UniteService.NumerosAvecCle(6, {{S::MarqueSuppression, 1, 0}, {S::Classe, 4, m.Classe}, {S::Groupe, 4, 0}}))
-      r.push_back(n);
-    for (uint32_t g : GroupesDEleve(std::max(aDebut, m.Debut), std::min(aFin, m.Fin)))
-      for (uint32_t n :
-           UniteService.NumerosAvecCle(6, {{S::MarqueSuppression, 1, 0}, {S::Classe, 4, m.Classe}, {S::Groupe, 4, g}}))
-        r.push_back(n);
-  }
-  std::sort(r.begin(), r.end());
-  r.erase(std::unique(r.begin(), r.end()), r.end());
-  return r;
-}
-
-struct TCoursALaPlace {
-  uint32_t PlaceSemaine;
-  uint32_t Professeur = 0;
-};
-bool CoursCouvrePlace(void* d) {
-  namespace C = DispositionCours;
-  TCoursALaPlace& t = *static_cast<TCoursALaPlace*>(d);
-  const uint32_t lPlace = UniteCours.Valeur32(C::Place), lDuree = UniteCours.Valeur32(C::Duree);
-  if (t.PlaceSemaine < lPlace || t.PlaceSemaine - lPlace >= lDuree) return false;
-  t.Professeur = UniteCours.Valeur32(C::Professeur);
-  return true;
-}
-struct TCoursDeSemaine {
-  uint32_t Semaine;
-  TCoursALaPlace* Cours;
-};
-bool CoursDeClasseALaPlace(void* d) {
-  auto* t = static_cast<TCoursDeSemaine*>(d);
-  return PourChaqueCoursDeClasse(t->Semaine, &CoursCouvrePlace, t->Cours);
-}
-bool CoursDeGroupeALaPlace(void* d) {
-  auto* t = static_cast<TCoursDeSemaine*>(d);
-  return PourChaqueCoursDeGroupe(t->Semaine, &CoursCouvrePlace, t->Cours);
-}
 }  // namespace ElevesClasses_detail
 
 namespace ECD = ElevesClasses_detail;
 
 bool EleveDeProfesseurSurPeriode(TDateTime aDebut, TDateTime aFin) {
   if (!UniteProfesseur.Existe()) return false;
-  const uint32_t lProfesseur = XiNumeroCourant(UniteProfesseur.Handle());
+  uint32_t lProfesseur = XiNumeroCourant(UniteProfesseur.Handle());
   if (lProfesseur == 0) return false;
-  UniteService.EmpilerPosition();
-  bool r = false;
-  for (uint32_t n : ECD::ServicesDEleve(aDebut, aFin))
-    if ((r = UniteService.AllerA(n) && UniteService.Valeur32(DispositionService::Professeur) == lProfesseur)) break;
-  UniteService.DepilerPosition();
-  return r;
+  return PourChaqueServiceDEleve(
+      [](void* d) { return UniteService.Valeur32(DispositionService::Professeur) == *static_cast<uint32_t*>(d); },
+      &lProfesseur, aDebut, aFin);
 }
 
 bool EleveDeProfesseurALaDate(TDateTime aJour) { return EleveDeProfesseurSurPeriode(aJour, aJour); }
-
-uint32_t ProfesseurDuCoursDeLEleve(TDateTime aDateHeure) {
-  if (ECD::EleveCourantEC() == 0 || !UniteCours.Existe()) return 0;
-  const int32_t lPlace = PlaceDeDateHeure(aDateHeure);
-  if (lPlace < 0) return 0;
-  uint32_t lSemaine = 0;
-  bool lOuverte = false;
-  const int32_t lPlaceSemaine = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lPlace), lSemaine, lOuverte);
-  if (!lOuverte || lPlaceSemaine < 0) return 0;
-  ECD::TCoursALaPlace lCours{static_cast<uint32_t>(lPlaceSemaine)};
-  ECD::TCoursDeSemaine lDonnees{lSemaine, &lCours};
-  const TDateTime lJour = std::floor(aDateHeure);
-  if (!PourChaqueClasseDEleve(&ECD::CoursDeClasseALaPlace, &lDonnees, true, lJour, lJour))
-    PourChaqueGroupeDEleve(&ECD::CoursDeGroupeALaPlace, &lDonnees, true, lJour, lJour);
-  return lCours.Professeur;
-}
 
 void LibelleClassesEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin) {
   aTexte.clear();

@@ -71,5 +71,4 @@ void RelierAbsencesEtDiscipline() {
     return lOuverte;
   };
   ProceduresDiscipline.PourChaqueClasseDEleve = &PourChaqueClasseDEleve;
-  ProceduresDiscipline.ProfesseurDuCoursDeLEleve = &ProfesseurDuCoursDeLEleve;
 }
