@@ -2,6 +2,7 @@
 
 #include "base/ParametresGeneraux.h"
 #include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
@@ -57,6 +58,9 @@ void EnregistrerUnitesDocuments() {
         ProceduresParametresGeneraux.ReinitialiserDrapeauLettresTypes = &ReinitialiserVerificationLettresTypes;
         InitialiserInfosLogo(false);
         UnitesDocuments_detail::RelierDisciplineEtDocuments();
+        RelierSourcesPublipostage();
+        InitialiserChoixPublipostage();
+        OptionPublipostage = 2;
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),
