@@ -60,7 +60,6 @@ void EnregistrerUnitesDocuments() {
         UnitesDocuments_detail::RelierDisciplineEtDocuments();
         RelierSourcesPublipostage();
         InitialiserChoixPublipostage();
-        OptionPublipostage = 2;
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),

@@ -23,7 +23,6 @@
 #include "ui/VclDialogue.h"
 #include "users/CourrierHTML.h"
 
-uint8_t OptionPublipostage = 2;
 uint8_t PublipostageImprimer = 1, PublipostageEnvoyerMail = 1;
 
 namespace EnvoiCourriers_detail {
@@ -39,16 +38,16 @@ std::vector<TypeDestinatairePublipostage>& Lignes() {
 uint32_t EleveCourant() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
 
 // Saves a table's cursor for the scope.
-class TPosition {
+class TCurseurGarde {
  public:
-  explicit TPosition(TUniteTable& aUnite) : FUnite(aUnite), FExiste(aUnite.Existe()) {
+  explicit TCurseurGarde(TUniteTable& aUnite) : FUnite(aUnite), FExiste(aUnite.Existe()) {
     if (FExiste) FUnite.EmpilerPosition();
   }
-  ~TPosition() {
+  ~TCurseurGarde() {
     if (FExiste) FUnite.DepilerPosition();
   }
-  TPosition(const TPosition&) = delete;
-  TPosition& operator=(const TPosition&) = delete;
+  TCurseurGarde(const TCurseurGarde&) = delete;
+  TCurseurGarde& operator=(const TCurseurGarde&) = delete;
 
  private:
   TUniteTable& FUnite;
@@ -59,7 +58,7 @@ class TPosition {
 std::vector<uint32_t> PositionsIndex2(TUniteTable& aUnite, const std::vector<uint32_t>& aNumeros) {
   std::vector<uint32_t> r;
   if (!aUnite.Existe()) return r;
-  TPosition p(aUnite);
+  TCurseurGarde p(aUnite);
   for (uint32_t n : aNumeros)
     if (const uint32_t k = XiPositionEnregistrement(aUnite.Handle(), n, 2); k != 0) r.push_back(k);
   std::sort(r.begin(), r.end());
@@ -83,7 +82,7 @@ std::vector<uint32_t> Enregistrements(uint32_t aEleve, bool aAbsence, uint32_t a
 std::vector<TypeAbsenceSelectionnee> AbsencesSelectionnees() {
   std::vector<TypeAbsenceSelectionnee> r;
   if (!TableExiste || !UniteAbsence.Existe()) return r;
-  TPosition p(UniteAbsence);
+  TCurseurGarde p(UniteAbsence);
   for (uint32_t n : Enregistrements(EleveCourant(), true, LettreTypeCourante))
     if (UniteAbsence.AllerA(n))
       r.push_back({n, static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut)),
@@ -95,7 +94,7 @@ std::vector<TypeAbsenceSelectionnee> AbsencesSelectionnees() {
 std::vector<TypeRetardSelectionne> RetardsSelectionnes() {
   std::vector<TypeRetardSelectionne> r;
   if (!TableExiste || !UniteRetard.Existe()) return r;
-  TPosition p(UniteRetard);
+  TCurseurGarde p(UniteRetard);
   for (uint32_t n : Enregistrements(EleveCourant(), false, LettreTypeCourante))
     if (UniteRetard.AllerA(n)) r.push_back({n, static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Place))});
   return r;
@@ -109,7 +108,7 @@ std::string DateEtHeure(int32_t aPlace, bool aSuivante) {
 
 std::string NomMotif(TUniteTable& aMotifs, uint32_t aMotif, uint16_t aNom) {
   if (aMotif != 0 && aMotifs.Existe()) {
-    TPosition p(aMotifs);
+    TCurseurGarde p(aMotifs);
     if (aMotifs.AllerA(aMotif)) return aMotifs.Texte(aNom, 28);
   }
   return TraduireCle("EcnLancementPublipostageMotifInconnu");
@@ -182,7 +181,7 @@ void SuivreEtAvancer(bool aAbsence, const std::vector<uint32_t>& aEnregistrement
                      uint32_t aLettreSuivante, TDateTime aDateSuivante, int& aSuivis) {
   TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
   if (!u.Existe()) return;
-  TPosition p(u);
+  TCurseurGarde p(u);
   for (uint32_t n : aEnregistrements) {
     if (!u.AllerA(n)) continue;
     for (uint32_t lAction : aActions) {
@@ -299,7 +298,7 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
   using namespace EnvoiCourriers_detail;
   TypeResultatEnvoiCourriers r;
   if (!UniteEleve.Existe() || !UniteLettreType.Existe()) return r;
-  TPosition lPositionEleve(UniteEleve);
+  TCurseurGarde lPositionEleve(UniteEleve);
   const bool lImprimante = o.Sortie && o.Sortie->Disponible();
   std::vector<uint32_t> lTraitees;
   for (uint32_t lEleve : ElevesDestinataires()) {
@@ -415,7 +414,7 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
     std::string t = TraduireCle(r.ElevesSansResponsable.size() == 1 ? "EcnLancementPublipostageNaPasDeResponsable"
                                                                     : "EcnLancementPublipostageNontPasDeResponsable") +
                     "\r\n";
-    TPosition p(UniteEleve);
+    TCurseurGarde p(UniteEleve);
     for (uint32_t e : r.ElevesSansResponsable)
       if (UniteEleve.AllerA(e))
         t += "- " + Texte(UniteEleve, DispositionEleve::Nom, 25) + " " + Texte(UniteEleve, DispositionEleve::Prenom, 25) +

@@ -53,8 +53,6 @@ bool ExisteEmailDestinataire();
 // absence and lateness tables.
 void RelierSourcesPublipostage();
 
-// Written by the base file and the upload stream; 2 from start-up.
-extern uint8_t OptionPublipostage;
 // The mail-merge choice (1 and 1 by default).
 extern uint8_t PublipostageImprimer, PublipostageEnvoyerMail;
 void InitialiserChoixPublipostage();
