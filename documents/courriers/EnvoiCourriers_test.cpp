@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/DateTime.h"
 #include "platform/ShortString.h"
+#include "platform/StdCtrls.h"
+#include "documents/print/VclQrImprimante.h"
 #include "platform/Streams.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -379,5 +382,57 @@ TEST_F(LettresPublipostage, ChoixDansLeFluxUtilisateur) {
   TMemoryStream court;
   EXPECT_FALSE(LireChoixPublipostage(&court, TypeVersion{"", 6, 0, 0, 0}));
   EXPECT_EQ(PublipostageImprimer, 1);
+}
+// The launch screen on a PDF standing for the printer: its list, its buttons,
+// the print choice and the run it starts; the choice dialog's layout.
+TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
+  const std::string lPdf = (dossier / "ecran.pdf").string();
+  CiblePublipostage() = TCibleImpression{gcPdf, lPdf};
+  auto* f = new TFicheLancementPublipostage(nullptr);
+  f->SetCaption(" Lettres du jour");
+  f->BtnImprimerMailer->SetCaption(TraduireCle("EcnLancementPublipostageImprimerAvecEMAil"));
+  ASSERT_EQ(f->Modeles.size(), 2u) << "every row has a letter type: no row to choose";
+  EXPECT_EQ(f->Modeles[1].NombreEleves, 3u) << "the absences letter: three pupils";
+  EXPECT_EQ(f->Modeles[0].NombreEleves, 2u) << "the lateness letter: pupils 1 and 3";
+  EXPECT_TRUE(f->BtnApercu->Enabled());
+  EXPECT_TRUE(f->BtnImprimer->Enabled());
+  EXPECT_EQ(f->ClientHeight(), 140);
+  EXPECT_EQ(f->LabelNomImprimante->Caption(), lPdf);
+  SauverPngSiDemande(f, "lancement_publipostage");
+
+  f->ListeCopies->Choisir(1);  // two copies
+  f->BtnImprimerClick();
+  EXPECT_EQ(f->ModalResult(), mrOk);
+  EXPECT_EQ(PublipostageImprimer, 1);
+  EXPECT_EQ(PublipostageEnvoyerMail, 0);
+  f->EnvoyerCourriers();
+  EXPECT_EQ(f->Resultat.Imprimes, 7) << "every recipient printed: 4 for pupil 1, 1 for pupil 2, 2 for pupil 3";
+  EXPECT_EQ(f->Resultat.MailsEnvoyes, 0);
+  EXPECT_EQ(f->LignesTraitees, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Compter(PdfEnTexte(lPdf), "Lettre d'absence de BRUNO"), 2u) << "two copies";
+  delete f;
+  CiblePublipostage() = TCibleImpression{};
+
+  auto* d = new TFicheDialoguePublipostage(nullptr);
+  d->SurAffichage = [](TObject* o) { static_cast<TFicheDialoguePublipostage*>(o)->SetItemIndex(1); };
+  d->FormShow();
+  EXPECT_EQ(d->ItemIndex(), 1);
+  EXPECT_EQ(d->BtnImprimerMailer->Left() + d->BtnImprimerMailer->Width(), d->PanelBoutons->ClientWidth() - 8);
+  EXPECT_EQ(d->BtnRetour->Left() + d->BtnRetour->Width(), d->BtnImprimerMailer->Left() - 8);
+  SauverPngSiDemande(d, "dialogue_publipostage");
+  delete d;
+
+  auto* a = new TNewFicheApercuCourrier(nullptr, {Eleve1, Eleve3}, {LettreAbsence, LettreAbsence});
+  a->FormShow();
+  EXPECT_EQ(a->LabelZoom->Caption(), "Zoom (45%)");
+  EXPECT_FALSE(a->BtnPrecedent->Visible());
+  EXPECT_TRUE(a->BtnSuivant->Visible());
+  EXPECT_NE(a->Courrier().Texte()->TexteBrut().find("ALBERT"), std::string::npos);
+  a->Suivant();
+  a->Suivant();
+  EXPECT_NE(a->Courrier().Texte()->TexteBrut().find("CHARLES"), std::string::npos);
+  EXPECT_TRUE(a->BtnPrecedent->Visible());
+  SauverPngSiDemande(a, "apercu_courrier");
+  delete a;
 }
 }  // namespace EnvoiCourriers_test_detail

@@ -96,9 +96,9 @@ TFicheLancementPublipostage::TFicheLancementPublipostage(TComponent* AOwner)
   Font().Name = "Arial";
   Font().Height = -12;
   Font().Style = fsBold;
-  SetClientWidth(452);
+  SetClientWidth(470);
   SetClientHeight(140);
-  PanelHaut = Panneau(this, this, 0, 0, 452, 72, alTop);
+  PanelHaut = Panneau(this, this, 0, 0, 470, 72, alTop);
   PanelHaut->SetBevelOuter(bvLowered);
   LabelImprimante = Libelle(this, PanelHaut, 12, 12, "Imprimante : ");
   LabelNomImprimante = Libelle(this, PanelHaut, 100, 12, "", false);
@@ -108,14 +108,14 @@ TFicheLancementPublipostage::TFicheLancementPublipostage(TComponent* AOwner)
   ListeCopies->SetBounds(120, 38, 50, 22);
   for (int i = 1; i <= 10; ++i) ListeCopies->Ajouter(std::to_string(i));
   ListeCopies->ItemIndex = 0;
-  BtnConfigurer = Bouton(this, PanelHaut, 340, 36, 100, 25, "&Configurer");
+  BtnConfigurer = Bouton(this, PanelHaut, 358, 36, 100, 25, "&Configurer");
   // The four buttons 60 pixels above the bottom of the short layout.
   const int y = 140 - 60 + 20;
-  BtnFermer = Bouton(this, this, 8, y, 100, 27, "&Fermer");
+  BtnFermer = Bouton(this, this, 8, y, 96, 27, "&Fermer");
   BtnFermer->Cancel = true;
-  BtnApercu = Bouton(this, this, 114, y, 100, 27, Utf8VersCp1252("&Aperçu"));
-  BtnImprimer = Bouton(this, this, 220, y, 100, 27, "&Imprimer");
-  BtnImprimerMailer = Bouton(this, this, 326, y, 118, 27, "Imprimer / &Mailer");
+  BtnApercu = Bouton(this, this, 110, y, 96, 27, Utf8VersCp1252("&Aperçu"));
+  BtnImprimer = Bouton(this, this, 212, y, 96, 27, "&Imprimer");
+  BtnImprimerMailer = Bouton(this, this, 314, y, 148, 27, "Imprimer / &Mailer");
   BtnFermer->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   BtnApercu->OnClick = [this](TObject*) { BtnApercuClick(); };
   BtnImprimer->OnClick = [this](TObject*) { BtnImprimerClick(); };

@@ -165,6 +165,8 @@ void TFicheImpContratSMS::FormShow() {
   QRVCLImprimante1->SetNumeroPageAffichage(false);
   QRVCLImprimante1->SetEnteteAffichage(false);
   QRVCLImprimante1->SetPiedAffichage(false);
+  QRVCLImprimante1->SetMiseEnPageAffichage(false);
+  QRVCLImprimante1->SetA_Titre(Caption());
   QRVCLImprimante1->CreateWnd();
 }
 
