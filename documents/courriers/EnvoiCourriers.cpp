@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "base/ColonnesListes.h"
 #include "documents/courriers/LettresTypes.h"
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
@@ -21,6 +23,7 @@
 #include "tables/viescolaire/Absences.h"
 #include "ui/KoStream.h"
 #include "ui/VclDialogue.h"
+#include "ui/vclliste.h"
 #include "users/CourrierHTML.h"
 
 uint8_t PublipostageImprimer = 1, PublipostageEnvoyerMail = 1;
@@ -205,6 +208,41 @@ void SuivreEtAvancer(bool aAbsence, const std::vector<uint32_t>& aEnregistrement
   }
 }
 }  // namespace EnvoiCourriers_detail
+
+TKalStringList* ListeFenetreResponsables = nullptr;
+int ClasseAffichageColonnes = 0;
+
+namespace EnvoiCourriers_detail {
+std::unique_ptr<TypeTableDestinatairesResponsables>& TableResponsables() {
+  static std::unique_ptr<TypeTableDestinatairesResponsables> t;
+  return t;
+}
+}  // namespace EnvoiCourriers_detail
+
+void CreerTableDestinatairesResponsables() {
+  EnvoiCourriers_detail::TableResponsables() = std::make_unique<TypeTableDestinatairesResponsables>();
+}
+void LibererTableDestinatairesResponsables() { EnvoiCourriers_detail::TableResponsables().reset(); }
+TypeTableDestinatairesResponsables* TableDestinatairesResponsables() {
+  return EnvoiCourriers_detail::TableResponsables().get();
+}
+
+void AppliquerColonnesListeResponsables() {
+  TKalStringList* l = ListeFenetreResponsables;
+  if (!l) return;
+  constexpr uint8_t ListeResponsables = 13;
+  const size_t k = static_cast<size_t>(std::clamp(ClasseAffichageColonnes, 0, 9));
+  l->SetVisible(false);
+  for (const TypeColonneListe& c : ColonnesDeListe(ListeResponsables)) {
+    const std::string n = c.NomColonne.Texte();
+    l->SetLargeurColonneParNom(n, c.Largeurs[k]);
+    l->DeplacerColonneParNom(n, c.Position);
+    l->SetColonneAutoriseeParNom(n, (c.Options & OptionAutorisee) != 0);
+    l->SetColonneAfficheeParNom(n, (c.Options & OptionAffichee) != 0);
+    l->SetColonneEditableParNom(n, (c.Options & OptionModifiable) != 0);
+  }
+  l->SetVisible(true);
+}
 
 void CreerTableDestinatairesPublipostage() {
   EnvoiCourriers_detail::Lignes().clear();

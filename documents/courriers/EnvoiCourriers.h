@@ -48,6 +48,31 @@ std::vector<uint32_t> LignesDestinataires(uint32_t aEleve, bool aAbsence, uint32
 // True when some pupil of the table has a guardian person who accepts e-mail and has an address.
 bool ExisteEmailDestinataire();
 
+// The guardian-recipients table (read by the export): each row names one
+// guardian person. Nothing here creates it; it exists between Creer and Liberer.
+struct TypeDestinataireResponsable {
+  uint32_t Responsable = 0;  // guardian record number
+  int32_t Personne = 1;      // 1 or 2
+};
+struct TypeTableDestinatairesResponsables {
+  std::vector<TypeDestinataireResponsable> Lignes;
+  size_t Courant = 0;  // 0-based current row
+};
+void CreerTableDestinatairesResponsables();
+void LibererTableDestinatairesResponsables();
+// Null while the table does not exist.
+TypeTableDestinatairesResponsables* TableDestinatairesResponsables();
+
+// The guardian list window's list while that window is open (null: not open),
+// and which of a column's ten widths suits the display.
+class TKalStringList;
+extern TKalStringList* ListeFenetreResponsables;
+extern int ClasseAffichageColonnes;
+// Applies the saved columns of the guardians' list (list 13) to the open
+// window's list: width, position, then allowed, shown and editable; nothing
+// when the window is not open.
+void AppliquerColonnesListeResponsables();
+
 // The merge reads the selected absences and lateness of the current pupil and
 // letter type from the recipient table, and the school-life fields from the
 // absence and lateness tables.

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QProcess>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "base/ColonnesListes.h"
 #include "documents/courriers/LancementPublipostage.h"
+#include "documents/courriers/EnTeteEtablissement.h"
+#include "ui/vclliste.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "platform/BoucleEvenements.h"
@@ -434,5 +438,71 @@ TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
   EXPECT_TRUE(a->BtnPrecedent->Visible());
   SauverPngSiDemande(a, "apercu_courrier");
   delete a;
+}
+// The guardians' list takes its saved columns only while its window is open.
+TEST(ListeResponsables, ColonnesAppliqueesSeulementFenetreOuverte) {
+  CreerCatalogueColonnes();
+  const std::vector<TypeColonneListe> lColonnes = ColonnesDeListe(13);
+  ASSERT_GE(lColonnes.size(), 2u);
+  const std::string n = lColonnes[0].NomColonne.Texte();
+  TypeColonneListe* c = ChercherColonne(13, n);
+  ASSERT_NE(c, nullptr);
+  c->Largeurs[0] = 77;
+  c->Options = OptionAutorisee;  // allowed, hidden
+  AppliquerColonnesListeResponsables();  // no window: nothing happens
+
+  TForm f;
+  auto* l = new TKalStringList(&f);
+  l->SetParent(&f);
+  for (const TypeColonneListe& k : lColonnes)
+    l->AjouterColonne(k.NomColonne.Texte(), 40, nullptr, nullptr, nullptr, nullptr, k.NomColonne.Texte());
+  ListeFenetreResponsables = l;
+  AppliquerColonnesListeResponsables();
+  ListeFenetreResponsables = nullptr;
+  EXPECT_EQ(l->GetLargeurColonneParNom(n), 77);
+  int id = -1;
+  for (int i = 0; i < static_cast<int>(lColonnes.size()); ++i)
+    if (l->GetNomColonne(i) == n) id = i;
+  ASSERT_GE(id, 0);
+  EXPECT_FALSE(l->EstColonneAffichee(id));
+  EXPECT_TRUE(l->Visible());
+  LibererCatalogueColonnes();
+
+  EXPECT_EQ(TableDestinatairesResponsables(), nullptr);
+  CreerTableDestinatairesResponsables();
+  ASSERT_NE(TableDestinatairesResponsables(), nullptr);
+  TableDestinatairesResponsables()->Lignes.push_back({12, 2});
+  LibererTableDestinatairesResponsables();
+  EXPECT_EQ(TableDestinatairesResponsables(), nullptr);
+}
+
+// The identity is emptied, the rest of the parameters kept; a base without a
+// logo gets the program's picture in the heading.
+TEST(EnTeteEtablissementLogo, IdentiteVideeEtLogoDuProgramme) {
+  Parametres().NomInfosEtablissement = "COLLEGE";
+  Parametres().EmailEtablissement = "a@b.fr";
+  Parametres().PlacesParJour = 17;
+  ViderIdentiteEtablissement();
+  EXPECT_EQ(Parametres().NomInfosEtablissement.Texte(), "");
+  EXPECT_EQ(Parametres().EmailEtablissement.Texte(), "");
+  EXPECT_EQ(Parametres().PlacesParJour, 17);
+
+  InitialiserInfosLogo(false);
+  QImage page(2480, 800, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    DessinerEnTeteEtablissement(p, 300, 300, true);
+  }
+  QImage logo = LogoProgramme();
+  // The logo's navy shield is somewhere in the heading's top-left box.
+  int lMarine = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 1200; ++x) {
+      const QRgb q = page.pixel(x, y);
+      lMarine += qBlue(q) > 100 && qRed(q) < 40 && qGreen(q) < 40;
+    }
+  EXPECT_GT(lMarine, 1000);
+  EXPECT_FALSE(logo.isNull());
 }
 }  // namespace EnvoiCourriers_test_detail
