@@ -296,6 +296,23 @@ std::vector<uint32_t> LignesDestinataires(uint32_t aEleve, bool aAbsence, uint32
   return r;
 }
 
+namespace EnvoiCourriers_detail {
+bool PourChaqueSelection(bool aAbsence, TypeRappelTable aRappel, void* aDonnees) {
+  TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
+  if (!aRappel || !u.Existe()) return false;
+  for (uint32_t n : Enregistrements(EleveCourant(), aAbsence, LettreTypeCourante))
+    if (u.AllerA(n) && aRappel(aDonnees)) return true;
+  return false;
+}
+}  // namespace EnvoiCourriers_detail
+
+bool PourChaqueAbsenceSelectionnee(TypeRappelTable aRappel, void* aDonnees) {
+  return EnvoiCourriers_detail::PourChaqueSelection(true, aRappel, aDonnees);
+}
+bool PourChaqueRetardSelectionne(TypeRappelTable aRappel, void* aDonnees) {
+  return EnvoiCourriers_detail::PourChaqueSelection(false, aRappel, aDonnees);
+}
+
 bool ExisteEmailDestinataire() {
   TypeLongSet s;
   LongSetInitialiser(s);

@@ -17,6 +17,7 @@
 
 #include "core/Version.h"
 #include "documents/courriers/Courrier.h"
+#include "tables/ModeleTable.h"
 
 class TStream;
 class TCourrierHTML;
@@ -45,6 +46,10 @@ std::vector<uint32_t> ElevesDestinataires();
 std::vector<uint32_t> LettresTypesEleve(uint32_t aEleve);
 // Row positions of pupil aEleve's rows of one kind and letter type.
 std::vector<uint32_t> LignesDestinataires(uint32_t aEleve, bool aAbsence, uint32_t aLettreType);
+// For the current pupil and letter type, each selected absence (lateness
+// record) made current in its table and aRappel called; stops when it answers true.
+bool PourChaqueAbsenceSelectionnee(TypeRappelTable aRappel, void* aDonnees);
+bool PourChaqueRetardSelectionne(TypeRappelTable aRappel, void* aDonnees);
 // True when some pupil of the table has a guardian person who accepts e-mail and has an address.
 bool ExisteEmailDestinataire();
 

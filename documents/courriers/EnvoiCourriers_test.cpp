@@ -229,6 +229,17 @@ TEST_F(LettresPublipostage, TableDesDestinatairesEtSesParcours) {
   EXPECT_EQ(LettresTypesEleve(Eleve2), std::vector<uint32_t>{LettreAbsence});
   EXPECT_EQ(LignesDestinataires(Eleve1, false, LettreAbsence), std::vector<uint32_t>{6});
   EXPECT_TRUE(ExisteEmailDestinataire());
+  // The selected rows of the current pupil and letter type, each made current.
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve1));
+  LettreTypeCourante = LettreAbsence;
+  static std::vector<uint32_t> vus;
+  vus.clear();
+  auto noter = [](void*) {
+    vus.push_back(XiNumeroCourant(UniteRetard.Handle()));
+    return false;
+  };
+  EXPECT_FALSE(PourChaqueRetardSelectionne(noter, nullptr));
+  EXPECT_EQ(vus, std::vector<uint32_t>{RetardHorsCategorie});
   EXPECT_FALSE(AjouterDestinataire(99999, true)) << "an unknown record adds no row";
   LibererTableDestinatairesPublipostage();
   EXPECT_FALSE(AjouterDestinataire(Absence1, true)) << "no table, no row";

@@ -404,10 +404,16 @@ TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector
   BarreZoom->OnChange = [this](TObject*) { ZoomChange(); };
   DefinirControleActif(BtnFermer);
   OnShow = [this](TObject*) { FormShow(); };
-  UniteEleve.EmpilerPosition();
 }
 
-TNewFicheApercuCourrier::~TNewFicheApercuCourrier() { UniteEleve.DepilerPosition(); }
+TNewFicheApercuCourrier::~TNewFicheApercuCourrier() = default;
+
+TGardePositionEleve::TGardePositionEleve() {
+  if (UniteEleve.Existe()) UniteEleve.EmpilerPosition();
+}
+TGardePositionEleve::~TGardePositionEleve() {
+  if (UniteEleve.Existe()) UniteEleve.DepilerPosition();
+}
 
 void TNewFicheApercuCourrier::FormShow() {
   Actualiser();

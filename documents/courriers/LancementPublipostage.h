@@ -87,8 +87,18 @@ bool ChoisirEnvoiPublipostage(const TNotifyEvent& aSurAffichage, const TNotifyEv
 QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi);
 
 class TApercuPageCourrier;
+// Keeps the pupil table's position for the life of its owner.
+struct TGardePositionEleve {
+  TGardePositionEleve();
+  ~TGardePositionEleve();
+  TGardePositionEleve(const TGardePositionEleve&) = delete;
+  TGardePositionEleve& operator=(const TGardePositionEleve&) = delete;
+};
+
 class TNewFicheApercuCourrier : public TForm {
   VESTRAL_CLASSE(TNewFicheApercuCourrier)
+  TGardePositionEleve FGarde;  // first: saved before the first pair is entered
+
  public:
   TNewFicheApercuCourrier(TComponent* AOwner, std::vector<uint32_t> aEleves, std::vector<uint32_t> aLettresTypes);
   ~TNewFicheApercuCourrier() override;
