@@ -82,11 +82,29 @@ TGrilleSMSType::TGrilleSMSType(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TGrilleSMSType::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (CanFocus()) SetFocus();
   const int l = Y / HauteurLigne - LignesFixes;
+  const bool lNom = X < LargeurNom;
+  if (l == -1) {  // the creation row: type a name, then its kind creates the model
+    if (lNom && OnEditerNom) OnEditerNom(-1);
+    if (!lNom && OnGenreCreation) OnGenreCreation(this);
+    return;
+  }
   if (l < 0 || l >= static_cast<int>(Lignes.size())) return;
+  const bool lDejaChoisie = Selection == l;
   Selection = l;
   Invalidate();
   if (OnSelection) OnSelection(this);
+  // A second click (or a double click) on a selected name edits it.
+  if (lNom && (lDejaChoisie || (Shift & ssDouble)) && OnEditerNom) OnEditerNom(l);
+}
+
+void TGrilleSMSType::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key == VK_DELETE && Selection >= 0 && OnSupprimer) {
+    Key = 0;
+    OnSupprimer(this);
+  }
 }
 
 void TGrilleSMSType::Paint() {
@@ -161,6 +179,22 @@ TFicheSMSType::TFicheSMSType(TComponent* AOwner) : TForm(AOwner) {
   MemoTexte = Memo(this, PanelModele);
   MemoTexte->SetBounds(0, 76, 375, 158);
   ListeSMSType->OnSelection = [this](TObject*) { ListeSMSTypeSurSelection(); };
+  ListeSMSType->OnEditerNom = [this](int l) { EditerNom(l); };
+  ListeSMSType->OnGenreCreation = [this](TObject*) {
+    if (!ListeSMSType->TexteCreation.empty()) ValiderGenre(-1);
+  };
+  ListeSMSType->OnSupprimer = [this](TObject*) { BtnSupprimerClick(); };
+  EditionNom = new TEdit(this);
+  EditionNom->SetParent(ListeSMSType);
+  EditionNom->MaxLength = 20;
+  EditionNom->SetVisible(false);
+  EditionNom->OnKeyDown = [this](TObject*, uint16_t& k, TShiftState) {
+    if (k == VK_RETURN || k == VK_ESCAPE) {
+      const bool lValider = k == VK_RETURN;
+      k = 0;
+      TerminerEditionNom(lValider);
+    }
+  };
   BtnAjouterPrenom->OnClick = [this](TObject*) { BtnAjouterPrenomClick(); };
   MemoTexte->OnEnter = [this](TObject*) { MemoTexteEnter(); };
   MemoTexte->OnExit = [this](TObject*) { MemoTexteOnExit(); };
@@ -221,6 +255,27 @@ void TFicheSMSType::AfficherSMSTypeCourant() {
 void TFicheSMSType::ListeSMSTypeSurSelection() {
   ListeSMSType->TexteCreation.clear();
   AfficherSMSTypeCourant();
+}
+
+void TFicheSMSType::EditerNom(int aLigne) {
+  LigneEditee = aLigne;
+  if (aLigne == -1) NomCopie.clear();  // the creation row starts from an empty copy
+  const int y = (aLigne + TGrilleSMSType::LignesFixes) * TGrilleSMSType::HauteurLigne;
+  EditionNom->SetBounds(0, y, TGrilleSMSType::LargeurNom, TGrilleSMSType::HauteurLigne);
+  EditionNom->SetText(aLigne >= 0 && aLigne < static_cast<int>(ListeSMSType->Lignes.size())
+                          ? ListeSMSType->Lignes[static_cast<size_t>(aLigne)].first
+                          : std::string());
+  EditionNom->SetVisible(true);
+  EditionNom->SelectAll();
+  if (EditionNom->CanFocus()) EditionNom->SetFocus();
+}
+
+void TFicheSMSType::TerminerEditionNom(bool aValider) {
+  const int l = LigneEditee;
+  LigneEditee = -2;
+  EditionNom->SetVisible(false);
+  if (aValider && l >= -1 && !EditionNom->Text().empty()) ValiderNom(l, EditionNom->Text());
+  ListeSMSType->Invalidate();
 }
 
 bool TFicheSMSType::ValiderNom(int aLigne, const std::string& aNom) {

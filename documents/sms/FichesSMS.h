@@ -14,6 +14,7 @@
 #include "store/LongSet.h"
 
 class TButton;
+class TEdit;
 class TLabel;
 class TRadioButton;
 class TKalPanel;
@@ -33,7 +34,11 @@ class TGrilleSMSType : public TCustomControl {
   int Selection = -1;           // 0-based model row, -1 none
   std::string TexteCreation;    // shown in the creation row
   TNotifyEvent OnSelection;
+  // A name cell to edit (-1: the creation row), the creation row's kind cell, the delete key.
+  std::function<void(int aLigne)> OnEditerNom;
+  TNotifyEvent OnGenreCreation, OnSupprimer;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void Paint() override;
 };
 
@@ -49,6 +54,8 @@ class TFicheSMSType : public TForm {
   TLabel* LabelLimitation = nullptr;
   TButton* BtnAjouterPrenom = nullptr;
   TMemoRiche* MemoTexte = nullptr;
+  TEdit* EditionNom = nullptr;  // the list's in-place editor of a name
+  int LigneEditee = -2;         // -1 the creation row; -2 none
   // The dialog's save-and-send button, enabled while the editor has the focus.
   TButton* BoutonEnregistrer = nullptr;
 
@@ -64,6 +71,8 @@ class TFicheSMSType : public TForm {
   bool ValiderNom(int aLigne, const std::string& aNom);
   // A validated kind cell (always pupils): creates the model in the creation row.
   bool ValiderGenre(int aLigne);
+  void EditerNom(int aLigne);
+  void TerminerEditionNom(bool aValider);
   void BtnSupprimerClick();
   void BtnAjouterPrenomClick();
   void SauverMemoSMS();

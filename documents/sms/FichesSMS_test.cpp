@@ -129,10 +129,18 @@ TEST_F(FenetresSMS, ModelesCreationSauvegardeEtSelection) {
     EXPECT_EQ(Boites().back(), TraduireCle("EcnApercuSMSLimitesA160Caracteres"));
     EXPECT_EQ(TexteStocke("Absence"), std::string(160, 'z'));
 
-    // A name typed in the creation row, then its kind cell: a pupils' model with an empty text.
-    EXPECT_TRUE(m.ValiderNom(-1, "Retard du matin"));
+    // A name typed in the creation row, then a click on its kind cell: a pupils' model with an empty text.
+    const int yCreation = TGrilleSMSType::HauteurLigne + 5;
+    m.ListeSMSType->MouseDown(mbLeft, 0, 20, yCreation);
+    ASSERT_TRUE(m.EditionNom->Visible());
+    m.EditionNom->SetText("Retard du matin");
+    uint16_t k = VK_RETURN;
+    m.EditionNom->KeyDown(k, 0);
+    EXPECT_FALSE(m.EditionNom->Visible());
     EXPECT_EQ(m.ListeSMSType->TexteCreation, "Retard du matin");
-    EXPECT_TRUE(m.ValiderGenre(-1));
+    EXPECT_EQ(TexteStocke("Retard du matin"), "?") << "not created by the name alone";
+    SauverPngSiDemande(&d, "sms_edition_creation");
+    m.ListeSMSType->MouseDown(mbLeft, 0, TGrilleSMSType::LargeurNom + 20, yCreation);
     ASSERT_EQ(m.ListeSMSType->Lignes.size(), 2u);
     EXPECT_EQ(m.NomCopie, "Retard du matin");
     EXPECT_EQ(TexteStocke("Retard du matin"), "");
