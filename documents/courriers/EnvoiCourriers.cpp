@@ -33,7 +33,7 @@ namespace PR = DispositionPersonneResponsable;
 namespace LT = DispositionLettreType;
 
 bool TableExiste = false;
-std::vector<TypeDestinatairePublipostage>& Lignes() {
+std::vector<TypeDestinatairePublipostage>& LignesTable() {
   static std::vector<TypeDestinatairePublipostage> l;
   return l;
 }
@@ -72,7 +72,7 @@ std::vector<uint32_t> PositionsIndex2(TUniteTable& aUnite, const std::vector<uin
 std::vector<uint32_t> Enregistrements(uint32_t aEleve, bool aAbsence, uint32_t aLettreType,
                                       std::vector<uint32_t>* aLignes = nullptr) {
   std::vector<uint32_t> r;
-  const auto& l = Lignes();
+  const auto& l = LignesTable();
   for (size_t i = 0; i < l.size(); ++i)
     if (l[i].Selectionne && l[i].Eleve == aEleve && (l[i].EstAbsence != 0) == aAbsence &&
         l[i].LettreType == aLettreType) {
@@ -164,7 +164,7 @@ bool LireOctet(TStream* aFlux, uint8_t& aValeur) {
   return true;
 }
 
-std::string Texte(TUniteTable& u, uint16_t aOffset, uint8_t aCapacite) { return u.Texte(aOffset, aCapacite); }
+std::string TexteChamp(TUniteTable& u, uint16_t aOffset, uint8_t aCapacite) { return u.Texte(aOffset, aCapacite); }
 
 void EcrireCourt(std::vector<uint8_t>& e, uint16_t aOffset, const std::string& aTexte, size_t aMax) {
   const std::string t = aTexte.substr(0, aMax);
@@ -245,19 +245,19 @@ void AppliquerColonnesListeResponsables() {
 }
 
 void CreerTableDestinatairesPublipostage() {
-  EnvoiCourriers_detail::Lignes().clear();
+  EnvoiCourriers_detail::LignesTable().clear();
   EnvoiCourriers_detail::TableExiste = true;
 }
 
 void LibererTableDestinatairesPublipostage() {
-  EnvoiCourriers_detail::Lignes().clear();
+  EnvoiCourriers_detail::LignesTable().clear();
   EnvoiCourriers_detail::TableExiste = false;
 }
 
 bool TableDestinatairesPublipostageExiste() { return EnvoiCourriers_detail::TableExiste; }
 
 const std::vector<TypeDestinatairePublipostage>& DestinatairesPublipostage() {
-  return EnvoiCourriers_detail::Lignes();
+  return EnvoiCourriers_detail::LignesTable();
 }
 
 bool AjouterDestinataire(uint32_t aEnregistrement, bool aEstAbsence) {
@@ -270,20 +270,20 @@ bool AjouterDestinataire(uint32_t aEnregistrement, bool aEstAbsence) {
   d.Eleve = u.Valeur32(aEstAbsence ? DispositionAbsence::Eleve : DispositionRetard::Eleve);
   d.LettreType = u.Valeur32(aEstAbsence ? DispositionAbsence::LettreType : DispositionRetard::LettreType);
   if (d.Eleve == 0 || !UniteEleve.Existe() || !UniteEleve.AllerA(d.Eleve)) return false;
-  Lignes().push_back(d);
+  LignesTable().push_back(d);
   return true;
 }
 
 std::vector<uint32_t> ElevesDestinataires() {
   std::vector<uint32_t> r;
-  for (const auto& d : EnvoiCourriers_detail::Lignes())
+  for (const auto& d : EnvoiCourriers_detail::LignesTable())
     if (std::find(r.begin(), r.end(), d.Eleve) == r.end()) r.push_back(d.Eleve);
   return r;
 }
 
 std::vector<uint32_t> LettresTypesEleve(uint32_t aEleve) {
   std::vector<uint32_t> r;
-  for (const auto& d : EnvoiCourriers_detail::Lignes())
+  for (const auto& d : EnvoiCourriers_detail::LignesTable())
     if (d.Eleve == aEleve && d.LettreType != 0) r.push_back(d.LettreType);
   std::sort(r.begin(), r.end());
   r.erase(std::unique(r.begin(), r.end()), r.end());
@@ -372,9 +372,9 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
         if (lAvecResponsable) {
           UniteResponsable.AllerA(lResponsable);
           if (UniteResponsable.Octet(DispositionResponsable::Champ(i, PR::DestinataireCourrier)) == 0) continue;
-          lAdresse = Texte(UniteResponsable, DispositionResponsable::Champ(i, PR::EMail), 50);
-          lNom = Texte(UniteResponsable, DispositionResponsable::Champ(i, PR::Nom), 20);
-          lPrenom = Texte(UniteResponsable, DispositionResponsable::Champ(i, PR::Prenom), 25);
+          lAdresse = TexteChamp(UniteResponsable, DispositionResponsable::Champ(i, PR::EMail), 50);
+          lNom = TexteChamp(UniteResponsable, DispositionResponsable::Champ(i, PR::Nom), 20);
+          lPrenom = TexteChamp(UniteResponsable, DispositionResponsable::Champ(i, PR::Prenom), 25);
           CiviliteResponsableEleve(i, lCivilite);
           lEmail = UniteResponsable.Octet(DispositionResponsable::Champ(i, PR::AutorisationEMail)) != 0 &&
                    !lAdresse.empty();
@@ -385,7 +385,7 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
         if (!UniteLettreType.AllerA(lLettre)) continue;
         LettreTypeCourante = lLettre;
         const uint8_t lCategorie = UniteLettreType.Octet(LT::Categorie);
-        const std::string lFichier = Texte(UniteLettreType, LT::NomFichier, 255);
+        const std::string lFichier = TexteChamp(UniteLettreType, LT::NomFichier, 255);
         const uint8_t lPresent = UniteLettreType.Octet(LT::FichierPresent);
         if (lPresent == 0 || !aCourrier.ChargerCourrier(lFichier, false)) {
           r.ModeleManquant = true;
@@ -394,8 +394,8 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
         }
         UniteEleve.AllerA(lEleve);
         auto& h = aCourrier.Entete().Octets;
-        ShortString<25>(Texte(UniteEleve, DispositionEleve::Nom, 25)).Ecrire(h.data() + TEnteteCourrier::OffsetNomEleve);
-        ShortString<25>(Texte(UniteEleve, DispositionEleve::Prenom, 25))
+        ShortString<25>(TexteChamp(UniteEleve, DispositionEleve::Nom, 25)).Ecrire(h.data() + TEnteteCourrier::OffsetNomEleve);
+        ShortString<25>(TexteChamp(UniteEleve, DispositionEleve::Prenom, 25))
             .Ecrire(h.data() + TEnteteCourrier::OffsetPrenomEleve);
         std::memcpy(h.data() + TEnteteCourrier::OffsetDateNaissance,
                     UniteEleve.Enregistrement() + DispositionEleve::DateNaissance, 8);
@@ -472,7 +472,7 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
     TCurseurGarde p(UniteEleve);
     for (uint32_t e : r.ElevesSansResponsable)
       if (UniteEleve.AllerA(e))
-        t += "- " + Texte(UniteEleve, DispositionEleve::Nom, 25) + " " + Texte(UniteEleve, DispositionEleve::Prenom, 25) +
+        t += "- " + TexteChamp(UniteEleve, DispositionEleve::Nom, 25) + " " + TexteChamp(UniteEleve, DispositionEleve::Prenom, 25) +
              "\r\n";
     MessageKal(true, t, "", gmkInformation, bmkFermer);
   }
@@ -493,7 +493,7 @@ void TParcoursApercuCourriers::EntrerPaire(size_t k) {
   const uint32_t lLettre = FLettresTypes[k - 1], lEleve = FEleves[k - 1];
   if (UniteLettreType.Existe() && UniteLettreType.AllerA(lLettre)) {
     LettreTypeCourante = lLettre;
-    FNomFichier = Texte(UniteLettreType, LT::NomFichier, 255);
+    FNomFichier = TexteChamp(UniteLettreType, LT::NomFichier, 255);
     FCategorie = UniteLettreType.Octet(LT::Categorie);
   }
   FContexte = ContexteFusion{};
