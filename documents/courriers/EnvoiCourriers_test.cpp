@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QTimer>
 #include <QProcess>
 #include <cstdlib>
 #include <cstring>
@@ -436,6 +437,29 @@ TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
   EXPECT_EQ(d->BtnRetour->Left() + d->BtnRetour->Width(), d->BtnImprimerMailer->Left() - 8);
   SauverPngSiDemande(d, "dialogue_publipostage");
   delete d;
+
+  // Shown modally: the show handler sets the choice, the close handler keeps the user's.
+  PublipostageImprimer = PublipostageEnvoyerMail = 1;
+  QTimer::singleShot(0, [] {
+    for (TCustomForm* o : Screen().Forms())
+      if (auto* k = dynamic_cast<TFicheDialoguePublipostage*>(o)) {
+        EXPECT_EQ(k->ItemIndex(), 0) << "print flag set: first choice";
+        k->SetItemIndex(1);
+        k->BtnImprimerMailer->Click();
+        if (k->ModalResult() == mrNone) k->SetModalResult(mrOk);
+      }
+  });
+  const bool lChoix = ChoisirEnvoiPublipostage(
+      [](TObject* o) {
+        static_cast<TFicheDialoguePublipostage*>(o)->SetItemIndex(PublipostageImprimer ? 0 : 1);
+      },
+      [](TObject* o) {
+        PublipostageImprimer = PublipostageEnvoyerMail =
+            static_cast<TFicheDialoguePublipostage*>(o)->ItemIndex() == 0 ? 1 : 0;
+      });
+  EXPECT_TRUE(lChoix);
+  EXPECT_EQ(PublipostageImprimer, 0);
+  EXPECT_EQ(PublipostageEnvoyerMail, 0);
 
   auto* a = new TNewFicheApercuCourrier(nullptr, {Eleve1, Eleve3}, {LettreAbsence, LettreAbsence});
   a->FormShow();

@@ -132,9 +132,6 @@ TFicheLancementPublipostage::TFicheLancementPublipostage(TComponent* AOwner)
   }
   DefinirControleActif(BtnImprimer);
   ActualiserBoutons();
-  OnClose = [this](TObject*, TCloseAction&) {
-    if (ModalResult() == mrOk) EnvoyerCourriers();
-  };
 }
 
 TFicheLancementPublipostage::~TFicheLancementPublipostage() = default;
@@ -261,6 +258,8 @@ bool LancerPublipostage(std::vector<uint32_t>& aTraitees, const std::string& aTi
   f->SetCaption(" " + aTitre);
   PatienterPendant(TraduireCle("EcnAffLettreTypeRechercheLettres"), [] { VerifierFichiersLettresTypes(); });
   const bool r = f->ShowModal() == mrOk;
+  // The run takes place as the screen closes with OK.
+  if (r) f->EnvoyerCourriers();
   if (!f->LignesTraitees.empty()) aTraitees = f->LignesTraitees;
   delete f;
   return r;
@@ -302,9 +301,6 @@ TFicheDialoguePublipostage::TFicheDialoguePublipostage(TComponent* AOwner) : TFo
   BtnImprimerMailer->ModalResult = mrOk;
   BtnImprimerMailer->Default = true;
   OnShow = [this](TObject*) { FormShow(); };
-  OnClose = [this](TObject*, TCloseAction&) {
-    if (SurFermeture) SurFermeture(this);
-  };
 }
 
 int TFicheDialoguePublipostage::ItemIndex() const { return Radio2->Checked() ? 1 : 0; }
@@ -332,6 +328,8 @@ bool ChoisirEnvoiPublipostage(const TNotifyEvent& aSurAffichage, const TNotifyEv
   d->SurAffichage = aSurAffichage;
   d->SurFermeture = aSurFermeture;
   const bool r = d->ShowModal() == mrOk;
+  // The close handler runs however the dialog was left.
+  if (d->SurFermeture) d->SurFermeture(d);
   delete d;
   return r;
 }
