@@ -427,6 +427,20 @@ TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
   EXPECT_EQ(f->LignesTraitees, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(Compter(PdfEnTexte(lPdf), "Lettre d'absence de BRUNO"), 2u) << "two copies";
   delete f;
+
+  // Through the modal screen: Print closes it with OK and the run follows.
+  std::filesystem::remove(lPdf);
+  QTimer::singleShot(0, [] {
+    for (TCustomForm* o : Screen().Forms())
+      if (auto* k = dynamic_cast<TFicheLancementPublipostage*>(o)) {
+        EXPECT_EQ(k->Caption(), " Lettres du jour");
+        k->BtnImprimer->Click();
+      }
+  });
+  std::vector<uint32_t> lTraitees{99};
+  EXPECT_TRUE(LancerPublipostage(lTraitees, "Lettres du jour"));
+  EXPECT_EQ(lTraitees, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Compter(PdfEnTexte(lPdf), "Lettre d'absence de BRUNO"), 1u);
   CiblePublipostage() = TCibleImpression{};
 
   auto* d = new TFicheDialoguePublipostage(nullptr);
