@@ -118,7 +118,39 @@ std::string NomMotif(TUniteTable& aMotifs, uint32_t aMotif, uint16_t aNom) {
 }
 
 // School-life fields of the absence or lateness the block has made current.
-void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion&, std::string& aTexte) {
+// The current absence's follow-ups: the date of the latest one with a letter
+// type or an action (when it has a letter type), or the dates of those with a
+// letter type sent to the context's guardian person.
+std::string DatesCourriersAbsence(bool aDernier, int32_t aPersonne) {
+  if (!UniteSuivis.Existe()) return "";
+  const uint32_t lAbsence = XiNumeroCourant(UniteAbsence.Handle());
+  std::string lPersonne;
+  if (!aDernier) LibelleCompletResponsableEleve(aPersonne == 1 ? 1 : 2, lPersonne);
+  TCurseurGarde p(UniteSuivis);
+  std::string r;
+  TDateTime lDate = 0;
+  bool lTrouve = false, lAvecLettre = false;
+  for (uint32_t n : SuivisDeSource(GenreSuivis::Absence, lAbsence)) {
+    if (!UniteSuivis.AllerA(n)) continue;
+    const uint8_t* e = UniteSuivis.Enregistrement();
+    TDateTime d = 0;
+    std::memcpy(&d, e + DispositionSuivis::Date, 8);
+    const bool lLettre = UniteSuivis.Valeur32(DispositionSuivis::LettreType) != 0;
+    if (aDernier) {
+      if ((lLettre || UniteSuivis.Valeur32(DispositionSuivis::Action) != 0) && (!lTrouve || d > lDate)) {
+        lTrouve = true;
+        lDate = d;
+        lAvecLettre = lLettre;
+      }
+    } else if (lLettre && UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20) == lPersonne) {
+      r += (r.empty() ? "" : ", ") + DateToStr(d);
+    }
+  }
+  if (aDernier) return lTrouve && lAvecLettre ? DateToStr(lDate) : "";
+  return r;
+}
+
+void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::string& aTexte) {
   namespace A = DispositionAbsence;
   const bool lAbsence = aIndex <= 8, lRetard = aIndex >= 9 && aIndex <= 11;
   if ((lAbsence && !UniteAbsence.Existe()) || (lRetard && !UniteRetard.Existe())) return;
@@ -138,6 +170,13 @@ void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion&, std::string& aTe
     }
     case 2:
       aTexte = NomMotif(UniteMotifAbsence, UniteAbsence.Valeur32(A::Motif), DispositionMotifAbsence::Nom);
+      break;
+    case 3:
+      aTexte = UniteAbsence.Octet(A::Recevable) ? "recevable" : "non recevable";
+      break;
+    case 6:
+    case 7:
+      aTexte = DatesCourriersAbsence(aIndex == 6, aContexte.Personne);
       break;
     case 5:
       aTexte = FormatFloatFixe(static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees)) / 100.0, 2);

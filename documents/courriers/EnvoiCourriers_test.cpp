@@ -309,6 +309,18 @@ TEST_F(LettresPublipostage, TroisElevesDeuxLettresImprimeesEtEnvoyees) {
   EXPECT_EQ(Suivis(GenreSuivis::Absence, Absence3), (std::vector<P>{{1, ""}}));
   EXPECT_TRUE(Suivis(GenreSuivis::Retard, RetardHorsCategorie).empty());
 
+  // The absence's fields in a letter: admissibility and the date of its last letter.
+  {
+    ASSERT_TRUE(UniteEleve.AllerA(Eleve1));
+    TTexteRiche lTexte;
+    ASSERT_TRUE(lTexte.ChargerRTF("{\\rtf1 \\'a7*[\\'abRecevabilite\\'bb \\'abDateDernierCourrier\\'bb]*\\'a7}"));
+    ContexteFusion c;
+    c.Absences = {XiPositionEnregistrement(UniteAbsence.Handle(), Absence1, 2)};
+    ASSERT_TRUE(FusionnerEleve(lTexte, c));
+    EXPECT_NE(lTexte.TexteBrut().find("[non recevable " + DateToStr(Date()) + "]"), std::string::npos)
+        << lTexte.TexteBrut();
+  }
+
   // The escalation moves on only for delivered letters.
   EXPECT_EQ(LettreDe(UniteAbsence, Absence1, DispositionAbsence::LettreType), LettreSuivante);
   ASSERT_TRUE(UniteAbsence.AllerA(Absence1));
