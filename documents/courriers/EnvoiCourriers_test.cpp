@@ -358,6 +358,21 @@ TEST_F(LettresPublipostage, SansImprimanteEtModeleAbsent) {
   EXPECT_NE(Boites().back().find("Probl\xE8me avec le fichier de la lettre."), std::string::npos);
 }
 
+// Interrupted after the first pupil: what was printed stays recorded, the rest is untouched.
+TEST_F(LettresPublipostage, InterruptionEntreDeuxEleves) {
+  TZelCourrier lCourrier(nullptr, true);
+  TSortieCourriersImpression lSortie(TCibleImpression{gcPdf, (dossier / "i.pdf").string()});
+  TypeOptionsEnvoiCourriers o;
+  o.Sortie = &lSortie;
+  int lDemandes = 0;
+  o.Interrompu = [&] { return ++lDemandes > 1; };
+  const TypeResultatEnvoiCourriers r = EnvoyerCourriers(lCourrier, o);
+  EXPECT_TRUE(r.Interrompu);
+  EXPECT_EQ(r.Imprimes, 4) << "pupil 1 only: two letters for two persons";
+  EXPECT_EQ(Suivis(GenreSuivis::Absence, Absence1).size(), 2u);
+  EXPECT_EQ(LettreDe(UniteAbsence, Absence3, DispositionAbsence::LettreType), LettreAbsence);
+}
+
 TEST_F(LettresPublipostage, ApercuParPairesEtPersonnes) {
   // Pupil 1 has two letter recipients (same-address byte clear): shown twice.
   TParcoursApercuCourriers a({Eleve1, Eleve3}, {LettreAbsence, LettreAbsence});
