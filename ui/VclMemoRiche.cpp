@@ -91,16 +91,29 @@ void TMemoRiche::KeyDown(uint16_t& Key, TShiftState Shift) {
   QTextCursor c = FEditeur->textCursor();
   const auto m = (Shift & ssShift) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
   switch (Key) {
-    case VK_LEFT: c.movePosition(QTextCursor::Left, m); break;
-    case VK_RIGHT: c.movePosition(QTextCursor::Right, m); break;
-    case VK_UP: c.movePosition(QTextCursor::Up, m); break;
-    case VK_DOWN: c.movePosition(QTextCursor::Down, m); break;
-    case VK_HOME: c.movePosition(QTextCursor::StartOfLine, m); break;
-    case VK_END: c.movePosition(QTextCursor::EndOfLine, m); break;
+    case VK_LEFT:
+      c.movePosition(QTextCursor::Left, m);
+      break;
+    case VK_RIGHT:
+      c.movePosition(QTextCursor::Right, m);
+      break;
+    case VK_UP:
+      c.movePosition(QTextCursor::Up, m);
+      break;
+    case VK_DOWN:
+      c.movePosition(QTextCursor::Down, m);
+      break;
+    case VK_HOME:
+      c.movePosition(QTextCursor::StartOfLine, m);
+      break;
+    case VK_END:
+      c.movePosition(QTextCursor::EndOfLine, m);
+      break;
     case VK_DELETE:
       if (!ReadOnly) c.hasSelection() ? c.removeSelectedText() : c.deleteChar();
       break;
-    default: return;
+    default:
+      return;
   }
   FEditeur->setTextCursor(c);
   Key = 0;
@@ -150,8 +163,7 @@ void TMemoRiche::Paint() {
   if (!img) return;
   QPainter p(img);
   const TPoint o = c.Origine();
-  FEditeur->render(&p, QPoint(o.X + 2, o.Y + 2), QRegion(0, 0, Width() - 4, Height() - 4),
-                   QWidget::DrawChildren);
+  FEditeur->render(&p, QPoint(o.X + 2, o.Y + 2), QRegion(0, 0, Width() - 4, Height() - 4), QWidget::DrawChildren);
   // The caret while the control has the focus.
   if (Focused()) {
     const QRect k = FEditeur->cursorRect();

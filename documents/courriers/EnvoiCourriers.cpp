@@ -218,9 +218,10 @@ std::string SansEspacesAuxBouts(const std::string& s) {
 }
 
 // One follow-up per delivered kind on each record, then the record moves on.
-void SuivreEtAvancer(bool aAbsence, const std::vector<uint32_t>& aEnregistrements, const std::vector<uint32_t>& aActions,
-                     uint32_t aLettreType, const std::string& aNom, const std::string& aDestinataire,
-                     uint32_t aLettreSuivante, TDateTime aDateSuivante, int& aSuivis) {
+void SuivreEtAvancer(bool aAbsence, const std::vector<uint32_t>& aEnregistrements,
+                     const std::vector<uint32_t>& aActions, uint32_t aLettreType, const std::string& aNom,
+                     const std::string& aDestinataire, uint32_t aLettreSuivante, TDateTime aDateSuivante,
+                     int& aSuivis) {
   TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
   if (!u.Existe()) return;
   TCurseurGarde p(u);
@@ -403,7 +404,8 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
     if (!UniteEleve.AllerA(lEleve)) continue;
     if (NombreDestinatairesCourrierEleve() == 0) r.ElevesSansResponsable.push_back(lEleve);
     const uint32_t lResponsable = UniteEleve.Valeur32(DispositionEleve::Responsable);
-    const bool lAvecResponsable = lResponsable != 0 && UniteResponsable.Existe() && UniteResponsable.AllerA(lResponsable);
+    const bool lAvecResponsable =
+        lResponsable != 0 && UniteResponsable.Existe() && UniteResponsable.AllerA(lResponsable);
     for (uint32_t lLettre : LettresTypesEleve(lEleve)) {
       for (int32_t i = 1; i <= (lAvecResponsable ? 2 : 1); ++i) {
         std::string lAdresse, lNom, lPrenom, lCivilite;
@@ -415,8 +417,8 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
           lNom = TexteChamp(UniteResponsable, DispositionResponsable::Champ(i, PR::Nom), 20);
           lPrenom = TexteChamp(UniteResponsable, DispositionResponsable::Champ(i, PR::Prenom), 25);
           CiviliteResponsableEleve(i, lCivilite);
-          lEmail = UniteResponsable.Octet(DispositionResponsable::Champ(i, PR::AutorisationEMail)) != 0 &&
-                   !lAdresse.empty();
+          lEmail =
+              UniteResponsable.Octet(DispositionResponsable::Champ(i, PR::AutorisationEMail)) != 0 && !lAdresse.empty();
         }
         const bool lSuiviCourrier = !lEmail || o.Imprimer;
         const bool lSuiviMail = lEmail && (o.EnvoyerMail || !o.Imprimer);
@@ -433,7 +435,8 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
         }
         UniteEleve.AllerA(lEleve);
         auto& h = aCourrier.Entete().Octets;
-        ShortString<25>(TexteChamp(UniteEleve, DispositionEleve::Nom, 25)).Ecrire(h.data() + TEnteteCourrier::OffsetNomEleve);
+        ShortString<25>(TexteChamp(UniteEleve, DispositionEleve::Nom, 25))
+            .Ecrire(h.data() + TEnteteCourrier::OffsetNomEleve);
         ShortString<25>(TexteChamp(UniteEleve, DispositionEleve::Prenom, 25))
             .Ecrire(h.data() + TEnteteCourrier::OffsetPrenomEleve);
         std::memcpy(h.data() + TEnteteCourrier::OffsetDateNaissance,
@@ -511,8 +514,8 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
     TCurseurGarde p(UniteEleve);
     for (uint32_t e : r.ElevesSansResponsable)
       if (UniteEleve.AllerA(e))
-        t += "- " + TexteChamp(UniteEleve, DispositionEleve::Nom, 25) + " " + TexteChamp(UniteEleve, DispositionEleve::Prenom, 25) +
-             "\r\n";
+        t += "- " + TexteChamp(UniteEleve, DispositionEleve::Nom, 25) + " " +
+             TexteChamp(UniteEleve, DispositionEleve::Prenom, 25) + "\r\n";
     MessageKal(true, t, "", gmkInformation, bmkFermer);
   }
   if (r.ModeleManquant) MessageKal(true, TraduireCle("EcnLancementPublipostagePbFichier"), "", gmkNormal, bmkFermer);

@@ -102,8 +102,8 @@ class TSortieCourriers {
 };
 
 struct TypeOptionsEnvoiCourriers {
-  bool Imprimer = true;     // PublipostageImprimer
-  bool EnvoyerMail = false; // PublipostageEnvoyerMail
+  bool Imprimer = true;      // PublipostageImprimer
+  bool EnvoyerMail = false;  // PublipostageEnvoyerMail
   int Copies = 1;
   TSortieCourriers* Sortie = nullptr;  // none: no printer
   TCourrierHTML* Mail = nullptr;       // none: nothing is mailed

@@ -3,24 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <QTimer>
 #include <QProcess>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "base/ColonnesListes.h"
-#include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/EnTeteEtablissement.h"
-#include "ui/vclliste.h"
+#include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
+#include "documents/print/VclQrImprimante.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/DateTime.h"
 #include "platform/ShortString.h"
 #include "platform/StdCtrls.h"
-#include "documents/print/VclQrImprimante.h"
 #include "platform/Streams.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -35,6 +34,7 @@
 #include "tables/testsupport/RemplirTable.h"
 #include "tables/viescolaire/Absences.h"
 #include "ui/VclDialogue.h"
+#include "ui/vclliste.h"
 #include "users/CourrierHTML.h"
 #include "users/ParametresInternet.h"
 #include "users/testsupport/DossierReglages.h"
@@ -123,8 +123,12 @@ class LettresPublipostage : public DossierReglages {
     Retard3 = Retard(603, Eleve3, LettreRetard);
     // A lateness row carrying the absences' letter type: a category-1 letter leaves it out.
     RetardHorsCategorie = Retard(604, Eleve1, LettreAbsence);
-    for (auto [n, a] : {std::pair{Absence1, true}, {Retard1, false}, {Absence2, true}, {Absence3, true},
-                        {Retard3, false}, {RetardHorsCategorie, false}})
+    for (auto [n, a] : {std::pair{Absence1, true},
+                        {Retard1, false},
+                        {Absence2, true},
+                        {Absence3, true},
+                        {Retard3, false},
+                        {RetardHorsCategorie, false}})
       ASSERT_TRUE(AjouterDestinataire(n, a));
   }
   void TearDown() override {
@@ -137,8 +141,8 @@ class LettresPublipostage : public DossierReglages {
     DossierReglages::TearDown();
   }
   static std::vector<TUniteTable*> Tables() {
-    return {&UniteEleve,          &UniteResponsable, &UniteAbsence,      &UniteRetard,      &UniteLettreType,
-            &UniteSuivis,         &UniteActionDeSuivi, &UniteMotifAbsence, &UniteMotifRetard};
+    return {&UniteEleve,  &UniteResponsable,   &UniteAbsence,      &UniteRetard,     &UniteLettreType,
+            &UniteSuivis, &UniteActionDeSuivi, &UniteMotifAbsence, &UniteMotifRetard};
   }
   uint32_t Action(uint32_t aIdent, const std::string& aLibelle) {
     std::vector<uint8_t> a(DispositionActionDeSuivi::Taille, 0);
@@ -206,7 +210,8 @@ class LettresPublipostage : public DossierReglages {
     std::vector<std::pair<uint32_t, std::string>> r;
     for (uint32_t n : SuivisDeSource(aGenre, aSource)) {
       EXPECT_TRUE(UniteSuivis.AllerA(n));
-      r.push_back({UniteSuivis.Valeur32(DispositionSuivis::Action), UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20)});
+      r.push_back(
+          {UniteSuivis.Valeur32(DispositionSuivis::Action), UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20)});
       EXPECT_EQ(UniteSuivis.Texte(DispositionSuivis::Sujet, 12), ".ACO0001");
     }
     return r;
@@ -491,9 +496,7 @@ TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
       }
   });
   const bool lChoix = ChoisirEnvoiPublipostage(
-      [](TObject* o) {
-        static_cast<TFicheDialoguePublipostage*>(o)->SetItemIndex(PublipostageImprimer ? 0 : 1);
-      },
+      [](TObject* o) { static_cast<TFicheDialoguePublipostage*>(o)->SetItemIndex(PublipostageImprimer ? 0 : 1); },
       [](TObject* o) {
         PublipostageImprimer = PublipostageEnvoyerMail =
             static_cast<TFicheDialoguePublipostage*>(o)->ItemIndex() == 0 ? 1 : 0;
@@ -524,7 +527,7 @@ TEST(ListeResponsables, ColonnesAppliqueesSeulementFenetreOuverte) {
   TypeColonneListe* c = ChercherColonne(13, n);
   ASSERT_NE(c, nullptr);
   c->Largeurs[0] = 77;
-  c->Options = OptionAutorisee;  // allowed, hidden
+  c->Options = OptionAutorisee;          // allowed, hidden
   AppliquerColonnesListeResponsables();  // no window: nothing happens
 
   TForm f;

@@ -86,7 +86,9 @@ TCibleImpression& CiblePublipostage() {
 // ---- launch screen
 
 TFicheLancementPublipostage::TFicheLancementPublipostage(TComponent* AOwner)
-    : TForm(AOwner), FMail(std::make_unique<TCourrierHTML>()), FCourrier(std::make_unique<TZelCourrier>(nullptr, true)) {
+    : TForm(AOwner),
+      FMail(std::make_unique<TCourrierHTML>()),
+      FCourrier(std::make_unique<TZelCourrier>(nullptr, true)) {
   using namespace LancementPublipostage_detail;
   Name = "FicheLancementPublipostage";
   BorderStyle = bsfDialog;
@@ -168,8 +170,8 @@ void TFicheLancementPublipostage::RemplirModeles() {
 void TFicheLancementPublipostage::ActualiserBoutons() {
   SetClientHeight(140);
   BtnFermer->SetEnabled(true);
-  const bool lApercu =
-      std::any_of(Modeles.begin(), Modeles.end(), [](const auto& m) { return m.LettreType != 0 && m.NombreEleves > 0; });
+  const bool lApercu = std::any_of(Modeles.begin(), Modeles.end(),
+                                   [](const auto& m) { return m.LettreType != 0 && m.NombreEleves > 0; });
   BtnApercu->SetEnabled(lApercu);
   BtnImprimer->SetEnabled(lApercu && ImprimanteDisponible());
   BtnImprimerMailer->SetEnabled(lApercu);
@@ -372,7 +374,8 @@ void TApercuPageCourrier::Paint() {
 
 TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector<uint32_t> aEleves,
                                                  std::vector<uint32_t> aLettresTypes)
-    : TForm(AOwner), Parcours(std::move(aEleves), std::move(aLettresTypes)),
+    : TForm(AOwner),
+      Parcours(std::move(aEleves), std::move(aLettresTypes)),
       FCourrier(std::make_unique<TZelCourrier>(nullptr, true)) {
   using namespace LancementPublipostage_detail;
   Name = "NewFicheApercuCourrier";

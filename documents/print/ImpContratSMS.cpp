@@ -5,11 +5,11 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "documents/courriers/TexteRiche.h"
 #include "documents/print/VclQrBande.h"
 #include "documents/print/VclQrImprimante.h"
 #include "documents/print/VclQrReport.h"
 #include "documents/print/ZelRepImpression.h"
-#include "documents/courriers/TexteRiche.h"
 #include "documents/sms/GestionSMS.h"
 #include "store/Traduction.h"
 
@@ -103,9 +103,9 @@ void TContratSMS::AjouterParagrapheContrat(const std::string& aTexte, const TCou
     l = aCoupeur(t);
   }
   for (size_t i = 0; i < l.size(); ++i)
-    AjouterLigneTexte(i == 0                              ? GenreLigneContrat::Titre
+    AjouterLigneTexte(i == 0                         ? GenreLigneContrat::Titre
                       : i < lGras.size() && lGras[i] ? GenreLigneContrat::Gras
-                                                          : GenreLigneContrat::Texte,
+                                                     : GenreLigneContrat::Texte,
                       l[i]);
   if (aLigneVide) AjouterLignesVides(1);
 }
@@ -120,10 +120,10 @@ void RemplirContratSMS(TContratSMS& c, const TCoupeurContrat& aCoupeur, const st
   c.AjouterLigneCase("VESTRAL");
   c.AjouterLigneCase("KAL");
   c.AjouterLigneChamp(TraduireCle("ImpressionContratSMSfacturation"), "", true);
-  for (const char* k : {"ImpressionContratSMSConditionsAcces", "ImpressionContratSMSDescriptionTechnique",
-                        "ImpressionContratSMSMiseEnOeuvre", "ImpressionContratSMSTarifUHT",
-                        "ImpressionContratSMSConditionsPaiement", "ImpressionContratSMSUtilisationService",
-                        "ImpressionContratSMSConfidentialiteEtDisponibilite"})
+  for (const char* k :
+       {"ImpressionContratSMSConditionsAcces", "ImpressionContratSMSDescriptionTechnique",
+        "ImpressionContratSMSMiseEnOeuvre", "ImpressionContratSMSTarifUHT", "ImpressionContratSMSConditionsPaiement",
+        "ImpressionContratSMSUtilisationService", "ImpressionContratSMSConfidentialiteEtDisponibilite"})
     c.AjouterParagrapheContrat(TraduireCle(k), aCoupeur, true);
   c.AjouterLigneChamp(TraduireCle("ImpressionContratSMSSignatureDate"),
                       TraduireCle("ImpressionContratSMSSignatureCachetEtb"), true);
@@ -207,7 +207,8 @@ void TFicheImpContratSMS::QRVCLReport1DefinirColonne(TQRVCLBande*& aBande) {
   if (!aBande) return;
   aBande->ViderColonnes();
   if (QRVCLReport1->EnMesure) return;
-  const double lLargeur = QRVCLReport1->Page.Largeur() - QRVCLReport1->Page.MargeGauche - QRVCLReport1->Page.MargeDroite;
+  const double lLargeur =
+      QRVCLReport1->Page.Largeur() - QRVCLReport1->Page.MargeGauche - QRVCLReport1->Page.MargeDroite;
   aBande->AjouterColonne(0, 0, lLargeur, [this](TQRVCLBande* b, uint32_t l, EtatCellule& e, TCanevasEtat& c, TRect& r) {
     DessinerLigne(b, l, e, c, r);
   });
@@ -277,7 +278,8 @@ void TFicheImpContratSMS::DessinerLigne(TQRVCLBande* b, uint32_t aLigne, EtatCel
 
 bool ImprimerContratSMS() {
   TForm* lFiche = nullptr;
-  return LancerFicheImpression(false, [] { return new TFicheImpContratSMS(nullptr); }, lFiche);
+  return LancerFicheImpression(
+      false, [] { return new TFicheImpContratSMS(nullptr); }, lFiche);
 }
 
 uint32_t ChercherMatiereLV1(uint8_t) { return 0; }

@@ -36,7 +36,8 @@ TEST(ContratSMS, ParagraphesEtLignesEnGras) {
     std::string texte;
     V attendu;
   } cas[] = {
-      {"A[CRLF][LineBold]B[CRLF]C[/LineBold][CRLF]D", V{{G::Titre, "A"}, {G::Gras, "B"}, {G::Gras, "C"}, {G::Texte, "D"}}},
+      {"A[CRLF][LineBold]B[CRLF]C[/LineBold][CRLF]D",
+       V{{G::Titre, "A"}, {G::Gras, "B"}, {G::Gras, "C"}, {G::Texte, "D"}}},
       {"A[CRLF]B[CRLF][LineBold]C", V{{G::Titre, "A"}, {G::Texte, "B"}, {G::Gras, "C"}}},
       {"A[CRLF][LineBold]B[/LineBold][CRLF]C", V{{G::Titre, "A"}, {G::Gras, "B"}, {G::Texte, "C"}}},
       {"Seul", V{{G::Titre, "Seul"}}},
@@ -54,9 +55,8 @@ TEST(ContratSMS, ParagraphesEtLignesEnGras) {
 }
 
 TEST(ContratSMS, CoupureALaLargeurEtNumeroClient) {
-  const std::vector<std::string> l =
-      CoupeurContrat(TPoliceEtat{"Times New Roman", 9}, 600, 300)(std::string(40, 'a') + " " + std::string(40, 'b') +
-                                                                  "\r\n\r\nfin");
+  const std::vector<std::string> l = CoupeurContrat(
+      TPoliceEtat{"Times New Roman", 9}, 600, 300)(std::string(40, 'a') + " " + std::string(40, 'b') + "\r\n\r\nfin");
   ASSERT_GE(l.size(), 4u) << "a 2-inch line holds one word of 40 letters";
   EXPECT_EQ(l.back(), "fin");
   EXPECT_EQ(l[l.size() - 2], "") << "an empty line stays a line";

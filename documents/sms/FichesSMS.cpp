@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <algorithm>
 
-#include "platform/Cp1252.h"
 #include "documents/sms/EcransSMS.h"
 #include "documents/sms/Orthographe.h"
 #include "documents/sms/SMSType.h"
+#include "platform/Cp1252.h"
 #include "platform/StdCtrls.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -111,8 +111,8 @@ void TGrilleSMSType::Paint() {
   TCanvas& c = Canvas();
   c.Brush.Color = clWindow;
   c.FillRect(Rect(0, 0, Width(), Height()));
-  auto cellule = [&](int aLigne, int x, int w, const std::string& aTexte, TColor aFond, TColor aCouleur,
-                     uint8_t aStyle, int aTaille) {
+  auto cellule = [&](int aLigne, int x, int w, const std::string& aTexte, TColor aFond, TColor aCouleur, uint8_t aStyle,
+                     int aTaille) {
     const TRect r = Rect(x, aLigne * HauteurLigne, x + w, (aLigne + 1) * HauteurLigne);
     c.Brush.Color = aFond;
     c.FillRect(r);
@@ -142,8 +142,8 @@ void TGrilleSMSType::Paint() {
     const bool s = static_cast<int>(i) == Selection;
     const int l = static_cast<int>(i) + LignesFixes;
     cellule(l, 0, LargeurNom, Lignes[i].first, s ? clHighlight : clWindow, s ? clHighlightText : clBlack, 0, 12);
-    cellule(l, LargeurNom, LargeurGenre, Lignes[i].second, s ? clHighlight : clWindow, s ? clHighlightText : clBlack,
-            0, 12);
+    cellule(l, LargeurNom, LargeurGenre, Lignes[i].second, s ? clHighlight : clWindow, s ? clHighlightText : clBlack, 0,
+            12);
   }
 }
 
@@ -213,10 +213,9 @@ void TFicheSMSType::FormCreate() {
 void TFicheSMSType::ActualiserListeSMSType() {
   FOrthographe->DefinirActive(OrthographeDirecteSMS == 1);
   BtnAjouterPrenom->SetCaption(TraduireCle("EcnAffSMSTypePrenomEleve"));
-  const uint32_t lGarde =
-      ListeSMSType->Selection >= 0 && ListeSMSType->Selection < static_cast<int>(Modeles.size())
-          ? Modeles[static_cast<size_t>(ListeSMSType->Selection)]
-          : 0;
+  const uint32_t lGarde = ListeSMSType->Selection >= 0 && ListeSMSType->Selection < static_cast<int>(Modeles.size())
+                              ? Modeles[static_cast<size_t>(ListeSMSType->Selection)]
+                              : 0;
   Modeles.clear();
   ListeSMSType->Lignes.clear();
   if (UniteSMSType.Existe()) {
@@ -348,7 +347,8 @@ void TFicheSMSType::BtnAjouterPrenomClick() {
 void TFicheSMSType::SauverMemoSMS() {
   if (ModeleCourant == 0 || !UniteSMSType.AllerA(ModeleCourant)) return;
   TexteCopie = MemoTexte->Text().substr(0, 160);
-  if (TexteCopie != UniteSMSType.Texte(DispositionSMSType::Texte, 160) && SauverTexteModeleSMS(ModeleCourant, TexteCopie))
+  if (TexteCopie != UniteSMSType.Texte(DispositionSMSType::Texte, 160) &&
+      SauverTexteModeleSMS(ModeleCourant, TexteCopie))
     MarquerBaseModifiee();
 }
 
@@ -545,8 +545,7 @@ void TFicheApercuSMS::BtnEnvoyerSMSClick() {
   SetModalResult(mrOk);
 }
 
-bool ApercuEtEnvoiSMS(uint32_t aEleve, uint32_t aModele, std::string& aMessage,
-                      const TProcApercuSMS& aAvantAffichage) {
+bool ApercuEtEnvoiSMS(uint32_t aEleve, uint32_t aModele, std::string& aMessage, const TProcApercuSMS& aAvantAffichage) {
   aMessage.clear();
   UniteEleve.EmpilerPosition();
   UniteSMSType.EmpilerPosition();

@@ -31,8 +31,8 @@ class TGrilleSMSType : public TCustomControl {
   explicit TGrilleSMSType(TComponent* AOwner = nullptr);
   static constexpr int LignesFixes = 2, HauteurLigne = 20, LargeurNom = 135, LargeurGenre = 100;
   std::vector<std::pair<std::string, std::string>> Lignes;  // name, kind
-  int Selection = -1;           // 0-based model row, -1 none
-  std::string TexteCreation;    // shown in the creation row
+  int Selection = -1;                                       // 0-based model row, -1 none
+  std::string TexteCreation;                                // shown in the creation row
   TNotifyEvent OnSelection;
   // A name cell to edit (-1: the creation row), the creation row's kind cell, the delete key.
   std::function<void(int aLigne)> OnEditerNom;

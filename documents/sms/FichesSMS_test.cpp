@@ -33,8 +33,8 @@ class FenetresSMS : public ::testing::Test {
   void SetUp() override {
     CrochetMessageKal = &Boite;
     Boites().clear();
-    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteSMSType), static_cast<TUniteTable*>(&UniteEleve),
-                           &UniteResponsable})
+    for (TUniteTable* u :
+         {static_cast<TUniteTable*>(&UniteSMSType), static_cast<TUniteTable*>(&UniteEleve), &UniteResponsable})
       u->CreerTable();
     CompteursArticles[0].fill(0);
     GenreSelectionSMS = 0;
