@@ -195,6 +195,15 @@ void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::s
   }
 }
 
+// Pupil fields read from other tables: 9 "Classe", the classes of the day D
+// (today within the school year). The others stay empty here.
+void RubriqueEleve(int32_t aIndex, const ContexteFusion&, std::string& aTexte) {
+  if (aIndex != 9) return;
+  const TDateTime lPremier = DateDePlace(0);
+  const TDateTime D = std::clamp(Date(), lPremier, lPremier + 364);
+  LibelleClassesEleve(aTexte, D, D);
+}
+
 // The two mail-merge blocks of the user-information stream.
 bool LireOctet(TStream* aFlux, uint8_t& aValeur) {
   uint8_t v = aValeur;
@@ -367,6 +376,7 @@ void RelierSourcesPublipostage() {
   s.AbsencesSelectionnees = &EnvoiCourriers_detail::AbsencesSelectionnees;
   s.RetardsSelectionnes = &EnvoiCourriers_detail::RetardsSelectionnes;
   s.RubriqueVieScolaire = &EnvoiCourriers_detail::RubriqueVieScolaire;
+  s.RubriqueEleve = &EnvoiCourriers_detail::RubriqueEleve;
 }
 
 void InitialiserChoixPublipostage() {

@@ -326,6 +326,17 @@ TEST_F(LettresPublipostage, TroisElevesDeuxLettresImprimeesEtEnvoyees) {
         << lTexte.TexteBrut();
   }
 
+  // An archived pupil's class field.
+  {
+    ASSERT_TRUE(UniteEleve.AllerA(Eleve3));
+    UniteEleve.Enregistrement()[DispositionEleve::Historique] = 1;
+    ASSERT_TRUE(XiModifier(UniteEleve.Handle()));
+    TTexteRiche lTexte;
+    ASSERT_TRUE(lTexte.ChargerRTF("{\\rtf1 C=\\'abClasse\\'bb}"));
+    ASSERT_TRUE(FusionnerEleve(lTexte, ContexteFusion{}));
+    EXPECT_EQ(lTexte.TexteBrut(), "C=" + TraduireCle("ZelEleveHistorique"));
+  }
+
   // The escalation moves on only for delivered letters.
   EXPECT_EQ(LettreDe(UniteAbsence, Absence1, DispositionAbsence::LettreType), LettreSuivante);
   ASSERT_TRUE(UniteAbsence.AllerA(Absence1));
