@@ -7,6 +7,7 @@
 
 #include "base/ParametresGeneraux.h"
 #include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/print/ParametresImpressionBulletin.h"
@@ -70,6 +71,8 @@ void EnregistrerUnitesDocuments() {
         ProceduresParametresGeneraux.ReinitialiserDrapeauLettresTypes = &ReinitialiserVerificationLettresTypes;
         InitialiserInfosLogo(false);
         UnitesDocuments_detail::RelierDisciplineEtDocuments();
+        RelierSourcesPublipostage();
+        InitialiserChoixPublipostage();
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),

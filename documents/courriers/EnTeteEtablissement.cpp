@@ -60,6 +60,24 @@ void InitialiserInfosLogo(bool aGrandesPolices) {
   }
 }
 
+// The program's own "LOGO" picture, stretched in place of an empty base logo:
+// an open book on a navy shield.
+QImage LogoProgramme() {
+  QImage img(133, 84, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 128));
+  p.drawRoundedRect(QRectF(28, 4, 77, 76), 10, 10);
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF({QPointF(38, 26), QPointF(64, 32), QPointF(64, 66), QPointF(38, 60)}));
+  p.drawPolygon(QPolygonF({QPointF(69, 32), QPointF(95, 26), QPointF(95, 60), QPointF(69, 66)}));
+  p.setBrush(QColor(200, 160, 0));
+  p.drawEllipse(QPointF(66.5, 16), 6, 6);
+  return img;
+}
+
 void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDecalage, int aDecalageX, int aDecalageY) {
   namespace D = DispositionInfosLogo;
   using namespace EnTeteEtablissement_detail;
@@ -82,6 +100,7 @@ void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDeca
     const std::vector<uint8_t>& lOctets = ImageLogo();
     QImage lImage;
     if (!lOctets.empty()) lImage.loadFromData(lOctets.data(), static_cast<int>(lOctets.size()), "BMP");
+    if (lImage.isNull()) lImage = LogoProgramme();
     if (!lImage.isNull() && lLogo.width() > 0 && lLogo.height() > 0) p.drawImage(lLogo, lImage);
   }
   if (b[D::Cadre]) {
@@ -128,11 +147,17 @@ void DessinerEnTeteEtablissement(QPainter& p, double X, double Y, bool aSansDeca
 }
 
 bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique) {
-  TTexteRiche* t = aCourrier.Texte();
-  if (!t) return false;
+  if (!aCourrier.Texte()) return false;
   aPeripherique.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter p;
   if (!p.begin(&aPeripherique)) return false;
+  const bool lPeint = PeindreCourrier(aCourrier, p, aPeripherique, true);
+  return p.end() && lPeint;
+}
+
+bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aPeripherique, bool aPremierePage) {
+  TTexteRiche* t = aCourrier.Texte();
+  if (!t) return false;
   const double X = aPeripherique.logicalDpiX(), Y = aPeripherique.logicalDpiY();
   auto lPixels = [](int32_t aTwips, double aDpi) { return aTwips * aDpi / 1440.0; };
   const QRectF lPage(0, 0, aPeripherique.width(), aPeripherique.height());
@@ -145,7 +170,7 @@ bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique)
   d.setPageSize(lCorps.size());
   const int lPages = std::max(1, d.pageCount());
   for (int i = 0; i < lPages; ++i) {
-    if (i > 0) aPeripherique.newPage();
+    if (i > 0 || !aPremierePage) aPeripherique.newPage();
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
     p.save();
     p.translate(lCorps.left(), lCorps.top() - i * lCorps.height());
@@ -153,5 +178,21 @@ bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique)
     p.restore();
   }
   d.documentLayout()->setPaintDevice(nullptr);
-  return p.end();
+  return true;
+}
+
+void ViderIdentiteEtablissement() {
+  TypeParametresBase& p = Parametres();
+  p.NomInfosEtablissement = "";
+  p.AdresseEtablissement = "";
+  p.CPEtablissement = "";
+  p.VilleEtablissement = "";
+  p.AcademieEtablissement = "";
+  p.DepartementEtablissement = "";
+  p.TelSecretariat = "";
+  p.TelScolarite = "";
+  p.FaxEtablissement = "";
+  p.NumeroEtablissement = "";
+  p.EmailEtablissement = "";
+  p.AdresseHttpEtablissement = "";
 }

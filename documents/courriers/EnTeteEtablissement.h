@@ -4,6 +4,7 @@
 // device (a PDF writer or a printer).
 #pragma once
 
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <cstdint>
@@ -19,6 +20,13 @@ constexpr uint16_t LogoAffiche = 0, LargeurLogo = 204, HauteurLogo = 208, TexteA
 // Defaults of the block of the current base (sizes 9, 9, 8, 8, 8 with large fonts).
 void InitialiserInfosLogo(bool aGrandesPolices = false);
 
+// Empties the establishment's identity in the current base (name, address,
+// postal code, town, academy, department, phone and fax numbers, number,
+// e-mail and web address).
+void ViderIdentiteEtablissement();
+// The program's picture drawn when the base has no logo.
+QImage LogoProgramme();
+
 // Paints the heading with the device's dots per inch. Unless aSansDecalage,
 // the printer's physical offsets are added to the box's corner.
 void DessinerEnTeteEtablissement(QPainter& aPainter, double aDpiX, double aDpiY, bool aSansDecalage, int aDecalageX = 0,
@@ -27,3 +35,7 @@ void DessinerEnTeteEtablissement(QPainter& aPainter, double aDpiX, double aDpiY,
 // Prints every page of the letter (margins from its text), the heading on
 // each page when the letter's header flag is set. False when nothing could be painted.
 bool ImprimerCourrier(TZelCourrier& aCourrier, QPagedPaintDevice& aPeripherique);
+// The same on a painter already begun on the device (several letters in one
+// document): a new page first unless aPremierePage.
+bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& aPeintre, QPagedPaintDevice& aPeripherique,
+                     bool aPremierePage);

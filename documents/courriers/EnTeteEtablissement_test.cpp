@@ -92,7 +92,10 @@ TEST(EnTeteEtablissement, CadreAuxPixelsDuPDF) {
   EXPECT_LT(g.PlusSombre(213, 350), 128);
   EXPECT_LT(g.PlusSombre(1004, 350), 128);
   EXPECT_EQ(g.Valeur(150, 150), 255);
-  EXPECT_EQ(g.Valeur(400, 300), 255);  // the logo's place, no logo picture
+  // The logo's place (213..630, 224..484): the base has no logo, so the
+  // program's own picture, its navy shield at (400, 300), and white beside it.
+  EXPECT_LT(g.Valeur(400, 300), 128);
+  EXPECT_EQ(g.Valeur(225, 300), 255);
   // Nothing of the cut line crosses the box's right side.
   for (int y = 230; y < 480; y += 3)
     for (int x = 1010; x < 1100; x += 3) ASSERT_EQ(g.Valeur(x, y), 255) << x << "," << y;

@@ -284,6 +284,14 @@ std::string AdresseServiceSMS() {
   return GestionSMS_detail::AdresseParDefaut;
 }
 
+std::string NumeroClientSMS() {
+  TValeurRegistre v;
+  if (TRegistreFichier::Lire(CleServiceSMS, "NumeroClientSMS", v) == TRegistreFichier::TResultat::Ok &&
+      v.Type == TTypeValeurRegistre::Chaine && !v.Octets.empty())
+    return v.Octets.substr(0, 5);
+  return "00000";
+}
+
 std::string DocumentRequeteSMS(const TypeEnteteSMS& aEntete, uint32_t aPremier, uint32_t aNombre,
                                TypeListeSMS& aListe) {
   GestionSMS_detail::TFicheSMS f;

@@ -47,6 +47,10 @@ class TypeListeSMS {
 extern const char* const CleServiceSMS;
 extern const char* const CheminRequeteSMS;  // "/4DACTION/QSMS_REQUETE_SMS"
 std::string AdresseServiceSMS();
+// The establishment's customer number for the service ("NumeroClientSMS",
+// 5 characters; "00000" when there is none): the order form and the
+// requests' header read it.
+std::string NumeroClientSMS();
 
 // Sends elements 1 to aNombre (at most CapaciteListeSMS). True when every
 // posted request got answer code 0; false when there was nothing to send or a
