@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "documents/courriers/EnvoiCourriers.h"
 #include "link/MotDePasse.h"
 #include "platform/Unites.h"
 #include "store/LongSet.h"
@@ -46,7 +47,6 @@ void* ElevesNotesExport = nullptr;
 uint32_t EtapeNotes = 0;
 TFicheImportExport* FicheExport = nullptr;
 int32_t NumeroSequenceExport = 0;
-int32_t PersonneDestinataireResponsableExport = 1;
 
 // clang-format off
 #define VESTRAL_EXPORT \
@@ -55,6 +55,12 @@ int32_t PersonneDestinataireResponsableExport = 1;
 // clang-format on
 
 namespace CatalogueImportExport_detail {
+// The guardian person (1 or 2) the current row of the guardian-recipients table names.
+int32_t PersonneDestinataireExport() {
+  const TypeTableDestinatairesResponsables* t = TableDestinatairesResponsables();
+  return t && t->Courant < t->Lignes.size() ? t->Lignes[t->Courant].Personne : 1;
+}
+
 
 // --- links and texts ------------------------------------------------------
 
@@ -872,17 +878,17 @@ std::vector<TypeDescDonnee> Description() {
        }});
 
 #define VESTRAL_DEST(champ, cap) \
-  VESTRAL_EXPORT { aTexte = ChampPersonne(PersonneDestinataireResponsableExport, DP::champ, cap); }
+  VESTRAL_EXPORT { aTexte = ChampPersonne(PersonneDestinataireExport(), DP::champ, cap); }
   d.push_back(
       {9, "RESPONSABLES", "ZelImportExportResponsables", false, true, nullptr,
        {
            {2, "ColResponsableCivilite", "ZelImportExportCiv", 21, N, N,
-            VESTRAL_EXPORT { aTexte = CivilitePersonne(PersonneDestinataireResponsableExport); }},
+            VESTRAL_EXPORT { aTexte = CivilitePersonne(PersonneDestinataireExport()); }},
            {3, "ColResponsableNom", "ZelImportExportNom", 21, N, E, VESTRAL_DEST(Nom, 20)},
            {4, "ColResponsablePrenoms", "ZelImportExportPrenoms", 26, N, E, VESTRAL_DEST(Prenom, 25)},
            {5, "ColResponsableAdresse", "ZelImportExportAdresse", 52, N, N,
             VESTRAL_EXPORT {
-              const int32_t n = PersonneDestinataireResponsableExport;
+              const int32_t n = PersonneDestinataireExport();
               aTexte = Coupe(Coupe(ChampPersonne(n, DP::Adresse1, 25) + " ", 26) + ChampPersonne(n, DP::Adresse2, 25), 51);
             }},
            {7, "ColResponsableCodePostal", "ZelImportExportCP", 11, N, N, VESTRAL_DEST(CodePostal, 10)},
@@ -892,19 +898,19 @@ std::vector<TypeDescDonnee> Description() {
            {10, "ColResponsablePortable", "ZelImportExportPortable", 21, N, N, VESTRAL_DEST(Portable, 20)},
            {12, "ColResponsableMotDePasse", "ZelImportExportMDP", 13, N, N,
             VESTRAL_EXPORT {
-              const int32_t n = PersonneDestinataireResponsableExport;
+              const int32_t n = PersonneDestinataireExport();
               aTexte.clear();
               if (SecretsPermis()) MotDePasseResponsable(n, aTexte);
             }},
            {13, "ColResponsableLogin", "ZelImportExportLogin", 33, N, N,
             VESTRAL_EXPORT {
-              const int32_t n = PersonneDestinataireResponsableExport;
+              const int32_t n = PersonneDestinataireExport();
               aTexte.clear();
               if (SecretsPermis()) LoginResponsable(n, aTexte);
             }},
            {14, "ColResponsableLoginENT", "ZelImportExportLoginENT", 13, N, N,
             VESTRAL_EXPORT {
-              const int32_t n = PersonneDestinataireResponsableExport;
+              const int32_t n = PersonneDestinataireExport();
               aTexte.clear();
               if (AdministrateurEtActiviteENT()) LoginENTResponsable(n, aTexte);
             }},

@@ -62,9 +62,6 @@ extern void* ElevesNotesExport;   // positions in index 2 of the pupils; the eng
 extern uint32_t EtapeNotes;       // stage of the grades block, 0 at the start of each service
 extern TFicheImportExport* FicheExport;
 extern int32_t NumeroSequenceExport;  // from 1
-// Person (1 or 2) of the current guardian-recipients row: the guardian person
-// exported from the current guardian record.
-extern int32_t PersonneDestinataireResponsableExport;
 
 TDonneeImportExport* DonneeExportSelectionnee(const TFicheImportExport* aFiche);
 bool ChampExporte(int32_t aIdent);

@@ -30,6 +30,7 @@
 #include "relay/ControleurRelais.h"
 #include "relay/FichierClientCfg.h"
 #include "relay/FichierParametresRelais.h"
+#include "relay/testsupport/PortsEssai.h"
 
 namespace RelaisBoutEnBout_detail {
 
@@ -42,17 +43,7 @@ std::string LireFichier(const fs::path& p) {
   return s.str();
 }
 
-uint16_t PortLibre() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
+uint16_t PortLibre() { return PortEcouteEssai(); }
 
 bool Ecoute(uint16_t aPort) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);

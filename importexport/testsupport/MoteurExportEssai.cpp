@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "documents/courriers/EnvoiCourriers.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
@@ -182,16 +183,19 @@ std::vector<std::string> TMoteurExportEssai::Exporter(const std::string& aNom, b
       lUneLigne();
     }
   } else if (aNom == "RESPONSABLES") {
-    for (uint32_t n : MoteurExportEssai_detail::Numeros(UniteResponsable)) {
-      for (int32_t p = 1; p <= 2; ++p) {
-        if (!UniteResponsable.AllerA(n)) continue;
-        if (UniteResponsable.Texte(DispositionResponsable::Champ(p, DispositionPersonneResponsable::Nom), 20).empty())
-          continue;
-        PersonneDestinataireResponsableExport = p;
-        lUneLigne();
-      }
+    // One row of the guardian-recipients table per named guardian person, as the list window makes it.
+    CreerTableDestinatairesResponsables();
+    TypeTableDestinatairesResponsables& t = *TableDestinatairesResponsables();
+    for (uint32_t n : MoteurExportEssai_detail::Numeros(UniteResponsable))
+      for (int32_t p = 1; p <= 2; ++p)
+        if (UniteResponsable.AllerA(n) &&
+            !UniteResponsable.Texte(DispositionResponsable::Champ(p, DispositionPersonneResponsable::Nom), 20).empty())
+          t.Lignes.push_back({n, p});
+    for (t.Courant = 0; t.Courant < t.Lignes.size(); ++t.Courant) {
+      if (!UniteResponsable.AllerA(t.Lignes[t.Courant].Responsable)) continue;
+      lUneLigne();
     }
-    PersonneDestinataireResponsableExport = 1;
+    LibererTableDestinatairesResponsables();
   }
   FicheExport = nullptr;
   return lLignes;

@@ -35,6 +35,7 @@
 #include "relay/pages/EcnParametreSecuriteClientServeur.h"
 #include "relay/pages/EcnParametresConnexion.h"
 #include "relay/pages/EcnUtilisateursConnectes.h"
+#include "relay/testsupport/PortsEssai.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "ui/VclDialogue.h"
@@ -42,17 +43,7 @@
 namespace ModeFenetreTest_detail {
 namespace fs = std::filesystem;
 
-uint16_t PortLibreFenetre() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
+uint16_t PortLibreFenetre() { return PortEcouteEssai(); }
 
 std::string LireTout(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
