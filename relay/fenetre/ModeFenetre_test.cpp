@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <netinet/in.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "base/GrilleHoraire.h"
+#include "core/Registre.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -393,6 +395,12 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_FALSE(f->ServiceEnregistre);
   EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
   EXPECT_FALSE(ServiceManager::Dossier(dossierServices)->Configuration("RelaisEssai"));
+  if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && *d)
+    for (auto [item, nom] : {std::pair{f->MenuFichier, "relais_menu_fichier"}, std::pair{f->MenuAide, "relais_menu_aide"}}) {
+      QMenu* m = item->ActionQt()->menu();
+      m->adjustSize();
+      m->grab().save(QString::fromLocal8Bit(d) + "/" + nom + ".png", "PNG");
+    }
 
   // Two clients logged in through this relay, and a relay connected to it
   // that carries a post (its sub-connection: an indented row).
@@ -740,4 +748,57 @@ TEST(PagesRelais, PanneauDeControleTrieParSesCurseurs) {
     panneau.ActualiserPanneau();
     EXPECT_EQ(noms(), ordre) << nom;
   }
+}
+
+TEST_F(ModeFenetre, ChoixHorsEtablissementParSesChamps) {
+  InitialiserRegistre([](TypeVersion& v) {
+    v.Nom = "RelaisFenetre";
+    v.Majeure = 8;
+    v.Mineure = 0;
+  });
+  TControleurRelais c;
+  c.Charger();
+  TFichierClientCfg cfg;
+  cfg.ChargerClientCfg();
+  auto* e = new TEcranClient(&Application(), c, cfg);
+  e->SetVisible(true);
+  EXPECT_EQ(e->OngletConnexion->ActivePageIndex(), 0);
+  CliquerDans(e, e->OngletConnexion, e->OngletConnexion->RectangleOnglet(1));
+  ASSERT_EQ(e->OngletConnexion->ActivePageIndex(), 1);
+  EXPECT_EQ(LireValeurClient("Connexion Ext\xE9rieure"), "1");
+  EXPECT_EQ(e->LabelCommentaire1->Caption(), TraduireCle("EcnClientCommentaire"));
+
+  // Typed into the second establishment; entering its empty port field puts the default port.
+  CliquerDans(e, e->EditAdresseIP[1], e->EditAdresseIP[1]->GetClientRect());
+  for (char ch : std::string("192.0.2.77")) e->InjecterCaractere(ch);
+  CliquerDans(e, e->EditPortTCP[1], e->EditPortTCP[1]->GetClientRect());
+  EXPECT_EQ(e->EditPortTCP[1]->Text(), "49300");
+  CliquerDans(e, e->EditDescription[1], e->EditDescription[1]->GetClientRect());
+  for (char ch : std::string("Coll\xE8ge")) e->InjecterCaractere(ch);
+  SauverPngSiDemande(e, "relais_choix_hors_etablissement");
+  CliquerDans(e, e->ButtonConnecter[1], e->ButtonConnecter[1]->GetClientRect());
+  EXPECT_EQ(c.AdresseServeur, "192.0.2.77");
+  EXPECT_EQ(c.PortServeur, "49300");
+  EXPECT_EQ(c.EtatDemarrage, 2);
+  {
+    TFichierClientCfg relu;
+    relu.ChargerClientCfg();
+    ASSERT_TRUE(relu.ChercherEtablissement(2));
+    EXPECT_EQ(relu.TableServeursClient->Adresse.Texte(), "192.0.2.77");
+    EXPECT_EQ(relu.TableServeursClient->Port.Texte(), "49300");
+    EXPECT_EQ(relu.TableServeursClient->Description.Texte(), "Coll\xE8ge");
+    ASSERT_TRUE(relu.ChercherEtablissement(1));
+    EXPECT_EQ(relu.TableServeursClient->Adresse.Texte(), "");
+  }
+  delete e;
+  c.ClientRelais.SurChangementServeursPresents = nullptr;
+
+  // The next screen opens on the outside tab with the stored fields.
+  TFichierClientCfg cfg2;
+  cfg2.ChargerClientCfg();
+  TEcranClient e2(&Application(), c, cfg2);
+  EXPECT_EQ(e2.OngletConnexion->ActivePageIndex(), 1);
+  EXPECT_EQ(e2.EditAdresseIP[1]->Text(), "192.0.2.77");
+  EXPECT_EQ(e2.EditDescription[1]->Text(), "Coll\xE8ge");
+  c.ClientRelais.SurChangementServeursPresents = nullptr;
 }

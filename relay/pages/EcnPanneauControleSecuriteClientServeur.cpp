@@ -112,7 +112,7 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
   LabelDerniereConnexion = CreerLabel(this, KalPanelPrincipal, 8, 26, "", 11);
   KalSpeedButtonRafraichir = new TKalSpeedButton(this);
   KalSpeedButtonRafraichir->SetParent(KalPanelPrincipal);
-  KalSpeedButtonRafraichir->SetBounds(664, 6, 112, 26);
+  KalSpeedButtonRafraichir->SetBounds(652, 6, 112, 26);
   KalSpeedButtonRafraichir->SetParentFont(false);
   KalSpeedButtonRafraichir->Font().Name = "Arial";
   KalSpeedButtonRafraichir->Font().Height = -12;
