@@ -192,7 +192,9 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 124);
   ListeConnexionsDirectes->SetAlign(alClient);
   ListeConnexionsDirectes->SetFixedRows(2);
-  ListeConnexionsDirectes->SetKalOptions(AvecSuppression);
+  ListeConnexionsDirectes->SetKalOptions(AvecSuppression | AvecModification);
+  // A double click on a server's cell edits that cell in place (the column's edit procedure).
+  ListeConnexionsDirectes->SurRequeteModification = [](TObject*, TListCoord c) { return c.Y >= 2; };
   ListeConnexionsDirectes->SurSuppression = [this](TObject*) {
     if (ListeConnexionsDirectes->GetNombreSelectionnes() > 0)
       SupprimerServeurDirect(ListeConnexionsDirectes->GetLigneSelectionnee(1) - 1);
@@ -218,7 +220,19 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
           if (!ServeurDirect(aRow - l->FixedRows(), s)) return;
           DessinTexte(l, r, k == 0 ? s.Adresse.Texte() : k == 1 ? s.Port.Texte() : s.Description.Texte());
         },
-        nullptr, titre);
+        [this](TKalCustomList*, int aCol, int aRow, TypeToucheDeValidation& aTouche, bool& aContinuer) {
+          aContinuer = false;
+          ServeurClient s{};
+          const int lRang = aRow - 2;
+          if (aCol < 0 || aCol > 2 || !ServeurDirect(lRang, s)) return;
+          std::string lTexte = aCol == 0 ? s.Adresse.Texte() : aCol == 1 ? s.Port.Texte() : s.Description.Texte();
+          if (!SaisirDansCellule(ListeConnexionsDirectes, 0, aCol, aRow, aCol == 0 ? 61 : aCol == 1 ? 30 : 50, true,
+                                 aCol != 2, nullptr, aTouche, lTexte))
+            return;
+          if (aCol == 1 && !AccepterPortSaisi(lTexte, 1)) return;
+          ModifierServeurDirect(lRang, aCol, lTexte);
+        },
+        titre);
     ++k;
   }
   // The hint under the direct list: the column beside it is too narrow for its lines.
@@ -334,9 +348,10 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnections->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnections); };
   ListeConnexionsDirectes->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnexionsDirectes); };
   ListeConnexionsDirectes->OnDblClick = [this](TObject*) {
-    // The entry row: address, port, then description creates the server.
-    if (ListeConnexionsDirectes->CelluleCourante().Y != 1) return;
+    const TListCoord lCellule = ListeConnexionsDirectes->CelluleCourante();
     TypeToucheDeValidation t = tvAucune;
+    // The entry row: address, port, then description creates the server.
+    if (lCellule.Y != 1) return;
     std::string a, p = "49300", d;
     if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 0, 1, 61, true, true, nullptr, t, a)) return;
     entreeAdresse_ = a.substr(0, 60);
@@ -472,6 +487,42 @@ bool TEcranClient::AjouterServeurDirect(const std::string& aAdresse, const std::
   if (!ClientCfg.AjouterServeur(0, 0, aAdresse.substr(0, 60), aPort.substr(0, 32), aDescription.substr(0, 50)))
     return false;
   entreeAdresse_.clear();
+  ClientCfg.SauverClientCfg();
+  ActualiserListes();
+  return true;
+}
+
+bool TEcranClient::ModifierServeurDirect(int aRang, int aColonne, const std::string& aTexte) {
+  ServeurClient* t = ClientCfg.TableServeursClient;
+  if (!t || aRang < 0 || aColonne < 0 || aColonne > 2) return false;
+  uint32_t lNumero = 0;
+  int n = 0;
+  for (bool ok = XiPremier(t, 1); ok && !lNumero; ok = XiSuivant(t, 1))
+    if (t->Genre == 0 && n++ == aRang) lNumero = XiNumeroCourant(t);
+  if (!lNumero) return false;
+  if (aColonne == 0) {
+    const std::string lAdresse = aTexte.substr(0, 60);
+    bool lDouble = false;
+    for (bool ok = XiPremier(t, 1); ok; ok = XiSuivant(t, 1))
+      if (t->Genre == 0 && XiNumeroCourant(t) != lNumero && t->Adresse.Texte() == lAdresse) lDouble = true;
+    if (lDouble) {
+      MessageKal(true, TraduireCle("EcnClientIPDejaExistante"), "", gmkInformation, bmkFermer);
+      return false;
+    }
+    XiAllerA(t, lNumero);
+    t->Adresse = lAdresse;
+  } else {
+    XiAllerA(t, lNumero);
+    if (aColonne == 1)
+      t->Port = aTexte.substr(0, 32);
+    else
+      t->Description = aTexte.substr(0, 50);
+  }
+  if (!XiModifier(t)) {
+    XiAllerA(t, lNumero);
+    MessageKal(true, TraduireCle("EcnClientIPDejaExistante"), "", gmkInformation, bmkFermer);
+    return false;
+  }
   ClientCfg.SauverClientCfg();
   ActualiserListes();
   return true;

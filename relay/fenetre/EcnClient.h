@@ -55,6 +55,9 @@ class TEcranClient : public TForm {
   bool ServeurDirect(int aRang, ServeurClient& aServeur) const;
   // Adds a direct server as the entry row does; false for an address already there.
   bool AjouterServeurDirect(const std::string& aAdresse, const std::string& aPort, const std::string& aDescription);
+  // Changes a cell of the direct server of that rank (0 address, 1 port, 2 description)
+  // and saves "Client.cfg"; an address another direct server has is refused.
+  bool ModifierServeurDirect(int aRang, int aColonne, const std::string& aTexte);
   // Deletes the direct server of that rank (its record of "Client.cfg").
   bool SupprimerServeurDirect(int aRang);
   void BtnConnectionClick();

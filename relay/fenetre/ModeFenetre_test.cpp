@@ -45,6 +45,7 @@
 #include "relay/pages/EcnUtilisateursConnectes.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
 
 namespace ModeFenetreTest_detail {
@@ -275,7 +276,40 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   }
   ASSERT_TRUE(choix->SupprimerServeurDirect(2));
   EXPECT_EQ(choix->NombreServeursDirects(), 2);
+  // Cells of an existing server edited in place (double click, typed, Enter): the description
+  // is saved to "Client.cfg"; an address another server has is refused and nothing changes.
+  {
+    std::vector<std::string> saisies = {"Annexe B", "127.0.0.1"};
+    DefinirCrochetSaisieOuverte([&](TCustomEdit*) {
+      const std::string texte = saisies.front();
+      saisies.erase(saisies.begin());
+      for (char ch : texte) choix->InjecterCaractere(ch);
+      choix->InjecterTouche(VK_RETURN);
+    });
+    auto doubleClic = [&](int colonne, int ligne) {
+      const TRect r = choix->ListeConnexionsDirectes->RectangleCellule(colonne, ligne);
+      const TPoint o = choix->ListeConnexionsDirectes->OrigineDansFiche();
+      const int x = o.X + (r.Left + r.Right) / 2, y = o.Y + (r.Top + r.Bottom) / 2;
+      choix->InjecterClic(x, y);
+      choix->InjecterSourisEnfoncee(mbLeft, ssDouble, x, y);
+      choix->InjecterSourisRelachee(mbLeft, 0, x, y);
+    };
+    doubleClic(2, 3);  // "Annexe", the second server in address order
+    TMessagesVus::Textes().clear();
+    doubleClic(0, 3);
+    DefinirCrochetSaisieOuverte(nullptr);
+    EXPECT_TRUE(saisies.empty());
+    EXPECT_EQ(TMessagesVus::Textes(), std::vector<std::string>{TraduireCle("EcnClientIPDejaExistante")});
+    TFichierClientCfg relu;
+    relu.ChargerClientCfg();
+    std::vector<std::string> lignes;
+    for (bool ok = XiPremier(relu.TableServeursClient, 1); ok; ok = XiSuivant(relu.TableServeursClient, 1))
+      if (relu.TableServeursClient->Genre == 0)
+        lignes.push_back(relu.TableServeursClient->Adresse.Texte() + " " + relu.TableServeursClient->Description.Texte());
+    EXPECT_EQ(lignes, (std::vector<std::string>{"127.0.0.1 Serveur de test", "192.0.2.10 Annexe B"}));
+  }
   SauverPngSiDemande(choix, "relais_choix_serveur");
+  choix->ListeConnexionsDirectes->ViderSelection();
   choix->ListeConnexionsDirectes->SelectionnerLigne(1);
   choix->ListeConnectionsSurSelection(choix->ListeConnexionsDirectes);
   EXPECT_TRUE(choix->BtnConnection->Enabled());
