@@ -1,7 +1,6 @@
 #include "platform/Menus.h"
 
 #include <QAction>
-#include <QMenu>
 #include <algorithm>
 
 #include "platform/Cp1252.h"

@@ -286,10 +286,9 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     const int y = 56 + e * 190;
     auto* cadre = CreerPanel(this, TabConnexionHorsEtablissement, alNone, 16, y, 722, 170);
     cadre->SetBevelOuter(bvLowered);
-    auto* titre = CreerBandeTitre(this, cadre,
-                                  TraduireCle(e == 0 ? "EcnClientPremierEtablissement" : "EcnClientDeuxiemeEtablissement"),
-                                  CouleurTitreListe, 24);
-    (void)titre;
+    CreerBandeTitre(this, cadre,
+                    TraduireCle(e == 0 ? "EcnClientPremierEtablissement" : "EcnClientDeuxiemeEtablissement"),
+                    CouleurTitreListe, 24);
     auto champ = [&](int aLigne, const char* aCle, int aLargeur) {
       CreerLabel(this, cadre, 16, 40 + aLigne * 34, TraduireCle(aCle), 12);
       auto* ed = new TEdit(this);
