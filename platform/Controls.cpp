@@ -414,6 +414,7 @@ void TWinControl::PeindreTout() {
 QImage CaptureControle(TControl* c) {
   TCustomForm* f = c->GetParentForm();
   if (!f) return QImage();
+  if (c == f) return f->ImageFenetre();
   f->PeindreTout();
   TPoint o = c->OrigineDansFiche();
   return f->ImageFond()->copy(o.X, o.Y, c->Width(), c->Height());

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "platform/Exceptions.h"
+#include "platform/Menus.h"
 
 VESTRAL_CLASSE_IMPL(TCustomForm, TWinControl)
 VESTRAL_CLASSE_IMPL(TForm, TCustomForm)
@@ -81,6 +84,8 @@ uint16_t CodeTouche(int k) {
 // The window that shows a form's image and feeds input back.
 struct HoteFiche : public QWidget {
   TCustomForm* fiche;
+  QMenuBar* barre = nullptr;
+  int Haut() const { return barre ? barre->height() : 0; }
   explicit HoteFiche(TCustomForm* f) : QWidget(nullptr), fiche(f) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -93,23 +98,24 @@ struct HoteFiche : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    if (QImage* img = fiche->ImageFond()) p.drawImage(0, 0, *img);
+    if (QImage* img = fiche->ImageFond()) p.drawImage(0, Haut(), *img);
   }
   void mousePressEvent(QMouseEvent* e) override {
     TShiftState s = EtatTouches(e->modifiers(), e->buttons());
-    fiche->InjecterSourisEnfoncee(Bouton(e->button()), s, int(e->position().x()), int(e->position().y()));
+    fiche->InjecterSourisEnfoncee(Bouton(e->button()), s, int(e->position().x()), int(e->position().y()) - Haut());
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     TShiftState s = EtatTouches(e->modifiers(), e->buttons()) | ssDouble;
-    fiche->InjecterSourisEnfoncee(Bouton(e->button()), s, int(e->position().x()), int(e->position().y()));
+    fiche->InjecterSourisEnfoncee(Bouton(e->button()), s, int(e->position().x()), int(e->position().y()) - Haut());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     Screen().CursorPos = TPoint{int(e->globalPosition().x()), int(e->globalPosition().y())};
-    fiche->InjecterSourisDeplacee(EtatTouches(e->modifiers(), e->buttons()), int(e->position().x()), int(e->position().y()));
+    fiche->InjecterSourisDeplacee(EtatTouches(e->modifiers(), e->buttons()), int(e->position().x()),
+                                  int(e->position().y()) - Haut());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     fiche->InjecterSourisRelachee(Bouton(e->button()), EtatTouches(e->modifiers(), e->buttons()),
-                                  int(e->position().x()), int(e->position().y()));
+                                  int(e->position().x()), int(e->position().y()) - Haut());
   }
   void keyPressEvent(QKeyEvent* e) override {
     TShiftState s = EtatTouches(e->modifiers(), Qt::NoButton);
@@ -125,6 +131,8 @@ struct HoteFiche : public QWidget {
     fiche->Close();
   }
 };
+
+void OublierActions(TMenuItem* i);
 
 void ControleDetruit(TControl* c) {
   for (TCustomForm* f : Screen().Forms()) f->ControleRetire(c);
@@ -237,6 +245,11 @@ TCustomForm::~TCustomForm() {
   if (OnDestroy) OnDestroy(this);
   Screen().Retirer(this);
   if (Application().MainForm == this) Application().MainForm = nullptr;
+  if (menu_) {
+    menu_->SurChangement = nullptr;
+    menu_->SurDestruction = nullptr;
+    Forms_detail::OublierActions(menu_->Items());
+  }
   delete hote_;
   hote_ = nullptr;
   // Owned components go first so that they still see the form.
@@ -298,9 +311,106 @@ void TCustomForm::ControleRetire(TControl* c) {
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (hote_) {
-    hote_->setGeometry(ALeft, ATop, w_, h_);
+  PlacerHote();
+}
+
+void TCustomForm::PlacerHote() {
+  if (!hote_) return;
+  int lHaut = 0;
+  if (hote_->barre) {
+    lHaut = std::max(1, hote_->barre->sizeHint().height());
+    hote_->barre->setGeometry(0, 0, w_, lHaut);
   }
+  hote_->setGeometry(l_, t_, w_, h_ + lHaut);
+}
+
+namespace Forms_detail {
+void AjouterElements(QMenu* m, TMenuItem* parent) {
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* e = parent->Items(i);
+    QAction* a = nullptr;
+    if (e->EstSeparateur()) {
+      a = m->addSeparator();
+    } else if (e->Count() > 0) {
+      QMenu* sm = m->addMenu(QString::fromStdString(Cp1252VersUtf8(e->Caption())));
+      AjouterElements(sm, e);
+      a = sm->menuAction();
+    } else {
+      a = m->addAction(QString::fromStdString(Cp1252VersUtf8(e->Caption())));
+      QObject::connect(a, &QAction::triggered, [e]() { e->Click(); });
+    }
+    a->setEnabled(e->Enabled());
+    a->setVisible(e->Visible());
+    a->setCheckable(e->Checked());
+    a->setChecked(e->Checked());
+    e->DefinirActionQt(a);
+  }
+}
+void OublierActions(TMenuItem* i) {
+  i->DefinirActionQt(nullptr);
+  for (int k = 0; k < i->Count(); ++k) OublierActions(i->Items(k));
+}
+}  // namespace Forms_detail
+
+void TCustomForm::SetMenu(TMainMenu* aMenu) {
+  if (menu_ == aMenu) return;
+  if (menu_) {
+    menu_->SurChangement = nullptr;
+    menu_->SurDestruction = nullptr;
+    Forms_detail::OublierActions(menu_->Items());
+  }
+  menu_ = aMenu;
+  if (menu_) {
+    menu_->SurChangement = [this]() { ConstruireBarreMenus(); };
+    menu_->SurDestruction = [this]() {
+      menu_ = nullptr;
+      if (!Destroying()) ConstruireBarreMenus();
+    };
+  }
+  if (!Destroying()) ConstruireBarreMenus();
+}
+
+void TCustomForm::ConstruireBarreMenus() {
+  if (!hote_) return;
+  if (!menu_) {
+    delete hote_->barre;
+    hote_->barre = nullptr;
+    PlacerHote();
+    return;
+  }
+  if (!hote_->barre) {
+    hote_->barre = new QMenuBar(hote_);
+    hote_->barre->setNativeMenuBar(false);
+    hote_->barre->show();
+  }
+  QMenuBar* b = hote_->barre;
+  Forms_detail::OublierActions(menu_->Items());
+  b->clear();
+  for (QMenu* m : b->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete m;
+  for (int i = 0; i < menu_->Items()->Count(); ++i) {
+    TMenuItem* e = menu_->Items()->Items(i);
+    QMenu* m = b->addMenu(QString::fromStdString(Cp1252VersUtf8(e->Caption())));
+    Forms_detail::AjouterElements(m, e);
+    m->menuAction()->setEnabled(e->Enabled());
+    m->menuAction()->setVisible(e->Visible());
+    e->DefinirActionQt(m->menuAction());
+  }
+  PlacerHote();
+}
+
+QMenuBar* TCustomForm::BarreMenus() const { return hote_ ? hote_->barre : nullptr; }
+int TCustomForm::HauteurBarreMenus() const { return hote_ ? hote_->Haut() : 0; }
+
+QImage TCustomForm::ImageFenetre() {
+  PeindreTout();
+  QImage lClient = *ImageFond();
+  QMenuBar* b = BarreMenus();
+  if (!b) return lClient;
+  QImage lImage(lClient.width(), lClient.height() + b->height(), QImage::Format_RGB32);
+  QPainter p(&lImage);
+  p.drawImage(0, b->height(), lClient);
+  b->render(&p, QPoint(0, 0));
+  return lImage;
 }
 
 void TCustomForm::Placer() {
@@ -331,7 +441,8 @@ void TCustomForm::SetVisible(bool v) {
     if (Forms_detail::ApplicationWidgets() && !ModeSansOperateur()) {
       if (!hote_) hote_ = new Forms_detail::HoteFiche(this);
       hote_->setWindowTitle(QString::fromStdString(Cp1252VersUtf8(caption_)));
-      hote_->setGeometry(l_, t_, w_, h_);
+      if (menu_ && !hote_->barre) ConstruireBarreMenus();
+      PlacerHote();
       hote_->show();
     }
     Screen().DefinirFicheActive(this);

@@ -29,6 +29,9 @@ enum TBorderIcon : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, b
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 
 class TCustomForm;
+class TMainMenu;
+class TMenuItem;
+class QMenuBar;
 namespace Forms_detail {
 struct HoteFiche;
 void ControleDetruit(TControl* c);
@@ -57,6 +60,16 @@ class TCustomForm : public TWinControl {
   void Release();
   void SetVisible(bool v) override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+  // The main menu: shown as a bar above the client area, which keeps its size
+  // (the bar is part of the window's frame). Its tree is rebuilt on changes.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* aMenu);
+  // The Qt bar while the form has a window and a menu, else nullptr.
+  QMenuBar* BarreMenus() const;
+  int HauteurBarreMenus() const;
+  // The window as shown: the menu bar above the client image.
+  QImage ImageFenetre();
 
   TWinControl* ActiveControl() const { return actif_; }
   void DefinirControleActif(TWinControl* c);
@@ -97,6 +110,9 @@ class TCustomForm : public TWinControl {
  private:
   friend struct Forms_detail::HoteFiche;
   void MettreAJourHote();
+  void ConstruireBarreMenus();
+  void PlacerHote();
+  TMainMenu* menu_ = nullptr;
   TModalResult modalResult_ = mrNone;
   bool modale_ = false;
   TWinControl* actif_ = nullptr;

@@ -21,7 +21,6 @@ VESTRAL_CLASSE_IMPL(TTimer, TComponent)
 VESTRAL_CLASSE_IMPL(TButton, TWinControl)
 VESTRAL_CLASSE_IMPL(TCheckBox, TWinControl)
 VESTRAL_CLASSE_IMPL(TRadioButton, TCheckBox)
-VESTRAL_CLASSE_IMPL(TMenuItem, TComponent)
 
 // ---- clipboard ----
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Controls.h"
+#include "platform/Menus.h"  // menu items were declared here first
 
 class TMinuterie;
 
@@ -201,17 +202,6 @@ class TTimer : public TComponent {
   TNotifyEvent OnTimer;
  private:
   std::unique_ptr<TMinuterie> m_;
-};
-
-class TMenuItem : public TComponent {
-  VESTRAL_CLASSE(TMenuItem)
- public:
-  explicit TMenuItem(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
-  std::string Caption;
-  bool Visible = true;
-  bool Enabled = true;
-  TNotifyEvent OnClick;
-  void Click() { if (OnClick && Enabled) OnClick(this); }
 };
 
 // Clipboard text (Windows-1252).

@@ -260,6 +260,17 @@ int ExecuterFenetre(const std::vector<std::string>& aArgs) {
   c.Charger();
   TFichierClientCfg lClientCfg;
   AppliquerClientCfg(c, lClientCfg);
+  GestionnaireServicesRelais = [] { return ServiceManager::ParDefaut(); };
+  DescriptionServiceRelais = [](const TControleurRelais& r) {
+    DescriptionService d;
+    d.Nom = NomService;
+    d.NomAffiche = NomAfficheService;
+    d.Arguments = {CheminProgramme(), r.AdresseServeur, r.PortServeur};
+    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseLogin);
+    if (const char* e = std::getenv("VESTRAL_DATA_DIR")) d.RepertoireDonnees = e;
+    d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
+    return d;
+  };
   const bool lServeurNomme = aArgs.size() == 2;
   const int lCode = ExecuterModeFenetre(c, lClientCfg, lServeurNomme ? aArgs[0] : "", lServeurNomme ? aArgs[1] : "");
   lClientCfg.SauverClientCfg();

@@ -45,31 +45,31 @@ void ActualiserMenuBasesRecentes(const std::vector<TMenuItem*>& aElements) {
   for (int a = 1; a <= n; ++a) {
     std::string entree = LireBaseMemorisee(a);
     if (entree.empty() || entree == " ") {
-      aElements[a - 1]->Visible = false;
+      aElements[a - 1]->SetVisible(false);
       if (entree == " ") aReecrire = true;
       continue;
     }
     // Local absolute paths are checked; other forms (network paths...) are shown as they are.
     bool affiche = !(entree[0] == '/' && !FichierBaseAccessible(entree));
     if (affiche) {
-      aElements[p - 1]->Caption = BasesRecentes_detail::Legende(p, n, entree);
-      aElements[p - 1]->Visible = true;
+      aElements[p - 1]->SetCaption(BasesRecentes_detail::Legende(p, n, entree));
+      aElements[p - 1]->SetVisible(true);
       ++p;
     } else {
-      aElements[a - 1]->Visible = false;
+      aElements[a - 1]->SetVisible(false);
       aReecrire = true;
     }
   }
   if (!aReecrire) return;
   for (int k = 1; k <= n; ++k) {
     TMenuItem* e = aElements[k - 1];
-    size_t pos = e->Caption.find(": ");
+    size_t pos = e->Caption().find(": ");
     if (pos != std::string::npos && k < p) {
-      EcrireValeurSession("Base " + std::to_string(k), e->Caption.substr(pos + 3));
+      EcrireValeurSession("Base " + std::to_string(k), e->Caption().substr(pos + 3));
     } else {
       EcrireValeurSession("Base " + std::to_string(k), " ");
-      e->Visible = false;
-      e->Caption.clear();
+      e->SetVisible(false);
+      e->SetCaption("");
     }
   }
 }

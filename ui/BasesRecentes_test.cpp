@@ -67,14 +67,14 @@ TEST_F(MenuBasesRecentes, DroppedEntriesAreCompactedInTheStore) {
   ActualiserMenuBasesRecentes(elements);
 
   // Shown: 1, 2, 4, 5, 6, 8, 10, 11, 12 -> nine items, each with a leading blank (n >= 10, p <= 9).
-  EXPECT_EQ(elements[0]->Caption, " 1:  " + entrees[0]);
-  EXPECT_EQ(elements[2]->Caption, " 3:  " + entrees[3]);
-  EXPECT_EQ(elements[3]->Caption, " 4:  " + entrees[4]);
-  EXPECT_EQ(elements[8]->Caption, " 9:  " + entrees[11]);
-  for (int i = 0; i < 9; ++i) EXPECT_TRUE(elements[i]->Visible) << i;
+  EXPECT_EQ(elements[0]->Caption(), " 1:  " + entrees[0]);
+  EXPECT_EQ(elements[2]->Caption(), " 3:  " + entrees[3]);
+  EXPECT_EQ(elements[3]->Caption(), " 4:  " + entrees[4]);
+  EXPECT_EQ(elements[8]->Caption(), " 9:  " + entrees[11]);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(elements[i]->Visible()) << i;
   for (int i = 9; i < 12; ++i) {
-    EXPECT_FALSE(elements[i]->Visible) << i;
-    EXPECT_EQ(elements[i]->Caption, "");
+    EXPECT_FALSE(elements[i]->Visible()) << i;
+    EXPECT_EQ(elements[i]->Caption(), "");
   }
   EXPECT_EQ(LireBaseMemorisee(3), entrees[3]);
   EXPECT_EQ(LireBaseMemorisee(9), entrees[11]);
@@ -90,8 +90,8 @@ TEST_F(MenuBasesRecentes, FewBasesHaveNoLeadingBlank) {
   EcrireValeurSession("Base 3", "");
   TMenuItem i1, i2, i3;
   ActualiserMenuBasesRecentes({&i1, &i2, &i3});
-  EXPECT_EQ(i1.Caption, "1:  " + a);
-  EXPECT_FALSE(i2.Visible);
+  EXPECT_EQ(i1.Caption(), "1:  " + a);
+  EXPECT_FALSE(i2.Visible());
   EXPECT_EQ(LireBaseMemorisee(2), "");  // nothing dropped: the store is not rewritten
 }
 

@@ -1,18 +1,23 @@
 #include "relay/fenetre/EcnClient.h"
 
 #include <netdb.h>
+#include <unistd.h>
 
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <cctype>
 
+#include "core/Registre.h"
 #include "link/ConnexionLien.h"
 #include "link/VclCommUdp.h"
+#include "link/VclProtocole.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "relay/fenetre/Composants.h"
+#include "relay/fenetre/EcnAPropos.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "ui/Raccourcis.h"
 #include "ui/Saisies.h"
 #include "ui/VclCouleurs.h"
 #include "ui/VclDialogue.h"
@@ -124,7 +129,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   SetClientHeight(620);
   SetColor(clBtnFace);
 
-  PanelTitre = CreerPanel(this, this, alTop, 0, 0, 770, 70, CouleurBandeRelais);
+  PanelTitre = CreerPanel(this, this, alTop, 0, 0, 770, 60, CouleurBandeRelais);
   LabelTitreVESTRAL =
       CreerLabel(this, PanelTitre, 16, 8, TraduireCle("EcnClientTitreVestralRelais"), 24, fsBold, clWhite);
   LabelTitreConnexion =
@@ -187,7 +192,9 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 124);
   ListeConnexionsDirectes->SetAlign(alClient);
   ListeConnexionsDirectes->SetFixedRows(2);
-  ListeConnexionsDirectes->SetKalOptions(AvecSuppression);
+  ListeConnexionsDirectes->SetKalOptions(AvecSuppression | AvecModification);
+  // A double click on a server's cell edits that cell in place (the column's edit procedure).
+  ListeConnexionsDirectes->SurRequeteModification = [](TObject*, TListCoord c) { return c.Y >= 2; };
   ListeConnexionsDirectes->SurSuppression = [this](TObject*) {
     if (ListeConnexionsDirectes->GetNombreSelectionnes() > 0)
       SupprimerServeurDirect(ListeConnexionsDirectes->GetLigneSelectionnee(1) - 1);
@@ -213,7 +220,19 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
           if (!ServeurDirect(aRow - l->FixedRows(), s)) return;
           DessinTexte(l, r, k == 0 ? s.Adresse.Texte() : k == 1 ? s.Port.Texte() : s.Description.Texte());
         },
-        nullptr, titre);
+        [this](TKalCustomList*, int aCol, int aRow, TypeToucheDeValidation& aTouche, bool& aContinuer) {
+          aContinuer = false;
+          ServeurClient s{};
+          const int lRang = aRow - 2;
+          if (aCol < 0 || aCol > 2 || !ServeurDirect(lRang, s)) return;
+          std::string lTexte = aCol == 0 ? s.Adresse.Texte() : aCol == 1 ? s.Port.Texte() : s.Description.Texte();
+          if (!SaisirDansCellule(ListeConnexionsDirectes, 0, aCol, aRow, aCol == 0 ? 61 : aCol == 1 ? 30 : 50, true,
+                                 aCol != 2, nullptr, aTouche, lTexte))
+            return;
+          if (aCol == 1 && !AccepterPortSaisi(lTexte, 1)) return;
+          ModifierServeurDirect(lRang, aCol, lTexte);
+        },
+        titre);
     ++k;
   }
   // The hint under the direct list: the column beside it is too narrow for its lines.
@@ -242,6 +261,63 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
 
   BtnConnection = CreerBouton(this, this, 584, 574, 170, 30, TraduireCle("EcnClientConnection"));
   BtnConnection->Default = true;
+  BtnCreerRaccourci = CreerBouton(this, this, 404, 574, 170, 30, "Cr\xE9" "er un raccourci");
+  BtnCreerRaccourci->OnClick = [this](TObject*) { BtnCreerRaccourciClick(); };
+
+  // The two ways in: from the establishment (the lists above, moved into their tab) or from outside.
+  OngletConnexion = new TPageControl(this);
+  OngletConnexion->SetParent(this);
+  OngletConnexion->SetBounds(4, 62, 762, 556);
+  OngletConnexion->SetParentFont(false);
+  OngletConnexion->Font().Name = "Arial";
+  OngletConnexion->Font().Height = -12;
+  OngletConnexion->Font().Color = clBlack;
+  TabConnexionEtablissement = OngletConnexion->AjouterPage(TraduireCle("EcnNetClientConnexionDepuisEtablissement"));
+  TabConnexionHorsEtablissement = OngletConnexion->AjouterPage(TraduireCle("EcnNetClientConnexionHorsEtablissement"));
+  for (TControl* c : std::initializer_list<TControl*>{PanelTitreConnections, ListeConnections, PanelTitreConnexionDirecte,
+                                                      PanelListeDirecte, LabelConnexionDirecte1, LabelConnexionDirecte2,
+                                                      LabelConnexionDirecte3, PanelMode, BtnConnection,
+                                                      BtnCreerRaccourci}) {
+    c->SetParent(TabConnexionEtablissement);
+    c->SetBounds(c->Left() - 12, c->Top() - 80, c->Width(), c->Height());
+  }
+  LabelCommentaire1 = CreerLabel(this, TabConnexionHorsEtablissement, 16, 16, "", 12, fsBold, clNavy);
+  for (int e = 0; e < 2; ++e) {
+    const int y = 56 + e * 190;
+    auto* cadre = CreerPanel(this, TabConnexionHorsEtablissement, alNone, 16, y, 722, 170);
+    cadre->SetBevelOuter(bvLowered);
+    CreerBandeTitre(this, cadre,
+                    TraduireCle(e == 0 ? "EcnClientPremierEtablissement" : "EcnClientDeuxiemeEtablissement"),
+                    CouleurTitreListe, 24);
+    auto champ = [&](int aLigne, const char* aCle, int aLargeur) {
+      CreerLabel(this, cadre, 16, 40 + aLigne * 34, TraduireCle(aCle), 12);
+      auto* ed = new TEdit(this);
+      ed->SetParent(cadre);
+      ed->SetBounds(150, 36 + aLigne * 34, aLargeur, 24);
+      ed->SetParentFont(false);
+      ed->Font().Name = "Arial";
+      ed->Font().Height = -12;
+      ed->SetColor(clWhite);
+      ed->Tag = e + 1;
+      ed->OnExit = [this](TObject*) { EnregistrerEtablissements(); };
+      return ed;
+    };
+    EditAdresseIP[e] = champ(0, "EcnClientAdresseIP", 300);
+    EditPortTCP[e] = champ(1, "EcnClientPortTCP", 100);
+    EditDescription[e] = champ(2, "EcnClientDescription", 400);
+    EditAdresseIP[e]->MaxLength = 60;
+    EditPortTCP[e]->MaxLength = 32;
+    EditDescription[e]->MaxLength = 50;
+    EditPortTCP[e]->OnEnter = [this, e](TObject*) {
+      if (EditPortTCP[e]->Text().empty()) EditPortTCP[e]->SetText("49300");
+      EnregistrerEtablissements();
+    };
+    ButtonConnecter[e] = CreerBouton(this, cadre, 560, 126, 150, 30, TraduireCle("EcnClientSeConnecter"));
+    ButtonConnecter[e]->Tag = e + 1;
+    ButtonConnecter[e]->OnClick = [this, e](TObject*) { ButtonConnecterClick(e + 1); };
+  }
+  OngletConnexion->SetActivePageIndex(LireValeurClient("Connexion Ext\xE9rieure") == "1" ? 1 : 0);
+  OngletConnexion->OnChange = [this](TObject*) { OngletConnexionChange(); };
 
   BtnConnection->OnClick = [this](TObject*) { BtnConnectionClick(); };
   BtnDefaut->OnClick = [this](TObject*) {
@@ -271,9 +347,10 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnections->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnections); };
   ListeConnexionsDirectes->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnexionsDirectes); };
   ListeConnexionsDirectes->OnDblClick = [this](TObject*) {
-    // The entry row: address, port, then description creates the server.
-    if (ListeConnexionsDirectes->CelluleCourante().Y != 1) return;
+    const TListCoord lCellule = ListeConnexionsDirectes->CelluleCourante();
     TypeToucheDeValidation t = tvAucune;
+    // The entry row: address, port, then description creates the server.
+    if (lCellule.Y != 1) return;
     std::string a, p = "49300", d;
     if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 0, 1, 61, true, true, nullptr, t, a)) return;
     entreeAdresse_ = a.substr(0, 60);
@@ -282,6 +359,29 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 2, 1, 50, true, false, nullptr, t, d)) return;
     AjouterServeurDirect(entreeAdresse_, p, d);
   };
+  MenuClient = new TMainMenu(this);
+  MenuClient->Name = "MenuClient";
+  MenuFichier = AjouterElementMenu(MenuClient->Items(), "Fichier1", "&Fichier");
+  CmdActiverClient = AjouterElementMenu(MenuFichier, "CmdActiverClient", "Activer");
+  SeparateurActiverClient = AjouterElementMenu(MenuFichier, "N1", "-");
+  CmdActiverClient->SetVisible(false);
+  SeparateurActiverClient->SetVisible(false);
+  CmdConnexion = AjouterElementMenu(MenuFichier, "CmdConnexion", TraduireCle("EcnClientConnection"),
+                                    [this](TObject*) { BtnConnectionClick(); });
+  CmdModifierLesParametresDeConnexion =
+      AjouterElementMenu(MenuFichier, "CmdModifierLesParametresDeConnexion", "Param\xE8tres de connexion");
+  CmdModifierLesParametresDeConnexion->SetVisible(false);
+  AjouterElementMenu(MenuFichier, "N2", "-");
+  CmdQuitter = AjouterElementMenu(MenuFichier, "CmdQuitter", "&Quitter", [this](TObject*) { Close(); });
+  MenuAide = AjouterElementMenu(MenuClient->Items(), "MenuAide", "&?");
+  CmdAPropos = AjouterElementMenu(MenuAide, "CmdAPropos", TraduireCle("EcnAproposVestralRelais") + "...",
+                                  [](TObject*) { AfficherAPropos(4); });
+  // No password here: the relay is not connected yet.
+  CmdAfficherSuiviConnections = AjouterElementMenu(MenuAide, "CmdAfficherSuiviConnections",
+                                                   "Afficher le suivi des connexions...",
+                                                   [](TObject*) { AfficherTraceProtocole(); });
+  SetMenu(MenuClient);
+
   Controleur.ClientRelais.SurChangementServeursPresents = [this] { ActualiserListes(); };
   OnClose = [this](TObject*, TCloseAction& aAction) {
     aAction = caHide;
@@ -302,7 +402,50 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   SetCaption(TraduireCle("EcnClientVestralRelaisVersion") + " 8.0.1.4");
   RBConnexionParClient->SetChecked(true);
   AfficherPortUdp();
+  ChargerEtablissements();
   ActualiserListes();
+}
+
+void TEcranClient::ChargerEtablissements() {
+  LabelCommentaire1->SetCaption(TraduireCle("EcnClientCommentaire"));
+  for (int e = 0; e < 2; ++e) {
+    std::string a, p, d;
+    if (ClientCfg.TableServeursClient && ClientCfg.ChercherEtablissement(e + 1)) {
+      a = ClientCfg.TableServeursClient->Adresse.Texte();
+      p = ClientCfg.TableServeursClient->Port.Texte();
+      d = ClientCfg.TableServeursClient->Description.Texte();
+    }
+    for (TEdit* ed : {EditAdresseIP[e], EditPortTCP[e], EditDescription[e]}) ed->SetEnabled(true);
+    EditAdresseIP[e]->SetText(a);
+    EditPortTCP[e]->SetText(p);
+    EditDescription[e]->SetText(d);
+  }
+}
+
+void TEcranClient::EnregistrerEtablissements() {
+  if (!ClientCfg.TableServeursClient) ClientCfg.CreerTableServeursClient();
+  for (int e = 0; e < 2; ++e) {
+    ServeurClient s{};
+    s.Genre = 1;
+    s.NumeroEtablissement = e + 1;
+    s.Adresse = EditAdresseIP[e]->Text().substr(0, 60);
+    s.Port = EditPortTCP[e]->Text().substr(0, 32);
+    s.Description = EditDescription[e]->Text().substr(0, 50);
+    ClientCfg.EnregistrerEtablissement(e + 1, s);
+  }
+  ClientCfg.SauverClientCfg();
+}
+
+void TEcranClient::ButtonConnecterClick(int aEtablissement) {
+  if (aEtablissement < 1 || aEtablissement > 2) return;
+  EnregistrerEtablissements();
+  Controleur.AdresseServeur = EditAdresseIP[aEtablissement - 1]->Text();
+  Controleur.PortServeur = EditPortTCP[aEtablissement - 1]->Text();
+  Controleur.DefinirEtat(2);
+}
+
+void TEcranClient::OngletConnexionChange() {
+  EcrireValeurClient("Connexion Ext\xE9rieure", std::to_string(OngletConnexion->ActivePageIndex()));
 }
 
 void TEcranClient::AfficherPortUdp() { PanelSaisiePortDEnvoiUDP->SetCaption(ClientCfg.Parametres.PortUdpServeur); }
@@ -348,6 +491,42 @@ bool TEcranClient::AjouterServeurDirect(const std::string& aAdresse, const std::
   return true;
 }
 
+bool TEcranClient::ModifierServeurDirect(int aRang, int aColonne, const std::string& aTexte) {
+  ServeurClient* t = ClientCfg.TableServeursClient;
+  if (!t || aRang < 0 || aColonne < 0 || aColonne > 2) return false;
+  uint32_t lNumero = 0;
+  int n = 0;
+  for (bool ok = XiPremier(t, 1); ok && !lNumero; ok = XiSuivant(t, 1))
+    if (t->Genre == 0 && n++ == aRang) lNumero = XiNumeroCourant(t);
+  if (!lNumero) return false;
+  if (aColonne == 0) {
+    const std::string lAdresse = aTexte.substr(0, 60);
+    bool lDouble = false;
+    for (bool ok = XiPremier(t, 1); ok; ok = XiSuivant(t, 1))
+      if (t->Genre == 0 && XiNumeroCourant(t) != lNumero && t->Adresse.Texte() == lAdresse) lDouble = true;
+    if (lDouble) {
+      MessageKal(true, TraduireCle("EcnClientIPDejaExistante"), "", gmkInformation, bmkFermer);
+      return false;
+    }
+    XiAllerA(t, lNumero);
+    t->Adresse = lAdresse;
+  } else {
+    XiAllerA(t, lNumero);
+    if (aColonne == 1)
+      t->Port = aTexte.substr(0, 32);
+    else
+      t->Description = aTexte.substr(0, 50);
+  }
+  if (!XiModifier(t)) {
+    XiAllerA(t, lNumero);
+    MessageKal(true, TraduireCle("EcnClientIPDejaExistante"), "", gmkInformation, bmkFermer);
+    return false;
+  }
+  ClientCfg.SauverClientCfg();
+  ActualiserListes();
+  return true;
+}
+
 bool TEcranClient::SupprimerServeurDirect(int aRang) {
   ServeurClient* t = ClientCfg.TableServeursClient;
   if (!t || aRang < 0) return false;
@@ -385,6 +564,8 @@ void TEcranClient::ListeConnectionsSurSelection(TKalStringList* aListe) {
   const int lSelection = ListeConnections->GetNombreSelectionnes() + ListeConnexionsDirectes->GetNombreSelectionnes();
   BtnConnection->SetEnabled(lSelection == 1 && Controleur.ClientRelais.GetUdpActif());
   ActualiserControlesMode();
+  CmdConnexion->SetEnabled(BtnConnection->Enabled());
+  BtnCreerRaccourci->SetEnabled(BtnConnection->Enabled());
 }
 
 void TEcranClient::ActualiserControlesMode() {
@@ -420,6 +601,42 @@ void TEcranClient::RBConnexionParServeurClick() {
   Controleur.ClientRelais.Desactiver(MDA_Silencieux, CommunicationUdp, false);
   if (Controleur.ClientRelais.GetPortTcpLocal() != "0") Controleur.ClientRelais.Activer(CommunicationTcp);
   ActualiserListes();
+}
+
+void TEcranClient::BtnCreerRaccourciClick() {
+  using namespace EcnClient_detail;
+  std::string lNom, lAdresse, lPort;
+  if (ListeConnections->GetNombreSelectionnes() > 0) {
+    auto* u = Controleur.ClientRelais.GetCommunicationUdp();
+    int i = ListeConnections->GetLigneSelectionnee(1) - 1;
+    if (u)
+      for (const auto& [id, s] : u->ServeursPresents())
+        if (i-- == 0) {
+          lNom = Format("Connexion \xE0 la base %s", {s->nomServeur.Texte()});
+          lAdresse = TexteIp(s->adresseDistante);
+          lPort = std::to_string(s->portTcp);
+        }
+  } else if (ListeConnexionsDirectes->GetNombreSelectionnes() > 0) {
+    ServeurClient s{};
+    if (ServeurDirect(ListeConnexionsDirectes->GetLigneSelectionnee(1) - 1, s)) {
+      lNom = Format("Connexion au serveur %s", {s.Description.Texte()});
+      lAdresse = s.Adresse.Texte();
+      lPort = s.Port.Texte();
+    }
+  }
+  if (lNom.empty()) {
+    MessageKal(true, "Aucun serveur s\xE9lectionn\xE9 !", "", gmkInformation, bmkFermer);
+    return;
+  }
+  char lChemin[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", lChemin, sizeof lChemin - 1);
+  const std::string lCible = n > 0 ? std::string(lChemin, static_cast<std::size_t>(n)) : std::string();
+  // The desktop entry quotes each argument itself: the values go without quotes.
+  const int r = CreerRaccourci(lNom, lCible, lAdresse + " " + lPort, "",
+                               "Connexion \xE0 VESTRAL Serveur sur le poste \"" + lAdresse + "\"", "", 0, "");
+  static const char* const Messages[3] = {"Raccourci cr\xE9\xE9 !", "Impossible de cr\xE9" "er le raccourci",
+                                          "Le raccourci existe d\xE9j\xE0"};
+  MessageKal(true, Messages[r >= 0 && r <= 2 ? r : 1], "", gmkInformation, bmkFermer);
 }
 
 void TEcranClient::BtnConnectionClick() {

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "platform/ComCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "relay/ControleurRelais.h"
 #include "relay/FichierClientCfg.h"
@@ -32,10 +34,19 @@ class TEcranClient : public TForm {
       *PanelListeDirecte, *PanelMode;
   TLabel *LabelTitreVESTRAL, *LabelTitreConnexion, *LabelPortUdp, *LabelConnexionDirecte1, *LabelConnexionDirecte2,
       *LabelConnexionDirecte3, *LabelAdresseIpMachine, *LabelPortTcpEcoute;
-  TButton *BtnDefaut, *BtnConnection;
+  TButton *BtnDefaut, *BtnConnection, *BtnCreerRaccourci;
   TRadioButton *RBConnexionParClient, *RBConnexionParServeur;
   TEdit* EditPortTcpEcouteClient;
   TKalStringList *ListeConnections, *ListeConnexionsDirectes;
+  TPageControl* OngletConnexion;
+  TTabSheet *TabConnexionEtablissement, *TabConnexionHorsEtablissement;
+  TLabel* LabelCommentaire1;
+  // Outside the establishment: [0] first, [1] second establishment.
+  TEdit *EditAdresseIP[2], *EditPortTCP[2], *EditDescription[2];
+  TButton* ButtonConnecter[2];
+  TMainMenu* MenuClient;
+  TMenuItem *MenuFichier, *CmdActiverClient, *SeparateurActiverClient, *CmdConnexion,
+      *CmdModifierLesParametresDeConnexion, *CmdQuitter, *MenuAide, *CmdAPropos, *CmdAfficherSuiviConnections;
 
   void ActualiserListes();
   void AfficherPortUdp();
@@ -44,12 +55,24 @@ class TEcranClient : public TForm {
   bool ServeurDirect(int aRang, ServeurClient& aServeur) const;
   // Adds a direct server as the entry row does; false for an address already there.
   bool AjouterServeurDirect(const std::string& aAdresse, const std::string& aPort, const std::string& aDescription);
+  // Changes a cell of the direct server of that rank (0 address, 1 port, 2 description)
+  // and saves "Client.cfg"; an address another direct server has is refused.
+  bool ModifierServeurDirect(int aRang, int aColonne, const std::string& aTexte);
   // Deletes the direct server of that rank (its record of "Client.cfg").
   bool SupprimerServeurDirect(int aRang);
   void BtnConnectionClick();
+  // A desktop shortcut that starts the relay on the selected server.
+  void BtnCreerRaccourciClick();
   void RBConnexionParClientClick();
   void RBConnexionParServeurClick();
   void ChangerPortUdp(const std::string& aPort);
+  // Fills the outside tab from the two establishment records of "Client.cfg".
+  void ChargerEtablissements();
+  // Stores both establishments from their fields (replacing their records) and saves "Client.cfg".
+  void EnregistrerEtablissements();
+  // Connects to establishment 1 or 2 with the texts of its fields.
+  void ButtonConnecterClick(int aEtablissement);
+  void OngletConnexionChange();
   void ListeConnectionsSurSelection(TKalStringList* aListe);
 
  private:

@@ -3,6 +3,7 @@
 #include "core/Version.h"
 #include "link/ConnexionLien.h"
 #include "link/Utilisateurs.h"
+#include "link/VclProtocole.h"
 #include "platform/BoucleEvenements.h"
 #include "relay/FichesRelais.h"
 #include "relay/FichierParametresRelais.h"
@@ -27,7 +28,16 @@ std::function<bool()> DemanderMotDePasseSPR = [] {
   return DemanderConnexion(TraduireCle("EcnServeurPrincipalConnectionAdministrateur"), "SPR", "", true) != 0;
 };
 
+std::function<std::unique_ptr<ServiceManager>()> GestionnaireServicesRelais;
+std::function<DescriptionService(const TControleurRelais&)> DescriptionServiceRelais;
+
 namespace EcnPrincipalRelais_detail {
+std::unique_ptr<ServiceManager> Gestionnaire() {
+  if (!GestionnaireServicesRelais || !DescriptionServiceRelais) return nullptr;
+  auto g = GestionnaireServicesRelais();
+  return g && g->Disponible() ? std::move(g) : nullptr;
+}
+
 std::string TexteVersion() { return "8.0.1.4"; }
 
 TKalSpeedButton* BoutonBande(TEcranPrincipalRelais* f, int aGauche, const std::string& aTexte) {
@@ -77,8 +87,30 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
   PanelStatus->SetBevelOuter(bvRaised);
   LabelEtatOmbre = CreerLabel(this, PanelStatus, 16, 14, "", 19, fsBold);
   LabelEtat = CreerLabel(this, PanelStatus, 14, 12, "", 19, fsBold);
-  BtnActivation = CreerBouton(this, PanelStatus, 528, 10, 220, 28, "");
-  BtnAPropos = CreerBouton(this, PanelStatus, 756, 10, 32, 28, "?");
+  BtnActivation = CreerBouton(this, PanelStatus, 568, 10, 220, 28, "");
+
+  MenuCharge = new TMainMenu(this);
+  MenuCharge->Name = "MenuCharge";
+  MenuFichier = AjouterElementMenu(MenuCharge->Items(), "Fichier1", "&Fichier");
+  CmdActiverServeur = AjouterElementMenu(MenuFichier, "CmdActiverServeur", "",
+                                         [this](TObject*) { CmdActiverServeurClick(); });
+  CmdEnregistrerLeService =
+      AjouterElementMenu(MenuFichier, "CmdEnregistrerLeService", "Ex\xE9" "cuter comme un service NT",
+                         [this](TObject*) { CmdEnregistrerLeServiceClick(); });
+  CmdDesEnregistrerLeService =
+      AjouterElementMenu(MenuFichier, "CmdDesEnregistrerLeService", "Ne plus ex\xE9" "cuter comme un service NT",
+                         [this](TObject*) { CmdDesEnregistrerLeServiceClick(); });
+  AjouterElementMenu(MenuFichier, "N1", "-");
+  CmdQuitter = AjouterElementMenu(MenuFichier, "CmdQuitter", "&Quitter", [this](TObject*) { Close(); });
+  MenuAide = AjouterElementMenu(MenuCharge->Items(), "MenuAide", "&?");
+  Apropos1 = AjouterElementMenu(MenuAide, "Apropos1", TraduireCle("EcnAproposVestralRelais") + "...",
+                                [this](TObject*) { AproposClick(); });
+  CmdAfficherSuiviConnections = AjouterElementMenu(MenuAide, "CmdAfficherSuiviConnections",
+                                                   "Afficher le suivi des connexions...",
+                                                   [this](TObject*) { CmdAfficherSuiviConnectionsClick(); });
+  // A start-up aid: gone once the relay is stable.
+  CmdDebugCompteur = AjouterElementMenu(MenuAide, "CmdDebugCompteur", "Compteur");
+  SetMenu(MenuCharge);
 
   KalPanelGeneral = CreerPanel(this, this, alClient, 0, 112, 800, 440);
   KalPanelImage = CreerPanel(this, KalPanelGeneral, alClient, 0, 0, 800, 440, clWhite);
@@ -87,7 +119,6 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
   LabelAccueil->SetTop((440 - LabelAccueil->Height()) / 2 - 20);
 
   BtnActivation->OnClick = [this](TObject*) { CmdActiverServeurClick(); };
-  BtnAPropos->OnClick = [this](TObject*) { AproposClick(); };
   auto appui = [this](TObject* s, TMouseButton, TShiftState, int, int) {
     TerminerSaisieEnCours(false);
     BoutonPresse(static_cast<TKalSpeedButton*>(s));
@@ -103,6 +134,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
   };
   OnShow = [this](TObject*) {
     if (Controleur.FServeur.GetActif() && !UtilisateursConnectesAffiche) BtnAccesClientClick();
+    ActualiserMenusService();
     AfficherEtatRelais();
   };
 
@@ -111,6 +143,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TComponent* AOwner, TControleurRela
   AfficherImageAccueil();
   SauverParametresRelaisFenetre = [this] { SauverParametres(); };
   Controleur.Observateur = this;
+  ActualiserMenusService();
   AfficherEtatRelais();
 }
 
@@ -142,12 +175,12 @@ void TEcranPrincipalRelais::AfficherEtatRelais() {
   if (Destroying()) return;
   const bool lActif = Controleur.FServeur.GetActif();
   if (lActif) {
-    BtnActivation->SetCaption(TraduireCle("EcnPrincipalRelaisArreter"));
+    CmdActiverServeur->SetCaption(TraduireCle("EcnPrincipalRelaisArreter"));
     LabelEtat->SetCaption(TraduireCle("EcnPrincipalRelaisEnService"));
     LabelEtat->Font().Color = 16751052;
     LabelEtatOmbre->Font().Color = cl3DDkShadow;
   } else {
-    BtnActivation->SetCaption(TraduireCle("EcnPrincipalRelaisMettreEnService"));
+    CmdActiverServeur->SetCaption(TraduireCle("EcnPrincipalRelaisMettreEnService"));
     LabelEtat->SetCaption(TraduireCle("EcnPrincipalRelaisArrete"));
     LabelEtat->Font().Color = 12171705;
     LabelEtatOmbre->Font().Color = clWhite;
@@ -155,7 +188,10 @@ void TEcranPrincipalRelais::AfficherEtatRelais() {
   LabelEtatOmbre->SetCaption(LabelEtat->Caption());
   LabelEtatOmbre->Invalidate();
   LabelEtat->Invalidate();
-  BtnActivation->SetEnabled(Controleur.EtatDemarrage == 11);
+  CmdActiverServeur->SetEnabled(Controleur.EtatDemarrage == 11);
+  BtnActivation->SetCaption(CmdActiverServeur->Caption());
+  BtnActivation->SetEnabled(CmdActiverServeur->Enabled());
+  if (Controleur.EtatDemarrage == 11) CmdDebugCompteur->SetVisible(false);
   LabelNomBase->SetCaption(Controleur.NomBaseServeur);
   if (FicheParametreSecurite && ParametresSecuriteAffiche) {
     if (lActif)
@@ -287,6 +323,65 @@ void TEcranPrincipalRelais::SurActualisationPanneauSecurite() {
 }
 
 void TEcranPrincipalRelais::AproposClick() { AfficherAPropos(4); }
+
+void TEcranPrincipalRelais::CmdAfficherSuiviConnectionsClick() {
+  if (DemanderMotDePasseSPR()) AfficherTraceProtocole();
+}
+
+void TEcranPrincipalRelais::ActualiserMenusService() {
+  using namespace EcnPrincipalRelais_detail;
+  auto g = Gestionnaire();
+  ServiceEnregistre = g && g->Etat(DescriptionServiceRelais(Controleur).Nom) != 0;
+  for (TMenuItem* i : {CmdEnregistrerLeService, CmdDesEnregistrerLeService}) i->SetVisible(g != nullptr);
+  CmdEnregistrerLeService->SetEnabled(!ServiceEnregistre);
+  CmdDesEnregistrerLeService->SetEnabled(ServiceEnregistre);
+}
+
+void TEcranPrincipalRelais::CmdEnregistrerLeServiceClick() {
+  using namespace EcnPrincipalRelais_detail;
+  if (!DemanderMotDePasseSPR()) return;
+  auto g = Gestionnaire();
+  int lEtat = 0;
+  if (g) {
+    const DescriptionService d = DescriptionServiceRelais(Controleur);
+    std::string lErreur;
+    if (g->Creer(d, lErreur)) lEtat = g->Etat(d.Nom);
+  }
+  MessageKal(true,
+             lEtat == 1 ? "Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera "
+                          "ex\xE9" "cut\xE9 comme un service NT."
+                        : "Ex\xE9" "cution comme un service NT impossible! Le syst\xE8me d'exploitation que vous "
+                          "utilisez ne permet pas la gestion des services NT.",
+             "", gmkInformation, bmkFermer);
+  ActualiserMenusService();
+}
+
+void TEcranPrincipalRelais::CmdDesEnregistrerLeServiceClick() {
+  using namespace EcnPrincipalRelais_detail;
+  if (!DemanderMotDePasseSPR()) return;
+  static const char* const Messages[8] = {
+      "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9"
+      "cut\xE9 comme un service NT.",
+      "Le service \xE0 \xE9t\xE9 Stopp\xE9, vous devez soit fermer le gestionnaire des services windows et r\xE9\xE9"
+      "ffectuer l' op\xE9ration, soit red\xE9marer windows.",
+      "Le service est en cours de d\xE9marrage ...",
+      "Le service est en cours d'arret ...",
+      "Le service est lanc\xE9 ...",
+      "Le service est en cours de red\xE9marrage ...",
+      "Le service est en cours de pause ...",
+      "Le service est en pause ...",
+  };
+  auto g = Gestionnaire();
+  int lEtat = 0;
+  if (g) {
+    const std::string lNom = DescriptionServiceRelais(Controleur).Nom;
+    std::string lErreur;
+    g->Supprimer(lNom, lErreur);
+    lEtat = g->Etat(lNom);
+  }
+  MessageKal(true, Messages[lEtat >= 0 && lEtat < 8 ? lEtat : 0], "", gmkInformation, bmkFermer);
+  ActualiserMenusService();
+}
 
 bool TEcranPrincipalRelais::FormCloseQuery() {
   if (!Controleur.FServeur.GetActif()) return true;

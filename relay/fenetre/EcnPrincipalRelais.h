@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/ServiceManager.h"
 #include "platform/StdCtrls.h"
 #include "relay/ControleurRelais.h"
 #include "relay/FichierClientCfg.h"
@@ -21,6 +23,12 @@ class TEcranConnexionSPR;
 // Asks the super-user password before a guarded command; true when given.
 // Tests replace it.
 extern std::function<bool()> DemanderMotDePasseSPR;
+
+// Service registration from the window's menu: the service manager and the
+// description of the relay's service (set by the program; without them the
+// service items stay hidden). Tests give a folder service manager.
+extern std::function<std::unique_ptr<ServiceManager>()> GestionnaireServicesRelais;
+extern std::function<DescriptionService(const TControleurRelais&)> DescriptionServiceRelais;
 
 class TEcranPrincipalRelais : public TForm, public IObservateurRelais {
   VESTRAL_CLASSE(TEcranPrincipalRelais)
@@ -37,7 +45,11 @@ class TEcranPrincipalRelais : public TForm, public IObservateurRelais {
   TLabel *LabelTitreRelais, *LabelSousTitreRelais, *LabelTitreBase, *LabelNomBase, *LabelEtat, *LabelEtatOmbre,
       *LabelAccueil;
   TKalSpeedButton *BtnAccesClient, *BtnParametresConnexion, *BtnParametresSecurite;
-  TButton *BtnActivation, *BtnAPropos;
+  TButton* BtnActivation;
+  TMainMenu* MenuCharge;
+  TMenuItem *MenuFichier, *CmdActiverServeur, *CmdEnregistrerLeService, *CmdDesEnregistrerLeService, *CmdQuitter,
+      *MenuAide, *Apropos1, *CmdAfficherSuiviConnections, *CmdDebugCompteur;
+  bool ServiceEnregistre = false;
   bool DemanderMotDePasseAdministrateur = false;
 
   void CmdActiverServeurClick();
@@ -49,6 +61,11 @@ class TEcranPrincipalRelais : public TForm, public IObservateurRelais {
   void BtnParametresConnexionClick();
   void BtnParametresSecuriteClick();
   void AproposClick();
+  void CmdAfficherSuiviConnectionsClick();
+  void CmdEnregistrerLeServiceClick();
+  void CmdDesEnregistrerLeServiceClick();
+  // Recomputes ServiceEnregistre and sets the service items.
+  void ActualiserMenusService();
   // Closing: true when the window may close (password and question while active).
   bool FormCloseQuery();
   // Closes the pages, saves "Relais.cfg", stops everything, ends the loop.

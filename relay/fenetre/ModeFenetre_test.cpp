@@ -5,6 +5,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -19,12 +23,16 @@
 #include <vector>
 
 #include "base/GrilleHoraire.h"
+#include "core/Registre.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/InstanceUnique.h"
+#include "platform/ServiceManager.h"
+#include "link/VclProtocole.h"
 #include "relay/FichierParametresRelais.h"
 #include "relay/fenetre/CrochetsFenetre.h"
 #include "relay/fenetre/EcnAPropos.h"
@@ -38,6 +46,7 @@
 #include "relay/testsupport/PortsEssai.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
 
 namespace ModeFenetreTest_detail {
@@ -56,6 +65,29 @@ std::string LireTout(const fs::path& p) {
 bool AttendreAvecInactivite(const std::function<bool()>& aCondition, int aMs = 20000) {
   return TBoucleEvenements::Instance().AttendreQue(aCondition, aMs, {}, true) ==
          TBoucleEvenements::TResultatAttente::Condition;
+}
+
+// Drags the sort cursor of a sorted list over a column's header.
+void GlisserCurseur(TCustomForm* f, TKalSortedStringList* l, int aColonne) {
+  TCurseurTri* c = l->Curseur(1);
+  const TPoint o = c->OrigineDansFiche();
+  const int x = o.X + 7, y = o.Y + c->Height() / 2;
+  const TRect r = l->Liste()->RectangleCellule(aColonne, 0);
+  const int dx = 2 + (r.Left + r.Right) / 2 - (c->Left() + 7);
+  f->InjecterSourisEnfoncee(mbLeft, 0, x, y);
+  f->InjecterSourisDeplacee(ssLeft, x + dx, y);
+  f->InjecterSourisRelachee(mbLeft, 0, x + dx, y);
+}
+
+// A click in the middle of a rectangle of a control.
+void CliquerDans(TCustomForm* f, TControl* c, const TRect& r) {
+  const TPoint o = c->OrigineDansFiche();
+  f->InjecterClic(o.X + (r.Left + r.Right) / 2, o.Y + (r.Top + r.Bottom) / 2);
+}
+
+int& TracesAffichees() {
+  static int n = 0;
+  return n;
 }
 
 struct TMessagesVus {
@@ -108,6 +140,8 @@ class ModeFenetre : public ::testing::Test {
   void TearDown() override {
     CrochetMessageKal = ancienMessage;
     DemanderMotDePasseSPR = ancienMdp;
+    GestionnaireServicesRelais = nullptr;
+    DescriptionServiceRelais = nullptr;
     DefinirCrochetFicheModale(nullptr);
     TBoucleEvenements::Instance().Relancer();
     ::unsetenv("VESTRAL_DATA_DIR");
@@ -179,6 +213,20 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   cfg.ChargerClientCfg();
   ASSERT_TRUE(cfg.AjouterServeur(0, 0, "127.0.0.1", std::to_string(principal.portTcp), "Serveur de test"));
   cfg.AjouterServeur(0, 0, "192.0.2.10", "49300", "Annexe");
+  // The service items work on a folder service manager.
+  const std::string dossierServices = (dossier / "services").string();
+  GestionnaireServicesRelais = [dossierServices] { return ServiceManager::Dossier(dossierServices); };
+  DescriptionServiceRelais = [](const TControleurRelais& r) {
+    DescriptionService d;
+    d.Nom = "RelaisEssai";
+    d.NomAffiche = "Relais d'essai";
+    d.Arguments = {"/usr/bin/vestral-relais", r.AdresseServeur, r.PortServeur};
+    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseLogin);
+    return d;
+  };
+  auto ancienneTrace = AfficherTraceProtocoleProc;
+  AfficherTraceProtocoleProc = [] { ++TracesAffichees(); };
+  TracesAffichees() = 0;
   TEcranPrincipalRelais* f = CreerModeFenetre(c, cfg, "", "");
   ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 1; }));
 
@@ -192,6 +240,19 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   ASSERT_TRUE(choix->ServeurDirect(0, s));
   EXPECT_EQ(s.Adresse.Texte(), "127.0.0.1");
   EXPECT_FALSE(choix->BtnConnection->Enabled());
+  // Its menu bar: "Se connecter" follows the button; the hidden items stay hidden; the
+  // trace window opens without a password.
+  ASSERT_NE(choix->BarreMenus(), nullptr);
+  ASSERT_EQ(choix->BarreMenus()->actions().size(), 2);
+  EXPECT_EQ(choix->CmdConnexion->ActionQt()->text().toStdString(), Cp1252VersUtf8(TraduireCle("EcnClientConnection")));
+  EXPECT_FALSE(choix->CmdConnexion->ActionQt()->isEnabled());
+  EXPECT_FALSE(choix->CmdActiverClient->ActionQt()->isVisible());
+  EXPECT_FALSE(choix->CmdModifierLesParametresDeConnexion->ActionQt()->isVisible());
+  choix->CmdAfficherSuiviConnections->ActionQt()->trigger();
+  EXPECT_EQ(TracesAffichees(), 1);
+  EXPECT_EQ(questionsMdp, 0);
+  choix->BtnCreerRaccourciClick();
+  EXPECT_EQ(TMessagesVus::Textes().back(), "Aucun serveur s\xE9lectionn\xE9 !");
   EXPECT_FALSE(choix->AjouterServeurDirect("127.0.0.1", "1", "double"));
   EXPECT_EQ(TMessagesVus::Textes().back(), TraduireCle("EcnClientIPDejaExistante"));
   ASSERT_TRUE(choix->AjouterServeurDirect("203.0.113.5", "49301", "Autre"));
@@ -206,11 +267,62 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   }
   ASSERT_TRUE(choix->SupprimerServeurDirect(2));
   EXPECT_EQ(choix->NombreServeursDirects(), 2);
+  // Cells of an existing server edited in place (double click, typed, Enter): the description
+  // is saved to "Client.cfg"; an address another server has is refused and nothing changes.
+  {
+    std::vector<std::string> saisies = {"Annexe B", "127.0.0.1"};
+    DefinirCrochetSaisieOuverte([&](TCustomEdit*) {
+      const std::string texte = saisies.front();
+      saisies.erase(saisies.begin());
+      for (char ch : texte) choix->InjecterCaractere(ch);
+      choix->InjecterTouche(VK_RETURN);
+    });
+    auto doubleClic = [&](int colonne, int ligne) {
+      const TRect r = choix->ListeConnexionsDirectes->RectangleCellule(colonne, ligne);
+      const TPoint o = choix->ListeConnexionsDirectes->OrigineDansFiche();
+      const int x = o.X + (r.Left + r.Right) / 2, y = o.Y + (r.Top + r.Bottom) / 2;
+      choix->InjecterClic(x, y);
+      choix->InjecterSourisEnfoncee(mbLeft, ssDouble, x, y);
+      choix->InjecterSourisRelachee(mbLeft, 0, x, y);
+    };
+    doubleClic(2, 3);  // "Annexe", the second server in address order
+    TMessagesVus::Textes().clear();
+    doubleClic(0, 3);
+    DefinirCrochetSaisieOuverte(nullptr);
+    EXPECT_TRUE(saisies.empty());
+    EXPECT_EQ(TMessagesVus::Textes(), std::vector<std::string>{TraduireCle("EcnClientIPDejaExistante")});
+    TFichierClientCfg relu;
+    relu.ChargerClientCfg();
+    std::vector<std::string> lignes;
+    for (bool ok = XiPremier(relu.TableServeursClient, 1); ok; ok = XiSuivant(relu.TableServeursClient, 1))
+      if (relu.TableServeursClient->Genre == 0)
+        lignes.push_back(relu.TableServeursClient->Adresse.Texte() + " " + relu.TableServeursClient->Description.Texte());
+    EXPECT_EQ(lignes, (std::vector<std::string>{"127.0.0.1 Serveur de test", "192.0.2.10 Annexe B"}));
+  }
   SauverPngSiDemande(choix, "relais_choix_serveur");
+  choix->ListeConnexionsDirectes->ViderSelection();
   choix->ListeConnexionsDirectes->SelectionnerLigne(1);
   choix->ListeConnectionsSurSelection(choix->ListeConnexionsDirectes);
   EXPECT_TRUE(choix->BtnConnection->Enabled());
-  choix->BtnConnectionClick();
+  ASSERT_TRUE(choix->CmdConnexion->ActionQt()->isEnabled());
+  // A desktop shortcut for the selected server, once; its arguments quoted by the entry's rules.
+  EXPECT_TRUE(choix->BtnCreerRaccourci->Enabled());
+  fs::create_directories(dossier / "xdg");
+  fs::create_directories(dossier / "bureau");
+  std::ofstream(dossier / "xdg" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << (dossier / "bureau").string() << "\"\n";
+  ::setenv("XDG_CONFIG_HOME", (dossier / "xdg").c_str(), 1);
+  TMessagesVus::Textes().clear();
+  choix->BtnCreerRaccourciClick();
+  choix->BtnCreerRaccourciClick();
+  ::unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(TMessagesVus::Textes().size(), 2u);
+  EXPECT_EQ(TMessagesVus::Textes()[0], "Raccourci cr\xE9\xE9 !");
+  EXPECT_EQ(TMessagesVus::Textes()[1], "Le raccourci existe d\xE9j\xE0");
+  const std::string entree = LireTout(dossier / "bureau" / "Connexion au serveur Serveur de test.desktop");
+  EXPECT_NE(entree.find("\"127.0.0.1\" \"" + std::to_string(principal.portTcp) + "\"\r\n"), std::string::npos) << entree;
+  EXPECT_NE(entree.find("Comment=Connexion \xC3\xA0 VESTRAL Serveur sur le poste \"127.0.0.1\""), std::string::npos)
+      << entree;
+  choix->CmdConnexion->ActionQt()->trigger();
   EXPECT_EQ(c.AdresseServeur, "127.0.0.1");
 
   // Connected: the login window waits for the password.
@@ -261,6 +373,59 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   ASSERT_TRUE(UtilisateursConnectesAffiche);
   EXPECT_FALSE(f->KalPanelImage->Visible());
   EXPECT_FALSE(f->BtnParametresConnexion->Visible());
+
+  // The main window's menu: the activation item leads the button, the start-up aid is gone;
+  // the trace window asks the SPR password.
+  ASSERT_NE(f->BarreMenus(), nullptr);
+  EXPECT_EQ(f->CmdActiverServeur->Caption(), TraduireCle("EcnPrincipalRelaisArreter"));
+  EXPECT_TRUE(f->CmdActiverServeur->ActionQt()->isEnabled());
+  EXPECT_FALSE(f->CmdDebugCompteur->ActionQt()->isVisible());
+  mdpAccepte = false;
+  f->CmdAfficherSuiviConnections->ActionQt()->trigger();
+  EXPECT_EQ(TracesAffichees(), 1);
+  mdpAccepte = true;
+  f->CmdAfficherSuiviConnections->ActionQt()->trigger();
+  EXPECT_EQ(TracesAffichees(), 2);
+  AfficherTraceProtocoleProc = ancienneTrace;
+  // Registering the service: the command line names the server, the password stays out of it.
+  EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isVisible());
+  EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
+  EXPECT_FALSE(f->CmdDesEnregistrerLeService->ActionQt()->isEnabled());
+  TMessagesVus::Textes().clear();
+  f->CmdEnregistrerLeService->ActionQt()->trigger();
+  ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+  EXPECT_EQ(TMessagesVus::Textes()[0],
+            "Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera ex\xE9"
+            "cut\xE9 comme un service NT.");
+  {
+    auto conf = ServiceManager::Dossier(dossierServices)->Configuration("RelaisEssai");
+    ASSERT_TRUE(conf);
+    EXPECT_NE(conf->LigneCommande.find("127.0.0.1"), std::string::npos) << conf->LigneCommande;
+    EXPECT_EQ(conf->LigneCommande.find("MOTDEPASSE8"), std::string::npos) << conf->LigneCommande;
+  }
+  EXPECT_TRUE(f->ServiceEnregistre);
+  EXPECT_FALSE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
+  EXPECT_TRUE(f->CmdDesEnregistrerLeService->ActionQt()->isEnabled());
+  // A refused password removes nothing.
+  mdpAccepte = false;
+  f->CmdDesEnregistrerLeService->ActionQt()->trigger();
+  EXPECT_TRUE(f->ServiceEnregistre);
+  mdpAccepte = true;
+  TMessagesVus::Textes().clear();
+  f->CmdDesEnregistrerLeService->ActionQt()->trigger();
+  ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
+  EXPECT_EQ(TMessagesVus::Textes()[0],
+            "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9"
+            "cut\xE9 comme un service NT.");
+  EXPECT_FALSE(f->ServiceEnregistre);
+  EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
+  EXPECT_FALSE(ServiceManager::Dossier(dossierServices)->Configuration("RelaisEssai"));
+  if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && *d)
+    for (auto [item, nom] : {std::pair{f->MenuFichier, "relais_menu_fichier"}, std::pair{f->MenuAide, "relais_menu_aide"}}) {
+      QMenu* m = item->ActionQt()->menu();
+      m->adjustSize();
+      m->grab().save(QString::fromLocal8Bit(d) + "/" + nom + ".png", "PNG");
+    }
 
   // Two clients logged in through this relay, and a relay connected to it
   // that carries a post (its sub-connection: an indented row).
@@ -342,19 +507,27 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   TFicheParametreSecuriteClientServeur* secu = FicheParametreSecurite;
   EXPECT_FALSE(secu->SaisieActive());
   EXPECT_EQ(secu->TrackBarNiveauSecurite->Position(), 2);
+  // The level's track bar is locked while active: a click changes nothing.
+  TTrackBar* niveau = secu->TrackBarNiveauSecurite;
+  const TRect cran4 = Rect(niveau->XDePosition(4) - 2, 0, niveau->XDePosition(4) + 2, niveau->Height());
+  CliquerDans(f, niveau, cran4);
+  EXPECT_EQ(niveau->Position(), 2);
   SauverPngSiDemande(f, "relais_parametres_securite");
-  // The control panel shows the addresses the black list follows.
-  secu->ChoisirOnglet(1);
+  // The control panel shows the addresses the black list follows (its tab clicked).
+  CliquerDans(f, secu->PageControlSecurite, secu->PageControlSecurite->RectangleOnglet(1));
+  EXPECT_EQ(secu->PageControlSecurite->ActivePageIndex(), 1);
+  EXPECT_TRUE(FichePanneauControle && FichePanneauControle->KalPanelPrincipal->Visible());
   ASSERT_TRUE(FichePanneauControle);
   EXPECT_EQ(FichePanneauControle->NiveauAffiche, 2);
   ASSERT_FALSE(FichePanneauControle->Adresses.empty());
   EXPECT_EQ(FichePanneauControle->Adresses[0].Ip[0], 127);
-  EXPECT_EQ(FichePanneauControle->KalSortedStringListIPPosteConnecte->RowCount(),
+  EXPECT_EQ(FichePanneauControle->KalSortedStringListIPPosteConnecte->Liste()->RowCount(),
             static_cast<int>(FichePanneauControle->Adresses.size()) + 1);
   EXPECT_EQ(FichePanneauControle->LabelDerniereConnexion->Caption(),
             TraduireCle("EcnPanneauControleSecuriteClientServeurDernieresConnexions30Min"));
   SauverPngSiDemande(f, "relais_panneau_controle");
-  secu->ChoisirOnglet(0);
+  CliquerDans(f, secu->PageControlSecurite, secu->PageControlSecurite->RectangleOnglet(0));
+  EXPECT_EQ(secu->PageControlSecurite->ActivePageIndex(), 0);
 
   // Stopping the relay (users connected: asked) unlocks the page; a change rewrites "relais.txt".
   f->DemanderMotDePasseAdministrateur = true;
@@ -364,7 +537,9 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   ASSERT_FALSE(c.FServeur.GetActif());
   EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisArrete"));
   EXPECT_TRUE(secu->SaisieActive());
-  secu->TrackBarNiveauSecurite->SetPosition(4);
+  CliquerDans(f, niveau, cran4);
+  EXPECT_EQ(niveau->Position(), 4);
+  EXPECT_EQ(secu->LabelTitreTexteNiveauSecurite->Caption(), TraduireCle("EcnParametreSecuriteClientServeurNiveauEleve"));
   secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 0, "10.0.0.1");
   secu->AdresseSaisie(secu->KalStringListAdresseInterditeCLient, 1, "10.0.0.300");
   EXPECT_EQ(TMessagesVus::Textes().back(), "Adresse invalide");
@@ -434,7 +609,7 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
     SauverPngSiDemande(fiche, "relais_a_propos");
     fiche->SetModalResult(mrCancel);
   });
-  f->AproposClick();
+  f->Apropos1->ActionQt()->trigger();
   EXPECT_EQ(titreAPropos, TraduireCle("EcnAproposVestralRelais"));
   DefinirCrochetFicheModale(nullptr);
 
@@ -443,6 +618,10 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   ASSERT_TRUE(c.FServeur.GetActif());
   fs::remove(dossier / "Relais.cfg");
   mdpAccepte = false;
+  f->CmdQuitter->ActionQt()->trigger();  // "Quitter" asks like the window's close box
+  EXPECT_TRUE(f->Visible());
+  EXPECT_TRUE(c.FServeur.GetActif());
+  EXPECT_FALSE(TBoucleEvenements::Instance().Terminated());
   bool peut = true;
   f->OnCloseQuery(f, peut);
   EXPECT_FALSE(peut);
@@ -531,11 +710,120 @@ TEST(PagesRelais, PanneauDeControleLitLeTexteCombine) {
   EXPECT_EQ(panneau.Postes[0].ChangementsIp, 3);
   ASSERT_EQ(panneau.Saturations.size(), 1u);
   EXPECT_EQ(DateTimeToStr(panneau.Saturations[0]), "14/12/2026 10:11:12");
-  EXPECT_EQ(panneau.KalSortedStringListIPPosteConnecte->RowCount(), 3);
+  EXPECT_EQ(panneau.KalSortedStringListIPPosteConnecte->Liste()->RowCount(), 3);
   EXPECT_EQ(panneau.LabelDerniereConnexion->Caption(),
             TraduireCle("EcnPanneauControleSecuriteClientServeurDernieresConnexions10Min"));
   // No blocking: only the title row. A malformed number is refused.
   panneau.ChargerTextes("IPPosteConnecte??PosteConnecteIdentifie??DateHeureSaturation??");
   EXPECT_EQ(panneau.KalStringListSaturation->RowCount(), 1);
   EXPECT_THROW(panneau.ChargerTextes("IPPosteConnecte?No Black-Liste;10.0.x.3;11:00:00;0;5;?"), EConvertError);
+}
+
+TEST(PagesRelais, PanneauDeControleTrieParSesCurseurs) {
+  AssurerApplicationGraphique();
+  TFichePanneauControleSecuriteClientServeur panneau(&Application());
+  panneau.NiveauAffiche = 3;
+  panneau.ChargerTextes(
+      "IPPosteConnecte?No Black-Liste;10.0.0.9;10:00:00;1;0;En Black-Liste;10.0.0.10;09:00:00;0;0;"
+      "No Black-Liste;9.1.1.1;11:00:00;4;0;?"
+      "PosteConnecteIdentifie?No Black-Liste;gamma;09:00:00;0;0;10.0.0.1;2;"
+      "En Black-Liste;Beta;10:00:00;3;0;10.0.0.2;1;No Black-Liste;alpha;11:00:00;1;0;10.0.0.3;0;?");
+  panneau.SetVisible(true);
+  auto ips = [&] {
+    std::vector<int> v;
+    for (const auto& a : panneau.Adresses) v.push_back(a.Ip[0] * 1000 + a.Ip[3]);
+    return v;
+  };
+  // By time at first (newest first); each cursor dropped sorts at once.
+  EXPECT_EQ(ips(), (std::vector<int>{9001, 10009, 10010}));
+  struct Cas {
+    int colonne;
+    const char* nom;
+    std::vector<int> ordre;
+  };
+  const Cas cas[] = {{1, "ColPosteconnecteIP", {9001, 10009, 10010}},  // number by number, not as text
+                     {2, "ColPosteconnecteEtat", {10010, 9001, 10009}},  // black-listed first
+                     {3, "ColPosteconnecteNbSusp", {9001, 10009, 10010}},  // most suspended first
+                     {0, "ColPosteconnecteHeure", {9001, 10009, 10010}}};
+  for (const Cas& k : cas) {
+    GlisserCurseur(&panneau, panneau.KalSortedStringListIPPosteConnecte, k.colonne);
+    EXPECT_EQ(panneau.KalSortedStringListIPPosteConnecte->GetColonneTri(1), k.nom);
+    EXPECT_EQ(ips(), k.ordre) << k.nom;
+  }
+  SauverPngSiDemande(&panneau, "relais_panneau_controle_tri");
+
+  // The posts: oldest first; a new cursor waits for the next refresh; names without regard to case.
+  auto noms = [&] {
+    std::string t;
+    for (const auto& p : panneau.Postes) t += p.Identification + " ";
+    return t;
+  };
+  EXPECT_EQ(noms(), "gamma Beta alpha ");
+  GlisserCurseur(&panneau, panneau.KalSortedStringListSignaturePosteConnecte, 1);
+  EXPECT_EQ(panneau.KalSortedStringListSignaturePosteConnecte->GetColonneTri(1), "ColIdentification");
+  EXPECT_EQ(noms(), "gamma Beta alpha ");
+  panneau.ActualiserPanneau();
+  EXPECT_EQ(noms(), "alpha Beta gamma ");
+  const std::pair<const char*, const char*> postes[] = {{"ColNbIp", "alpha Beta gamma "},
+                                                        {"ColEtat", "alpha gamma Beta "},
+                                                        {"ColNbSus", "gamma alpha Beta "},
+                                                        {"ColDerIp", "gamma Beta alpha "}};
+  for (const auto& [nom, ordre] : postes) {
+    panneau.KalSortedStringListSignaturePosteConnecte->SetColonneTri(1, nom);
+    panneau.ActualiserPanneau();
+    EXPECT_EQ(noms(), ordre) << nom;
+  }
+}
+
+TEST_F(ModeFenetre, ChoixHorsEtablissementParSesChamps) {
+  InitialiserRegistre([](TypeVersion& v) {
+    v.Nom = "RelaisFenetre";
+    v.Majeure = 8;
+    v.Mineure = 0;
+  });
+  TControleurRelais c;
+  c.Charger();
+  TFichierClientCfg cfg;
+  cfg.ChargerClientCfg();
+  auto* e = new TEcranClient(&Application(), c, cfg);
+  e->SetVisible(true);
+  EXPECT_EQ(e->OngletConnexion->ActivePageIndex(), 0);
+  CliquerDans(e, e->OngletConnexion, e->OngletConnexion->RectangleOnglet(1));
+  ASSERT_EQ(e->OngletConnexion->ActivePageIndex(), 1);
+  EXPECT_EQ(LireValeurClient("Connexion Ext\xE9rieure"), "1");
+  EXPECT_EQ(e->LabelCommentaire1->Caption(), TraduireCle("EcnClientCommentaire"));
+
+  // Typed into the second establishment; entering its empty port field puts the default port.
+  CliquerDans(e, e->EditAdresseIP[1], e->EditAdresseIP[1]->GetClientRect());
+  for (char ch : std::string("192.0.2.77")) e->InjecterCaractere(ch);
+  CliquerDans(e, e->EditPortTCP[1], e->EditPortTCP[1]->GetClientRect());
+  EXPECT_EQ(e->EditPortTCP[1]->Text(), "49300");
+  CliquerDans(e, e->EditDescription[1], e->EditDescription[1]->GetClientRect());
+  for (char ch : std::string("Coll\xE8ge")) e->InjecterCaractere(ch);
+  SauverPngSiDemande(e, "relais_choix_hors_etablissement");
+  CliquerDans(e, e->ButtonConnecter[1], e->ButtonConnecter[1]->GetClientRect());
+  EXPECT_EQ(c.AdresseServeur, "192.0.2.77");
+  EXPECT_EQ(c.PortServeur, "49300");
+  EXPECT_EQ(c.EtatDemarrage, 2);
+  {
+    TFichierClientCfg relu;
+    relu.ChargerClientCfg();
+    ASSERT_TRUE(relu.ChercherEtablissement(2));
+    EXPECT_EQ(relu.TableServeursClient->Adresse.Texte(), "192.0.2.77");
+    EXPECT_EQ(relu.TableServeursClient->Port.Texte(), "49300");
+    EXPECT_EQ(relu.TableServeursClient->Description.Texte(), "Coll\xE8ge");
+    ASSERT_TRUE(relu.ChercherEtablissement(1));
+    EXPECT_EQ(relu.TableServeursClient->Adresse.Texte(), "");
+  }
+  delete e;
+  c.ClientRelais.SurChangementServeursPresents = nullptr;
+
+  // The next screen opens on the outside tab with the stored fields.
+  TFichierClientCfg cfg2;
+  cfg2.ChargerClientCfg();
+  TEcranClient e2(&Application(), c, cfg2);
+  EXPECT_EQ(e2.OngletConnexion->ActivePageIndex(), 1);
+  EXPECT_EQ(e2.EditAdresseIP[1]->Text(), "192.0.2.77");
+  EXPECT_EQ(e2.EditDescription[1]->Text(), "Coll\xE8ge");
+  c.ClientRelais.SurChangementServeursPresents = nullptr;
 }

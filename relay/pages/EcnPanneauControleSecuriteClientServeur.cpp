@@ -1,6 +1,7 @@
 #include "relay/pages/EcnPanneauControleSecuriteClientServeur.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/Exceptions.h"
 #include "relay/FichesRelais.h"
@@ -42,10 +43,7 @@ std::string TexteIp(const int32_t aIp[4]) {
          std::to_string(aIp[3]);
 }
 
-TKalStringList* Liste(TFichePanneauControleSecuriteClientServeur* f, int x, int y, int w, int h) {
-  auto* l = new TKalStringList(f);
-  l->SetParent(f->KalPanelPrincipal);
-  l->SetBounds(x, y, w, h);
+void PreparerListe(TKalStringList* l) {
   l->SetParentFont(false);
   l->Font().Name = "Arial";
   l->Font().Height = -11;
@@ -54,7 +52,35 @@ TKalStringList* Liste(TFichePanneauControleSecuriteClientServeur* f, int x, int 
   l->SetScrollBars(ssVertical);
   l->SetColor(clWhite);
   l->SetKalOptions(SansSelection);
+}
+
+TKalStringList* Liste(TFichePanneauControleSecuriteClientServeur* f, int x, int y, int w, int h) {
+  auto* l = new TKalStringList(f);
+  l->SetParent(f->KalPanelPrincipal);
+  l->SetBounds(x, y, w, h);
+  PreparerListe(l);
   return l;
+}
+
+// A list under one sort cursor.
+TKalSortedStringList* ListeTriee(TFichePanneauControleSecuriteClientServeur* f, int x, int y, int w, int h) {
+  auto* l = new TKalSortedStringList(f);
+  l->SetParent(f->KalPanelPrincipal);
+  l->SetBounds(x, y, w, h);
+  l->SetParentFont(false);
+  l->Font().Name = "Arial";
+  l->Font().Height = -11;
+  PreparerListe(l->Liste());
+  l->SetNombreTris(1);
+  return l;
+}
+
+// Addresses compared number by number.
+bool IpAvant(const int32_t a[4], const int32_t b[4]) { return std::lexicographical_compare(a, a + 4, b, b + 4); }
+
+std::string Minuscules(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
 }
 
 void Titre(TKalCustomList* l, TRect& r, const std::string& t) {
@@ -86,7 +112,7 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
   LabelDerniereConnexion = CreerLabel(this, KalPanelPrincipal, 8, 26, "", 11);
   KalSpeedButtonRafraichir = new TKalSpeedButton(this);
   KalSpeedButtonRafraichir->SetParent(KalPanelPrincipal);
-  KalSpeedButtonRafraichir->SetBounds(664, 6, 112, 26);
+  KalSpeedButtonRafraichir->SetBounds(652, 6, 112, 26);
   KalSpeedButtonRafraichir->SetParentFont(false);
   KalSpeedButtonRafraichir->Font().Name = "Arial";
   KalSpeedButtonRafraichir->Font().Height = -12;
@@ -97,12 +123,12 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
   LabelIPPosteConnecte =
       CreerLabel(this, KalPanelPrincipal, 8, 52,
                  TraduireCle("EcnPanneauControleSecuriteClientServeurAdressesIpConnectees"), 12, fsBold);
-  KalSortedStringListIPPosteConnecte = Liste(this, 8, 72, 280, 290);
+  KalSortedStringListIPPosteConnecte = ListeTriee(this, 8, 72, 280, 290);
   // Identified posts above, saturations below, beside the addresses.
   LabelSignaturePosteConnecte =
       CreerLabel(this, KalPanelPrincipal, 300, 52,
                  TraduireCle("EcnPanneauControleSecuriteClientServeurSignaturePosteConnecte"), 12, fsBold);
-  KalSortedStringListSignaturePosteConnecte = Liste(this, 300, 72, 444, 130);
+  KalSortedStringListSignaturePosteConnecte = ListeTriee(this, 300, 72, 444, 130);
   Labeltitredernieresaturation =
       CreerLabel(this, KalPanelPrincipal, 300, 212,
                  TraduireCle("EcnPanneauControleSecuriteClientServeurDerniereSaturation"), 12, fsBold);
@@ -195,6 +221,10 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
         nullptr, titre);
     ++k;
   }
+  KalSortedStringListIPPosteConnecte->SetColonneTri(1, "ColPosteconnecteHeure");
+  KalSortedStringListSignaturePosteConnecte->SetColonneTri(1, "ColHeure");
+  // A new cursor on the addresses sorts at once; on the posts it waits for the next refresh.
+  KalSortedStringListIPPosteConnecte->SurTrierColonnes = [this](TObject*, TypeTrisChanges) { ActualiserPanneau(); };
   ActualiserPanneau();
 }
 
@@ -231,7 +261,6 @@ void TFichePanneauControleSecuriteClientServeur::ChargerTextes(const std::string
     Champ(lAdresses);  // the score is not shown
     Adresses.push_back(a);
   }
-  std::stable_sort(Adresses.begin(), Adresses.end(), [](const auto& a, const auto& b) { return a.Heure > b.Heure; });
   while (!lPostes.empty()) {
     TPosteIdentifie p;
     p.BlackListe = Champ(lPostes) == "En Black-Liste";
@@ -243,7 +272,6 @@ void TFichePanneauControleSecuriteClientServeur::ChargerTextes(const std::string
     p.ChangementsIp = Entier(Champ(lPostes));
     Postes.push_back(p);
   }
-  std::stable_sort(Postes.begin(), Postes.end(), [](const auto& a, const auto& b) { return a.Heure < b.Heure; });
   ActualiserPanneau();
 }
 
@@ -260,11 +288,44 @@ void TFichePanneauControleSecuriteClientServeur::ActualiserPanneau() {
     LabelRappelNiveauSecurite->SetCaption(TraduireCle(Rappels[NiveauAffiche - 1]));
     LabelDerniereConnexion->SetCaption(TraduireCle(Dernieres[NiveauAffiche - 1]));
   }
+  using namespace EcnPanneauControle_detail;
+  std::string lTri = KalSortedStringListIPPosteConnecte->GetColonneTri(1);
+  using A = TAdresseControlee;
+  if (lTri == "ColPosteconnecteIP")
+    std::stable_sort(Adresses.begin(), Adresses.end(), [](const A& a, const A& b) { return IpAvant(a.Ip, b.Ip); });
+  else if (lTri == "ColPosteconnecteEtat")
+    std::stable_sort(Adresses.begin(), Adresses.end(), [](const A& a, const A& b) { return a.BlackListe > b.BlackListe; });
+  else if (lTri == "ColPosteconnecteNbSusp")
+    std::stable_sort(Adresses.begin(), Adresses.end(),
+                     [](const A& a, const A& b) { return a.Suspensions > b.Suspensions; });
+  else {
+    if (lTri != "ColPosteconnecteHeure") KalSortedStringListIPPosteConnecte->SetColonneTri(1, "ColPosteconnecteHeure");
+    std::stable_sort(Adresses.begin(), Adresses.end(), [](const A& a, const A& b) { return a.Heure > b.Heure; });
+  }
+  lTri = KalSortedStringListSignaturePosteConnecte->GetColonneTri(1);
+  using P = TPosteIdentifie;
+  if (lTri == "ColIdentification")
+    std::stable_sort(Postes.begin(), Postes.end(), [](const P& a, const P& b) {
+      return Minuscules(a.Identification) < Minuscules(b.Identification);
+    });
+  else if (lTri == "ColDerIp")
+    std::stable_sort(Postes.begin(), Postes.end(), [](const P& a, const P& b) { return IpAvant(a.Ip, b.Ip); });
+  else if (lTri == "ColNbIp")
+    std::stable_sort(Postes.begin(), Postes.end(),
+                     [](const P& a, const P& b) { return a.ChangementsIp < b.ChangementsIp; });
+  else if (lTri == "ColEtat")
+    std::stable_sort(Postes.begin(), Postes.end(), [](const P& a, const P& b) { return a.BlackListe < b.BlackListe; });
+  else if (lTri == "ColNbSus")
+    std::stable_sort(Postes.begin(), Postes.end(), [](const P& a, const P& b) { return a.Suspensions < b.Suspensions; });
+  else {
+    if (lTri != "ColHeure") KalSortedStringListSignaturePosteConnecte->SetColonneTri(1, "ColHeure");
+    std::stable_sort(Postes.begin(), Postes.end(), [](const P& a, const P& b) { return a.Heure < b.Heure; });
+  }
   KalStringListSaturation->SetRowCount(static_cast<int>(Saturations.size()) + 1);
-  KalSortedStringListIPPosteConnecte->SetRowCount(static_cast<int>(Adresses.size()) + 1);
-  KalSortedStringListSignaturePosteConnecte->SetRowCount(static_cast<int>(Postes.size()) + 1);
-  for (auto* l :
-       {KalStringListSaturation, KalSortedStringListIPPosteConnecte, KalSortedStringListSignaturePosteConnecte})
+  KalSortedStringListIPPosteConnecte->Liste()->SetRowCount(static_cast<int>(Adresses.size()) + 1);
+  KalSortedStringListSignaturePosteConnecte->Liste()->SetRowCount(static_cast<int>(Postes.size()) + 1);
+  for (auto* l : {KalStringListSaturation, KalSortedStringListIPPosteConnecte->Liste(),
+                  KalSortedStringListSignaturePosteConnecte->Liste()})
     l->InvaliderListe();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "ui/VCLBtns.h"
+#include "ui/VCLStLst.h"
 #include "ui/vclliste.h"
 #include "ui/vclpanel.h"
 
@@ -38,16 +39,17 @@ class TFichePanneauControleSecuriteClientServeur : public TForm {
   TKalSpeedButton* KalSpeedButtonRafraichir;
   TLabel *LabelDerniereConnexion, *LabelIPPosteConnecte, *LabelSignaturePosteConnecte, *LabelRappelNiveauSecurite,
       *Labeltitredernieresaturation;
-  TKalStringList *KalSortedStringListIPPosteConnecte, *KalSortedStringListSignaturePosteConnecte,
-      *KalStringListSaturation;
+  TKalSortedStringList *KalSortedStringListIPPosteConnecte, *KalSortedStringListSignaturePosteConnecte;
+  TKalStringList* KalStringListSaturation;
   std::function<void(TObject*)> SurRafraichir;
   int32_t NiveauAffiche = 0;
   std::vector<TDateTime> Saturations;       // newest first
-  std::vector<TAdresseControlee> Adresses;  // newest first
-  std::vector<TPosteIdentifie> Postes;      // oldest first
+  std::vector<TAdresseControlee> Adresses;  // in the order of the list's sort cursor
+  std::vector<TPosteIdentifie> Postes;      // likewise
 
   // Throws on a value that does not follow its format (the tables stay empty).
   void ChargerTextes(const std::string& aTexte);
+  // Sorts both lists by their sort cursors (an unknown column goes back to the time), then repaints.
   void ActualiserPanneau();
 };
 

@@ -68,34 +68,34 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(TComp
   KalPanelPrincipal->SetBorderWidth(8);
   KalPanelTitre = CreerBandeTitre(this, KalPanelPrincipal, TraduireCle("EcnParametreSecuriteClientServeurTitre"),
                                   CouleurTitreListe, 24);
-  auto onglet = [this](int x, const std::string& t, int n) {
-    auto* b = new TKalSpeedButton(this);
-    b->SetParent(KalPanelPrincipal);
-    b->SetBounds(x, 36, 220, 24);
-    b->SetGroupIndex(2);
-    b->SetParentFont(false);
-    b->Font().Name = "Arial";
-    b->Font().Height = -12;
-    b->Font().Style = fsBold;
-    b->SetCaption(t);
-    b->OnClick = [this, n](TObject*) { ChoisirOnglet(n); };
-    return b;
-  };
-  TabSheetVestralServeur = onglet(8, TraduireCle("EcnParametreSecuriteClientServeurVestralServeur"), 0);
-  TabSheetVoirLesConnexions = onglet(232, TraduireCle("EcnParametreSecuriteClientServeurVoirConnexions"), 1);
-  PanelOngletServeur = CreerPanel(this, KalPanelPrincipal, alNone, 8, 62, 784, 370);
-  PanelVoirLesConnexions = CreerPanel(this, KalPanelPrincipal, alNone, 8, 62, 784, 370);
-  PanelVoirLesConnexions->SetVisible(false);
+  PageControlSecurite = new TPageControl(this);
+  PageControlSecurite->SetParent(KalPanelPrincipal);
+  PageControlSecurite->SetBounds(8, 36, 784, 396);
+  PageControlSecurite->SetParentFont(false);
+  PageControlSecurite->Font().Name = "Arial";
+  PageControlSecurite->Font().Height = -12;
+  PageControlSecurite->Font().Color = clBlack;
+  TabSheetVestralServeur =
+      PageControlSecurite->AjouterPage(TraduireCle("EcnParametreSecuriteClientServeurVestralServeur"));
+  TabSheetVoirLesConnexions =
+      PageControlSecurite->AjouterPage(TraduireCle("EcnParametreSecuriteClientServeurVoirConnexions"));
+  PageControlSecurite->OnChange = [this](TObject*) { ChoisirOnglet(PageControlSecurite->ActivePageIndex()); };
+  PanelOngletServeur = CreerPanel(this, TabSheetVestralServeur, alClient, 0, 0, 776, 364);
+  PanelVoirLesConnexions = CreerPanel(this, TabSheetVoirLesConnexions, alClient, 0, 0, 776, 364);
 
   GroupBoxNiveauSecurite =
-      Groupe(this, PanelOngletServeur, 0, 0, 784, 146, TraduireCle("EcnParametreSecuriteClientServeurNiveauSecurite"));
-  TrackBarNiveauSecurite = new TScrollBar(this);
+      Groupe(this, PanelOngletServeur, 0, 0, 776, 142, TraduireCle("EcnParametreSecuriteClientServeurNiveauSecurite"));
+  TrackBarNiveauSecurite = new TTrackBar(this);
   TrackBarNiveauSecurite->SetParent(GroupBoxNiveauSecurite);
-  TrackBarNiveauSecurite->SetBounds(20, 40, 320, 18);
+  TrackBarNiveauSecurite->SetBounds(14, 26, 330, 34);
+  TrackBarNiveauSecurite->SetColor(clBtnFace);
   TrackBarNiveauSecurite->SetParams(3, 1, 4);
   for (int i = 0; i < 4; ++i) {
     LabelsNiveaux[i] =
-        CreerLabel(this, GroupBoxNiveauSecurite, 14 + i * 100, 66, TraduireCle(ClesCaptionsNiveaux[i]), 12);
+        CreerLabel(this, GroupBoxNiveauSecurite, 0, 64, TraduireCle(ClesCaptionsNiveaux[i]), 12);
+    // Each caption centred under its tick.
+    const int lCentre = TrackBarNiveauSecurite->Left() + TrackBarNiveauSecurite->XDePosition(i + 1);
+    LabelsNiveaux[i]->SetLeft(std::max(4, lCentre - LabelsNiveaux[i]->Width() / 2));
     for (int k = 0; k < 3; ++k) textesNiveaux_[i][k] = TraduireCle(ClesNiveaux[i][k]);
   }
   LabelTitreTexteNiveauSecurite = CreerLabel(this, GroupBoxNiveauSecurite, 400, 8, "", 12, fsBold, clNavy);
@@ -103,15 +103,15 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(TComp
   LabeljournalisationSaturation = Note(this, GroupBoxNiveauSecurite, 400, 66, 374, "");
   LabelLimitationDuNombreDeTentative = Note(this, GroupBoxNiveauSecurite, 400, 102, 374, "");
 
-  GroupBoxadressevestralnet = Groupe(this, PanelOngletServeur, 0, 152, 256, 218, "Adresses de VESTRAL.net");
+  GroupBoxadressevestralnet = Groupe(this, PanelOngletServeur, 0, 146, 253, 218, "Adresses de VESTRAL.net");
   Labelautoriservestralnet =
       Note(this, GroupBoxadressevestralnet, 8, 22, 240, "Autoriser VESTRAL.net uniquement depuis ces adresses :");
-  GroupBoxPrivilegiees = Groupe(this, PanelOngletServeur, 264, 152, 256, 218,
+  GroupBoxPrivilegiees = Groupe(this, PanelOngletServeur, 261, 146, 254, 218,
                                 TraduireCle("EcnParametreSecuriteClientServeurAdressesPrivilegiees"));
   LabelSaisissezAdressesPrivilegiees =
       Note(this, GroupBoxPrivilegiees, 8, 22, 240,
            "Aucun contr\xF4le n'est effectu\xE9 lors de la connexion de ces adresses au Relais");
-  GroupBoxAddressesControlees = Groupe(this, PanelOngletServeur, 528, 152, 256, 218,
+  GroupBoxAddressesControlees = Groupe(this, PanelOngletServeur, 523, 146, 253, 218,
                                        "Adresses contr\xF4l\xE9"
                                        "es");
   RadioButtonadresseautorisation = new TRadioButton(this);
@@ -311,10 +311,7 @@ void TFicheParametreSecuriteClientServeur::SurModificationCheckBox() {
 }
 
 void TFicheParametreSecuriteClientServeur::ChoisirOnglet(int aOnglet) {
-  TabSheetVestralServeur->SetDown(aOnglet == 0);
-  TabSheetVoirLesConnexions->SetDown(aOnglet == 1);
-  PanelOngletServeur->SetVisible(aOnglet == 0);
-  PanelVoirLesConnexions->SetVisible(aOnglet == 1);
+  PageControlSecurite->SetActivePageIndex(aOnglet);
   if (aOnglet == 1 && SurVoirConnexions) SurVoirConnexions(this);
 }
 

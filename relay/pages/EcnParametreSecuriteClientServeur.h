@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "relay/ParametreSecuriteClientServeur.h"
@@ -21,8 +22,9 @@ class TFicheParametreSecuriteClientServeur : public TForm {
   explicit TFicheParametreSecuriteClientServeur(TComponent* AOwner);
 
   TKalPanel *KalPanelPrincipal, *KalPanelTitre, *PanelOngletServeur, *PanelVoirLesConnexions, *GroupBoxNiveauSecurite;
-  TKalSpeedButton *TabSheetVestralServeur, *TabSheetVoirLesConnexions;
-  TScrollBar* TrackBarNiveauSecurite;
+  TPageControl* PageControlSecurite;
+  TTabSheet *TabSheetVestralServeur, *TabSheetVoirLesConnexions;
+  TTrackBar* TrackBarNiveauSecurite;
   TLabel* LabelsNiveaux[4];
   TLabel *LabelTitreTexteNiveauSecurite, *LabelProtectionDesIdentifiants, *LabeljournalisationSaturation,
       *LabelLimitationDuNombreDeTentative, *LabelAdressesInterditesClient, *LabelLesAutreAdresses,
