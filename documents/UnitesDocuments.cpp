@@ -1,6 +1,7 @@
 #include "documents/UnitesDocuments.h"
 
 #include "base/ParametresGeneraux.h"
+#include "documents/InfosUtilisateur.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/SMS.h"
@@ -67,4 +68,10 @@ void EnregistrerUnitesDocuments() {
   EnregistrerUniteZelRepImpression();
   EnregistrerUniteParametresImpressionBulletin();
   EnregistrerUniteParametresEcransImpression();
+  EnregistrerUniteInfosUtilisateur();
+  // The general parameters' reset gives the access records and the user information their defaults.
+  ProceduresParametresGeneraux.ValeursDefautNouvelleBase = [] {
+    InitialiserAccesBase();
+    InitialiserNouvelleBase();
+  };
 }
