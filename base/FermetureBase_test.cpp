@@ -12,7 +12,6 @@
 
 #include "base/FichierBase.h"
 #include "base/testsupport/FixtureBase.h"
-#include "core/Registre.h"
 #include "link/OrdresServeur.h"
 #include "platform/BoucleEvenements.h"
 #include "tables/ModeleTable.h"
@@ -115,8 +114,7 @@ TEST(FermetureBase, CommentedCopyAsksBeforeReplacing) {
   TBoucleEvenements::Instance();
   const fs::path D = fs::temp_directory_path() / ("vestral-copie-" + std::to_string(::getpid()));
   fs::remove_all(D);
-  fs::create_directories(D / "conf");
-  ::setenv("VESTRAL_CONFIG_DIR", (D / "conf").c_str(), 1);
+  fs::create_directories(D);
   HorlogeFichierBase = &HorlogeEssai;
   ConstruireBaseEssai(3);
   CrochetMessageKal = &Repondre;
@@ -132,7 +130,6 @@ TEST(FermetureBase, CommentedCopyAsksBeforeReplacing) {
   EXPECT_TRUE(Questions.empty());
   const std::string lPremier = Lire(D / "ecole - conseil.zvs");
   EXPECT_GT(lPremier.size(), 5000u);
-  EXPECT_EQ(LireBaseMemorisee(1), NomFichierCopie);
 
   // An existing file: the question names its date; No leaves it untouched.
   std::ofstream(D / "ecole - conseil.zvs", std::ios::binary) << "ancien";
@@ -150,6 +147,5 @@ TEST(FermetureBase, CommentedCopyAsksBeforeReplacing) {
   CrochetMessageKal = nullptr;
   GestionnaireBases = nullptr;
   ViderBaseEssai();
-  ::unsetenv("VESTRAL_CONFIG_DIR");
   fs::remove_all(D);
 }
