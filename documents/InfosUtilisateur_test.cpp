@@ -74,13 +74,20 @@ struct TEcrivain {
 
 class InfosUtilisateur : public ::testing::Test {
  protected:
+  // Blocks and values that the streams read over and that other tests expect as the units left them.
+  std::vector<uint8_t> FEleves;
+  std::array<uint8_t, 6> FReleve{};
   void SetUp() override {
+    FEleves = *ParametresPrEle;
+    FReleve = ParametreReleve;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();
     InitialiserNouvelleBase();
   }
   void TearDown() override {
+    *ParametresPrEle = FEleves;
+    ParametreReleve = FReleve;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();
