@@ -57,7 +57,8 @@ void InitialiserMinuterie() {
 void FermerContenuBase() {
   DistributionMessagesActive = 0;
   TKoClient* lClient = ClientLien();
-  if (lClient && lClient->GetTcpActif() && lClient->EstHorsModeExclusif()) lClient->SauverStream(StreamInfosUtilisateur);
+  if (lClient && lClient->GetTcpActif() && lClient->EstHorsModeExclusif())
+    lClient->SauverStream(StreamInfosUtilisateur);
   LibererTablesBasePrincipale();
   if (ProcedureLibererEnsemblesParametresScolaires) ProcedureLibererEnsemblesParametresScolaires();
   if (ProceduresParametresGeneraux.LibererEnsemblesAbsencesParPlace)

@@ -36,7 +36,7 @@ void FermerContenuBase();
 // A base manager that keeps only the open-bases list (one entry per slot),
 // for a program without a document window: the relay holds the main server's base in it.
 class TGestionnaireBasesListe : public TGestionnaireBases {
-public:
+ public:
   TGestionnaireBasesListe();
   bool ListeDocumentsAffecterModifie(int32_t aIndex, bool aModifie) override;
   void DocumentAffecterModifie(bool aModifie) override {}
@@ -44,7 +44,7 @@ public:
   // Marks slot aIndex open under aNom.
   void Ouvrir(int32_t aIndex, const std::string& aNom);
 
-private:
+ private:
   ListeDocuments FListe;
 };
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/FichierBase.h"
+#include "base/FluxBase.h"
+#include "base/ParametresGeneraux.h"
 #include "base/testsupport/FixtureBase.h"
 #include "link/OrdresServeur.h"
 #include "platform/BoucleEvenements.h"
@@ -72,6 +74,14 @@ TEST(FermetureBase, TimerDefaultsAndPeriods) {
   EXPECT_EQ(EnregistrementMinuterie.MinuterieActive, 1);
   ASSERT_EQ(lProgrammes.size(), 1u);
   EXPECT_EQ(lProgrammes[0], std::make_tuple(true, 900000, uint16_t(2)));
+  // The general parameters' start-up reset reaches the timer and the backup records.
+  EnregistrementMinuterie.PasMinuterie = 9;
+  ParametresSauvegarde.Valeur = 5;
+  ParametresArchivage.Texte = "x";
+  InitialiserParametresGeneraux();
+  EXPECT_EQ(EnregistrementMinuterie.PasMinuterie, 2);
+  EXPECT_EQ(ParametresSauvegarde.Valeur, 0);
+  EXPECT_EQ(ParametresArchivage.Texte, "");
   uint8_t o[4];
   EnregistrementMinuterie.PasMinuterie = 0x0102;
   EnregistrementMinuterie.Ecrire(o);

@@ -103,8 +103,8 @@ void EcrireBloc(TStream& aFlux, const std::vector<uint8_t>& aOctets) {
 
 void EcrireTexte(std::vector<uint8_t>& o, const std::string& aTexte) {
   const size_t lDebut = aTexte.find_first_not_of(' ');
-  const std::string t = lDebut == std::string::npos ? std::string()
-                                                    : aTexte.substr(lDebut, aTexte.find_last_not_of(' ') - lDebut + 1);
+  const std::string t =
+      lDebut == std::string::npos ? std::string() : aTexte.substr(lDebut, aTexte.find_last_not_of(' ') - lDebut + 1);
   const uint32_t n = static_cast<uint32_t>(t.size());
   for (int i = 0; i < 4; ++i) o.push_back(static_cast<uint8_t>(n >> (8 * i)));
   o.insert(o.end(), t.begin(), t.end());

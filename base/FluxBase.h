@@ -23,8 +23,8 @@ constexpr int32_t NombreDescripteursTables = 139;
 struct TypeDescripteurTable {
   const char* Nom = "";
   int32_t NumeroTable = -1;
-  TUniteTable* Unite() const;      // null when the table's unit is not registered
-  uint32_t TailleImage() const;   // bytes of one record image in the stream
+  TUniteTable* Unite() const;    // null when the table's unit is not registered
+  uint32_t TailleImage() const;  // bytes of one record image in the stream
 };
 const std::array<TypeDescripteurTable, NombreDescripteursTables>& DescripteursTables();
 // Position of a table in the registry (-1 when absent).

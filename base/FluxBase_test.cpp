@@ -75,8 +75,12 @@ TEST_F(FluxBase, RegistryHoldsEveryTableOnceWithTheNoticePositions) {
   }
   std::sort(lVus.begin(), lVus.end());
   EXPECT_EQ(std::adjacent_find(lVus.begin(), lVus.end()), lVus.end());
-  for (auto [p, n] : {std::pair{7, "TableInfosProfesseur"}, {10, "TableGroupe"}, {41, "TableDevoir"},
-                      {63, "TableCours"}, {112, "TableDossier"}, {138, "TableAnnulationCours"}})
+  for (auto [p, n] : {std::pair{7, "TableInfosProfesseur"},
+                      {10, "TableGroupe"},
+                      {41, "TableDevoir"},
+                      {63, "TableCours"},
+                      {112, "TableDossier"},
+                      {138, "TableAnnulationCours"}})
     EXPECT_EQ(PositionDescripteur(n), p) << n;
 }
 

@@ -97,11 +97,11 @@ namespace PR = DispositionProfesseur;
 struct TypeSection {
   TUniteTable* Unite;
   int32_t TailleEntree;
-  void (*Valeurs)(const uint8_t* r, uint8_t* v);          // the entry's bytes after the ident
+  void (*Valeurs)(const uint8_t* r, uint8_t* v);  // the entry's bytes after the ident
   void (*Appliquer)(uint8_t* r, const uint8_t* v);
-  void (*Manquant)(uint8_t* r);                           // null: a display-order table
-  uint16_t OffsetOrdre;                                   // display-order tables
-  void (*Defaut)(uint8_t* r);                             // new base; null: a display-order table
+  void (*Manquant)(uint8_t* r);  // null: a display-order table
+  uint16_t OffsetOrdre;          // display-order tables
+  void (*Defaut)(uint8_t* r);    // new base; null: a display-order table
 };
 
 uint8_t Non(uint8_t v) { return v ? 0 : 1; }
@@ -120,10 +120,12 @@ const std::vector<TypeSection>& Sections() {
   static const std::vector<TypeSection> l = {
       {&UniteProfesseur, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[PR::Marque]; },
        [](uint8_t* r, const uint8_t* v) { r[PR::Marque] = (v[0] && !r[PR::Masque]) ? 1 : 0; },
-       [](uint8_t* r) { r[PR::Marque] = Non(r[PR::Masque]); }, 0, [](uint8_t* r) { r[PR::Marque] = Non(r[PR::Masque]); }},
+       [](uint8_t* r) { r[PR::Marque] = Non(r[PR::Masque]); }, 0,
+       [](uint8_t* r) { r[PR::Marque] = Non(r[PR::Masque]); }},
       {&UniteClasse, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[C::DrapeauV]; },
        [](uint8_t* r, const uint8_t* v) { r[C::DrapeauV] = (v[0] && !r[C::Masquee]) ? 1 : 0; },
-       [](uint8_t* r) { r[C::DrapeauV] = Non(r[C::Masquee]); }, 0, [](uint8_t* r) { r[C::DrapeauV] = Non(r[C::Masquee]); }},
+       [](uint8_t* r) { r[C::DrapeauV] = Non(r[C::Masquee]); }, 0,
+       [](uint8_t* r) { r[C::DrapeauV] = Non(r[C::Masquee]); }},
       {&UniteGroupe, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[G::DrapeauA]; },
        [](uint8_t* r, const uint8_t* v) { r[G::DrapeauA] = v[0]; }, [](uint8_t* r) { r[G::DrapeauA] = 1; }, 0,
        [](uint8_t* r) { r[G::DrapeauA] = 1; }},
@@ -389,8 +391,7 @@ void EcrirePositions(uint8_t* b) {
   }
 }
 void LirePositions(const uint8_t* b) {
-  for (size_t i = 0; i < 10; ++i)
-    PositionsFenetrePhoto[i] = {b[12 * i], Lu32(b + 12 * i + 4), Lu32(b + 12 * i + 8)};
+  for (size_t i = 0; i < 10; ++i) PositionsFenetrePhoto[i] = {b[12 * i], Lu32(b + 12 * i + 4), Lu32(b + 12 * i + 8)};
 }
 
 void EcrireOptionsUtilisateur(uint8_t* b) {
@@ -500,9 +501,9 @@ void InitialiserAccesBase() {
     uint8_t* e = a.data() + 44 * r;
     lMotDePasse.Ecrire(e);
     std::memset(e + 20, r == 0 ? 1 : 0, 7);
-    Ecrit32(e + 32, 0);          // A
-    Ecrit32(e + 36, 1);          // B
-    e[40] = r == 0 ? 1 : 0;      // C
+    Ecrit32(e + 32, 0);      // A
+    Ecrit32(e + 36, 1);      // B
+    e[40] = r == 0 ? 1 : 0;  // C
   }
 }
 
@@ -639,7 +640,8 @@ bool LireInfosUtilisateur(TStream* f) {
     LireBloc(f, OptionsDonneesScolaires.data(), 4);
   }
   if (OptionsDonneesScolaires[0] * OptionsDonneesScolaires[1] * OptionsDonneesScolaires[2] *
-          OptionsDonneesScolaires[3] > 1)
+          OptionsDonneesScolaires[3] >
+      1)
     OptionsDonneesScolaires = {1, 0, 0, 0};
 
   if (!Avant(8, 0, 0, 0)) {

@@ -20,12 +20,12 @@ constexpr int32_t VersionInfosUtilisateur[4] = {8, 0, 1, 4};
 
 // Values of the general record that no other unit keeps.
 struct TypeValeursInfosUtilisateur {
-  uint8_t Option32 = 0;       // school data, no reader
-  uint8_t Option36 = 0;       // general parameters, no reader
+  uint8_t Option32 = 0;  // school data, no reader
+  uint8_t Option36 = 0;  // general parameters, no reader
   uint8_t OptionAbsences48 = 0;
   uint8_t Option52 = 0;
   uint8_t OptionGrilleAbsences84 = 1;
-  uint8_t Option112 = 0;      // no reader
+  uint8_t Option112 = 0;  // no reader
   uint8_t ConfirmationAbsences120 = 1;
 };
 extern TypeValeursInfosUtilisateur ValeursInfosUtilisateur;
@@ -60,8 +60,8 @@ struct TypePositionFenetre {
 extern std::array<TypePositionFenetre, 10> PositionsFenetrePhoto;
 // Geometry the defaults are computed from (null: a 1920 x 1080 monitor at 0, 0 and no main window).
 struct TypeGeometriePhoto {
-  int32_t LargeurMoniteur, HautMoniteur;            // the main window's monitor
-  int32_t Gauche, Haut, Largeur, HauteurBarre;      // the main window and its upper bar
+  int32_t LargeurMoniteur, HautMoniteur;        // the main window's monitor
+  int32_t Gauche, Haut, Largeur, HauteurBarre;  // the main window and its upper bar
 };
 extern TypeGeometriePhoto (*ProcedureGeometriePhoto)();
 void InitialiserPositionsFenetres();

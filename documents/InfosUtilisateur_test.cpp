@@ -13,6 +13,7 @@
 #include "base/ColonnesListes.h"
 #include "base/FermetureBase.h"
 #include "base/FluxBase.h"
+#include "base/ParametresGeneraux.h"
 #include "core/Version.h"
 #include "documents/courriers/Courrier.h"
 #include "documents/print/ParametresEcransImpression.h"
@@ -106,10 +107,9 @@ TEST_F(InfosUtilisateur, InstalledInTheLinkAndNewBaseDefaults) {
   const std::string s = f.Texte();
   int32_t g[32];
   std::memcpy(g, s.data(), 128);
-  const std::vector<std::pair<int, int32_t>> lAttendus = {{0, 8},   {4, 0},   {8, 1},   {12, 4},  {20, 0},
-                                                          {36, 0},  {44, 1},  {48, 0},  {52, 0},  {64, 0},
-                                                          {68, 1},  {72, 1},  {76, 1},  {80, 1},  {116, 1},
-                                                          {120, 1}, {124, 0}, {88, 0},  {100, 0}, {16, 0}};
+  const std::vector<std::pair<int, int32_t>> lAttendus = {
+      {0, 8},  {4, 0},  {8, 1},  {12, 4}, {20, 0},  {36, 0},  {44, 1},  {48, 0}, {52, 0},  {64, 0},
+      {68, 1}, {72, 1}, {76, 1}, {80, 1}, {116, 1}, {120, 1}, {124, 0}, {88, 0}, {100, 0}, {16, 0}};
   for (auto [o, v] : lAttendus) EXPECT_EQ(g[o / 4], v) << "slot " << o;
   EXPECT_EQ(EnregistrementMinuterie.PasMinuterie, 2);
   EXPECT_EQ(IntervalleMinuterie(EnregistrementMinuterie.PasMinuterie), 900000);
@@ -123,6 +123,13 @@ TEST_F(InfosUtilisateur, InstalledInTheLinkAndNewBaseDefaults) {
   EXPECT_EQ(a[36], 1);  // B
   EXPECT_EQ(a[40], 1);  // C of the first
   EXPECT_EQ(a[84], 0);  // C of the second
+
+  // The general parameters' reset gives the new-base defaults.
+  ConserverCourriersEnvoyes = 0;
+  ParametresBase[0].EnregistrementAcces.fill(0);
+  InitialiserParametresGeneraux();
+  EXPECT_EQ(ConserverCourriersEnvoyes, 1);
+  EXPECT_EQ(ParametresBase[0].EnregistrementAcces[0], 16);
 }
 
 TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
@@ -233,8 +240,8 @@ TEST_F(InfosUtilisateur, OptionRecordRules) {
   struct Cas {
     std::array<uint8_t, 4> Ecrit, Lu;
   };
-  for (const Cas& c : {Cas{{2, 2, 1, 1}, {1, 0, 0, 0}}, Cas{{1, 1, 0, 0}, {1, 1, 0, 0}}, Cas{{1, 2, 1, 1}, {1, 0, 0, 0}},
-                       Cas{{0, 5, 5, 5}, {0, 5, 5, 5}}}) {
+  for (const Cas& c : {Cas{{2, 2, 1, 1}, {1, 0, 0, 0}}, Cas{{1, 1, 0, 0}, {1, 1, 0, 0}},
+                       Cas{{1, 2, 1, 1}, {1, 0, 0, 0}}, Cas{{0, 5, 5, 5}, {0, 5, 5, 5}}}) {
     OptionsDonneesScolaires = c.Ecrit;
     TMemoryStream f;
     EcrireInfosUtilisateur(&f);
