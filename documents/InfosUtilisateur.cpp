@@ -72,27 +72,27 @@ bool Essayer(F&& f) {
   }
 }
 
-bool LireBloc(TStream* f, void* b, int32_t n) { return TKoStream::LireBloc(f, b, n); }
-void EcrireBloc(TStream* f, const void* b, int32_t n) { TKoStream::EcrireBloc(f, b, n); }
+bool LireBlocInfos(TStream* f, void* b, int32_t n) { return TKoStream::LireBloc(f, b, n); }
+void EcrireBlocInfos(TStream* f, const void* b, int32_t n) { TKoStream::EcrireBloc(f, b, n); }
 
 template <size_t N>
 void EcrireCle(TStream* f, const ShortString<N>& s) {
   uint8_t b[N + 1];
   s.Ecrire(b);
-  EcrireBloc(f, b, N + 1);
+  EcrireBlocInfos(f, b, N + 1);
 }
 template <size_t N>
 bool LireCle(TStream* f, ShortString<N>& s) {
   uint8_t b[N + 1] = {};
-  if (!LireBloc(f, b, N + 1)) return false;
+  if (!LireBlocInfos(f, b, N + 1)) return false;
   s.Lire(b);
   return true;
 }
 
 // ---- per-record preference sections ----
 
-namespace E = DispositionEleve;
-namespace PR = DispositionProfesseur;
+namespace DEl = DispositionEleve;
+namespace DPr = DispositionProfesseur;
 
 struct TypeSection {
   TUniteTable* Unite;
@@ -104,8 +104,8 @@ struct TypeSection {
   void (*Defaut)(uint8_t* r);    // new base; null: a display-order table
 };
 
-uint8_t Non(uint8_t v) { return v ? 0 : 1; }
-bool Archive(const uint8_t* r) { return r[E::Historique] != 0; }
+uint8_t NonOctet(uint8_t v) { return v ? 0 : 1; }
+bool Archive(const uint8_t* r) { return r[DEl::Historique] != 0; }
 
 const std::vector<TypeSection>& Sections() {
   namespace C = DispositionClasse;
@@ -118,14 +118,14 @@ const std::vector<TypeSection>& Sections() {
   using namespace DispositionResponsable;
   namespace P = DispositionPersonneResponsable;
   static const std::vector<TypeSection> l = {
-      {&UniteProfesseur, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[PR::Marque]; },
-       [](uint8_t* r, const uint8_t* v) { r[PR::Marque] = (v[0] && !r[PR::Masque]) ? 1 : 0; },
-       [](uint8_t* r) { r[PR::Marque] = Non(r[PR::Masque]); }, 0,
-       [](uint8_t* r) { r[PR::Marque] = Non(r[PR::Masque]); }},
+      {&UniteProfesseur, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[DPr::Marque]; },
+       [](uint8_t* r, const uint8_t* v) { r[DPr::Marque] = (v[0] && !r[DPr::Masque]) ? 1 : 0; },
+       [](uint8_t* r) { r[DPr::Marque] = NonOctet(r[DPr::Masque]); }, 0,
+       [](uint8_t* r) { r[DPr::Marque] = NonOctet(r[DPr::Masque]); }},
       {&UniteClasse, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[C::DrapeauV]; },
        [](uint8_t* r, const uint8_t* v) { r[C::DrapeauV] = (v[0] && !r[C::Masquee]) ? 1 : 0; },
-       [](uint8_t* r) { r[C::DrapeauV] = Non(r[C::Masquee]); }, 0,
-       [](uint8_t* r) { r[C::DrapeauV] = Non(r[C::Masquee]); }},
+       [](uint8_t* r) { r[C::DrapeauV] = NonOctet(r[C::Masquee]); }, 0,
+       [](uint8_t* r) { r[C::DrapeauV] = NonOctet(r[C::Masquee]); }},
       {&UniteGroupe, 8, [](const uint8_t* r, uint8_t* v) { v[0] = r[G::DrapeauA]; },
        [](uint8_t* r, const uint8_t* v) { r[G::DrapeauA] = v[0]; }, [](uint8_t* r) { r[G::DrapeauA] = 1; }, 0,
        [](uint8_t* r) { r[G::DrapeauA] = 1; }},
@@ -185,15 +185,15 @@ const std::vector<TypeSection>& Sections() {
        }},
       {&UniteEleve, 8,
        [](const uint8_t* r, uint8_t* v) {
-         v[0] = r[E::Marque];
-         v[1] = r[E::DrapeauF];
+         v[0] = r[DEl::Marque];
+         v[1] = r[DEl::DrapeauF];
        },
        [](uint8_t* r, const uint8_t* v) {
-         r[E::Marque] = (v[0] && !Archive(r)) ? 1 : 0;
-         r[E::DrapeauF] = (v[1] && !Archive(r)) ? 1 : 0;
+         r[DEl::Marque] = (v[0] && !Archive(r)) ? 1 : 0;
+         r[DEl::DrapeauF] = (v[1] && !Archive(r)) ? 1 : 0;
        },
-       [](uint8_t* r) { r[E::Marque] = r[E::DrapeauF] = Archive(r) ? 0 : 1; }, 0,
-       [](uint8_t* r) { r[E::Marque] = r[E::DrapeauF] = Archive(r) ? 0 : 1; }},
+       [](uint8_t* r) { r[DEl::Marque] = r[DEl::DrapeauF] = Archive(r) ? 0 : 1; }, 0,
+       [](uint8_t* r) { r[DEl::Marque] = r[DEl::DrapeauF] = Archive(r) ? 0 : 1; }},
       {&UniteDevoir, 8, [](const uint8_t* r, uint8_t* v) { std::memcpy(v, r + D::OctetsLocaux, 2); },
        [](uint8_t* r, const uint8_t* v) { std::memcpy(r + D::OctetsLocaux, v, 2); },
        [](uint8_t* r) { r[D::OctetsLocaux] = r[D::OctetsLocaux + 1] = 1; }, 0,
@@ -221,7 +221,7 @@ const std::vector<TypeSection>& Sections() {
 }
 
 // Live record numbers in record-number order (the display-order tables) or in ident order.
-std::vector<uint32_t> Numeros(void* h, uint32_t aIndex) {
+std::vector<uint32_t> NumerosTable(void* h, uint32_t aIndex) {
   std::vector<uint32_t> r;
   for (bool ok = XiPremier(h, aIndex); ok && StatutXi > 0; ok = XiSuivant(h, aIndex)) r.push_back(XiNumeroCourant(h));
   return r;
@@ -229,7 +229,7 @@ std::vector<uint32_t> Numeros(void* h, uint32_t aIndex) {
 
 bool EcrireSection(TStream* f, const TypeSection& s) {
   void* h = s.Unite->Handle();
-  const std::vector<uint32_t> lNumeros = h ? Numeros(h, 1) : std::vector<uint32_t>{};
+  const std::vector<uint32_t> lNumeros = h ? NumerosTable(h, 1) : std::vector<uint32_t>{};
   uint8_t lEntete[8];
   Ecrit32(lEntete, static_cast<int32_t>(lNumeros.size()));
   Ecrit32(lEntete + 4, s.TailleEntree);
@@ -261,7 +261,7 @@ bool LireSection(TStream* f, const TypeSection& s, bool& aValide) {
   std::vector<uint32_t> S;
   if (h) {
     XiSauverPosition(h);
-    S = Numeros(h, s.Valeurs ? 1 : 0);
+    S = NumerosTable(h, s.Valeurs ? 1 : 0);
   }
   int64_t lDebut = -1;
   int32_t N = 0, lTaille = 0;
@@ -346,40 +346,40 @@ void EcrireEnregistrementGeneral(uint8_t* g) {
   slot(120, v.ConfirmationAbsences120);
 }
 
-uint8_t Octet(const uint8_t* g, int o) { return static_cast<uint8_t>(Lu32(g + o)); }
+uint8_t OctetGeneral(const uint8_t* g, int o) { return static_cast<uint8_t>(Lu32(g + o)); }
 
 void LireEnregistrementGeneral(const uint8_t* g) {
   TypeValeursInfosUtilisateur& v = ValeursInfosUtilisateur;
-  OptionsResultats[4] = Avant(6, 0, 0, 0) ? 0 : Octet(g, 16);
-  OptionTitresImpression = Octet(g, 20);
-  ModeleImpression = Octet(g, 24);
-  OptionModeleImpression = Octet(g, 28);
+  OptionsResultats[4] = Avant(6, 0, 0, 0) ? 0 : OctetGeneral(g, 16);
+  OptionTitresImpression = OctetGeneral(g, 20);
+  ModeleImpression = OctetGeneral(g, 24);
+  OptionModeleImpression = OctetGeneral(g, 28);
   if (ModeleImpression == 0) InitialiserParametresImpressionGeneraux();
-  v.Option32 = Octet(g, 32);
-  v.Option36 = Octet(g, 36);
-  if (Avant(7, 0, 0, 0)) AfficherResultatRegroupement = Octet(g, 40);
-  ConserverCourriersEnvoyes = Octet(g, 44);
-  v.OptionAbsences48 = Octet(g, 48);
-  v.Option52 = Octet(g, 52);
+  v.Option32 = OctetGeneral(g, 32);
+  v.Option36 = OctetGeneral(g, 36);
+  if (Avant(7, 0, 0, 0)) AfficherResultatRegroupement = OctetGeneral(g, 40);
+  ConserverCourriersEnvoyes = OctetGeneral(g, 44);
+  v.OptionAbsences48 = OctetGeneral(g, 48);
+  v.Option52 = OctetGeneral(g, 52);
   if (Lu32(g + 56) != 0 && Lu32(g + 60) != 0) {
     DebutSemaineAbsences = Lu32(g + 56);
     FinSemaineAbsences = Lu32(g + 60);
   }
-  OptionTitresImpression2 = Octet(g, 64);
-  for (int k = 0; k < 4; ++k) OptionsInfosUtilisateurImpression[static_cast<size_t>(k)] = Octet(g, 68 + 4 * k);
+  OptionTitresImpression2 = OctetGeneral(g, 64);
+  for (int k = 0; k < 4; ++k) OptionsInfosUtilisateurImpression[static_cast<size_t>(k)] = OctetGeneral(g, 68 + 4 * k);
   if (Avant(7, 0, 0, 0)) {
-    for (int k = 0; k < 4; ++k) ParametreReleve[static_cast<size_t>(k)] = Octet(g, 84 + 4 * k);
+    for (int k = 0; k < 4; ++k) ParametreReleve[static_cast<size_t>(k)] = OctetGeneral(g, 84 + 4 * k);
     v.OptionGrilleAbsences84 = 1;
   } else {
     // Streams up to 8.0.0.4 did not keep this option yet.
-    v.OptionGrilleAbsences84 = Avant(8, 0, 0, 5) ? 1 : Octet(g, 84);
+    v.OptionGrilleAbsences84 = Avant(8, 0, 0, 5) ? 1 : OctetGeneral(g, 84);
   }
-  OptionsResultats[1] = Octet(g, 100);
-  OptionsResultats[2] = Octet(g, 104);
-  OptionsResultats[3] = Octet(g, 108);
-  v.Option112 = Octet(g, 112);
+  OptionsResultats[1] = OctetGeneral(g, 100);
+  OptionsResultats[2] = OctetGeneral(g, 104);
+  OptionsResultats[3] = OctetGeneral(g, 108);
+  v.Option112 = OctetGeneral(g, 112);
   if (Lu32(g + 116) == 1) OptionDrapeauInfosUtilisateur = 1;
-  v.ConfirmationAbsences120 = Avant(5, 0, 1, 3) ? 1 : Octet(g, 120);
+  v.ConfirmationAbsences120 = Avant(5, 0, 1, 3) ? 1 : OctetGeneral(g, 120);
 }
 
 void EcrirePositions(uint8_t* b) {
@@ -425,7 +425,7 @@ void EcrireBlocsImpression(TStream* f, const TypeBlocImpression* aBlocs, size_t 
     const std::vector<uint8_t>* b = *aBlocs[i].Octets;
     std::vector<uint8_t> lVide;
     if (!b) b = &lVide;
-    EcrireBloc(f, b->data(), static_cast<int32_t>(b->size()));
+    EcrireBlocInfos(f, b->data(), static_cast<int32_t>(b->size()));
   }
 }
 void LireBlocsImpression(TStream* f, const TypeBlocImpression* aBlocs, size_t n) {
@@ -441,7 +441,7 @@ void OrdresParDefaut(const TypeSection& s) {
   const uint32_t lIndex = s.Unite->Description().Index.empty() ? 0 : 2;
   XiSauverPosition(h);
   int32_t k = 0;
-  for (uint32_t n : Numeros(h, lIndex)) {
+  for (uint32_t n : NumerosTable(h, lIndex)) {
     if (!XiAllerA(h, n)) continue;
     Ecrit32(static_cast<uint8_t*>(h) + s.OffsetOrdre, k++);
     XiModifier(h);
@@ -458,7 +458,7 @@ void DefautsEnregistrements() {
     void* h = s.Unite->Handle();
     if (!h) continue;
     XiSauverPosition(h);
-    for (uint32_t n : Numeros(h, 0)) {
+    for (uint32_t n : NumerosTable(h, 0)) {
       if (!XiAllerA(h, n)) continue;
       s.Defaut(static_cast<uint8_t*>(h));
       XiModifier(h);
@@ -530,44 +530,44 @@ bool EcrireInfosUtilisateur(TStream* f) {
     EnregistrementMinuterie.MinuterieActive = MinuterieVoulue;
     uint8_t t[TypeEnregistrementMinuterie::Taille];
     EnregistrementMinuterie.Ecrire(t);
-    EcrireBloc(f, t, sizeof t);
+    EcrireBlocInfos(f, t, sizeof t);
     for (const ShortString<30>* c : {&ColonneListeMatieres, &ColonneListeGroupes, &ColonneListeClasses,
                                      &ColonneListeEleves1, &ColonneListeEleves2, &ColonneAffichageEleve})
       EcrireCle(f, *c);
     uint8_t lCouleur[4];
     Ecrit32(lCouleur, CouleurUtilisateur);
-    EcrireBloc(f, lCouleur, 4);
+    EcrireBlocInfos(f, lCouleur, 4);
     if (ParametresImpressionBulletin)
-      EcrireBloc(f, ParametresImpressionBulletin->data(), TailleParametresBulletin);
+      EcrireBlocInfos(f, ParametresImpressionBulletin->data(), TailleParametresBulletin);
     else
-      EcrireBloc(f, nullptr, 0);
+      EcrireBlocInfos(f, nullptr, 0);
     EcrireBlocsImpression(f, BlocsAvantReleve, std::size(BlocsAvantReleve));
     EcrireBlocsImpression(f, BlocsApresReleve, std::size(BlocsApresReleve));
     EcrireParametresImpression(f);
-    EcrireBloc(f, &PublipostageImprimer, 1);
-    EcrireBloc(f, &PublipostageEnvoyerMail, 1);
+    EcrireBlocInfos(f, &PublipostageImprimer, 1);
+    EcrireBlocInfos(f, &PublipostageEnvoyerMail, 1);
     EcrireSectionsPreferences(f);
-    EcrireBloc(f, OptionsDonneesScolaires.data(), 4);
+    EcrireBlocInfos(f, OptionsDonneesScolaires.data(), 4);
     uint8_t o[TypeOptionsUtilisateur::Taille];
     EcrireOptionsUtilisateur(o);
-    EcrireBloc(f, o, sizeof o);
+    EcrireBlocInfos(f, o, sizeof o);
     if (TexteMailReleve)
-      EcrireBloc(f, TexteMailReleve->data(), TailleTexteMail);
+      EcrireBlocInfos(f, TexteMailReleve->data(), TailleTexteMail);
     else
-      EcrireBloc(f, nullptr, 0);
+      EcrireBlocInfos(f, nullptr, 0);
     if (OptionsReleve)
-      EcrireBloc(f, OptionsReleve, TailleOptionsReleve);
+      EcrireBlocInfos(f, OptionsReleve, TailleOptionsReleve);
     else
-      EcrireBloc(f, nullptr, 0);
+      EcrireBlocInfos(f, nullptr, 0);
     EcrireCle(f, RepertoireProgrammeInfos);
-    EcrireBloc(f, &OptionsModulesScolaires[0], 1);
+    EcrireBlocInfos(f, &OptionsModulesScolaires[0], 1);
     uint8_t p[120];
     EcrirePositions(p);
-    EcrireBloc(f, p, 120);
-    EcrireBloc(f, &OptionsModulesScolaires[1], 1);
-    EcrireBloc(f, &OptionsModulesScolaires[2], 1);
-    EcrireBloc(f, &Option29InfosUtilisateur, 1);
-    EcrireBloc(f, &OrthographeDirecteSMS, 1);
+    EcrireBlocInfos(f, p, 120);
+    EcrireBlocInfos(f, &OptionsModulesScolaires[1], 1);
+    EcrireBlocInfos(f, &OptionsModulesScolaires[2], 1);
+    EcrireBlocInfos(f, &Option29InfosUtilisateur, 1);
+    EcrireBlocInfos(f, &OrthographeDirecteSMS, 1);
   } catch (const Exception&) {
     return false;
   }
@@ -597,7 +597,7 @@ bool LireInfosUtilisateur(TStream* f) {
   AppliquerDroitsColonnes();
 
   uint8_t t[TypeEnregistrementMinuterie::Taille] = {};
-  if (LireBloc(f, t, sizeof t)) {
+  if (LireBlocInfos(f, t, sizeof t)) {
     EnregistrementMinuterie.Lire(t);
     MinuterieVoulue = EnregistrementMinuterie.MinuterieActive;
     EnregistrementMinuterie.MinuterieActive = 0;
@@ -609,7 +609,7 @@ bool LireInfosUtilisateur(TStream* f) {
                              &ColonneListeEleves2, &ColonneAffichageEleve})
     LireCle(f, *c);
   uint8_t lCouleur[4];
-  if (LireBloc(f, lCouleur, 4)) CouleurUtilisateur = Lu32(lCouleur);
+  if (LireBlocInfos(f, lCouleur, 4)) CouleurUtilisateur = Lu32(lCouleur);
 
   if (!Essayer([&] { return LireParametresBulletin(f); })) InitialiserParametresPrBul();
   LireBlocsImpression(f, BlocsAvantReleve, std::size(BlocsAvantReleve));
@@ -622,8 +622,8 @@ bool LireInfosUtilisateur(TStream* f) {
   LireBlocsImpression(f, BlocsApresReleve, std::size(BlocsApresReleve));
   if (!Essayer([&] { return LireParametresImpression(f); })) ReinitialiserParametresImpression();
   if (!Avant(5, 0, 4, 0)) {
-    LireBloc(f, &PublipostageImprimer, 1);
-    LireBloc(f, &PublipostageEnvoyerMail, 1);
+    LireBlocInfos(f, &PublipostageImprimer, 1);
+    LireBlocInfos(f, &PublipostageEnvoyerMail, 1);
   } else {
     PublipostageImprimer = PublipostageEnvoyerMail = 1;
   }
@@ -634,10 +634,10 @@ bool LireInfosUtilisateur(TStream* f) {
     OptionsDonneesScolaires = {1, 0, 0, 0};
   } else if (Avant(7, 0, 0, 8)) {
     uint8_t b[3] = {};
-    LireBloc(f, b, 3);
+    LireBlocInfos(f, b, 3);
     OptionsDonneesScolaires = {1, b[0], b[1], b[2]};
   } else {
-    LireBloc(f, OptionsDonneesScolaires.data(), 4);
+    LireBlocInfos(f, OptionsDonneesScolaires.data(), 4);
   }
   if (OptionsDonneesScolaires[0] * OptionsDonneesScolaires[1] * OptionsDonneesScolaires[2] *
           OptionsDonneesScolaires[3] >
@@ -646,13 +646,13 @@ bool LireInfosUtilisateur(TStream* f) {
 
   if (!Avant(8, 0, 0, 0)) {
     uint8_t o[TypeOptionsUtilisateur::Taille] = {};
-    if (LireBloc(f, o, sizeof o)) {
+    if (LireBlocInfos(f, o, sizeof o)) {
       OptionsUtilisateur.Option = o[0];
       OptionsUtilisateur.Texte1.Lire(o + 1);
       OptionsUtilisateur.Texte2.Lire(o + 257);
     }
   } else if (!Avant(6, 0, 0, 0)) {
-    LireBloc(f, &OptionAncienneVersion, 1);
+    LireBlocInfos(f, &OptionAncienneVersion, 1);
   } else {
     OptionAncienneVersion = 1;
   }
@@ -667,18 +667,18 @@ bool LireInfosUtilisateur(TStream* f) {
     OptionsModulesScolaires[2] = 3;
   } else {
     LireCle(f, RepertoireProgrammeInfos);
-    LireBloc(f, &OptionsModulesScolaires[0], 1);
+    LireBlocInfos(f, &OptionsModulesScolaires[0], 1);
     uint8_t p[120];
-    if (LireBloc(f, p, 120)) LirePositions(p);
-    LireBloc(f, &OptionsModulesScolaires[1], 1);
-    LireBloc(f, &OptionsModulesScolaires[2], 1);
+    if (LireBlocInfos(f, p, 120)) LirePositions(p);
+    LireBlocInfos(f, &OptionsModulesScolaires[1], 1);
+    LireBlocInfos(f, &OptionsModulesScolaires[2], 1);
   }
   if (Avant(8, 0, 0, 0)) {
     Option29InfosUtilisateur = 0;
     OrthographeDirecteSMS = 1;
   } else {
-    LireBloc(f, &Option29InfosUtilisateur, 1);
-    LireBloc(f, &OrthographeDirecteSMS, 1);
+    LireBlocInfos(f, &Option29InfosUtilisateur, 1);
+    LireBlocInfos(f, &OrthographeDirecteSMS, 1);
   }
   return true;
 }
