@@ -23,19 +23,19 @@
 namespace FermetureBase_test_detail {
 namespace fs = std::filesystem;
 
-std::vector<std::string> Questions;
-int ReponseQuestion = mrNo;
-int Repondre(bool, const std::string& aTexte, const std::string&, uint8_t, uint8_t, TControl*, int, int, int, bool) {
-  Questions.push_back(aTexte);
-  return ReponseQuestion;
+std::vector<std::string> QuestionsCopie;
+int ReponseCopie = mrNo;
+int RepondreCopie(bool, const std::string& aTexte, const std::string&, uint8_t, uint8_t, TControl*, int, int, int, bool) {
+  QuestionsCopie.push_back(aTexte);
+  return ReponseCopie;
 }
 
-std::string Lire(const fs::path& p) {
+std::string LireCopie(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-size_t TablesPresentes() {
+size_t TablesPresentesBase() {
   size_t n = 0;
   for (TUniteTable* u : UnitesTables())
     if (u->Existe() && !u->Description().HorsLibererToutesLesTables) ++n;
@@ -91,20 +91,20 @@ TEST(FermetureBase, TimerDefaultsAndPeriods) {
 TEST(FermetureBase, ClosingFreesTheBaseAndStopsPushedOrders) {
   TBoucleEvenements::Instance();
   ConstruireBaseEssai(3);
-  ASSERT_GT(TablesPresentes(), 100u);
+  ASSERT_GT(TablesPresentesBase(), 100u);
   // Without a manager, or with the slot not open, nothing happens.
   GestionnaireBases = nullptr;
   FermerBase();
-  EXPECT_GT(TablesPresentes(), 100u);
+  EXPECT_GT(TablesPresentesBase(), 100u);
   TGestionnaireBasesListe g;
   GestionnaireBases = &g;
   FermerBase();
-  EXPECT_GT(TablesPresentes(), 100u);
+  EXPECT_GT(TablesPresentesBase(), 100u);
 
   g.Ouvrir(BaseCourante, "ecole");
   g.ListeDocumentsAffecterModifie(BaseCourante, true);
   FermerBase();
-  EXPECT_EQ(TablesPresentes(), 0u);
+  EXPECT_EQ(TablesPresentesBase(), 0u);
   EXPECT_TRUE(g.BasesOuvertes()->Entrees.empty());
   EXPECT_EQ(DistributionMessagesActive, 0);
   // A pushed order after the close reaches no handler: a counter order leaves the counters alone.
@@ -127,8 +127,8 @@ TEST(FermetureBase, CommentedCopyAsksBeforeReplacing) {
   fs::create_directories(D);
   HorlogeFichierBase = &HorlogeEssai;
   ConstruireBaseEssai(3);
-  CrochetMessageKal = &Repondre;
-  Questions.clear();
+  CrochetMessageKal = &RepondreCopie;
+  QuestionsCopie.clear();
   TGestionnaireBasesListe g;
   g.Ouvrir(BaseCourante, "ecole");
   GestionnaireBases = &g;
@@ -137,22 +137,22 @@ TEST(FermetureBase, CommentedCopyAsksBeforeReplacing) {
   EXPECT_TRUE(ValiderCopieCommentee(lNom, D.string()));
   EXPECT_EQ(lNom, "ecole - conseil.zvs");
   EXPECT_EQ(NomFichierCopie, (D / "ecole - conseil.zvs").string());
-  EXPECT_TRUE(Questions.empty());
-  const std::string lPremier = Lire(D / "ecole - conseil.zvs");
+  EXPECT_TRUE(QuestionsCopie.empty());
+  const std::string lPremier = LireCopie(D / "ecole - conseil.zvs");
   EXPECT_GT(lPremier.size(), 5000u);
 
   // An existing file: the question names its date; No leaves it untouched.
   std::ofstream(D / "ecole - conseil.zvs", std::ios::binary) << "ancien";
-  ReponseQuestion = mrNo;
+  ReponseCopie = mrNo;
   EXPECT_FALSE(EnregistrerCopieCommentee());
-  ASSERT_EQ(Questions.size(), 1u);
-  EXPECT_EQ(Questions[0].find("Un fichier dat\xE9 du "), 0u) << Questions[0];
-  EXPECT_NE(Questions[0].find(" \xE0 "), std::string::npos);
-  EXPECT_NE(Questions[0].find("existe d\xE9j\xE0"), std::string::npos);
-  EXPECT_EQ(Lire(D / "ecole - conseil.zvs"), "ancien");
-  ReponseQuestion = mrYes;
+  ASSERT_EQ(QuestionsCopie.size(), 1u);
+  EXPECT_EQ(QuestionsCopie[0].find("Un fichier dat\xE9 du "), 0u) << QuestionsCopie[0];
+  EXPECT_NE(QuestionsCopie[0].find(" \xE0 "), std::string::npos);
+  EXPECT_NE(QuestionsCopie[0].find("existe d\xE9j\xE0"), std::string::npos);
+  EXPECT_EQ(LireCopie(D / "ecole - conseil.zvs"), "ancien");
+  ReponseCopie = mrYes;
   EXPECT_TRUE(EnregistrerCopieCommentee());
-  EXPECT_EQ(Lire(D / "ecole - conseil.zvs").size(), lPremier.size());
+  EXPECT_EQ(LireCopie(D / "ecole - conseil.zvs").size(), lPremier.size());
 
   CrochetMessageKal = nullptr;
   GestionnaireBases = nullptr;

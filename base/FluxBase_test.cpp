@@ -24,19 +24,19 @@
 
 namespace FluxBase_test_detail {
 
-uint32_t Long(const std::string& s, size_t o) {
+uint32_t LongFlux(const std::string& s, size_t o) {
   uint32_t v;
   std::memcpy(&v, s.data() + o, 4);
   return v;
 }
-uint16_t Mot(const std::string& s, size_t o) { return static_cast<uint16_t>(uint8_t(s[o]) | uint8_t(s[o + 1]) << 8); }
+uint16_t MotFlux(const std::string& s, size_t o) { return static_cast<uint16_t>(uint8_t(s[o]) | uint8_t(s[o + 1]) << 8); }
 
 // The size-prefixed blocks of a stream; empty when the bytes do not cut exactly into blocks.
-std::vector<std::string> Blocs(const std::string& s) {
+std::vector<std::string> BlocsFlux(const std::string& s) {
   std::vector<std::string> r;
   size_t i = 0;
   while (i + 4 <= s.size()) {
-    const uint32_t n = Long(s, i);
+    const uint32_t n = LongFlux(s, i);
     if (n > s.size() - i - 4) return {};
     r.push_back(s.substr(i + 4, n));
     i += 4 + n;
@@ -44,7 +44,7 @@ std::vector<std::string> Blocs(const std::string& s) {
   return i == s.size() ? r : std::vector<std::string>{};
 }
 
-std::string Flux() {
+std::string EcrireFluxEssai() {
   TMemoryStream f;
   EcrireFluxBase(f);
   return f.Texte();
@@ -92,8 +92,8 @@ TEST_F(FluxBase, FixtureBlocksSentinelsAndTags) {
     EXPECT_EQ(m, 138);
     lPositions.push_back(k);
   };
-  const std::string s = Flux();
-  const std::vector<std::string> b = Blocs(s);
+  const std::string s = EcrireFluxEssai();
+  const std::vector<std::string> b = BlocsFlux(s);
   ASSERT_EQ(b.size(), 140u);
   ASSERT_EQ(lPositions.size(), 139u);
   EXPECT_EQ(lPositions.front(), 0);
@@ -102,10 +102,10 @@ TEST_F(FluxBase, FixtureBlocksSentinelsAndTags) {
   const size_t P = static_cast<size_t>(Parametres().PlacesParJour);
   EXPECT_EQ(b[0].size(), 4057 + 48 * (P + 1) + static_cast<size_t>(TailleLogo()));
   const uint16_t lVersion[] = {8, 0, 1, 4};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Mot(b[0], 2 * i), lVersion[i]);
-  EXPECT_EQ(Mot(b[0], 2 * 4), 0);
-  EXPECT_EQ(Mot(b[0], 2 * 9), OptionDrapeauInfosUtilisateur);
-  EXPECT_EQ(Mot(b[0], 2 * 31), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(MotFlux(b[0], 2 * i), lVersion[i]);
+  EXPECT_EQ(MotFlux(b[0], 2 * 4), 0);
+  EXPECT_EQ(MotFlux(b[0], 2 * 9), OptionDrapeauInfosUtilisateur);
+  EXPECT_EQ(MotFlux(b[0], 2 * 31), 1);
 
   int lAvecEnregistrements = 0;
   for (size_t k = 0; k < 139; ++k) {
@@ -129,7 +129,7 @@ TEST_F(FluxBase, FixtureBlocksSentinelsAndTags) {
       std::memcpy(&lTag, h, 4);
       ASSERT_EQ(lTag, static_cast<int32_t>(i * T)) << d.Nom;
       if (!d.Unite()->Description().SansIdent && u->OffsetIdentImage() == 0)
-        EXPECT_EQ(Long(bloc, i * T), u->Ident()) << d.Nom;
+        EXPECT_EQ(LongFlux(bloc, i * T), u->Ident()) << d.Nom;
     }
   }
   EXPECT_GT(lAvecEnregistrements, 100);
@@ -147,10 +147,10 @@ TEST_F(FluxBase, HeaderDiffersFromTheFileWhereItShould) {
   ParametresSauvegarde.Valeur = 7;
   CompteursArticles[0][9] = 0x1234;
   ModeFichierProfesseur = true;  // the stream switches it off for its header and gives it back
-  const std::string s = Flux();
+  const std::string s = EcrireFluxEssai();
   EXPECT_TRUE(ModeFichierProfesseur);
   ModeFichierProfesseur = false;
-  const std::string h = Blocs(s).at(0);
+  const std::string h = BlocsFlux(s).at(0);
   const size_t L = 1516 + 48 * (static_cast<size_t>(Parametres().PlacesParJour) + 1);
   EXPECT_EQ(h.substr(L + 624, 16), "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(h.substr(L + 664, 16), "QRSTUVWXYZ012345");
@@ -160,15 +160,15 @@ TEST_F(FluxBase, HeaderDiffersFromTheFileWhereItShould) {
   // Backup record: byte, int32, the trimmed text as int32 length and characters, 8-byte value.
   const size_t B = L + 1244;
   EXPECT_EQ(uint8_t(h[B]), 0);
-  EXPECT_EQ(Long(h, B + 1), 7u);
-  EXPECT_EQ(Long(h, B + 5), 12u);
+  EXPECT_EQ(LongFlux(h, B + 1), 7u);
+  EXPECT_EQ(LongFlux(h, B + 5), 12u);
   EXPECT_EQ(h.substr(B + 9, 12), "/sauvegardes");
   const size_t C = B + 21 + 8 + 28;  // after the archive record: both counter copies in full
-  EXPECT_EQ(Long(h, C + 4 * 9), 0x1234u);
+  EXPECT_EQ(LongFlux(h, C + 4 * 9), 0x1234u);
   EXPECT_EQ(h.substr(C, 592), h.substr(C + 592, 592));
   EXPECT_EQ(h.size(), 4057 + 48 * (static_cast<size_t>(Parametres().PlacesParJour) + 1) + 12);
   // An emptied base: a table without records gives its sentinel alone.
-  const std::vector<std::string> b = Blocs(s);
+  const std::vector<std::string> b = BlocsFlux(s);
   for (size_t k = 0; k < 139; ++k) {
     TUniteTable* u = DescripteursTables()[k].Unite();
     if (u && u->Existe() && u->Nombre() > 0) continue;  // kept across a free-all
@@ -185,10 +185,10 @@ TEST_F(FluxBase, TestProgramWritesTheStream) {
   std::ifstream f(F, std::ios::binary);
   const std::string s((std::istreambuf_iterator<char>(f)), {});
   fs::remove(F);
-  const std::vector<std::string> b = Blocs(s);
+  const std::vector<std::string> b = BlocsFlux(s);
   ASSERT_EQ(b.size(), 140u);
-  EXPECT_EQ(Mot(b[0], 0), 8);
-  EXPECT_EQ(Mot(b[0], 6), 4);
+  EXPECT_EQ(MotFlux(b[0], 0), 8);
+  EXPECT_EQ(MotFlux(b[0], 6), 4);
   for (size_t k = 0; k < 139; ++k) {
     const size_t T = DescripteursTables()[k].TailleImage();
     EXPECT_EQ(b[k + 1].substr(0, T), std::string(T, '\xFF'));

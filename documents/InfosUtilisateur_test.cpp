@@ -32,7 +32,7 @@
 
 namespace InfosUtilisateur_test_detail {
 
-void Ajouter(TUniteTable& u, uint32_t aIdent, void (*aRemplir)(uint8_t*) = nullptr) {
+void AjouterEnregistrement(TUniteTable& u, uint32_t aIdent, void (*aRemplir)(uint8_t*) = nullptr) {
   if (!u.Existe()) u.CreerTable();
   u.ViderEnregistrement();
   uint8_t* e = u.Enregistrement();
@@ -41,12 +41,12 @@ void Ajouter(TUniteTable& u, uint32_t aIdent, void (*aRemplir)(uint8_t*) = nullp
   ASSERT_TRUE(XiInserer(u.Handle()));
 }
 
-int32_t Ordre(TUniteTable& u, uint32_t aIdent) {
+int32_t OrdreNature(TUniteTable& u, uint32_t aIdent) {
   EXPECT_TRUE(u.Trouver(aIdent));
   return static_cast<int32_t>(u.Valeur32(DispositionNatureOrientation::Ordre));
 }
 
-struct TEcrivain {
+struct TEcrivainInfos {
   TMemoryStream F;
   void Long(int32_t v) { F.WriteBuffer(&v, 4); }
   void Octets(const void* p, int32_t n) { F.WriteBuffer(p, n); }
@@ -133,8 +133,8 @@ TEST_F(InfosUtilisateur, InstalledInTheLinkAndNewBaseDefaults) {
 }
 
 TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
-  for (uint32_t i : {1u, 2u, 3u, 4u, 5u}) Ajouter(UniteNature, i * 10);
-  Ajouter(UniteProfesseur, 7);
+  for (uint32_t i : {1u, 2u, 3u, 4u, 5u}) AjouterEnregistrement(UniteNature, i * 10);
+  AjouterEnregistrement(UniteProfesseur, 7);
   // Values away from their defaults.
   ValeursInfosUtilisateur = {3, 4, 1, 5, 0, 6, 0};
   ConserverCourriersEnvoyes = 0;
@@ -177,7 +177,7 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   InitialiserNouvelleBase();
   EXPECT_EQ(CouleurUtilisateur, 0x123456);  // the colour has no reset of its own
   CouleurUtilisateur = 0;
-  EXPECT_EQ(Ordre(UniteNature, 30), 2);
+  EXPECT_EQ(OrdreNature(UniteNature, 30), 2);
   f.SetPosition(0);
   ASSERT_TRUE(LireInfosUtilisateur(&f));
   EXPECT_EQ(f.Position(), f.Size());
@@ -218,7 +218,7 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   EXPECT_EQ(PositionsFenetrePhoto[3].Haut, 300);
   EXPECT_EQ(Option29InfosUtilisateur, 1);
   EXPECT_EQ(OrthographeDirecteSMS, 0);
-  EXPECT_EQ(Ordre(UniteNature, 30), 42);
+  EXPECT_EQ(OrdreNature(UniteNature, 30), 42);
   ASSERT_TRUE(UniteProfesseur.Trouver(7));
   EXPECT_EQ(UniteProfesseur.Octet(DispositionProfesseur::Marque), 0);
 
@@ -271,8 +271,8 @@ TEST_F(InfosUtilisateur, ShortStreamIsANewBase) {
 // the 3180-byte block, a 3-byte option record, a 1-byte option instead of the
 // user options, and no blocks from the program folder on.
 TEST_F(InfosUtilisateur, Version6StreamWithItsStatementBlock) {
-  for (uint32_t i : {1u, 2u, 3u, 4u, 5u}) Ajouter(UniteNature, i);
-  TEcrivain w;
+  for (uint32_t i : {1u, 2u, 3u, 4u, 5u}) AjouterEnregistrement(UniteNature, i);
+  TEcrivainInfos w;
   w.General(6, 5, 0, 0, {{84, 7}, {88, 8}, {40, 1}, {116, 0}});
   ASSERT_TRUE(EcrireColonnes(w.F));
   uint8_t t[4] = {1, 0, 3, 0};
@@ -328,24 +328,24 @@ TEST_F(InfosUtilisateur, Version6StreamWithItsStatementBlock) {
   EXPECT_EQ(EnregistrementMinuterie.PasMinuterie, 3);
   EXPECT_EQ(MinuterieVoulue, 1);
   // Natures 5, 1, 3 from the stream; 2 and 4, not mentioned, follow them.
-  EXPECT_EQ(Ordre(UniteNature, 5), 0);
-  EXPECT_EQ(Ordre(UniteNature, 1), 1);
-  EXPECT_EQ(Ordre(UniteNature, 3), 2);
-  EXPECT_EQ(Ordre(UniteNature, 2), 3);
-  EXPECT_EQ(Ordre(UniteNature, 4), 4);
+  EXPECT_EQ(OrdreNature(UniteNature, 5), 0);
+  EXPECT_EQ(OrdreNature(UniteNature, 1), 1);
+  EXPECT_EQ(OrdreNature(UniteNature, 3), 2);
+  EXPECT_EQ(OrdreNature(UniteNature, 2), 3);
+  EXPECT_EQ(OrdreNature(UniteNature, 4), 4);
   AfficherResultatRegroupement = 0;
   ParametreReleve.fill(0);
 }
 
 TEST_F(InfosUtilisateur, BadTeachersSectionIsSkippedWhole) {
-  Ajouter(UniteProfesseur, 1, [](uint8_t* e) { e[DispositionProfesseur::Marque] = 0; });
-  Ajouter(UniteProfesseur, 2, [](uint8_t* e) {
+  AjouterEnregistrement(UniteProfesseur, 1, [](uint8_t* e) { e[DispositionProfesseur::Marque] = 0; });
+  AjouterEnregistrement(UniteProfesseur, 2, [](uint8_t* e) {
     e[DispositionProfesseur::Marque] = 0;
     e[DispositionProfesseur::Masque] = 1;
   });
-  Ajouter(UniteClasse, 4);
-  Ajouter(UniteClasse, 5, [](uint8_t* e) { e[DispositionClasse::DrapeauV] = 1; });
-  TEcrivain w;
+  AjouterEnregistrement(UniteClasse, 4);
+  AjouterEnregistrement(UniteClasse, 5, [](uint8_t* e) { e[DispositionClasse::DrapeauV] = 1; });
+  TEcrivainInfos w;
   w.Section(2, 12, {{1, 0}, {2, 0}});  // entries of the wrong size
   w.Section(2, 8, {{4, 1}, {5, 0}});
   for (int i = 0; i < 12; ++i) w.Section(0, 8 + 4 * (i >= 1 && i <= 3));
@@ -363,7 +363,7 @@ TEST_F(InfosUtilisateur, BadTeachersSectionIsSkippedWhole) {
   EXPECT_EQ(UniteClasse.Octet(DispositionClasse::DrapeauV), 0);
 
   // A section that claims more entries than the stream holds: every later table gets its missing values.
-  TEcrivain c;
+  TEcrivainInfos c;
   c.Section(1000000, 8, {{1, 0}});
   c.Section(2, 8, {{4, 0}, {5, 0}});
   c.F.SetPosition(0);
@@ -373,7 +373,7 @@ TEST_F(InfosUtilisateur, BadTeachersSectionIsSkippedWhole) {
 }
 
 TEST_F(InfosUtilisateur, TruncatedStreamsNeverFailHard) {
-  for (uint32_t i : {1u, 2u, 3u}) Ajouter(UniteNature, i);
+  for (uint32_t i : {1u, 2u, 3u}) AjouterEnregistrement(UniteNature, i);
   TMemoryStream f;
   ASSERT_TRUE(EcrireInfosUtilisateur(&f));
   const std::string s = f.Texte();
