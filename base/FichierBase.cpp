@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/EcnZipAb.h"
+#include "base/FluxBase.h"
 #include "base/InfosLogo.h"
 #include "base/RegistreTables.h"
 #include "base/SousEnsembleProfesseur.h"
@@ -266,7 +267,7 @@ uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur) {
   return NombreDevoirsReliesAProfesseur(aProfesseur);
 }
 
-void EcrireBlocVersion(TTampon& t) {
+void EcrireBlocVersion(TTampon& t, bool aPourFlux) {
   uint16_t w[32] = {};
   w[0] = 8;
   w[1] = 0;
@@ -274,7 +275,7 @@ void EcrireBlocVersion(TTampon& t) {
   w[3] = ModeFichierProfesseur ? 16 : 4;
   if (ModeFichierProfesseur) {
     w[4] = static_cast<uint16_t>(UniteProfesseur.Ident());
-  } else if (ProfesseurConnecte == 1) {
+  } else if (ProfesseurConnecte == 1 && !aPourFlux) {
     int32_t lLien = 1;
     ConvertirLienEnIdentifiant(lLien, UniteProfesseur.Handle());
     w[4] = static_cast<uint16_t>(lLien);
@@ -293,12 +294,17 @@ void EcrireBlocVersion(TTampon& t) {
   w[20] = static_cast<uint16_t>(PremierJourDeLaSemaine);
   w[21] = (!ModeFichierProfesseur && ProfesseurConnecte > 1) ? 1 : 0;
   w[22] = ReglementAbsenceAuto;
+  if (aPourFlux) {
+    w[9] = OptionDrapeauInfosUtilisateur;
+    w[21] = ProfesseurSuivantFichierBase ? 1 : 0;  // as the last file save left it
+    w[23] = AfficherResultatRegroupement;
+  }
   w[24] = ArrondiGeneralBrevet;
   w[25] = GenreNotationParDefaut;
   if (ModeFichierProfesseur)
     w[26] = static_cast<uint16_t>(
         NombreDevoirsDeProfesseur(UniteProfesseur.Enregistrement() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0));
-  else if (ProfesseurConnecte > 1)
+  else if (ProfesseurConnecte > 1 && !aPourFlux)
     w[26] = static_cast<uint16_t>(NombreDevoirsDeProfesseur(static_cast<uint32_t>(ProfesseurConnecte)));
   w[27] = ActiviteFiliere;
   w[31] = 1;
@@ -306,14 +312,20 @@ void EcrireBlocVersion(TTampon& t) {
 }
 }  // namespace FichierBase_detail
 
-void EcrireEnteteBase(TStream& aFlux) {
-  using namespace FichierBase_detail;
+namespace FichierBase_detail {
+// The header of the base file, or (aFlux) the content of the upload stream's
+// header block: no marker, every coded password as its 16 characters, no
+// record counts, the automatic import and the backup and archive records
+// before the counters.
+void EcrireEnteteCommun(TStream& aFlux, bool aPourFlux) {
   TypeParametresBase& p = Parametres();
   const int32_t P = PlacesParJourFichier();
   TTampon t;
-  t.Mot(0xFFFF);
-  t.Mot(8);
-  EcrireBlocVersion(t);
+  if (!aPourFlux) {
+    t.Mot(0xFFFF);
+    t.Mot(8);
+  }
+  EcrireBlocVersion(t, aPourFlux);
   t.Texte(p.NomBase);
   t.Zeros(16);
   t.Date(p.PremiereDate);
@@ -343,9 +355,9 @@ void EcrireEnteteBase(TStream& aFlux) {
   EcrireLibelles(t, p.LibellesHeuresDebut, P + 1);
   EcrireLibelles(t, p.LibellesHeuresFin, P + 1);
   t.Octets(p.InfosLogo.data(), TailleInfosLogo);
-  // Access records: the file keeps 15 characters of each coded password.
+  // Access records: the file keeps 15 characters of each coded password, the stream all 16.
   for (size_t r = 0; r < 2; ++r) {
-    t.Octets(p.EnregistrementAcces.data() + 44 * r, 16);
+    t.Octets(p.EnregistrementAcces.data() + 44 * r + (aPourFlux ? 1 : 0), 16);
     t.Octets(p.EnregistrementAcces.data() + 44 * r + 20, 24);
   }
   t.Texte(p.AnneeScolaire);
@@ -374,13 +386,18 @@ void EcrireEnteteBase(TStream& aFlux) {
   t.Octets(p.Reserve3.data(), 7);
   t.Octets(ParametreReleve.data(), 6);
   t.Long(static_cast<uint32_t>(DureeRetardDefaut));
-  aFlux.WriteBuffer(t.O.data(), static_cast<int32_t>(t.O.size()));
-
-  TypeBlocCompteurs& lNombres = NombresArticles[static_cast<size_t>(SlotBaseCourant())];
-  lNombres.fill(0);
-  for (int32_t n = 0; n < NombreNumerosTables; ++n)
-    lNombres[static_cast<size_t>(n)] = static_cast<int32_t>(NombreDansFichier(n));
-  EcrireCompteurs(aFlux, lNombres);
+  if (aPourFlux) {
+    t.Octets(ParamImportAutoKal.data(), ParamImportAutoKal.size());
+    aFlux.WriteBuffer(t.O.data(), static_cast<int32_t>(t.O.size()));
+    EcrireParametresSauvegarde(aFlux);
+  } else {
+    aFlux.WriteBuffer(t.O.data(), static_cast<int32_t>(t.O.size()));
+    TypeBlocCompteurs& lNombres = NombresArticles[static_cast<size_t>(SlotBaseCourant())];
+    lNombres.fill(0);
+    for (int32_t n = 0; n < NombreNumerosTables; ++n)
+      lNombres[static_cast<size_t>(n)] = static_cast<int32_t>(NombreDansFichier(n));
+    EcrireCompteurs(aFlux, lNombres);
+  }
   EcrireCompteurs(aFlux, CompteursArticles[static_cast<size_t>(SlotBaseCourant())]);
   EcrireCompteurs(aFlux, CompteursArticles[static_cast<size_t>(SlotBaseCourant())]);
   EcrireLogo(aFlux);
@@ -389,6 +406,23 @@ void EcrireEnteteBase(TStream& aFlux) {
   f.Mot(ActiviteENT ? 1 : 0);
   f.Zeros(60);
   aFlux.WriteBuffer(f.O.data(), static_cast<int32_t>(f.O.size()));
+}
+
+}  // namespace FichierBase_detail
+
+void EcrireEnteteBase(TStream& aFlux) { FichierBase_detail::EcrireEnteteCommun(aFlux, false); }
+
+void EcrireEnteteFluxBase(TStream& aFlux) {
+  const bool lModeProfesseur = ModeFichierProfesseur;
+  ModeFichierProfesseur = false;
+  try {
+    FichierBase_detail::EcrireEnteteCommun(aFlux, true);
+  } catch (...) {
+    ModeFichierProfesseur = lModeProfesseur;
+    throw;
+  }
+  ModeFichierProfesseur = lModeProfesseur;
+  for (int k = 0; k < 4; ++k) VersionEcritureBase[k] = (int32_t[]){8, 0, 1, 4}[k];
 }
 
 void EcrireFichierBase(TStream& aFlux) {

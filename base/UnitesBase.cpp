@@ -1,7 +1,9 @@
 #include "base/UnitesBase.h"
 
 #include "base/ColonnesListes.h"
+#include "base/FermetureBase.h"
 #include "base/FichierBase.h"
+#include "base/FluxBase.h"
 #include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
 #include "base/OrdresParametres.h"
@@ -28,4 +30,7 @@ void EnregistrerUnitesBase()
   ProceduresParametresGeneraux.ValeursDefautServices = &InitialiserAffichageServices;
   EnregistrerUniteFichierBase();
   EnregistrerUniteColonnesListes();
+  EnregistrerUniteFermetureBase();
+  ProceduresParametresGeneraux.ReinitialiserEtatFluxBase = &InitialiserParametresSauvegarde;
+  ProceduresParametresGeneraux.InitialiserMinuterieParametres = &InitialiserMinuterie;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ParametresGeneraux.h"
+#include "documents/InfosUtilisateur.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LettresTypes.h"
@@ -83,4 +84,10 @@ void EnregistrerUnitesDocuments() {
   EnregistrerUniteZelRepImpression();
   EnregistrerUniteParametresImpressionBulletin();
   EnregistrerUniteParametresEcransImpression();
+  EnregistrerUniteInfosUtilisateur();
+  // The general parameters' reset gives the access records and the user information their defaults.
+  ProceduresParametresGeneraux.ValeursDefautNouvelleBase = [] {
+    InitialiserAccesBase();
+    InitialiserNouvelleBase();
+  };
 }

@@ -61,9 +61,12 @@ bool FamilleOrdresServeurEnregistree(uint32_t aFamille)
   return Registre().count(Famille(aFamille)) != 0;
 }
 
+uint8_t DistributionMessagesActive = 1;
+
 bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre)
 {
   using namespace OrdresServeur_detail;
+  if (!DistributionMessagesActive) return true;
   const auto it = Registre().find(aCode & MasqueFamille);
   if (it == Registre().end()) return true;
   for (const TOrdreServeur& o : it->second) {

@@ -35,3 +35,9 @@ void RetirerOrdresServeur(uint32_t aFamille);
 bool FamilleOrdresServeurEnregistree(uint32_t aFamille);
 
 bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre);
+
+// While 0, pushed orders reach no handler (answered as done, nothing applied):
+// the closing of a base clears it so that orders arriving after its tables
+// were freed touch nothing. 1 from start-up, so a program that never closes a
+// base dispatches as before; set again when a base is held again.
+extern uint8_t DistributionMessagesActive;

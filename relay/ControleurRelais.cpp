@@ -1,3 +1,4 @@
+#include "relay/BaseRelais.h"
 #include "relay/ControleurRelais.h"
 
 #include <malloc.h>
@@ -128,9 +129,11 @@ TControleurRelais::TControleurRelais() {
     if (!FServeur.GetCommunicationTcp()->modeExclusif) return true;
     return RequeteAutoriseeEnModeExclusif(aCode, lConnexion->modeExclusif);
   };
+  InstallerStreamsRelais(ClientRelais);
   ClientRelais.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) {
     if (EtatDemarrage != 8) return;
     if (r == LoginOk && s <= AutoriseConsult) {
+      OuvrirBaseRelais(NomBaseServeur);
       ChangerEtat(9);
     } else {
       std::string lTexte;
@@ -156,6 +159,7 @@ TControleurRelais::TControleurRelais() {
     }
   };
   ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
+    FermerBaseRelais();
     if (EtatDemarrage != 0 && !arret) Echec("liaison avec le serveur principal perdue");
   };
   // The relay's own disconnection (its ident or 0): said by cause; the loss of

@@ -20,6 +20,9 @@
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/Unites.h"
+#include "relay/BaseRelais.h"
+#include "relay/ControleurRelais.h"
+#include "tables/BaseModifiee.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/UnitesTables.h"
@@ -319,4 +322,40 @@ TEST_F(OrdresServeurRelais, AttenteDIntegrationFinitSansLienAmont)
 {
   // No upstream link: the wait of a teacher-base integration ends at once.
   EXPECT_TRUE(ExecuterOrdreServeur(0x80070002, 0, 0, nullptr));
+}
+
+// The controller's upstream client answers the main server's stream requests,
+// and a lost link closes the base it holds: tables freed, pushed orders stopped
+// until the next login opens it again.
+TEST_F(OrdresServeurRelais, FluxDemandesEtFermetureSurPerteDuLien) {
+  TControleurRelais c;
+  ASSERT_TRUE(c.ClientRelais.SurPreparerStream);
+  std::vector<uint8_t> s;
+  ASSERT_TRUE(c.ClientRelais.SurPreparerStream(&c.ClientRelais, s, "", StreamInfosUtilisateur));
+  ASSERT_GT(s.size(), 128u);
+  EXPECT_EQ(std::vector<uint8_t>(s.begin(), s.begin() + 8), (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(c.ClientRelais.SurPreparerStream(&c.ClientRelais, s, "", StreamBase));
+  size_t lBlocs = 0;
+  for (size_t i = 0; i + 4 <= s.size(); ++lBlocs) i += 4 + LireUInt32LE(s.data() + i);
+  EXPECT_EQ(lBlocs, 140u);
+  EXPECT_FALSE(c.ClientRelais.SurPreparerStream(&c.ClientRelais, s, "", static_cast<TypeGenreStream>(2)));
+
+  OuvrirBaseRelais("Serveur de test");
+  EXPECT_TRUE(BaseRelaisOuverte());
+  EXPECT_EQ(DistributionMessagesActive, 1);
+  UniteCours.CreerTable();
+  ASSERT_TRUE(UniteCours.Existe());
+  c.ClientRelais.SurDesactivationTcp(&c.ClientRelais);
+  EXPECT_FALSE(UniteCours.Existe());
+  EXPECT_FALSE(BaseRelaisOuverte());
+  EXPECT_EQ(DistributionMessagesActive, 0);
+  // An order pushed while the base is closed creates nothing.
+  EXPECT_TRUE(ExecuterOrdreServeur(0x80460202, 0, 0, nullptr));
+  EXPECT_FALSE(UniteCours.Existe());
+  OuvrirBaseRelais("Serveur de test");
+  EXPECT_TRUE(ExecuterOrdreServeur(0x80460202, 0, 0, nullptr));
+  EXPECT_TRUE(UniteCours.Existe());
+  FermerBaseRelais();
+  GestionnaireBases = nullptr;
+  DistributionMessagesActive = 1;
 }

@@ -799,3 +799,54 @@ TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
   EXPECT_TRUE(Attendre([&] { return relais.Contient("Un utilisateur est connect\u00e9."); })) << relais.Sortie();
   a.Desactiver(MDA_Aucun, 0, true);
 }
+
+// The main server asks the relay for its user information (kind 1) and, in
+// exclusive mode, for its base (kind 0); the streams come back whole.
+TEST(RelaisBoutEnBout, FluxDemandesParLeServeurPrincipal) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
+  TClientTest a, c;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  // Read straight from the main server (the relayed client is held by the exclusive mode later).
+  ASSERT_TRUE(c.Connecter(principal.port, "MAR", "martin", "secret2"));
+  // The last stream the main server received: its size and first bytes.
+  auto lStreamRecu = [&](std::string& aDebut) -> uint32_t {
+    uint8_t r[4200] = {};
+    uint32_t n = 0;
+    // The answer: int32 size, uint32 sum, then the first bytes.
+    if (c.RequeteAuServeur(TServeurTest::CodeStreamRecu, 4000, 0, nullptr, false, r, sizeof r, &n) != 1 || n < 8) return 0;
+    aDebut.assign(reinterpret_cast<char*>(r) + 8, n - 8);
+    return LireUInt32LE(r);
+  };
+  std::string lDebut;
+  ASSERT_EQ(a.RequeteAuServeur(TServeurTest::CodeDemanderStream, 1, 0, nullptr, false, nullptr, 0), 1);
+  ASSERT_TRUE(AttendreCondition([&] { return lStreamRecu(lDebut) > 128; }, 15000));
+  ASSERT_GE(lDebut.size(), 128u);
+  const uint32_t lVersion[] = {8, 0, 1, 4};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(LireUInt32LE(reinterpret_cast<const uint8_t*>(lDebut.data()) + 4 * k), lVersion[k]);
+
+  // Kind 0 in exclusive mode: the header block (its version words), then 139 table blocks.
+  ASSERT_EQ(a.RequeteAuServeur(TServeurTest::CodeDemanderStream, 2, 0, nullptr, false, nullptr, 0), 1);
+  uint32_t lTaille = 0;
+  ASSERT_TRUE(AttendreCondition([&] { return (lTaille = lStreamRecu(lDebut)) > 4000; }, 15000)) << relais.Sortie();
+  const auto* d = reinterpret_cast<const uint8_t*>(lDebut.data());
+  const uint32_t lEntete = LireUInt32LE(d);
+  EXPECT_GT(lEntete, 4057u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(d[4 + 2 * k], lVersion[k]);
+  EXPECT_EQ(d[4 + 62], 1);  // word 31
+  // The first table block follows the header: its sentinel is all 0xFF.
+  if (lDebut.size() >= 4 + lEntete + 8) {
+    const uint32_t lPremier = LireUInt32LE(d + 4 + lEntete);
+    ASSERT_GT(lPremier, 0u);
+    EXPECT_EQ(lDebut.substr(8 + lEntete, std::min<size_t>(lPremier, lDebut.size() - 8 - lEntete)),
+              std::string(std::min<size_t>(lPremier, lDebut.size() - 8 - lEntete), '\xFF'));
+  }
+  a.Desactiver(MDA_Aucun, 0, true);
+  c.Desactiver(MDA_Aucun, 0, true);
+  relais.Arreter();
+}

@@ -11,6 +11,8 @@ public:
   // Sets the modified flag of the open-bases entry; false when no such entry.
   virtual bool ListeDocumentsAffecterModifie(int32_t aIndex, bool aModifie) = 0;
   virtual void DocumentAffecterModifie(bool aModifie) = 0;
+  // The open-bases list, one entry per base slot; null when the manager keeps none.
+  virtual struct ListeDocuments* BasesOuvertes() { return nullptr; }
 };
 
 // The process-wide manager; null in the relay.

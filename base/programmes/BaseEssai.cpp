@@ -1,6 +1,8 @@
 // vestral-base-essai: writes the fixture base as a base file and as the teacher
-// file of its first teacher, for tests and for checking the files from outside.
+// file of its first teacher, or as the upload stream, for tests and for
+// checking the files from outside.
 //   vestral-base-essai [--enregistrements N] BASE_FILE [TEACHER_FILE]
+//   vestral-base-essai [--enregistrements N] --flux STREAM_FILE
 // Exit 0 when every file asked for is written, 1 when a save failed, 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +10,12 @@
 #include <string>
 
 #include "base/FichierBase.h"
+#include "base/FluxBase.h"
 #include "base/UnitesBase.h"
 #include "base/testsupport/FixtureBase.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "platform/Unites.h"
 #include "tables/ModeleTable.h"
 #include "tables/UnitesTables.h"
@@ -23,6 +28,7 @@ void Aide(FILE* f) {
       "a deleted teacher still linked, a logo) with a fixed clock, and writes it as\n"
       "BASE_FILE and, when given, as TEACHER_FILE for its first teacher.\n"
       "  --enregistrements N   records per table (default 3, at least 3)\n"
+      "  --flux FILE           write the base's upload stream to FILE instead of the base file\n"
       "  --help                this text\n",
       f);
 }
@@ -30,7 +36,7 @@ void Aide(FILE* f) {
 
 int main(int argc, char** argv) {
   uint32_t lParTable = 3;
-  std::string lBase, lProfesseur;
+  std::string lBase, lProfesseur, lFlux;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -39,6 +45,8 @@ int main(int argc, char** argv) {
     }
     if (a == "--enregistrements" && i + 1 < argc) {
       lParTable = static_cast<uint32_t>(std::max(3L, std::strtol(argv[++i], nullptr, 10)));
+    } else if (a == "--flux" && i + 1 < argc) {
+      lFlux = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
       Aide(stderr);
       return 2;
@@ -51,7 +59,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (lBase.empty()) {
+  if (lBase.empty() == lFlux.empty() || (!lFlux.empty() && !lProfesseur.empty())) {
     Aide(stderr);
     return 2;
   }
@@ -63,6 +71,19 @@ int main(int argc, char** argv) {
   HorlogeFichierBase = &HorlogeEssai;
   ConstruireBaseEssai(lParTable);
   int lCode = 0;
+  if (!lFlux.empty()) {
+    try {
+      TMemoryStream lMemoire;
+      EcrireFluxBase(lMemoire);
+      TFileStream f(lFlux, fmCreate, 0644);
+      f.WriteBuffer(lMemoire.Memory(), static_cast<int32_t>(lMemoire.Size()));
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "vestral-base-essai: %s\n", e.what());
+      lCode = 1;
+    }
+    FinaliserUnites();
+    return lCode;
+  }
   EnregistrerBase(lBase, true);
   if (EchecEcritureBase) lCode = 1;
   if (!lProfesseur.empty()) {

@@ -38,6 +38,16 @@ int32_t CompteursPurgeHistorique[2] = {0, 0};
 TypeContexteResultats* ContexteResultats = nullptr;
 void** TableDeTravail = nullptr;
 std::vector<std::string>* PolicesChasseFixe = nullptr;
+std::array<uint8_t, 104> EnregistrementOptionsResultats{};
+ShortString<255> TexteOptionsResultats;
+std::array<uint8_t, 5> OptionsResultats{};
+uint8_t OptionTitresImpression = 0, OptionTitresImpression2 = 0;
+std::array<uint8_t, 4> OptionsInfosUtilisateurImpression{};
+std::array<uint8_t, 2> OctetsInfosUtilisateurImpression{};
+int32_t ValeurVueJourneeEleve = 0;
+TClassAffInternetCompositionSitePublication* AffInternetCompositionSitePublication = nullptr;
+TPile* PilesEcransImpression[NombrePilesEcransImpression] = {};
+TypeLongSet EnsemblesEcransImpression[NombreEnsemblesEcransImpression] = {};
 
 namespace ParametresEcransImpression_detail {
 
@@ -137,11 +147,29 @@ void UniteInitialiserEcrans() {
   PileTableDeTravail = new TPile();
   PolicesChasseFixe = new std::vector<std::string>();
   RemplirPolicesChasseFixe();
+  EnregistrementOptionsResultats.fill(0);
+  EnregistrementOptionsResultats[39] = EnregistrementOptionsResultats[52] = 1;
+  TexteOptionsResultats = "1";
+  OptionsResultats = {1, 0, 0, 0, 0};
+  OptionTitresImpression = OptionTitresImpression2 = 0;
+  OptionsInfosUtilisateurImpression.fill(1);
+  OctetsInfosUtilisateurImpression.fill(0);
+  ValeurVueJourneeEleve = 0;
+  AffInternetCompositionSitePublication = new TClassAffInternetCompositionSitePublication();
+  for (TPile*& p : PilesEcransImpression) p = new TPile();
+  for (TypeLongSet& e : EnsemblesEcransImpression) e = TypeLongSet{};
   // The statement's parameter starts at 1 (its 32-bit value).
   EcrireEntierImpression(ParametreReleve.data(), 0, 1);
 }
 
 void UniteFinaliserEcrans() {
+  for (TPile*& p : PilesEcransImpression) {
+    delete p;
+    p = nullptr;
+  }
+  for (TypeLongSet& e : EnsemblesEcransImpression) LongSetLiberer(e);
+  delete AffInternetCompositionSitePublication;
+  AffInternetCompositionSitePublication = nullptr;
   delete PolicesChasseFixe;
   PolicesChasseFixe = nullptr;
   delete PileTableDeTravail;

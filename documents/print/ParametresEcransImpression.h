@@ -6,10 +6,12 @@
 // list of fixed-pitch fonts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/ShortString.h"
 #include "platform/Streams.h"
 #include "store/LongSet.h"
 
@@ -108,5 +110,31 @@ void LibererTableDeTravail();
 // Fixed-pitch font families of the screen.
 extern std::vector<std::string>* PolicesChasseFixe;
 void RemplirPolicesChasseFixe();
+
+// Results options: a 104-byte record (bytes 39 and 52 set at start), a text
+// ("1") and a five-byte option record (1, 0, 0, 0, 0) whose bytes 1 to 4 the
+// user-information header keeps.
+extern std::array<uint8_t, 104> EnregistrementOptionsResultats;
+extern ShortString<255> TexteOptionsResultats;
+extern std::array<uint8_t, 5> OptionsResultats;
+// Two option bytes of the print titles, kept by the user-information header.
+extern uint8_t OptionTitresImpression, OptionTitresImpression2;
+// The four user-information options of the print units (1 at start) and two
+// more bytes of theirs that nothing else reads (0).
+extern std::array<uint8_t, 4> OptionsInfosUtilisateurImpression;
+extern std::array<uint8_t, 2> OctetsInfosUtilisateurImpression;
+// The one start value of the print screens' units that is read (the pupil day view).
+extern int32_t ValeurVueJourneeEleve;
+
+// The internet-publication composition object, one for the process.
+class TClassAffInternetCompositionSitePublication {
+public:
+  virtual ~TClassAffInternetCompositionSitePublication() = default;
+};
+extern TClassAffInternetCompositionSitePublication* AffInternetCompositionSitePublication;
+// Position stacks and sets of the print units without their screens.
+constexpr int NombrePilesEcransImpression = 6, NombreEnsemblesEcransImpression = 4;
+extern TPile* PilesEcransImpression[NombrePilesEcransImpression];
+extern TypeLongSet EnsemblesEcransImpression[NombreEnsemblesEcransImpression];
 
 void EnregistrerUniteParametresEcransImpression();

@@ -138,3 +138,19 @@ TEST(BlocsEcransImpression, PolicesAChasseFixe) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the print units without their screens hold from their start.
+TEST(BlocsEcransImpression, EtatDesUnitesAuDemarrage) {
+  EXPECT_EQ(EnregistrementOptionsResultats[39], 1);
+  EXPECT_EQ(EnregistrementOptionsResultats[52], 1);
+  EXPECT_EQ(std::count(EnregistrementOptionsResultats.begin(), EnregistrementOptionsResultats.end(), 0), 102);
+  EXPECT_EQ(TexteOptionsResultats.Texte(), "1");
+  EXPECT_EQ(OptionsResultats[0], 1);
+  EXPECT_NE(AffInternetCompositionSitePublication, nullptr);
+  for (TPile* p : PilesEcransImpression) EXPECT_NE(p, nullptr);
+  EXPECT_EQ(ValeurVueJourneeEleve, 0);
+}
+
+}  // namespace

@@ -175,7 +175,25 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       reponse.resize(9);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(dernierStreamRecu.size()));
       EcrireUInt32LE(reponse.data() + 5, SommeOctets(dernierStreamRecu));
+      const size_t n = std::min<size_t>({aValeur, 4000, dernierStreamRecu.size()});
+      reponse.insert(reponse.end(), dernierStreamRecu.begin(), dernierStreamRecu.begin() + static_cast<std::ptrdiff_t>(n));
       break;
+    }
+    case CodeDemanderStream: {
+      t->RepondreRequete(adresse, reponse.data(), 1);
+      if (t->ConnexionRacine(aIdent)) {
+        dernierStreamRecu.clear();
+        const AdresseMessage lRacine = t->AdresseConnexion(t->ConnexionCourante()->identConnexion);
+        if (aValeur & 2) {
+          // Server-wide exclusive mode first, as a server does before it asks for a base.
+          std::vector<uint8_t> lAvis(212, 0);
+          lAvis[1] = 1;
+          lAvis[2] = 1;
+          t->EnvoyerMessage(lRacine, CM_MODE_EXCLUSIF_MODIFIE, lAvis.data(), static_cast<uint32_t>(lAvis.size()));
+        }
+        t->DemanderStream(lRacine, static_cast<TypeGenreStream>(aValeur & 1));
+      }
+      return;
     }
     case CodeIdent:
       reponse.resize(5);

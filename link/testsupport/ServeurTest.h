@@ -6,7 +6,10 @@
 //   CodeOrdre           push the parameter as a data order to every authorised connection
 //   CodeDeconnecter     disconnect the requester's carrying connection (cause 3)
 //   CodeLent            answer after the value in milliseconds
-//   CodeStreamRecu      answer 1 + int32 size + uint32 sum of the last stream received
+//   CodeStreamRecu      answer 1 + int32 size + uint32 sum of the last stream received, then its
+//                       first bytes (as many as the value asks, at most 4000)
+//   CodeDemanderStream  ask the requester's carrying connection for the stream of kind value & 1
+//                       (value & 2: put it in server-wide exclusive mode first)
 //   CodeTraitementLong  announce a long operation (value = state) to every authorised connection
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
@@ -41,6 +44,7 @@ class TServeurTest : public TKoServeur {
   static constexpr uint32_t CodeHostClient = 0x7E00000A;
   static constexpr uint32_t CodeFixerReponse = 0x7E00000B;
   static constexpr uint32_t CodeDerniereRequete = 0x7E00000C;
+  static constexpr uint32_t CodeDemanderStream = 0x7E00000D;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;

@@ -1,0 +1,3 @@
+#include "link/ProceduresInfosUtilisateur.h"
+
+TypeProceduresInfosUtilisateur ProceduresInfosUtilisateur;
