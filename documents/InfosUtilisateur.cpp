@@ -9,6 +9,7 @@
 #include "base/FluxBase.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
+#include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/Courrier.h"
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/print/ParametresImpressionBulletin.h"
@@ -40,7 +41,6 @@ TypeValeursInfosUtilisateur ValeursInfosUtilisateur;
 ShortString<30> ColonneListeMatieres, ColonneListeGroupes, ColonneListeEleves1, ColonneListeEleves2,
     ColonneAffichageEleve;
 int32_t CouleurUtilisateur = 0xBBFFFF;
-uint8_t PublipostageImprimer = 1, PublipostageEnvoyerMail = 1;
 std::array<uint8_t, 4> OptionsDonneesScolaires{1, 0, 0, 0};
 std::array<uint8_t, 3> OptionsModulesScolaires{0, 0x0F, 0x03};
 uint8_t OptionAncienneVersion = 1;
@@ -544,8 +544,7 @@ bool EcrireInfosUtilisateur(TStream* f) {
     EcrireBlocsImpression(f, BlocsAvantReleve, std::size(BlocsAvantReleve));
     EcrireBlocsImpression(f, BlocsApresReleve, std::size(BlocsApresReleve));
     EcrireParametresImpression(f);
-    EcrireBlocInfos(f, &PublipostageImprimer, 1);
-    EcrireBlocInfos(f, &PublipostageEnvoyerMail, 1);
+    EcrireChoixPublipostage(f);
     EcrireSectionsPreferences(f);
     EcrireBlocInfos(f, OptionsDonneesScolaires.data(), 4);
     uint8_t o[TypeOptionsUtilisateur::Taille];
@@ -621,12 +620,7 @@ bool LireInfosUtilisateur(TStream* f) {
   }
   LireBlocsImpression(f, BlocsApresReleve, std::size(BlocsApresReleve));
   if (!Essayer([&] { return LireParametresImpression(f); })) ReinitialiserParametresImpression();
-  if (!Avant(5, 0, 4, 0)) {
-    LireBlocInfos(f, &PublipostageImprimer, 1);
-    LireBlocInfos(f, &PublipostageEnvoyerMail, 1);
-  } else {
-    PublipostageImprimer = PublipostageEnvoyerMail = 1;
-  }
+  LireChoixPublipostage(f, VersionLue);
 
   LireSectionsPreferences(f);
 

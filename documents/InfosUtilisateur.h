@@ -34,7 +34,6 @@ extern TypeValeursInfosUtilisateur ValeursInfosUtilisateur;
 extern ShortString<30> ColonneListeMatieres, ColonneListeGroupes, ColonneListeEleves1, ColonneListeEleves2,
     ColonneAffichageEleve;
 extern int32_t CouleurUtilisateur;  // COLORREF, red in the low byte
-extern uint8_t PublipostageImprimer, PublipostageEnvoyerMail;
 // The school data's 4-byte option record.
 extern std::array<uint8_t, 4> OptionsDonneesScolaires;
 void InitialiserOptionsDonneesScolaires();

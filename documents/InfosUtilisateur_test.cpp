@@ -13,6 +13,7 @@
 #include "base/ColonnesListes.h"
 #include "base/FermetureBase.h"
 #include "base/FluxBase.h"
+#include "documents/courriers/EnvoiCourriers.h"
 #include "base/ParametresGeneraux.h"
 #include "core/Version.h"
 #include "documents/courriers/Courrier.h"
