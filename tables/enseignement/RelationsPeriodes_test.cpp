@@ -327,17 +327,33 @@ TEST_F(RelationsPeriodesTest, PeriodRelationsFollowTheServiceOrders) {
   EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 8u);  // without period + 7 periods
   EXPECT_EQ(Active(m, 1), 0);
   EXPECT_EQ(Active(m, 2), 1);
-  // Its first sub-service: averages by sub-subject, and the value given as the main service's coefficient
-  // where its grades are open.
+  // Its first sub-service: the main service averages by sub-subject; the sub-service takes
+  // the value given as its coefficient where its grades are open.
   ASSERT_TRUE(CreerSousService(m, SousMatieres[1], 512, false, false, 0));
   EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 15u);  // + 7 periods of the sub-service
+  uint32_t lSous = 0;
+  UniteService.AllerA(m);
+  PourChaqueSousServiceDeService(
+      [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lSous);
+  auto Coefficient = [] {
+    int16_t c;
+    std::memcpy(&c, UniteRelationPeriodeService.Enregistrement() + PS::CoefficientService, 2);
+    return c;
+  };
   for (uint32_t p = 0; p <= 7; ++p) {
     ASSERT_TRUE(TrouverRelationServicePeriode(p, m)) << p;
     EXPECT_EQ(UniteRelationPeriodeService.Octet(PS::MoyenneParSousMatiere), 1) << p;
-    int16_t c;
-    std::memcpy(&c, UniteRelationPeriodeService.Enregistrement() + PS::CoefficientService, 2);
-    EXPECT_EQ(c, p == 1 ? 256 : 512) << p;
+    EXPECT_EQ(Coefficient(), 256) << p;
+    if (p == 0) continue;
+    ASSERT_TRUE(TrouverRelationServicePeriode(p, lSous)) << p;
+    EXPECT_EQ(Coefficient(), p == 1 ? 256 : 512) << p;
   }
+  // A second sub-service leaves the main service's relations as they are.
+  ASSERT_TRUE(TrouverRelationServicePeriode(2, m));
+  ModifierMoyenneParSousMatiereRelationPeriodeService(0);
+  ASSERT_TRUE(CreerSousService(m, SousMatieres[0], 256, false, false, 0));
+  ASSERT_TRUE(TrouverRelationServicePeriode(2, m));
+  EXPECT_EQ(UniteRelationPeriodeService.Octet(PS::MoyenneParSousMatiere), 0);
   UniteService.AllerA(m);
   SupprimerService();
   EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 0u);

@@ -494,9 +494,12 @@ void TUniteService::CascadeSuppression() {
   const uint32_t lNumero = XiNumeroCourant(e);
   const bool lAvecCours = AvecCoursSuppression;
   // Its assessments, gathered before its class parts go: a group service's
-  // are linked to itself and to each of its parts.
+  // are linked to itself and to each of its parts. A service with both class
+  // and group (a class part, or a part's copy of a sub-service) holds links to
+  // its group service's assessments only.
+  const bool lLiensSeuls = ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) != 0;
   std::vector<uint32_t> lDevoirs;
-  if (!ServiceEstPartDeClasse()) {
+  if (!lLiensSeuls) {
     std::vector<uint32_t> lServices{lNumero};
     if (EstServiceDeGroupe())
       PourChaqueServiceRattache(
@@ -565,8 +568,7 @@ void TUniteService::CascadeSuppression() {
     if (!lAutre && ExisteRelationNiveauMetaMatiereDeService()) SupprimerRelationNiveauMetaMatiere();
   }
   AllerA(lNumero);
-  // Its assessments; a class part's are the group service's, only its links to them go.
-  if (ServiceEstPartDeClasse()) {
+  if (lLiensSeuls) {
     SupprimerRelationsDevoirsDeService(lNumero);
   } else {
     UniteDevoir.EmpilerPosition();
@@ -667,7 +669,8 @@ uint32_t SousServiceIdentique(const std::vector<uint8_t>& aModele) {
 // The sub-service of aSousMatiere under the current (main) service, taken
 // when an identical one exists, else created; its record number, 0 on failure.
 // The table is left on the main service.
-// A new one gives aValeur, when given, to the main service's period relations.
+// A new one takes aValeur, when given, as the coefficient of its period
+// relations (where its grades are open).
 uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur, const int16_t* aValeur = nullptr) {
   const uint32_t lParent = CourantService();
   std::vector<uint8_t> e(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
@@ -680,7 +683,7 @@ uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur, const int16_
   uint32_t n = SousServiceIdentique(e);
   if (n == 0 && CreerService(e.data())) {
     n = CourantService();
-    if (aValeur && UniteService.AllerA(lParent)) {
+    if (aValeur && UniteService.AllerA(n)) {
       int16_t v = *aValeur;
       PourChaqueRelationPeriodeServiceDeService(&DefinirCoefficientRelationPeriodeService, &v);
     }
