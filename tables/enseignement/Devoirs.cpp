@@ -7,6 +7,7 @@
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/RelationsDevoirs.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
@@ -211,6 +212,8 @@ bool SupprimerDevoir() {
     const uint32_t n = XiNumeroCourant(e);
     if (n != 0 && UniteDevoir.AllerA(n)) {
       r = true;
+      SupprimerRelationsDuDevoir();
+      UniteDevoir.AllerA(n);
       PourChaqueNoteDeDevoir([](void*) { return SupprimerNoteDEleve(false), false; }, nullptr);
       UniteDevoir.AllerA(n);
       DetruireDevoir();

@@ -49,6 +49,7 @@ class TRelationsTest : public ::testing::Test {
     for (TUniteTable* u : UnitesTables()) u->CreerTable();
     CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     BrancherRelationsDevoirs();
+    BrancherRelationsPeriodes();
     Parametres().PremiereDate = DebutAnnee;
     Parametres().TableauDate = {DebutAnnee + 91, DebutAnnee + 182, DebutAnnee + 272, DebutAnnee + 182,
                                 DebutAnnee + 363};

@@ -9,6 +9,7 @@
 
 #include "store/Xi.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/LiensEnseignement.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Eleves.h"
@@ -269,10 +270,7 @@ class GroupeServicesTest : public TEssaiVieScolaire {
     return UniteGroupe.Octet(DispositionGroupe::GenreNotation);
   }
   uint32_t Devoir(uint32_t aIdent, uint32_t aService, TDateTime aDate) {
-    std::vector<uint8_t> d(DispositionDevoir::Taille, 0);
-    EcrireU32(d, DispositionDevoir::Service, aService);
-    EcrireDouble(d, DispositionDevoir::Date, aDate);
-    return InsererEnregistrement(UniteDevoir, aIdent, d);
+    return InsererDevoirLie(aIdent, aService, aDate);
   }
   void Note(uint32_t aEleve, uint32_t aDevoir) {
     std::vector<uint8_t> n(DispositionNoteDEleve::Taille, 0);

@@ -7,6 +7,7 @@
 
 #include "store/Xi.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
@@ -36,10 +37,7 @@ class NotesDeClasseTest : public TEssaiVieScolaire {
     return InsererEnregistrement(UniteService, aIdent, s);
   }
   uint32_t Devoir(uint32_t aIdent, uint32_t aService, TDateTime aDate) {
-    std::vector<uint8_t> d(DD::Taille, 0);
-    EcrireU32(d, DD::Service, aService);
-    EcrireDouble(d, DD::Date, aDate);
-    return InsererEnregistrement(UniteDevoir, aIdent, d);
+    return InsererDevoirLie(aIdent, aService, aDate);
   }
   uint32_t Note(uint32_t aEleve, uint32_t aDevoir, ValeurNote aNote) {
     uint8_t* e = UniteNoteDEleve.Enregistrement();

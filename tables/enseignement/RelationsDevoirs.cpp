@@ -9,6 +9,7 @@
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/Periodes.h"
@@ -155,7 +156,9 @@ bool ParcourirDevoirs(const TParcours& p) {
     }
     UniteService.AllerA(lService);
     if (!r && ServicePrincipal()) {
-      if (p.SousServices) r = ParcourirServices(p, ServicesParcourus([](TypeRappelTable r, void* d) { return PourChaqueSousServiceDeService(r, d); }));
+      if (p.SousServices)
+        r = ParcourirServices(
+            p, ServicesParcourus([](TypeRappelTable r, void* d) { return PourChaqueSousServiceDeService(r, d); }));
       UniteService.AllerA(lService);
       if (!r && p.Regroupes) r = ParcourirServices(p, ServicesParcourus(&PourChaqueServiceRegroupe));
     }
@@ -271,9 +274,122 @@ bool PourChaqueLienServiceDeDevoir(TypeProceduresServices::TypeRappelLienDevoir 
   return r;
 }
 
+namespace RelationsDevoirs_detail {
+// A fixed period (records 1 to 6) names a period of some notation kind; the
+// class takes its own kind's period holding the date. Other periods are kept.
+uint32_t PeriodePourClasse(uint32_t aPeriode, uint8_t aGenre, TDateTime aDate) {
+  if (aPeriode == 0 || aPeriode > 6 || aGenre == 0) return aPeriode;
+  uint32_t p = 0;
+  return ChercherPeriodeDeDate(p, aGenre, aDate) ? p : aPeriode;
+}
+
+TDateTime DateDuDevoir(uint32_t aDevoir) {
+  TDateTime d = 0;
+  if (!Present(UniteDevoir, aDevoir)) return d;
+  UniteDevoir.EmpilerPosition();
+  if (UniteDevoir.AllerA(aDevoir)) std::memcpy(&d, UniteDevoir.Enregistrement() + DD::Date, 8);
+  UniteDevoir.DepilerPosition();
+  return d;
+}
+
+uint8_t GenreDeClasseDuService(uint32_t aService) {
+  const uint32_t lClasse = ChampDe(UniteService, aService, DS::Classe);
+  if (!Present(UniteClasse, lClasse)) return 0;
+  UniteClasse.EmpilerPosition();
+  UniteClasse.AllerA(lClasse);
+  const uint8_t g = UniteClasse.Octet(DispositionClasse::GenreNotation);
+  UniteClasse.DepilerPosition();
+  return g;
+}
+
+// Each assessment of group service aService linked to its new class part aPart.
+void LierDevoirsAPart(uint32_t aService, uint32_t aPart) {
+  if (!UniteRelationDevoirService.Existe() || aService == 0 || aPart == 0) return;
+  const uint8_t lGenre = GenreDeClasseDuService(aPart);
+  struct TLien {
+    uint32_t Devoir, P1, P2;
+  };
+  std::vector<TLien> lLiens;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, aService}}))
+    if (UniteRelationDevoirService.AllerA(n))
+      lLiens.push_back({UniteRelationDevoirService.Valeur32(RD::Devoir),
+                        UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale),
+                        UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire)});
+  for (const TLien& l : lLiens) {
+    const TDateTime lDate = DateDuDevoir(l.Devoir);
+    const uint32_t p1 = PeriodePourClasse(l.P1, lGenre, lDate);
+    uint32_t p2 = PeriodePourClasse(l.P2, lGenre, lDate);
+    if (p2 == p1) p2 = 0;
+    CreerRelationDevoirService(l.Devoir, aPart, p1, p2);
+  }
+  UniteRelationDevoirService.DepilerPosition();
+}
+
+// The part aPart moved to another class: the main period of each of its links
+// is that of the new class's kind holding the date, the secondary one cleared.
+void RecalerDevoirsDePart(uint32_t aPart) {
+  if (!UniteRelationDevoirService.Existe() || aPart == 0) return;
+  const uint8_t lGenre = GenreDeClasseDuService(aPart);
+  if (lGenre == 0) return;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, aPart}})) {
+    if (!UniteRelationDevoirService.AllerA(n)) continue;
+    std::vector<uint8_t> e(UniteRelationDevoirService.Enregistrement(),
+                           UniteRelationDevoirService.Enregistrement() + RD::Taille);
+    uint32_t p = UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale);
+    ChercherPeriodeDeDate(p, lGenre, DateDuDevoir(UniteRelationDevoirService.Valeur32(RD::Devoir)));
+    std::memcpy(e.data() + RD::PeriodePrincipale, &p, 4);
+    std::memset(e.data() + RD::PeriodeSecondaire, 0, 4);
+    ModifierRelationDevoirService(e.data());
+  }
+  UniteRelationDevoirService.DepilerPosition();
+}
+}  // namespace RelationsDevoirs_detail
+
+void SupprimerRelationsDuDevoir() {
+  const std::vector<uint32_t> l = RelationsDuDevoir();
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : l)
+    if (UniteRelationDevoirService.AllerA(n)) DetruireRelationDevoirService();
+  UniteRelationDevoirService.DepilerPosition();
+}
+
+void SupprimerRelationsDevoirsDeService(uint32_t aService) {
+  if (aService == 0 || !UniteRelationDevoirService.Existe()) return;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, aService}}))
+    if (UniteRelationDevoirService.AllerA(n)) DetruireRelationDevoirService();
+  UniteRelationDevoirService.DepilerPosition();
+}
+
+std::vector<uint32_t> DevoirsLiesAuService(uint32_t aService) {
+  std::vector<uint32_t> r;
+  if (aService == 0 || !UniteRelationDevoirService.Existe()) return r;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, aService}}))
+    if (UniteRelationDevoirService.AllerA(n)) r.push_back(UniteRelationDevoirService.Valeur32(RD::Devoir));
+  UniteRelationDevoirService.DepilerPosition();
+  std::sort(r.begin(), r.end());
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  return r;
+}
+
+void DeplacerRelationsDevoir(uint32_t aDevoir, uint32_t aAncien, uint32_t aNouveau) {
+  if (aDevoir == 0 || aAncien == 0 || !UniteRelationDevoirService.Existe()) return;
+  UniteRelationDevoirService.EmpilerPosition();
+  for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(2, {{RD::Devoir, 4, aDevoir}, {RD::Service, 4, aAncien}}))
+    if (UniteRelationDevoirService.AllerA(n)) ModifierNumeroServiceRelationDevoirService(aNouveau);
+  UniteRelationDevoirService.DepilerPosition();
+}
+
 void BrancherRelationsDevoirs() {
+  ProceduresGroupes.LierDevoirsAPart = &LierDevoirsAPart;
+  ProceduresGroupes.RecalerDevoirsDePart = &RecalerDevoirsDePart;
   ProceduresServices.PourChaqueLienServiceDeDevoir = &PourChaqueLienServiceDeDevoir;
-  ProceduresServices.PourChaqueServiceDeDevoir = [](TypeRappelTable r, void* d) { return PourChaqueServiceDeDevoir(r, d); };
+  ProceduresServices.PourChaqueServiceDeDevoir = [](TypeRappelTable r, void* d) {
+    return PourChaqueServiceDeDevoir(r, d);
+  };
   ProceduresServices.PourChaqueDevoirDeService = [](TypeRappelTable r, void* d) {
     return PourChaqueDevoirDeService(r, d, false, false, true, false, false, nullptr);
   };
@@ -319,7 +435,8 @@ bool CreerRelationDevoirService(uint32_t aDevoir, uint32_t aService, uint32_t aP
   if (!UniteRelationDevoirService.Existe()) return false;
   const bool lLocal = !LienEstHorsModeExclusif();
   if (lLocal) {
-    if (!Present(UniteDevoir, aDevoir) || !Present(UniteService, aService) || !Present(UnitePeriode, aPeriodePrincipale))
+    if (!Present(UniteDevoir, aDevoir) || !Present(UniteService, aService) ||
+        !Present(UnitePeriode, aPeriodePrincipale))
       return false;
     if (!Present(UnitePeriode, aPeriodeSecondaire)) aPeriodeSecondaire = 0;
     AjusterCompteurRelationDevoirService();
@@ -394,7 +511,7 @@ bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees, bool aAv
                                bool aAvecServicesRegroupes, bool aRepeterPartages, bool aNonClotureesSeulement,
                                bool aFiltrePeriode, const std::vector<uint32_t>* aProfesseurs) {
   return ParcourirDevoirs({aRappel, aDonnees, aAvecSousServices, aAvecServicesRegroupes, aRepeterPartages,
-                    aNonClotureesSeulement, aFiltrePeriode, aProfesseurs});
+                           aNonClotureesSeulement, aFiltrePeriode, aProfesseurs});
 }
 
 uint32_t CompterDevoirsDeService(bool aAvecSousServices, bool aAvecServicesRegroupes, bool aNonClotureesSeulement,
@@ -451,8 +568,8 @@ void ViderEnregistrementRelationProfMetaMatiere(uint8_t* aEnregistrement) {
 
 bool CreerRelationProfMetaMatiere(uint32_t aProfesseur, uint32_t aMetaMatiere, uint32_t aNiveau) {
   if (!UniteRelationProfMetaMatiere.Existe()) return false;
-  if (!LienEstHorsModeExclusif() && (!Present(UniteProfesseur, aProfesseur) || !Present(UniteMetaMatiere, aMetaMatiere) ||
-                                     !Present(UniteNiveau, aNiveau)))
+  if (!LienEstHorsModeExclusif() && (!Present(UniteProfesseur, aProfesseur) ||
+                                     !Present(UniteMetaMatiere, aMetaMatiere) || !Present(UniteNiveau, aNiveau)))
     return false;
   uint8_t e[RP::Taille];
   ViderEnregistrementRelationProfMetaMatiere(e);

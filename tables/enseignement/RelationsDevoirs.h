@@ -72,7 +72,16 @@ bool RelationProfMetaMatiereDuService();
 bool AssurerRelationProfMetaMatiere(bool aCreer);
 bool PourChaqueMetaMatiereDeProfesseur(TypeRappelTable aRappel, void* aDonnees);
 
-// Sets the assessments' and periods' hooks to these tables (unit start-up).
+// Deletes the current assessment's service relations.
+void SupprimerRelationsDuDevoir();
+// Deletes the relations that name aService (record number).
+void SupprimerRelationsDevoirsDeService(uint32_t aService);
+// Assessments (record numbers, ascending, once) of the relations that name aService itself.
+std::vector<uint32_t> DevoirsLiesAuService(uint32_t aService);
+// The relations of aDevoir to aAncien go to aNouveau (record numbers).
+void DeplacerRelationsDevoir(uint32_t aDevoir, uint32_t aAncien, uint32_t aNouveau);
+
+// Sets the assessments', periods' and groups' hooks to these tables (unit start-up).
 void BrancherRelationsDevoirs();
 
 // Of the current service: the meta-subject of its subject (of its sub-subject's

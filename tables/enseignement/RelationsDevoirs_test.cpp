@@ -270,3 +270,76 @@ TEST_F(RelationsDevoirsTest, DetachingALinkDropsTheClassMarks) {
   std::memcpy(&lMoyenne, UniteDevoir.Enregistrement() + DD::Moyenne, 2);
   EXPECT_EQ(lMoyenne, NoteEssai(12));
 }
+
+TEST_F(RelationsDevoirsTest, AGroupServicesAssessmentsFollowItsClassParts) {
+  std::vector<uint8_t> s(DS::Taille, 0);
+  s[DS::Principal] = 1;
+  EcrireU32(s, DS::Matiere, Matiere);
+  EcrireU32(s, DS::Professeur, Profs[1]);
+  EcrireU32(s, DS::Groupe, Groupe);
+  ASSERT_TRUE(CreerService(s.data()));
+  const uint32_t lGroupe = XiNumeroCourant(UniteService.Handle());
+  // Linked to the group service before any pupil: fixed periods of any kind, or the school's own.
+  const uint32_t a = Devoir(60, lGroupe, DebutAnnee + 100), b = Devoir(61, lGroupe, DebutAnnee + 200),
+                 c = Devoir(62, lGroupe, DebutAnnee + 100);
+  Lien(60, a, lGroupe, 4, 7);  // first semester, own period
+  Lien(61, b, lGroupe, 7, 6);  // own period, the year
+  Lien(62, c, lGroupe, 1, 2);  // two trimesters that become one
+  using TLiens = std::vector<std::array<uint32_t, 3>>;
+  auto LiensDe = [](uint32_t aService) {
+    TLiens r;
+    for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, aService}}))
+      if (UniteRelationDevoirService.AllerA(n))
+        r.push_back({UniteRelationDevoirService.Valeur32(RD::Devoir),
+                     UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale),
+                     UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire)});
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  // The trimester class's pupil joins: its part is linked in the periods of its kind holding each date.
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, DebutAnnee, DebutAnnee + 363));
+  uint32_t lPart = 0;
+  UniteService.AllerA(lGroupe);
+  PourChaqueServiceRattache(
+      [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lPart);
+  ASSERT_NE(lPart, 0u);
+  EXPECT_EQ(LiensDe(lPart), (TLiens{{a, 2, 7}, {b, 7, 3}, {c, 2, 0}}));
+  // Moved to the semester class: main periods of that kind, secondary ones cleared.
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  ASSERT_TRUE(DeplacerPartDeClasse(Classe1, Classe2));
+  EXPECT_EQ(LiensDe(lPart), (TLiens{{a, 4, 0}, {b, 5, 0}, {c, 4, 0}}));
+  // The part goes with its links only; the group service with its assessments and their links.
+  const uint32_t lDevoirs = UniteDevoir.Nombre();
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  ASSERT_TRUE(SupprimerPartDeClasse(Classe2));
+  EXPECT_TRUE(LiensDe(lPart).empty());
+  EXPECT_EQ(LiensDe(lGroupe).size(), 3u);
+  EXPECT_EQ(UniteDevoir.Nombre(), lDevoirs);
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, DebutAnnee, DebutAnnee + 363));  // no class: no part
+  ASSERT_TRUE(UniteService.AllerA(lGroupe));
+  SupprimerService();
+  EXPECT_EQ(UniteDevoir.Nombre(), lDevoirs - 3);
+  EXPECT_EQ(UniteRelationDevoirService.Nombre(), 0u);
+}
+
+TEST_F(RelationsDevoirsTest, TheTeachersSubjectRelationLivesWithTheirServices) {
+  const uint32_t lProf = InsererEnregistrement(UniteProfesseur, 79, {});
+  auto Creer = [&](uint32_t aClasse) {
+    std::vector<uint8_t> e(DS::Taille, 0);
+    e[DS::Principal] = 1;
+    EcrireU32(e, DS::Matiere, Matiere);
+    EcrireU32(e, DS::Professeur, lProf);
+    EcrireU32(e, DS::Classe, aClasse);
+    return CreerService(e.data()) ? XiNumeroCourant(UniteService.Handle()) : 0u;
+  };
+  const uint32_t a = Creer(Classe1);
+  EXPECT_TRUE(TrouverRelationProfMetaMatiereParValeurs(lProf, MetaMatiere, Niveau1));
+  const uint32_t b = Creer(Classe2);  // the same level: the one relation serves
+  EXPECT_EQ(UniteRelationProfMetaMatiere.NumerosAvecCle(4, {{RP::Professeur, 4, lProf}}).size(), 1u);
+  ASSERT_TRUE(UniteService.AllerA(a));
+  SupprimerService();
+  EXPECT_TRUE(TrouverRelationProfMetaMatiereParValeurs(lProf, MetaMatiere, Niveau1));
+  ASSERT_TRUE(UniteService.AllerA(b));
+  SupprimerService();
+  EXPECT_FALSE(TrouverRelationProfMetaMatiereParValeurs(lProf, MetaMatiere, Niveau1));
+}

@@ -255,7 +255,8 @@ int16_t CoefficientPeriodeClasse(uint32_t aClasse, uint32_t aPeriode) {
   const uint32_t n = RelationClasse(aClasse, aPeriode);
   if (n == 0) return 256;
   UniteRelationPeriodeClasse.EmpilerPosition();
-  const int16_t r = UniteRelationPeriodeClasse.AllerA(n) ? LireEntier16(UniteRelationPeriodeClasse, PC::Coefficient) : 256;
+  const int16_t r =
+      UniteRelationPeriodeClasse.AllerA(n) ? LireEntier16(UniteRelationPeriodeClasse, PC::Coefficient) : 256;
   UniteRelationPeriodeClasse.DepilerPosition();
   return r;
 }
@@ -532,6 +533,57 @@ bool ServiceLibreDansPeriode() {
   return true;
 }
 
+namespace RelationsPeriodes_detail {
+// The fixed periods of the class's notation kind, then the school's own.
+std::vector<uint32_t> PeriodesDeClasse(uint32_t aClasse) {
+  std::vector<uint32_t> l;
+  switch (GenreClasse(aClasse)) {
+    case 1:
+      l = {1, 2, 3};
+      break;
+    case 2:
+      l = {4, 5};
+      break;
+    case 3:
+      l = {6};
+      break;
+    default:
+      break;
+  }
+  for (uint32_t p = 7; p <= NombrePeriodes(); ++p) l.push_back(p);
+  return l;
+}
+
+// The current sub-service is active in the period the filter names (any filter
+// that names none lets it pass).
+bool SousServiceDansFiltre() { return PeriodeActiveService(FiltrePeriode.Periode); }
+
+// A selected service is active in the period in use.
+bool ServiceSelectionneActif() { return PeriodeActiveService(PeriodeEnCours()); }
+
+// The service is active in one period at least of its class's notation kind
+// (a missing relation counts as active; a class without periods passes).
+bool ServiceActifDansPeriodesDeClasse(uint32_t aService) {
+  if (aService == 0 || !UniteService.Existe()) return false;
+  UniteService.EmpilerPosition();
+  bool r = UniteService.AllerA(aService);
+  if (r) {
+    const std::vector<uint32_t> l = PeriodesDeClasse(UniteService.Valeur32(DS::Classe));
+    r = l.empty();
+    for (uint32_t p : l)
+      if ((r = PeriodeActiveService(p))) break;
+  }
+  UniteService.DepilerPosition();
+  return r;
+}
+}  // namespace RelationsPeriodes_detail
+
+void BrancherRelationsPeriodes() {
+  ProceduresServices.ServicePasseFiltrePeriode = &SousServiceDansFiltre;
+  ProceduresServices.ControleServiceSelectionne = &ServiceSelectionneActif;
+  ProceduresServices.ControlePeriodesService = &ServiceActifDansPeriodesDeClasse;
+}
+
 bool PeriodesActivesCommunesServices(uint32_t aService) {
   const uint32_t B = EnCours(UniteService);
   if (aService == 0 || B == 0) return false;
@@ -546,23 +598,8 @@ bool PeriodesActivesCommunesServices(uint32_t aService) {
     lClasse = UniteService.Valeur32(DS::Classe);
   }
   UniteService.DepilerPosition();
-  std::vector<uint32_t> lPeriodes;
-  switch (GenreClasse(lClasse)) {
-    case 1:
-      lPeriodes = {1, 2, 3};
-      break;
-    case 2:
-      lPeriodes = {4, 5};
-      break;
-    case 3:
-      lPeriodes = {6};
-      break;
-    default:
-      break;
-  }
-  for (uint32_t p = 7; p <= NombrePeriodes(); ++p) lPeriodes.push_back(p);
   bool lCommune = false;
-  for (uint32_t p : lPeriodes) {
+  for (uint32_t p : PeriodesDeClasse(lClasse)) {
     if (ChampRelation<uint8_t>(s, p, PS::Active, 0) == 0) continue;  // not active for s: passes
     if (ChampRelation<uint8_t>(B, p, PS::Active, 0) == 0) return false;
     lCommune = true;
@@ -605,7 +642,8 @@ int16_t BonusEleveService(uint32_t aPeriode) {
       UniteRelationEleveService.NumerosAvecCle(2, {{ES::Eleve, 4, lEleve}, {ES::RelationPeriodeService, 4, lRelation}});
   if (n.empty()) return 0;
   UniteRelationEleveService.EmpilerPosition();
-  const int16_t r = UniteRelationEleveService.AllerA(n.front()) ? LireEntier16(UniteRelationEleveService, ES::Bonus) : 0;
+  const int16_t r =
+      UniteRelationEleveService.AllerA(n.front()) ? LireEntier16(UniteRelationEleveService, ES::Bonus) : 0;
   UniteRelationEleveService.DepilerPosition();
   return r;
 }

@@ -96,3 +96,8 @@ bool DefinirMoyenneParSousMatiereRelationPeriodeService(void* aValeur);
 bool SupprimerRelationEleveService();
 int16_t BonusEleveService(uint32_t aPeriode);  // current pupil, current service
 bool PourChaqueEleveDeRelationPeriodeService(TypeRappelTable aRappel, void* aDonnees);
+
+// Sets the services' period hooks to these tables (unit start-up): a
+// sub-service passes the period filter, a selected service and a service
+// against its class's periods are checked, each by the active bytes.
+void BrancherRelationsPeriodes();

@@ -274,3 +274,87 @@ TEST_F(RelationsPeriodesTest, PeriodsThatConcernAService) {
   EXPECT_TRUE(PeriodeConcerneServices({SG, S}, 1));
   EXPECT_FALSE(PeriodeConcerneServices({SG, S}, 4));  // S's class is trimestrial
 }
+
+TEST_F(RelationsPeriodesTest, TheServicesPeriodChecksReadTheActiveBytes) {
+  const uint32_t SS2 = Service(402, 0, SousMatieres[1], Profs[2], Classe1, 0, 400);
+  auto Inactive = [](std::vector<uint8_t>& e) { e[PS::Active] = 0; };
+  // The sub-services counted through a period filter: SS is off in the second trimester.
+  RelationService(91, SS, 2, Inactive);
+  UniteService.AllerA(S);
+  for (auto [lPeriode, lAttendu] : {std::pair<uint32_t, uint32_t>{0, 2}, {1, 2}, {2, 1}}) {
+    TypePlagePeriode lPlage;
+    lPlage.Periode = lPeriode;
+    EXPECT_EQ(NombreSousServices(true, &lPlage), lAttendu) << lPeriode;
+  }
+  UniteService.AllerA(SS2);
+  EXPECT_TRUE(ServicePasseFiltrePeriode());
+  // A selected service is checked in the period in use.
+  RelationService(92, S, 1, Inactive);
+  LongSetAjouter(S, SelectionServices.Services);
+  EXPECT_FALSE(TousServicesSelectionnesValides());
+  ChoisirPeriode(2);
+  EXPECT_TRUE(TousServicesSelectionnesValides());
+  ReinitialiserSelectionServices();
+  // The main services of a class, while the starting one is on in a period of its class's kind.
+  auto DeClasse = [&] {
+    std::vector<uint32_t> r;
+    UniteService.AllerA(S);
+    PourChaqueServicePrincipalDeClasse(
+        [](void* d) {
+          return static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteService.Handle())), false;
+        },
+        &r);
+    return r;
+  };
+  EXPECT_EQ(DeClasse(), std::vector<uint32_t>{S});
+  RelationService(93, S, 2, Inactive);
+  RelationService(94, S, 3, Inactive);
+  RelationService(95, S, 4, [](std::vector<uint8_t>&) {});  // a semester: not of the class's kind
+  EXPECT_EQ(DeClasse(), std::vector<uint32_t>{S});          // still on in the school's own period
+  RelationService(96, S, 7, Inactive);
+  EXPECT_TRUE(DeClasse().empty());
+}
+
+TEST_F(RelationsPeriodesTest, PeriodRelationsFollowTheServiceOrders) {
+  RelationClasse(2, Classe1, 1, 1);  // grades closed in the first trimester
+  std::vector<uint8_t> e(DS::Taille, 0);
+  e[DS::Principal] = 1;
+  EcrireU32(e, DS::Matiere, Matiere);
+  EcrireU32(e, DS::Professeur, Profs[2]);
+  EcrireU32(e, DS::Classe, Classe1);
+  ASSERT_TRUE(CreerService(e.data()));
+  const uint32_t m = XiNumeroCourant(UniteService.Handle());
+  EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 8u);  // without period + 7 periods
+  EXPECT_EQ(Active(m, 1), 0);
+  EXPECT_EQ(Active(m, 2), 1);
+  // Its first sub-service: the main service averages by sub-subject; the sub-service takes
+  // the value given as its coefficient where its grades are open.
+  ASSERT_TRUE(CreerSousService(m, SousMatieres[1], 512, false, false, 0));
+  EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 15u);  // + 7 periods of the sub-service
+  uint32_t lSous = 0;
+  UniteService.AllerA(m);
+  PourChaqueSousServiceDeService(
+      [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lSous);
+  auto Coefficient = [] {
+    int16_t c;
+    std::memcpy(&c, UniteRelationPeriodeService.Enregistrement() + PS::CoefficientService, 2);
+    return c;
+  };
+  for (uint32_t p = 0; p <= 7; ++p) {
+    ASSERT_TRUE(TrouverRelationServicePeriode(p, m)) << p;
+    EXPECT_EQ(UniteRelationPeriodeService.Octet(PS::MoyenneParSousMatiere), 1) << p;
+    EXPECT_EQ(Coefficient(), 256) << p;
+    if (p == 0) continue;
+    ASSERT_TRUE(TrouverRelationServicePeriode(p, lSous)) << p;
+    EXPECT_EQ(Coefficient(), p == 1 ? 256 : 512) << p;
+  }
+  // A second sub-service leaves the main service's relations as they are.
+  ASSERT_TRUE(TrouverRelationServicePeriode(2, m));
+  ModifierMoyenneParSousMatiereRelationPeriodeService(0);
+  ASSERT_TRUE(CreerSousService(m, SousMatieres[0], 256, false, false, 0));
+  ASSERT_TRUE(TrouverRelationServicePeriode(2, m));
+  EXPECT_EQ(UniteRelationPeriodeService.Octet(PS::MoyenneParSousMatiere), 0);
+  UniteService.AllerA(m);
+  SupprimerService();
+  EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 0u);
+}

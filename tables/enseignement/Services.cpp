@@ -13,6 +13,8 @@
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
+#include "tables/enseignement/RelationsDevoirs.h"
+#include "tables/enseignement/RelationsPeriodes.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/NumerosTables.h"
@@ -98,6 +100,7 @@ bool AppelerService(const std::vector<uint32_t>& aNumeros, TypeRappelTable aRapp
 
 bool AvecCoursSuppression = true;
 void DeplacerDevoirsVersHomonyme();
+bool EstServiceDeGroupe();
 std::vector<uint32_t> TousLesServices();
 }  // namespace Services_detail
 
@@ -454,11 +457,32 @@ void TUniteService::ApresCreation() {
     CreerSousServicesDesProfesseurs(ChampService(DS::Professeur), ChampService(DS::SecondProfesseur));
   }
   AllerA(lNumero);
+  // The teacher teaches the subject's meta-subject on the service's level.
+  if (UniteRelationProfMetaMatiere.Existe()) {
+    const uint32_t lProf = ChampService(DS::Professeur), lMeta = MetaMatiereDuService(), lNiveau = NiveauDuService();
+    UniteRelationProfMetaMatiere.EmpilerPosition();
+    if (lProf != 0 && lMeta != 0 && lNiveau != 0 && !TrouverRelationProfMetaMatiereParValeurs(lProf, lMeta, lNiveau))
+      CreerRelationProfMetaMatiere(lProf, lMeta, lNiveau);
+    UniteRelationProfMetaMatiere.DepilerPosition();
+  }
+  AllerA(lNumero);
   // The level of a class service's class teaches the subject's meta-subject.
   if (e[DS::Principal] != 0 && ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) == 0 &&
       UniteRelationNiveauMetaMatiere.Existe() && !ExisteRelationNiveauMetaMatiereDeService()) {
     const uint32_t lNiveau = NiveauDuService(), lMeta = MetaMatiereDuService();
     if (lNiveau != 0 && lMeta != 0) CreerRelationNiveauMetaMatiere(lNiveau, lMeta);
+  }
+  AllerA(lNumero);
+  CreerRelationsPeriodesService(lNumero);
+  AllerA(lNumero);
+  // A main service's first sub-service: its averages go by sub-subject.
+  if (e[DS::Principal] == 0) {
+    EmpilerPosition();
+    if (AllerAServicePere() && NombreSousServices() == 1) {
+      uint8_t lUn = 1;
+      PourChaqueRelationPeriodeServiceDeService(&DefinirMoyenneParSousMatiereRelationPeriodeService, &lUn);
+    }
+    DepilerPosition();
   }
   AllerA(lNumero);
   PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
@@ -469,6 +493,26 @@ void TUniteService::CascadeSuppression() {
   uint8_t* e = Enregistrement();
   const uint32_t lNumero = XiNumeroCourant(e);
   const bool lAvecCours = AvecCoursSuppression;
+  // Its assessments, gathered before its class parts go: a group service's
+  // are linked to itself and to each of its parts. A service with both class
+  // and group (a class part, or a part's copy of a sub-service) holds links to
+  // its group service's assessments only.
+  const bool lLiensSeuls = ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) != 0;
+  std::vector<uint32_t> lDevoirs;
+  if (!lLiensSeuls) {
+    std::vector<uint32_t> lServices{lNumero};
+    if (EstServiceDeGroupe())
+      PourChaqueServiceRattache(
+          [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(CourantService()), false; },
+          &lServices);
+    for (uint32_t s : lServices) {
+      const std::vector<uint32_t> l = DevoirsLiesAuService(s);
+      lDevoirs.insert(lDevoirs.end(), l.begin(), l.end());
+    }
+    std::sort(lDevoirs.begin(), lDevoirs.end());
+    lDevoirs.erase(std::unique(lDevoirs.begin(), lDevoirs.end()), lDevoirs.end());
+  }
+  AllerA(lNumero);
   if (lAvecCours) {
     auto lSupprimer = [](void*) { return SupprimerCours(), false; };
     if (ChampService(DS::Groupe) == 0)
@@ -501,6 +545,14 @@ void TUniteService::CascadeSuppression() {
     DepilerPosition();
   }
   AllerA(lNumero);
+  // The teacher's relation to the meta-subject on this level goes with their last such service.
+  if (UniteRelationProfMetaMatiere.Existe() && ProfesseurUniqueSurNiveauEtMetaMatiere()) {
+    const uint32_t lProf = ChampService(DS::Professeur), lMeta = MetaMatiereDuService(), lNiveau = NiveauDuService();
+    UniteRelationProfMetaMatiere.EmpilerPosition();
+    if (TrouverRelationProfMetaMatiereParValeurs(lProf, lMeta, lNiveau)) SupprimerRelationProfMetaMatiere();
+    UniteRelationProfMetaMatiere.DepilerPosition();
+  }
+  AllerA(lNumero);
   // The level of its class no longer teaches the meta-subject when no other service does.
   if (e[DS::Principal] != 0 && ChampService(DS::Classe) != 0 && ChampService(DS::Groupe) == 0 &&
       UniteRelationNiveauMetaMatiere.Existe()) {
@@ -516,15 +568,9 @@ void TUniteService::CascadeSuppression() {
     if (!lAutre && ExisteRelationNiveauMetaMatiereDeService()) SupprimerRelationNiveauMetaMatiere();
   }
   AllerA(lNumero);
-  // Its assessments (a class part's are the group service's).
-  if (!ServiceEstPartDeClasse()) {
-    std::vector<uint32_t> lDevoirs;
-    PourChaqueDevoirDeService(
-        [](void* d) {
-          static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteDevoir.Handle()));
-          return false;
-        },
-        &lDevoirs);
+  if (lLiensSeuls) {
+    SupprimerRelationsDevoirsDeService(lNumero);
+  } else {
     UniteDevoir.EmpilerPosition();
     for (uint32_t n : lDevoirs)
       if (UniteDevoir.AllerA(n)) SupprimerDevoir();
@@ -534,6 +580,8 @@ void TUniteService::CascadeSuppression() {
   PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
   AllerA(lNumero);
   PourChaqueAppreciationAnnuelleDeService([](void*) { return SupprimerAppreciationAnnuelle(), false; }, nullptr);
+  AllerA(lNumero);
+  SupprimerRelationsPeriodesService(lNumero);
   AllerA(lNumero);
 }
 
@@ -621,7 +669,9 @@ uint32_t SousServiceIdentique(const std::vector<uint8_t>& aModele) {
 // The sub-service of aSousMatiere under the current (main) service, taken
 // when an identical one exists, else created; its record number, 0 on failure.
 // The table is left on the main service.
-uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur) {
+// A new one takes aValeur, when given, as the coefficient of its period
+// relations (where its grades are open).
+uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur, const int16_t* aValeur = nullptr) {
   const uint32_t lParent = CourantService();
   std::vector<uint8_t> e(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
   const bool lDeuxProfesseurs = ChampService(DS::SecondProfesseur) != 0;
@@ -631,17 +681,23 @@ uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur) {
   std::memset(e.data() + DS::SecondProfesseur, 0, 4);
   if (lDeuxProfesseurs) std::memcpy(e.data() + DS::Professeur, &aProfesseur, 4);
   uint32_t n = SousServiceIdentique(e);
-  if (n == 0 && CreerService(e.data())) n = CourantService();
+  if (n == 0 && CreerService(e.data())) {
+    n = CourantService();
+    if (aValeur && UniteService.AllerA(n)) {
+      int16_t v = *aValeur;
+      PourChaqueRelationPeriodeServiceDeService(&DefinirCoefficientRelationPeriodeService, &v);
+    }
+  }
   UniteService.AllerA(lParent);
   return n;
 }
 
 // The current main service's assessments go to its sub-service of the
 // sub-subject named like its subject (made when missing). Position kept.
-void DeplacerDevoirsVersHomonyme(uint32_t aProfesseur) {
+void DeplacerDevoirsVersHomonyme(uint32_t aProfesseur, const int16_t* aValeur) {
   const uint32_t lService = CourantService();
   const uint32_t lHomonyme = SousMatiereHomonyme(ChampService(DS::Matiere));
-  const uint32_t lCible = lHomonyme ? SousServiceDe(lHomonyme, aProfesseur) : 0;
+  const uint32_t lCible = lHomonyme ? SousServiceDe(lHomonyme, aProfesseur, aValeur) : 0;
   std::vector<uint32_t> lDevoirs;
   PourChaqueDevoirDeService(
       [](void* d) {
@@ -650,13 +706,16 @@ void DeplacerDevoirsVersHomonyme(uint32_t aProfesseur) {
       },
       &lDevoirs);
   UniteDevoir.EmpilerPosition();
-  for (uint32_t n : lDevoirs)
-    if (lCible && UniteDevoir.AllerA(n)) ModifierNumeroServiceDevoir(lCible);
+  for (uint32_t n : lDevoirs) {
+    if (!lCible || !UniteDevoir.AllerA(n)) continue;
+    ModifierNumeroServiceDevoir(lCible);
+    DeplacerRelationsDevoir(n, lService, lCible);  // it counts for the services of its relations
+  }
   UniteDevoir.DepilerPosition();
   UniteService.AllerA(lService);
 }
 
-void DeplacerDevoirsVersHomonyme() { DeplacerDevoirsVersHomonyme(ChampService(DS::Professeur)); }
+void DeplacerDevoirsVersHomonyme() { DeplacerDevoirsVersHomonyme(ChampService(DS::Professeur), nullptr); }
 }  // namespace Services_detail
 
 bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees) {
@@ -1004,9 +1063,10 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
   uint32_t c = 0;
   PourChaqueDevoirDeService(&Compter, &c);
   if (c != 0 && !aForcer) return false;
-  const uint32_t lSous = SousServiceDe(aSousMatiere, aProfesseur);
+  const int16_t lValeur = static_cast<int16_t>(aValeur);
+  const uint32_t lSous = SousServiceDe(aSousMatiere, aProfesseur, &lValeur);
   if (lSous == 0) return false;
-  if (c != 0 && aDeplacer) DeplacerDevoirsVersHomonyme(aProfesseur);
+  if (c != 0 && aDeplacer) DeplacerDevoirsVersHomonyme(aProfesseur, &lValeur);
   UniteService.AllerA(lParent);
   return true;
 }

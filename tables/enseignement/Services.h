@@ -162,8 +162,8 @@ bool ServiceDeProfesseurDansListe(const TypeLongSet& aProfesseurs, const TypeLon
 bool ServiceDeClasseDansListe(const TypeLongSet& aClasses, const TypeLongSet& aServices);
 bool ServiceDeGroupeDansListe(const TypeLongSet& aGroupes, const TypeLongSet& aServices);
 
-// Sub-services. aParent, aSousMatiere, aProfesseur are record numbers; the
-// value goes to the parent's period relations. Refused when the parent has
+// Sub-services. aParent, aSousMatiere, aProfesseur are record numbers; a new
+// sub-service takes the value as the coefficient of its period relations. Refused when the parent has
 // assessments unless forced; aDeplacer moves them to the sub-service of the
 // sub-subject named like the parent's subject.
 bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur, bool aForcer, bool aDeplacer,

@@ -12,6 +12,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Classes.h"
@@ -385,10 +386,7 @@ class ServicesElevesTest : public TEssaiVieScolaire {
     return CreerService(e.data()) ? XiNumeroCourant(UniteService.Handle()) : 0;
   }
   uint32_t Devoir(uint32_t aIdent, uint32_t aService, TDateTime aDate) {
-    std::vector<uint8_t> d(DispositionDevoir::Taille, 0);
-    EcrireU32(d, DispositionDevoir::Service, aService);
-    EcrireDouble(d, DispositionDevoir::Date, aDate);
-    return InsererEnregistrement(UniteDevoir, aIdent, d);
+    return InsererDevoirLie(aIdent, aService, aDate);
   }
   static bool Ajouter(void* d) {
     static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteService.Handle()));

@@ -42,6 +42,7 @@ void EnregistrerUnitesEnseignement() {
               static_cast<TUniteTable*>(&UniteRelationProfMetaMatiere)})
           EnregistrerUniteTable(*u);
         BrancherRelationsDevoirs();
+        BrancherRelationsPeriodes();
         EnregistrerOrdresServeur(0x46, UnitesEnseignement_detail::OrdresCours);
         EnregistrerOrdresServeur(0x96, UnitesEnseignement_detail::OrdresAbsenceProfesseur);
         RelierEnseignement();
