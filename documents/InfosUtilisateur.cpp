@@ -9,8 +9,8 @@
 #include "base/FluxBase.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
-#include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnvoiCourriers.h"
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/print/ParametresImpressionBulletin.h"
 #include "documents/print/ZelRepImpression.h"
@@ -25,6 +25,7 @@
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/MaitresDeStage.h"
@@ -41,7 +42,6 @@ TypeValeursInfosUtilisateur ValeursInfosUtilisateur;
 ShortString<30> ColonneListeMatieres, ColonneListeGroupes, ColonneListeEleves1, ColonneListeEleves2,
     ColonneAffichageEleve;
 int32_t CouleurUtilisateur = 0xBBFFFF;
-std::array<uint8_t, 4> OptionsDonneesScolaires{1, 0, 0, 0};
 std::array<uint8_t, 3> OptionsModulesScolaires{0, 0x0F, 0x03};
 uint8_t OptionAncienneVersion = 1;
 TypeOptionsUtilisateur OptionsUtilisateur;
@@ -471,8 +471,6 @@ void DefautsEnregistrements() {
 
 using namespace InfosUtilisateur_detail;
 
-void InitialiserOptionsDonneesScolaires() { OptionsDonneesScolaires = {1, 0, 0, 0}; }
-
 void InitialiserPositionsFenetres() {
   const TypeGeometriePhoto g =
       ProcedureGeometriePhoto ? ProcedureGeometriePhoto() : TypeGeometriePhoto{1920, 0, 0, 0, 0, 0};
@@ -625,7 +623,7 @@ bool LireInfosUtilisateur(TStream* f) {
   LireSectionsPreferences(f);
 
   if (Avant(6, 0, 0, 0)) {
-    OptionsDonneesScolaires = {1, 0, 0, 0};
+    InitialiserOptionsDonneesScolaires();
   } else if (Avant(7, 0, 0, 8)) {
     uint8_t b[3] = {};
     LireBlocInfos(f, b, 3);
@@ -636,7 +634,7 @@ bool LireInfosUtilisateur(TStream* f) {
   if (OptionsDonneesScolaires[0] * OptionsDonneesScolaires[1] * OptionsDonneesScolaires[2] *
           OptionsDonneesScolaires[3] >
       1)
-    OptionsDonneesScolaires = {1, 0, 0, 0};
+    InitialiserOptionsDonneesScolaires();
 
   if (!Avant(8, 0, 0, 0)) {
     uint8_t o[TypeOptionsUtilisateur::Taille] = {};

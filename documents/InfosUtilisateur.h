@@ -34,9 +34,7 @@ extern TypeValeursInfosUtilisateur ValeursInfosUtilisateur;
 extern ShortString<30> ColonneListeMatieres, ColonneListeGroupes, ColonneListeEleves1, ColonneListeEleves2,
     ColonneAffichageEleve;
 extern int32_t CouleurUtilisateur;  // COLORREF, red in the low byte
-// The school data's 4-byte option record.
-extern std::array<uint8_t, 4> OptionsDonneesScolaires;
-void InitialiserOptionsDonneesScolaires();
+// The school data's 4-byte option record: OptionsDonneesScolaires (tables/grille/MarquesSemaine.h).
 // Three one-byte option sets of the school data (blocks 25, 27, 28).
 extern std::array<uint8_t, 3> OptionsModulesScolaires;
 // The old-version option byte of the general parameters (default 1).

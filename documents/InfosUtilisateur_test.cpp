@@ -25,6 +25,7 @@
 #include "store/Xi.h"
 #include "tables/ModulesSansTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Orientations.h"
