@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ParametresGeneraux.h"
+#include "documents/LiensGrille.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/print/ParametresEcransImpression.h"
@@ -70,6 +71,7 @@ void EnregistrerUnitesDocuments() {
         ProceduresParametresGeneraux.ReinitialiserDrapeauLettresTypes = &ReinitialiserVerificationLettresTypes;
         InitialiserInfosLogo(false);
         UnitesDocuments_detail::RelierDisciplineEtDocuments();
+        RelierGrilleEtDocuments();
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),

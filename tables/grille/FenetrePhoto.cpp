@@ -9,6 +9,8 @@
 #include "ui/vclliste.h"
 #include "users/Droits.h"
 
+VESTRAL_CLASSE_IMPL(TFenetrePhoto, TForm)
+
 std::array<TypePositionPhoto, NombreContextesPhoto> PositionsPhoto{};
 int32_t ParametreAffichagePhoto = 0;
 int32_t ReglageJeuCoeffA = 0, ReglageJeuCoeffB = 0;

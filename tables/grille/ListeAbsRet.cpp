@@ -10,6 +10,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/discipline/Retards.h"
+#include "tables/discipline/Suivis.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/personnes/Eleves.h"
@@ -41,11 +42,28 @@ TypeProceduresGrilleAbsRet& Procedures() {
   static TypeProceduresGrilleAbsRet p;
   return p;
 }
+uint32_t CompterSuivis(bool aAbsence, uint32_t aEvenement, bool aSMS) {
+  TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
+  if (!u.Existe() || !UniteSuivis.Existe()) return 0;
+  u.EmpilerPosition();
+  uint32_t n = 0;
+  if (u.AllerA(aEvenement))
+    n = aAbsence ? (aSMS ? NombreSMSSuivisDAbsence() : NombreCourriersSuivisDAbsence())
+                 : (aSMS ? NombreSMSSuivisDeRetard() : NombreCourriersSuivisDeRetard());
+  u.DepilerPosition();
+  return n;
+}
 void Defauts(TypeProceduresGrilleAbsRet& p) {
   p = {};
   p.DroitSaisieAbsences = [] { return ::DroitSaisieAbsences(); };
   p.DroitPublipostageAbsences = [] { return ::DroitPublipostageAbsences(); };
   p.DroitEnvoiSMSAbsences = [] { return ::DroitEnvoiSMSAbsences(); };
+  // Letters and SMS already sent are told by the record's follow-ups.
+  p.CourrierEnvoye = [](bool aAbsence, uint32_t aEvenement) { return CompterSuivis(aAbsence, aEvenement, false) > 0; };
+  p.SMSEnvoye = [](bool aAbsence, uint32_t aEvenement) { return CompterSuivis(aAbsence, aEvenement, true) > 0; };
+  p.SuiviSMSEnvoye = [](uint8_t aGenre, uint32_t aEvenement, uint32_t aSMSType) {
+    CreerSuivisSMSDestinataires(aGenre == 0 ? GenreSuivis::Absence : GenreSuivis::Retard, aEvenement, aSMSType);
+  };
 }
 bool DroitSaisie() { return Procedures().DroitSaisieAbsences && Procedures().DroitSaisieAbsences(); }
 bool DroitPubli() { return Procedures().DroitPublipostageAbsences && Procedures().DroitPublipostageAbsences(); }
@@ -136,11 +154,11 @@ bool EnvoyerSMSLigne(TypeLigneAbsRet& aLigne, uint32_t aEleve) {
   bool lEnvoye = false;
   PatienterPendant(Cle("EcnAffGrilleAbsRetEleveEnvoiSMSEnCours"), [&] {
     const int32_t n = p.EnvoyerSMSEleve(aEleve, SMSTypeGrille, TexteSMSGrille);
-    if (n < 0) {
+    if (n == -1) {
       Message(Cle("EcnAffGrilleAbsRetEleveSMSNonEnvoyes"), Cle("EcnAffGrilleAbsRetEleveErreurEnvoiSMS"));
       return;
     }
-    if (n == 0) return;  // the sender recorded the failure; the SMS type stays
+    if (n < 0) return;  // the sender recorded the failure; the SMS type stays
     lEnvoye = true;
     p.SuiviSMSEnvoye(aLigne.EstAbsence ? 0 : 1, aLigne.Evenement, SMSTypeGrille);
     if (aLigne.EstAbsence)
@@ -642,32 +660,49 @@ void DessinerTitre(TKalCustomList* aListe, int aCol, int aRow, TRect& r, uint8_t
   c.Brush.Color = clBtnFace;
   if (aRow == 0) {
     if (t.Haut.empty()) {
-      if (t.Relief) {  // embossed over both rows
-        TRect lTout = r;
-        lTout.Bottom = aListe->RectangleCellule(aCol, 1).Bottom;
-        c.FillRect(lTout);
-        DessinerTexteCellule(c, lTout, 2, 0, Legende(t.Bas), DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-      } else {
-        c.FillRect(r);
-      }
+      c.FillRect(r);
       return;
     }
-    // One caption over the span, drawn by its first column.
+    // One caption over the span: each of its columns fills its own cell and
+    // the line after it inside the span, then draws the whole caption at the
+    // same place, so the later cells never cut it.
     TRect lSpan = aListe->RectangleCellule(t.HautDe, 0);
     lSpan.Right = aListe->RectangleCellule(t.HautA, 0).Right;
     if (t.Haut == "#Semaine") c.Brush.Color = clYellow;
-    c.FillRect(lSpan);
-    DessinerTexteCellule(c, lSpan, 2, 0, Legende(t.Haut), DT_CENTER | DT_VCENTER);
+    TRect lCellule = r;
+    if (aCol < t.HautA) lCellule.Right += 1;
+    c.FillRect(lCellule);
+    DessinerTexteTransparent(c, lSpan, Legende(t.Haut), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     return;
   }
-  if (t.Relief && t.Haut.empty()) return;  // drawn with the upper row
   c.FillRect(r);
   if (t.Bas == "ENVELOPPE" || t.Bas == "ENVOISMS") {
     const TBitmap b = ChargerBitmapRessource(t.Bas);
-    if (!b.Empty()) c.Draw(r.Left + (t.Bas == "ENVELOPPE" ? 4 : 2), r.Top + (t.Bas == "ENVELOPPE" ? 2 : 1), b);
+    if (!b.Empty())
+      c.DrawTransparent(r.Left + (t.Bas == "ENVELOPPE" ? 4 : 2), r.Top + (t.Bas == "ENVELOPPE" ? 2 : 1), b, clFuchsia);
     return;
   }
-  DessinerTexteCellule(c, r, 2, 0, Legende(t.Bas), DT_CENTER | DT_VCENTER);
+  // A word wider than its column takes a smaller size rather than being cut.
+  const std::string lTexte = Legende(t.Bas);
+  size_t lDebut = 0;
+  int lPlusLong = 0;
+  while (lDebut <= lTexte.size()) {
+    const size_t lFin = std::min(lTexte.find(' ', lDebut), lTexte.size());
+    lPlusLong = std::max(lPlusLong, c.TextWidth(lTexte.substr(lDebut, lFin - lDebut)));
+    lDebut = lFin + 1;
+  }
+  const int lTaille = c.Font.Size();
+  for (int t2 = lTaille; t2 > 5 && lPlusLong > r.Width() - 4; --t2) {
+    c.Font.SetSize(t2 - 1);
+    lPlusLong = 0;
+    for (size_t d = 0; d <= lTexte.size();) {
+      const size_t f = std::min(lTexte.find(' ', d), lTexte.size());
+      lPlusLong = std::max(lPlusLong, c.TextWidth(lTexte.substr(d, f - d)));
+      d = f + 1;
+    }
+  }
+  DessinerTexteCellule(c, r, 2, 0, lTexte, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+  c.Font.SetSize(lTaille);
 }
 
 void DessinerDonnee(TKalCustomList* aListe, const std::string& aNom, int aRow, TRect& r, TListKalDrawState aEtat) {
@@ -712,13 +747,25 @@ void DessinerDonnee(TKalCustomList* aListe, const std::string& aNom, int aRow, T
     return;
   }
   if (t.Vide) return;
+  if (!l.SMSPossible && (aNom == "16" || aNom == "ColPubliSMS")) {
+    // One text across both SMS columns: each cell draws its part of it.
+    auto* sl = static_cast<TKalStringList*>(aListe);
+    TRect z = r;
+    if (aNom == "16")
+      z.Right += sl->GetLargeurColonneParNom("ColPubliSMS") + 1;
+    else
+      z.Left -= sl->GetLargeurColonneParNom("16") + 1;
+    z.Left += 2;
+    DessinerTexteTransparent(c, z, t.Texte, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
   if (t.Texte == "ENVOICOURRIER" || t.Texte == "ENVOISMS" || t.Texte == "IMAGE1") {
     const TBitmap b = ChargerBitmapRessource(t.Texte == "IMAGE1" ? "COCHE" : t.Texte);
     if (!b.Empty()) {
       if (t.Texte == "IMAGE1")
         c.Draw(r.Left + (r.Width() - b.Width()) / 2, r.Top + (r.Height() - b.Height()) / 2, b);
       else
-        c.Draw(r.Left + 2, r.Top + 1, b);
+        c.DrawTransparent(r.Left + 2, r.Top + 1, b, clFuchsia);
     } else if (t.Texte == "IMAGE1") {
       DessinerTexteCellule(c, r, 0, 0, "X", DT_CENTER | DT_VCENTER);
     }
@@ -780,12 +827,16 @@ void ConstruireColonnesListeAbsRet(TKalStringList* aListe) {
         lBulle ? TraduireCle(lBulle) : std::string(" "));
   }
   aListe->SetFixedRows(2);
+  // Flat header cells: the group captions run across column borders.
+  aListe->Ctl3D = false;
   const bool lSaisie = SaisieGrillePossible();
   if (lSaisie)
     aListe->SetKalOptions(AvecSuppression | AvecModification);
   else
     aListe->SetKalOptions(LAR::DroitPubli() || LAR::DroitSMS() ? AvecModification : 0);
   aListe->SetDefaultRowHeight(LAR::ParTaille({16, 17, 18, 19, 20, 20, 20}));
+  // The lower captions wrap on up to three lines.
+  aListe->SetRowHeights(1, 3 * LAR::ParTaille({10, 11, 11, 11, 13, 13, 13}) + 4);
   aListe->Font().SetSize(GrandesPolicesListes ? LAR::ParTaille({8, 8, 8, 9, 10, 10, 10})
                                               : LAR::ParTaille({6, 7, 7, 7, 8, 8, 8}));
 }

@@ -66,8 +66,9 @@ struct TypeProceduresGrilleAbsRet {
   // SMS preview (a type is set) or editor (aSMSType 0, gives back the type): the text confirmed.
   std::function<bool(uint32_t aEleve, uint32_t& aSMSType, std::string& aTexte)> PreparerTexteSMS =
       [](uint32_t, uint32_t&, std::string&) { return false; };
-  // Sends the pupil's SMS (recipients, sending, sent records). -1: the recipients
-  // could not be built; otherwise the number of messages sent, 0 when the sending failed.
+  // Sends the pupil's SMS (recipients, sending, sent or failed records). -1: the
+  // recipients could not be built; -2: the sending failed; otherwise the number
+  // of messages correctly sent.
   std::function<int32_t(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte)> EnvoyerSMSEleve =
       [](uint32_t, uint32_t, const std::string&) { return -1; };
   // Follow-up of an SMS sent for an absence (kind 0) or lateness (kind 1).

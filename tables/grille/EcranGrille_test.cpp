@@ -1,0 +1,131 @@
+// The event list and the photo window rendered offscreen: the list's columns
+// and fixed rows as built for the kind, a reason swatch in its colour, the red
+// open mark; the photo window showing a pupil's JPEG or "?" without one.
+// With VESTRAL_SAVE_PNG set, the pictures are saved there for review.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/ImageJPEG.h"
+#include "tables/grille/FenetrePhoto.h"
+#include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/PhotoEleve.h"
+#include "tables/grille/testsupport/EssaiGrille.h"
+#include "ui/vclliste.h"
+
+namespace EcranGrille_test_detail {
+void Sauver(const QImage& aImage, const char* aNom) {
+  const char* d = std::getenv("VESTRAL_SAVE_PNG");
+  if (d && *d) aImage.save(QString::fromLocal8Bit(d) + "/" + aNom + ".png", "PNG");
+}
+
+class TEcranGrilleTest : public TEssaiGrille {
+ protected:
+  void SetUp() override {
+    AssurerApplicationGraphique();
+    TEssaiGrille::SetUp();
+    ReinitialiserProceduresGrilleAbsRet();
+    TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
+    p.DroitSaisieAbsences = p.DroitPublipostageAbsences = p.DroitEnvoiSMSAbsences = [] { return true; };
+    p.LibelleLettreType = [](uint32_t) { return std::string("Convocation"); };
+    p.LettreTypeAvecDocument = [](uint32_t) { return true; };
+  }
+  void TearDown() override {
+    ReinitialiserProceduresGrilleAbsRet();
+    ReinitialiserRequetePhoto();
+    TEssaiGrille::TearDown();
+  }
+};
+}  // namespace EcranGrille_test_detail
+
+using namespace EcranGrille_test_detail;
+
+TEST_F(TEcranGrilleTest, EventListRendersItsColumnsSwatchesAndOpenMark) {
+  UniteMotifAbsence.AllerA(Motif);
+  const uint32_t lVert = 0x00C000;
+  std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lVert, 4);
+  std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Code, "\x02MA", 3);
+  XiModifier(UniteMotifAbsence.Handle());
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1), 100);
+  Absence(2, Eleve, Motif, PlaceAn(4, 1, 2), PlaceAn(4, 1, 3), 50);
+  Absence(3, Eleve, 0, PlaceAn(4, 2, 0), -1);
+  Semaines({4});
+  ElevesGrille = {Eleve};
+  GenreSaisieGrille = 0;
+  RemplirTableLignesEvenements();
+
+  TForm f;
+  f.SetBounds(0, 0, 1600, 170);
+  TKalStringList* l = new TKalStringList(&f);
+  l->SetParent(&f);
+  l->SetAlign(alClient);
+  l->SetColor(clWhite);
+  l->SetFixedCols(0);
+  TailleAffichageGrille = 7;
+  ConstruireColonnesListeAbsRet(l);
+  ActualiserListeAbsRet(l, nullptr);
+  EXPECT_EQ(l->FixedRows(), 2);
+  EXPECT_EQ(l->RowCount(), 5);
+  EXPECT_EQ(l->GetNombreColonnes(), 16);
+  EXPECT_EQ(l->GetNomColonneAffichee(11), "6") << "settled after health (positions from 1)";
+  EXPECT_EQ(l->GetLargeurColonneParNom("2"), 250);
+
+  f.SetVisible(true);
+  const QImage img = CaptureControle(l);
+  Sauver(img, "liste_absences_grille");
+  // The reason swatch of the first row, inside its inset square.
+  const TRect r = l->RectangleCellule(1, 2);
+  EXPECT_EQ(QRgbVersCouleur(img.pixel(r.Left + 5, r.Top + r.Height() / 2)), lVert);
+  // The open mark of the third row is red somewhere in its cell.
+  const TRect o = l->RectangleCellule(3, 4);
+  bool lRouge = false;
+  for (int x = o.Left; x < o.Right; ++x)
+    for (int y = o.Top; y < o.Bottom; ++y) {
+      const QRgb c = img.pixel(x, y);
+      lRouge = lRouge || (qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80);
+    }
+  EXPECT_TRUE(lRouge);
+  TailleAffichageGrille = 3;
+}
+
+TEST_F(TEcranGrilleTest, PhotoWindowShowsThePupilsJpegOrAQuestionMark) {
+  TJPEGImage j;
+  std::vector<uint8_t> rgb(60 * 75 * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 40, rgb[i + 2] = 40;
+  j.DefinirPixels(60, 75, rgb);
+  static std::vector<uint8_t> lOctets;
+  lOctets = j.Encoder(95);
+  static uint32_t lDemande = 0;
+  RequetePhoto().Lire = [](uint32_t, uint32_t aValeur, bool, std::vector<uint8_t>& r) -> uint8_t {
+    lDemande = aValeur;
+    r = aValeur == 501 ? lOctets : std::vector<uint8_t>{};
+    return 1;
+  };
+  TFenetrePhoto f;
+  FenetrePhoto() = &f;
+  PositionsPhoto[2] = {1, 0, 0};  // shown, never placed
+  AfficherPhotoEleve(Eleve, 2);
+  EXPECT_EQ(lDemande, 501u);
+  EXPECT_EQ(f.Width(), 80);
+  EXPECT_EQ(f.Height(), 100);
+  EXPECT_EQ(f.Left(), 1024 - 80 - 20) << "placed again beside the reference area";
+  EXPECT_TRUE(f.Image->Visible());
+  EXPECT_FALSE(f.Etiquette->Visible());
+  ASSERT_EQ(f.Image->Picture.Width(), 60);
+  const QRgb c = f.Image->Picture.Image().pixel(30, 30);
+  EXPECT_GT(qRed(c), 170);
+  EXPECT_LT(qGreen(c), 80);
+  f.SetVisible(true);
+  Sauver(CaptureControle(&f), "fenetre_photo");
+
+  ChargerPhotoEleve(Eleve2);  // no photo
+  EXPECT_FALSE(f.Image->Visible());
+  EXPECT_TRUE(f.Etiquette->Visible());
+  EXPECT_EQ(f.Etiquette->Caption(), "?");
+  Sauver(CaptureControle(&f), "fenetre_photo_sans");
+  FenetrePhoto() = nullptr;
+  PositionsPhoto = {};
+}
