@@ -11,6 +11,10 @@
 #include "platform/Forms.h"
 #include "platform/ImageJPEG.h"
 #include "tables/grille/FenetrePhoto.h"
+#include "tables/grille/FicheGrilleAbsRet.h"
+#include "tables/grille/GrilleAbsRet.h"
+#include "store/Traduction.h"
+#include "ui/VCLBtns.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/PhotoEleve.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
@@ -128,4 +132,57 @@ TEST_F(TEcranGrilleTest, PhotoWindowShowsThePupilsJpegOrAQuestionMark) {
   Sauver(CaptureControle(&f), "fenetre_photo_sans");
   FenetrePhoto() = nullptr;
   PositionsPhoto = {};
+}
+
+TEST_F(TEcranGrilleTest, DayPanelLayoutFollowsTheGridColumns) {
+  // 5 days over 660 pixels after a 60-pixel row-title column: W = 120.
+  const TypeDispositionJours d = DispositionPanneauxJours(660, 60, 0, 0, 5, 36);
+  EXPECT_EQ(d.Largeur, 120);
+  EXPECT_EQ(d.GaucheRepas[0], 60 + 25);
+  EXPECT_EQ(d.GaucheRepas[2], 60 + 240 + 25);
+  EXPECT_EQ((std::array<int32_t, 3>{d.GaucheFleche[0], d.GaucheFleche[1], d.GaucheFleche[2]}),
+            (std::array<int32_t, 3>{60, 180, 299}));
+  EXPECT_EQ(d.HautFleche, 21);
+  EXPECT_EQ(DispositionPanneauxJours(660, 60, 0, 17, 0, 36).Largeur, 0) << "no day shown: nothing laid out";
+}
+
+TEST_F(TEcranGrilleTest, ScreenFrameShowsTitleListTotalsAndDayButtons) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
+  Absence(2, Eleve, Motif, PlaceAn(4, 1, 0), PlaceAn(4, 1, 1));
+  UniteEleve.AllerA(Eleve);
+  std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
+  EcrireTexte(e, DispositionEleve::Prenom, "Anne");
+  std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
+  XiModifier(UniteEleve.Handle());
+  Semaines({4});
+  Eleves({Eleve});
+  ElevesGrille = {Eleve};
+  GenreSaisieGrille = 0;
+  GenreListeEleves = 3;
+  MotifAbsenceCourant = Motif;
+  GrilleActive = 1;
+  TailleAffichageGrille = 7;
+  {
+    TFicheGrilleAbsRet f;
+    f.SetBounds(0, 0, 1600, 560);
+    f.Rafraichir();
+    EXPECT_NE(f.LabelTitre->Caption().find(TraduireCle("EcnAffGrilleAbsRetEleveAbsencesDe")), std::string::npos);
+    EXPECT_NE(f.LabelTitre->Caption().find(TraduireCle("EcnAffGrilleAbsRetEleveDeLaClasse")), std::string::npos);
+    EXPECT_EQ(f.ListeAbsRet->RowCount(), 4);
+    EXPECT_EQ(f.LabelTotaux->Caption(), TraduireCle("EcnAffGrilleAbsRetEleveSurLAnnee"));
+    const std::string lTotal = f.ValeurTotaux->Caption(), lDJ = " " + TraduireCle("EcnAffGrilleAbsRetEleveDJ");
+    ASSERT_GT(lTotal.size(), lDJ.size());
+    EXPECT_EQ(lTotal.substr(lTotal.size() - lDJ.size()), lDJ);
+    // Monday wholly absent with the current reason: remove; Tuesday: mark.
+    EXPECT_TRUE(f.PanelFleche[0]->Visible());
+    EXPECT_EQ(f.BtnFleche[0]->Tag, 1);
+    EXPECT_EQ(f.BtnFleche[1]->Tag, 0);
+    EXPECT_FALSE(f.PanelFleche[5]->Visible()) << "five days shown";
+    f.SetVisible(true);
+    Sauver(CaptureControle(&f), "fiche_grille_absences");
+  }
+  GrilleActive = 0;
+  GenreListeEleves = 0;
+  TailleAffichageGrille = 3;
 }
