@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Forms.h"
+
 #include "store/Traduction.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
@@ -14,6 +16,7 @@ namespace GrilleAbsRet_test_detail {
 class TGrilleAbsRetTest : public TEssaiGrille {
  protected:
   void SetUp() override {
+    AssurerApplicationGraphique();  // the wait window of the rebuilds
     TEssaiGrille::SetUp();
     InitialiserGrilleAbsRet();
     ReinitialiserProceduresEcranGrille();
