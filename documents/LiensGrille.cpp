@@ -2,15 +2,22 @@
 
 #include <memory>
 
+#include "documents/courriers/Courrier.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/EcransSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
 #include "tables/ParametresBase.h"
+#include "store/Xi.h"
+#include "tables/discipline/Retards.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/viescolaire/Absences.h"
 #include "ui/VclDialogue.h"
 
 std::string CodeClientSMS;
+std::function<void(TZelCourrier&, uint32_t, const std::string&)> ProcedureCourrierFusionneGrille =
+    [](TZelCourrier&, uint32_t, const std::string&) {};
 
 namespace LiensGrille_detail {
 template <typename F>
@@ -40,6 +47,24 @@ int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::str
   return static_cast<int32_t>(NombreSMSEnvoyes(n, *l));
 }
 
+bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre) {
+  using LiensGrille_detail::SurEnregistrement;
+  TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
+  if (!u.Existe() || XiNumeroCourant(u.Handle()) == 0) return false;
+  const uint32_t lType = u.Valeur32(aAbsence ? DispositionAbsence::LettreType : DispositionRetard::LettreType);
+  const std::string lNom = SurEnregistrement(
+      UniteLettreType, lType, [] { return UniteLettreType.Texte(DispositionLettreType::NomFichier, 255); });
+  if (lNom.empty() || !aLettre.ChargerCourrier(lNom, true)) return false;
+  ContexteFusion k;
+  const uint32_t lPosition = XiPositionEnregistrement(u.Handle(), XiNumeroCourant(u.Handle()), 2);
+  (aAbsence ? k.Absences : k.Retards).push_back(lPosition);
+  UniteEleve.EmpilerPosition();
+  bool ok = UniteEleve.AllerA(aEleve);
+  if (ok) ok = FusionnerEleve(*aLettre.Texte(), k);
+  UniteEleve.DepilerPosition();
+  return ok;
+}
+
 void RelierGrilleEtDocuments() {
   using LiensGrille_detail::SurEnregistrement;
   TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
@@ -65,4 +90,8 @@ void RelierGrilleEtDocuments() {
     return MessageKal(false, aTexte, TitreApercuSMS(aEleve), gmkConfirmation, bmkOui | bmkNon) == mrYes;
   };
   p.EnvoyerSMSEleve = &EnvoyerSMSEleveGrille;
+  p.LancerPublipostage = [](bool aAbsence, uint32_t aEleve, const std::string& aTitre) {
+    TZelCourrier lLettre(nullptr, true);
+    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre)) ProcedureCourrierFusionneGrille(lLettre, aEleve, aTitre);
+  };
 }

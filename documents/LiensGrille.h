@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "documents/sms/GestionSMS.h"
@@ -15,4 +16,13 @@ TypeEnteteSMS EnteteSMSGrille();
 // -1: no recipient could be built; -2: the sending failed (the prepared
 // messages are deleted again); otherwise the number of messages sent.
 int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte);
+// Merges the letter of the current absence's (or lateness's) letter type for
+// pupil record aEleve: the letter document read from the server, the pupil's
+// fields and the record's block filled. False when the document cannot be read.
+class TZelCourrier;
+bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre);
+// Receives each merged letter with its window title (the mail-merge launch
+// window, which prints or stores it); by default the letter is dropped.
+extern std::function<void(TZelCourrier& aLettre, uint32_t aEleve, const std::string& aTitre)>
+    ProcedureCourrierFusionneGrille;
 void RelierGrilleEtDocuments();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <pugixml.hpp>
 
+#include "documents/courriers/Courrier.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
@@ -183,4 +184,54 @@ TEST_F(TLiensGrilleTest, ChosenLetterTypeIsSentAndShownByName) {
   const TypeTexteCellule c = TexteCelluleListeAbsRet("13", l, false);
   EXPECT_EQ(c.Texte, "Convocation");
   EXPECT_EQ(c.Couleur, 0x949494u) << "no letter document yet";
+}
+
+TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterForThePupil) {
+  // The pupil's name, and a letter type whose document is on the server.
+  UniteEleve.AllerA(Eleve);
+  std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
+  std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
+  XiModifier(UniteEleve.Handle());
+  UniteLettreType.AllerA(LettreType);
+  std::vector<uint8_t> l(UniteLettreType.Enregistrement(), UniteLettreType.Enregistrement() + DispositionLettreType::Taille);
+  EcrireTexte(l, DispositionLettreType::NomFichier, "Convocation.rtf");
+  l[DispositionLettreType::FichierPresent] = 1;
+  std::memcpy(UniteLettreType.Enregistrement(), l.data(), l.size());
+  XiModifier(UniteLettreType.Handle());
+  const uint32_t a = Absence(7, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));
+  UniteAbsence.AllerA(a);
+  std::memcpy(UniteAbsence.Enregistrement() + DispositionAbsence::LettreType, &LettreType, 4);
+  XiModifier(UniteAbsence.Handle());
+  Semaines({4});
+  ElevesGrille = {Eleve};
+  GenreSaisieGrille = 0;
+  RemplirTableLignesEvenements();
+
+  static std::vector<uint8_t> lFlux;
+  static std::string lDemande;
+  const std::string lRTF = "{\\rtf1\\ansi Madame, \\'abNom\\'bb est absent.}";
+  lFlux = TImageEssai(400).U32(0, 9).Octets;
+  lFlux.insert(lFlux.end(), lRTF.begin(), lRTF.end());
+  RequetesCourrier().Lire = [](uint32_t, uint32_t, uint32_t n, const void* d, bool, std::vector<uint8_t>& r) -> uint8_t {
+    const char* c = static_cast<const char*>(d);
+    lDemande.assign(c + 1, c + 1 + static_cast<uint8_t>(c[0]));
+    (void)n;
+    r = lFlux;
+    return 1;
+  };
+  std::string lTexte, lTitre;
+  uint32_t lEleve = 0;
+  ProcedureCourrierFusionneGrille = [&](TZelCourrier& c, uint32_t aEleve, const std::string& t) {
+    lTexte = c.Texte()->TexteBrut();
+    lEleve = aEleve;
+    lTitre = t;
+  };
+  EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubli", 1, {}));
+  ProcedureCourrierFusionneGrille = [](TZelCourrier&, uint32_t, const std::string&) {};
+  ReinitialiserRequetesCourrier();
+  EXPECT_EQ(lDemande, "Convocation.rtf");
+  EXPECT_EQ(lEleve, Eleve);
+  EXPECT_EQ(lTexte, "Madame, DURAND est absent.");
+  EXPECT_EQ(lTitre, TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
 }
