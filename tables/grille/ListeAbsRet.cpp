@@ -144,6 +144,17 @@ bool ChangerCourrier(const TypeLigneAbsRet& aLigne, bool aSMS, F aAction) {
   return lFait;
 }
 
+// Bound on the entries asked again after a refused value (the user ends them by cancelling).
+constexpr int EssaisSaisie = 20;
+// The whole text is a number ("," or "." as decimal separator).
+bool LireNombre(std::string aTexte, double& aValeur) {
+  std::replace(aTexte.begin(), aTexte.end(), ',', '.');
+  if (aTexte.empty() || aTexte.find_first_not_of("+-.0123456789") != std::string::npos) return false;
+  char* lFin = nullptr;
+  aValeur = std::strtod(aTexte.c_str(), &lFin);
+  return lFin == aTexte.c_str() + aTexte.size() && std::isfinite(aValeur);
+}
+
 void Message(const std::string& aTexte, const std::string& aTitre = "") {
   MessageKal(false, aTexte, aTitre, gmkNormal, bmkFermer);
 }
@@ -513,14 +524,15 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
       return LAR::ChangerAbsence(l, true, [&] {
         std::string lTexte = LAR::Centiemes(l.DemiJourneesBulletin), lSaisie;
         if (lTexte == "-") lTexte = "0,00";
-        if (!p.SaisirDemiJournees(lTexte, aCellule, lSaisie)) return false;
-        std::replace(lSaisie.begin(), lSaisie.end(), ',', '.');
-        char* lFin = nullptr;
-        const double v = std::strtod(lSaisie.c_str(), &lFin);
-        // Out of range or not a number: nothing is sent.
-        if (lFin == lSaisie.c_str() || !(v >= 0 && v <= 99)) return false;
-        const int32_t n = static_cast<int32_t>(std::trunc(v * 100 + 1e-6));
-        return ModifierDemiJourneesAbsence(n);
+        // A value out of 0..99,00 or no number keeps the field open on what was typed.
+        for (int lEssai = 0; lEssai < LAR::EssaisSaisie; ++lEssai) {
+          if (!p.SaisirDemiJournees(lTexte, aCellule, lSaisie)) return false;
+          double v = 0;
+          if (LAR::LireNombre(lSaisie, v) && v >= 0 && v <= 99)
+            return ModifierDemiJourneesAbsence(static_cast<int32_t>(std::trunc(v * 100 + 1e-6)));
+          lTexte = lSaisie;
+        }
+        return false;
       });
     if (c == "5")
       return LAR::ChangerAbsence(l, true, [&] {
@@ -547,11 +559,17 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
       return LAR::ChangerRetard(l, [&] {
         std::string lSaisie;
         bool lQuitte = false;
-        const std::string lTexte = std::to_string(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Duree)));
-        if (!p.SaisirDuree(lTexte, aCellule, lSaisie, lQuitte) || lQuitte) return false;
-        char* lFin = nullptr;
-        const long v = std::strtol(lSaisie.c_str(), &lFin, 10);
-        return ModifierDureeRetard(lFin != lSaisie.c_str() && v > 0 && v <= 999 ? static_cast<int32_t>(v) : 0);
+        std::string lTexte = std::to_string(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Duree)));
+        // Empty or not above 0 sends 0; anything that is no whole number up to 999 keeps the field open.
+        for (int lEssai = 0; lEssai < LAR::EssaisSaisie; ++lEssai) {
+          if (!p.SaisirDuree(lTexte, aCellule, lSaisie, lQuitte) || lQuitte) return false;
+          double v = 0;
+          if (lSaisie.empty()) return ModifierDureeRetard(0);
+          if (LAR::LireNombre(lSaisie, v) && v == std::trunc(v) && v <= 999)
+            return ModifierDureeRetard(v > 0 ? static_cast<int32_t>(v) : 0);
+          lTexte = lSaisie;
+        }
+        return false;
       });
   }
   // Letters and SMS.

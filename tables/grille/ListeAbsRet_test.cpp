@@ -222,11 +222,25 @@ TEST_F(TListeAbsRetTest, ReasonDurationAndReportHalfDaysEntries) {
   EXPECT_EQ(lDepart, "0,00") << "a cell showing '-' starts from 0,00";
   ASSERT_EQ(Codes(), std::vector<uint32_t>{0x80410203});
   EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{157, 0, 0, 0}));
-  // Out of range: nothing is sent.
+  // Out of range or no number: the field opens again on what was typed, until a valid value or a cancel.
   Lien.Requetes.clear();
-  p.SaisirDemiJournees = [](const std::string&, const TRect&, std::string& s) { return s = "120", true; };
-  EXPECT_FALSE(ActionCelluleListeAbsRet("9", 1, {}));
+  std::vector<std::string> lDeparts;
+  std::vector<std::string> lSaisies{"120", "1,2x", "99,5"};
+  p.SaisirDemiJournees = [&](const std::string& t, const TRect&, std::string& s) {
+    lDeparts.push_back(t);
+    if (lDeparts.size() > lSaisies.size()) return false;
+    s = lSaisies[lDeparts.size() - 1];
+    return true;
+  };
+  EXPECT_FALSE(ActionCelluleListeAbsRet("9", 1, {})) << "99,5 is out of range too; then cancelled";
+  EXPECT_EQ(lDeparts, (std::vector<std::string>{"0,00", "120", "1,2x", "99,5"}));
   EXPECT_TRUE(Lien.Requetes.empty());
+  lDeparts.clear();
+  lSaisies = {"-1", "42"};
+  EXPECT_TRUE(ActionCelluleListeAbsRet("9", 1, {}));
+  ASSERT_EQ(Codes(), std::vector<uint32_t>{0x80410203});
+  EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{0x68, 0x10, 0, 0})) << "4200";
+  Lien.Requetes.clear();
 
   p.ChoisirDansListe = [&](int32_t g, const TRect&, uint32_t& m) { return g == 0 && (m = MotifNonCompte, true); };
   EXPECT_TRUE(ActionCelluleListeAbsRet("3", 1, {}));
@@ -241,11 +255,13 @@ TEST_F(TListeAbsRetTest, ReasonDurationAndReportHalfDaysEntries) {
     uint8_t Minutes;
   };
   for (const TCas& c : {TCas{"12", false, {0x80450212}, 12}, {"0", false, {0x80450212}, 0},
-                        {"", false, {0x80450212}, 0}, {"-4", false, {0x80450212}, 0}, {"12", true, {}, 0}}) {
+                        {"", false, {0x80450212}, 0}, {"-4", false, {0x80450212}, 0}, {"12", true, {}, 0},
+                        {"1a", false, {}, 0}}) {
     Lien.Requetes.clear();
+    int lAppels = 0;
     p.SaisirDuree = [&](const std::string&, const TRect&, std::string& s, bool& q) {
       s = c.Saisie, q = c.Quitte;
-      return true;
+      return ++lAppels == 1;  // a field opened again is then cancelled
     };
     ActionCelluleListeAbsRet("3", 1, {});
     EXPECT_EQ(Codes(), c.Codes) << "'" << c.Saisie << "'";
