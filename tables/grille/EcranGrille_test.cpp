@@ -186,3 +186,35 @@ TEST_F(TEcranGrilleTest, ScreenFrameShowsTitleListTotalsAndDayButtons) {
   GenreListeEleves = 0;
   TailleAffichageGrille = 3;
 }
+
+TEST_F(TEcranGrilleTest, PupilListColumnsFollowTheirDefinitionsFromTheDummyColumn) {
+  TForm f;
+  TKalStringList* l = new TKalStringList(&f);
+  l->SetParent(&f);
+  for (const char* n : {"ColEleveAvant", "ColEleveBidon", "ColEleveNom", "ColEleveJeuCoeff"})
+    l->AjouterColonne(n, 40, nullptr, nullptr, nullptr,
+                      [](TKalCustomList*, int, int, TypeToucheDeValidation&, bool&) {}, n);
+  auto Def = [](const char* n, uint8_t o, int32_t p, int32_t w) {
+    TypeDefinitionColonneEleve d{n, o, p, {}};
+    d.Largeurs.fill(w);
+    d.Largeurs[4] = w * 2;
+    return d;
+  };
+  const std::vector<TypeDefinitionColonneEleve> lDefs = {
+      Def("ColEleveAvant", 0, 4, 11), Def("ColEleveBidon", 1, 1, 5), Def("ColEleveNom", 7, 2, 90),
+      Def("ColEleveJeuCoeff", 1, 3, 30)};
+  InitialiserColonnesListeEleves(l, lDefs, 5);
+  const int lNom = l->ChercherColonne("ColEleveNom"), lJeu = l->ChercherColonne("ColEleveJeuCoeff"),
+            lAvant = l->ChercherColonne("ColEleveAvant");
+  EXPECT_EQ(l->GetLargeurColonne(lNom), 180) << "width of display size 5";
+  EXPECT_TRUE(l->EstColonneAffichee(lNom));
+  EXPECT_TRUE(l->EstColonneEditable(lNom));
+  EXPECT_FALSE(l->EstColonneAffichee(lJeu));
+  EXPECT_FALSE(l->EstColonneEditable(lJeu));
+  EXPECT_EQ(l->GetLargeurColonne(lAvant), 40) << "columns before the dummy one are left alone";
+  EXPECT_TRUE(l->Visible());
+  ReglageJeuCoeffA = 2, ReglageJeuCoeffB = 5;
+  InitialiserColonnesListeEleves(l, lDefs, 5);
+  EXPECT_TRUE(l->EstColonneAffichee(lJeu));
+  ReglageJeuCoeffA = ReglageJeuCoeffB = 0;
+}
