@@ -7,8 +7,8 @@
 #include "documents/sms/EcransSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
-#include "tables/ParametresBase.h"
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/discipline/Retards.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/personnes/Eleves.h"
@@ -75,7 +75,9 @@ void RelierGrilleEtDocuments() {
       return true;
     });
   };
-  p.LibelleLettreType = [](uint32_t t) { return SurEnregistrement(UniteLettreType, t, [] { return LibelleLettreType(); }); };
+  p.LibelleLettreType = [](uint32_t t) {
+    return SurEnregistrement(UniteLettreType, t, [] { return LibelleLettreType(); });
+  };
   p.LettreTypeAvecDocument = [](uint32_t t) {
     return SurEnregistrement(UniteLettreType, t, [] { return FichierPresentLettreType() != 0; });
   };

@@ -43,7 +43,8 @@ class TLiensGrilleTest : public TEssaiGrille {
     // The follow-up action that marks an SMS.
     UniteActionDeSuivi.CreerTable();
     static uint32_t lActionSMS = 0;
-    lActionSMS = InsererEnregistrement(UniteActionDeSuivi, 81, std::vector<uint8_t>(DispositionActionDeSuivi::Taille, 0));
+    lActionSMS =
+        InsererEnregistrement(UniteActionDeSuivi, 81, std::vector<uint8_t>(DispositionActionDeSuivi::Taille, 0));
     ProceduresDiscipline.ActionSMS = [] { return lActionSMS; };
     ProceduresDiscipline.TrouverLettreType = [](uint32_t aIdent) {
       UniteLettreType.EmpilerPosition();
@@ -194,7 +195,8 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterForThePupil) {
   std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
   XiModifier(UniteEleve.Handle());
   UniteLettreType.AllerA(LettreType);
-  std::vector<uint8_t> l(UniteLettreType.Enregistrement(), UniteLettreType.Enregistrement() + DispositionLettreType::Taille);
+  std::vector<uint8_t> l(UniteLettreType.Enregistrement(),
+                         UniteLettreType.Enregistrement() + DispositionLettreType::Taille);
   EcrireTexte(l, DispositionLettreType::NomFichier, "Convocation.rtf");
   l[DispositionLettreType::FichierPresent] = 1;
   std::memcpy(UniteLettreType.Enregistrement(), l.data(), l.size());
@@ -213,7 +215,8 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterForThePupil) {
   const std::string lRTF = "{\\rtf1\\ansi Madame, \\'abNom\\'bb est absent.}";
   lFlux = TImageEssai(400).U32(0, 9).Octets;
   lFlux.insert(lFlux.end(), lRTF.begin(), lRTF.end());
-  RequetesCourrier().Lire = [](uint32_t, uint32_t, uint32_t n, const void* d, bool, std::vector<uint8_t>& r) -> uint8_t {
+  RequetesCourrier().Lire = [](uint32_t, uint32_t, uint32_t n, const void* d, bool,
+                               std::vector<uint8_t>& r) -> uint8_t {
     const char* c = static_cast<const char*>(d);
     lDemande.assign(c + 1, c + 1 + static_cast<uint8_t>(c[0]));
     (void)n;

@@ -10,14 +10,14 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/ImageJPEG.h"
+#include "store/Traduction.h"
 #include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/FicheGrilleAbsRet.h"
 #include "tables/grille/GrilleAbsRet.h"
-#include "store/Traduction.h"
-#include "ui/VCLBtns.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/PhotoEleve.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
+#include "ui/VCLBtns.h"
 #include "ui/vclliste.h"
 
 namespace EcranGrille_test_detail {
@@ -192,17 +192,17 @@ TEST_F(TEcranGrilleTest, PupilListColumnsFollowTheirDefinitionsFromTheDummyColum
   TKalStringList* l = new TKalStringList(&f);
   l->SetParent(&f);
   for (const char* n : {"ColEleveAvant", "ColEleveBidon", "ColEleveNom", "ColEleveJeuCoeff"})
-    l->AjouterColonne(n, 40, nullptr, nullptr, nullptr,
-                      [](TKalCustomList*, int, int, TypeToucheDeValidation&, bool&) {}, n);
+    l->AjouterColonne(
+        n, 40, nullptr, nullptr, nullptr, [](TKalCustomList*, int, int, TypeToucheDeValidation&, bool&) {}, n);
   auto Def = [](const char* n, uint8_t o, int32_t p, int32_t w) {
     TypeDefinitionColonneEleve d{n, o, p, {}};
     d.Largeurs.fill(w);
     d.Largeurs[4] = w * 2;
     return d;
   };
-  const std::vector<TypeDefinitionColonneEleve> lDefs = {
-      Def("ColEleveAvant", 0, 4, 11), Def("ColEleveBidon", 1, 1, 5), Def("ColEleveNom", 7, 2, 90),
-      Def("ColEleveJeuCoeff", 1, 3, 30)};
+  const std::vector<TypeDefinitionColonneEleve> lDefs = {Def("ColEleveAvant", 0, 4, 11), Def("ColEleveBidon", 1, 1, 5),
+                                                         Def("ColEleveNom", 7, 2, 90),
+                                                         Def("ColEleveJeuCoeff", 1, 3, 30)};
   InitialiserColonnesListeEleves(l, lDefs, 5);
   const int lNom = l->ChercherColonne("ColEleveNom"), lJeu = l->ChercherColonne("ColEleveJeuCoeff"),
             lAvant = l->ChercherColonne("ColEleveAvant");

@@ -92,9 +92,7 @@ void ChargerPhotoEleve(uint32_t aEleve) {
   f->Invalidate();
 }
 
-void SynchroniserBoutonsPhoto() {
-  ProceduresFenetrePhoto().BoutonsPhoto(FenetrePhoto() && FenetrePhoto()->Visible());
-}
+void SynchroniserBoutonsPhoto() { ProceduresFenetrePhoto().BoutonsPhoto(FenetrePhoto() && FenetrePhoto()->Visible()); }
 
 void AfficherPhotoEleve(uint32_t aEleve, int32_t aContexte) {
   TFenetrePhoto* f = FenetrePhoto();

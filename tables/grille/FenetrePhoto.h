@@ -28,8 +28,8 @@ class TFenetrePhoto : public TForm {
  public:
   explicit TFenetrePhoto(TComponent* AOwner = nullptr);
   TImage* Image = nullptr;
-  TLabel* Etiquette = nullptr;   // "?" when the pupil has no photo
-  TPanel* Cadre = nullptr;       // frame shown once a photo or its absence is known
+  TLabel* Etiquette = nullptr;  // "?" when the pupil has no photo
+  TPanel* Cadre = nullptr;      // frame shown once a photo or its absence is known
   int32_t Contexte = 0;
 };
 // The window (null until created); the screens create it once.

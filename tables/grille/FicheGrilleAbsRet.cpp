@@ -155,8 +155,8 @@ void TFicheGrilleAbsRet::ActualiserBoutonsJours() {
 void TFicheGrilleAbsRet::DisposerPanneauxJours() {
   const int32_t lJours = Parametres().JoursParSemaine;
   if (!ControleGrille || lJours <= 0) return;
-  const TypeDispositionJours d = DispositionPanneauxJours(PanelRepas->Width(), LargeurTitresLignes,
-                                                          MargeDroiteGrille, 0, lJours, HauteurTitresColonnes);
+  const TypeDispositionJours d = DispositionPanneauxJours(PanelRepas->Width(), LargeurTitresLignes, MargeDroiteGrille,
+                                                          0, lJours, HauteurTitresColonnes);
   for (int32_t j = 0; j < 7; ++j) {
     const size_t k = static_cast<size_t>(j);
     if (PanelRepas->Visible() && j < lJours)
@@ -176,7 +176,8 @@ void TFicheGrilleAbsRet::Rafraichir() {
   int32_t lLargeur = 4;
   for (int i = 1; i <= ListeTotaliteAbsRet->ColCount(); ++i)
     lLargeur += ListeTotaliteAbsRet->GetLargeurColonne(ListeTotaliteAbsRet->GetColonneAffichee(i)) + 1;
-  if (ListeTotaliteAbsRet->ClientHeight() < (ListeTotaliteAbsRet->RowCount() + 2) * ListeTotaliteAbsRet->DefaultRowHeight())
+  if (ListeTotaliteAbsRet->ClientHeight() <
+      (ListeTotaliteAbsRet->RowCount() + 2) * ListeTotaliteAbsRet->DefaultRowHeight())
     lLargeur += LargeurBarreDefilement;
   ListeTotaliteAbsRet->SetWidth(EnsembleElevesAbsences.size() > 1 ? 1 : lLargeur);
   // Totals over the school year for one pupil.

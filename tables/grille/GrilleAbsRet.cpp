@@ -5,7 +5,6 @@
 
 #include "store/Traduction.h"
 #include "store/Xi.h"
-#include "users/Droits.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/discipline/Dossiers.h"
@@ -22,6 +21,7 @@
 #include "ui/Patience.h"
 #include "ui/VclCouleurs.h"
 #include "ui/VclDialogue.h"
+#include "users/Droits.h"
 
 uint32_t ObjetDossierCourant = 0;
 int32_t PlaceAncre = 0;
@@ -96,7 +96,8 @@ void ReinitialiserProceduresEcranGrille() { GAR::Procedures() = {}; }
 int32_t PlaceDeCellule(int32_t c, int32_t r) { return c * GAR::P() + r; }
 
 TDateTime DateDePlaceGrille(int32_t w) {
-  return std::floor(DateDePlace(PlaceAnneeDePlaceSemaine(static_cast<uint32_t>(std::max(w, 0)), GAR::PremiereSemaine())));
+  return std::floor(
+      DateDePlace(PlaceAnneeDePlaceSemaine(static_cast<uint32_t>(std::max(w, 0)), GAR::PremiereSemaine())));
 }
 
 void GrillePression(int32_t c, int32_t r) {
@@ -319,7 +320,7 @@ std::vector<TypeElementMotif> ElementsComboMotifs() {
 }
 
 int32_t ElementMotifCourant() {
-  const uint32_t m = GenreSaisieGrille == 0 ? MotifAbsenceCourant
+  const uint32_t m = GenreSaisieGrille == 0   ? MotifAbsenceCourant
                      : GenreSaisieGrille == 1 ? MotifRetardCourant
                                               : ObjetDossierCourant;
   const std::vector<TypeElementMotif> l = ElementsComboMotifs();
@@ -331,7 +332,8 @@ int32_t ElementMotifCourant() {
 
 void MotifChoisi(int32_t aElement) {
   const std::vector<TypeElementMotif> l = ElementsComboMotifs();
-  const uint32_t m = aElement > 0 && static_cast<size_t>(aElement) < l.size() ? l[static_cast<size_t>(aElement)].Motif : 0;
+  const uint32_t m =
+      aElement > 0 && static_cast<size_t>(aElement) < l.size() ? l[static_cast<size_t>(aElement)].Motif : 0;
   if (GenreSaisieGrille == 0)
     MotifAbsenceCourant = m;
   else if (GenreSaisieGrille == 1)

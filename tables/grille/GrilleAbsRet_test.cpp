@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/Forms.h"
-
 #include "store/Traduction.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/testsupport/EssaiGrille.h"

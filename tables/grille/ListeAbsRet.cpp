@@ -109,8 +109,7 @@ bool ChangerAbsence(const TypeLigneAbsRet& aLigne, bool aTestProfesseur, F aOrdr
   if (!aLigne.EstAbsence || !SaisieGrillePossible() || !DroitSaisie()) return false;
   UniteAbsence.EmpilerPosition();
   bool lEnvoye = false;
-  if (UniteAbsence.AllerA(aLigne.Evenement) && (!aTestProfesseur || ProfesseurPeutAgirSurAbsence()))
-    lEnvoye = aOrdre();
+  if (UniteAbsence.AllerA(aLigne.Evenement) && (!aTestProfesseur || ProfesseurPeutAgirSurAbsence())) lEnvoye = aOrdre();
   UniteAbsence.DepilerPosition();
   if (lEnvoye) ReconstruireLignes();
   return lEnvoye;
@@ -137,8 +136,7 @@ bool ChangerCourrier(const TypeLigneAbsRet& aLigne, bool aSMS, F aAction) {
   TUniteTable& u = aLigne.EstAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
   u.EmpilerPosition();
   bool lFait = false;
-  if (AllerAEvenement(aLigne) &&
-      (aLigne.EstAbsence ? ProfesseurPeutAgirSurAbsence() : ProfesseurPeutAgirSurRetard()))
+  if (AllerAEvenement(aLigne) && (aLigne.EstAbsence ? ProfesseurPeutAgirSurAbsence() : ProfesseurPeutAgirSurRetard()))
     lFait = aAction();
   u.DepilerPosition();
   return lFait;
@@ -320,17 +318,23 @@ std::string LegendeSemaineListeAbsRet() {
 TypeTitreListeAbsRet TitreColonneListeAbsRet(uint8_t aGenre, size_t aNombreEleves, int32_t aPosition) {
   TypeTitreListeAbsRet t;
   if (aGenre == 1) {
-    static const char* const lBas[] = {"EcnAffGrilleAbsRetEleveNom",         "EcnAffGrilleAbsRetEleveDebutRetard",
-                                       "EcnAffGrilleAbsRetEleveDuree",       "EcnAffGrilleAbsRetEleveMatiere",
-                                       "EcnAffGrilleAbsRetEleveMotif",       "EcnAffGrilleAbsRetEleveRA",
-                                       "EcnAffGrilleAbsenceEleveLettreType", "EcnAffGrilleAbsenceEleveEcheance",
-                                       "ENVELOPPE",                          "EcnAffGrilleAbsRetEleveSMSType",
+    static const char* const lBas[] = {"EcnAffGrilleAbsRetEleveNom",
+                                       "EcnAffGrilleAbsRetEleveDebutRetard",
+                                       "EcnAffGrilleAbsRetEleveDuree",
+                                       "EcnAffGrilleAbsRetEleveMatiere",
+                                       "EcnAffGrilleAbsRetEleveMotif",
+                                       "EcnAffGrilleAbsRetEleveRA",
+                                       "EcnAffGrilleAbsenceEleveLettreType",
+                                       "EcnAffGrilleAbsenceEleveEcheance",
+                                       "ENVELOPPE",
+                                       "EcnAffGrilleAbsRetEleveSMSType",
                                        "ENVOISMS"};
     if (aPosition < 0 || aPosition > 10) return t;
     t.Bas = lBas[aPosition];
     t.Relief = true;
     if (aPosition <= 1) t.Haut = "#Semaine", t.HautDe = 0, t.HautA = 1;
-    if (aPosition >= 6 && aPosition <= 8) t.Haut = "EcnAffGrilleAbsenceEleveCourrierAEnvoyer", t.HautDe = 6, t.HautA = 8;
+    if (aPosition >= 6 && aPosition <= 8)
+      t.Haut = "EcnAffGrilleAbsenceEleveCourrierAEnvoyer", t.HautDe = 6, t.HautA = 8;
     if (aPosition >= 9) t.Haut = "EcnAffGrilleAbsRetEleveSMSAEnvoyer", t.HautDe = 9, t.HautA = 10;
     return t;
   }
@@ -342,14 +346,21 @@ TypeTitreListeAbsRet TitreColonneListeAbsRet(uint8_t aGenre, size_t aNombreEleve
     return t;
   }
   const int32_t p = aPosition - d;
-  static const char* const lBas[] = {"EcnAffGrilleAbsenceEleveDate",        "EcnAffGrilleAbsenceEleveMotif",
-                                     "EcnAffGrilleAbsenceEleveHeuresCours", "EcnAffGrilleAbsRetEleveOuv",
-                                     "EcnAffGrilleAbsenceEleveDemiJourBrut", "EcnAffGrilleAbsenceEleveDemiJourCal",
-                                     "EcnAffGrilleAbsenceEleveJourBul",     "EcnAffGrilleAbsenceEleveRecevable",
+  static const char* const lBas[] = {"EcnAffGrilleAbsenceEleveDate",
+                                     "EcnAffGrilleAbsenceEleveMotif",
+                                     "EcnAffGrilleAbsenceEleveHeuresCours",
+                                     "EcnAffGrilleAbsRetEleveOuv",
+                                     "EcnAffGrilleAbsenceEleveDemiJourBrut",
+                                     "EcnAffGrilleAbsenceEleveDemiJourCal",
+                                     "EcnAffGrilleAbsenceEleveJourBul",
+                                     "EcnAffGrilleAbsenceEleveRecevable",
                                      "EcnAffGrilleAbsenceEleveHorsEtablissement",
-                                     "EcnAffGrilleAbsenceEleveSante",       "EcnAffGrilleAbsRetEleveRA",
-                                     "EcnAffGrilleAbsenceEleveLettreType",  "EcnAffGrilleAbsenceEleveEcheance",
-                                     "ENVELOPPE",                           "EcnAffGrilleAbsRetEleveSMSType",
+                                     "EcnAffGrilleAbsenceEleveSante",
+                                     "EcnAffGrilleAbsRetEleveRA",
+                                     "EcnAffGrilleAbsenceEleveLettreType",
+                                     "EcnAffGrilleAbsenceEleveEcheance",
+                                     "ENVELOPPE",
+                                     "EcnAffGrilleAbsRetEleveSMSType",
                                      "ENVOISMS"};
   if (p < 0 || p > 15) return t;
   t.Bas = lBas[p];
@@ -375,9 +386,10 @@ std::string TexteDateAbsence(const TypeLigneAbsRet& aLigne, size_t aNombreEleves
   }
   const std::string hs = TexteHeureDebutAbsence(), he = TexteHeureFinAbsence();
   if (s != e) {
-    std::string t = (lGrand ? Cle("EcnAffGrilleAbsRetEleveDu") + " " : "") + s + " " + Cle("EcnAffGrilleAbsRetEleveA") +
-                    " " + hs;
-    if (!lOuverte) t += " " + Cle("EcnAffGrilleAbsRetEleveAu") + " " + e + " " + Cle("EcnAffGrilleAbsRetEleveA") + " " + he;
+    std::string t =
+        (lGrand ? Cle("EcnAffGrilleAbsRetEleveDu") + " " : "") + s + " " + Cle("EcnAffGrilleAbsRetEleveA") + " " + hs;
+    if (!lOuverte)
+      t += " " + Cle("EcnAffGrilleAbsRetEleveAu") + " " + e + " " + Cle("EcnAffGrilleAbsRetEleveA") + " " + he;
     return t;
   }
   return (lGrand ? Cle("EcnAffGrilleAbsRetEleveLe") + " " : "") + s + " " + Cle("EcnAffGrilleAbsRetEleveDe") + " " +
@@ -408,9 +420,7 @@ TypeTexteCellule TexteCelluleListeAbsRet(const std::string& c, const TypeLigneAb
   using LAR::Cle;
   TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
   TypeTexteCellule t;
-  const auto OuiNon = [&](bool b) {
-    t.Texte = Cle(b ? "EcnAffGrilleAbsenceEleveOui" : "EcnAffGrilleAbsenceEleveNon");
-  };
+  const auto OuiNon = [&](bool b) { t.Texte = Cle(b ? "EcnAffGrilleAbsenceEleveOui" : "EcnAffGrilleAbsenceEleveNon"); };
   const bool lLettre = l.EstAbsence ? c == "13" : c == "7";
   const bool lEcheance = l.EstAbsence ? c == "14" : c == "8";
   if (lLettre || lEcheance || c == "ColPubli") {
@@ -508,8 +518,7 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
   if (!LireLigneAbsRet(aLigne, l)) return false;
   if (l.EstAbsence) {
     if (c == "10") return LAR::ChangerAbsence(l, true, [&] { return ModifierRecevabiliteAbsence(!l.Recevable); });
-    if (c == "11")
-      return LAR::ChangerAbsence(l, true, [&] { return ModifierHorsEtablissementAbsence(!l.Exterieur); });
+    if (c == "11") return LAR::ChangerAbsence(l, true, [&] { return ModifierHorsEtablissementAbsence(!l.Exterieur); });
     if (c == "12") return LAR::ChangerAbsence(l, true, [&] { return ModifierCauseSanteAbsence(!l.Sante); });
     if (c == "6") return LAR::ChangerAbsence(l, true, [&] { return ModifierReglementAbsence(!l.Reglee); });
     if (c == "3")
@@ -548,8 +557,7 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
         return AbsenceOuverte() ? FermerAbsence(FinEffectiveAbsence(), true) : OuvrirAbsence(true);
       });
   } else {
-    if (c == "6")
-      return LAR::ChangerRetard(l, [&] { return ModifierReglementRetard(!l.Reglee); });
+    if (c == "6") return LAR::ChangerRetard(l, [&] { return ModifierReglementRetard(!l.Reglee); });
     if (c == "5")
       return LAR::ChangerRetard(l, [&] {
         uint32_t m = 0;
@@ -600,12 +608,12 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
       if (l.LettreType == 0) return false;
       if (!p.LettreTypeAvecDocument(l.LettreType)) {
         LAR::Message(Cle(l.EstAbsence ? "EcnLancementPublipostagePbFichierLettreAbsence"
-                                 : "EcnLancementPublipostagePbFichierLettreRetard"));
+                                      : "EcnLancementPublipostagePbFichierLettreRetard"));
         return false;
       }
-      p.LancerPublipostage(l.EstAbsence, LAR::EleveDeLaLigne(l),
-                           Cle(l.EstAbsence ? "EcnAffGrilleAbsRetEleveTitrePubliAbsence"
-                                            : "EcnAffGrilleAbsRetEleveTitrePubliRetard"));
+      p.LancerPublipostage(
+          l.EstAbsence, LAR::EleveDeLaLigne(l),
+          Cle(l.EstAbsence ? "EcnAffGrilleAbsRetEleveTitrePubliAbsence" : "EcnAffGrilleAbsRetEleveTitrePubliRetard"));
       return true;
     });
     if (ok) LAR::ReconstruireLignes();
@@ -669,7 +677,9 @@ void FinaliserListeAbsRet() {
 
 namespace ListeAbsRet_detail {
 // Caption of a header key; "#Semaine" is the week caption.
-std::string Legende(const std::string& aCle) { return aCle == "#Semaine" ? LegendeSemaineListeAbsRet() : Cle(aCle.c_str()); }
+std::string Legende(const std::string& aCle) {
+  return aCle == "#Semaine" ? LegendeSemaineListeAbsRet() : Cle(aCle.c_str());
+}
 
 void DessinerTitre(TKalCustomList* aListe, int aCol, int aRow, TRect& r, uint8_t aGenre, size_t aEleves) {
   TCanvas& c = aListe->Canvas();
@@ -794,7 +804,10 @@ void DessinerDonnee(TKalCustomList* aListe, const std::string& aNom, int aRow, T
   const bool lCentre = aNom == "4" || aNom == "5" || aNom == "10" || aNom == "11" || aNom == "12";
   const bool lDroite = l.EstAbsence && (aNom == "7" || aNom == "8" || aNom == "9");
   DessinerTexteCellule(c, r, 2, 0, t.Texte,
-                       (lCentre ? DT_CENTER : lDroite ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
+                       (lCentre   ? DT_CENTER
+                        : lDroite ? DT_RIGHT
+                                  : DT_LEFT) |
+                           DT_VCENTER | DT_SINGLELINE);
   c.Font.Color = clBlack;
 }
 
@@ -825,8 +838,8 @@ void ConstruireColonnesListeAbsRet(TKalStringList* aListe) {
   aListe->SupprimerColonnes();
   aListe->SetRowCount(3);
   for (const std::string& n : NomsColonnesListeAbsRet(lGenre, lEleves)) {
-    const bool lAction = n != "1" && n != "2" && !(lGenre == 0 && (n == "4" || n == "7" || n == "8")) &&
-                         !(lGenre == 1 && n == "4");
+    const bool lAction =
+        n != "1" && n != "2" && !(lGenre == 0 && (n == "4" || n == "7" || n == "8")) && !(lGenre == 1 && n == "4");
     const char* lBulle = LAR::CleBulle(lGenre, n);
     aListe->AjouterColonne(
         n, LargeurColonneListeAbsRet(lGenre, lEleves, n),
@@ -835,13 +848,13 @@ void ConstruireColonnesListeAbsRet(TKalStringList* aListe) {
         },
         nullptr,
         [n](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState e) { LAR::DessinerDonnee(l, n, aRow, r, e); },
-        lAction ? ProcedureEdition([n](TKalCustomList* l, int aCol, int aRow, TypeToucheDeValidation&,
-                                       bool& aContinuer) {
-          aContinuer = false;  // the list never edits text itself
-          ActionCelluleListeAbsRet(n, static_cast<uint32_t>(aRow - l->FixedRows() + 1),
-                                   l->RectangleCellule(aCol, aRow));
-        })
-                : ProcedureEdition(),
+        lAction
+            ? ProcedureEdition([n](TKalCustomList* l, int aCol, int aRow, TypeToucheDeValidation&, bool& aContinuer) {
+                aContinuer = false;  // the list never edits text itself
+                ActionCelluleListeAbsRet(n, static_cast<uint32_t>(aRow - l->FixedRows() + 1),
+                                         l->RectangleCellule(aCol, aRow));
+              })
+            : ProcedureEdition(),
         lBulle ? TraduireCle(lBulle) : std::string(" "));
   }
   aListe->SetFixedRows(2);
@@ -921,9 +934,8 @@ void ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList* aListeTotalit
   const uint32_t n = NombreLignesEvenementsVisibles();
   if (aListe) {
     const int h = aListe->DefaultRowHeight() + 1;
-    const int lHaut = aListe->ClientHeight() < static_cast<int>(n) * h
-                          ? static_cast<int>(n) - aListe->ClientHeight() / h + 1
-                          : 0;
+    const int lHaut =
+        aListe->ClientHeight() < static_cast<int>(n) * h ? static_cast<int>(n) - aListe->ClientHeight() / h + 1 : 0;
     aListe->ActualiserListe(static_cast<int>(n), 0, std::max(lHaut, 0));
     aListe->Invalidate();
   }

@@ -72,8 +72,8 @@ struct TypeProceduresGrilleAbsRet {
   std::function<int32_t(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte)> EnvoyerSMSEleve =
       [](uint32_t, uint32_t, const std::string&) { return -1; };
   // Follow-up of an SMS sent for an absence (kind 0) or lateness (kind 1).
-  std::function<void(uint8_t aGenre, uint32_t aEvenement, uint32_t aSMSType)> SuiviSMSEnvoye =
-      [](uint8_t, uint32_t, uint32_t) {};
+  std::function<void(uint8_t aGenre, uint32_t aEvenement, uint32_t aSMSType)> SuiviSMSEnvoye = [](uint8_t, uint32_t,
+                                                                                                  uint32_t) {};
   // The establishment number of the current base.
   std::function<std::string()> NumeroEtablissement = [] { return std::string(); };
   // Called after the rows were rebuilt (the screen refreshes its list and grid).
@@ -122,7 +122,8 @@ struct TypeTexteCellule {
   bool Gras = false;
   bool Vide = false;  // light grey or empty cell (already sent)
 };
-TypeTexteCellule TexteCelluleListeAbsRet(const std::string& aColonne, const TypeLigneAbsRet& aLigne, bool aSelectionnee);
+TypeTexteCellule TexteCelluleListeAbsRet(const std::string& aColonne, const TypeLigneAbsRet& aLigne,
+                                         bool aSelectionnee);
 std::string TexteDateAbsence(const TypeLigneAbsRet& aLigne, size_t aNombreEleves);
 std::string TexteLongDateAbsence(const TypeLigneAbsRet& aLigne);
 std::string LibelleDateRetard(int32_t aPlace);

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Forms.h"
-
 #include "platform/Format.h"
+#include "platform/Forms.h"
 #include "store/Traduction.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 
@@ -70,9 +69,17 @@ TEST_F(TListeAbsRetTest, ColumnsFollowKindPupilCountAndRights) {
     V Attendu;
   };
   const TCas lCas[] = {
-      {0, 1, true, true, {"2", "3", "4", "5", "7", "8", "9", "10", "11", "12", "6", "13", "14", "ColPubli", "16", "ColPubliSMS"}},
+      {0,
+       1,
+       true,
+       true,
+       {"2", "3", "4", "5", "7", "8", "9", "10", "11", "12", "6", "13", "14", "ColPubli", "16", "ColPubliSMS"}},
       {0, 2, false, false, {"1", "2", "3", "4", "5", "7", "8", "9", "10", "11", "12", "6"}},
-      {0, 1, false, true, {"2", "3", "4", "5", "7", "8", "9", "10", "11", "12", "6", "13", "14", "ColPubli", "16", "ColPubliSMS"}},
+      {0,
+       1,
+       false,
+       true,
+       {"2", "3", "4", "5", "7", "8", "9", "10", "11", "12", "6", "13", "14", "ColPubli", "16", "ColPubliSMS"}},
       {0, 1, true, false, {"2", "3", "4", "5", "7", "8", "9", "10", "11", "12", "6", "13", "14", "ColPubli"}},
       {1, 1, true, true, {"1", "2", "3", "4", "5", "6", "7", "8", "ColPubli", "16", "ColPubliSMS"}},
       {1, 3, false, false, {"1", "2", "3", "4", "5", "6"}},
@@ -111,7 +118,7 @@ TEST_F(TListeAbsRetTest, HeaderCaptionsMoveRightWithSeveralPupils) {
 TEST_F(TListeAbsRetTest, DateTextsOfOnePupilAndOfSeveral) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));  // Monday 8h-10h
   Absence(2, Eleve, Motif, PlaceAn(4, 1, 2), PlaceAn(4, 2, 1));  // Tuesday 13h to Wednesday 10h
-  Absence(3, Eleve, Motif, PlaceAn(4, 3, 0), -1);               // open since Thursday
+  Absence(3, Eleve, Motif, PlaceAn(4, 3, 0), -1);                // open since Thursday
   Lignes(0, {Eleve});
   ASSERT_EQ(NombreLignesEvenementsVisibles(), 3u);
   const std::string de = T("EcnAffGrilleAbsRetEleveDe"), a = T("EcnAffGrilleAbsRetEleveA"),
@@ -254,8 +261,11 @@ TEST_F(TListeAbsRetTest, ReasonDurationAndReportHalfDaysEntries) {
     std::vector<uint32_t> Codes;
     uint8_t Minutes;
   };
-  for (const TCas& c : {TCas{"12", false, {0x80450212}, 12}, {"0", false, {0x80450212}, 0},
-                        {"", false, {0x80450212}, 0}, {"-4", false, {0x80450212}, 0}, {"12", true, {}, 0},
+  for (const TCas& c : {TCas{"12", false, {0x80450212}, 12},
+                        {"0", false, {0x80450212}, 0},
+                        {"", false, {0x80450212}, 0},
+                        {"-4", false, {0x80450212}, 0},
+                        {"12", true, {}, 0},
                         {"1a", false, {}, 0}}) {
     Lien.Requetes.clear();
     int lAppels = 0;
@@ -265,7 +275,9 @@ TEST_F(TListeAbsRetTest, ReasonDurationAndReportHalfDaysEntries) {
     };
     ActionCelluleListeAbsRet("3", 1, {});
     EXPECT_EQ(Codes(), c.Codes) << "'" << c.Saisie << "'";
-    if (!c.Codes.empty()) EXPECT_EQ(Lien.Requetes[0].Donnees[0], c.Minutes);
+    if (!c.Codes.empty()) {
+      EXPECT_EQ(Lien.Requetes[0].Donnees[0], c.Minutes);
+    }
   }
 }
 
