@@ -169,7 +169,7 @@ TEST_F(TLiensGrilleTest, FailedSendingKeepsTheTypeAndDropsTheRecords) {
   EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveNoEtablissementManquant"));
 }
 
-TEST_F(TLiensGrilleTest, ChosenLetterTypeIsSentAndShownByName) {
+TEST_F(TLiensGrilleTest, ChosenLetterAndSmsTypesAreSentByIdent) {
   AbsenceAvecSMS();
   Lien.Connecte = true;
   Lien.Requetes.clear();
@@ -180,6 +180,15 @@ TEST_F(TLiensGrilleTest, ChosenLetterTypeIsSentAndShownByName) {
   ASSERT_EQ(Lien.Requetes.size(), 1u);
   EXPECT_EQ(Lien.Requetes[0].Code, 0x8041020bu);
   EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{72, 0, 0, 0})) << "the letter type's ident";
+  // The SMS type, with a guardian accepting SMS: the SMS-type popup (kind 6) and its order.
+  Lien.Requetes.clear();
+  ProceduresGrilleAbsRet().ChoisirDansListe = [this](int32_t g, const TRect&, uint32_t& t) {
+    return g == 6 && (t = Modele, true);
+  };
+  EXPECT_TRUE(ActionCelluleListeAbsRet("16", 1, {}));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80410212u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{71, 0, 0, 0}));
   TypeLigneAbsRet l = Ligne();
   l.LettreType = LettreType;
   const TypeTexteCellule c = TexteCelluleListeAbsRet("13", l, false);

@@ -28,7 +28,9 @@ TFenetrePhoto::TFenetrePhoto(TComponent* AOwner) : TForm(AOwner) {
   Etiquette = new TLabel(this);
   Etiquette->SetParent(Cadre);
   Etiquette->SetAutoSize(false);
-  Etiquette->SetAlign(alClient);
+  Etiquette->SetBounds(0, 38, 78, 22);
+  Etiquette->Font().Style = fsBold;
+  Etiquette->Font().SetSize(14);
   Etiquette->Alignment = taCenter;
   Etiquette->SetVisible(false);
 }
@@ -78,6 +80,7 @@ void ChargerPhotoEleve(uint32_t aEleve) {
     f->Image->Picture = TBitmap();
     f->SetColor(clInfoBk);
     f->Cadre->SetColor(clInfoBk);
+    f->Etiquette->SetColor(clInfoBk);
     f->Etiquette->SetCaption("?");
     f->Etiquette->SetVisible(true);
   } else {
