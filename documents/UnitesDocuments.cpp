@@ -7,6 +7,7 @@
 
 #include "base/ParametresGeneraux.h"
 #include "documents/InfosUtilisateur.h"
+#include "documents/LiensGrille.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LettresTypes.h"
@@ -74,6 +75,7 @@ void EnregistrerUnitesDocuments() {
         UnitesDocuments_detail::RelierDisciplineEtDocuments();
         RelierSourcesPublipostage();
         InitialiserChoixPublipostage();
+        RelierGrilleEtDocuments();
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),

@@ -580,10 +580,17 @@ bool ProfesseurPeutSaisirAbsence(TDateTime aDate) {
   if (ProfesseurConnecte == 0) return true;
   const TDateTime d = std::floor(aDate), lAujourdhui = std::floor(Now());
   if (d != lAujourdhui && d != DernierJourOuvreAvant(lAujourdhui)) return false;
-  if (EnsembleElevesAbsences.empty() || !UniteEleve.Existe()) return false;
+  if (EnsembleElevesAbsences.empty()) return false;
+  return ProfesseurEnseigneAEleveLe(EnsembleElevesAbsences.front(), d);
+}
+
+bool ProfesseurEnseigneAEleveLe(uint32_t aEleve, TDateTime aDate) {
+  if (ProfesseurConnecte == 0) return true;
+  if (!UniteEleve.Existe()) return false;
+  const TDateTime d = std::floor(aDate);
   EAD::TypeRechercheService r{false, d};
   UniteEleve.EmpilerPosition();
-  if (UniteEleve.AllerA(EnsembleElevesAbsences.front())) {
+  if (UniteEleve.AllerA(aEleve)) {
     PourChaqueClasseDEleve(&EAD::ServicesDeClasse, &r, true, d, d);
     if (!r.Trouve) PourChaqueGroupeDEleve(&EAD::ServicesDeGroupe, &r, true, d, d);
   }

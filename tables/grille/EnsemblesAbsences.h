@@ -82,6 +82,8 @@ void BornesDatesDomaine(const TypeDomaine& aDomaine, TDateTime& aPremiere, TDate
 
 void CalculerMarquesSanctionsSemaine(uint32_t aSemaine);
 bool ProfesseurPeutSaisirAbsence(TDateTime aDate);
+// The connected teacher (any pupil when none) teaches pupil record aEleve on aDate.
+bool ProfesseurEnseigneAEleveLe(uint32_t aEleve, TDateTime aDate);
 
 // Column titles of the grid: one per open weekday from the first weekday of
 // the week; dates ("dd/mm", or "Férié") when the domain holds one week, short

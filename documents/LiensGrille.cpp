@@ -1,0 +1,99 @@
+#include "documents/LiensGrille.h"
+
+#include <memory>
+
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/LettresTypes.h"
+#include "documents/sms/EcransSMS.h"
+#include "documents/sms/SMS.h"
+#include "documents/sms/SMSType.h"
+#include "store/Xi.h"
+#include "tables/ParametresBase.h"
+#include "tables/discipline/Retards.h"
+#include "tables/grille/ListeAbsRet.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/viescolaire/Absences.h"
+#include "ui/VclDialogue.h"
+
+std::string CodeClientSMS;
+std::function<void(TZelCourrier&, uint32_t, const std::string&)> ProcedureCourrierFusionneGrille =
+    [](TZelCourrier&, uint32_t, const std::string&) {};
+
+namespace LiensGrille_detail {
+template <typename F>
+auto SurEnregistrement(TUniteTable& aUnite, uint32_t aNumero, F aLire) -> decltype(aLire()) {
+  using R = decltype(aLire());
+  if (!aUnite.Existe() || aNumero == 0) return R{};
+  aUnite.EmpilerPosition();
+  R r = aUnite.AllerA(aNumero) ? aLire() : R{};
+  aUnite.DepilerPosition();
+  return r;
+}
+}  // namespace LiensGrille_detail
+
+TypeEnteteSMS EnteteSMSGrille() {
+  return {CodeClientSMS.substr(0, 5), Parametres().NumeroEtablissement.Texte(), "VESTRAL", "8", "0", "1", "4"};
+}
+
+int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte) {
+  auto l = std::make_unique<TypeListeSMS>();
+  uint32_t n = 0;
+  if (!PreparerSMSEleve(aEleve, aSMSType, aTexte, n, *l)) return -1;
+  if (!EnvoyerSMS(EnteteSMSGrille(), n, *l)) {
+    SupprimerSMSListe(n, *l);
+    return -2;
+  }
+  EnregistrerEtatsSMS(n, *l);
+  return static_cast<int32_t>(NombreSMSEnvoyes(n, *l));
+}
+
+bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre) {
+  using LiensGrille_detail::SurEnregistrement;
+  TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
+  if (!u.Existe() || XiNumeroCourant(u.Handle()) == 0) return false;
+  const uint32_t lType = u.Valeur32(aAbsence ? DispositionAbsence::LettreType : DispositionRetard::LettreType);
+  const std::string lNom = SurEnregistrement(
+      UniteLettreType, lType, [] { return UniteLettreType.Texte(DispositionLettreType::NomFichier, 255); });
+  if (lNom.empty() || !aLettre.ChargerCourrier(lNom, true)) return false;
+  ContexteFusion k;
+  const uint32_t lPosition = XiPositionEnregistrement(u.Handle(), XiNumeroCourant(u.Handle()), 2);
+  (aAbsence ? k.Absences : k.Retards).push_back(lPosition);
+  UniteEleve.EmpilerPosition();
+  bool ok = UniteEleve.AllerA(aEleve);
+  if (ok) ok = FusionnerEleve(*aLettre.Texte(), k);
+  UniteEleve.DepilerPosition();
+  return ok;
+}
+
+void RelierGrilleEtDocuments() {
+  using LiensGrille_detail::SurEnregistrement;
+  TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
+  p.MotifRetard = [](uint32_t aMotif, TColor& aCouleur, std::string& aCode) {
+    return SurEnregistrement(UniteMotifRetard, aMotif, [&] {
+      aCouleur = static_cast<TColor>(UniteMotifRetard.Valeur32(DispositionMotifRetard::Couleur));
+      aCode = UniteMotifRetard.Texte(DispositionMotifRetard::Code, 2);
+      return true;
+    });
+  };
+  p.LibelleLettreType = [](uint32_t t) {
+    return SurEnregistrement(UniteLettreType, t, [] { return LibelleLettreType(); });
+  };
+  p.LettreTypeAvecDocument = [](uint32_t t) {
+    return SurEnregistrement(UniteLettreType, t, [] { return FichierPresentLettreType() != 0; });
+  };
+  p.LibelleSMSType = [](uint32_t t) { return SurEnregistrement(UniteSMSType, t, [] { return LibelleSMSType(); }); };
+  p.NumeroEtablissement = [] { return Parametres().NumeroEtablissement.Texte(); };
+  // A chosen type: its text for the pupil, confirmed by the user. Without a
+  // type the SMS editor window decides, and it is not part of this layer.
+  p.PreparerTexteSMS = [](uint32_t aEleve, uint32_t& aType, std::string& aTexte) {
+    if (aType == 0) return false;
+    aTexte = MessageApercuSMS(aEleve, aType);
+    if (aTexte.empty()) return false;
+    return MessageKal(false, aTexte, TitreApercuSMS(aEleve), gmkConfirmation, bmkOui | bmkNon) == mrYes;
+  };
+  p.EnvoyerSMSEleve = &EnvoyerSMSEleveGrille;
+  p.LancerPublipostage = [](bool aAbsence, uint32_t aEleve, const std::string& aTitre) {
+    TZelCourrier lLettre(nullptr, true);
+    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre)) ProcedureCourrierFusionneGrille(lLettre, aEleve, aTitre);
+  };
+}

@@ -1,0 +1,28 @@
+// What the absence grid's event list reaches in the documents layer: the
+// lateness reasons, letter and SMS types, the SMS preview and the sending of
+// a pupil's SMS through the SMS service.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "documents/sms/GestionSMS.h"
+
+// The establishment's 5-character customer code, as the main server gives it.
+extern std::string CodeClientSMS;
+// The SMS header the grid sends with: customer code, establishment number, product and version.
+TypeEnteteSMS EnteteSMSGrille();
+// -1: no recipient could be built; -2: the sending failed (the prepared
+// messages are deleted again); otherwise the number of messages sent.
+int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte);
+// Merges the letter of the current absence's (or lateness's) letter type for
+// pupil record aEleve: the letter document read from the server, the pupil's
+// fields and the record's block filled. False when the document cannot be read.
+class TZelCourrier;
+bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre);
+// Receives each merged letter with its window title (the mail-merge launch
+// window, which prints or stores it); by default the letter is dropped.
+extern std::function<void(TZelCourrier& aLettre, uint32_t aEleve, const std::string& aTitre)>
+    ProcedureCourrierFusionneGrille;
+void RelierGrilleEtDocuments();

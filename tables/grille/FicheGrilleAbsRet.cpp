@@ -1,0 +1,204 @@
+#include "tables/grille/FicheGrilleAbsRet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Format.h"
+#include "store/Traduction.h"
+#include "tables/ParametresBase.h"
+#include "tables/Places.h"
+#include "tables/discipline/Retards.h"
+#include "tables/grille/EnsemblesAbsences.h"
+#include "tables/grille/GrilleAbsRet.h"
+#include "tables/grille/LignesEvenements.h"
+#include "tables/grille/ListeAbsRet.h"
+#include "tables/personnes/Eleves.h"
+#include "ui/Ressources.h"
+#include "ui/VCLBtns.h"
+#include "ui/vclliste.h"
+
+VESTRAL_CLASSE_IMPL(TFicheGrilleAbsRet, TForm)
+
+TypeDispositionJours DispositionPanneauxJours(int32_t aLargeurPanneau, int32_t aLargeurTitresLignes,
+                                              int32_t aMargeDroite, int32_t aBarre, int32_t aJoursAffiches,
+                                              int32_t aHauteurTitresColonnes) {
+  TypeDispositionJours d;
+  if (aJoursAffiches <= 0) return d;
+  d.Largeur = (aLargeurPanneau - aLargeurTitresLignes - aMargeDroite - aBarre) / aJoursAffiches;
+  for (int32_t j = 0; j < 7; ++j)
+    d.GaucheRepas[static_cast<size_t>(j)] = aLargeurTitresLignes + j * d.Largeur + (d.Largeur - 70) / 2;
+  d.GaucheFleche[0] = aLargeurTitresLignes;
+  d.GaucheFleche[1] = aLargeurTitresLignes + d.Largeur;
+  for (size_t j = 2; j < 7; ++j) d.GaucheFleche[j] = d.GaucheFleche[j - 1] + d.Largeur - 1;
+  d.HautFleche = aHauteurTitresColonnes - 15;
+  return d;
+}
+
+TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption(TraduireCle("EcnAffGrilleAbsRetEleve"));
+  SetBounds(0, 0, 1000, 700);
+  PanelHaut = new TPanel(this);
+  PanelHaut->SetParent(this);
+  PanelHaut->SetAlign(alTop);
+  PanelHaut->SetHeight(24);
+  LabelTitre = new TLabel(this);
+  LabelTitre->SetParent(PanelHaut);
+  LabelTitre->SetBounds(6, 5, 900, 14);
+  LabelTitre->Font().Style = fsBold;
+
+  PanelListes = new TPanel(this);
+  PanelListes->SetParent(this);
+  PanelListes->SetAlign(alBottom);
+  PanelListes->SetHeight(220);
+  PanelTotaux = new TPanel(this);
+  PanelTotaux->SetParent(PanelListes);
+  PanelTotaux->SetAlign(alTop);
+  PanelTotaux->SetHeight(20);
+  LabelTotaux = new TLabel(this);
+  LabelTotaux->SetParent(PanelTotaux);
+  LabelTotaux->SetBounds(6, 3, 120, 14);
+  ValeurTotaux = new TLabel(this);
+  ValeurTotaux->SetParent(PanelTotaux);
+  ValeurTotaux->SetBounds(130, 3, 300, 14);
+  ListeTotaliteAbsRet = new TKalStringList(this);
+  ListeTotaliteAbsRet->SetParent(PanelListes);
+  ListeTotaliteAbsRet->SetAlign(alRight);
+  ListeTotaliteAbsRet->SetWidth(260);
+  ListeTotaliteAbsRet->SetFixedCols(0);
+  ListeTotaliteAbsRet->SetColor(clWhite);
+  ListeAbsRet = new TKalStringList(this);
+  ListeAbsRet->SetParent(PanelListes);
+  ListeAbsRet->SetAlign(alClient);
+  ListeAbsRet->SetFixedCols(0);
+  ListeAbsRet->SetColor(clWhite);
+
+  PanelRepas = new TPanel(this);
+  PanelRepas->SetParent(this);
+  PanelRepas->SetAlign(alBottom);
+  PanelRepas->SetHeight(22);
+  PanelRepas->BevelOuter = bvNone;
+  for (size_t j = 0; j < 7; ++j) {
+    PanelRepasJour[j] = new TPanel(this);
+    PanelRepasJour[j]->SetParent(PanelRepas);
+    PanelRepasJour[j]->BevelOuter = bvNone;
+    RepasMidi[j] = new TCheckBox(this);
+    RepasMidi[j]->SetParent(PanelRepasJour[j]);
+    RepasMidi[j]->SetBounds(2, 2, 32, 16);
+    RepasSoir[j] = new TCheckBox(this);
+    RepasSoir[j]->SetParent(PanelRepasJour[j]);
+    RepasSoir[j]->SetBounds(36, 2, 32, 16);
+  }
+  PanelRepas->SetVisible(false);
+
+  PanelGrille = new TPanel(this);
+  PanelGrille->SetParent(this);
+  PanelGrille->SetAlign(alClient);
+  PanelGrille->BevelOuter = bvNone;
+  for (size_t j = 0; j < 7; ++j) {
+    PanelFleche[j] = new TPanel(this);
+    PanelFleche[j]->SetParent(PanelGrille);
+    PanelFleche[j]->SetBounds(0, 0, 16, 14);
+    PanelFleche[j]->BevelOuter = bvNone;
+    BtnFleche[j] = new TKalSpeedButton(this);
+    BtnFleche[j]->SetParent(PanelFleche[j]);
+    BtnFleche[j]->SetBounds(0, 0, 16, 14);
+    BtnFleche[j]->OnClick = [this, j](TObject*) { CliquerFleche(static_cast<int32_t>(j)); };
+    PanelFleche[j]->SetVisible(false);
+  }
+
+  TypeProceduresEcranGrille& p = ProceduresEcranGrille();
+  p.RafraichirGrille = [this] {
+    if (ControleGrille) ControleGrille->Invalidate();
+  };
+  p.ListeRafraichie = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
+  p.ActualiserBoutonsJours = [this] { ActualiserBoutonsJours(); };
+  p.EffacerSelectionListe = [this] { ListeAbsRet->ViderSelection(); };
+  ProceduresGrilleAbsRet().ListeModifiee = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
+}
+
+TFicheGrilleAbsRet::~TFicheGrilleAbsRet() {
+  ReinitialiserProceduresEcranGrille();
+  ProceduresGrilleAbsRet().ListeModifiee = [] {};
+}
+
+TControl* TFicheGrilleAbsRet::CreerControleGrille(TWinControl* aParent) {
+  auto* p = new TPanel(this);
+  p->SetParent(aParent);
+  p->SetAlign(alClient);
+  p->SetColor(clWhite);
+  return p;
+}
+
+void TFicheGrilleAbsRet::CliquerFleche(int32_t aJour) {
+  if (!PanneauJourVisible(aJour)) return;
+  // The whole day: its current reason is applied, or removed where it is already.
+  const int32_t p = std::max(Parametres().PlacesParJour, 1);
+  SaisirIntervalleAbsence(static_cast<uint32_t>(aJour * p), static_cast<uint32_t>(aJour * p + p - 1), false);
+  ReconstruireEnsemblesAbsences();
+  RemplirTableLignesEvenements();
+  ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
+  ActualiserBoutonsJours();
+  if (ControleGrille) ControleGrille->Invalidate();
+}
+
+void TFicheGrilleAbsRet::ActualiserBoutonsJours() {
+  for (int32_t j = 0; j < 7; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    const bool lVisible = PanneauJourVisible(j);
+    PanelFleche[k]->SetVisible(lVisible);
+    const int32_t lTag = lVisible ? TagBoutonJour(j) : 0;
+    BtnFleche[k]->Tag = lTag;
+    BtnFleche[k]->SetGlyph(ChargerBitmapRessource(GlypheBoutonJour(lTag)));
+  }
+}
+
+void TFicheGrilleAbsRet::DisposerPanneauxJours() {
+  const int32_t lJours = Parametres().JoursParSemaine;
+  if (!ControleGrille || lJours <= 0) return;
+  const TypeDispositionJours d = DispositionPanneauxJours(PanelRepas->Width(), LargeurTitresLignes, MargeDroiteGrille,
+                                                          0, lJours, HauteurTitresColonnes);
+  for (int32_t j = 0; j < 7; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    if (PanelRepas->Visible() && j < lJours)
+      PanelRepasJour[k]->SetBounds(d.GaucheRepas[k], 0, 70, PanelRepas->Height());
+    PanelFleche[k]->SetBounds(d.GaucheFleche[k], d.HautFleche, PanelFleche[k]->Width(), PanelFleche[k]->Height());
+  }
+}
+
+void TFicheGrilleAbsRet::Rafraichir() {
+  if (!ControleGrille) ControleGrille = CreerControleGrille(PanelGrille);
+  RafraichirGrilleAbsRet();
+  LabelTitre->SetCaption(TitreGrilleAbsRet());
+  ConstruireColonnesListeAbsRet(ListeAbsRet);
+  ConstruireColonnesListeTotalite(ListeTotaliteAbsRet);
+  ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
+  // The side list is as wide as its columns (one pixel a border, 4 for its frame); 1 with several pupils.
+  int32_t lLargeur = 4;
+  for (int i = 1; i <= ListeTotaliteAbsRet->ColCount(); ++i)
+    lLargeur += ListeTotaliteAbsRet->GetLargeurColonne(ListeTotaliteAbsRet->GetColonneAffichee(i)) + 1;
+  if (ListeTotaliteAbsRet->ClientHeight() <
+      (ListeTotaliteAbsRet->RowCount() + 2) * ListeTotaliteAbsRet->DefaultRowHeight())
+    lLargeur += LargeurBarreDefilement;
+  ListeTotaliteAbsRet->SetWidth(EnsembleElevesAbsences.size() > 1 ? 1 : lLargeur);
+  // Totals over the school year for one pupil.
+  LabelTotaux->SetCaption(TraduireCle("EcnAffGrilleAbsRetEleveSurLAnnee"));
+  std::string lValeur;
+  if (EnsembleElevesAbsences.size() == 1 && UniteEleve.Existe()) {
+    const TDateTime p0 = std::floor(DateDePlace(0));
+    UniteEleve.EmpilerPosition();
+    if (UniteEleve.AllerA(EnsembleElevesAbsences.front())) {
+      if (GenreSaisieGrille == 0)
+        lValeur = Format("%f", {TotalDemiJourneesEntreDates(false, p0, p0 + 364)}) + " " +
+                  TraduireCle("EcnAffGrilleAbsRetEleveDJ");
+      else if (GenreSaisieGrille == 1)
+        lValeur = std::to_string(NombreRetardsEleveEntreDates(p0, p0 + 364));
+      else
+        lValeur = std::to_string(NombreLignesEvenementsVisibles());
+    }
+    UniteEleve.DepilerPosition();
+  }
+  ValeurTotaux->SetCaption(lValeur);
+  PanelTotaux->SetVisible(EnsembleElevesAbsences.size() < 2);
+  ActualiserBoutonsJours();
+  DisposerPanneauxJours();
+}

@@ -1,0 +1,67 @@
+// The absence and lateness grid screen's window: title, reason chooser, the
+// place where the week grid goes, the day panels with their arrow buttons and
+// meal boxes, the event list, the side list and the totals. The week grid
+// itself (the pupil day of courses drawn as course blocks) is another
+// control: CreerControleGrille makes it, and the default is an empty panel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+
+class TKalStringList;
+class TKalSpeedButton;
+
+// Layout of the day panels: W and each panel's left (Part of the grid screen's rules).
+struct TypeDispositionJours {
+  int32_t Largeur = 0;  // W
+  std::array<int32_t, 7> GaucheRepas{};
+  std::array<int32_t, 7> GaucheFleche{};
+  int32_t HautFleche = 0;
+};
+// aLargeurPanneau: the panel holding the meal panels; aBarre: a horizontal
+// scroll bar's height when the grid shows fewer columns than it has (else 0).
+TypeDispositionJours DispositionPanneauxJours(int32_t aLargeurPanneau, int32_t aLargeurTitresLignes,
+                                              int32_t aMargeDroite, int32_t aBarre, int32_t aJoursAffiches,
+                                              int32_t aHauteurTitresColonnes);
+
+class TFicheGrilleAbsRet : public TForm {
+  VESTRAL_CLASSE(TFicheGrilleAbsRet)
+ public:
+  explicit TFicheGrilleAbsRet(TComponent* AOwner = nullptr);
+  ~TFicheGrilleAbsRet() override;
+
+  // The week grid control; a subclass (or the grid controls' layer) puts its own.
+  virtual TControl* CreerControleGrille(TWinControl* aParent);
+
+  // The whole refresh, then the list, the day buttons and the layout.
+  void Rafraichir();
+  void ActualiserBoutonsJours();
+  void DisposerPanneauxJours();
+
+  TPanel* PanelHaut = nullptr;
+  TLabel* LabelTitre = nullptr;
+  TPanel* PanelGrille = nullptr;
+  TControl* ControleGrille = nullptr;
+  TPanel* PanelRepas = nullptr;
+  std::array<TPanel*, 7> PanelRepasJour{};
+  std::array<TCheckBox*, 7> RepasMidi{}, RepasSoir{};
+  std::array<TPanel*, 7> PanelFleche{};
+  std::array<TKalSpeedButton*, 7> BtnFleche{};
+  TPanel* PanelListes = nullptr;
+  TKalStringList* ListeAbsRet = nullptr;
+  TKalStringList* ListeTotaliteAbsRet = nullptr;
+  TPanel* PanelTotaux = nullptr;
+  TLabel* LabelTotaux = nullptr;
+  TLabel* ValeurTotaux = nullptr;
+
+  // Sizes of the grid that the day panels follow (the grid control gives them).
+  int32_t LargeurTitresLignes = 60, MargeDroiteGrille = 0, HauteurTitresColonnes = 36;
+
+ private:
+  void CliquerFleche(int32_t aJour);
+};

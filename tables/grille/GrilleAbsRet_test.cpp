@@ -1,0 +1,150 @@
+// The absence grid's entry logic on real tables: press, drag and release by
+// kind with their refusals and questions, the orders they send to a capture
+// of the server road, the colour of a place and the day buttons.
+#include "tables/grille/GrilleAbsRet.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Forms.h"
+#include "store/Traduction.h"
+#include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/testsupport/EssaiGrille.h"
+
+namespace GrilleAbsRet_test_detail {
+
+class TGrilleAbsRetTest : public TEssaiGrille {
+ protected:
+  void SetUp() override {
+    AssurerApplicationGraphique();  // the wait window of the rebuilds
+    TEssaiGrille::SetUp();
+    InitialiserGrilleAbsRet();
+    ReinitialiserProceduresEcranGrille();
+    ReinitialiserProceduresGrilleAbsRet();
+    ProceduresGrilleAbsRet().DroitSaisieAbsences = [] { return true; };
+    ProceduresEcranGrille().RafraichirGrille = [this] { ++Rafraichissements; };
+    ProceduresEcranGrille().InvaliderPlaces = [this](int32_t a, int32_t b) { Invalides.push_back({a, b}); };
+  }
+  void TearDown() override {
+    InitialiserGrilleAbsRet();
+    ReinitialiserProceduresEcranGrille();
+    ReinitialiserProceduresGrilleAbsRet();
+    TEssaiGrille::TearDown();
+  }
+  void Preparer(uint8_t aGenre, std::initializer_list<uint32_t> aEleves, std::initializer_list<int32_t> aSemaines) {
+    GenreSaisieGrille = aGenre;
+    Semaines(aSemaines);
+    Eleves(aEleves);
+    ElevesGrille.assign(aEleves.begin(), aEleves.end());
+    ReconstruireEnsemblesAbsences();
+    Lien.Connecte = true;  // the orders go to the server road
+    Lien.OctetsReponse = {90, 0, 0, 0};
+    Lien.Requetes.clear();
+  }
+  static std::string T(const char* k) { return TraduireCle(k); }
+  int Rafraichissements = 0;
+  std::vector<std::pair<int32_t, int32_t>> Invalides;
+};
+}  // namespace GrilleAbsRet_test_detail
+
+using namespace GrilleAbsRet_test_detail;
+
+TEST_F(TGrilleAbsRetTest, PressWithoutWeeksShowsTheTwoLineMessageAndStartsNoDrag) {
+  Preparer(0, {Eleve}, {});
+  GrillePression(1, 0);
+  EXPECT_FALSE(GlissementEnCours);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte, T("EcnAffGrilleAbsenceEleveSaisieGrilleImpossible") + "\r\n" +
+                                     T("EcnAffGrilleAbsenceEleveAucuneSemaineActive"));
+  EXPECT_EQ(Messages()[0].Genre, gmkInformation);
+  GrilleRelachement(1, 0);
+  EXPECT_TRUE(Lien.Requetes.empty());
+}
+
+TEST_F(TGrilleAbsRetTest, PressDragReleaseCreatesTheAbsenceOfTheRange) {
+  Preparer(0, {Eleve}, {4});
+  MotifAbsenceCourant = Motif;
+  GrillePression(0, 0);  // Monday 8h
+  EXPECT_TRUE(GlissementEnCours);
+  EXPECT_EQ(PlaceAncre, 0);
+  ASSERT_EQ(Invalides.size(), 1u) << "the first move repaints the pressed place";
+  GrilleDeplacement(0, 1);
+  EXPECT_EQ(PlaceCourante, 1);
+  // While dragging the range shows the reason about to be entered.
+  EXPECT_EQ(CouleurPlaceGrille(1), CouleurMotifAbsence(Motif));
+  EXPECT_EQ(CouleurPlaceGrille(2), CouleurGrisGrille);
+  GrilleRelachement(0, 1);
+  EXPECT_FALSE(GlissementEnCours);
+  EXPECT_FALSE(ValidationEnCours);
+  EXPECT_EQ(PlaceAncre, 0);
+  EXPECT_EQ(PlaceCourante, 0);
+  ASSERT_FALSE(Lien.Requetes.empty());
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80410100u) << "an absence is created";
+  EXPECT_GE(Rafraichissements, 1);
+  EXPECT_TRUE(Messages().empty()) << "one pupil: no question";
+}
+
+TEST_F(TGrilleAbsRetTest, TwoPupilsAnsweringNoLeaveTheRangeAndSendNothing) {
+  Preparer(0, {Eleve, Eleve2}, {4});
+  GrillePression(0, 1);
+  GrilleDeplacement(0, 0);
+  Reponse() = mrNo;
+  GrilleRelachement(0, 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte,
+            T("EcnAffGrilleAbsenceEleveOperationDemande") + "\r\n" + T("EcnAffGrilleAbsenceEleveVoulezVousValider"));
+  EXPECT_EQ(Messages()[0].Genre, gmkConfirmation);
+  EXPECT_TRUE(Lien.Requetes.empty());
+  EXPECT_EQ(PlaceAncre, 0) << "put in increasing order, not reset";
+  EXPECT_EQ(PlaceCourante, 1);
+  EXPECT_EQ(Rafraichissements, 1);
+}
+
+TEST_F(TGrilleAbsRetTest, PressAfterTheEndOfAnOpenAbsenceIsRefused) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), -1);  // open since Monday; now is Wednesday noon
+  Preparer(0, {Eleve}, {4});
+  GrillePression(4, 0);  // Friday
+  EXPECT_FALSE(GlissementEnCours);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte, T("EcnAffGrilleAbsRetEleveImpossibleSaisir"));
+}
+
+TEST_F(TGrilleAbsRetTest, LatenessPressTestsHalfDayAndHolidayOnlyWithOneWeek) {
+  Preparer(1, {Eleve}, {4});
+  GrillePression(2, 2);  // Wednesday afternoon: closed
+  EXPECT_FALSE(GlissementEnCours);
+  GrillePression(1, 0);
+  EXPECT_TRUE(GlissementEnCours);
+  GrilleRelachement(1, 0);
+  EXPECT_FALSE(GlissementEnCours);
+  EXPECT_FALSE(Lien.Requetes.empty()) << "a lateness is toggled at the place";
+}
+
+TEST_F(TGrilleAbsRetTest, PlaceColoursFollowTheStatesOverWeeksAndPupils) {
+  Absence(1, Eleve, Motif, PlaceAn(3, 0, 0), PlaceAn(3, 0, 3));
+  Absence(2, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));
+  Preparer(0, {Eleve}, {3, 4});
+  EXPECT_EQ(CouleurPlaceGrille(0), CouleurMotifAbsence(Motif)) << "same reason both weeks";
+  EXPECT_EQ(CouleurPlaceGrille(2), CouleurGrisGrille) << "absent one week only: mixed";
+  EXPECT_EQ(CouleurPlaceGrille(5), CouleurGrisGrille) << "no absence";
+  EXPECT_EQ(CouleurPlaceCourante(), 0x3399FFu);
+  // Click with one pupil takes the place's reason.
+  MotifAbsenceCourant = 0;
+  GrilleClicUnique(0, 0);
+  EXPECT_EQ(MotifAbsenceCourant, Motif);
+}
+
+TEST_F(TGrilleAbsRetTest, DayButtonRemovesOnlyAWholeDayWithTheCurrentReason) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
+  Absence(2, Eleve2, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
+  Absence(3, Eleve2, Motif, PlaceAn(4, 1, 0), PlaceAn(4, 1, 1));
+  Preparer(0, {Eleve, Eleve2}, {4});
+  MotifAbsenceCourant = Motif;
+  EXPECT_EQ(TagBoutonJour(0), 1);
+  EXPECT_STREQ(GlypheBoutonJour(TagBoutonJour(0)), "A_ENLEVE");
+  EXPECT_EQ(TagBoutonJour(1), 0) << "only one pupil, half the day";
+  MotifAbsenceCourant = MotifNonCompte;
+  EXPECT_EQ(TagBoutonJour(0), 0) << "another current reason";
+  EXPECT_TRUE(PanneauJourVisible(0));
+  ModeAcces = 2;
+  EXPECT_FALSE(PanneauJourVisible(0));
+}
