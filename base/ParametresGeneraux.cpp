@@ -154,12 +154,8 @@ void DefinirPremiereDate(bool aLibelleForce, bool aRecalerEleves, bool aRecalerA
   }
 }
 
-void InitialiserParametresGeneraux()
-{
-  using ParametresGeneraux_detail::Appeler;
-  const TypeProceduresParametresGeneraux& h = ProceduresParametresGeneraux;
+void ViderIdentiteEtablissement() {
   TypeParametresBase& p = Parametres();
-  Appeler(h.ReinitialiserEtatFluxBase);
   p.NomInfosEtablissement = "";
   p.AdresseEtablissement = "";
   p.CPEtablissement = "";
@@ -172,6 +168,15 @@ void InitialiserParametresGeneraux()
   p.NumeroEtablissement = "";
   p.EmailEtablissement = "";
   p.AdresseHttpEtablissement = "";
+}
+
+void InitialiserParametresGeneraux()
+{
+  using ParametresGeneraux_detail::Appeler;
+  const TypeProceduresParametresGeneraux& h = ProceduresParametresGeneraux;
+  TypeParametresBase& p = Parametres();
+  Appeler(h.ReinitialiserEtatFluxBase);
+  ViderIdentiteEtablissement();
   p.NomEtablissement = "TARVELLE SOFT";
   p.NomInfosEtablissement = "TARVELLE SOFT";
   PremierJourDeLaSemaine = 2;

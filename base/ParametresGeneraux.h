@@ -40,6 +40,10 @@ void InitialiserDimensionsGrille(bool aAvecAlternance);
 void InitialiserSuspensionImport();
 void InitialiserDatesNotation(bool aParOrdre);
 void DefinirPremiereDate(bool aLibelleForce, bool aRecalerEleves, bool aRecalerAbsences, bool aParOrdre, TDateTime aDate);
+// Empties the establishment's identity in the current base (name, address,
+// postal code, town, academy, department, phone and fax numbers, number,
+// e-mail and web address).
+void ViderIdentiteEtablissement();
 void InitialiserParametresGeneraux();
 void DefinirModeAcces();
 // The unit's start-up (first call only): BaseCourante 0 and the reset.

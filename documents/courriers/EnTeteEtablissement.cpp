@@ -180,19 +180,3 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   d.documentLayout()->setPaintDevice(nullptr);
   return true;
 }
-
-void ViderIdentiteEtablissement() {
-  TypeParametresBase& p = Parametres();
-  p.NomInfosEtablissement = "";
-  p.AdresseEtablissement = "";
-  p.CPEtablissement = "";
-  p.VilleEtablissement = "";
-  p.AcademieEtablissement = "";
-  p.DepartementEtablissement = "";
-  p.TelSecretariat = "";
-  p.TelScolarite = "";
-  p.FaxEtablissement = "";
-  p.NumeroEtablissement = "";
-  p.EmailEtablissement = "";
-  p.AdresseHttpEtablissement = "";
-}

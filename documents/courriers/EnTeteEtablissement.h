@@ -20,10 +20,6 @@ constexpr uint16_t LogoAffiche = 0, LargeurLogo = 204, HauteurLogo = 208, TexteA
 // Defaults of the block of the current base (sizes 9, 9, 8, 8, 8 with large fonts).
 void InitialiserInfosLogo(bool aGrandesPolices = false);
 
-// Empties the establishment's identity in the current base (name, address,
-// postal code, town, academy, department, phone and fax numbers, number,
-// e-mail and web address).
-void ViderIdentiteEtablissement();
 // The program's picture drawn when the base has no logo.
 QImage LogoProgramme();
 

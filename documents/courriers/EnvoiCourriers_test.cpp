@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "base/ColonnesListes.h"
+#include "base/ParametresGeneraux.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
