@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "link/NetXi.h"
 #include "link/Utilisateurs.h"
@@ -330,6 +331,42 @@ void CopierSuivisDAbsence(uint32_t aDe, uint32_t aVers) {
     if (lCopie.empty()) continue;
     OD::Ecrire32(lCopie.data() + S::Source, aVers);
     CreerSuivis(lCopie.data());
+  }
+}
+
+namespace Suivis_detail {
+std::vector<std::vector<uint8_t>> SuivisSauvegardes;
+
+// Record number of the current record of table aTable when it has an ident, else 0.
+uint32_t CibleAvecIdent(int32_t aTable, uint32_t aNumero) {
+  TUniteTable* u = UniteDeNumero(aTable);
+  if (!u || !u->Existe() || aNumero == 0) return 0;
+  u->EmpilerPosition();
+  const uint32_t r = u->AllerA(aNumero) && u->Ident() != 0 ? aNumero : 0;
+  u->DepilerPosition();
+  return r;
+}
+}  // namespace Suivis_detail
+
+void SauvegarderSuivis(const uint8_t* aEnregistrement) {
+  Suivis_detail::SuivisSauvegardes.emplace_back(aEnregistrement, aEnregistrement + S::Taille);
+}
+
+void ViderSuivisSauvegardes() { Suivis_detail::SuivisSauvegardes.clear(); }
+
+void RattacherSuivisSauvegardes() {
+  using namespace Suivis_detail;
+  const uint32_t lAbsence = CibleAvecIdent(NumeroTable::Absence, ProceduresDiscipline.AbsenceCourante());
+  TUniteTable* lEvenements = UniteDeNumero(NumeroTable::EvenementEleve);
+  const uint32_t lEvenement =
+      lEvenements && lEvenements->Existe()
+          ? CibleAvecIdent(NumeroTable::EvenementEleve, XiNumeroCourant(lEvenements->Handle()))
+          : 0;
+  for (std::vector<uint8_t> e : SuivisSauvegardes) {
+    const uint32_t lCible = e[S::Genre] == GenreSuivis::Absence ? lAbsence : lEvenement;
+    if (lCible == 0) continue;
+    OD::Ecrire32(e.data() + S::Source, lCible);
+    CreerSuivis(e.data());
   }
 }
 

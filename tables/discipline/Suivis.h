@@ -73,6 +73,12 @@ uint32_t LettreTypeDernierSuivisDAbsence();
 uint32_t LettreTypeDernierSuivisDeRetard();
 uint32_t DernierSuivisAvecEnvoiDAbsence();
 void CopierSuivisDAbsence(uint32_t aDe, uint32_t aVers);
+// Follow-ups kept aside (memory records) to be created again on another target:
+// RattacherSuivisSauvegardes gives kind 0 the current absence and the other kinds
+// the current pupil event, when that target has an ident, and creates each.
+void SauvegarderSuivis(const uint8_t* aEnregistrement);
+void ViderSuivisSauvegardes();
+void RattacherSuivisSauvegardes();
 void CreerSuivisSMS(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType, const std::string& aDestinataire);
 // One SMS follow-up per SMS recipient of the current pupil.
 void CreerSuivisSMSDestinataires(uint8_t aGenre, uint32_t aSource, uint32_t aSMSType);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "link/Utilisateurs.h"
+#include "tables/viescolaire/Absences.h"
 #include "tables/testsupport/EssaiDiscipline.h"
 
 namespace Suivis_test_detail {
@@ -172,4 +173,26 @@ TEST_F(TSuivisTest, OrdersOnTheServerRoad) {
   EXPECT_EQ(NombreCommunication(), 1u);
   EXPECT_EQ(NombreDossier(), 1u);
   EXPECT_EQ(NombreElementDossier(), 1u);
+}
+
+TEST_F(TSuivisTest, SavedFollowUpsGoToTheCurrentAbsenceOrPupilEvent) {
+  UniteAbsence.CreerTable();
+  const uint32_t a = InsererEnregistrement(UniteAbsence, 7, {});
+  AbsenceCouranteEssai = a;
+  ProceduresDiscipline.AbsenceCourante = [] { return AbsenceCouranteEssai; };
+  std::vector<uint8_t> e = SuivisEssai(GenreSuivis::Absence, 0);
+  EcrireU32(e, SV::Action, 0);
+  SauvegarderSuivis(e.data());
+  e = SuivisEssai(GenreSuivis::EvenementEleve, 0);  // no current pupil event: left out
+  SauvegarderSuivis(e.data());
+  RattacherSuivisSauvegardes();
+  ASSERT_EQ(NombreSuivis(), 1u);
+  EXPECT_EQ(UniteSuivis.Valeur32(SV::Source), a);
+  EXPECT_EQ(UniteSuivis.Octet(SV::Genre), GenreSuivis::Absence);
+  // An absence without ident takes nothing.
+  AbsenceCouranteEssai = InsererEnregistrement(UniteAbsence, 0, {});
+  RattacherSuivisSauvegardes();
+  EXPECT_EQ(NombreSuivis(), 1u);
+  ViderSuivisSauvegardes();
+  UniteAbsence.LibererTable();
 }
