@@ -79,10 +79,15 @@ struct TSocketBrute {
     return ::send(fd, aOctets.data(), aOctets.size(), MSG_NOSIGNAL) == ssize_t(aOctets.size());
   }
   // Sends the bytes again and again while the kernel takes them; false once the peer has cut.
+  // A partial send is resumed where it stopped, so that the peer only ever sees whole frames.
+  size_t envoyes = 0;
   bool Inonder(const std::vector<uint8_t>& aOctets) {
     for (;;) {
-      ssize_t n = ::send(fd, aOctets.data(), aOctets.size(), MSG_NOSIGNAL);
-      if (n > 0) continue;
+      ssize_t n = ::send(fd, aOctets.data() + envoyes, aOctets.size() - envoyes, MSG_NOSIGNAL);
+      if (n > 0) {
+        envoyes = (envoyes + size_t(n)) % aOctets.size();
+        continue;
+      }
       return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
   }
@@ -147,9 +152,9 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
   int reponses = 0;
   bool coupe = false;
   for (int tour = 0; tour < 300 && !coupe; ++tour) {
+    // It never reads: its cut shows as a failed send.
     coupe = !inondation.Inonder(lot);
     if (demanderVersion()) ++reponses;
-    if (!coupe) coupe = inondation.Fermee();
   }
   EXPECT_TRUE(coupe);
   EXPECT_GE(reponses, 1);

@@ -149,6 +149,15 @@ public:
   static sockaddr_in AdresseSocket(QTcpSocket* aSocket);
   // Closes gracefully: pending bytes leave first; the object is freed afterwards.
   void FermerSocket(QTcpSocket* aSocket);
+  // While one lives (on the main thread), sockets written to are flushed once when the outermost goes.
+  struct LotEcriture {
+    LotEcriture() { ++profondeur; }
+    ~LotEcriture();
+    LotEcriture(const LotEcriture&) = delete;
+    LotEcriture& operator=(const LotEcriture&) = delete;
+    static int profondeur;
+    static std::vector<QPointer<QTcpSocket>> aVider;
+  };
 
 protected:
   void ArreterMaintien();

@@ -238,9 +238,10 @@ PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, cons
   connexions[c->identConnexion] = c;
   parSocket[aSocket] = c->identConnexion;
   ++prochainIdent;
-  // Queued, as on the client side; the lookups go by the pointer value only.
-  QObject::connect(aSocket, &QTcpSocket::readyRead, contexte, [this, aSocket] { SurLectureSocket(aSocket); },
-                   Qt::QueuedConnection);
+  // Read as soon as the socket has read ahead (no posted event per frame). The
+  // channel signal is the one the socket also emits when a handler waits on the
+  // loop inside a read; the lookups go by the pointer value only.
+  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte, [this, aSocket](int) { SurLectureSocket(aSocket); });
   QObject::connect(
       aSocket, &QTcpSocket::disconnected, contexte,
       [this, aSocket] {

@@ -11,6 +11,7 @@
 //   CodeIdent           answer 1 + int32 the requester's ident
 //   CodeConnexions      answer 1 + int32 the number of connection records
 //   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
+//   CodeSousConnexions  answer 1 + uint32 sub-connections now + uint32 the most at once (value 1: the most restarts from now)
 // User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
@@ -36,6 +37,7 @@ class TServeurTest : public TKoServeur {
   static constexpr uint32_t CodeMessage = 0x7E000009;
   // Value 0: asks the caller's host description again; 1: answers its kind then its name.
   static constexpr uint32_t CodeHostClient = 0x7E00000A;
+  static constexpr uint32_t CodeSousConnexions = 0x7E00000B;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;
@@ -55,6 +57,9 @@ class TServeurTest : public TKoServeur {
 
   // Sub-connection idents the server handed out (in order).
   std::vector<int32_t> sousConnexions;
+  // Sub-connections open now, and the most open at once.
+  int sousConnexionsOuvertes = 0;
+  int sousConnexionsMax = 0;
 
  protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
@@ -65,6 +70,7 @@ class TServeurTest : public TKoServeur {
   // From another user, a user creation is answered but not applied: failed (0)
   // for a code already in use, else 1 and a new ident; any other order is refused.
   bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void ClientsConnectesChanges(int32_t aIdentProfilServeur) override;
 
  private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
