@@ -246,9 +246,18 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
   TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
   ASSERT_TRUE(principal.Pret());
   TRelaisTest relais;
+  // A low total: the sub-connections asked for clients already gone count in it.
+  relais.serveur.GetCommunicationTcp()->limites.avantLoginTotal = 20;
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
   TClientTest temoin;
   ASSERT_TRUE(temoin.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  // The most sub-connections the main server held at once since the last ask (-1 on failure).
+  auto plusDeSousConnexions = [&](uint32_t aRemettre) -> int64_t {
+    uint8_t n[8] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aRemettre, 0, nullptr, false, n, 8) != 1) return -1;
+    return LireUInt32LE(n + 4);
+  };
+  ASSERT_EQ(plusDeSousConnexions(1), 1);  // the witness's own
   auto connexionsPrincipal = [&]() -> int64_t {
     uint8_t n[4] = {};
     if (temoin.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4) != 1) return -1;
@@ -261,8 +270,9 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
     ssc::TSocketBrute s("127.0.0.6", relais.Port());
     if (i % 20 == 0) ssc::Patienter(1);
   }
-  // The main server ends with no more sub-connections than before.
+  // The main server ends with no more sub-connections than before, and never held more than the limit.
   EXPECT_TRUE(AttendreCondition([&] { return connexionsPrincipal() == base; }, 10000)) << connexionsPrincipal();
+  EXPECT_LE(plusDeSousConnexions(0), 1 + 20);
   // And service goes on: a new client logs in.
   TClientTest nouveau;
   EXPECT_TRUE(nouveau.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
