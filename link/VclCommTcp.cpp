@@ -239,7 +239,7 @@ std::vector<QPointer<QTcpSocket>> TCommunicationTcp::LotEcriture::aVider;
 
 TCommunicationTcp::LotEcriture::~LotEcriture() {
   if (--profondeur > 0) return;
-  // A flush may cut a peer, whose handlers may send again: take the list first.
+  // A flush can run handlers that send again (a socket error): the list is taken first.
   std::vector<QPointer<QTcpSocket>> sockets;
   sockets.swap(aVider);
   for (const auto& s : sockets)
@@ -260,7 +260,7 @@ void TCommunicationTcp::EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonne
   // Frames sent while a read turn is dispatched leave together at its end;
   // otherwise the socket's write notification sends them.
   else if (LotEcriture::profondeur > 0 &&
-      std::find(LotEcriture::aVider.begin(), LotEcriture::aVider.end(), aSocket) == LotEcriture::aVider.end())
+           std::find(LotEcriture::aVider.begin(), LotEcriture::aVider.end(), aSocket) == LotEcriture::aVider.end())
     LotEcriture::aVider.emplace_back(aSocket);
   RelancerMaintien();
 }
