@@ -1,23 +1,37 @@
-// 50 well-behaved clients loop echo requests through a relay pair (the
-// system's own, in a child process, with the link limits of the settings) to
-// the stand-in main server: alone, then beside attackers (one peer flooding
-// version requests that never reads, 200 slowloris and 200 silent
-// connections, a garbage sender). Counters: p50/p99 round trip (ms), failed
-// logins, the relay process's RSS (MB) idle, peak under attack and 15 s after.
+// The real vestral-relais (its own data folder, the link limits of its
+// settings) between the stand-in main server and loopback peers.
+//
+// ClientsSousAttaque: 50 well-behaved clients loop echo requests through the
+// relay, alone, then beside attackers: one peer flooding version requests that
+// never reads, 200 slowloris and 200 silent connections, a garbage sender, and
+// a flood of valid presence requests from 50 sources while one honest asker
+// keeps asking. Counters: p50/p99 round trip (ms), failed logins and requests,
+// presence answers the honest asker got, the relay's RSS (MB) idle, peak under
+// attack and 15 s after.
+//
+// DemiConnexions: 10,000 connections from 100 addresses that never send a byte
+// are opened, held and released; counters: the seconds until a new client is
+// logged in and answered, and the most sub-connections the main server held at
+// once (counted by the stand-in).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,16 +40,23 @@
 #include "link/testsupport/PairesTest.cpp"  // test helpers, compiled into this program
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
+#include "relay/ControleurRelais.h"
+#include "relay/FichierParametresRelais.h"
 
 namespace LinkHostileBench_detail {
 
+namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 const std::string MotDePasseSpr = "Sup3rSecret";
 
 std::string CheminServeur() {
   if (const char* e = std::getenv("VESTRAL_SERVEUR_TEST")) return e;
-  std::filesystem::path moi = std::filesystem::read_symlink("/proc/self/exe");
-  return (moi.parent_path().parent_path() / "bin" / "vestral-serveur-test").string();
+  return VESTRAL_SERVEUR_TEST;
+}
+
+std::string CheminRelais() {
+  if (const char* e = std::getenv("VESTRAL_RELAIS")) return e;
+  return VESTRAL_RELAIS_BIN;
 }
 
 double RssMo(qint64 aPid) {
@@ -48,17 +69,33 @@ double RssMo(qint64 aPid) {
 
 void Pomper(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
 
+uint16_t PortLibre(int aType) {
+  int s = ::socket(AF_INET, aType, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+sockaddr_in Adresse(const char* aIp, uint16_t aPort) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(aPort);
+  ::inet_pton(AF_INET, aIp, &a.sin_addr);
+  return a;
+}
+
+// A blocking connect from aSource (then non-blocking), or -1.
 int Connecter(const char* aSource, uint16_t aPort, int aTamponReception = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (aTamponReception > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &aTamponReception, sizeof aTamponReception);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  ::inet_pton(AF_INET, aSource, &a.sin_addr);
+  sockaddr_in a = Adresse(aSource, 0);
   ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  sockaddr_in s{};
-  s.sin_family = AF_INET;
-  s.sin_port = htons(aPort);
-  ::inet_pton(AF_INET, "127.0.0.1", &s.sin_addr);
+  sockaddr_in s = Adresse("127.0.0.1", aPort);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) {
     ::close(fd);
     return -1;
@@ -67,19 +104,36 @@ int Connecter(const char* aSource, uint16_t aPort, int aTamponReception = 0) {
   return fd;
 }
 
-std::vector<uint8_t> Trame(uint32_t aCode, int32_t aIdent) {
-  uint8_t m[15] = {1, 0};
-  for (int i = 0; i < 4; ++i) m[2 + i] = uint8_t(aCode >> (8 * i));
-  for (int i = 0; i < 4; ++i) m[6 + i] = uint8_t(uint32_t(aIdent) >> (8 * i));
-  m[10] = 2;
-  std::vector<uint8_t> t(6 + 64);
-  uLongf n = 64;
-  compress2(t.data() + 6, &n, m, sizeof m, 9);
+// A link frame (version 1, compressed) around a bare message.
+std::vector<uint8_t> Trame(const uint8_t* aMessage, size_t aTaille) {
+  std::vector<uint8_t> t(6 + compressBound(aTaille));
+  uLongf n = t.size() - 6;
+  compress2(t.data() + 6, &n, aMessage, aTaille, 9);
   t.resize(6 + n);
   t[0] = 1;
   t[1] = 1;
   for (int i = 0; i < 4; ++i) t[2 + i] = uint8_t(n >> (8 * i));
   return t;
+}
+
+std::vector<uint8_t> TrameEntete(uint32_t aCode, int32_t aIdent) {
+  uint8_t m[15] = {1, 0};
+  for (int i = 0; i < 4; ++i) m[2 + i] = uint8_t(aCode >> (8 * i));
+  for (int i = 0; i < 4; ++i) m[6 + i] = uint8_t(uint32_t(aIdent) >> (8 * i));
+  m[10] = 2;
+  return Trame(m, sizeof m);
+}
+
+// CM_DEMANDER_PRESENCE from a client of "VESTRAL", as a peer builds it.
+std::vector<uint8_t> TramePresence() {
+  uint8_t m[27] = {1, 0};
+  for (int i = 0; i < 4; ++i) m[2 + i] = uint8_t(CM_DEMANDER_PRESENCE >> (8 * i));
+  m[10] = 5;
+  m[11] = 12;
+  m[15] = GP_Client;
+  m[16] = 7;
+  std::memcpy(m + 17, "VESTRAL", 7);
+  return Trame(m, sizeof m);
 }
 
 // The flooder's own ident: read from the relay's first frames (CM_ENVOYER_IDENT_CONNEXION (0, L)).
@@ -106,28 +160,156 @@ int32_t LireIdent(int aFd) {
   return 0;
 }
 
+int SocketUdp(const char* aSource) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in a = Adresse(aSource, 0);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  return fd;
+}
+
+// The relay, registered under this account and started by hand on its own
+// folders, as an operator does; its output goes to a file of the bench folder.
+struct TRelaisReel {
+  fs::path racine;
+  pid_t pid = -1;
+  uint16_t portTcp = 0, portUdp = 0;
+  std::map<std::string, std::string> env;
+
+  explicit TRelaisReel(uint16_t aPortPrincipal) {
+    racine = fs::temp_directory_path() / ("vestral_hostile_" + std::to_string(::getpid()));
+    fs::remove_all(racine);
+    for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
+    env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
+           {"VESTRAL_SERVICE_DIR", (racine / "svc").string()},
+           {"VESTRAL_RUNTIME_DIR", (racine / "run").string()},
+           {"VESTRAL_CONFIG_DIR", (racine / "cfg").string()},
+           {"XDG_RUNTIME_DIR", (racine / "run").string()},
+           {"VESTRAL_BROADCAST", "127.255.255.255"},
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"DISPLAY", ""},
+           {"WAYLAND_DISPLAY", ""}};
+    auto e = env;
+    e["VESTRAL_MOT_DE_PASSE_SPR"] = "X";
+    if (Lancer({CheminRelais(), "-install", "127.0.0.1", "1"}, e, racine / "install.txt", true) != 0) return;
+    TParametresRelais p;
+    portTcp = PortLibre(SOCK_STREAM);
+    portUdp = PortLibre(SOCK_DGRAM);
+    p.PortTcpServeur = std::to_string(portTcp);
+    p.PortUdpServeur = std::to_string(portUdp);
+    SauverParametresRelais(p, (racine / "data").string());
+    // The bench's clients come from 127.0.0.1; the attackers from elsewhere.
+    std::ofstream(racine / "data" / "relais.txt", std::ios::binary)
+        << "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;\r\n";
+    pid = Lancer({CheminRelais(), "127.0.0.1", std::to_string(aPortPrincipal), CoderMotDePasseService(MotDePasseSpr)},
+                 env, racine / "relais.out", false);
+  }
+  ~TRelaisReel() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      const auto fin = Horloge::now() + std::chrono::seconds(10);
+      while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (Horloge::now() > fin) {
+          ::kill(pid, SIGKILL);
+          ::waitpid(pid, nullptr, 0);
+          break;
+        }
+        ::usleep(20000);
+      }
+    }
+    fs::remove_all(racine);
+  }
+  // Child's pid, or its exit code when aAttendre.
+  static int Lancer(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv,
+                    const fs::path& aSortie, bool aAttendre) {
+    pid_t p = ::fork();
+    if (p == 0) {
+      for (const auto& [k, v] : aEnv) ::setenv(k.c_str(), v.c_str(), 1);
+      int fd = ::open(aSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      int nul = ::open("/dev/null", O_RDONLY);
+      ::dup2(nul, 0);
+      std::vector<char*> argv;
+      for (const auto& a : aArgs) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    if (!aAttendre) return p;
+    int st = 0;
+    ::waitpid(p, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+  }
+  std::string Sortie() const {
+    std::ifstream f(racine / "relais.out");
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  // Logged in upstream and serving: "Etat 11" in its output and its port answers.
+  bool Pret() const {
+    if (pid <= 0) return false;
+    const auto fin = Horloge::now() + std::chrono::seconds(30);
+    while (Horloge::now() < fin) {
+      if (Sortie().find("Etat 11") != std::string::npos) {
+        int fd = Connecter("127.0.0.1", portTcp);
+        if (fd >= 0) {
+          ::close(fd);
+          return true;
+        }
+      }
+      Pomper(50);
+    }
+    return false;
+  }
+};
+
+// VESTRAL_ATTAQUES (comma list of inondation, lents, muets, dechets, presence) picks the attackers; all by default.
+bool Attaque(const char* aNom) {
+  const char* e = std::getenv("VESTRAL_ATTAQUES");
+  return !e || std::string(",") .append(e).append(",").find(std::string(",") + aNom + ",") != std::string::npos;
+}
+
 struct TAttaque {
   int inondation = -1;
   std::vector<uint8_t> lot;
+  size_t envoyes = 0;
   std::vector<int> lents, muets;
   int dechets = -1;
+  std::vector<int> sourcesPresence;  // 50 flooding sources
+  int demandeur = -1;                // one honest presence asker
+  std::vector<uint8_t> presence;
+  sockaddr_in relaisUdp{};
   std::mt19937 alea{42};
-  Horloge::time_point dernierOctet = Horloge::now();
+  Horloge::time_point dernierOctet = Horloge::now(), derniereDemande = Horloge::now();
+  int demandes = 0, reponses = 0;
+  bool enAttente = false;
 
-  void Demarrer(uint16_t aPort) {
-    inondation = Connecter("127.0.0.2", aPort, 4096);
-    const int32_t ident = LireIdent(inondation);
-    const auto t = Trame(CM_DEMANDER_INFOS_VERSION, ident);
-    for (int i = 0; i < 2000; ++i) lot.insert(lot.end(), t.begin(), t.end());
-    for (int i = 0; i < 200; ++i) {
-      if (int fd = Connecter("127.0.0.3", aPort); fd >= 0) lents.push_back(fd);
-      if (int fd = Connecter("127.0.0.4", aPort); fd >= 0) muets.push_back(fd);
+  void Demarrer(uint16_t aPort, uint16_t aPortUdp) {
+    if (Attaque("inondation")) {
+      inondation = Connecter("127.0.0.2", aPort, 4096);
+      const int32_t ident = LireIdent(inondation);
+      const auto t = TrameEntete(CM_DEMANDER_INFOS_VERSION, ident);
+      for (int i = 0; i < 2000; ++i) lot.insert(lot.end(), t.begin(), t.end());
     }
-    dechets = Connecter("127.0.0.5", aPort);
+    for (int i = 0; i < 200; ++i) {
+      if (Attaque("lents"))
+        if (int fd = Connecter("127.0.0.3", aPort); fd >= 0) lents.push_back(fd);
+      if (Attaque("muets"))
+        if (int fd = Connecter("127.0.0.4", aPort); fd >= 0) muets.push_back(fd);
+    }
+    if (Attaque("dechets")) dechets = Connecter("127.0.0.5", aPort);
+    presence = TramePresence();
+    relaisUdp = Adresse("127.0.0.1", aPortUdp);
+    if (Attaque("presence"))
+      for (int i = 1; i <= 50; ++i) sourcesPresence.push_back(SocketUdp(("127.0.2." + std::to_string(i)).c_str()));
+    demandeur = SocketUdp("127.0.0.1");
   }
-  // One step of every attacker (never blocks).
+  // One step of every attacker (never blocks); the honest asker asks every 100 ms.
   void Tour() {
-    if (inondation >= 0) while (::send(inondation, lot.data(), lot.size(), MSG_NOSIGNAL) > 0) {}
+    // Whole frames only: a partial send is resumed where it stopped.
+    for (ssize_t n = 1; inondation >= 0 && n > 0;) {
+      n = ::send(inondation, lot.data() + envoyes, lot.size() - envoyes, MSG_NOSIGNAL);
+      if (n > 0) envoyes = (envoyes + size_t(n)) % lot.size();
+    }
     if (Horloge::now() - dernierOctet > std::chrono::seconds(1)) {
       dernierOctet = Horloge::now();
       for (int fd : lents) ::send(fd, "\x01", 1, MSG_NOSIGNAL);
@@ -140,12 +322,31 @@ struct TAttaque {
         dechets = -1;
       }
     }
+    char b[2048];
+    for (int fd : sourcesPresence) {
+      for (int i = 0; i < 4; ++i)
+        ::sendto(fd, presence.data(), presence.size(), 0, reinterpret_cast<const sockaddr*>(&relaisUdp), sizeof relaisUdp);
+      while (::recv(fd, b, sizeof b, 0) > 0) {}
+    }
+    while (::recv(demandeur, b, sizeof b, 0) > 0)
+      if (enAttente) {
+        enAttente = false;
+        ++reponses;
+      }
+    if (Horloge::now() - derniereDemande > std::chrono::milliseconds(100)) {
+      derniereDemande = Horloge::now();
+      enAttente = true;
+      ++demandes;
+      ::sendto(demandeur, presence.data(), presence.size(), 0, reinterpret_cast<const sockaddr*>(&relaisUdp),
+               sizeof relaisUdp);
+    }
   }
   ~TAttaque() {
     for (int fd : lents) ::close(fd);
     for (int fd : muets) ::close(fd);
-    if (inondation >= 0) ::close(inondation);
-    if (dechets >= 0) ::close(dechets);
+    for (int fd : sourcesPresence) ::close(fd);
+    for (int fd : {inondation, dechets, demandeur})
+      if (fd >= 0) ::close(fd);
   }
 };
 
@@ -175,6 +376,10 @@ void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesur
   }
 }
 
+bool Connecte(TClientTest& aClient, uint16_t aPort) {
+  return aClient.Connecter(aPort, "DUP", "dupont", "secret1") && aClient.resultatLogin == LoginOk;
+}
+
 }  // namespace LinkHostileBench_detail
 
 namespace lhb = LinkHostileBench_detail;
@@ -182,10 +387,13 @@ namespace lhb = LinkHostileBench_detail;
 static void ClientsSousAttaque(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   TProcessusServeurTest serveur(lhb::CheminServeur(), {"--spr", lhb::MotDePasseSpr, "--user", "DUP:dupont:secret1"});
-  TProcessusServeurTest relais(lhb::CheminServeur(),
-                               {"--spr", lhb::MotDePasseSpr, "--relais-vers", std::to_string(serveur.portTcp), "--limites"});
-  if (!serveur.Pret() || !relais.Pret()) {
-    aState.SkipWithError("environment not ready");
+  if (!serveur.Pret()) {
+    aState.SkipWithError("stand-in not ready");
+    return;
+  }
+  lhb::TRelaisReel relais(serveur.portTcp);
+  if (!relais.Pret()) {
+    aState.SkipWithError(("relay not ready: " + relais.Sortie()).c_str());
     return;
   }
   for (auto _ : aState) {
@@ -193,32 +401,41 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     int loginsRates = 0;
     for (int i = 0; i < 50; ++i) {
       auto c = std::make_unique<TClientTest>();
-      if (!c->Connecter(relais.portTcp, "DUP", "dupont", "secret1") || c->resultatLogin != LoginOk) ++loginsRates;
+      if (!lhb::Connecte(*c, relais.portTcp)) ++loginsRates;
       else clients.push_back(std::move(c));
     }
     lhb::Pomper(1000);
-    const double repos = lhb::RssMo(relais.Pid());
+    const double repos = lhb::RssMo(relais.pid);
     lhb::TMesure seuls, attaques;
     lhb::Boucle(clients, seuls, std::chrono::seconds(10), nullptr, nullptr, 0);
     double pic = repos;
+    int demandesPresence = 0, reponsesPresence = 0;
     {
       lhb::TAttaque attaque;
-      attaque.Demarrer(relais.portTcp);
+      attaque.Demarrer(relais.portTcp, relais.portUdp);
       // New logins during the attack too.
+      std::vector<std::unique_ptr<TClientTest>> nouveaux;
       for (int i = 0; i < 5; ++i) {
+        attaque.Tour();
         auto c = std::make_unique<TClientTest>();
-        if (!c->Connecter(relais.portTcp, "DUP", "dupont", "secret1") || c->resultatLogin != LoginOk) ++loginsRates;
+        if (!lhb::Connecte(*c, relais.portTcp)) ++loginsRates;
+        nouveaux.push_back(std::move(c));
       }
-      lhb::Boucle(clients, attaques, std::chrono::seconds(20), &attaque, &pic, relais.Pid());
+      lhb::Boucle(clients, attaques, std::chrono::seconds(20), &attaque, &pic, relais.pid);
+      demandesPresence = attaque.demandes;
+      reponsesPresence = attaque.reponses;
+      for (auto& c : nouveaux) c->Desactiver(MDA_Aucun, 0, true);
     }
     lhb::Pomper(15000);
-    const double apres = lhb::RssMo(relais.Pid());
+    const double apres = lhb::RssMo(relais.pid);
     aState.counters["p50_seuls_ms"] = seuls.Centile(0.5);
     aState.counters["p99_seuls_ms"] = seuls.Centile(0.99);
     aState.counters["p50_attaque_ms"] = attaques.Centile(0.5);
     aState.counters["p99_attaque_ms"] = attaques.Centile(0.99);
     aState.counters["echecs_requetes"] = seuls.echecs + attaques.echecs;
     aState.counters["logins_rates"] = loginsRates;
+    aState.counters["presence_demandes"] = demandesPresence;
+    aState.counters["presence_reponses"] = reponsesPresence;
     aState.counters["rss_repos_mo"] = repos;
     aState.counters["rss_pic_mo"] = pic;
     aState.counters["rss_apres_mo"] = apres;
@@ -226,3 +443,86 @@ static void ClientsSousAttaque(benchmark::State& aState) {
   }
 }
 BENCHMARK(ClientsSousAttaque)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void DemiConnexions(benchmark::State& aState) {
+  rlimit r{};
+  ::getrlimit(RLIMIT_NOFILE, &r);
+  r.rlim_cur = r.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &r);
+  const int nombre = int(aState.range(0));
+  if (rlim_t(nombre + 512) > r.rlim_cur) {
+    aState.SkipWithError("not enough file descriptors");
+    return;
+  }
+  TBoucleEvenements::Instance();
+  TProcessusServeurTest serveur(lhb::CheminServeur(), {"--spr", lhb::MotDePasseSpr, "--user", "DUP:dupont:secret1"});
+  if (!serveur.Pret()) {
+    aState.SkipWithError("stand-in not ready");
+    return;
+  }
+  lhb::TRelaisReel relais(serveur.portTcp);
+  if (!relais.Pret()) {
+    aState.SkipWithError(("relay not ready: " + relais.Sortie()).c_str());
+    return;
+  }
+  // A direct client of the main server asks it for its sub-connection count.
+  TClientTest temoin;
+  if (!lhb::Connecte(temoin, serveur.portTcp)) {
+    aState.SkipWithError("direct login failed");
+    return;
+  }
+  auto sousConnexions = [&](uint32_t aValeur, uint32_t& aOuvertes, uint32_t& aMax) {
+    uint8_t b[8] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aValeur, 0, nullptr, false, b, 8) != 1) return false;
+    aOuvertes = LireUInt32LE(b);
+    aMax = LireUInt32LE(b + 4);
+    return true;
+  };
+  for (auto _ : aState) {
+    uint32_t ouvertes = 0, maxi = 0;
+    sousConnexions(1, ouvertes, maxi);
+    const double repos = lhb::RssMo(relais.pid);
+    std::vector<int> fds;
+    fds.reserve(size_t(nombre));
+    const sockaddr_in cible = lhb::Adresse("127.0.0.1", relais.portTcp);
+    for (int i = 0; i < nombre; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      const std::string source = "127.0.3." + std::to_string(1 + i % 100);
+      sockaddr_in a = lhb::Adresse(source.c_str(), 0);
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&cible), sizeof cible);
+      fds.push_back(fd);
+      if (i % 500 == 499) lhb::Pomper(10);
+    }
+    // Held a while (the main server's count is asked meanwhile), then released at once.
+    uint32_t maxTenues = 0;
+    for (int i = 0; i < 10; ++i) {
+      lhb::Pomper(200);
+      if (sousConnexions(0, ouvertes, maxi)) maxTenues = std::max(maxTenues, maxi);
+    }
+    const double pic = lhb::RssMo(relais.pid);
+    for (int fd : fds) ::close(fd);
+    const auto t0 = lhb::Horloge::now();
+    bool servi = false;
+    double reprise = -1;
+    while (lhb::Horloge::now() - t0 < std::chrono::seconds(60) && !servi) {
+      TClientTest c;
+      std::string reponse;
+      servi = lhb::Connecte(c, relais.portTcp) && Echo(c, "bonjour", reponse) == 1;
+      if (servi) reprise = std::chrono::duration<double>(lhb::Horloge::now() - t0).count();
+      c.Desactiver(MDA_Aucun, 0, true);
+    }
+    lhb::Pomper(2000);
+    sousConnexions(0, ouvertes, maxi);
+    lhb::Pomper(15000);
+    aState.counters["reprise_s"] = reprise;
+    aState.counters["sous_connexions_max"] = std::max(maxi, maxTenues);
+    aState.counters["sous_connexions_apres"] = ouvertes;
+    aState.counters["limite_avant_login"] = LireLimitesServeur().avantLoginTotal;
+    aState.counters["rss_repos_mo"] = repos;
+    aState.counters["rss_pic_mo"] = pic;
+    aState.counters["rss_apres_mo"] = lhb::RssMo(relais.pid);
+  }
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+BENCHMARK(DemiConnexions)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

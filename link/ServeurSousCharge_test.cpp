@@ -79,10 +79,15 @@ struct TSocketBrute {
     return ::send(fd, aOctets.data(), aOctets.size(), MSG_NOSIGNAL) == ssize_t(aOctets.size());
   }
   // Sends the bytes again and again while the kernel takes them; false once the peer has cut.
+  // A partial send is resumed where it stopped, so that the peer only ever sees whole frames.
+  size_t envoyes = 0;
   bool Inonder(const std::vector<uint8_t>& aOctets) {
     for (;;) {
-      ssize_t n = ::send(fd, aOctets.data(), aOctets.size(), MSG_NOSIGNAL);
-      if (n > 0) continue;
+      ssize_t n = ::send(fd, aOctets.data() + envoyes, aOctets.size() - envoyes, MSG_NOSIGNAL);
+      if (n > 0) {
+        envoyes = (envoyes + size_t(n)) % aOctets.size();
+        continue;
+      }
       return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
   }
@@ -147,9 +152,9 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
   int reponses = 0;
   bool coupe = false;
   for (int tour = 0; tour < 300 && !coupe; ++tour) {
+    // It never reads: its cut shows as a failed send.
     coupe = !inondation.Inonder(lot);
     if (demanderVersion()) ++reponses;
-    if (!coupe) coupe = inondation.Fermee();
   }
   EXPECT_TRUE(coupe);
   EXPECT_GE(reponses, 1);
@@ -241,9 +246,18 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
   TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
   ASSERT_TRUE(principal.Pret());
   TRelaisTest relais;
+  // A low total: the sub-connections asked for clients already gone count in it.
+  relais.serveur.GetCommunicationTcp()->limites.avantLoginTotal = 20;
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
   TClientTest temoin;
   ASSERT_TRUE(temoin.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  // The most sub-connections the main server held at once since the last ask (-1 on failure).
+  auto plusDeSousConnexions = [&](uint32_t aRemettre) -> int64_t {
+    uint8_t n[8] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aRemettre, 0, nullptr, false, n, 8) != 1) return -1;
+    return LireUInt32LE(n + 4);
+  };
+  ASSERT_EQ(plusDeSousConnexions(1), 1);  // the witness's own
   auto connexionsPrincipal = [&]() -> int64_t {
     uint8_t n[4] = {};
     if (temoin.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4) != 1) return -1;
@@ -256,8 +270,9 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
     ssc::TSocketBrute s("127.0.0.6", relais.Port());
     if (i % 20 == 0) ssc::Patienter(1);
   }
-  // The main server ends with no more sub-connections than before.
+  // The main server ends with no more sub-connections than before, and never held more than the limit.
   EXPECT_TRUE(AttendreCondition([&] { return connexionsPrincipal() == base; }, 10000)) << connexionsPrincipal();
+  EXPECT_LE(plusDeSousConnexions(0), 1 + 20);
   // And service goes on: a new client logs in.
   TClientTest nouveau;
   EXPECT_TRUE(nouveau.Connecter(relais.Port(), "DUP", "dupont", "secret1"));

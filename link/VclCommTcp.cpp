@@ -233,6 +233,19 @@ void TCommunicationTcp::SignalerStreamRecu(const AdresseMessage& aAdresse, uint8
   EnvoyerMessage(aAdresse, CM_STREAM_BIEN_RECU, &aGenre, 1);
 }
 
+// One write per socket for what a read turn sends (the outermost turn flushes).
+int TCommunicationTcp::LotEcriture::profondeur = 0;
+std::vector<QPointer<QTcpSocket>> TCommunicationTcp::LotEcriture::aVider;
+
+TCommunicationTcp::LotEcriture::~LotEcriture() {
+  if (--profondeur > 0) return;
+  // A flush can run handlers that send again (a socket error): the list is taken first.
+  std::vector<QPointer<QTcpSocket>> sockets;
+  sockets.swap(aVider);
+  for (const auto& s : sockets)
+    if (s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) s->flush();
+}
+
 void TCommunicationTcp::EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille) {
   if (!aSocket || aSocket->state() != QAbstractSocket::ConnectedState) return;
   ArreterMaintien();
@@ -244,6 +257,11 @@ void TCommunicationTcp::EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonne
   }
   aSocket->write(reinterpret_cast<const char*>(aDonnees), aTaille);
   if (aSocket->bytesToWrite() > PlafondFileEnvoi) FileEnvoiDepassee(aSocket);
+  // Frames sent while a read turn is dispatched leave together at its end;
+  // otherwise the socket's write notification sends them.
+  else if (LotEcriture::profondeur > 0 &&
+           std::find(LotEcriture::aVider.begin(), LotEcriture::aVider.end(), aSocket) == LotEcriture::aVider.end())
+    LotEcriture::aVider.emplace_back(aSocket);
   RelancerMaintien();
 }
 
@@ -262,6 +280,7 @@ sockaddr_in TCommunicationTcp::AdresseSocket(QTcpSocket* aSocket) {
 }
 
 bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception) {
+  LotEcriture lot;
   ArreterMaintien();
   sockaddr_in adresse = AdresseSocket(aSocket);
   bool arretee = false;

@@ -149,6 +149,15 @@ public:
   static sockaddr_in AdresseSocket(QTcpSocket* aSocket);
   // Closes gracefully: pending bytes leave first; the object is freed afterwards.
   void FermerSocket(QTcpSocket* aSocket);
+  // While one lives (on the main thread), sockets written to are flushed once when the outermost goes.
+  struct LotEcriture {
+    LotEcriture() { ++profondeur; }
+    ~LotEcriture();
+    LotEcriture(const LotEcriture&) = delete;
+    LotEcriture& operator=(const LotEcriture&) = delete;
+    static int profondeur;
+    static std::vector<QPointer<QTcpSocket>> aVider;
+  };
 
 protected:
   void ArreterMaintien();
@@ -318,6 +327,10 @@ public:
   std::function<TVersionHost()> VersionApplication;
   // Limits on peers that have not logged in, and the send cap (applied at Ouvrir).
   TLimitesServeur limites;
+  // Relay: sub-connections asked upstream for local idents, not answered yet
+  // (ident -> when asked). Those whose client already left count towards the
+  // pre-login total: the main server holds them until they are given back.
+  std::map<int32_t, uint64_t> sousConnexionsDemandees;
   // Period of the login time-out check (ms; tests shorten it).
   int intervalleControleLogin = 1000;
 
@@ -401,6 +414,7 @@ protected:
 private:
   void Accepter();
   bool AdmissibleAvantLogin(const sockaddr_in& aAdresse);
+  int CompterSousConnexionsOrphelines();
   PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   bool AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif);
   void SurLectureSocket(QTcpSocket* aSocket);

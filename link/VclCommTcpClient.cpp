@@ -125,12 +125,11 @@ void TCommunicationTcpClient::Lire(QPointer<QTcpSocket> aSocket) {
 }
 
 void TCommunicationTcpClient::BrancherLecture(QTcpSocket* aSocket) {
-  // Queued: handlers may wait on the loop, and a read queued before the loss
-  // of the link is still dispatched first.
+  // Read at once (no posted event per frame). The channel signal is also
+  // emitted when a handler waits on the loop inside a read; the loss of the
+  // link stays queued, so what was read before it is dispatched first.
   QPointer<QTcpSocket> p(aSocket);
-  QObject::connect(
-      aSocket, &QTcpSocket::readyRead, contexte,
-      [this, p] { Lire(p); }, Qt::QueuedConnection);
+  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte, [this, p](int) { Lire(p); });
   QObject::connect(
       aSocket, &QTcpSocket::disconnected, contexte,
       [this, p] {

@@ -147,6 +147,7 @@ void TCommunicationTcpServeur::ViderConnexions() {
   for (auto& [i, c] : connexions) tous.push_back(c);
   connexions.clear();
   parSocket.clear();
+  sousConnexionsDemandees.clear();
   courante.reset();
   for (auto& c : tous) {
     if (SurFinConnexion) SurFinConnexion(c->identConnexion, c->identConnexionServeur);
@@ -238,9 +239,10 @@ PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, cons
   connexions[c->identConnexion] = c;
   parSocket[aSocket] = c->identConnexion;
   ++prochainIdent;
-  // Queued, as on the client side; the lookups go by the pointer value only.
-  QObject::connect(aSocket, &QTcpSocket::readyRead, contexte, [this, aSocket] { SurLectureSocket(aSocket); },
-                   Qt::QueuedConnection);
+  // Read as soon as the socket has read ahead (no posted event per frame). The
+  // channel signal is the one the socket also emits when a handler waits on the
+  // loop inside a read; the lookups go by the pointer value only.
+  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte, [this, aSocket](int) { SurLectureSocket(aSocket); });
   QObject::connect(
       aSocket, &QTcpSocket::disconnected, contexte,
       [this, aSocket] {
@@ -315,9 +317,25 @@ int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) con
   return n;
 }
 
+int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
+  // An answer that never comes (the link above lost) stops counting after a minute.
+  const uint64_t maintenant = TickCountMs();
+  int n = 0;
+  for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
+    if (maintenant - it->second > 60000) {
+      it = sousConnexionsDemandees.erase(it);
+      continue;
+    }
+    if (!connexions.count(it->first)) ++n;
+    ++it;
+  }
+  return n;
+}
+
 bool TCommunicationTcpServeur::AdmissibleAvantLogin(const sockaddr_in& aAdresse) {
   const bool parAdresse = limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
-  const bool total = !parAdresse && limites.avantLoginTotal > 0 && CompterAvantLogin(nullptr) >= limites.avantLoginTotal;
+  const bool total = !parAdresse && limites.avantLoginTotal > 0 &&
+                     CompterAvantLogin(nullptr) + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
   if (!parAdresse && !total) return true;
   // One line per 10 s at most, with the count since the last one.
   ++refusAvantLogin;

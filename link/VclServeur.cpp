@@ -352,7 +352,10 @@ TRelaisAmont* TKoServeurRelais::AmontActif() const {
 }
 
 void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
-  if (TRelaisAmont* c = AmontActif()) c->DemanderSousConnexion(aIdentConnexion);
+  if (TRelaisAmont* c = AmontActif()) {
+    GetCommunicationTcp()->sousConnexionsDemandees[aIdentConnexion] = TickCountMs();
+    c->DemanderSousConnexion(aIdentConnexion);
+  }
   TKoServeur::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
 }
 
@@ -446,6 +449,7 @@ int32_t TKoServeurRelais::IdentLocal(int32_t aIdentServeur) {
 
 void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentServeur) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
+  t->sousConnexionsDemandees.erase(aIdentLocal);
   if (!t->TrouverIdent(aIdentLocal)) {
     // The client went before the main server gave its sub-connection: given back at once.
     ConnexionRetiree(aIdentServeur);

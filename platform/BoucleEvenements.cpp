@@ -137,6 +137,9 @@ void TBoucleEvenements::BloquerJusquaEvenement(int aDelaiMs) {
   if (aDelaiMs >= 0) D->Reveil->start(aDelaiMs);
   if (auto* disp = QAbstractEventDispatcher::instance())
     disp->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // Qt's own dispatcher returns from a wake-up without delivering what was
+  // posted meanwhile (glib's delivers it): delivered here, without polling again.
+  QCoreApplication::sendPostedEvents();
   D->Reveil->stop();
 }
 

@@ -161,6 +161,10 @@ void DefinirCrochetFicheModale(TCrochetFicheModale c) { Forms_detail::CrochetMod
 
 void AssurerApplicationGraphique() {
   if (QCoreApplication::instance()) return;
+  // Qt's own event dispatcher rather than the glib one, which wakes its loop
+  // through its eventfd each time a socket notifier is switched, several times
+  // per network frame (VESTRAL_BOUCLE_GLIB=1 keeps glib, for comparison).
+  if (!std::getenv("VESTRAL_BOUCLE_GLIB")) setenv("QT_NO_GLIB", "1", 0);
   const char* plateforme = std::getenv("QT_QPA_PLATFORM");
   if ((!plateforme || !*plateforme) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

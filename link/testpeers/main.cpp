@@ -10,7 +10,7 @@
 
 // Prints "PRET <tcp port> <udp port>" once listening, and "DECONNEXION <ident>
 // cause <n>" on stderr for each disconnection a peer announces; ends on
-// SIGTERM/SIGINT.
+// SIGTERM/SIGINT, saying "REQUETES <n>" (the requests it executed) on stderr.
 #include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
   std::printf("PRET %u %u\n", serveur.GetCommunicationTcp()->PortEcoute(), serveur.GetCommunicationUdp()->PortLie());
   std::fflush(stdout);
   while (!boucle.Terminated()) boucle.HandleMessage();
+  std::fprintf(stderr, "REQUETES %d\n", serveur.requetesExecutees);
   serveur.Desactiver(MDA_ArretFonctionServeur, 0, true);
   return 0;
 }

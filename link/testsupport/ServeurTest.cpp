@@ -112,13 +112,19 @@ TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const s
   SurLireStream = [this](TKoClientServeur*, const std::vector<uint8_t>& aStream, TypeGenreStream) {
     dernierStreamRecu = aStream;
   };
-  GetCommunicationTcp()->SurChangementClientsConnectes = [this, t = GetCommunicationTcp()](int32_t p) {
-    for (auto& [i, c] : t->Connexions())
-      if (c->identConnexion != c->identParent &&
-          std::find(sousConnexions.begin(), sousConnexions.end(), i) == sousConnexions.end())
-        sousConnexions.push_back(i);
-    ClientsConnectesChanges(p);
-  };
+}
+
+// The transport's hook is the base class's (set when the transport is attached): counted here.
+void TServeurTest::ClientsConnectesChanges(int32_t aIdentProfilServeur) {
+  int ouvertes = 0;
+  for (auto& [i, c] : GetCommunicationTcp()->Connexions()) {
+    if (c->identConnexion == c->identParent) continue;
+    ++ouvertes;
+    if (std::find(sousConnexions.begin(), sousConnexions.end(), i) == sousConnexions.end()) sousConnexions.push_back(i);
+  }
+  sousConnexionsOuvertes = ouvertes;
+  sousConnexionsMax = std::max(sousConnexionsMax, ouvertes);
+  TKoServeur::ClientsConnectesChanges(aIdentProfilServeur);
 }
 
 void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
@@ -211,6 +217,12 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
     case CodeConnexions:
       reponse.resize(5);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(t->Connexions().size()));
+      break;
+    case CodeSousConnexions:
+      reponse.resize(9);
+      EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(sousConnexionsOuvertes));
+      EcrireUInt32LE(reponse.data() + 5, static_cast<uint32_t>(sousConnexionsMax));
+      if (aValeur == 1) sousConnexionsMax = sousConnexionsOuvertes;
       break;
     case CodeTraitementLong: {
       t->etatTraitementLong = static_cast<uint8_t>(aValeur);

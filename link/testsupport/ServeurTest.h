@@ -16,6 +16,7 @@
 //   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
 //   CodeFixerReponse    parameter uint32 code + bytes: later requests with that code answer 1 + those bytes
 //   CodeDerniereRequete answer 1 + uint32 code, uint32 value, uint32 size and the bytes of the last other request
+//   CodeSousConnexions  answer 1 + uint32 sub-connections now + uint32 the most at once (value 1: the most restarts from now)
 // User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
@@ -45,6 +46,7 @@ class TServeurTest : public TKoServeur {
   static constexpr uint32_t CodeFixerReponse = 0x7E00000B;
   static constexpr uint32_t CodeDerniereRequete = 0x7E00000C;
   static constexpr uint32_t CodeDemanderStream = 0x7E00000D;
+  static constexpr uint32_t CodeSousConnexions = 0x7E00000E;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;
@@ -64,6 +66,9 @@ class TServeurTest : public TKoServeur {
 
   // Sub-connection idents the server handed out (in order).
   std::vector<int32_t> sousConnexions;
+  // Sub-connections open now, and the most open at once.
+  int sousConnexionsOuvertes = 0;
+  int sousConnexionsMax = 0;
 
  protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
@@ -74,6 +79,7 @@ class TServeurTest : public TKoServeur {
   // From another user, a user creation is answered but not applied: failed (0)
   // for a code already in use, else 1 and a new ident; any other order is refused.
   bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
+  void ClientsConnectesChanges(int32_t aIdentProfilServeur) override;
 
  private:
   void Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
