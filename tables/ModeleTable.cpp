@@ -421,6 +421,15 @@ uint32_t TUniteTable::Valeur32(uint16_t aOffset) const
   return (e && aOffset + 4u <= FDescription.TailleMemoire) ? ModeleTable_detail::Lire32(e + aOffset) : 0;
 }
 
+uint32_t TUniteTable::Valeur32De(uint32_t aNumero, uint16_t aOffset)
+{
+  if (aNumero == 0 || !Existe()) return 0;
+  EmpilerPosition();
+  const uint32_t v = AllerA(aNumero) ? Valeur32(aOffset) : 0;
+  DepilerPosition();
+  return v;
+}
+
 uint8_t TUniteTable::Octet(uint16_t aOffset) const
 {
   const uint8_t* e = Enregistrement();

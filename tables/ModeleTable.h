@@ -137,6 +137,8 @@ public:
   // with their length byte clamped to the capacity.
   std::string Texte(uint16_t aOffset, uint8_t aCapacite) const;
   uint32_t Valeur32(uint16_t aOffset) const;
+  // The field of record aNumero (0 when there is none); the position is kept.
+  uint32_t Valeur32De(uint32_t aNumero, uint16_t aOffset);
   uint8_t Octet(uint16_t aOffset) const;
 
   // Every record of index aIndex that aFiltre accepts (all when null), the

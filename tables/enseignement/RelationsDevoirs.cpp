@@ -186,15 +186,6 @@ bool ServiceVisible() {
          UniteService.Octet(DS::MarqueSuppression) == 0;
 }
 
-uint32_t ChampDe(TUniteTable& u, uint32_t aNumero, uint16_t aOffset) {
-  if (!Present(u, aNumero)) return 0;
-  u.EmpilerPosition();
-  u.AllerA(aNumero);
-  const uint32_t r = u.Valeur32(aOffset);
-  u.DepilerPosition();
-  return r;
-}
-
 // Deletes the current assessment's marks of the pupils in aClasse at its date, then recomputes it.
 void SupprimerNotesClasseDuDevoir(uint32_t aClasse) {
   TDateTime lDate = 0;
@@ -293,7 +284,7 @@ TDateTime DateDuDevoir(uint32_t aDevoir) {
 }
 
 uint8_t GenreDeClasseDuService(uint32_t aService) {
-  const uint32_t lClasse = ChampDe(UniteService, aService, DS::Classe);
+  const uint32_t lClasse = UniteService.Valeur32De(aService, DS::Classe);
   if (!Present(UniteClasse, lClasse)) return 0;
   UniteClasse.EmpilerPosition();
   UniteClasse.AllerA(lClasse);
@@ -458,7 +449,7 @@ bool ModifierNumeroServiceRelationDevoirService(uint32_t aService) {
   uint8_t* e = UniteRelationDevoirService.Enregistrement();
   if (!e || NumeroActuel(UniteRelationDevoirService) == 0 || !Present(UniteService, aService)) return false;
   if (LienEstHorsModeExclusif()) {
-    const uint32_t lIdent = ChampDe(UniteService, aService, 4);
+    const uint32_t lIdent = UniteService.Valeur32De(aService, 4);
     EmpilerCommande(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE);
     const bool r = LienRequete(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE, UniteRelationDevoirService.Ident(),
                                4, &lIdent, false) != 0;
@@ -594,38 +585,9 @@ bool TrouverRelationProfMetaMatiereParValeurs(uint32_t aProfesseur, uint32_t aMe
   return !n.empty() && UniteRelationProfMetaMatiere.AllerA(n.front());
 }
 
-uint32_t MetaMatiereDeService() {
-  if (NumeroActuel(UniteService) == 0) return 0;
-  uint32_t lMatiere = UniteService.Valeur32(DS::Matiere);
-  if (!ServicePrincipal()) lMatiere = ChampDe(UniteSousMatiere, lMatiere, DispositionSousMatiere::Matiere);
-  return ChampDe(UniteMatiere, lMatiere, DispositionMatiere::MetaMatiere);
-}
-
-uint32_t NiveauDeService() {
-  if (NumeroActuel(UniteService) == 0) return 0;
-  const uint32_t lClasse = UniteService.Valeur32(DS::Classe);
-  if (lClasse != 0) return ChampDe(UniteClasse, lClasse, DispositionClasse::Niveau);
-  const uint32_t lGroupe = UniteService.Valeur32(DS::Groupe);
-  namespace GC = DispositionRelationGroupeClasse;
-  struct TEtat {
-    uint32_t Groupe, Niveau = 0;
-  } lEtat{lGroupe};
-  if (lGroupe != 0)
-    UniteRelationGroupeClasse.PourChaque(
-        0,
-        [](void* d) {
-          auto& s = *static_cast<TEtat*>(d);
-          if (UniteRelationGroupeClasse.Valeur32(GC::Groupe) != s.Groupe) return false;
-          s.Niveau = ChampDe(UniteClasse, UniteRelationGroupeClasse.Valeur32(GC::Classe), DispositionClasse::Niveau);
-          return s.Niveau != 0;
-        },
-        &lEtat);
-  return lEtat.Niveau;
-}
-
 bool RelationProfMetaMatiereDuService() {
-  return TrouverRelationProfMetaMatiereParValeurs(UniteService.Valeur32(DS::Professeur), MetaMatiereDeService(),
-                                                  NiveauDeService());
+  return TrouverRelationProfMetaMatiereParValeurs(UniteService.Valeur32(DS::Professeur), MetaMatiereDuService(),
+                                                  NiveauDuService());
 }
 
 bool AssurerRelationProfMetaMatiere(bool aCreer) {
@@ -635,8 +597,8 @@ bool AssurerRelationProfMetaMatiere(bool aCreer) {
   if (r) {
     r = RelationProfMetaMatiereDuService();
     if (!r && aCreer)
-      r = CreerRelationProfMetaMatiere(UniteService.Valeur32(DS::Professeur), MetaMatiereDeService(),
-                                       NiveauDeService());
+      r = CreerRelationProfMetaMatiere(UniteService.Valeur32(DS::Professeur), MetaMatiereDuService(),
+                                       NiveauDuService());
   }
   UniteService.DepilerPosition();
   return r;

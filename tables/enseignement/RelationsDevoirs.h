@@ -84,8 +84,3 @@ void DeplacerRelationsDevoir(uint32_t aDevoir, uint32_t aAncien, uint32_t aNouve
 // Sets the assessments', periods' and groups' hooks to these tables (unit start-up).
 void BrancherRelationsDevoirs();
 
-// Of the current service: the meta-subject of its subject (of its sub-subject's
-// subject for a sub-service), and its class's level (for a group's service, the
-// level of a class of the group).
-uint32_t MetaMatiereDeService();
-uint32_t NiveauDeService();

@@ -589,14 +589,6 @@ TypeProceduresServices ProceduresServices;
 TypeSelectionServices SelectionServices;
 
 namespace Services_detail {
-uint32_t ChampDe(TUniteTable& aUnite, uint32_t aNumero, uint16_t aOffset) {
-  if (aNumero == 0 || !aUnite.Existe()) return 0;
-  aUnite.EmpilerPosition();
-  const uint32_t v = aUnite.AllerA(aNumero) ? aUnite.Valeur32(aOffset) : 0;
-  aUnite.DepilerPosition();
-  return v;
-}
-
 bool EstServiceDeGroupe() {
   return ServicePrincipal() && ChampService(DS::Groupe) != 0 && ChampService(DS::Classe) == 0;
 }
@@ -742,13 +734,13 @@ bool ControleServiceSelectionne() {
 uint32_t MatiereDuService() {
   const uint32_t m = ChampService(DS::Matiere);
   if (ServicePrincipal() || m == 0) return m;
-  return ChampDe(UniteSousMatiere, m, DispositionSousMatiere::Matiere);
+  return UniteSousMatiere.Valeur32De(m, DispositionSousMatiere::Matiere);
 }
 
-uint32_t MetaMatiereDuService() { return ChampDe(UniteMatiere, MatiereDuService(), DispositionMatiere::MetaMatiere); }
+uint32_t MetaMatiereDuService() { return UniteMatiere.Valeur32De(MatiereDuService(), DispositionMatiere::MetaMatiere); }
 
 uint32_t NiveauDuService() {
-  if (const uint32_t c = ChampService(DS::Classe)) return ChampDe(UniteClasse, c, DispositionClasse::Niveau);
+  if (const uint32_t c = ChampService(DS::Classe)) return UniteClasse.Valeur32De(c, DispositionClasse::Niveau);
   const uint32_t g = ChampService(DS::Groupe);
   if (g == 0 || !UniteGroupe.Existe()) return 0;
   const TDateTime d = Parametres().PremiereDate;
@@ -887,8 +879,8 @@ bool DevoirConcerneService(const uint32_t* aClasse) {
   return ProceduresServices.PourChaqueLienServiceDeDevoir(
       [](uint32_t aService, uint32_t aPeriode1, uint32_t aPeriode2, void* d) {
         const T* t = static_cast<const T*>(d);
-        const uint32_t lClasse = ChampDe(UniteService, aService, DS::Classe);
-        const uint32_t lGroupe = ChampDe(UniteService, aService, DS::Groupe);
+        const uint32_t lClasse = UniteService.Valeur32De(aService, DS::Classe);
+        const uint32_t lGroupe = UniteService.Valeur32De(aService, DS::Groupe);
         if (t->Classe && *t->Classe != 0 && *t->Classe != lClasse) return false;
         if (!PeriodeCorrespond(aPeriode1, 0) && !PeriodeCorrespond(aPeriode2, 0)) return false;
         if (!t->Classe) return true;
@@ -1045,8 +1037,8 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
                       uint32_t aProfesseur) {
   if (!UniteService.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
-    uint32_t d[4] = {ChampDe(UniteService, aParent, 4), ChampDe(UniteSousMatiere, aSousMatiere, 4),
-                     ChampDe(UniteProfesseur, aProfesseur, 4), aValeur};
+    uint32_t d[4] = {UniteService.Valeur32De(aParent, 4), UniteSousMatiere.Valeur32De(aSousMatiere, 4),
+                     UniteProfesseur.Valeur32De(aProfesseur, 4), aValeur};
     uint8_t lReponse[4] = {};
     EmpilerCommande(CM_CREER_SOUS_SERVICE);
     const bool r = LienRequete(CM_CREER_SOUS_SERVICE, 0, sizeof d, d, true, lReponse, sizeof lReponse) != 0;
