@@ -1,0 +1,199 @@
+#include "tables/grille/RemplissagesSelection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "store/Xi.h"
+#include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/Matieres.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/personnes/Professeurs.h"
+#include "tables/viescolaire/RelationsClasseEleve.h"
+#include "ui/EcnSelection.h"
+
+TypeContexteSelectionEleves ContexteSelectionEleves;
+
+namespace RemplissagesSelection_detail {
+// A table listed by name: its unit, its name field and the extraction mark (none: -1).
+struct TypeSourceNommee {
+  TUniteTable* Unite;
+  uint16_t Nom;
+  uint8_t Capacite;
+  int32_t Marque;
+};
+TypeSourceNommee Matieres() { return {&UniteMatiere, DispositionMatiere::Code, 16, -1}; }
+TypeSourceNommee Professeurs() { return {&UniteProfesseur, DispositionProfesseur::Nom, 30, DispositionProfesseur::Marque}; }
+TypeSourceNommee Groupes() { return {&UniteGroupe, DispositionGroupe::Nom, 16, DispositionGroupe::Marque}; }
+TypeSourceNommee Classes() { return {&UniteClasse, DispositionClasse::Nom, 30, DispositionClasse::Marque}; }
+
+bool Vide() { return FicheSelection()->VideAutorise; }
+bool FiltreExtraits(uint8_t aGenre) { return OptionsGenreSelection[aGenre][1] != 0; }
+
+// Walks index aIndex of the source and lists its records as rows of kind aGenre.
+template <class Garder, class OrdreDe>
+void Lister(const TypeSourceNommee& s, uint32_t aIndex, uint8_t aGenre, bool aChoix, Garder garder, OrdreDe ordre) {
+  void* h = s.Unite->Handle();
+  if (!h) return;
+  XiSauverPosition(h);
+  for (bool ok = XiPremier(h, aIndex); ok; ok = XiSuivant(h, aIndex)) {
+    PremierRemplissageSelection = false;
+    const uint32_t n = XiNumeroCourant(h);
+    // The reserved first record is the empty entry.
+    if (n == 1 && !Vide()) continue;
+    if (!garder()) continue;
+    if (s.Marque >= 0 && FiltreExtraits(aGenre) && s.Unite->Octet(static_cast<uint16_t>(s.Marque)) == 0) continue;
+    LigneSelection l;
+    l.Choix = aChoix;
+    l.Genre = aGenre;
+    l.Numero = static_cast<int32_t>(n);
+    l.Ordre = ordre(h);
+    InsererLigneSelection(l);
+  }
+  XiRestaurerPosition(h);
+}
+
+int32_t Position2(void* h) { return static_cast<int32_t>(XiPosition(h, 2)); }
+
+void RemplirMatieres() {
+  Lister(Matieres(), 0, 5, true, [] { return true; }, &Position2);
+}
+void RemplirProfesseurs() {
+  Lister(Professeurs(), 2, 8, false, [] { return !ProfesseurMasque(); }, [](void* h) { return Position2(h) * 100000; });
+}
+void RemplirGroupes(uint8_t aGenre) {
+  Lister(Groupes(), 2, aGenre, false, [] { return true; }, [](void* h) { return Position2(h) * 100000; });
+}
+void RemplirClasses(uint8_t aGenre) {
+  Lister(Classes(), 2, aGenre, false, [] { return !ClasseMasquee(); }, [](void* h) { return Position2(h) * 100000; });
+}
+
+struct TypeEntete {
+  int32_t Ordre;
+  uint8_t Genre;
+};
+bool AjouterEleveSousEntete(void* aDonnees) {
+  const auto* e = static_cast<TypeEntete*>(aDonnees);
+  void* h = UniteEleve.Handle();
+  LigneSelection l;
+  l.Element = true;
+  l.Visible = false;
+  l.Genre = e->Genre;
+  l.Numero = static_cast<int32_t>(XiNumeroCourant(h));
+  l.Ordre = e->Ordre + (ContexteSelectionEleves.Alphabetique ? 1 : Position2(h));
+  InsererLigneSelection(l);
+  return false;
+}
+
+// Class context: pupils without a class over the range, then each other class
+// (closed header) with its pupils.
+void RemplirEleves() {
+  const auto& c = ContexteSelectionEleves;
+  const uint8_t genre = c.Alphabetique ? 17 : 15;
+  void* he = UniteEleve.Handle();
+  void* hc = UniteClasse.Handle();
+  if (!he || !hc) return;
+  const uint32_t classeCourante = XiNumeroCourant(hc);
+  XiSauverPosition(he);
+  XiSauverPosition(hc);
+  int32_t compteur = 0;
+  for (bool ok = XiPremier(he, 0); ok; ok = XiSuivant(he, 0)) {
+    PremierRemplissageSelection = false;
+    if (EleveHistorique() || NombreClassesDEleve(c.Debut, c.Fin) != 0) continue;
+    LigneSelection l;
+    l.Element = true;
+    l.Genre = genre;
+    l.Numero = static_cast<int32_t>(XiNumeroCourant(he));
+    l.Ordre = c.Alphabetique ? 1 : ++compteur;
+    InsererLigneSelection(l);
+  }
+  for (bool ok = XiPremier(hc, 2); ok; ok = XiSuivant(hc, 2)) {
+    const uint32_t n = XiNumeroCourant(hc);
+    if (ClasseMasquee() || n == classeCourante) continue;
+    LigneSelection l;
+    l.EnTete = true;
+    l.Genre = 13;
+    l.Numero = static_cast<int32_t>(n);
+    l.Ordre = Position2(hc) * 10000;
+    InsererLigneSelection(l);
+    TypeEntete e{l.Ordre, genre};
+    const uint32_t p = XiPosition(hc, 2);
+    PourChaqueEleveDeClasse(&AjouterEleveSousEntete, &e, false, c.Debut, c.Fin);
+    XiPositionner(hc, 2, p);
+  }
+  XiRestaurerPosition(hc);
+  XiRestaurerPosition(he);
+}
+
+// The record of the source at or after the typed name, as index-2 order.
+bool Chercher(const TypeSourceNommee& s, const std::string& aTexte) {
+  void* h = s.Unite->Handle();
+  if (!h) return false;
+  std::memset(h, 0, s.Unite->Description().TailleMemoire);
+  uint8_t* e = static_cast<uint8_t*>(h) + s.Nom;
+  const size_t n = std::min<size_t>(aTexte.size(), s.Capacite);
+  e[0] = static_cast<uint8_t>(n);
+  std::memcpy(e + 1, aTexte.data(), n);
+  XiChercher(h, 2);
+  return StatutXi == XI_TROUVE || StatutXi == XI_AUTRE_CLE;
+}
+
+// Kinds 8 to 13: the first listed record at or after the found one.
+int32_t RechercherListe(const TypeSourceNommee& s, const std::string& aTexte) {
+  void* h = s.Unite->Handle();
+  if (!h) return NombreLignesVisibles();
+  XiSauverPosition(h);
+  int32_t r = 0;
+  if (Chercher(s, aTexte)) {
+    for (bool ok = true; ok && r == 0; ok = XiSuivant(h, 2)) {
+      const int32_t p = LigneDeNumeroSelection(static_cast<int32_t>(XiNumeroCourant(h)));
+      if (p > 0 && p <= NombreLignesVisibles()) r = p;
+    }
+  }
+  XiRestaurerPosition(h);
+  return r != 0 ? r : NombreLignesVisibles();
+}
+
+// Kind 5: the found record's row.
+int32_t RechercherMatiere(const std::string& aTexte) {
+  const TypeSourceNommee s = Matieres();
+  void* h = s.Unite->Handle();
+  if (!h) return NombreLignesVisibles();
+  XiSauverPosition(h);
+  int32_t r = 0;
+  if (Chercher(s, aTexte)) r = LigneDeNumeroSelection(static_cast<int32_t>(XiNumeroCourant(h)));
+  XiRestaurerPosition(h);
+  return r != 0 ? r : NombreLignesVisibles();
+}
+}  // namespace RemplissagesSelection_detail
+using namespace RemplissagesSelection_detail;
+
+void EnregistrerRemplissagesSelection() {
+  FillerSelection[5] = &RemplirMatieres;
+  FillerSelection[8] = &RemplirProfesseurs;
+  FillerSelection[12] = [] { RemplirGroupes(12); };
+  FillerSelection[13] = [] { RemplirClasses(13); };
+  FillerSelection[14] = [] {
+    if (OptionsGenreSelection[14][3]) RemplirGroupes(14);
+    else RemplirClasses(14);
+  };
+  FillerSelection[15] = &RemplirEleves;
+  FillerSelection[17] = &RemplirEleves;
+  RechercheSelection[5] = &RechercherMatiere;
+  RechercheSelection[8] = [](const std::string& t) { return RechercherListe(Professeurs(), t); };
+  RechercheSelection[12] = [](const std::string& t) { return RechercherListe(Groupes(), t); };
+  RechercheSelection[13] = [](const std::string& t) { return RechercherListe(Classes(), t); };
+  SourceVideSelection[5] = [] { return UniteMatiere.Nombre() <= 1; };
+  SourceVideSelection[8] = [] { return UniteProfesseur.Nombre() <= 1; };
+  SourceVideSelection[12] = [] { return UniteGroupe.Nombre() <= 1; };
+  SourceVideSelection[13] = [] { return UniteClasse.Nombre() <= 1; };
+}
+
+void RetirerRemplissagesSelection() {
+  for (int g : {5, 8, 12, 13, 14, 15, 17}) {
+    FillerSelection[static_cast<size_t>(g)] = nullptr;
+    RechercheSelection[static_cast<size_t>(g)] = nullptr;
+    SourceVideSelection[static_cast<size_t>(g)] = nullptr;
+  }
+}
