@@ -7,6 +7,8 @@
 #include "ui/TextesUi.h"
 #include "ui/VclCouleurs.h"
 
+VESTRAL_CLASSE_IMPL(TBlocShape, TGraphicControl)
+
 uint32_t CoursSelectionneBlocs = 0;
 
 namespace EcnBlocs_detail {
@@ -30,6 +32,8 @@ using namespace EcnBlocs_detail;
 
 TBloc::TBloc(TCustomGrille* aGrille, TCustomGrille* aGrilleParent, uint8_t aGenre, TKalJourneeCours* aJour) {
   (void)aGrille;
+  // The day is kept even without a shape: the block reads its courses through it.
+  Jour = aJour;
   if (!aGrilleParent) return;
   Grille = aGrilleParent;
   Forme = new TBlocShape(nullptr, aGenre, this);
@@ -38,7 +42,6 @@ TBloc::TBloc(TCustomGrille* aGrille, TCustomGrille* aGrilleParent, uint8_t aGenr
   Forme->OnClick = [g = aGrilleParent](TObject*) {
     if (g->OnClick) g->OnClick(g);
   };
-  Jour = aJour;
 }
 
 TBloc::~TBloc() {
@@ -361,7 +364,7 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
       C.Font.Color = teinte;
       C.SetBkMode(TRANSPARENT);
       const std::string texte = TexteUi("EcnBlocsDispense", "Dispense");
-      DessinerTexteIncline(C, texte, R.Width() / 2 - C.TextWidth(texte) / 2, R.Height() / 2, 300);
+      DessinerTexteIncline(C, texte, R.Width() / 2 - C.TextWidth(texte) / 2, R.Height() / 2, 30);
       C.Font = ancienne;
     }
     C.Frame3D(cadre, clWhite, clBlack, 1);

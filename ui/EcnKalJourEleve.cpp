@@ -317,10 +317,10 @@ int TailleTexteAjuste(TCanvas& C, TRect& R, const std::string& aTexte, bool aSan
   if (h < R.Height()) {
     const int t = R.Top + (R.Height() - h) / 2;
     R = Rect(R.Left, t, R.Right, t + h);
-  } else {
-    while (C.Font.Size() > 6 && (C.TextHeight(aTexte) > R.Height() || C.TextWidth(aTexte) > R.Width()))
-      C.Font.SetSize(C.Font.Size() - 1);
   }
+  // A text too high or too wide for its band gets smaller, down to 6 points.
+  while (C.Font.Size() > 6 && (C.TextHeight(aTexte) > R.Height() || C.TextWidth(aTexte) > R.Width()))
+    C.Font.SetSize(C.Font.Size() - 1);
   return C.Font.Size();
 }
 

@@ -30,6 +30,8 @@ void CopierLibelle(uint8_t* aDest, const std::string& aTexte) {
 }  // namespace EcnSelection_detail
 using namespace EcnSelection_detail;
 
+VESTRAL_CLASSE_IMPL(TFicheSelection, TForm)
+
 std::array<TypeOptionsGenre, NombreGenresSelection> OptionsGenreSelection = OptionsDeDepart();
 TypeLigneSelection* TableSelection = nullptr;
 bool PremierRemplissageSelection = false;
