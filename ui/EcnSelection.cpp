@@ -102,7 +102,7 @@ int32_t NombreLignesVisibles() {
 }
 
 bool PositionnerLigneSelection(int32_t aLigne) {
-  return TableSelection && aLigne >= 0 && XiPositionner(TableSelection, 1, static_cast<uint32_t>(aLigne + 1));
+  return TableSelection && aLigne >= 1 && XiPositionner(TableSelection, 1, static_cast<uint32_t>(aLigne));
 }
 
 int32_t LigneDeNumeroSelection(int32_t aNumero) {
@@ -266,7 +266,7 @@ void TFicheSelection::Dimensionner(bool aPremierePlacement) {
   const int lignes = l->RowCount();
   for (int r = 0; r < lignes; ++r) {
     int hauteur = l->DefaultRowHeight();
-    if ((Genre == 22 || Genre == 23) && PositionnerLigneSelection(r) && TableSelection->Hauteur == 2) hauteur = pas * 2;
+    if ((Genre == 22 || Genre == 23) && PositionnerLigneSelection(r + 1) && TableSelection->Hauteur == 2) hauteur = pas * 2;
     l->SetRowHeights(r, hauteur);
   }
   const int H = std::max(lignes, 8) * pas + (ListeSelection->NombreTris() > 0 ? 24 : 4);
@@ -315,7 +315,7 @@ void TFicheSelection::Dimensionner(bool aPremierePlacement) {
 }
 
 void TFicheSelection::BasculerGroupeSelection(int32_t aPositionEnTete) {
-  if (!PositionnerLigneSelection(aPositionEnTete - 1)) return;
+  if (!PositionnerLigneSelection(aPositionEnTete)) return;
   // Visit the rows after the header in Ordre order while they are items.
   const uint32_t p3 = XiPosition(TableSelection, 3);
   for (uint32_t p = p3 + 1; XiPositionner(TableSelection, 3, p); ++p) {
@@ -339,11 +339,11 @@ void TFicheSelection::ChangementSelection() {
   if (Genre == 0 || Genre == 20 || Genre == 21) {
     BoutonValider->SetEnabled(true);
   } else {
-    const int premiere = ListeSelection->GetLigneSelectionnee(0);
+    const int premiere = ListeSelection->GetLigneSelectionnee(1);
     if (Genre == 9 && CheckBoxTousLesProfs->Checked() && n > 2) {
       MessageKal(true, TexteUi("EcnSelection2ProfCoEnseignement", "2 professeurs en co-enseignement"), "", gmkNormal,
                  bmkFermer);
-      for (int i = ListeSelection->GetNombreSelectionnes() - 1; i >= 2; --i)
+      for (int i = ListeSelection->GetNombreSelectionnes(); i > 2; --i)
         ListeSelection->DeselectionnerLigne(ListeSelection->GetLigneSelectionnee(i));
       ListeSelection->Invalidate();
     }
@@ -367,13 +367,13 @@ void TFicheSelection::ChangementSelection() {
     }
     if ((Genre == 15 || Genre == 17) && PositionnerLigneSelection(premiere) && TableSelection->EnTete &&
         !(DernierEtatTouches & ssCtrl)) {
-      BasculerGroupeSelection(premiere + 1);
+      BasculerGroupeSelection(premiere);
       return;
     }
     const int m = ListeSelection->GetNombreSelectionnes();
     bool tousPasses = true;
     bool enMain = false;
-    for (int i = 0; i < m; ++i) {
+    for (int i = 1; i <= m; ++i) {
       if (!PositionnerLigneSelection(ListeSelection->GetLigneSelectionnee(i))) break;
       enMain = TableSelection->Choix || TableSelection->Element;
       if (Genre == 19) enMain = TableSelection->Element;

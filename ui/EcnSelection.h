@@ -70,7 +70,7 @@ struct LigneSelection {
   std::string Libelle1, Libelle2;
 };
 bool InsererLigneSelection(const LigneSelection& aLigne);
-// Positions TableSelection on the visible list row (0-based); false when none.
+// Positions TableSelection on the list's data row (1-based, the index-1 position); false when none.
 bool PositionnerLigneSelection(int32_t aLigne);
 // Index-1 position (1-based) of the row whose Numero is given; 0 when none.
 int32_t LigneDeNumeroSelection(int32_t aNumero);
