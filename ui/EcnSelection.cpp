@@ -190,6 +190,7 @@ TFicheSelection::TFicheSelection(TComponent* AOwner) : TForm(AOwner) {
   l->SetFixedRows(0);
   l->SetFixedCols(0);
   l->SetDefaultRowHeight(17);
+  l->SetScrollBars(ssVertical);
   l->SetKalOptions(AvecModification);
   l->SetParentFont(false);
   l->Font().Style = fsBold;

@@ -41,7 +41,7 @@ class PopupSelection : public EnvironnementUi {
   static void Colonnes(TFicheSelection* f, int l1, int l2) {
     f->ListeSelection->SupprimerColonnes();
     auto texte = [](TKalCustomList*, int, int Row, TRect& R, TListKalDrawState) {
-      if (!PositionnerLigneSelection(Row)) return;
+      if (!PositionnerLigneSelection(Row + 1)) return;
       const std::string t(reinterpret_cast<const char*>(TableSelection->Libelle1 + 1), TableSelection->Libelle1[0]);
       TCanvas& C = FicheSelection()->ListeSelection->Liste()->Canvas();
       C.TextRect(R, R.Left + 2, R.Top + 2, t);

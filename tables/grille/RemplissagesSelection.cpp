@@ -46,6 +46,8 @@ void Lister(const TypeSourceNommee& s, uint32_t aIndex, uint8_t aGenre, bool aCh
     if (s.Marque >= 0 && FiltreExtraits(aGenre) && s.Unite->Octet(static_cast<uint16_t>(s.Marque)) == 0) continue;
     LigneSelection l;
     l.Choix = aChoix;
+    // Every listed record is an item (only group headers are not).
+    l.Element = true;
     l.Genre = aGenre;
     l.Numero = static_cast<int32_t>(n);
     l.Ordre = ordre(h);
