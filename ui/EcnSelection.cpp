@@ -517,3 +517,17 @@ int32_t ExecuterSelection(const TRect&, int32_t aNombreLignes, int32_t aEntier, 
   f->Hide();
   return r;
 }
+
+bool ExecuterSelectionPrete(uint8_t aGenre, const std::string& aCleTitre, const std::string& aTitre,
+                            const std::vector<ColonneSelection>& aColonnes) {
+  TFicheSelection* f = FicheSelection();
+  f->Hide();
+  PreparerSelection(aGenre, 0, true, false);
+  f->SetCaption(TexteUi(aCleTitre, aTitre));
+  f->ListeSelection->SupprimerColonnes();
+  for (const ColonneSelection& c : aColonnes)
+    f->ListeSelection->AjouterColonne(c.Nom, c.Largeur, nullptr, nullptr, c.Dessin, nullptr, "");
+  f->ListeSelection->Liste()->SetKalOptions(AvecModification);
+  f->ListeSelection->Liste()->SetOptions(goFixedHorzLine | goHorzLine | goThumbTracking);
+  return ExecuterSelection({}, NombreLignesVisibles(), 0, nullptr, false, false) == mrOk;
+}

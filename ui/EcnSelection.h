@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
@@ -123,5 +124,16 @@ int32_t ExecuterSelection(const TRect& aZone, int32_t aNombreLignes, int32_t aEn
                           TypeRechercheSelection aRecherche, bool aSansControleVide, bool aReaffichage);
 // Column edit procedure that closes the popup (a double click on a row).
 void EditionFermerSelection(TKalCustomList* Sender, int Col, int Row, TypeToucheDeValidation& Touche, bool& Continuer);
+// Ready-made entries: the popup hidden, prepared for the kind (value 0, empty
+// choice offered, no "Nouveau"), captioned from the key, given the columns
+// (name, width, cell painter reading the row's item), and run; true when validated.
+struct ColonneSelection {
+  std::string Nom;
+  int Largeur = 0;
+  ProcedureDessinCellule Dessin;
+};
+bool ExecuterSelectionPrete(uint8_t aGenre, const std::string& aCleTitre, const std::string& aTitre,
+                            const std::vector<ColonneSelection>& aColonnes);
+
 // Frees the form and the row table (program exit).
 void LibererSelection();

@@ -222,3 +222,36 @@ TEST_F(TJourneesGrilleTest, PupilPopupListsClasslessPupilsThenClassHeaders) {
   EXPECT_EQ(TableSelection->Numero, static_cast<int32_t>(Eleve));
   ContexteSelectionEleves = {};
 }
+
+TEST_F(TJourneesGrilleTest, AbsenceReasonPopupOffersTheUnknownReasonFirst) {
+  std::vector<uint8_t> m(DispositionMotifAbsence::Taille, 0);
+  EcrireTexte(m, DispositionMotifAbsence::Code, "MA");
+  EcrireTexte(m, DispositionMotifAbsence::Nom, "Maladie");
+  EcrireU32(m, DispositionMotifAbsence::Couleur, 0x3399FF);
+  const uint32_t maladie = InsererEnregistrement(UniteMotifAbsence, 63, m);
+  std::vector<int32_t> lignes;
+  std::string titre;
+  auto choisir = [&](int aLigne) {
+    CrochetSelectionAffichee = [&, aLigne](TFicheSelection* f) {
+      titre = f->Caption();
+      lignes.clear();
+      for (int32_t r = 1; PositionnerLigneSelection(r); ++r) lignes.push_back(TableSelection->Numero);
+      SauverPngSiDemande(f, "selection_motifs");
+      TKalStringList* l = f->ListeSelection->Liste();
+      const TRect c = l->RectangleCellule(1, aLigne);
+      const TPoint o = l->OrigineDansFiche();
+      f->InjecterClic(o.X + c.Left + 3, o.Y + c.Top + 3);
+      f->InjecterTouche(VK_RETURN);
+      if (f->ModalResult() == mrNone) f->InjecterTouche(VK_ESCAPE);
+    };
+    const bool ok = SelectionnerMotifAbsence();
+    return ok && PositionnerLigneSelection(FicheSelection()->ListeSelection->GetLigneSelectionnee(1))
+               ? TableSelection->Numero
+               : -1;
+  };
+  EXPECT_EQ(choisir(0), 0);  // "Motif non connu"
+  EXPECT_EQ(titre, "S\xE9lectionner");
+  EXPECT_EQ(lignes, (std::vector<int32_t>{0, static_cast<int32_t>(Motif), static_cast<int32_t>(MotifNonCompte),
+                                          static_cast<int32_t>(maladie)}));
+  EXPECT_EQ(choisir(3), static_cast<int32_t>(maladie));
+}

@@ -10,6 +10,8 @@
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/Motifs.h"
+#include "ui/VclCouleurs.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 #include "ui/EcnSelection.h"
 
@@ -168,8 +170,66 @@ int32_t RechercherMatiere(const std::string& aTexte) {
   XiRestaurerPosition(h);
   return r != 0 ? r : NombreLignesVisibles();
 }
+// An empty-choice row, then every absence reason.
+void RemplirMotifsAbsence() {
+  InsererLigneSelection({.Choix = true, .Element = true, .Genre = 27});
+  void* h = UniteMotifAbsence.Handle();
+  if (!h) return;
+  XiSauverPosition(h);
+  for (bool ok = XiPremier(h, 0); ok; ok = XiSuivant(h, 0)) {
+    PremierRemplissageSelection = false;
+    LigneSelection l;
+    l.Choix = true;
+    l.Element = true;
+    l.Genre = 27;
+    l.Numero = static_cast<int32_t>(XiNumeroCourant(h));
+    l.Ordre = static_cast<int32_t>(XiPosition(h, 0));
+    InsererLigneSelection(l);
+  }
+  XiRestaurerPosition(h);
+}
+
+// The reason behind list row Row (0-based), read with the table's position kept.
+template <class F>
+void AvecMotifDeLigne(int Row, F f) {
+  if (!PositionnerLigneSelection(Row + 1)) return;
+  const uint32_t n = static_cast<uint32_t>(TableSelection->Numero);
+  if (n == 0 || !UniteMotifAbsence.Existe()) {
+    f(false);
+    return;
+  }
+  UniteMotifAbsence.EmpilerPosition();
+  f(UniteMotifAbsence.AllerA(n));
+  UniteMotifAbsence.DepilerPosition();
+}
 }  // namespace RemplissagesSelection_detail
 using namespace RemplissagesSelection_detail;
+
+bool SelectionnerMotifAbsence() {
+  auto canvas = [](TKalCustomList* l) -> TCanvas& { return l->Canvas(); };
+  auto pastille = [canvas](TKalCustomList* l, int, int Row, TRect& R, TListKalDrawState) {
+    AvecMotifDeLigne(Row, [&](bool motif) {
+      TCanvas& C = canvas(l);
+      C.Brush.Color = motif ? static_cast<TColor>(UniteMotifAbsence.Valeur32(DispositionMotifAbsence::Couleur)) : clWhite;
+      C.FillRect(R);
+    });
+  };
+  auto libelle = [canvas](TKalCustomList* l, int, int Row, TRect& R, TListKalDrawState) {
+    AvecMotifDeLigne(Row, [&](bool motif) {
+      std::string t = "Motif non connu";
+      if (motif) {
+        t = UniteMotifAbsence.Texte(DispositionMotifAbsence::Code, 2) + "  " +
+            UniteMotifAbsence.Texte(DispositionMotifAbsence::Nom, 28);
+        if (t.size() > 32) t.resize(32);
+      }
+      TCanvas& C = canvas(l);
+      C.Brush.Color = clWindow;
+      DessinerTexteCellule(C, R, 2, 2, t, 0);
+    });
+  };
+  return ExecuterSelectionPrete(27, "EcnSelectionSelectionner", "S\xE9lectionner",
+                                {{"1", 20, pastille}, {"2", 250, libelle}});
+}
 
 void EnregistrerRemplissagesSelection() {
   FillerSelection[5] = &RemplirMatieres;
@@ -181,6 +241,7 @@ void EnregistrerRemplissagesSelection() {
     else RemplirClasses(14);
   };
   FillerSelection[15] = &RemplirEleves;
+  FillerSelection[27] = &RemplirMotifsAbsence;
   FillerSelection[17] = &RemplirEleves;
   RechercheSelection[5] = &RechercherMatiere;
   RechercheSelection[8] = [](const std::string& t) { return RechercherListe(Professeurs(), t); };
@@ -193,7 +254,7 @@ void EnregistrerRemplissagesSelection() {
 }
 
 void RetirerRemplissagesSelection() {
-  for (int g : {5, 8, 12, 13, 14, 15, 17}) {
+  for (int g : {5, 8, 12, 13, 14, 15, 17, 27}) {
     FillerSelection[static_cast<size_t>(g)] = nullptr;
     RechercheSelection[static_cast<size_t>(g)] = nullptr;
     SourceVideSelection[static_cast<size_t>(g)] = nullptr;

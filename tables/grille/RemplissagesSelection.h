@@ -14,4 +14,8 @@ struct TypeContexteSelectionEleves {
 extern TypeContexteSelectionEleves ContexteSelectionEleves;
 
 void EnregistrerRemplissagesSelection();
+// The absence-reason popup (kind 27): a colour swatch, then the code and the
+// label; "Motif non connu" for the empty choice. True when validated; the
+// caller reads the chosen row from TableSelection.
+bool SelectionnerMotifAbsence();
 void RetirerRemplissagesSelection();
