@@ -3,6 +3,7 @@
 #include "base/ParametresGeneraux.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/SelectionsCourrier.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
 #include "documents/print/ParametresEcransImpression.h"
@@ -57,11 +58,13 @@ void EnregistrerUnitesDocuments() {
         ProceduresParametresGeneraux.ReinitialiserDrapeauLettresTypes = &ReinitialiserVerificationLettresTypes;
         InitialiserInfosLogo(false);
         UnitesDocuments_detail::RelierDisciplineEtDocuments();
+        EnregistrerSelectionsCourrier();
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),
                                static_cast<TUniteTable*>(&UniteSMS)})
           u->LibererTable();
+        RetirerSelectionsCourrier();
         AnnoncerFinalisation("Documents");
       });
   EnregistrerUniteZelRepImpression();
