@@ -220,6 +220,26 @@ TEST_F(TJourneesGrilleTest, PupilPopupListsClasslessPupilsThenClassHeaders) {
   ASSERT_EQ(ExecuterSelection({}, NombreLignesVisibles(), 0, nullptr, false, false), mrOk);
   ASSERT_TRUE(PositionnerLigneSelection(FicheSelection()->ListeSelection->GetLigneSelectionnee(1)));
   EXPECT_EQ(TableSelection->Numero, static_cast<int32_t>(Eleve));
+
+  // Group context: the classes of the group's pupils first (in context), the
+  // group's own pupils left out; a header of kind 12.
+  ASSERT_TRUE(CreerRelationClasseEleve(ClasseB, Eleve2, Lundi, FinOuverteRelation));
+  std::vector<uint8_t> g(DispositionGroupe::Taille, 0);
+  EcrireTexte(g, DispositionGroupe::Nom, "LATIN");
+  const uint32_t groupe = InsererEnregistrement(UniteGroupe, 71, g);
+  ASSERT_TRUE(CreerRelationGroupeEleve(groupe, Eleve2, Lundi, FinOuverteRelation));
+  UniteGroupe.AllerA(groupe);
+  ContexteSelectionEleves.Groupe = true;
+  PreparerSelection(15, 0, false, false);
+  std::vector<std::tuple<int32_t, bool, bool, int>> l2;  // number, header, context, kind
+  for (int32_t r = 1; PositionnerLigneSelection(r); ++r)
+    l2.emplace_back(TableSelection->Numero, TableSelection->EnTete != 0, TableSelection->Contexte != 0,
+                    TableSelection->Genre);
+  EXPECT_EQ(l2, (std::vector<std::tuple<int32_t, bool, bool, int>>{
+                    {static_cast<int32_t>(ClasseB), true, true, 12},
+                    {static_cast<int32_t>(ClasseA), true, false, 12},
+                    {static_cast<int32_t>(Eleve), false, false, 15}}));
+  EXPECT_TRUE(FicheSelection()->ContexteGroupe);
   ContexteSelectionEleves = {};
 }
 

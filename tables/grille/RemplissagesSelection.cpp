@@ -76,55 +76,97 @@ void RemplirClasses(uint8_t aGenre) {
 struct TypeEntete {
   int32_t Ordre;
   uint8_t Genre;
+  const std::vector<uint32_t>* Exclus;  // pupils already in the current group
 };
 bool AjouterEleveSousEntete(void* aDonnees) {
   const auto* e = static_cast<TypeEntete*>(aDonnees);
   void* h = UniteEleve.Handle();
+  const uint32_t n = XiNumeroCourant(h);
+  if (e->Exclus && std::binary_search(e->Exclus->begin(), e->Exclus->end(), n)) return false;
   LigneSelection l;
   l.Element = true;
   l.Visible = false;
   l.Genre = e->Genre;
-  l.Numero = static_cast<int32_t>(XiNumeroCourant(h));
+  l.Numero = static_cast<int32_t>(n);
   l.Ordre = e->Ordre + (ContexteSelectionEleves.Alphabetique ? 1 : Position2(h));
   InsererLigneSelection(l);
   return false;
 }
+bool NoterNumero(void* aDonnees) {
+  auto* v = static_cast<std::vector<uint32_t>*>(aDonnees);
+  v->push_back(XiNumeroCourant(UniteEleve.Handle()));
+  return false;
+}
+bool NoterClasse(void* aDonnees) {
+  auto* v = static_cast<std::vector<uint32_t>*>(aDonnees);
+  v->push_back(XiNumeroCourant(UniteClasse.Handle()));
+  return false;
+}
+
+// A closed class header and its pupils.
+void EnteteClasse(uint32_t aClasse, int32_t aOrdre, bool aContexte, uint8_t aGenreEntete, uint8_t aGenre,
+                  const std::vector<uint32_t>* aExclus) {
+  void* hc = UniteClasse.Handle();
+  LigneSelection l;
+  l.EnTete = true;
+  l.Contexte = aContexte;
+  l.Genre = aGenreEntete;
+  l.Numero = static_cast<int32_t>(aClasse);
+  l.Ordre = aOrdre;
+  InsererLigneSelection(l);
+  TypeEntete e{aOrdre, aGenre, aExclus};
+  XiAllerA(hc, aClasse);
+  PourChaqueEleveDeClasse(&AjouterEleveSousEntete, &e, false, ContexteSelectionEleves.Debut, ContexteSelectionEleves.Fin);
+}
 
 // Class context: pupils without a class over the range, then each other class
-// (closed header) with its pupils.
+// (closed header) with its pupils. Group context: the classes of the group's
+// pupils first, then the other classes, without the group's pupils.
 void RemplirEleves() {
   const auto& c = ContexteSelectionEleves;
   const uint8_t genre = c.Alphabetique ? 17 : 15;
+  FicheSelection()->ContexteGroupe = c.Groupe;
   void* he = UniteEleve.Handle();
   void* hc = UniteClasse.Handle();
   if (!he || !hc) return;
   const uint32_t classeCourante = XiNumeroCourant(hc);
   XiSauverPosition(he);
   XiSauverPosition(hc);
-  int32_t compteur = 0;
-  for (bool ok = XiPremier(he, 0); ok; ok = XiSuivant(he, 0)) {
-    PremierRemplissageSelection = false;
-    if (EleveHistorique() || NombreClassesDEleve(c.Debut, c.Fin) != 0) continue;
-    LigneSelection l;
-    l.Element = true;
-    l.Genre = genre;
-    l.Numero = static_cast<int32_t>(XiNumeroCourant(he));
-    l.Ordre = c.Alphabetique ? 1 : ++compteur;
-    InsererLigneSelection(l);
-  }
-  for (bool ok = XiPremier(hc, 2); ok; ok = XiSuivant(hc, 2)) {
-    const uint32_t n = XiNumeroCourant(hc);
-    if (ClasseMasquee() || n == classeCourante) continue;
-    LigneSelection l;
-    l.EnTete = true;
-    l.Genre = 13;
-    l.Numero = static_cast<int32_t>(n);
-    l.Ordre = Position2(hc) * 10000;
-    InsererLigneSelection(l);
-    TypeEntete e{l.Ordre, genre};
-    const uint32_t p = XiPosition(hc, 2);
-    PourChaqueEleveDeClasse(&AjouterEleveSousEntete, &e, false, c.Debut, c.Fin);
-    XiPositionner(hc, 2, p);
+  // Classes in index 2 order, not hidden.
+  std::vector<uint32_t> classes;
+  for (bool ok = XiPremier(hc, 2); ok; ok = XiSuivant(hc, 2))
+    if (!ClasseMasquee()) classes.push_back(XiNumeroCourant(hc));
+  if (!c.Groupe) {
+    int32_t compteur = 0;
+    for (bool ok = XiPremier(he, 0); ok; ok = XiSuivant(he, 0)) {
+      PremierRemplissageSelection = false;
+      if (EleveHistorique() || NombreClassesDEleve(c.Debut, c.Fin) != 0) continue;
+      LigneSelection l;
+      l.Element = true;
+      l.Genre = genre;
+      l.Numero = static_cast<int32_t>(XiNumeroCourant(he));
+      l.Ordre = c.Alphabetique ? 1 : ++compteur;
+      InsererLigneSelection(l);
+    }
+    for (uint32_t k : classes) {
+      if (k == classeCourante) continue;
+      XiAllerA(hc, k);
+      EnteteClasse(k, static_cast<int32_t>(XiPosition(hc, 2)) * 10000, false, 13, genre, nullptr);
+    }
+  } else if (UniteGroupe.Existe() && XiNumeroCourant(UniteGroupe.Handle()) != 0) {
+    std::vector<uint32_t> membres, classesGroupe;
+    PourChaqueEleveDeGroupe(&NoterNumero, &membres, false, c.Debut, c.Fin);
+    std::sort(membres.begin(), membres.end());
+    for (uint32_t e : membres) {
+      PremierRemplissageSelection = false;
+      if (XiAllerA(he, e)) PourChaqueClasseDEleve(&NoterClasse, &classesGroupe, false, c.Debut, c.Fin);
+    }
+    std::sort(classesGroupe.begin(), classesGroupe.end());
+    int32_t numero = 0;
+    for (bool contexte : {true, false})
+      for (uint32_t k : classes)
+        if (std::binary_search(classesGroupe.begin(), classesGroupe.end(), k) == contexte)
+          EnteteClasse(k, ++numero * 10000, contexte, 12, genre, &membres);
   }
   XiRestaurerPosition(hc);
   XiRestaurerPosition(he);

@@ -6,10 +6,12 @@
 #include "platform/DateTime.h"
 
 // Context of the pupil lists, set by the screen that asks for them: the date
-// range, and the alphabetical flag (rows of kind 17, one order under a header).
+// range, the alphabetical flag (rows of kind 17, one order under a header), and
+// whether the list is about the current group (else the current class).
 struct TypeContexteSelectionEleves {
   TDateTime Debut = 0, Fin = 0;
   bool Alphabetique = false;
+  bool Groupe = false;
 };
 extern TypeContexteSelectionEleves ContexteSelectionEleves;
 
