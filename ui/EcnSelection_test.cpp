@@ -245,3 +245,23 @@ TEST_F(PopupSelection, SearchOfTheKindOrNoneAndCancellingCases) {
   ProcedureLienActifSelection = [&] { return lien; };
   EXPECT_EQ(Executer([&](TFicheSelection*) { lien = false; }), mrCancel);
 }
+
+TEST_F(PopupSelection, DoubleClickOnARowClosesThePopupWithIt) {
+  PreparerSelection(0, 0, true, false);
+  TFicheSelection* f = FicheSelection();
+  f->ListeSelection->SupprimerColonnes();
+  f->ListeSelection->AjouterColonne("1", 200, nullptr, nullptr, nullptr, &EditionFermerSelection, "");
+  for (int i = 1; i <= 3; ++i) InsererLigneSelection({.Choix = true, .Element = true, .Numero = i, .Ordre = i});
+  const int32_t r = Executer([](TFicheSelection* g) {
+    TKalStringList* l = g->ListeSelection->Liste();
+    const TRect c = l->RectangleCellule(0, 1);
+    const TPoint o = l->OrigineDansFiche();
+    g->InjecterSourisEnfoncee(mbLeft, 0, o.X + c.Left + 3, o.Y + c.Top + 3);
+    g->InjecterSourisRelachee(mbLeft, 0, o.X + c.Left + 3, o.Y + c.Top + 3);
+    g->InjecterSourisEnfoncee(mbLeft, ssDouble, o.X + c.Left + 3, o.Y + c.Top + 3);
+    g->InjecterSourisRelachee(mbLeft, 0, o.X + c.Left + 3, o.Y + c.Top + 3);
+    if (g->ModalResult() == mrNone) g->InjecterTouche(VK_ESCAPE);
+  });
+  EXPECT_EQ(r, mrOk);
+  EXPECT_EQ(NumeroSelectionne(), 2);
+}
