@@ -9,6 +9,7 @@
 #include "platform/Forms.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/Services.h"
 #include "tables/grille/RemplissagesSelection.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "ui/EcnBlocs.h"
@@ -129,7 +130,7 @@ TEST_F(TJourneesGrilleTest, GridPreparationGivesTheSelectedPupilHisCoursesOfTheW
 
 TEST_F(TJourneesGrilleTest, PopupListsFilledFromTheTablesAndSearchedByTyping) {
   const auto options = OptionsGenreSelection;
-  for (int g : {5, 8, 13}) OptionsGenreSelection[static_cast<size_t>(g)][1] = 0;
+  for (int g : {5, 8, 9, 11, 13}) OptionsGenreSelection[static_cast<size_t>(g)][1] = 0;
   auto professeur = [](uint32_t aIdent, const std::string& aNom, bool aMasque) {
     std::vector<uint8_t> p(DispositionProfesseur::Taille, 0);
     EcrireTexte(p, DispositionProfesseur::Nom, aNom);
@@ -189,6 +190,24 @@ TEST_F(TJourneesGrilleTest, PopupListsFilledFromTheTablesAndSearchedByTyping) {
     EXPECT_EQ(TableSelection->Numero, c.Choisi);
   }
   DefinirHorlogeListe(nullptr);
+
+  // The current service (taught by DUPONT, principal): kind 9 marks its teacher,
+  // kind 11 lists the teachers that are not its own.
+  std::vector<uint8_t> sv(DispositionService::Taille, 0);
+  sv[DispositionService::Principal] = 1;
+  EcrireU32(sv, DispositionService::Professeur, dupont);
+  ASSERT_NE(InsererEnregistrement(UniteService, 401, sv), 0u);
+  auto marques = [](uint8_t aGenre) {
+    PreparerSelection(aGenre, 0, false, false);
+    std::vector<std::pair<int32_t, bool>> l;
+    for (int32_t r = 1; r <= NombreLignesVisibles(); ++r) {
+      PositionnerLigneSelection(r);
+      l.emplace_back(TableSelection->Numero, TableSelection->Marque != 0);
+    }
+    return l;
+  };
+  EXPECT_EQ(marques(9), (std::vector<std::pair<int32_t, bool>>{{P(bernard), false}, {P(dupont), true}, {P(martin), false}}));
+  EXPECT_EQ(marques(11), (std::vector<std::pair<int32_t, bool>>{{P(bernard), false}, {P(martin), false}}));
   OptionsGenreSelection = options;
 }
 

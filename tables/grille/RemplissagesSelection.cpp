@@ -7,6 +7,7 @@
 #include "store/Xi.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
@@ -35,7 +36,8 @@ bool FiltreExtraits(uint8_t aGenre) { return OptionsGenreSelection[aGenre][1] !=
 
 // Walks index aIndex of the source and lists its records as rows of kind aGenre.
 template <class Garder, class OrdreDe>
-void Lister(const TypeSourceNommee& s, uint32_t aIndex, uint8_t aGenre, bool aChoix, Garder garder, OrdreDe ordre) {
+void Lister(const TypeSourceNommee& s, uint32_t aIndex, uint8_t aGenre, bool aChoix, Garder garder, OrdreDe ordre,
+            bool (*aMarque)(uint32_t) = nullptr) {
   void* h = s.Unite->Handle();
   if (!h) return;
   XiSauverPosition(h);
@@ -53,6 +55,7 @@ void Lister(const TypeSourceNommee& s, uint32_t aIndex, uint8_t aGenre, bool aCh
     l.Genre = aGenre;
     l.Numero = static_cast<int32_t>(n);
     l.Ordre = ordre(h);
+    l.Marque = aMarque && aMarque(n);
     InsererLigneSelection(l);
   }
   XiRestaurerPosition(h);
@@ -65,6 +68,21 @@ void RemplirMatieres() {
 }
 void RemplirProfesseurs() {
   Lister(Professeurs(), 2, 8, false, [] { return !ProfesseurMasque(); }, [](void* h) { return Position2(h) * 100000; });
+}
+// Kind 9: every listed teacher, marked when he teaches the current service.
+void RemplirProfesseursService() {
+  Lister(Professeurs(), 2, 9, false, [] { return !ProfesseurMasque(); }, [](void* h) { return Position2(h) * 100000; },
+         [](uint32_t n) { return EstProfesseurDuService(n); });
+}
+// Kind 11: with a second teacher on the current service, its teachers; otherwise the others.
+void RemplirProfesseursHorsService() {
+  Lister(Professeurs(), 2, 11, false,
+         [] {
+           if (ProfesseurMasque()) return false;
+           const bool duService = EstProfesseurDuService(XiNumeroCourant(UniteProfesseur.Handle()));
+           return ServiceAvecSecondProfesseur() ? duService : !duService;
+         },
+         [](void* h) { return Position2(h) * 100000; });
 }
 void RemplirGroupes(uint8_t aGenre) {
   Lister(Groupes(), 2, aGenre, false, [] { return true; }, [](void* h) { return Position2(h) * 100000; });
@@ -276,6 +294,8 @@ bool SelectionnerMotifAbsence() {
 void EnregistrerRemplissagesSelection() {
   FillerSelection[5] = &RemplirMatieres;
   FillerSelection[8] = &RemplirProfesseurs;
+  FillerSelection[9] = &RemplirProfesseursService;
+  FillerSelection[11] = &RemplirProfesseursHorsService;
   FillerSelection[12] = [] { RemplirGroupes(12); };
   FillerSelection[13] = [] { RemplirClasses(13); };
   FillerSelection[14] = [] {
@@ -286,7 +306,8 @@ void EnregistrerRemplissagesSelection() {
   FillerSelection[27] = &RemplirMotifsAbsence;
   FillerSelection[17] = &RemplirEleves;
   RechercheSelection[5] = &RechercherMatiere;
-  RechercheSelection[8] = [](const std::string& t) { return RechercherListe(Professeurs(), t); };
+  for (int g : {8, 9, 10, 11})
+    RechercheSelection[static_cast<size_t>(g)] = [](const std::string& t) { return RechercherListe(Professeurs(), t); };
   RechercheSelection[12] = [](const std::string& t) { return RechercherListe(Groupes(), t); };
   RechercheSelection[13] = [](const std::string& t) { return RechercherListe(Classes(), t); };
   SourceVideSelection[5] = [] { return UniteMatiere.Nombre() <= 1; };
@@ -296,7 +317,7 @@ void EnregistrerRemplissagesSelection() {
 }
 
 void RetirerRemplissagesSelection() {
-  for (int g : {5, 8, 12, 13, 14, 15, 17, 27}) {
+  for (int g : {5, 8, 9, 10, 11, 12, 13, 14, 15, 17, 27}) {
     FillerSelection[static_cast<size_t>(g)] = nullptr;
     RechercheSelection[static_cast<size_t>(g)] = nullptr;
     SourceVideSelection[static_cast<size_t>(g)] = nullptr;

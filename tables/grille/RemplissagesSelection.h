@@ -1,6 +1,7 @@
 // Fillers and typed searches of the popup selection list for the kinds read
-// from the people and teaching tables: subjects (5), teachers (8), groups (12),
-// classes (13), groups or classes (14) and pupils under class headers (15, 17).
+// from the people and teaching tables: subjects (5), teachers (8; 9 marked by
+// the current service, 11 in or out of it), groups (12), classes (13), groups or
+// classes (14), pupils under class headers (15, 17) and absence reasons (27).
 #pragma once
 
 #include "platform/DateTime.h"
