@@ -204,6 +204,7 @@ TEST_F(JourneeCours, BandsShowSubjectTeachersAndCommentByLength) {
 }
 
 TEST_F(JourneeCours, PaintedWeekOfAPupil) {
+  DefinirMetriquesPolice(nullptr);  // the real fonts' widths: texts must fit as drawn
   GrilleCreerJours(grille, 5);
   Cours(1, 0, 2, 2, "MATHEMATIQUES");
   Cours(2, 2, 1, 2, "ANGLAIS LV1");
