@@ -11,6 +11,7 @@
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/SelectionsCourrier.h"
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/print/ParametresImpressionBulletin.h"
 #include "documents/print/ZelRepImpression.h"
@@ -76,11 +77,13 @@ void EnregistrerUnitesDocuments() {
         RelierSourcesPublipostage();
         InitialiserChoixPublipostage();
         RelierGrilleEtDocuments();
+        EnregistrerSelectionsCourrier();
       },
       [] {
         for (TUniteTable* u : {&UniteLettreType, &UniteMotifRetard, static_cast<TUniteTable*>(&UniteSMSType),
                                static_cast<TUniteTable*>(&UniteSMS)})
           u->LibererTable();
+        RetirerSelectionsCourrier();
         AnnoncerFinalisation("Documents");
       });
   EnregistrerUniteZelRepImpression();

@@ -4,6 +4,7 @@
 #include "ui/AideHtml.h"
 #include "ui/BasesRecentes.h"
 #include "ui/DisqueVolumeInformations.h"
+#include "ui/EcnSelection.h"
 #include "ui/Grille.h"
 #include "ui/VclDialogue.h"
 #include "ui/NetProtocol.h"
@@ -26,5 +27,6 @@ void EnregistrerUnitesUi() {
   }, &LibererControleurBulles);
   EnregistrerUnite("ZelSaisie", &InstallerTestSaisieNote, nullptr);
   EnregistrerUnite("NetProtocol", &InstallerTraceProtocoleUi, &RetirerTraceProtocoleUi);
+  EnregistrerUnite("EcnSelection", nullptr, &LibererSelection);
   EnregistrerUniteUtilisateursUi();
 }

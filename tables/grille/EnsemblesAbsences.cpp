@@ -1,4 +1,5 @@
 #include "tables/grille/EnsemblesAbsences.h"
+#include "tables/grille/JourneesGrille.h"
 
 #include <algorithm>
 #include <cmath>
@@ -660,6 +661,7 @@ void TitrerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine) {
 
 void PreparerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine) {
   TitrerGrilleAbsences(aGrille, aDomaine);
+  SourcesJoursGrilleAbsences(aGrille, aDomaine);
 }
 
 void InitialiserEnsemblesAbsences() {

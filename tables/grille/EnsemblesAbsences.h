@@ -94,8 +94,8 @@ std::vector<std::string> TitresLignesGrilleAbsences();
 // The user's preference for sequence labels as row titles (kept with the user
 // information, which the base layer reads); off by default.
 extern std::function<bool()> ProcedureTitresSequencesGrille;
-// Gives the grid its column and row titles and repaints it. The day views'
-// sources are the pupil day control's, which the grid screen sets.
+// Gives the grid its column and row titles and repaints it, then its days'
+// pupil source (SourcesJoursGrilleAbsences).
 class TCustomGrille;
 void TitrerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine);
 void PreparerGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine);

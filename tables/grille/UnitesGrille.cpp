@@ -5,6 +5,8 @@
 #include "platform/Unites.h"
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/grille/EnsemblesAbsences.h"
+#include "tables/grille/JourneesGrille.h"
+#include "tables/grille/RemplissagesSelection.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/MarquesSemaine.h"
 
@@ -15,6 +17,8 @@ void Initialiser() {
   InitialiserOptionsDonneesScolaires();
   DescripteurVueSemaine = {};
   RelierGrilleEtDiscipline();
+  RelierJourneesCours();
+  EnregistrerRemplissagesSelection();
 }
 }  // namespace UnitesGrille_detail
 
@@ -33,6 +37,8 @@ void Finaliser() {
   ProceduresDiscipline.ElevesSelectionnes = [] { return std::vector<uint32_t>{}; };
   ProceduresDiscipline.PremiereSemaineGrille = [] { return 1u; };
   ProceduresDiscipline.MotifRetardCourant = [] { return 0u; };
+  DelierJourneesCours();
+  RetirerRemplissagesSelection();
   FinaliserLignesEvenements();
   FinaliserEnsemblesAbsences();
   DescripteurVueSemaine = {};
