@@ -27,7 +27,7 @@ int32_t IntervalleMinuterie(uint16_t aPas);
 extern void (*ProcedureProgrammerMinuterie)(bool aActive, int32_t aIntervalleMs, uint16_t aPas);
 void InitialiserMinuterie();
 
-// Frees the ident sets of the school data's parameter records (null: none here).
+// Frees the ident sets of the school data's parameter records (the base units set it).
 extern void (*ProcedureLibererEnsemblesParametresScolaires)();
 // Closes the base of slot BaseCourante when the base manager holds it open.
 void FermerBase();

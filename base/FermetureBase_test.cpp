@@ -18,6 +18,7 @@
 #include "platform/BoucleEvenements.h"
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/references/Enumerations.h"
 #include "ui/VclDialogue.h"
 
 namespace FermetureBase_test_detail {
@@ -103,8 +104,14 @@ TEST(FermetureBase, ClosingFreesTheBaseAndStopsPushedOrders) {
 
   g.Ouvrir(BaseCourante, "ecole");
   g.ListeDocumentsAffecterModifie(BaseCourante, true);
+  // The school data's lists go with the base.
+  ASSERT_TRUE(LongSetAjouter(42, TableauxListes[2][7]));
+  ASSERT_TRUE(LongSetAjouter(7, TableauxListes[0][0]));
   FermerBase();
   EXPECT_EQ(TablesPresentesBase(), 0u);
+  EXPECT_EQ(TableauxListes[2][7].Nombre, 0);
+  EXPECT_EQ(TableauxListes[2][7].Elements, nullptr);
+  EXPECT_EQ(TableauxListes[0][0].Nombre, 0);
   EXPECT_TRUE(g.BasesOuvertes()->Entrees.empty());
   EXPECT_EQ(DistributionMessagesActive, 0);
   // A pushed order after the close reaches no handler: a counter order leaves the counters alone.

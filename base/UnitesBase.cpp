@@ -13,6 +13,7 @@
 #include "tables/discipline/Retards.h"
 #include "tables/enseignement/Services.h"
 #include "tables/grille/EnsemblesAbsences.h"
+#include "tables/references/Enumerations.h"
 
 void EnregistrerUnitesBase()
 {
@@ -31,6 +32,8 @@ void EnregistrerUnitesBase()
   EnregistrerUniteFichierBase();
   EnregistrerUniteColonnesListes();
   EnregistrerUniteFermetureBase();
+  // Closing a base empties the school data's three blocks of lists after its tables.
+  ProcedureLibererEnsemblesParametresScolaires = &ViderTableauxListes;
   ProceduresParametresGeneraux.ReinitialiserEtatFluxBase = &InitialiserParametresSauvegarde;
   ProceduresParametresGeneraux.InitialiserMinuterieParametres = &InitialiserMinuterie;
 }

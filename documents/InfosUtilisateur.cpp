@@ -47,7 +47,7 @@ uint8_t OptionAncienneVersion = 1;
 TypeOptionsUtilisateur OptionsUtilisateur;
 ShortString<255> RepertoireProgrammeInfos;
 uint8_t Option29InfosUtilisateur = 0;
-std::array<TypePositionFenetre, 10> PositionsFenetrePhoto{};
+std::array<TypePositionPhoto, NombreContextesPhoto>& PositionsFenetrePhoto = PositionsPhoto;
 TypeGeometriePhoto (*ProcedureGeometriePhoto)() = nullptr;
 
 namespace InfosUtilisateur_detail {
@@ -385,7 +385,7 @@ void LireEnregistrementGeneral(const uint8_t* g) {
 void EcrirePositions(uint8_t* b) {
   std::memset(b, 0, 120);
   for (size_t i = 0; i < 10; ++i) {
-    b[12 * i] = PositionsFenetrePhoto[i].Drapeau;
+    b[12 * i] = PositionsFenetrePhoto[i].Affichee;
     Ecrit32(b + 12 * i + 4, PositionsFenetrePhoto[i].Gauche);
     Ecrit32(b + 12 * i + 8, PositionsFenetrePhoto[i].Haut);
   }
@@ -476,7 +476,7 @@ void InitialiserPositionsFenetres() {
       ProcedureGeometriePhoto ? ProcedureGeometriePhoto() : TypeGeometriePhoto{1920, 0, 0, 0, 0, 0};
   for (size_t i = 0; i < PositionsFenetrePhoto.size(); ++i) {
     TypePositionFenetre& p = PositionsFenetrePhoto[i];
-    p.Drapeau = 0;
+    p.Affichee = 0;
     if (i == 4) {
       p.Gauche = g.LargeurMoniteur - 108;
       p.Haut = g.HautMoniteur + 40;

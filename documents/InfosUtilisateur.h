@@ -14,6 +14,7 @@
 
 #include "platform/ShortString.h"
 #include "platform/Streams.h"
+#include "tables/grille/FenetrePhoto.h"
 
 constexpr int32_t TailleEnregistrementGeneral = 128;
 constexpr int32_t VersionInfosUtilisateur[4] = {8, 0, 1, 4};
@@ -49,12 +50,10 @@ extern TypeOptionsUtilisateur OptionsUtilisateur;
 extern ShortString<255> RepertoireProgrammeInfos;
 extern uint8_t Option29InfosUtilisateur;  // no reader
 
-// Floating pupil-photo window: ten contexts, each flag, left, top (120 bytes).
-struct TypePositionFenetre {
-  uint8_t Drapeau = 0;
-  int32_t Gauche = 0, Haut = 0;
-};
-extern std::array<TypePositionFenetre, 10> PositionsFenetrePhoto;
+// Floating pupil-photo window: ten contexts, each flag, left, top (120 bytes);
+// the window's own positions, so what is read is where the window opens.
+using TypePositionFenetre = TypePositionPhoto;
+extern std::array<TypePositionPhoto, NombreContextesPhoto>& PositionsFenetrePhoto;
 // Geometry the defaults are computed from (null: a 1920 x 1080 monitor at 0, 0 and no main window).
 struct TypeGeometriePhoto {
   int32_t LargeurMoniteur, HautMoniteur;        // the main window's monitor

@@ -22,9 +22,11 @@
 #include "documents/print/ZelRepImpression.h"
 #include "documents/sms/EcransSMS.h"
 #include "link/ProceduresInfosUtilisateur.h"
+#include "platform/BoucleEvenements.h"
 #include "store/Xi.h"
 #include "tables/ModulesSansTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
@@ -236,6 +238,42 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   EXPECT_EQ(lReecrit.substr(0, 128), lEcrit.substr(0, 128));
   const auto lEcart = std::mismatch(lEcrit.begin() + lApres, lEcrit.end(), lReecrit.begin() + lApres);
   EXPECT_EQ(lEcart.first, lEcrit.end()) << "first difference at byte " << (lEcart.first - lEcrit.begin());
+}
+
+TEST_F(InfosUtilisateur, PhotoWindowOpensWhereTheStreamPutIt) {
+  TBoucleEvenements::Instance();
+  // New-base defaults follow the desktop (context 4) and the window's reference area (the others).
+  ProceduresFenetrePhoto().ZoneReference = [] { return TRect{100, 50, 900, 700}; };
+  ProceduresFenetrePhoto().HauteurEnTeteReference = [] { return 30; };
+  InitialiserNouvelleBase();
+  const TRect d = Screen().DesktopRect();
+  EXPECT_EQ(PositionsPhoto[0].Gauche, 100 + 800 - 88);
+  EXPECT_EQ(PositionsPhoto[0].Haut, 50 + 30 + 40);
+  EXPECT_EQ(PositionsPhoto[9].Gauche, 812);
+  EXPECT_EQ(PositionsPhoto[4].Gauche, d.Width() - 108);
+  EXPECT_EQ(PositionsPhoto[4].Haut, d.Top + 40);
+  EXPECT_EQ(PositionsPhoto[4].Affichee, 0);
+
+  // Positions written, reset, read back: the window takes them, the last context included.
+  PositionsPhoto[6] = {1, 300, 200};
+  PositionsPhoto[9] = {1, 310, 210};
+  TMemoryStream f;
+  ASSERT_TRUE(EcrireInfosUtilisateur(&f));
+  InitialiserNouvelleBase();
+  EXPECT_EQ(PositionsPhoto[6].Affichee, 0);
+  f.SetPosition(0);
+  ASSERT_TRUE(LireInfosUtilisateur(&f));
+  TFenetrePhoto w;
+  FenetrePhoto() = &w;
+  PositionnerFenetrePhoto(6);
+  EXPECT_EQ(w.Left(), 300);
+  EXPECT_EQ(w.Top(), 200);
+  EXPECT_EQ(PositionsPhoto[6].Affichee, 1);
+  PositionnerFenetrePhoto(9);
+  EXPECT_EQ(w.Left(), 310);
+  EXPECT_EQ(w.Top(), 210);
+  FenetrePhoto() = nullptr;
+  ProceduresFenetrePhoto() = {};
 }
 
 TEST_F(InfosUtilisateur, OptionRecordRules) {

@@ -2,15 +2,19 @@
 
 #include <memory>
 
+#include "documents/InfosUtilisateur.h"
 #include "documents/courriers/Courrier.h"
 #include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/Publipostage.h"
 #include "documents/sms/EcransSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/discipline/Retards.h"
+#include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/viescolaire/Absences.h"
 #include "ui/VclDialogue.h"
@@ -65,8 +69,17 @@ bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLett
   return ok;
 }
 
+TypeGeometriePhoto GeometriePhotoGrille() {
+  const TRect d = Screen().DesktopRect();
+  const TRect z = ProceduresFenetrePhoto().ZoneReference();
+  return {d.Width(), d.Top, z.Left, z.Top, z.Width(), ProceduresFenetrePhoto().HauteurEnTeteReference()};
+}
+
 void RelierGrilleEtDocuments() {
   using LiensGrille_detail::SurEnregistrement;
+  // The field markers name the pupil fields of a letter.
+  ProcedureNomRubriqueFusion = &NomRubriqueEleve;
+  ProcedureGeometriePhoto = &GeometriePhotoGrille;
   TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
   p.MotifRetard = [](uint32_t aMotif, TColor& aCouleur, std::string& aCode) {
     return SurEnregistrement(UniteMotifRetard, aMotif, [&] {

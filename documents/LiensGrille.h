@@ -1,6 +1,7 @@
 // What the absence grid's event list reaches in the documents layer: the
 // lateness reasons, letter and SMS types, the SMS preview and the sending of
-// a pupil's SMS through the SMS service.
+// a pupil's SMS through the SMS service; the mail-merge field names of the
+// week view's markers and the photo window's default positions.
 #pragma once
 
 #include <cstdint>
@@ -25,4 +26,8 @@ bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLett
 // window, which prints or stores it); by default the letter is dropped.
 extern std::function<void(TZelCourrier& aLettre, uint32_t aEleve, const std::string& aTitre)>
     ProcedureCourrierFusionneGrille;
+// The geometry the photo window's default positions follow: the desktop for
+// the monitor, the window's reference area and its header for the main window.
+struct TypeGeometriePhoto;
+TypeGeometriePhoto GeometriePhotoGrille();
 void RelierGrilleEtDocuments();

@@ -1,5 +1,6 @@
-// Links the documents set in the discipline tables when their unit starts:
-// an SMS follow-up per SMS recipient of the pupil, named as the SMS screens name them.
+// Links the documents set in the tables when their unit starts: an SMS
+// follow-up per SMS recipient of the pupil, named as the SMS screens name
+// them; the week view's field markers named from the pupil letter fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/Suivis.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
@@ -53,4 +55,20 @@ TEST(LiensDocumentsDiscipline, SmsFollowUpsGoToThePupilsSmsRecipients) {
   EXPECT_EQ(lInterlocuteurs, (std::vector<std::string>{"MARTIN", "Oncle", "Oncle"}));
   for (TUniteTable* u : UnitesTables()) u->LibererTable();
   CompteursArticles[0].fill(0);
+}
+
+TEST(LiensDocumentsGrille, FieldMarkersNameThePupilFields) {
+  // Windows-1252 guillemets around the name of the pupil field; none for an unknown number.
+  const std::pair<int32_t, std::string> lCas[] = {
+      {6, "\xABNom\xBB"},
+      {8,
+       "\xAB"
+       "AutresPr\xE9noms\xBB"},
+      {25,
+       "\xAB"
+       "Adresse auto.\xBB"},
+      {64, "\xAB\xBB"},
+      {-1, "\xAB\xBB"},
+  };
+  for (const auto& [n, r] : lCas) EXPECT_EQ(MarqueurRubriqueFusion(n), r) << n;
 }

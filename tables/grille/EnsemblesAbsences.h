@@ -40,8 +40,8 @@ extern uint32_t MotifRetardCourant;
 TypeDomaine DomaineDeLaGrille();
 void DefinirDomaineDeLaGrille(const TypeDomaine& aDomaine);
 
-// The pupil held by a line of the grid's line table (record number, 0 when
-// none); set by the grid screen.
+// The pupil held by a line of the pupil list view the grid's pupils were
+// chosen from (record number, 0 when none); set by the screen holding that view.
 extern std::function<uint32_t(uint32_t aLigne)> ProcedureEleveDeLigneGrille;
 // By lines: each value is a line of the grid's line table; otherwise pupil record numbers.
 void DefinirElevesAbsences(bool aParLignes, const TypeLongSet& aEnsemble);

@@ -14,11 +14,13 @@
 
 class TKalStringList;
 
+// One saved position per display context; the user information carries the
+// ten of them (PositionsFenetrePhoto there is this same array).
 struct TypePositionPhoto {
   uint8_t Affichee = 0;
   int32_t Gauche = 0, Haut = 0;
 };
-constexpr size_t NombreContextesPhoto = 8;
+constexpr size_t NombreContextesPhoto = 10;
 extern std::array<TypePositionPhoto, NombreContextesPhoto> PositionsPhoto;
 // The display setting above which photos are not shown (0 shows them).
 extern int32_t ParametreAffichagePhoto;
