@@ -454,6 +454,8 @@ TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector
   Apercu->SetParent(this);
   Apercu->SetAlign(alClient);
   Apercu->Courrier = FCourrier.get();
+  // The scroll ranges follow the window's size.
+  Apercu->OnResize = [this](TObject*) { AjusterDefilement(); };
   BtnFermer = Bouton(this, PanelBas, 8, 8, 80, 25, "Fermer");
   BtnFermer->Cancel = true;
   BtnFermer->ModalResult = mrCancel;
@@ -471,7 +473,11 @@ TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector
   OnShow = [this](TObject*) { FormShow(); };
 }
 
-TNewFicheApercuCourrier::~TNewFicheApercuCourrier() = default;
+TNewFicheApercuCourrier::~TNewFicheApercuCourrier() {
+  // The controls outlive the letter while the form is taken down.
+  Apercu->OnResize = nullptr;
+  Apercu->Courrier = nullptr;
+}
 
 TGardePositionEleve::TGardePositionEleve() {
   if (UniteEleve.Existe()) UniteEleve.EmpilerPosition();
