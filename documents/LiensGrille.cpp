@@ -97,6 +97,7 @@ void RelierGrilleEtDocuments() {
   p.EnvoyerSMSEleve = &EnvoyerSMSEleveGrille;
   p.LancerPublipostage = [](bool aAbsence, uint32_t aEleve, const std::string& aTitre) {
     TZelCourrier lLettre(nullptr, true);
-    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre)) ProcedureCourrierFusionneGrille(lLettre, aAbsence, aEleve, aTitre);
+    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre))
+      ProcedureCourrierFusionneGrille(lLettre, aAbsence, aEleve, aTitre);
   };
 }

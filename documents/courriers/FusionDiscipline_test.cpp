@@ -60,7 +60,8 @@ TEST_F(FusionDiscipline, PunishmentsAndSanctionsOfThePupil) {
   EcrireU32(e, PU::CreneauExecution, 1);
   EcrireU32(e, PU::Duree, 60);
   const uint32_t r2 = InsererEnregistrement(UnitePunition, 2, e);
-  const uint32_t x = InsererEnregistrement(UnitePunition, 3, Punition(Eleve1, NatureExclusion, 0, EncodeDate(2025, 10, 7)));
+  const uint32_t x =
+      InsererEnregistrement(UnitePunition, 3, Punition(Eleve1, NatureExclusion, 0, EncodeDate(2025, 10, 7)));
   e = Punition(Eleve1, NatureTIG, 0, EncodeDate(2025, 10, 9));
   const uint32_t t = InsererEnregistrement(UnitePunition, 4, e);
   e = Punition(Eleve1, NatureDevoir, 0, EncodeDate(2025, 10, 9));
@@ -98,23 +99,30 @@ TEST_F(FusionDiscipline, PunishmentsAndSanctionsOfThePupil) {
       c);
   // Pupil fields first (line ends shown as the plain text gives them), then one copy per item of each block.
   const std::string B(10, ' ');
-  EXPECT_EQ(lTexte,
-            "LYON|2|2h30|1\r\n"
-            "Le 08/10/2025 de 10h00 \xE0 11h30\r\n"
-            "Le 15/10/2025 de 08h00 \xE0 09h00\r\n"
-            "Exclusion le :07/10/2025\r\n"
-            "TIG demand\xE9 le : 09/10/2025, execut\xE9 le : " + B + "\r\n"
-            "Devoir demand\xE9 le : 09/10/2025, execut\xE9 le : 10/10/2025\r\n"
-            "Autre punition demand\xE9" "e le : 09/10/2025, execut\xE9 le : " + B + " commentaire : rangement\r\n"
-            "De 03/11/2025 \xE0 05/11/2025\r\n"
-            "De 12/11/2025 \xE0 12/11/2025\r\n\r\n"
-            // A field of another kind than its block's item gives nothing.
-            "R 08/10/2025 10h00 1h30 DURAND/" + TraduireCle("ZelAgentProfesseur") + " Bavardage BERNARD []\r\n"
-            "R 15/10/2025 08h00 1h00 /   []\r\n"
-            "X 07/10/2025 []\r\n"
-            "S du 03/11/2025 au 05/11/2025 inclus/Bavardage/insolence en cours\r\n"
-            "S le 12/11/2025//\r\n"
-            "T 09/10/2025\r\n");
+  const std::string lLignes[] = {
+      "LYON|2|2h30|1",
+      "Le 08/10/2025 de 10h00 \xE0 11h30",
+      "Le 15/10/2025 de 08h00 \xE0 09h00",
+      "Exclusion le :07/10/2025",
+      "TIG demand\xE9 le : 09/10/2025, execut\xE9 le : " + B,
+      "Devoir demand\xE9 le : 09/10/2025, execut\xE9 le : 10/10/2025",
+      "Autre punition demand\xE9"
+      "e le : 09/10/2025, execut\xE9 le : " +
+          B + " commentaire : rangement",
+      "De 03/11/2025 \xE0 05/11/2025",
+      "De 12/11/2025 \xE0 12/11/2025",
+      "",
+      // A field of another kind than its block's item gives nothing.
+      "R 08/10/2025 10h00 1h30 DURAND/" + TraduireCle("ZelAgentProfesseur") + " Bavardage BERNARD []",
+      "R 15/10/2025 08h00 1h00 /   []",
+      "X 07/10/2025 []",
+      "S du 03/11/2025 au 05/11/2025 inclus/Bavardage/insolence en cours",
+      "S le 12/11/2025//",
+      "T 09/10/2025",
+  };
+  std::string lAttendu;
+  for (const std::string& l : lLignes) lAttendu += l + "\r\n";
+  EXPECT_EQ(lTexte, lAttendu);
 
   // Without punishments or sanctions the lists are empty and the blocks vanish with their markers.
   EXPECT_EQ(Fusion("{\\rtf1 [\\'abNb Retenues\\'bb][\\'abRetenues\\'bb][\\'abSanction\\'bb]"
@@ -209,7 +217,8 @@ TEST_F(FusionAbsence, LessonsSubjectsAndLettersOfTheAbsence) {
   ASSERT_TRUE(FusionnerEleve(t, c));
   // Lesson hours at 60 minutes a slot; subjects in their index order; the
   // person's letters by date; the latest letter.
-  EXPECT_EQ(t.TexteBrut(), "[3h00][SPORT (2h00)\r\nDESSIN (1h00)\r\n][03/09/2025, 06/09/2025, 10/09/2025][10/09/2025]\r\n");
+  EXPECT_EQ(t.TexteBrut(),
+            "[3h00][SPORT (2h00)\r\nDESSIN (1h00)\r\n][03/09/2025, 06/09/2025, 10/09/2025][10/09/2025]\r\n");
   c.Personne = 2;
   TTexteRiche t2;
   ASSERT_TRUE(t2.ChargerRTF("{\\rtf1 \\'a7*\\'abDatesCourriers\\'bb*\\'a7}"));
