@@ -20,8 +20,11 @@
 #include "ui/VclDialogue.h"
 
 std::string CodeClientSMS;
-std::function<void(TZelCourrier&, uint32_t, const std::string&)> ProcedureCourrierFusionneGrille =
-    [](TZelCourrier&, uint32_t, const std::string&) {};
+std::function<void(TZelCourrier&, bool, uint32_t, const std::string&)> ProcedureCourrierFusionneGrille =
+    [](TZelCourrier&, bool, uint32_t, const std::string&) {};
+void ReinitialiserProcedureCourrierFusionneGrille() {
+  ProcedureCourrierFusionneGrille = [](TZelCourrier&, bool, uint32_t, const std::string&) {};
+}
 
 namespace LiensGrille_detail {
 template <typename F>
@@ -107,6 +110,7 @@ void RelierGrilleEtDocuments() {
   p.EnvoyerSMSEleve = &EnvoyerSMSEleveGrille;
   p.LancerPublipostage = [](bool aAbsence, uint32_t aEleve, const std::string& aTitre) {
     TZelCourrier lLettre(nullptr, true);
-    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre)) ProcedureCourrierFusionneGrille(lLettre, aEleve, aTitre);
+    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre))
+      ProcedureCourrierFusionneGrille(lLettre, aAbsence, aEleve, aTitre);
   };
 }

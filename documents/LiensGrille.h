@@ -22,12 +22,14 @@ int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::str
 // fields and the record's block filled. False when the document cannot be read.
 class TZelCourrier;
 bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre);
-// Receives each merged letter with its window title (the mail-merge launch
-// window, which prints or stores it); by default the letter is dropped.
-extern std::function<void(TZelCourrier& aLettre, uint32_t aEleve, const std::string& aTitre)>
+// Receives each merged letter with the kind of record it was merged for and
+// its window title; the programs that print hand it to the mail-merge launch
+// screen. By default the letter is dropped.
+extern std::function<void(TZelCourrier& aLettre, bool aAbsence, uint32_t aEleve, const std::string& aTitre)>
     ProcedureCourrierFusionneGrille;
 // The geometry the photo window's default positions follow: the desktop for
 // the monitor, the window's reference area and its header for the main window.
 struct TypeGeometriePhoto;
 TypeGeometriePhoto GeometriePhotoGrille();
+void ReinitialiserProcedureCourrierFusionneGrille();
 void RelierGrilleEtDocuments();

@@ -1,7 +1,8 @@
 // The grid's event list with the documents layer linked: the SMS of an
 // absence sent through the SMS client to a loopback responder (header,
 // recipient, records, follow-up, cleared type, message), a failed sending
-// that keeps the type, and the letter-type order of a chosen letter type.
+// that keeps the type, the letter-type order of a chosen letter type, and
+// the merged letter of an absence handed to the mail-merge launch screen.
 #include "documents/LiensGrille.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,13 @@
 #include <pugixml.hpp>
 
 #include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnvoiCourriers.h"
+#include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
 #include "documents/testsupport/RepondeurHttp.h"
+#include "platform/Forms.h"
 #include "platform/RegistreFichier.h"
 #include "store/Traduction.h"
 #include "tables/grille/ListeAbsRet.h"
@@ -196,7 +200,7 @@ TEST_F(TLiensGrilleTest, ChosenLetterAndSmsTypesAreSentByIdent) {
   EXPECT_EQ(c.Couleur, 0x949494u) << "no letter document yet";
 }
 
-TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterForThePupil) {
+TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterAndOpensTheLaunchScreen) {
   // The pupil's name, and a letter type whose document is on the server.
   UniteEleve.AllerA(Eleve);
   std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
@@ -234,16 +238,41 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterForThePupil) {
   };
   std::string lTexte, lTitre;
   uint32_t lEleve = 0;
-  ProcedureCourrierFusionneGrille = [&](TZelCourrier& c, uint32_t aEleve, const std::string& t) {
+  bool lAbsence = false;
+  const auto lProcedure = ProcedureCourrierFusionneGrille;
+  ProcedureCourrierFusionneGrille = [&](TZelCourrier& c, bool aAbsence, uint32_t aEleve, const std::string& t) {
     lTexte = c.Texte()->TexteBrut();
+    lAbsence = aAbsence;
     lEleve = aEleve;
     lTitre = t;
   };
   EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubli", 1, {}));
-  ProcedureCourrierFusionneGrille = [](TZelCourrier&, uint32_t, const std::string&) {};
-  ReinitialiserRequetesCourrier();
+  ProcedureCourrierFusionneGrille = lProcedure;
   EXPECT_EQ(lDemande, "Convocation.rtf");
+  EXPECT_TRUE(lAbsence);
   EXPECT_EQ(lEleve, Eleve);
   EXPECT_EQ(lTexte, "Madame, DURAND est absent.");
+  EXPECT_EQ(lTitre, TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
+
+  // As the programs that print start: the launch screen opens on the
+  // recipient table holding the absence's row, under the grid's title.
+  std::vector<TypeDestinatairePublipostage> lLignes;
+  std::string lLegende;
+  DefinirCrochetFicheModale([&](TCustomForm* f) {
+    if (auto* k = dynamic_cast<TFicheLancementPublipostage*>(f)) {
+      lLegende = k->Caption();
+      lLignes = DestinatairesPublipostage();
+    }
+    f->SetModalResult(mrCancel);
+  });
+  EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubli", 1, {}));
+  DefinirCrochetFicheModale(nullptr);
+  ReinitialiserRequetesCourrier();
+  EXPECT_EQ(lLegende, " " + lTitre);
+  ASSERT_EQ(lLignes.size(), 1u);
+  EXPECT_EQ(lLignes[0].Enregistrement, a);
+  EXPECT_EQ(lLignes[0].Eleve, Eleve);
+  EXPECT_EQ(lLignes[0].EstAbsence, 1);
+  EXPECT_FALSE(TableDestinatairesPublipostageExiste()) << "the table is freed with the screen";
   EXPECT_EQ(lTitre, TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
 }

@@ -14,13 +14,18 @@
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
+#include "tables/discipline/Sanctions.h"
 #include "tables/discipline/Suivis.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/references/ActionsDeSuivi.h"
 #include "tables/references/Motifs.h"
+#include "tables/references/TextesHoraires.h"
 #include "tables/viescolaire/Absences.h"
+#include "tables/viescolaire/ComptageAbsences.h"
 #include "ui/KoStream.h"
 #include "ui/VclDialogue.h"
 #include "ui/vclliste.h"
@@ -127,9 +132,9 @@ std::string DatesCourriersAbsence(bool aDernier, int32_t aPersonne) {
   std::string lPersonne;
   if (!aDernier) LibelleCompletResponsableEleve(aPersonne == 1 ? 1 : 2, lPersonne);
   TCurseurGarde p(UniteSuivis);
-  std::string r;
   TDateTime lDate = 0;
   bool lTrouve = false, lAvecLettre = false;
+  std::vector<TDateTime> lDates;
   for (uint32_t n : SuivisDeSource(GenreSuivis::Absence, lAbsence)) {
     if (!UniteSuivis.AllerA(n)) continue;
     const uint8_t* e = UniteSuivis.Enregistrement();
@@ -143,10 +148,40 @@ std::string DatesCourriersAbsence(bool aDernier, int32_t aPersonne) {
         lAvecLettre = lLettre;
       }
     } else if (lLettre && UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20) == lPersonne) {
-      r += (r.empty() ? "" : ", ") + DateToStr(d);
+      lDates.push_back(d);
     }
   }
   if (aDernier) return lTrouve && lAvecLettre ? DateToStr(lDate) : "";
+  // The letters' dates in the order they were sent (equal dates: the index's order).
+  std::stable_sort(lDates.begin(), lDates.end());
+  std::string r;
+  for (TDateTime d : lDates) r += (r.empty() ? "" : ", ") + DateToStr(d);
+  return r;
+}
+
+// A number of half-slots of the hour grid as hours and minutes.
+std::string TexteHeuresDemiPlaces(int32_t aDemiPlaces) {
+  const int32_t lMinutesParPlace = ParametresBase[static_cast<size_t>(SlotBaseCourant())].MinutesParPlace;
+  std::string r;
+  TexteDuree(static_cast<uint32_t>(std::max(0, aDemiPlaces) * std::max(0, lMinutesParPlace) / 2), "", false, r);
+  return r;
+}
+
+// One line per subject with lessons missed during the current absence, in the subjects' index-2 order.
+std::string MatieresManquees() {
+  std::vector<int32_t> lCompteurs;
+  CoursManquesParMatiere(lCompteurs);
+  if (!UniteMatiere.Existe()) return "";
+  const int32_t lMinutesParPlace = ParametresBase[static_cast<size_t>(SlotBaseCourant())].MinutesParPlace;
+  std::string r;
+  TCurseurGarde p(UniteMatiere);
+  for (size_t i = 0; i < lCompteurs.size(); ++i) {
+    if (lCompteurs[i] <= 0 || !XiPositionner(UniteMatiere.Handle(), 2, static_cast<uint32_t>(i + 1))) continue;
+    std::string lNom, lDuree;
+    LibelleMatiereDe(XiNumeroCourant(UniteMatiere.Handle()), false, lNom);
+    TexteDuree(static_cast<uint32_t>(lCompteurs[i] * std::max(0, lMinutesParPlace)), "", false, lDuree);
+    r += lNom + " (" + lDuree + ")\n\r";
+  }
   return r;
 }
 
@@ -178,6 +213,12 @@ void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::s
     case 7:
       aTexte = DatesCourriersAbsence(aIndex == 6, aContexte.Personne);
       break;
+    case 4:
+      aTexte = TexteHeuresDemiPlaces(2 * NombreCoursManques());
+      break;
+    case 8:
+      aTexte = MatieresManquees();
+      break;
     case 5:
       aTexte = FormatFloatFixe(static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees)) / 100.0, 2);
       break;
@@ -191,17 +232,59 @@ void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::s
       TexteDureeRetard(aTexte);
       break;
     default:
+      // Punishment and sanction fields read the record their block made current.
+      if (aIndex >= 12 && aIndex <= 55 && UnitePunition.Existe())
+        aTexte = ChampPublipostagePunition(aIndex, XiNumeroCourant(UnitePunition.Handle()));
+      else if (aIndex >= 56 && aIndex <= 64 && UniteSanction.Existe())
+        aTexte = ChampPublipostageSanction(aIndex, XiNumeroCourant(UniteSanction.Handle()));
       break;
   }
 }
 
 // Pupil fields read from other tables: 9 "Classe", the classes of the day D
-// (today within the school year). The others stay empty here.
-void RubriqueEleve(int32_t aIndex, const ContexteFusion&, std::string& aTexte) {
-  if (aIndex != 9) return;
-  const TDateTime lPremier = DateDePlace(0);
-  const TDateTime D = std::clamp(Date(), lPremier, lPremier + 364);
-  LibelleClassesEleve(aTexte, D, D);
+// (today within the school year), 11 the birth place, and the lists of the
+// context's punishments and sanctions.
+void RubriqueEleve(int32_t aIndex, const ContexteFusion& c, std::string& aTexte) {
+  switch (aIndex) {
+    case 9: {
+      const TDateTime lPremier = DateDePlace(0);
+      const TDateTime D = std::clamp(Date(), lPremier, lPremier + 364);
+      LibelleClassesEleve(aTexte, D, D);
+      break;
+    }
+    case 11:
+      LieuNaissanceEleve(aTexte);
+      break;
+    case 27:
+      aTexte = std::to_string(NombreRetenuesDeListe(c.Retenues));
+      break;
+    case 28:
+      aTexte = DureeRetenuesDeListe(c.Retenues);
+      break;
+    case 29:
+      aTexte = TexteRetenuesDeListe(c.Retenues);
+      break;
+    case 32:
+      aTexte = std::to_string(NombreExclusionsDeListe(c.Exclusions));
+      break;
+    case 33:
+      aTexte = TexteExclusionsDeListe(c.Exclusions);
+      break;
+    case 36:
+      aTexte = TexteTIGDeListe(c.TIG);
+      break;
+    case 39:
+      aTexte = TexteDevoirsDeListe(c.DevoirsSupp);
+      break;
+    case 42:
+      aTexte = TexteAutresPunitionsDeListe(c.AutresPunitions);
+      break;
+    case 45:
+      aTexte = TexteSanctionsDeListe(c.Sanctions);
+      break;
+    default:
+      break;
+  }
 }
 
 // The two mail-merge blocks of the user-information stream.

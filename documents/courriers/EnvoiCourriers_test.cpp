@@ -530,6 +530,37 @@ TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
   SauverPngSiDemande(a, "apercu_courrier");
   delete a;
 }
+// The preview shows every page of a long letter, one under the other, with
+// scroll bars when they do not fit.
+TEST_F(LettresPublipostage, ApercuDeToutesLesPages) {
+  std::string lRTF = "{\\rtf1 Lettre longue de \\'abNom\\'bb\\par ";
+  for (int i = 0; i < 80; ++i) lRTF += "Ligne " + std::to_string(i) + "\\par ";
+  Modeles()["longue.rtf"] = lRTF + "FIN}";
+  const uint32_t lLongue = LettreType(544, "Longue", 1, 0, 0, "longue.rtf");
+  auto* a = new TNewFicheApercuCourrier(nullptr, {Eleve1}, {lLongue});
+  a->FormShow();
+  const int n = a->PagesApercu();
+  EXPECT_GE(n, 2);
+  EXPECT_GT(a->BarreVerticale->Max(), 0) << "the pages go below the window at 45%";
+  a->BarreZoom->SetPosition(8);
+  a->ZoomChange();
+  EXPECT_EQ(a->BarreVerticale->Max(), 0) << "at 8% every page fits";
+  EXPECT_EQ(a->PagesApercu(), n) << "the pages break at the same lines at every zoom";
+  // Pages are white on the grey background: count the bands of rows holding white.
+  const QImage img = CaptureControle(a).convertToFormat(QImage::Format_RGB32);
+  int lBandes = 0;
+  bool lDansPage = false;
+  for (int y = 0; y < 470 && y < img.height(); ++y) {
+    bool lBlanc = false;
+    for (int x = 0; x < 580 && x < img.width() && !lBlanc; ++x) lBlanc = (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    if (lBlanc && !lDansPage) ++lBandes;
+    lDansPage = lBlanc;
+  }
+  EXPECT_EQ(lBandes, n);
+  SauverPngSiDemande(a, "apercu_pages");
+  delete a;
+}
+
 // The guardians' list takes its saved columns only while its window is open.
 TEST(ListeResponsables, ColonnesAppliqueesSeulementFenetreOuverte) {
   CreerCatalogueColonnes();

@@ -7,14 +7,19 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
+#include "documents/LiensGrille.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "documents/print/VclQrImprimante.h"
 #include "platform/Cp1252.h"
 #include "platform/StdCtrls.h"
+#include "platform/Unites.h"
 #include "store/Traduction.h"
+#include "store/Xi.h"
+#include "tables/discipline/Retards.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/viescolaire/Absences.h"
 #include "ui/PatieImp.h"
 #include "ui/Patience.h"
 #include "ui/VclDialogue.h"
@@ -25,13 +30,22 @@ VESTRAL_CLASSE_IMPL(TFicheLancementPublipostage, TForm)
 VESTRAL_CLASSE_IMPL(TFicheDialoguePublipostage, TForm)
 VESTRAL_CLASSE_IMPL(TNewFicheApercuCourrier, TForm)
 
-// The page of the letter preview, centred, at the zoom.
+// The pages of the letter preview, one under the other, centred, at the zoom,
+// moved by the scroll offsets.
 class TApercuPageCourrier : public TCustomControl {
   VESTRAL_CLASSE(TApercuPageCourrier)
  public:
   explicit TApercuPageCourrier(TComponent* AOwner) : TCustomControl(AOwner) {}
   TZelCourrier* Courrier = nullptr;
   int Zoom = 45;
+  int Pages = 1;
+  int DecalageX = 0, DecalageY = 0;
+  static constexpr int Marge = 4, Intervalle = 8;
+  double Dpi() const { return 96.0 * std::max(1, Zoom) / 100.0; }
+  int LargeurPage() const { return static_cast<int>(210 / 25.4 * Dpi()); }
+  int HauteurPage() const { return static_cast<int>(297 / 25.4 * Dpi()); }
+  int LargeurContenu() const { return LargeurPage() + 2 * Marge; }
+  int HauteurContenu() const { return Marge + Pages * (HauteurPage() + Intervalle); }
   void Paint() override;
 };
 VESTRAL_CLASSE_IMPL(TApercuPageCourrier, TCustomControl)
@@ -338,7 +352,31 @@ bool ChoisirEnvoiPublipostage(const TNotifyEvent& aSurAffichage, const TNotifyEv
 
 // ---- preview
 
+namespace LancementPublipostage_detail {
+// The letter is laid out at one resolution whatever the zoom, so that its
+// pages break at the same lines at every zoom.
+constexpr double DpiMiseEnPage = 300.0;
+
+// Lays the text out in A4 pages at DpiMiseEnPage on aReference; the body's
+// rectangle in those pixels, empty when the margins leave no room.
+QRectF MettreEnPage(TTexteRiche& t, QImage& aReference) {
+  const double R = DpiMiseEnPage;
+  aReference = QImage(1, 1, QImage::Format_RGB32);
+  aReference.setDotsPerMeterX(static_cast<int>(R / 0.0254));
+  aReference.setDotsPerMeterY(static_cast<int>(R / 0.0254));
+  auto px = [&](int32_t aTwips) { return aTwips * R / 1440.0; };
+  const QRectF lCorps(px(t.MargeGauche), px(t.MargeHaut), 210 / 25.4 * R - px(t.MargeGauche) - px(t.MargeDroite),
+                      297 / 25.4 * R - px(t.MargeHaut) - px(t.MargeBas));
+  if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
+  QTextDocument& d = t.Document();
+  d.documentLayout()->setPaintDevice(&aReference);
+  d.setPageSize(lCorps.size());
+  return lCorps;
+}
+}  // namespace LancementPublipostage_detail
+
 QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
+  using LancementPublipostage_detail::DpiMiseEnPage;
   const double lLargeur = 210 / 25.4 * aDpi, lHauteur = 297 / 25.4 * aDpi;
   QImage img(static_cast<int>(lLargeur), static_cast<int>(lHauteur), QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -346,19 +384,30 @@ QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
   if (!t) return img;
   img.setDotsPerMeterX(static_cast<int>(aDpi / 0.0254));
   img.setDotsPerMeterY(static_cast<int>(aDpi / 0.0254));
-  QPainter p(&img);
-  auto px = [&](int32_t aTwips) { return aTwips * aDpi / 1440.0; };
-  const QRectF lCorps(px(t->MargeGauche), px(t->MargeHaut), lLargeur - px(t->MargeGauche) - px(t->MargeDroite),
-                      lHauteur - px(t->MargeHaut) - px(t->MargeBas));
-  if (lCorps.width() <= 0 || lCorps.height() <= 0) return img;
+  QImage lReference;
+  const QRectF lCorps = LancementPublipostage_detail::MettreEnPage(*t, lReference);
   QTextDocument& d = t->Document();
-  d.documentLayout()->setPaintDevice(&img);
-  d.setPageSize(lCorps.size());
-  if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, aDpi, aDpi, true);
-  p.translate(lCorps.left(), lCorps.top() - aPage * lCorps.height());
-  d.drawContents(&p, QRectF(0, aPage * lCorps.height(), lCorps.width(), lCorps.height()));
+  if (!lCorps.isEmpty()) {
+    QPainter p(&img);
+    if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, aDpi, aDpi, true);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);
+    p.translate(lCorps.left(), lCorps.top() - aPage * lCorps.height());
+    d.drawContents(&p, QRectF(0, aPage * lCorps.height(), lCorps.width(), lCorps.height()));
+  }
   d.documentLayout()->setPaintDevice(nullptr);
   return img;
+}
+
+int NombrePagesCourrier(TZelCourrier& aCourrier) {
+  TTexteRiche* t = aCourrier.Texte();
+  if (!t) return 1;
+  QImage lReference;
+  const bool lPlace = !LancementPublipostage_detail::MettreEnPage(*t, lReference).isEmpty();
+  const int n = lPlace ? std::max(1, t->Document().pageCount()) : 1;
+  t->Document().documentLayout()->setPaintDevice(nullptr);
+  return n;
 }
 
 void TApercuPageCourrier::Paint() {
@@ -366,10 +415,14 @@ void TApercuPageCourrier::Paint() {
   c.Brush.Color = clBtnShadow;
   c.FillRect(Rect(0, 0, Width(), Height()));
   if (!Courrier) return;
-  TBitmap b;
-  b.Image() = ImagePageCourrier(*Courrier, 0, 96.0 * std::max(1, Zoom) / 100.0);
-  const int x = std::max(4, (Width() - b.Width()) / 2);
-  c.Draw(x, 4, b);
+  const int x = std::max(Marge, (Width() - LargeurPage()) / 2) - DecalageX;
+  for (int i = 0; i < Pages; ++i) {
+    const int y = Marge + i * (HauteurPage() + Intervalle) - DecalageY;
+    if (y + HauteurPage() < 0 || y > Height()) continue;  // out of sight
+    TBitmap b;
+    b.Image() = ImagePageCourrier(*Courrier, i, Dpi());
+    c.Draw(x, y, b);
+  }
 }
 
 TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector<uint32_t> aEleves,
@@ -386,10 +439,23 @@ TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector
   SetClientWidth(604);
   SetClientHeight(533);
   PanelBas = Panneau(this, this, 0, 492, 604, 41, alBottom);
+  BarreHorizontale = new TScrollBar(this);
+  BarreHorizontale->SetParent(this);
+  BarreHorizontale->SetBounds(0, 475, 604, 17);
+  BarreHorizontale->SetAlign(alBottom);
+  BarreVerticale = new TScrollBar(this);
+  BarreVerticale->SetParent(this);
+  BarreVerticale->SetKind(sbVertical);
+  BarreVerticale->SetBounds(587, 0, 17, 475);
+  BarreVerticale->SetAlign(alRight);
+  BarreHorizontale->OnChange = [this](TObject*) { Defiler(); };
+  BarreVerticale->OnChange = [this](TObject*) { Defiler(); };
   Apercu = new TApercuPageCourrier(this);
   Apercu->SetParent(this);
   Apercu->SetAlign(alClient);
   Apercu->Courrier = FCourrier.get();
+  // The scroll ranges follow the window's size.
+  Apercu->OnResize = [this](TObject*) { AjusterDefilement(); };
   BtnFermer = Bouton(this, PanelBas, 8, 8, 80, 25, "Fermer");
   BtnFermer->Cancel = true;
   BtnFermer->ModalResult = mrCancel;
@@ -407,7 +473,11 @@ TNewFicheApercuCourrier::TNewFicheApercuCourrier(TComponent* AOwner, std::vector
   OnShow = [this](TObject*) { FormShow(); };
 }
 
-TNewFicheApercuCourrier::~TNewFicheApercuCourrier() = default;
+TNewFicheApercuCourrier::~TNewFicheApercuCourrier() {
+  // The controls outlive the letter while the form is taken down.
+  Apercu->OnResize = nullptr;
+  Apercu->Courrier = nullptr;
+}
 
 TGardePositionEleve::TGardePositionEleve() {
   if (UniteEleve.Existe()) UniteEleve.EmpilerPosition();
@@ -424,7 +494,30 @@ void TNewFicheApercuCourrier::FormShow() {
 }
 
 void TNewFicheApercuCourrier::Actualiser() {
-  Parcours.Afficher(*FCourrier, true);
+  // A new letter is shown from its top.
+  if (Parcours.Afficher(*FCourrier, true)) {
+    BarreVerticale->SetPosition(0);
+    BarreHorizontale->SetPosition(0);
+  }
+  AjusterDefilement();
+}
+
+int TNewFicheApercuCourrier::PagesApercu() const { return Apercu->Pages; }
+
+void TNewFicheApercuCourrier::AjusterDefilement() {
+  Apercu->Pages = NombrePagesCourrier(*FCourrier);
+  const int lMaxY = std::max(0, Apercu->HauteurContenu() - Apercu->Height());
+  const int lMaxX = std::max(0, Apercu->LargeurContenu() - Apercu->Width());
+  BarreVerticale->SetParams(std::min(BarreVerticale->Position(), lMaxY), 0, lMaxY);
+  BarreVerticale->LargeChange = std::max(1, Apercu->Height());
+  BarreHorizontale->SetParams(std::min(BarreHorizontale->Position(), lMaxX), 0, lMaxX);
+  BarreHorizontale->LargeChange = std::max(1, Apercu->Width());
+  Defiler();
+}
+
+void TNewFicheApercuCourrier::Defiler() {
+  Apercu->DecalageX = BarreHorizontale->Position();
+  Apercu->DecalageY = BarreVerticale->Position();
   Apercu->Invalidate();
 }
 
@@ -447,7 +540,7 @@ void TNewFicheApercuCourrier::Suivant() {
 void TNewFicheApercuCourrier::ZoomChange() {
   Apercu->Zoom = std::max(1, BarreZoom->Position());
   LabelZoom->SetCaption("Zoom (" + std::to_string(Apercu->Zoom) + "%)");
-  Apercu->Invalidate();
+  AjusterDefilement();
 }
 
 void AfficherApercuCourriers(const std::vector<uint32_t>& aEleves, const std::vector<uint32_t>& aLettresTypes) {
@@ -455,4 +548,24 @@ void AfficherApercuCourriers(const std::vector<uint32_t>& aEleves, const std::ve
   auto* f = new TNewFicheApercuCourrier(nullptr, aEleves, aLettresTypes);
   f->ShowModal();
   delete f;
+}
+
+void OuvrirPublipostageGrille(TZelCourrier&, bool aAbsence, uint32_t, const std::string& aTitre) {
+  TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
+  if (!u.Existe()) return;
+  const uint32_t lEnregistrement = XiNumeroCourant(u.Handle());
+  CreerTableDestinatairesPublipostage();
+  if (lEnregistrement != 0 && AjouterDestinataire(lEnregistrement, aAbsence)) {
+    std::vector<uint32_t> lTraitees;
+    LancerPublipostage(lTraitees, aTitre);
+  }
+  LibererTableDestinatairesPublipostage();
+  // The row's record is current again for the grid.
+  if (lEnregistrement != 0) u.AllerA(lEnregistrement);
+}
+
+void EnregistrerUniteImpressionDocuments() {
+  EnregistrerUnite(
+      "DocumentsImpression", [] { ProcedureCourrierFusionneGrille = &OuvrirPublipostageGrille; },
+      [] { ReinitialiserProcedureCourrierFusionneGrille(); });
 }

@@ -85,6 +85,8 @@ bool ChoisirEnvoiPublipostage(const TNotifyEvent& aSurAffichage, const TNotifyEv
 
 // Paints page aPage (from 0) of a letter, its heading included, on an image at aDpi.
 QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi);
+// The number of A4 pages the letter fills (at least 1), the same at every zoom.
+int NombrePagesCourrier(TZelCourrier& aCourrier);
 
 class TApercuPageCourrier;
 // Keeps the pupil table's position for the life of its owner.
@@ -107,6 +109,9 @@ class TNewFicheApercuCourrier : public TForm {
   TButton *BtnFermer = nullptr, *BtnPrecedent = nullptr, *BtnSuivant = nullptr;
   TLabel* LabelZoom = nullptr;
   TScrollBar* BarreZoom = nullptr;
+  // Every page of the letter is shown, one under the other.
+  TScrollBar *BarreHorizontale = nullptr, *BarreVerticale = nullptr;
+  int PagesApercu() const;
   TParcoursApercuCourriers Parcours;
   TZelCourrier& Courrier() { return *FCourrier; }
   void FormShow();
@@ -117,6 +122,8 @@ class TNewFicheApercuCourrier : public TForm {
  private:
   void Actualiser();
   void Boutons();
+  void AjusterDefilement();
+  void Defiler();
   std::unique_ptr<TZelCourrier> FCourrier;
 };
 
@@ -125,3 +132,10 @@ void AfficherApercuCourriers(const std::vector<uint32_t>& aEleves, const std::ve
 // Runs the launch screen for the recipient table; true when it closed with OK.
 // The handled row positions replace aTraitees when there are some.
 bool LancerPublipostage(std::vector<uint32_t>& aTraitees, const std::string& aTitre);
+
+// The absence grid's letter of the record the user is on (current in its
+// table): the recipient table made with that record's row, the launch screen
+// run with the grid's title, the table freed.
+void OuvrirPublipostageGrille(TZelCourrier& aLettre, bool aAbsence, uint32_t aEleve, const std::string& aTitre);
+// The start of a program that prints: the grid's letters go to the launch screen.
+void EnregistrerUniteImpressionDocuments();

@@ -148,6 +148,7 @@ TFicheImpContratSMS::TFicheImpContratSMS(TComponent* AOwner) : TForm(AOwner) {
   QRVCLImprimante1->OnInitialiserLesParametres = [this](TObject*) { QRVCLImprimante1InitialiserLesParametres(); };
   QRVCLImprimante1->OnClickButton = [this](TObject*, uint32_t b) { QRVCLImprimante1ClickButton(b); };
   OnShow = [this](TObject*) { FormShow(); };
+  OnActivate = [this](TObject*) { FormActivate(); };
 }
 
 TFicheImpContratSMS::~TFicheImpContratSMS() {
@@ -168,6 +169,10 @@ void TFicheImpContratSMS::FormShow() {
   QRVCLImprimante1->SetMiseEnPageAffichage(false);
   QRVCLImprimante1->SetA_Titre(Caption());
   QRVCLImprimante1->CreateWnd();
+}
+
+void TFicheImpContratSMS::FormActivate() {
+  if (QRVCLReport1 && QRVCLReport1->FermerFiche) Close();
 }
 
 void TFicheImpContratSMS::QRVCLImprimante1InitialiserLesParametres() {

@@ -59,6 +59,8 @@ class TFicheImpContratSMS : public TForm {
   TQRVCLReport* QRVCLReport1 = nullptr;
 
   void FormShow();
+  // Closes the form at once when the report asks for it.
+  void FormActivate();
   void QRVCLImprimante1InitialiserLesParametres();
   // 1 preview, 2 print, 3 close.
   void QRVCLImprimante1ClickButton(uint32_t aBouton);

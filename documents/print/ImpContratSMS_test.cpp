@@ -122,5 +122,28 @@ TEST(ContratSMS, ImpressionEnPdfEtApercu) {
   delete f;
 }
 
+// Shown modally, the form leaves at once when its report asks, and stays otherwise.
+TEST(ContratSMS, FermetureDemandeeParLEtat) {
+  CreerTableParametresImpression();
+  int lAttentes = 0;
+  // Stands for the user when the form stays: it is closed with OK.
+  DefinirCrochetFicheModale([&](TCustomForm* f) {
+    if (f->ModalResult() == mrNone) {
+      ++lAttentes;
+      f->SetModalResult(mrOk);
+    }
+  });
+  for (bool lFermer : {true, false}) {
+    SCOPED_TRACE(lFermer);
+    lAttentes = 0;
+    auto* f = new TFicheImpContratSMS(nullptr);
+    f->QRVCLReport1->FermerFiche = lFermer;
+    EXPECT_EQ(f->ShowModal(), lFermer ? mrCancel : mrOk);
+    EXPECT_EQ(lAttentes, lFermer ? 0 : 1);
+    delete f;
+  }
+  DefinirCrochetFicheModale(nullptr);
+}
+
 TEST(ContratSMS, MatiereLV1SansListe) { EXPECT_EQ(ChercherMatiereLV1(1), 0u); }
 }  // namespace ImpContratSMS_test_detail

@@ -78,6 +78,9 @@ class TQRVCLReport {
   TFontStyles StyleTexteAMesurer = 0;
   bool TraitsLignes = false, TraitsColonnes = false, Encadrement = false;
   bool EnMesure = false;
+  // Asks the print screen that owns the report to close as soon as it is
+  // active (set by whoever drives the report when there is nothing left to do).
+  bool FermerFiche = false;
   std::string TitrePage, SousTitrePage, PiedPage;
   uint32_t CompteurLignes = 0;
   uint32_t NombreLignes = 0;

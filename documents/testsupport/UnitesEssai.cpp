@@ -1,10 +1,11 @@
 // The documents' tests run with the tables', the base's and the documents'
-// units started, as the program's unit list starts them, in a GUI application
-// on the offscreen platform.
+// units started, the print library's included, as a program that prints
+// starts them, in a GUI application on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include "base/UnitesBase.h"
 #include "documents/UnitesDocuments.h"
+#include "documents/courriers/LancementPublipostage.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
 #include "tables/UnitesTables.h"
@@ -17,6 +18,7 @@ class TUnitesEssaiDocuments : public ::testing::Environment {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
     EnregistrerUnitesDocuments();
+    EnregistrerUniteImpressionDocuments();
     InitialiserUnites();
   }
   void TearDown() override { FinaliserUnites(); }
