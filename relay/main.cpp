@@ -112,15 +112,16 @@ std::string LireMotDePasse() {
   termios lAncien{};
   const bool lTerminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &lAncien) == 0;
   if (lTerminal) {
-    std::fprintf(stderr, "Mot de passe SPR : ");
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows: what is typed once it shows is neither echoed nor flushed.
     termios lSansEcho = lAncien;
     lSansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &lSansEcho);
+    std::fprintf(stderr, "Mot de passe SPR : ");
+    std::fflush(stderr);
   }
   std::getline(std::cin, lMotDePasse);
   if (lTerminal) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &lAncien);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &lAncien);
     std::fprintf(stderr, "\n");
   }
   return Utf8VersCp1252(lMotDePasse);
