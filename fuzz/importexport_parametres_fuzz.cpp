@@ -1,6 +1,6 @@
 // Saved import/export formats are files a user picks: any bytes must load
 // without fault, give positions the model can use (export columns contiguous
-// from 1, no column held twice), and what is saved must read back the same.
+// from 1, no column held twice), and what is saved must load back to the same settings.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -36,11 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aDonnees, std::size_t 
           (*lVues.begin() != 1 || *lVues.rbegin() != static_cast<int32_t>(lVues.size())))
         std::abort();
     }
+    // What is saved loads back to the same settings (a value's outer blanks are
+    // not kept by the file, so the texts themselves may differ).
     TFichierIni h("");
     sListe->Ecrire(lSens, h);
     TFichierIni k("");
     k.Analyser(h.Texte());
-    if (k.Texte() != h.Texte()) std::abort();
+    sListe->Lire(lSens, k);
+    TFichierIni h2("");
+    sListe->Ecrire(lSens, h2);
+    if (h2.Texte() != h.Texte()) std::abort();
   }
   return 0;
 }
