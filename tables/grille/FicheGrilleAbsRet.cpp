@@ -13,6 +13,9 @@
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/grille/JourneesGrille.h"
+#include "ui/EcnKalJourEleve.h"
+#include "ui/Grille.h"
 #include "ui/Ressources.h"
 #include "ui/VCLBtns.h"
 #include "ui/vclliste.h"
@@ -108,7 +111,23 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
 
   TypeProceduresEcranGrille& p = ProceduresEcranGrille();
   p.RafraichirGrille = [this] {
+    if (Grille) Grille->GrilleRafraichir();
     if (ControleGrille) ControleGrille->Invalidate();
+  };
+  p.InvaliderPlaces = [this](int32_t aDe, int32_t aA) {
+    const int32_t n = Parametres().PlacesParJour;
+    if (!Grille || n <= 0) return;
+    if (aDe > aA) std::swap(aDe, aA);
+    aDe = std::max(aDe, 0);
+    if (aA < 0) return;
+    // Day by day: the first from its place, whole days between, the last up to its place.
+    for (int32_t c = aDe / n; c <= aA / n; ++c) {
+      const int32_t r0 = c == aDe / n ? aDe % n : 0, r1 = c == aA / n ? aA % n : n - 1;
+      Grille->GrilleInvaliderZone(TPoint{c, r0}, TPoint{c, r1});
+    }
+  };
+  p.CurseurInterdit = [this](bool aInterdit) {
+    if (Grille) Grille->GrilleAffecterCurseur(aInterdit ? crNoDrop : crDefault);
   };
   p.ListeRafraichie = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
   p.ActualiserBoutonsJours = [this] { ActualiserBoutonsJours(); };
@@ -122,11 +141,62 @@ TFicheGrilleAbsRet::~TFicheGrilleAbsRet() {
 }
 
 TControl* TFicheGrilleAbsRet::CreerControleGrille(TWinControl* aParent) {
-  auto* p = new TPanel(this);
-  p->SetParent(aParent);
-  p->SetAlign(alClient);
-  p->SetColor(clWhite);
-  return p;
+  auto* g = new TCustomGrille(this);
+  g->SetParent(aParent);
+  g->SetAlign(alClient);
+  g->SetColor(clWhite);
+  g->OnDessinerCellule = &TFicheGrilleAbsRet::DessinerCellule;
+  g->OnEnfoncerCellule = [this](TCustomGrille*, int c, int r) {
+    colonnePressee_ = c, lignePressee_ = r;
+    GrillePression(c, r);
+  };
+  g->OnDeplacerCellule = [](TCustomGrille*, int c, int r) { GrilleDeplacement(c, r); };
+  g->OnRelacherCellule = [this](TCustomGrille*, int c, int r) {
+    GrilleRelachement(c, r);
+    // A click without a drag on one pupil's grid takes the place's reason as the current one.
+    if (c == colonnePressee_ && r == lignePressee_ && EnsembleElevesAbsences.size() == 1) GrilleClicUnique(c, r);
+    colonnePressee_ = lignePressee_ = -1;
+  };
+  Grille = g;
+  return g;
+}
+
+void TFicheGrilleAbsRet::DessinerCellule(TCustomGrille* aGrille, TCanvas& C, int aColonne, int aLigne,
+                                         const TRect& R) {
+  const int32_t w = PlaceDeCellule(aColonne, aLigne);
+  TColor lCouleur = CouleurPlaceGrille(w);
+  // The neutral grey marks a place where nothing can be entered; an empty open place is white.
+  if (lCouleur == CouleurGrisGrille && EtatAbsencePlace(static_cast<uint32_t>(w)) != EtatMixte &&
+      !DemiJourneeNonTravaillee(static_cast<uint32_t>(w)))
+    lCouleur = CouleurFondGrille;
+  TRect r = R;
+  r.Left += 1, r.Top += 1;
+  C.Brush.Color = lCouleur;
+  C.Brush.Style = bsSolid;
+  C.FillRect(r);
+  if (ExclusionDansColonneSemaine(w))
+    DessinerExclusion(C, r, true, aLigne, aColonne, CouleurPlaceCourante(), aGrille);
+  else if (RetardALaPlaceGrille(w))
+    DessinerRetard(C, r, true, aLigne, aColonne, lCouleur, aGrille);
+}
+
+void TFicheGrilleAbsRet::DisposerGrille() {
+  if (!Grille) return;
+  const int32_t lPlaces = std::max(Parametres().PlacesParJour, 0), lJours = std::max(Parametres().JoursParSemaine, 0);
+  const bool lEtroit = Screen().Width() < 800;
+  Grille->GrilleAffecterNombreLignes(lPlaces);
+  Grille->GrilleAffecterNombreColonnes(lJours);
+  Grille->GrilleAffecterColonnesVisibles(lJours);
+  Grille->GrilleAffecterHauteurMinimaleCellule(PleinEcran ? (lEtroit ? 6 : 10) : (lEtroit ? 8 : 12));
+  Grille->GrilleAffecterLignesVisibles(std::min(lPlaces, PleinEcran ? 48 : 30));
+  GrilleAffecterPremierJour(Grille, 1);
+  GrilleCreerJours(Grille, lJours);
+  GrilleAffecterModeTexte(Grille, 4);
+  if (!EnsembleElevesAbsences.empty()) ConflitPlaces = false;
+  PreparerGrilleAbsences(Grille, DomaineDeLaGrille());
+  LargeurTitresLignes = Grille->GrilleLargeurEnTeteLignes();
+  HauteurTitresColonnes = Grille->GrilleHauteurEnTeteColonnes();
+  MargeDroiteGrille = Grille->MargeDroite;
 }
 
 void TFicheGrilleAbsRet::CliquerFleche(int32_t aJour) {
@@ -168,6 +238,7 @@ void TFicheGrilleAbsRet::DisposerPanneauxJours() {
 void TFicheGrilleAbsRet::Rafraichir() {
   if (!ControleGrille) ControleGrille = CreerControleGrille(PanelGrille);
   RafraichirGrilleAbsRet();
+  DisposerGrille();
   LabelTitre->SetCaption(TitreGrilleAbsRet());
   ConstruireColonnesListeAbsRet(ListeAbsRet);
   ConstruireColonnesListeTotalite(ListeTotaliteAbsRet);

@@ -1,8 +1,8 @@
 // The absence and lateness grid screen's window: title, reason chooser, the
 // place where the week grid goes, the day panels with their arrow buttons and
 // meal boxes, the event list, the side list and the totals. The week grid
-// itself (the pupil day of courses drawn as course blocks) is another
-// control: CreerControleGrille makes it, and the default is an empty panel.
+// itself is a header grid whose days of courses are drawn as course blocks;
+// CreerControleGrille makes it and wires press, drag and release to the entry.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 
 class TKalStringList;
 class TKalSpeedButton;
+class TCustomGrille;
 
 // Layout of the day panels: W and each panel's left (Part of the grid screen's rules).
 struct TypeDispositionJours {
@@ -35,8 +36,10 @@ class TFicheGrilleAbsRet : public TForm {
   explicit TFicheGrilleAbsRet(TComponent* AOwner = nullptr);
   ~TFicheGrilleAbsRet() override;
 
-  // The week grid control; a subclass (or the grid controls' layer) puts its own.
+  // The week grid control; a subclass may put its own (Grille then stays null).
   virtual TControl* CreerControleGrille(TWinControl* aParent);
+  // Paints one cell without a course: its place colour and marks.
+  static void DessinerCellule(TCustomGrille* aGrille, TCanvas& C, int aColonne, int aLigne, const TRect& R);
 
   // The whole refresh, then the list, the day buttons and the layout.
   void Rafraichir();
@@ -47,6 +50,7 @@ class TFicheGrilleAbsRet : public TForm {
   TLabel* LabelTitre = nullptr;
   TPanel* PanelGrille = nullptr;
   TControl* ControleGrille = nullptr;
+  TCustomGrille* Grille = nullptr;
   TPanel* PanelRepas = nullptr;
   std::array<TPanel*, 7> PanelRepasJour{};
   std::array<TCheckBox*, 7> RepasMidi{}, RepasSoir{};
@@ -64,4 +68,6 @@ class TFicheGrilleAbsRet : public TForm {
 
  private:
   void CliquerFleche(int32_t aJour);
+  void DisposerGrille();
+  int32_t colonnePressee_ = -1, lignePressee_ = -1;
 };
