@@ -164,11 +164,8 @@ TControl* TFicheGrilleAbsRet::CreerControleGrille(TWinControl* aParent) {
 void TFicheGrilleAbsRet::DessinerCellule(TCustomGrille* aGrille, TCanvas& C, int aColonne, int aLigne,
                                          const TRect& R) {
   const int32_t w = PlaceDeCellule(aColonne, aLigne);
-  TColor lCouleur = CouleurPlaceGrille(w);
-  // The neutral grey marks a place where nothing can be entered; an empty open place is white.
-  if (lCouleur == CouleurGrisGrille && EtatAbsencePlace(static_cast<uint32_t>(w)) != EtatMixte &&
-      !DemiJourneeNonTravaillee(static_cast<uint32_t>(w)))
-    lCouleur = CouleurFondGrille;
+  // The same colours as the course blocks: grey where nothing is entered or can be.
+  const TColor lCouleur = CouleurPlaceGrille(w);
   TRect r = R;
   r.Left += 1, r.Top += 1;
   C.Brush.Color = lCouleur;

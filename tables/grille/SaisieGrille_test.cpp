@@ -5,20 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/grille/FicheGrilleAbsRet.h"
 #include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/JourneesGrille.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/RemplissagesSelection.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "ui/EcnKalJourEleve.h"
+#include "ui/EcnSelection.h"
 #include "ui/Grille.h"
 
 namespace SaisieGrille_test_detail {
+void Sauver(const QImage& aImage, const char* aNom) {
+  const char* d = std::getenv("VESTRAL_SAVE_PNG");
+  if (d && *d) aImage.save(QString::fromLocal8Bit(d) + "/" + aNom + ".png", "PNG");
+}
 class TSaisieGrilleTest : public TEssaiGrille {
  protected:
   void SetUp() override {
@@ -89,7 +99,7 @@ TEST_F(TSaisieGrilleTest, DragOnTheDrawnGridCreatesTheAbsenceAtEveryDisplaySize)
     EXPECT_EQ(PlaceCourante, 1);
     QImage img = CaptureControle(&f);
     EXPECT_EQ(Pixel(img, f, 0, 1), 0x00C000u) << "the range shows the reason about to be entered";
-    EXPECT_EQ(Pixel(img, f, 0, 2), CouleurFondGrille);
+    EXPECT_EQ(Pixel(img, f, 0, 2), CouleurGrisGrille) << "nothing entered";
     f.InjecterSourisRelachee(mbLeft, 0, b.X, b.Y);
     EXPECT_FALSE(GlissementEnCours);
     ASSERT_EQ(Lien.Requetes.size(), 1u);
@@ -104,8 +114,7 @@ TEST_F(TSaisieGrilleTest, DragOnTheDrawnGridCreatesTheAbsenceAtEveryDisplaySize)
     EXPECT_EQ(lFin, PlaceAn(4, 0, 1));
     // Until the server's record comes back the grid shows the stored state again.
     img = CaptureControle(&f);
-    EXPECT_EQ(Pixel(img, f, 0, 1), CouleurFondGrille);
-    EXPECT_EQ(Pixel(img, f, 2, 2), CouleurGrisGrille) << "Wednesday afternoon is closed";
+    EXPECT_EQ(Pixel(img, f, 0, 1), CouleurGrisGrille);
   }
 }
 
@@ -130,4 +139,112 @@ TEST_F(TSaisieGrilleTest, DragPastTheGridEndsOnItsLastPlaceAndLatenessTogglesAtT
   f.InjecterSourisRelachee(mbLeft, 0, l.X, l.Y);
   EXPECT_FALSE(GlissementEnCours);
   EXPECT_FALSE(Lien.Requetes.empty()) << "a lateness is toggled at the place";
+}
+
+// A week of one pupil with courses: absences with two reasons, a lateness and
+// an exclusion drawn over the course blocks, the event list below, and the
+// reason popup opened over the screen.
+TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCourses) {
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), static_cast<TUniteTable*>(&UniteMatiere)})
+    u->CreerTable();
+  EnregistrerRemplissagesSelection();
+  ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, FinOuverteRelation));
+  auto matiere = [](uint32_t aIdent, const std::string& aCode, const std::string& aLibelle) {
+    std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
+    EcrireTexte(m, DispositionMatiere::Code, aCode);
+    EcrireTexte(m, DispositionMatiere::Libelle, aLibelle);
+    return InsererEnregistrement(UniteMatiere, aIdent, m);
+  };
+  matiere(1, "", "");
+  const uint32_t maths = matiere(2, "MATHS", "MATHEMATIQUES");
+  const uint32_t anglais = matiere(3, "ANG", "ANGLAIS");
+  const uint32_t francais = matiere(4, "FRANC", "FRANCAIS");
+  auto cours = [this](uint32_t aIdent, uint32_t aMatiere, int32_t aJour, int32_t aCreneau, int32_t aDuree) {
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, aMatiere);
+    EcrireU32(c, DispositionCours::Classe, ClasseA);
+    EcrireU32(c, DispositionCours::Place, PlaceSem(aJour, aCreneau));
+    EcrireU32(c, DispositionCours::Duree, static_cast<uint32_t>(aDuree));
+    c[DispositionCours::Semaines + 4 / 8] |= static_cast<uint8_t>(1 << (4 % 8));
+    EcrireTexte(c, DispositionCours::Texte, "salle 12");
+    InsererEnregistrement(UniteCours, aIdent, c);
+  };
+  uint32_t n = 700;
+  for (int32_t j : {0, 1, 3, 4}) {
+    cours(++n, maths, j, 0, 2);
+    cours(++n, j % 2 ? anglais : francais, j, 2, 2);
+  }
+  cours(++n, anglais, 2, 0, 2);
+  UniteMotifAbsence.AllerA(MotifNonCompte);
+  const uint32_t lRouge = 0x3030E0;
+  std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lRouge, 4);
+  XiModifier(UniteMotifAbsence.Handle());
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1), 100);
+  Absence(2, Eleve, MotifNonCompte, PlaceAn(4, 1, 0), PlaceAn(4, 1, 3), 200);
+  Retard(1, Eleve, PlaceAn(4, 3, 0));
+  std::vector<uint8_t> nat(DispositionNature::Taille, 0);
+  nat[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
+  const uint32_t lNature = InsererEnregistrement(UniteNaturePunition, 31, nat);
+  std::vector<uint8_t> pu(DispositionPunition::Taille, 0);
+  EcrireU32(pu, DispositionPunition::Eleve, Eleve);
+  EcrireU32(pu, DispositionPunition::Nature, lNature);
+  EcrireU32(pu, DispositionPunition::PlaceExclusion, static_cast<uint32_t>(PlaceAn(4, 4, 2)));
+  EcrireDouble(pu, DispositionPunition::DateDemande, Lundi + 21);
+  InsererEnregistrement(UnitePunition, 51, pu);
+  UniteEleve.AllerA(Eleve);
+  std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
+  EcrireTexte(e, DispositionEleve::Prenom, "Anne");
+  std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
+  XiModifier(UniteEleve.Handle());
+  for (auto [m, code, nom] : {std::tuple{Motif, "\x02MA", "\x07MALADIE"}, std::tuple{MotifNonCompte, "\x02RF", "\x08" "FAMILIAL"}}) {
+    UniteMotifAbsence.AllerA(m);
+    std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Code, code, 3);
+    std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Nom, nom, std::strlen(nom));
+    XiModifier(UniteMotifAbsence.Handle());
+  }
+  for (auto& h : Parametres().LibellesHeuresDebut) h.VisibleEcran = 1;
+  Preparer(0, {Eleve});
+  GenreListeEleves = 3;
+  TailleAffichageGrille = 5;
+
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1100, 720);
+  f.SetVisible(true);
+  f.Rafraichir();
+  ASSERT_EQ(GrilleJours(f.Grille).size(), 5u);
+  EXPECT_EQ(GrilleJours(f.Grille)[0]->Blocs().Nombre(), 2) << "Monday's two courses";
+  QImage img = CaptureControle(&f);
+  EXPECT_EQ(Pixel(img, f, 0, 3), CouleurGrisGrille) << "a course without absence";
+  // The absent places are painted in their reason's colour by the blocks.
+  auto couleurDans = [&](int c, int r, TColor aCouleur) {
+    const TRect R = f.Grille->RectangleCellule(c, r);
+    const TPoint o = f.Grille->Surface()->OrigineDansFiche();
+    int k = 0;
+    for (int x = R.Left + 1; x < R.Right - 1; ++x)
+      for (int y = R.Top + 1; y < R.Bottom - 1; ++y) k += QRgbVersCouleur(img.pixel(o.X + x, o.Y + y)) == aCouleur;
+    return k;
+  };
+  EXPECT_GT(couleurDans(0, 0, 0x00C000), 0);
+  EXPECT_GT(couleurDans(1, 2, lRouge), 0);
+  EXPECT_GT(couleurDans(4, 2, CouleurPlaceCourante()), 0) << "the exclusion mark";
+
+  // The reason popup open over the screen.
+  QImage lPopup;
+  TPoint lPosition;
+  CrochetSelectionAffichee = [&](TFicheSelection* s) {
+    lPopup = CaptureControle(s);
+    lPosition = {s->Left(), s->Top()};
+    s->InjecterTouche(VK_ESCAPE);
+  };
+  SelectionnerMotifAbsence();
+  CrochetSelectionAffichee = nullptr;
+  ASSERT_FALSE(lPopup.isNull());
+  {
+    QPainter p(&img);
+    p.drawImage(std::clamp(lPosition.X, 0, 700), std::clamp(lPosition.Y, 0, 300), lPopup);
+  }
+  Sauver(img, "grille_absences_semaine");
+  LibererSelection();
+  RetirerRemplissagesSelection();
 }
