@@ -48,6 +48,17 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   LabelTitre->SetParent(PanelHaut);
   LabelTitre->SetBounds(6, 5, 900, 14);
   LabelTitre->Font().Style = fsBold;
+  PanelHaut->SetHeight(26);
+  LabelTitre->SetBounds(6, 6, 640, 14);
+  ComboMotifsAbsence = new TComboBox(this);
+  ComboMotifsAbsence->SetParent(PanelHaut);
+  ComboMotifsAbsence->SetBounds(660, 1, 320, 24);
+  ComboMotifsAbsence->ItemHeight = 20;
+  ComboMotifsAbsence->OnDrawItem = [this](TComboBox*, TCanvas& C, int i, const TRect& R, bool) {
+    DessinerMotif(C, i, R);
+  };
+  ComboMotifsAbsence->OnChange = [this](TObject*) { MotifChoisi(ComboMotifsAbsence->ItemIndex()); };
+  ComboMotifsAbsence->OnKeyDown = [](TObject*, uint16_t& aTouche, TShiftState) { MotifTouche(aTouche); };
 
   PanelListes = new TPanel(this);
   PanelListes->SetParent(this);
@@ -196,6 +207,35 @@ void TFicheGrilleAbsRet::DisposerGrille() {
   MargeDroiteGrille = Grille->MargeDroite;
 }
 
+void TFicheGrilleAbsRet::RemplirComboMotifs() {
+  elementsMotifs_ = ElementsComboMotifs();
+  ComboMotifsAbsence->Clear();
+  for (const TypeElementMotif& e : elementsMotifs_) ComboMotifsAbsence->Items.push_back(e.Texte);
+  ComboMotifsAbsence->SetItemIndex(ElementMotifCourant());
+  ComboMotifsAbsence->SetVisible(ComboMotifsVisible());
+}
+
+void TFicheGrilleAbsRet::DessinerMotif(TCanvas& C, int aIndex, const TRect& R) {
+  C.Brush.Color = clWhite;
+  C.Brush.Style = bsSolid;
+  C.FillRect(R);
+  if (aIndex < 0 || static_cast<size_t>(aIndex) >= elementsMotifs_.size()) return;
+  const TypeElementMotif& e = elementsMotifs_[static_cast<size_t>(aIndex)];
+  TRect t = R;
+  if (GenreSaisieGrille != 2) {
+    // A swatch of the reason's colour over the left tenth.
+    const TRect lPastille = Rect(R.Left, R.Top, R.Left + R.Width() / 10, R.Bottom);
+    C.Brush.Color = e.Couleur;
+    C.FillRect(lPastille);
+    t.Left = lPastille.Right + 4;
+  }
+  t.Right -= 20;
+  C.Font.Color = clBlack;
+  C.SetBkMode(TRANSPARENT);
+  C.DrawText(e.Texte, t, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  C.SetBkMode(OPAQUE);
+}
+
 void TFicheGrilleAbsRet::CliquerFleche(int32_t aJour) {
   if (!PanneauJourVisible(aJour)) return;
   // The whole day: its current reason is applied, or removed where it is already.
@@ -240,6 +280,7 @@ void TFicheGrilleAbsRet::Rafraichir() {
   ConstruireColonnesListeAbsRet(ListeAbsRet);
   ConstruireColonnesListeTotalite(ListeTotaliteAbsRet);
   ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
+  RemplirComboMotifs();
   // The side list is as wide as its columns (one pixel a border, 4 for its frame); 1 with several pupils.
   int32_t lLargeur = 4;
   for (int i = 1; i <= ListeTotaliteAbsRet->ColCount(); ++i)

@@ -12,6 +12,7 @@
 
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "tables/grille/GrilleAbsRet.h"
 
 class TKalStringList;
 class TKalSpeedButton;
@@ -44,10 +45,13 @@ class TFicheGrilleAbsRet : public TForm {
   // The whole refresh, then the list, the day buttons and the layout.
   void Rafraichir();
   void ActualiserBoutonsJours();
+  // Refills the reason chooser for the current kind and shows the current reason.
+  void RemplirComboMotifs();
   void DisposerPanneauxJours();
 
   TPanel* PanelHaut = nullptr;
   TLabel* LabelTitre = nullptr;
+  TComboBox* ComboMotifsAbsence = nullptr;
   TPanel* PanelGrille = nullptr;
   TControl* ControleGrille = nullptr;
   TCustomGrille* Grille = nullptr;
@@ -69,5 +73,7 @@ class TFicheGrilleAbsRet : public TForm {
  private:
   void CliquerFleche(int32_t aJour);
   void DisposerGrille();
+  void DessinerMotif(TCanvas& C, int aIndex, const TRect& R);
+  std::vector<TypeElementMotif> elementsMotifs_;
   int32_t colonnePressee_ = -1, lignePressee_ = -1;
 };

@@ -63,6 +63,15 @@ class TSaisieGrilleTest : public TEssaiGrille {
     Lien.OctetsReponse = {90, 0, 0, 0};
     Lien.Requetes.clear();
   }
+  void NommerMotifs() {
+    for (auto [m, code, nom] : {std::tuple{Motif, "\x02MA", "\x07MALADIE"},
+                                std::tuple{MotifNonCompte, "\x02RF", "\x08" "FAMILIAL"}}) {
+      UniteMotifAbsence.AllerA(m);
+      std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Code, code, 3);
+      std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Nom, nom, std::strlen(nom));
+      XiModifier(UniteMotifAbsence.Handle());
+    }
+  }
   // Centre of a cell in the window's client coordinates.
   static TPoint Centre(TFicheGrilleAbsRet& f, int c, int r) {
     const TRect R = f.Grille->RectangleCellule(c, r);
@@ -197,12 +206,7 @@ TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCour
   EcrireTexte(e, DispositionEleve::Prenom, "Anne");
   std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
   XiModifier(UniteEleve.Handle());
-  for (auto [m, code, nom] : {std::tuple{Motif, "\x02MA", "\x07MALADIE"}, std::tuple{MotifNonCompte, "\x02RF", "\x08" "FAMILIAL"}}) {
-    UniteMotifAbsence.AllerA(m);
-    std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Code, code, 3);
-    std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Nom, nom, std::strlen(nom));
-    XiModifier(UniteMotifAbsence.Handle());
-  }
+  NommerMotifs();
   for (auto& h : Parametres().LibellesHeuresDebut) h.VisibleEcran = 1;
   Preparer(0, {Eleve});
   GenreListeEleves = 3;
@@ -247,4 +251,45 @@ TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCour
   Sauver(img, "grille_absences_semaine");
   LibererSelection();
   RetirerRemplissagesSelection();
+}
+
+// The reason chooser: one item more than the reasons, owner-drawn with the
+// reason's swatch; an item clicked in the open list becomes the current
+// reason; Escape runs the main screen's escape operation.
+TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
+  NommerMotifs();
+  Preparer(0, {Eleve});
+  MotifAbsenceCourant = 0;
+  int lEchappements = 0;
+  ProceduresEcranGrille().EchappementEcranPrincipal = [&] { ++lEchappements; };
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  TComboBox* c = f.ComboMotifsAbsence;
+  ASSERT_EQ(c->Items.size(), 3u) << "not yet known, then the two reasons";
+  EXPECT_EQ(c->ItemIndex(), 0);
+  EXPECT_TRUE(c->Visible());
+  const TPoint o = c->OrigineDansFiche();
+  f.InjecterClic(o.X + c->Width() - 8, o.Y + c->Height() / 2);
+  ASSERT_TRUE(c->DroppedDown());
+  QImage img = CaptureControle(&f);
+  Sauver(img, "grille_choix_motif");
+  // Item 1 (the reason coloured green) in the open list: its swatch, then choose it.
+  const TPoint l = c->Liste()->OrigineDansFiche();
+  EXPECT_EQ(QRgbVersCouleur(img.pixel(l.X + 4, l.Y + 1 + 20 + 10)), 0x00C000u);
+  f.InjecterClic(l.X + 60, l.Y + 1 + 20 + 10);
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->ItemIndex(), 1);
+  EXPECT_EQ(MotifAbsenceCourant, Motif);
+  // The keys step through the reasons; Escape goes to the main screen.
+  c->SetFocus();
+  f.InjecterToucheEnfoncee(VK_DOWN);
+  EXPECT_EQ(MotifAbsenceCourant, MotifNonCompte);
+  f.InjecterToucheEnfoncee(VK_ESCAPE);
+  EXPECT_EQ(lEchappements, 1);
+  // Consultation mode hides it.
+  ModeAcces = 2;
+  f.Rafraichir();
+  EXPECT_FALSE(c->Visible());
 }
