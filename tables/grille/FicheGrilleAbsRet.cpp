@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Domaine.h"
 #include "platform/Format.h"
 #include "store/Traduction.h"
-#include "tables/ParametresBase.h"
-#include "tables/Places.h"
 #include "tables/discipline/Retards.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/GrilleAbsRet.h"
+#include "tables/grille/JourneesGrille.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/ParametresBase.h"
 #include "tables/personnes/Eleves.h"
-#include "tables/grille/JourneesGrille.h"
+#include "tables/personnes/Professeurs.h"
+#include "tables/Places.h"
+#include "tables/references/Motifs.h"
+#include "tables/viescolaire/Dispenses.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/Grille.h"
 #include "ui/Ressources.h"
@@ -207,6 +211,44 @@ void TFicheGrilleAbsRet::DisposerGrille() {
   MargeDroiteGrille = Grille->MargeDroite;
 }
 
+void TFicheGrilleAbsRet::ActualiserRepas() {
+  PanelRepas->SetVisible(false);
+  if (GenreSaisieGrille != 0 || EnsembleElevesAbsences.size() != 1 ||
+      TMethodesDomaine::NombreSemaines(DomaineDeLaGrille()) != 1 || ProfesseurConnecte != 0 || !UniteEleve.Existe())
+    return;
+  UniteEleve.EmpilerPosition();
+  uint32_t lDrapeaux = 0;
+  if (UniteEleve.AllerA(EnsembleElevesAbsences.front()) && UniteRegimeEleve.Existe()) {
+    const uint32_t lRegime = UniteEleve.Valeur32(DispositionEleve::RegimeB);
+    UniteRegimeEleve.EmpilerPosition();
+    if (lRegime != 0 && UniteRegimeEleve.AllerA(lRegime))
+      lDrapeaux = UniteRegimeEleve.Valeur32(DispositionRegimeEleve::Drapeaux) & 3u;
+    UniteRegimeEleve.DepilerPosition();
+  }
+  if (lDrapeaux != 0) {
+    const int32_t lSemaine = TMethodesDomaine::PremiereSemaine(DomaineDeLaGrille());
+    const TDateTime lDebut =
+        std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + (lSemaine - 1) * 7.0;
+    for (int32_t d = 0; d < 7; ++d) {
+      const size_t k = static_cast<size_t>(d);
+      const int32_t j = d < Parametres().JoursParSemaine ? JourSemaineDeColonneGrille(d) : -1;
+      const TDateTime lDate = lDebut + j;
+      const bool lOuvert = j >= 0 && !EstJourFerie(lDate);
+      // A meal absence of the day ticks the day's boxes.
+      const bool lAbsent = lOuvert && ExisteAbsenceRepas(lDate);
+      RepasMidi[k]->SetVisible(lOuvert && (lDrapeaux & 1u) != 0);
+      RepasSoir[k]->SetVisible(lOuvert && (lDrapeaux & 2u) != 0);
+      RepasMidi[k]->SetChecked(lAbsent);
+      RepasSoir[k]->SetChecked(lAbsent);
+      RepasMidi[k]->SetEnabled(ModeAcces == 1);
+      RepasSoir[k]->SetEnabled(ModeAcces == 1);
+      PanelRepasJour[k]->SetVisible(j >= 0);
+    }
+    PanelRepas->SetVisible(true);
+  }
+  UniteEleve.DepilerPosition();
+}
+
 void TFicheGrilleAbsRet::RemplirComboMotifs() {
   elementsMotifs_ = ElementsComboMotifs();
   ComboMotifsAbsence->Clear();
@@ -281,6 +323,7 @@ void TFicheGrilleAbsRet::Rafraichir() {
   ConstruireColonnesListeTotalite(ListeTotaliteAbsRet);
   ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
   RemplirComboMotifs();
+  ActualiserRepas();
   // The side list is as wide as its columns (one pixel a border, 4 for its frame); 1 with several pupils.
   int32_t lLargeur = 4;
   for (int i = 1; i <= ListeTotaliteAbsRet->ColCount(); ++i)

@@ -45,6 +45,8 @@ class TFicheGrilleAbsRet : public TForm {
   // The whole refresh, then the list, the day buttons and the layout.
   void Rafraichir();
   void ActualiserBoutonsJours();
+  // The meal boxes of one pupil over one week (hidden otherwise).
+  void ActualiserRepas();
   // Refills the reason chooser for the current kind and shows the current reason.
   void RemplirComboMotifs();
   void DisposerPanneauxJours();

@@ -175,6 +175,8 @@ void RelierJourneesCours() {
   };
 }
 
+int32_t JourSemaineDeColonneGrille(int32_t aColonne) { return JourDeColonne(aColonne); }
+
 void DelierJourneesCours() { ProceduresJourneeCours = {}; }
 
 void SourcesJoursGrilleAbsences(TCustomGrille* aGrille, const TypeDomaine& aDomaine) {

@@ -293,3 +293,40 @@ TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
   f.Rafraichir();
   EXPECT_FALSE(c->Visible());
 }
+
+// Meal boxes: one boarder over one week; midday only for a status with bit 0,
+// a meal absence of the day ticks it; disabled in consultation mode; hidden
+// with two pupils.
+TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
+  UniteRegimeEleve.CreerTable();
+  std::vector<uint8_t> r(DispositionRegimeEleve::Taille, 0);
+  r[DispositionRegimeEleve::Drapeaux] = 1;
+  const uint32_t lRegime = InsererEnregistrement(UniteRegimeEleve, 71, r);
+  UniteEleve.AllerA(Eleve);
+  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
+  XiModifier(UniteEleve.Handle());
+  std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
+  EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
+  EcrireDouble(a, DispositionAbsenceRepas::Date, Lundi + 22);  // Tuesday of week 4
+  InsererEnregistrement(UniteAbsenceRepas, 81, a);
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  ASSERT_TRUE(f.PanelRepas->Visible());
+  EXPECT_TRUE(f.RepasMidi[0]->Visible());
+  EXPECT_FALSE(f.RepasSoir[0]->Visible()) << "no evening meal";
+  EXPECT_FALSE(f.RepasMidi[0]->Checked());
+  EXPECT_TRUE(f.RepasMidi[1]->Checked());
+  EXPECT_TRUE(f.RepasMidi[1]->Enabled());
+  EXPECT_FALSE(f.PanelRepasJour[5]->Visible()) << "five days shown";
+  ModeAcces = 2;
+  f.Rafraichir();
+  EXPECT_FALSE(f.RepasMidi[1]->Enabled());
+  ModeAcces = 1;
+  Preparer(0, {Eleve, Eleve2});
+  f.Rafraichir();
+  EXPECT_FALSE(f.PanelRepas->Visible());
+  UniteRegimeEleve.LibererTable();
+}
