@@ -15,6 +15,8 @@
 #include "tables/ParametresBase.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/personnes/Responsables.h"
+#include "tables/personnes/Telephones.h"
 #include "tables/Places.h"
 #include "tables/references/Motifs.h"
 #include "tables/viescolaire/Dispenses.h"
@@ -23,6 +25,7 @@
 #include "ui/Ressources.h"
 #include "ui/VCLBtns.h"
 #include "ui/vclliste.h"
+#include "users/Droits.h"
 
 VESTRAL_CLASSE_IMPL(TFicheGrilleAbsRet, TForm)
 
@@ -78,6 +81,27 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   ValeurTotaux = new TLabel(this);
   ValeurTotaux->SetParent(PanelTotaux);
   ValeurTotaux->SetBounds(130, 3, 300, 14);
+  PanelTotaux->SetHeight(40);
+  for (size_t n = 0; n < 2; ++n) {
+    const int y = 3 + static_cast<int>(n) * 18;
+    auto etiquette = [this, y](int x, int w) {
+      auto* l = new TLabel(this);
+      l->SetParent(PanelTotaux);
+      l->SetBounds(x, y, w, 14);
+      return l;
+    };
+    NomResponsable[n] = etiquette(440, 200);
+    TelephoneResponsable[n] = etiquette(644, 110);
+    SMSResponsable[n] = new TCheckBox(this);
+    SMSResponsable[n]->SetParent(PanelTotaux);
+    SMSResponsable[n]->SetBounds(758, y - 1, 52, 16);
+    SMSResponsable[n]->SetCaption("SMS");
+    AutreTelephoneResponsable[n] = etiquette(814, 110);
+  }
+  BtnPhoto = new TButton(this);
+  BtnPhoto->SetParent(PanelTotaux);
+  BtnPhoto->SetBounds(360, 8, 60, 24);
+  BtnPhoto->SetCaption("Photo");
   ListeTotaliteAbsRet = new TKalStringList(this);
   ListeTotaliteAbsRet->SetParent(PanelListes);
   ListeTotaliteAbsRet->SetAlign(alRight);
@@ -209,6 +233,41 @@ void TFicheGrilleAbsRet::DisposerGrille() {
   LargeurTitresLignes = Grille->GrilleLargeurEnTeteLignes();
   HauteurTitresColonnes = Grille->GrilleHauteurEnTeteColonnes();
   MargeDroiteGrille = Grille->MargeDroite;
+}
+
+void TFicheGrilleAbsRet::ActualiserResponsables() {
+  for (size_t n = 0; n < 2; ++n) {
+    NomResponsable[n]->SetCaption("");
+    TelephoneResponsable[n]->SetCaption("");
+    AutreTelephoneResponsable[n]->SetCaption("");
+    SMSResponsable[n]->SetVisible(false);
+    SMSResponsable[n]->SetEnabled(false);
+  }
+  BtnPhoto->SetEnabled(DroitAccesPhotosEleves());
+  if (EnsembleElevesAbsences.size() != 1 || !UniteEleve.Existe() || !UniteResponsable.Existe()) return;
+  UniteEleve.EmpilerPosition();
+  UniteResponsable.EmpilerPosition();
+  if (UniteEleve.AllerA(EnsembleElevesAbsences.front()) &&
+      UniteResponsable.AllerA(UniteEleve.Valeur32(DispositionEleve::Responsable))) {
+    for (int32_t n = 1; n <= 2; ++n) {
+      const size_t k = static_cast<size_t>(n - 1);
+      std::string lNom, lPortable, lTexte;
+      LibellePersonneResponsable(false, n, true, lNom, false);
+      if (lNom.empty()) continue;
+      NomResponsable[k]->SetCaption(lNom + " :");
+      PortableResponsable(n, lPortable);
+      FormaterNumeroTelephone(lPortable, lTexte);
+      TelephoneResponsable[k]->SetCaption(lTexte);
+      SMSResponsable[k]->SetVisible(!lPortable.empty());
+      SMSResponsable[k]->SetChecked(AutorisationSMSResponsable(n) != 0);
+      SMSResponsable[k]->SetEnabled(ProceduresEcranGrille().DroitSMSResponsables());
+      FormaterNumeroTelephone(
+          UniteResponsable.Texte(DispositionResponsable::Champ(n, DispositionPersonneResponsable::TelFixe), 20), lTexte);
+      AutreTelephoneResponsable[k]->SetCaption(lTexte);
+    }
+  }
+  UniteResponsable.DepilerPosition();
+  UniteEleve.DepilerPosition();
 }
 
 void TFicheGrilleAbsRet::ActualiserRepas() {
@@ -351,6 +410,7 @@ void TFicheGrilleAbsRet::Rafraichir() {
   }
   ValeurTotaux->SetCaption(lValeur);
   PanelTotaux->SetVisible(EnsembleElevesAbsences.size() < 2);
+  ActualiserResponsables();
   ActualiserBoutonsJours();
   DisposerPanneauxJours();
 }

@@ -45,6 +45,8 @@ class TFicheGrilleAbsRet : public TForm {
   // The whole refresh, then the list, the day buttons and the layout.
   void Rafraichir();
   void ActualiserBoutonsJours();
+  // Guardian blocks and photo button of one pupil (cleared otherwise).
+  void ActualiserResponsables();
   // The meal boxes of one pupil over one week (hidden otherwise).
   void ActualiserRepas();
   // Refills the reason chooser for the current kind and shows the current reason.
@@ -68,6 +70,10 @@ class TFicheGrilleAbsRet : public TForm {
   TPanel* PanelTotaux = nullptr;
   TLabel* LabelTotaux = nullptr;
   TLabel* ValeurTotaux = nullptr;
+  // The two guardians of one pupil: name, mobile number, SMS consent, other number.
+  std::array<TLabel*, 2> NomResponsable{}, TelephoneResponsable{}, AutreTelephoneResponsable{};
+  std::array<TCheckBox*, 2> SMSResponsable{};
+  TButton* BtnPhoto = nullptr;
 
   // Sizes of the grid that the day panels follow (the grid control gives them).
   int32_t LargeurTitresLignes = 60, MargeDroiteGrille = 0, HauteurTitresColonnes = 36;

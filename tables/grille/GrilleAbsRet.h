@@ -51,6 +51,8 @@ struct TypeProceduresEcranGrille {
   std::function<TColor(uint32_t aMotif)> CouleurMotifRetard = [](uint32_t) { return TColor(0xFFFFFF); };
   // The escape operation of the program's main screen (Escape in the reason chooser).
   std::function<void()> EchappementEcranPrincipal = [] {};
+  // The user may change the guardians' SMS consent (off until the rights layer says so).
+  std::function<bool()> DroitSMSResponsables = [] { return false; };
 };
 TypeProceduresEcranGrille& ProceduresEcranGrille();
 void ReinitialiserProceduresEcranGrille();

@@ -20,6 +20,8 @@
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/RemplissagesSelection.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
+#include "tables/personnes/Responsables.h"
+#include "tables/personnes/Telephones.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/EcnSelection.h"
 #include "ui/Grille.h"
@@ -329,4 +331,51 @@ TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
   f.Rafraichir();
   EXPECT_FALSE(f.PanelRepas->Visible());
   UniteRegimeEleve.LibererTable();
+}
+
+// Guardian blocks of one pupil: name, formatted mobile, SMS box shown only
+// with a mobile and ticked from the consent, enabled by its right; cleared
+// with two pupils.
+TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
+  UniteResponsable.CreerTable();
+  namespace PR = DispositionPersonneResponsable;
+  auto champ = [](int n, uint16_t o) { return DispositionResponsable::Champ(n, o); };
+  std::vector<uint8_t> g(DispositionResponsable::Taille, 0);
+  EcrireTexte(g, champ(1, PR::Nom), "DURAND");
+  EcrireTexte(g, champ(1, PR::Prenom), "Paul");
+  EcrireTexte(g, champ(1, PR::Portable), "0612345678");
+  EcrireTexte(g, champ(1, PR::TelFixe), "0140000000");
+  g[champ(1, PR::AutorisationSMS)] = 1;
+  EcrireTexte(g, champ(2, PR::Nom), "MARTIN");
+  EcrireTexte(g, champ(2, PR::Prenom), "Lea");
+  const uint32_t lResponsable = InsererEnregistrement(UniteResponsable, 91, g);
+  UniteEleve.AllerA(Eleve);
+  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::Responsable, &lResponsable, 4);
+  XiModifier(UniteEleve.Handle());
+  bool lDroit = true;
+  ProceduresEcranGrille().DroitSMSResponsables = [&] { return lDroit; };
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  std::string lMobile, lFixe;
+  FormaterNumeroTelephone("0612345678", lMobile);
+  FormaterNumeroTelephone("0140000000", lFixe);
+  EXPECT_NE(f.NomResponsable[0]->Caption().find("DURAND"), std::string::npos);
+  EXPECT_EQ(f.NomResponsable[0]->Caption().substr(f.NomResponsable[0]->Caption().size() - 2), " :");
+  EXPECT_EQ(f.TelephoneResponsable[0]->Caption(), lMobile);
+  EXPECT_EQ(f.AutreTelephoneResponsable[0]->Caption(), lFixe);
+  EXPECT_TRUE(f.SMSResponsable[0]->Visible());
+  EXPECT_TRUE(f.SMSResponsable[0]->Checked());
+  EXPECT_TRUE(f.SMSResponsable[0]->Enabled());
+  EXPECT_NE(f.NomResponsable[1]->Caption().find("MARTIN"), std::string::npos);
+  EXPECT_FALSE(f.SMSResponsable[1]->Visible()) << "no mobile";
+  lDroit = false;
+  f.Rafraichir();
+  EXPECT_FALSE(f.SMSResponsable[0]->Enabled());
+  Preparer(0, {Eleve, Eleve2});
+  f.Rafraichir();
+  EXPECT_EQ(f.NomResponsable[0]->Caption(), "");
+  EXPECT_FALSE(f.SMSResponsable[0]->Visible());
+  UniteResponsable.LibererTable();
 }
