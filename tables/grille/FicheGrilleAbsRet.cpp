@@ -57,6 +57,14 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   LabelTitre->Font().Style = fsBold;
   PanelHaut->SetHeight(26);
   LabelTitre->SetBounds(6, 6, 640, 14);
+  LabelEleves = new TLabel(this);
+  LabelEleves->SetParent(PanelHaut);
+  LabelEleves->SetBounds(6, 6, 120, 14);
+  LabelEleves->SetVisible(false);
+  ComboEleves = new TComboBox(this);
+  ComboEleves->SetParent(PanelHaut);
+  ComboEleves->SetBounds(130, 1, 260, 24);
+  ComboEleves->SetVisible(false);
   ComboMotifsAbsence = new TComboBox(this);
   ComboMotifsAbsence->SetParent(PanelHaut);
   ComboMotifsAbsence->SetBounds(660, 1, 320, 24);
@@ -270,6 +278,38 @@ void TFicheGrilleAbsRet::ActualiserResponsables() {
   UniteEleve.DepilerPosition();
 }
 
+void TFicheGrilleAbsRet::ActualiserChoixEleves() {
+  ComboEleves->Clear();
+  LabelEleves->SetVisible(PleinEcran);
+  ComboEleves->SetVisible(PleinEcran);
+  // The grid's title moves right of the chooser in the enlarged layout.
+  LabelTitre->SetBounds(PleinEcran ? 400 : 6, 6, PleinEcran ? 250 : 640, 14);
+  if (!PleinEcran) return;
+  const char* lCle = GenreSaisieGrille == 0   ? "EcnAffGrilleAbsRetEleveAbsenceDe"
+                     : GenreSaisieGrille == 1 ? "EcnAffGrilleAbsRetEleveRetardDe"
+                                              : "EcnAffGrilleAbsRetEleveExclusionDe";
+  LabelEleves->SetCaption(TraduireCle(lCle) + " ");
+  const std::vector<uint32_t> lEleves = ProceduresEcranGrille().ElevesDeLaVue();
+  int lChoisi = -1;
+  if (EnsembleElevesAbsences.size() >= 2) {
+    ComboEleves->Items.push_back(TraduireCle("EcnAffGrilleAbsRetEleveLaSelection"));
+    lChoisi = 0;
+  }
+  if (UniteEleve.Existe()) {
+    UniteEleve.EmpilerPosition();
+    for (uint32_t e : lEleves) {
+      if (!UniteEleve.AllerA(e)) continue;
+      std::string lNom;
+      LibelleEleve(3, lNom);
+      if (EnsembleElevesAbsences.size() == 1 && EnsembleElevesAbsences.front() == e)
+        lChoisi = static_cast<int>(ComboEleves->Items.size());
+      ComboEleves->Items.push_back(lNom);
+    }
+    UniteEleve.DepilerPosition();
+  }
+  ComboEleves->SetItemIndex(lChoisi);
+}
+
 void TFicheGrilleAbsRet::ActualiserRepas() {
   PanelRepas->SetVisible(false);
   if (GenreSaisieGrille != 0 || EnsembleElevesAbsences.size() != 1 ||
@@ -383,6 +423,7 @@ void TFicheGrilleAbsRet::Rafraichir() {
   ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
   RemplirComboMotifs();
   ActualiserRepas();
+  ActualiserChoixEleves();
   // The side list is as wide as its columns (one pixel a border, 4 for its frame); 1 with several pupils.
   int32_t lLargeur = 4;
   for (int i = 1; i <= ListeTotaliteAbsRet->ColCount(); ++i)

@@ -47,6 +47,8 @@ class TFicheGrilleAbsRet : public TForm {
   void ActualiserBoutonsJours();
   // Guardian blocks and photo button of one pupil (cleared otherwise).
   void ActualiserResponsables();
+  // The pupil chooser of the enlarged layout (emptied in the normal one).
+  void ActualiserChoixEleves();
   // The meal boxes of one pupil over one week (hidden otherwise).
   void ActualiserRepas();
   // Refills the reason chooser for the current kind and shows the current reason.
@@ -56,6 +58,9 @@ class TFicheGrilleAbsRet : public TForm {
   TPanel* PanelHaut = nullptr;
   TLabel* LabelTitre = nullptr;
   TComboBox* ComboMotifsAbsence = nullptr;
+  // Enlarged layout: the pupil chooser and its label.
+  TLabel* LabelEleves = nullptr;
+  TComboBox* ComboEleves = nullptr;
   TPanel* PanelGrille = nullptr;
   TControl* ControleGrille = nullptr;
   TCustomGrille* Grille = nullptr;

@@ -53,6 +53,8 @@ struct TypeProceduresEcranGrille {
   std::function<void()> EchappementEcranPrincipal = [] {};
   // The user may change the guardians' SMS consent (off until the rights layer says so).
   std::function<bool()> DroitSMSResponsables = [] { return false; };
+  // Pupils (record numbers) of the pupil list view the grid was opened from, in its second index order.
+  std::function<std::vector<uint32_t>()> ElevesDeLaVue = [] { return std::vector<uint32_t>{}; };
 };
 TypeProceduresEcranGrille& ProceduresEcranGrille();
 void ReinitialiserProceduresEcranGrille();

@@ -12,6 +12,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "store/Traduction.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/grille/FicheGrilleAbsRet.h"
@@ -378,4 +379,37 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   EXPECT_EQ(f.NomResponsable[0]->Caption(), "");
   EXPECT_FALSE(f.SMSResponsable[0]->Visible());
   UniteResponsable.LibererTable();
+}
+
+// Enlarged layout: the pupil chooser lists the view's pupils, with "the
+// selection" first and chosen for several pupils, the pupil's own item for
+// one; more rows are shown; the normal layout empties and hides it.
+TEST_F(TSaisieGrilleTest, EnlargedLayoutFillsThePupilChooser) {
+  for (auto [e, nom] : {std::pair{Eleve, "DURAND"}, std::pair{Eleve2, "MARTIN"}}) {
+    UniteEleve.AllerA(e);
+    std::vector<uint8_t> r(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+    EcrireTexte(r, DispositionEleve::Nom, nom);
+    std::memcpy(UniteEleve.Enregistrement(), r.data(), r.size());
+    XiModifier(UniteEleve.Handle());
+  }
+  ProceduresEcranGrille().ElevesDeLaVue = [this] { return std::vector<uint32_t>{Eleve, Eleve2}; };
+  Preparer(1, {Eleve, Eleve2});
+  PleinEcran = true;
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  ASSERT_TRUE(f.ComboEleves->Visible());
+  EXPECT_EQ(f.LabelEleves->Caption(), TraduireCle("EcnAffGrilleAbsRetEleveRetardDe") + " ");
+  ASSERT_EQ(f.ComboEleves->Items.size(), 3u);
+  EXPECT_EQ(f.ComboEleves->Items[0], TraduireCle("EcnAffGrilleAbsRetEleveLaSelection"));
+  EXPECT_EQ(f.ComboEleves->ItemIndex(), 0);
+  EXPECT_NE(f.ComboEleves->Items[2].find("MARTIN"), std::string::npos);
+  Preparer(1, {Eleve2});
+  f.Rafraichir();
+  ASSERT_EQ(f.ComboEleves->Items.size(), 2u);
+  EXPECT_EQ(f.ComboEleves->ItemIndex(), 1);
+  PleinEcran = false;
+  f.Rafraichir();
+  EXPECT_FALSE(f.ComboEleves->Visible());
+  EXPECT_TRUE(f.ComboEleves->Items.empty());
 }
