@@ -8,6 +8,7 @@
 #include "store/Traduction.h"
 #include "tables/discipline/Retards.h"
 #include "tables/grille/EnsemblesAbsences.h"
+#include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/JourneesGrille.h"
 #include "tables/grille/LignesEvenements.h"
@@ -103,13 +104,20 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
     SMSResponsable[n] = new TCheckBox(this);
     SMSResponsable[n]->SetParent(PanelTotaux);
     SMSResponsable[n]->SetBounds(758, y - 1, 52, 16);
-    SMSResponsable[n]->SetCaption("SMS");
+    SMSResponsable[n]->SetCaption(TraduireCle("EcnAffGrilleAbsRetEleveSMS"));
     AutreTelephoneResponsable[n] = etiquette(814, 110);
   }
   BtnPhoto = new TButton(this);
   BtnPhoto->SetParent(PanelTotaux);
   BtnPhoto->SetBounds(360, 8, 60, 24);
-  BtnPhoto->SetCaption("Photo");
+  BtnPhoto->SetCaption(TraduireCle("EcnAffGrilleAbsRetElevePhoto"));
+  BtnPhoto->OnClick = [this](TObject*) {
+    // Shows or hides the photo frame of the layout.
+    auto& lPosition = PositionsPhoto[PleinEcran ? 6 : 5];
+    lPosition.Affichee = lPosition.Affichee ? 0 : 1;
+    if (EnsembleElevesAbsences.size() == 1) AfficherPhotoEleve(EnsembleElevesAbsences.front(), PleinEcran ? 6 : 5);
+    else if (TFenetrePhoto* f = FenetrePhoto()) f->SetVisible(false);
+  };
   ListeTotaliteAbsRet = new TKalStringList(this);
   ListeTotaliteAbsRet->SetParent(PanelListes);
   ListeTotaliteAbsRet->SetAlign(alRight);
@@ -252,6 +260,13 @@ void TFicheGrilleAbsRet::ActualiserResponsables() {
     SMSResponsable[n]->SetEnabled(false);
   }
   BtnPhoto->SetEnabled(DroitAccesPhotosEleves());
+  // The photo frame shows the one pupil, in the layout's variant; it is cleared for several.
+  if (EnsembleElevesAbsences.size() == 1)
+    AfficherPhotoEleve(EnsembleElevesAbsences.front(), PleinEcran ? 6 : 5);
+  else if (TFenetrePhoto* f = FenetrePhoto()) {
+    f->Image->SetVisible(false);
+    f->Etiquette->SetVisible(false);
+  }
   if (EnsembleElevesAbsences.size() != 1 || !UniteEleve.Existe() || !UniteResponsable.Existe()) return;
   UniteEleve.EmpilerPosition();
   UniteResponsable.EmpilerPosition();
@@ -410,6 +425,7 @@ void TFicheGrilleAbsRet::DisposerPanneauxJours() {
     if (PanelRepas->Visible() && j < lJours)
       PanelRepasJour[k]->SetBounds(d.GaucheRepas[k], 0, 70, PanelRepas->Height());
     PanelFleche[k]->SetBounds(d.GaucheFleche[k], d.HautFleche, PanelFleche[k]->Width(), PanelFleche[k]->Height());
+    PanelFleche[k]->BringToFront();  // over the grid's column titles
   }
 }
 

@@ -15,7 +15,9 @@
 #include "store/Traduction.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/FicheGrilleAbsRet.h"
+#include "tables/grille/PhotoEleve.h"
 #include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/JourneesGrille.h"
 #include "tables/grille/ListeAbsRet.h"
@@ -355,10 +357,20 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   XiModifier(UniteEleve.Handle());
   bool lDroit = true;
   ProceduresEcranGrille().DroitSMSResponsables = [&] { return lDroit; };
+  static uint32_t lPhotoDemandee = 0;
+  RequetePhoto().Lire = [](uint32_t, uint32_t aValeur, bool, std::vector<uint8_t>& r) -> uint8_t {
+    lPhotoDemandee = aValeur;
+    r.clear();
+    return 1;
+  };
+  TFenetrePhoto lPhoto;
+  FenetrePhoto() = &lPhoto;
+  PositionsPhoto[5] = {1, 0, 0};
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
   f.SetBounds(0, 0, 1000, 640);
   f.Rafraichir();
+  EXPECT_EQ(lPhotoDemandee, 501u) << "the pupil's photo frame of the normal layout";
   std::string lMobile, lFixe;
   FormaterNumeroTelephone("0612345678", lMobile);
   FormaterNumeroTelephone("0140000000", lFixe);
@@ -378,6 +390,10 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   f.Rafraichir();
   EXPECT_EQ(f.NomResponsable[0]->Caption(), "");
   EXPECT_FALSE(f.SMSResponsable[0]->Visible());
+  EXPECT_FALSE(lPhoto.Etiquette->Visible()) << "photo frame cleared";
+  FenetrePhoto() = nullptr;
+  PositionsPhoto[5] = {};
+  ReinitialiserRequetePhoto();
   UniteResponsable.LibererTable();
 }
 
