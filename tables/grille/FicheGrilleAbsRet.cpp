@@ -418,7 +418,9 @@ void TFicheGrilleAbsRet::ActualiserBoutonsJours() {
 void TFicheGrilleAbsRet::DisposerPanneauxJours() {
   const int32_t lJours = Parametres().JoursParSemaine;
   if (!ControleGrille || lJours <= 0) return;
-  const TypeDispositionJours d = DispositionPanneauxJours(PanelRepas->Width(), LargeurTitresLignes, MargeDroiteGrille,
+  // A hidden meal panel is not laid out: the grid's panel has its width.
+  const int32_t lLargeur = PanelRepas->Visible() ? PanelRepas->Width() : PanelGrille->Width();
+  const TypeDispositionJours d = DispositionPanneauxJours(lLargeur, LargeurTitresLignes, MargeDroiteGrille,
                                                           0, lJours, HauteurTitresColonnes);
   for (int32_t j = 0; j < 7; ++j) {
     const size_t k = static_cast<size_t>(j);

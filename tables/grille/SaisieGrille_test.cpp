@@ -237,6 +237,12 @@ TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCour
   EXPECT_GT(couleurDans(0, 0, 0x00C000), 0);
   EXPECT_GT(couleurDans(1, 2, lRouge), 0);
   EXPECT_GT(couleurDans(4, 2, CouleurPlaceCourante()), 0) << "the exclusion mark";
+  // Each day's arrow sits at the left of its column.
+  for (size_t j = 0; j < 5; ++j) {
+    ASSERT_TRUE(f.PanelFleche[j]->Visible());
+    const int lColonne = f.Grille->Surface()->OrigineDansFiche().X + f.Grille->RectangleCellule(static_cast<int>(j), 0).Left;
+    EXPECT_NEAR(f.PanelFleche[j]->OrigineDansFiche().X, lColonne, 6) << j;
+  }
 
   // The reason popup open over the screen.
   QImage lPopup;
