@@ -9,6 +9,7 @@
 #include <string>
 
 #include "documents/sms/GestionSMS.h"
+#include "platform/Graphics.h"
 
 // The establishment's 5-character customer code, as the main server gives it.
 extern std::string CodeClientSMS;
@@ -30,4 +31,8 @@ extern std::function<void(TZelCourrier& aLettre, uint32_t aEleve, const std::str
 // the monitor, the window's reference area and its header for the main window.
 struct TypeGeometriePhoto;
 TypeGeometriePhoto GeometriePhotoGrille();
+// The event list's popup under a cell: 0 absence reasons, 1 lateness reasons,
+// 3 absence letter types, 5 lateness letter types, 6 SMS types; the chosen
+// record number (0 for the empty choice), false when cancelled.
+bool ChoisirDansListeGrille(int32_t aGenre, const TRect& aCellule, uint32_t& aChoix);
 void RelierGrilleEtDocuments();
