@@ -21,6 +21,7 @@
 #include "tables/Places.h"
 #include "tables/references/Motifs.h"
 #include "tables/viescolaire/Dispenses.h"
+#include "ui/EcnChoixDate.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/Grille.h"
 #include "ui/Ressources.h"
@@ -188,10 +189,16 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   p.ActualiserBoutonsJours = [this] { ActualiserBoutonsJours(); };
   p.EffacerSelectionListe = [this] { ListeAbsRet->ViderSelection(); };
   ProceduresGrilleAbsRet().ListeModifiee = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
+  // The due date: no date, immediate or a day from today, in the centred date dialog.
+  ProceduresGrilleAbsRet().ChoisirEcheance = [](TDateTime aProposee, TDateTime aMinimum, TDateTime& aReponse) {
+    aReponse = aProposee;
+    return ChoisirDate(TraduireCle("EcnAffPublipostageChoixEcheance"), TPoint{0, 0}, aReponse, aMinimum, 0, 2);
+  };
 }
 
 TFicheGrilleAbsRet::~TFicheGrilleAbsRet() {
   ReinitialiserProceduresEcranGrille();
+  ProceduresGrilleAbsRet().ChoisirEcheance = [](TDateTime, TDateTime, TDateTime&) { return false; };
   ProceduresGrilleAbsRet().ListeModifiee = [] {};
 }
 

@@ -25,6 +25,7 @@
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
+#include "ui/EcnChoixDate.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/EcnSelection.h"
 #include "ui/Grille.h"
@@ -434,4 +435,29 @@ TEST_F(TSaisieGrilleTest, EnlargedLayoutFillsThePupilChooser) {
   f.Rafraichir();
   EXPECT_FALSE(f.ComboEleves->Visible());
   EXPECT_TRUE(f.ComboEleves->Items.empty());
+}
+
+// The due date of an absence's letter, chosen in the screen's date dialog:
+// "immediate" is sent for the row.
+TEST_F(TSaisieGrilleTest, DueDateChosenInTheDateDialogIsSent) {
+  ProceduresGrilleAbsRet().DroitPublipostageAbsences = [] { return true; };
+  Absence(7, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  DefinirCrochetFicheModale([](TCustomForm* d) {
+    auto* c = static_cast<TFicheChoixDate*>(d)->Bouton1;
+    const TPoint o = c->OrigineDansFiche();
+    d->InjecterClic(o.X + c->Width() / 2, o.Y + c->Height() / 2);
+  });
+  Lien.Requetes.clear();
+  EXPECT_TRUE(ActionCelluleListeAbsRet("14", 1, {}));
+  DefinirCrochetFicheModale(nullptr);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  const std::vector<uint8_t>& d = Lien.Requetes[0].Donnees;
+  ASSERT_GE(d.size(), 8u);
+  double lEcheance = 0;
+  std::memcpy(&lEcheance, d.data() + d.size() - 8, 8);
+  EXPECT_EQ(lEcheance, 1.0) << "immediate";
 }
