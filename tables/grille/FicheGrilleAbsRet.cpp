@@ -46,6 +46,27 @@ TypeDispositionJours DispositionPanneauxJours(int32_t aLargeurPanneau, int32_t a
   return d;
 }
 
+bool SaisirDansCellule(TControl* aControle, const TRect& aCellule, const std::string& aTexte, int aLongueur,
+                       std::string& aSaisie) {
+  TForm f;
+  f.BorderStyle = bsfNone;
+  const TPoint o = aControle ? aControle->ClientToScreen(TPoint{aCellule.Left, aCellule.Top}) : TPoint{};
+  f.SetBounds(o.X, o.Y, std::max(aCellule.Width(), 40), std::max(aCellule.Height(), 18));
+  auto* e = new TEdit(&f);
+  e->SetParent(&f);
+  e->SetAlign(alClient);
+  e->MaxLength = aLongueur;
+  e->SetText(aTexte);
+  e->OnKeyDown = [&f](TObject*, uint16_t& aTouche, TShiftState) {
+    if (aTouche == VK_RETURN) f.SetModalResult(mrOk), aTouche = 0;
+    else if (aTouche == VK_ESCAPE) f.SetModalResult(mrCancel), aTouche = 0;
+  };
+  f.OnShow = [e](TObject*) { e->SetFocus(); };
+  if (f.ShowModal() != mrOk) return false;
+  aSaisie = e->Text();
+  return true;
+}
+
 TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   SetCaption(TraduireCle("EcnAffGrilleAbsRetEleve"));
   SetBounds(0, 0, 1000, 700);
@@ -189,6 +210,14 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   p.ActualiserBoutonsJours = [this] { ActualiserBoutonsJours(); };
   p.EffacerSelectionListe = [this] { ListeAbsRet->ViderSelection(); };
   ProceduresGrilleAbsRet().ListeModifiee = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
+  // Report half-days (up to "99,00") and lateness minutes (3 digits) typed over their cells.
+  ProceduresGrilleAbsRet().SaisirDemiJournees = [this](const std::string& t, const TRect& R, std::string& s) {
+    return SaisirDansCellule(ListeAbsRet, R, t, 5, s);
+  };
+  ProceduresGrilleAbsRet().SaisirDuree = [this](const std::string& t, const TRect& R, std::string& s, bool& q) {
+    q = false;
+    return SaisirDansCellule(ListeAbsRet, R, t, 3, s);
+  };
   // The due date: no date, immediate or a day from today, in the centred date dialog.
   ProceduresGrilleAbsRet().ChoisirEcheance = [](TDateTime aProposee, TDateTime aMinimum, TDateTime& aReponse) {
     aReponse = aProposee;
@@ -199,6 +228,8 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
 TFicheGrilleAbsRet::~TFicheGrilleAbsRet() {
   ReinitialiserProceduresEcranGrille();
   ProceduresGrilleAbsRet().ChoisirEcheance = [](TDateTime, TDateTime, TDateTime&) { return false; };
+  ProceduresGrilleAbsRet().SaisirDemiJournees = [](const std::string&, const TRect&, std::string&) { return false; };
+  ProceduresGrilleAbsRet().SaisirDuree = [](const std::string&, const TRect&, std::string&, bool&) { return false; };
   ProceduresGrilleAbsRet().ListeModifiee = [] {};
 }
 

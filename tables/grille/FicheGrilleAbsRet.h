@@ -31,6 +31,12 @@ TypeDispositionJours DispositionPanneauxJours(int32_t aLargeurPanneau, int32_t a
                                               int32_t aMargeDroite, int32_t aBarre, int32_t aJoursAffiches,
                                               int32_t aHauteurTitresColonnes);
 
+// In-place entry over a cell of aControle (aCellule in its client coordinates):
+// a borderless field holding aTexte, at most aLongueur characters; Enter
+// validates into aSaisie, Escape cancels (false).
+bool SaisirDansCellule(TControl* aControle, const TRect& aCellule, const std::string& aTexte, int aLongueur,
+                       std::string& aSaisie);
+
 class TFicheGrilleAbsRet : public TForm {
   VESTRAL_CLASSE(TFicheGrilleAbsRet)
  public:

@@ -461,3 +461,36 @@ TEST_F(TSaisieGrilleTest, DueDateChosenInTheDateDialogIsSent) {
   std::memcpy(&lEcheance, d.data() + d.size() - 8, 8);
   EXPECT_EQ(lEcheance, 1.0) << "immediate";
 }
+
+// A lateness's minutes typed over its cell: a value that is no whole number
+// keeps the field open on what was typed; the next valid one is sent; Escape
+// sends nothing.
+TEST_F(TSaisieGrilleTest, DurationTypedOverItsCellKeepsTheFieldOpenUntilValid) {
+  Retard(1, Eleve, PlaceAn(4, 1, 0));
+  Preparer(1, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  std::vector<std::string> lProposes;
+  DefinirCrochetFicheModale([&](TCustomForm* d) {
+    TEdit* e = nullptr;
+    for (TControl* c : d->Controls()) e = e ? e : dynamic_cast<TEdit*>(c);
+    ASSERT_NE(e, nullptr);
+    lProposes.push_back(e->Text());
+    for (size_t i = 0; i < 4; ++i) d->InjecterTouche(VK_BACK);
+    for (char c : std::string(lProposes.size() == 1 ? "1x" : "12")) d->InjecterCaractere(c);
+    d->InjecterTouche(VK_RETURN);
+  });
+  Lien.Requetes.clear();
+  EXPECT_TRUE(ActionCelluleListeAbsRet("3", 1, {}));
+  EXPECT_EQ(lProposes, (std::vector<std::string>{"0", "1x"}));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  int32_t lMinutes = 0;
+  std::memcpy(&lMinutes, Lien.Requetes[0].Donnees.data(), 4);
+  EXPECT_EQ(lMinutes, 12);
+  DefinirCrochetFicheModale([](TCustomForm* d) { d->InjecterTouche(VK_ESCAPE); });
+  Lien.Requetes.clear();
+  EXPECT_FALSE(ActionCelluleListeAbsRet("3", 1, {}));
+  EXPECT_TRUE(Lien.Requetes.empty());
+  DefinirCrochetFicheModale(nullptr);
+}
