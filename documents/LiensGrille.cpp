@@ -1,11 +1,13 @@
 #include "documents/LiensGrille.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "documents/InfosUtilisateur.h"
 #include "documents/courriers/Courrier.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/Publipostage.h"
+#include "documents/courriers/SelectionsCourrier.h"
 #include "documents/sms/EcransSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
@@ -15,9 +17,12 @@
 #include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/MarquesSemaine.h"
+#include "tables/grille/RemplissagesSelection.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/viescolaire/Absences.h"
+#include "ui/EcnSelection.h"
 #include "ui/VclDialogue.h"
+#include "ui/vclliste.h"
 
 std::string CodeClientSMS;
 std::function<void(TZelCourrier&, bool, uint32_t, const std::string&)> ProcedureCourrierFusionneGrille =
@@ -78,6 +83,24 @@ TypeGeometriePhoto GeometriePhotoGrille() {
   return {d.Width(), d.Top, z.Left, z.Top, z.Width(), ProceduresFenetrePhoto().HauteurEnTeteReference()};
 }
 
+// The event list's popups: the ready-made lists of reasons, letter types
+// (absence ones: categories 0 and 1; lateness ones: 0 and 2) and SMS types.
+bool ChoisirDansListeGrille(int32_t aGenre, const TRect&, uint32_t& aChoix) {
+  bool lValide = false;
+  switch (aGenre) {
+    case 0: lValide = SelectionnerMotifAbsence(); break;
+    case 1: lValide = SelectionnerMotifRetard(); break;
+    case 3: lValide = SelectionnerLettreType((1u << 0) | (1u << 1)); break;
+    case 5: lValide = SelectionnerLettreType((1u << 0) | (1u << 2)); break;
+    case 6: lValide = SelectionnerSMSType(); break;
+    default: return false;
+  }
+  if (!lValide || !FicheSelection()) return false;
+  if (!PositionnerLigneSelection(FicheSelection()->ListeSelection->GetLigneSelectionnee(1))) return false;
+  aChoix = static_cast<uint32_t>(std::max(TableSelection->Numero, 0));
+  return true;
+}
+
 void RelierGrilleEtDocuments() {
   using LiensGrille_detail::SurEnregistrement;
   // The field markers name the pupil fields of a letter.
@@ -113,4 +136,5 @@ void RelierGrilleEtDocuments() {
     if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre))
       ProcedureCourrierFusionneGrille(lLettre, aAbsence, aEleve, aTitre);
   };
+  p.ChoisirDansListe = &ChoisirDansListeGrille;
 }

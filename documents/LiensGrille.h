@@ -9,6 +9,7 @@
 #include <string>
 
 #include "documents/sms/GestionSMS.h"
+#include "platform/Graphics.h"
 
 // The establishment's 5-character customer code, as the main server gives it.
 extern std::string CodeClientSMS;
@@ -32,4 +33,8 @@ extern std::function<void(TZelCourrier& aLettre, bool aAbsence, uint32_t aEleve,
 struct TypeGeometriePhoto;
 TypeGeometriePhoto GeometriePhotoGrille();
 void ReinitialiserProcedureCourrierFusionneGrille();
+// The event list's popup under a cell: 0 absence reasons, 1 lateness reasons,
+// 3 absence letter types, 5 lateness letter types, 6 SMS types; the chosen
+// record number (0 for the empty choice), false when cancelled.
+bool ChoisirDansListeGrille(int32_t aGenre, const TRect& aCellule, uint32_t& aChoix);
 void RelierGrilleEtDocuments();

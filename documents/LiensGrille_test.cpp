@@ -15,6 +15,7 @@
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/SelectionsCourrier.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
 #include "documents/testsupport/RepondeurHttp.h"
@@ -26,6 +27,8 @@
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
 #include "tables/references/ActionsDeSuivi.h"
+#include "ui/EcnSelection.h"
+#include "ui/VCLStLst.h"
 #include "users/ParametresInternet.h"
 
 namespace LiensGrille_test_detail {
@@ -275,4 +278,43 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterAndOpensTheLaunchScr
   EXPECT_EQ(lLignes[0].EstAbsence, 1);
   EXPECT_FALSE(TableDestinatairesPublipostageExiste()) << "the table is freed with the screen";
   EXPECT_EQ(lTitre, TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
+}
+
+// The letter-type popup of an absence row, chosen with the mouse: the absence
+// categories are listed after "Aucune", and the chosen type goes out by ident.
+TEST_F(TLiensGrilleTest, LetterTypeChosenInThePopupIsSentByIdent) {
+  AssurerApplicationGraphique();
+  EnregistrerSelectionsCourrier();
+  std::vector<uint8_t> l(DispositionLettreType::Taille, 0);
+  EcrireTexte(l, DispositionLettreType::Nom, "Sanction");
+  l[DispositionLettreType::Categorie] = 9;  // sanctions: not offered for an absence
+  InsererEnregistrement(UniteLettreType, 73, l);
+  AbsenceAvecSMS();
+  Lien.Connecte = true;
+  Lien.Requetes.clear();
+  ProceduresGrilleAbsRet().ChoisirDansListe = &ChoisirDansListeGrille;
+  int lLignes = 0;
+  CrochetSelectionAffichee = [&](TFicheSelection* f) {
+    lLignes = NombreLignesVisibles();
+    TKalStringList* l = f->ListeSelection->Liste();
+    const TRect c = l->RectangleCellule(0, 1);  // the second row
+    const TPoint o = l->OrigineDansFiche();
+    f->InjecterClic(o.X + c.Left + 3, o.Y + c.Top + 3);
+    f->InjecterTouche(VK_RETURN);
+    if (f->ModalResult() == mrNone) f->InjecterTouche(VK_ESCAPE);
+  };
+  EXPECT_TRUE(ActionCelluleListeAbsRet("13", 1, {}));
+  CrochetSelectionAffichee = nullptr;
+  EXPECT_EQ(lLignes, 2) << "Aucune and the absence letter type";
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x8041020bu);
+  EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{72, 0, 0, 0}));
+  // Cancelled: nothing is sent.
+  Lien.Requetes.clear();
+  CrochetSelectionAffichee = [](TFicheSelection* f) { f->InjecterTouche(VK_ESCAPE); };
+  EXPECT_FALSE(ActionCelluleListeAbsRet("13", 1, {}));
+  CrochetSelectionAffichee = nullptr;
+  EXPECT_TRUE(Lien.Requetes.empty());
+  LibererSelection();
+  RetirerSelectionsCourrier();
 }

@@ -34,6 +34,7 @@ constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry 
                        mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 using TCursor = int;
 constexpr TCursor crDefault = 0, crArrow = -2, crHourGlass = -11, crDrag = -12;
+constexpr TCursor crNoDrop = -13;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;

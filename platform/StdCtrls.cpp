@@ -565,3 +565,159 @@ void TRadioButton::Click() {
   SetChecked(true);
   TWinControl::Click();
 }
+
+// ---- drop-down list combo ----
+
+VESTRAL_CLASSE_IMPL(TComboBox, TWinControl)
+VESTRAL_CLASSE_IMPL(TListeComboBox, TCustomControl)
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
+  w_ = 145;
+  h_ = 24;
+  color_ = clWindow;
+  TabStop = true;
+  liste_ = new TListeComboBox(this);
+}
+
+TComboBox::~TComboBox() { MarquerDestruction(); }
+
+void TComboBox::SetItemIndex(int i) {
+  if (i < -1 || i >= static_cast<int>(Items.size())) i = -1;
+  if (i == index_) return;
+  index_ = i;
+  Invalidate();
+}
+
+void TComboBox::Clear() {
+  SetDroppedDown(false);
+  Items.clear();
+  SetItemIndex(-1);
+}
+
+bool TComboBox::DroppedDown() const { return liste_->Parent() != nullptr && liste_->Visible(); }
+
+void TComboBox::SetDroppedDown(bool v) {
+  if (v == DroppedDown()) return;
+  TCustomForm* f = GetParentForm();
+  if (!v || !f || Items.empty()) {
+    liste_->SetVisible(false);
+    liste_->SetParent(nullptr);
+    return;
+  }
+  // Under the combo, or above it when the form has no room below.
+  const int n = std::min(static_cast<int>(Items.size()), std::max(DropDownCount, 1));
+  const TPoint o = OrigineDansFiche();
+  const int h = n * ItemHeight + 2;
+  int y = o.Y + h_;
+  if (y + h > f->ClientHeight() && o.Y - h >= 0) y = o.Y - h;
+  liste_->Premier = std::clamp(index_ - n + 1, 0, static_cast<int>(Items.size()) - n);
+  liste_->Survol = index_;
+  liste_->SetParent(f);
+  liste_->SetBounds(o.X, y, w_, h);
+  liste_->SetVisible(true);
+  liste_->BringToFront();
+}
+
+void TComboBox::Choisir(int i) {
+  if (i < 0 || i >= static_cast<int>(Items.size()) || i == index_) return;
+  SetItemIndex(i);
+  if (OnChange) OnChange(this);
+}
+
+void TComboBox::DessinerElement(TCanvas& C, int aIndex, const TRect& R, bool aSelectionne) {
+  if (OnDrawItem) {
+    OnDrawItem(this, C, aIndex, R, aSelectionne);
+    return;
+  }
+  C.Brush.Color = aSelectionne ? clHighlight : clWindow;
+  C.FillRect(R);
+  if (aIndex < 0 || aIndex >= static_cast<int>(Items.size())) return;
+  C.Font.Color = aSelectionne ? clHighlightText : clWindowText;
+  C.SetBkMode(TRANSPARENT);
+  TRect t = R;
+  t.Left += 2;
+  C.DrawText(Items[static_cast<size_t>(aIndex)], t, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  C.SetBkMode(OPAQUE);
+}
+
+void TComboBox::Paint() {
+  TCanvas& c = Canvas();
+  TRect r = Rect(0, 0, w_, h_);
+  c.Frame3D(r, clBtnShadow, clBtnHighlight, 1);
+  const int b = std::min(16, r.Width());
+  TRect bouton = Rect(r.Right - b, r.Top, r.Right, r.Bottom);
+  TRect champ = Rect(r.Left, r.Top, bouton.Left, r.Bottom);
+  c.Brush.Color = enabled_ ? clWindow : clBtnFace;
+  c.FillRect(champ);
+  if (index_ >= 0) DessinerElement(c, index_, champ, false);
+  c.Brush.Color = clBtnFace;
+  c.FillRect(bouton);
+  TRect cadre = bouton;
+  c.Frame3D(cadre, clBtnHighlight, clBtnShadow, 1);
+  // The arrow of the button.
+  const int mx = (bouton.Left + bouton.Right) / 2, my = (bouton.Top + bouton.Bottom) / 2;
+  c.Pen.Color = enabled_ ? clWindowText : clBtnShadow;
+  for (int k = 0; k < 4; ++k) {
+    c.MoveTo(mx - 3 + k, my - 2 + k);
+    c.LineTo(mx + 4 - k, my - 2 + k);
+  }
+}
+
+void TComboBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TWinControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || !enabled_) return;
+  if (TabStop) SetFocus();
+  SetDroppedDown(!DroppedDown());
+}
+
+void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  switch (Key) {
+    case VK_UP: Choisir(std::max(index_ - 1, 0)); Key = 0; break;
+    case VK_DOWN: Choisir(std::min(index_ + 1, static_cast<int>(Items.size()) - 1)); Key = 0; break;
+    case VK_HOME: Choisir(0); Key = 0; break;
+    case VK_END: Choisir(static_cast<int>(Items.size()) - 1); Key = 0; break;
+    case VK_RETURN:
+    case VK_ESCAPE:
+      if (DroppedDown()) SetDroppedDown(false), Key = 0;
+      break;
+    default: break;
+  }
+  if (DroppedDown()) liste_->Invalidate();
+}
+
+TListeComboBox::TListeComboBox(TComboBox* aCombo) : TCustomControl(aCombo), combo_(aCombo) {
+  color_ = clWindow;
+  visible_ = false;
+}
+
+void TListeComboBox::Paint() {
+  TCanvas& c = Canvas();
+  c.Brush.Color = clWindow;
+  c.FillRect(Rect(0, 0, w_, h_));
+  const int hl = std::max(combo_->ItemHeight, 1);
+  for (int i = Premier; i < static_cast<int>(combo_->Items.size()); ++i) {
+    const int y = 1 + (i - Premier) * hl;
+    if (y >= h_ - 1) break;
+    combo_->DessinerElement(c, i, Rect(1, y, w_ - 1, y + hl), i == Survol);
+  }
+  c.Brush.Color = clWindowText;
+  c.FrameRect(Rect(0, 0, w_, h_));
+}
+
+void TListeComboBox::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  const int i = Premier + (Y - 1) / std::max(combo_->ItemHeight, 1);
+  if (Y >= 1 && i != Survol && i < static_cast<int>(combo_->Items.size())) {
+    Survol = i;
+    Invalidate();
+  }
+}
+
+void TListeComboBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  const int i = Y >= 1 ? Premier + (Y - 1) / std::max(combo_->ItemHeight, 1) : -1;
+  combo_->SetDroppedDown(false);
+  if (i >= 0 && i < static_cast<int>(combo_->Items.size())) combo_->Choisir(i);
+}

@@ -2,8 +2,10 @@
 // progress bar, timer, menu item, and the clipboard.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Menus.h"  // menu items were declared here first
@@ -152,6 +154,55 @@ class TRadioButton : public TCheckBox {
   explicit TRadioButton(TComponent* AOwner = nullptr);
   void SetChecked(bool v) override;
   void Click() override;
+};
+
+class TListeComboBox;
+
+// Drop-down list combo (a list to choose from, no typing): the chosen item in
+// its box, a button that opens the item list under it on the form, a click on
+// an item chooses it and closes the list; Up and Down step through the items.
+// Items are owner-drawn when OnDrawItem is set, ItemHeight pixels high.
+class TComboBox : public TWinControl {
+  VESTRAL_CLASSE(TComboBox)
+ public:
+  explicit TComboBox(TComponent* AOwner = nullptr);
+  ~TComboBox() override;
+  std::vector<std::string> Items;
+  int ItemHeight = 20;
+  int DropDownCount = 8;
+  int ItemIndex() const { return index_; }
+  // Sets the shown item (-1 none) without OnChange.
+  void SetItemIndex(int i);
+  void Clear();
+  bool DroppedDown() const;
+  void SetDroppedDown(bool v);
+  // The user chose another item.
+  TNotifyEvent OnChange;
+  std::function<void(TComboBox* Sender, TCanvas& C, int aIndex, const TRect& R, bool aSelectionne)> OnDrawItem;
+  void DessinerElement(TCanvas& C, int aIndex, const TRect& R, bool aSelectionne);
+  // Chooses item i as the user does (OnChange when it changes).
+  void Choisir(int i);
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  TListeComboBox* Liste() const { return liste_; }
+ private:
+  TListeComboBox* liste_ = nullptr;
+  int index_ = -1;
+};
+
+// The open item list of a combo, laid on the combo's form over the other controls.
+class TListeComboBox : public TCustomControl {
+  VESTRAL_CLASSE(TListeComboBox)
+ public:
+  explicit TListeComboBox(TComboBox* aCombo);
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  int Survol = -1;
+  int Premier = 0;  // first item shown
+ private:
+  TComboBox* combo_;
 };
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };

@@ -121,6 +121,26 @@ void TSurfaceGrille::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
   int col = 0, lig = 0;
   if (Button == mbLeft && grille_->CelluleSousPoint(X, Y, col, lig) && grille_->OnCliquerCellule)
     grille_->OnCliquerCellule(grille_, col, lig, Shift);
+  if (Button == mbLeft && grille_->CelluleSousPoint(X, Y, col, lig)) {
+    enfonce_ = true;
+    if (grille_->OnEnfoncerCellule) grille_->OnEnfoncerCellule(grille_, col, lig);
+  }
+}
+
+void TSurfaceGrille::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  int col = 0, lig = 0;
+  const bool lSur = enfonce_ ? grille_->CelluleLaPlusProche(X, Y, col, lig) : grille_->CelluleSousPoint(X, Y, col, lig);
+  if (lSur && grille_->OnDeplacerCellule) grille_->OnDeplacerCellule(grille_, col, lig);
+}
+
+void TSurfaceGrille::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button != mbLeft || !enfonce_) return;
+  enfonce_ = false;
+  int col = 0, lig = 0;
+  if (grille_->CelluleLaPlusProche(X, Y, col, lig) && grille_->OnRelacherCellule)
+    grille_->OnRelacherCellule(grille_, col, lig);
 }
 
 // ---- grid ----
@@ -321,6 +341,16 @@ void TCustomGrille::Disposer() {
   }
   Invalidate();
   disposition_ = false;
+}
+
+bool TCustomGrille::CelluleLaPlusProche(int X, int Y, int& aColonne, int& aLigne) const {
+  const int lc = LargeurCellule(), hc = HauteurCellule();
+  if (lc <= 0 || hc <= 0 || colonnes_ <= 0 || lignes_ <= 0) return false;
+  aColonne = std::clamp((X - 1) / lc, 0, colonnes_ - 1);
+  aLigne = std::clamp((Y - 1) / hc, 0, lignes_ - 1);
+  if (X < 1) aColonne = 0;
+  if (Y < 1) aLigne = 0;
+  return true;
 }
 
 void TCustomGrille::PlacerSurface() {

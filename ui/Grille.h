@@ -61,8 +61,11 @@ class TSurfaceGrille : public TCustomControl {
   explicit TSurfaceGrille(TCustomGrille* aGrille);
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
  private:
   TCustomGrille* grille_;
+  bool enfonce_ = false;
 };
 
 class TCustomGrille : public TCustomControl {
@@ -126,6 +129,12 @@ class TCustomGrille : public TCustomControl {
   TNotifyEvent OnNombreColonnesChange, OnNombreLignesChange;
   std::function<void(TCustomGrille* Sender, TCanvas& C, int aColonne, int aLigne, const TRect& R)> OnDessinerCellule;
   std::function<void(TCustomGrille* Sender, int aColonne, int aLigne, TShiftState Shift)> OnCliquerCellule;
+  // Left-button press, move and release over the cells; while the button is held the
+  // cell is the nearest one to the pointer, so a drag past the edge ends on the edge.
+  std::function<void(TCustomGrille* Sender, int aColonne, int aLigne)> OnEnfoncerCellule, OnDeplacerCellule,
+      OnRelacherCellule;
+  // Nearest cell to a point of the surface; false without cells.
+  bool CelluleLaPlusProche(int X, int Y, int& aColonne, int& aLigne) const;
 
   void Disposer();
   void Paint() override;

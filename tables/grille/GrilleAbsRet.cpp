@@ -307,7 +307,9 @@ std::vector<TypeElementMotif> ElementsComboMotifs() {
   l.push_back({lInconnu, 0xFFFFFF, 0});
   if (GenreSaisieGrille == 0 && UniteMotifAbsence.Existe()) {
     UniteMotifAbsence.EmpilerPosition();
-    for (uint32_t k = 1; XiPositionner(UniteMotifAbsence.Handle(), 2, k); ++k) {
+    // The reasons in their second index's order; in record order when the table keeps no such index.
+    const uint32_t lIndex = XiPositionner(UniteMotifAbsence.Handle(), 2, 1) ? 2 : 0;
+    for (uint32_t k = 1; XiPositionner(UniteMotifAbsence.Handle(), lIndex, k); ++k) {
       const uint32_t n = XiNumeroCourant(UniteMotifAbsence.Handle());
       UniteMotifAbsence.AllerA(n);
       l.push_back({UniteMotifAbsence.Texte(DispositionMotifAbsence::Code, 2) + " " +
@@ -341,6 +343,10 @@ void MotifChoisi(int32_t aElement) {
   else
     ObjetDossierCourant = m;
   GAR::Procedures().ActualiserBoutonsJours();
+}
+
+void MotifTouche(uint16_t aTouche) {
+  if (aTouche == 27) GAR::Procedures().EchappementEcranPrincipal();
 }
 
 bool ComboMotifsVisible() {

@@ -49,6 +49,12 @@ struct TypeProceduresEcranGrille {
   std::function<void(bool aInterdit)> CurseurInterdit = [](bool) {};
   // Colours of reasons (absence, lateness); 0xFFFFFF when unknown.
   std::function<TColor(uint32_t aMotif)> CouleurMotifRetard = [](uint32_t) { return TColor(0xFFFFFF); };
+  // The escape operation of the program's main screen (Escape in the reason chooser).
+  std::function<void()> EchappementEcranPrincipal = [] {};
+  // The user may change the guardians' SMS consent (off until the rights layer says so).
+  std::function<bool()> DroitSMSResponsables = [] { return false; };
+  // Pupils (record numbers) of the pupil list view the grid was opened from, in its second index order.
+  std::function<std::vector<uint32_t>()> ElevesDeLaVue = [] { return std::vector<uint32_t>{}; };
 };
 TypeProceduresEcranGrille& ProceduresEcranGrille();
 void ReinitialiserProceduresEcranGrille();
@@ -83,6 +89,8 @@ struct TypeElementMotif {
 std::vector<TypeElementMotif> ElementsComboMotifs();
 int32_t ElementMotifCourant();
 void MotifChoisi(int32_t aElement);
+// A key in the reason chooser: Escape runs the main screen's escape operation.
+void MotifTouche(uint16_t aTouche);
 bool ComboMotifsVisible();
 
 // The grid's title for the current pupils and kind.

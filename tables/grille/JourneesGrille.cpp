@@ -7,15 +7,20 @@
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/discipline/Retards.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/grille/EnsemblesAbsences.h"
+#include "tables/grille/GrilleAbsRet.h"
+#include "tables/grille/LignesEvenements.h"
+#include "tables/grille/ListeAbsRet.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/Dispenses.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
+#include "ui/EcnBlocs.h"
 #include "ui/EcnKalJourEleve.h"
 
 namespace JourneesGrille_detail {
@@ -148,7 +153,29 @@ void RelierJourneesCours() {
     const uint8_t m1 = MarquesSanctionsSemaine[1][static_cast<size_t>(j)];
     return m1 != 0 ? m1 : MarquesSanctionsSemaine[3][static_cast<size_t>(j)];
   };
+  // The absence grid's screen: its place colours, marks and entry kind (block kind 0).
+  p.GrilleAbsencesActive = [] { return GrilleActive == 1; };
+  p.GenreSaisieGrille = [] { return ::GenreSaisieGrille; };
+  p.TailleAffichage = [] { return TailleAffichageGrille; };
+  p.CouleurPlace = [](uint8_t aGenre, int32_t aPlace) {
+    return aGenre == 0 ? CouleurPlaceGrille(aPlace) : GrisPlaceBlocs;
+  };
+  p.RetardALaPlace = [](uint8_t aGenre, int32_t aPlace) { return aGenre == 0 && RetardALaPlaceGrille(aPlace); };
+  p.ExclusionALaPlace = [](uint8_t aGenre, int32_t aPlace) {
+    return aGenre == 0 && ExclusionDansColonneSemaine(aPlace);
+  };
+  p.PlaceMixteGrille = [](int32_t aPlace) {
+    if (aPlace < 0) return false;
+    const uint32_t w = static_cast<uint32_t>(aPlace);
+    switch (::GenreSaisieGrille) {
+      case 0: return EtatAbsencePlace(w) == EtatMixte;
+      case 1: return EtatRetardPlace(w) == EtatMixte;
+      default: return ExclusionDansColonneSemaine(aPlace);
+    }
+  };
 }
+
+int32_t JourSemaineDeColonneGrille(int32_t aColonne) { return JourDeColonne(aColonne); }
 
 void DelierJourneesCours() { ProceduresJourneeCours = {}; }
 

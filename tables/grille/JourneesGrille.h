@@ -16,6 +16,9 @@ class TCustomGrille;
 void RelierJourneesCours();
 void DelierJourneesCours();
 
+// Weekday (0 the week's first day) of the grid's day column (open days only); -1 past them.
+int32_t JourSemaineDeColonneGrille(int32_t aColonne);
+
 // The alternation of a course's weeks against the base's week flags: 0 only
 // flagged weeks, 1 only unflagged ones, 2 both (or none from 1 to 52).
 uint8_t AlternanceCoursCourant();

@@ -1,0 +1,496 @@
+// The absence grid screen driven by the mouse: press, drag and release fed
+// into the window offscreen reach the entry logic through the header grid,
+// send their orders to a capture of the server road and repaint the places.
+// With VESTRAL_SAVE_PNG set, the screen is saved there for review.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "store/Traduction.h"
+#include "tables/enseignement/Cours.h"
+#include "tables/enseignement/Matieres.h"
+#include "tables/grille/FenetrePhoto.h"
+#include "tables/grille/FicheGrilleAbsRet.h"
+#include "tables/grille/PhotoEleve.h"
+#include "tables/grille/GrilleAbsRet.h"
+#include "tables/grille/JourneesGrille.h"
+#include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/RemplissagesSelection.h"
+#include "tables/grille/testsupport/EssaiGrille.h"
+#include "tables/personnes/Responsables.h"
+#include "tables/personnes/Telephones.h"
+#include "ui/EcnChoixDate.h"
+#include "ui/EcnKalJourEleve.h"
+#include "ui/EcnSelection.h"
+#include "ui/Grille.h"
+
+namespace SaisieGrille_test_detail {
+void Sauver(const QImage& aImage, const char* aNom) {
+  const char* d = std::getenv("VESTRAL_SAVE_PNG");
+  if (d && *d) aImage.save(QString::fromLocal8Bit(d) + "/" + aNom + ".png", "PNG");
+}
+class TSaisieGrilleTest : public TEssaiGrille {
+ protected:
+  void SetUp() override {
+    AssurerApplicationGraphique();
+    TEssaiGrille::SetUp();
+    InitialiserGrilleAbsRet();
+    ReinitialiserProceduresEcranGrille();
+    ReinitialiserProceduresGrilleAbsRet();
+    ProceduresGrilleAbsRet().DroitSaisieAbsences = [] { return true; };
+    RelierJourneesCours();
+    UniteMotifAbsence.AllerA(Motif);
+    const uint32_t lVert = 0x00C000;
+    std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lVert, 4);
+    XiModifier(UniteMotifAbsence.Handle());
+  }
+  void TearDown() override {
+    DelierJourneesCours();
+    InitialiserGrilleAbsRet();
+    ReinitialiserProceduresEcranGrille();
+    ReinitialiserProceduresGrilleAbsRet();
+    TailleAffichageGrille = 3;
+    TEssaiGrille::TearDown();
+  }
+  void Preparer(uint8_t aGenre, std::initializer_list<uint32_t> aEleves) {
+    GenreSaisieGrille = aGenre;
+    Semaines({4});
+    Eleves(aEleves);
+    ElevesGrille.assign(aEleves.begin(), aEleves.end());
+    MotifAbsenceCourant = Motif;
+    GrilleActive = 1;
+    Lien.Connecte = true;
+    Lien.OctetsReponse = {90, 0, 0, 0};
+    Lien.Requetes.clear();
+  }
+  void NommerMotifs() {
+    for (auto [m, code, nom] : {std::tuple{Motif, "\x02MA", "\x07MALADIE"},
+                                std::tuple{MotifNonCompte, "\x02RF", "\x08" "FAMILIAL"}}) {
+      UniteMotifAbsence.AllerA(m);
+      std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Code, code, 3);
+      std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Nom, nom, std::strlen(nom));
+      XiModifier(UniteMotifAbsence.Handle());
+    }
+  }
+  // Centre of a cell in the window's client coordinates.
+  static TPoint Centre(TFicheGrilleAbsRet& f, int c, int r) {
+    const TRect R = f.Grille->RectangleCellule(c, r);
+    const TPoint o = f.Grille->Surface()->OrigineDansFiche();
+    return {o.X + (R.Left + R.Right) / 2, o.Y + (R.Top + R.Bottom) / 2};
+  }
+  static TColor Pixel(const QImage& aImage, TFicheGrilleAbsRet& f, int c, int r) {
+    const TPoint p = Centre(f, c, r);
+    return QRgbVersCouleur(aImage.pixel(p.X, p.Y));
+  }
+};
+}  // namespace SaisieGrille_test_detail
+
+using namespace SaisieGrille_test_detail;
+
+// Every display size: a drag down Monday morning colours the range while the
+// button is held, and the release sends the absence of the range.
+TEST_F(TSaisieGrilleTest, DragOnTheDrawnGridCreatesTheAbsenceAtEveryDisplaySize) {
+  for (int32_t t = 1; t <= 7; ++t) {
+    SCOPED_TRACE(t);
+    TailleAffichageGrille = t;
+    Preparer(0, {Eleve});
+    TFicheGrilleAbsRet f;
+    f.SetBounds(0, 0, 1000, 640);
+    f.SetVisible(true);
+    f.Rafraichir();
+    ASSERT_NE(f.Grille, nullptr);
+    ASSERT_EQ(f.Grille->NombreLignes(), 4);
+    ASSERT_EQ(f.Grille->NombreColonnes(), 5);
+    const TPoint a = Centre(f, 0, 0), b = Centre(f, 0, 1);
+    f.InjecterSourisEnfoncee(mbLeft, 0, a.X, a.Y);
+    f.InjecterSourisDeplacee(0, b.X, b.Y);
+    EXPECT_TRUE(GlissementEnCours);
+    EXPECT_EQ(PlaceCourante, 1);
+    QImage img = CaptureControle(&f);
+    EXPECT_EQ(Pixel(img, f, 0, 1), 0x00C000u) << "the range shows the reason about to be entered";
+    EXPECT_EQ(Pixel(img, f, 0, 2), CouleurGrisGrille) << "nothing entered";
+    f.InjecterSourisRelachee(mbLeft, 0, b.X, b.Y);
+    EXPECT_FALSE(GlissementEnCours);
+    ASSERT_EQ(Lien.Requetes.size(), 1u);
+    EXPECT_EQ(Lien.Requetes[0].Code, 0x80410100u) << "an absence is created";
+    // The record sent holds the dragged range (Monday's first two places of week 4).
+    const std::vector<uint8_t>& d = Lien.Requetes[0].Donnees;
+    ASSERT_EQ(d.size(), size_t{DispositionAbsence::Taille} - 4) << "the record after its link";
+    int32_t lDebut = 0, lFin = 0;
+    std::memcpy(&lDebut, d.data() + DispositionAbsence::Debut - 4, 4);
+    std::memcpy(&lFin, d.data() + DispositionAbsence::Fin - 4, 4);
+    EXPECT_EQ(lDebut, PlaceAn(4, 0, 0));
+    EXPECT_EQ(lFin, PlaceAn(4, 0, 1));
+    // Until the server's record comes back the grid shows the stored state again.
+    img = CaptureControle(&f);
+    EXPECT_EQ(Pixel(img, f, 0, 1), CouleurGrisGrille);
+  }
+}
+
+TEST_F(TSaisieGrilleTest, DragPastTheGridEndsOnItsLastPlaceAndLatenessTogglesAtTheRelease) {
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  const TPoint a = Centre(f, 1, 1);
+  f.InjecterSourisEnfoncee(mbLeft, 0, a.X, a.Y);
+  f.InjecterSourisDeplacee(0, a.X, a.Y + 2000);
+  EXPECT_EQ(PlaceCourante, 4 + 3) << "Tuesday's last place";
+  f.InjecterSourisRelachee(mbLeft, 0, a.X, a.Y + 2000);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+
+  Preparer(1, {Eleve});
+  f.Rafraichir();
+  const TPoint l = Centre(f, 3, 0);
+  f.InjecterSourisEnfoncee(mbLeft, 0, l.X, l.Y);
+  EXPECT_TRUE(GlissementEnCours);
+  f.InjecterSourisRelachee(mbLeft, 0, l.X, l.Y);
+  EXPECT_FALSE(GlissementEnCours);
+  EXPECT_FALSE(Lien.Requetes.empty()) << "a lateness is toggled at the place";
+}
+
+// A week of one pupil with courses: absences with two reasons, a lateness and
+// an exclusion drawn over the course blocks, the event list below, and the
+// reason popup opened over the screen.
+TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCourses) {
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), static_cast<TUniteTable*>(&UniteMatiere)})
+    u->CreerTable();
+  EnregistrerRemplissagesSelection();
+  ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, FinOuverteRelation));
+  auto matiere = [](uint32_t aIdent, const std::string& aCode, const std::string& aLibelle) {
+    std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
+    EcrireTexte(m, DispositionMatiere::Code, aCode);
+    EcrireTexte(m, DispositionMatiere::Libelle, aLibelle);
+    return InsererEnregistrement(UniteMatiere, aIdent, m);
+  };
+  matiere(1, "", "");
+  const uint32_t maths = matiere(2, "MATHS", "MATHEMATIQUES");
+  const uint32_t anglais = matiere(3, "ANG", "ANGLAIS");
+  const uint32_t francais = matiere(4, "FRANC", "FRANCAIS");
+  auto cours = [this](uint32_t aIdent, uint32_t aMatiere, int32_t aJour, int32_t aCreneau, int32_t aDuree) {
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, aMatiere);
+    EcrireU32(c, DispositionCours::Classe, ClasseA);
+    EcrireU32(c, DispositionCours::Place, PlaceSem(aJour, aCreneau));
+    EcrireU32(c, DispositionCours::Duree, static_cast<uint32_t>(aDuree));
+    c[DispositionCours::Semaines + 4 / 8] |= static_cast<uint8_t>(1 << (4 % 8));
+    EcrireTexte(c, DispositionCours::Texte, "salle 12");
+    InsererEnregistrement(UniteCours, aIdent, c);
+  };
+  uint32_t n = 700;
+  for (int32_t j : {0, 1, 3, 4}) {
+    cours(++n, maths, j, 0, 2);
+    cours(++n, j % 2 ? anglais : francais, j, 2, 2);
+  }
+  cours(++n, anglais, 2, 0, 2);
+  UniteMotifAbsence.AllerA(MotifNonCompte);
+  const uint32_t lRouge = 0x3030E0;
+  std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lRouge, 4);
+  XiModifier(UniteMotifAbsence.Handle());
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1), 100);
+  Absence(2, Eleve, MotifNonCompte, PlaceAn(4, 1, 0), PlaceAn(4, 1, 3), 200);
+  Retard(1, Eleve, PlaceAn(4, 3, 0));
+  std::vector<uint8_t> nat(DispositionNature::Taille, 0);
+  nat[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
+  const uint32_t lNature = InsererEnregistrement(UniteNaturePunition, 31, nat);
+  std::vector<uint8_t> pu(DispositionPunition::Taille, 0);
+  EcrireU32(pu, DispositionPunition::Eleve, Eleve);
+  EcrireU32(pu, DispositionPunition::Nature, lNature);
+  EcrireU32(pu, DispositionPunition::PlaceExclusion, static_cast<uint32_t>(PlaceAn(4, 4, 2)));
+  EcrireDouble(pu, DispositionPunition::DateDemande, Lundi + 21);
+  InsererEnregistrement(UnitePunition, 51, pu);
+  UniteEleve.AllerA(Eleve);
+  std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
+  EcrireTexte(e, DispositionEleve::Prenom, "Anne");
+  std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
+  XiModifier(UniteEleve.Handle());
+  NommerMotifs();
+  for (auto& h : Parametres().LibellesHeuresDebut) h.VisibleEcran = 1;
+  Preparer(0, {Eleve});
+  GenreListeEleves = 3;
+  TailleAffichageGrille = 5;
+
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1100, 720);
+  f.SetVisible(true);
+  f.Rafraichir();
+  ASSERT_EQ(GrilleJours(f.Grille).size(), 5u);
+  EXPECT_EQ(GrilleJours(f.Grille)[0]->Blocs().Nombre(), 2) << "Monday's two courses";
+  QImage img = CaptureControle(&f);
+  EXPECT_EQ(Pixel(img, f, 0, 3), CouleurGrisGrille) << "a course without absence";
+  // The absent places are painted in their reason's colour by the blocks.
+  auto couleurDans = [&](int c, int r, TColor aCouleur) {
+    const TRect R = f.Grille->RectangleCellule(c, r);
+    const TPoint o = f.Grille->Surface()->OrigineDansFiche();
+    int k = 0;
+    for (int x = R.Left + 1; x < R.Right - 1; ++x)
+      for (int y = R.Top + 1; y < R.Bottom - 1; ++y) k += QRgbVersCouleur(img.pixel(o.X + x, o.Y + y)) == aCouleur;
+    return k;
+  };
+  EXPECT_GT(couleurDans(0, 0, 0x00C000), 0);
+  EXPECT_GT(couleurDans(1, 2, lRouge), 0);
+  EXPECT_GT(couleurDans(4, 2, CouleurPlaceCourante()), 0) << "the exclusion mark";
+  // Each day's arrow sits at the left of its column.
+  for (size_t j = 0; j < 5; ++j) {
+    ASSERT_TRUE(f.PanelFleche[j]->Visible());
+    const int lColonne = f.Grille->Surface()->OrigineDansFiche().X + f.Grille->RectangleCellule(static_cast<int>(j), 0).Left;
+    EXPECT_NEAR(f.PanelFleche[j]->OrigineDansFiche().X, lColonne, 6) << j;
+  }
+
+  // The reason popup open over the screen.
+  QImage lPopup;
+  TPoint lPosition;
+  CrochetSelectionAffichee = [&](TFicheSelection* s) {
+    lPopup = CaptureControle(s);
+    lPosition = {s->Left(), s->Top()};
+    s->InjecterTouche(VK_ESCAPE);
+  };
+  SelectionnerMotifAbsence();
+  CrochetSelectionAffichee = nullptr;
+  ASSERT_FALSE(lPopup.isNull());
+  {
+    QPainter p(&img);
+    p.drawImage(std::clamp(lPosition.X, 0, 700), std::clamp(lPosition.Y, 0, 300), lPopup);
+  }
+  Sauver(img, "grille_absences_semaine");
+  LibererSelection();
+  RetirerRemplissagesSelection();
+}
+
+// The reason chooser: one item more than the reasons, owner-drawn with the
+// reason's swatch; an item clicked in the open list becomes the current
+// reason; Escape runs the main screen's escape operation.
+TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
+  NommerMotifs();
+  Preparer(0, {Eleve});
+  MotifAbsenceCourant = 0;
+  int lEchappements = 0;
+  ProceduresEcranGrille().EchappementEcranPrincipal = [&] { ++lEchappements; };
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  TComboBox* c = f.ComboMotifsAbsence;
+  ASSERT_EQ(c->Items.size(), 3u) << "not yet known, then the two reasons";
+  EXPECT_EQ(c->ItemIndex(), 0);
+  EXPECT_TRUE(c->Visible());
+  const TPoint o = c->OrigineDansFiche();
+  f.InjecterClic(o.X + c->Width() - 8, o.Y + c->Height() / 2);
+  ASSERT_TRUE(c->DroppedDown());
+  QImage img = CaptureControle(&f);
+  Sauver(img, "grille_choix_motif");
+  // Item 1 (the reason coloured green) in the open list: its swatch, then choose it.
+  const TPoint l = c->Liste()->OrigineDansFiche();
+  EXPECT_EQ(QRgbVersCouleur(img.pixel(l.X + 4, l.Y + 1 + 20 + 10)), 0x00C000u);
+  f.InjecterClic(l.X + 60, l.Y + 1 + 20 + 10);
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->ItemIndex(), 1);
+  EXPECT_EQ(MotifAbsenceCourant, Motif);
+  // The keys step through the reasons; Escape goes to the main screen.
+  c->SetFocus();
+  f.InjecterToucheEnfoncee(VK_DOWN);
+  EXPECT_EQ(MotifAbsenceCourant, MotifNonCompte);
+  f.InjecterToucheEnfoncee(VK_ESCAPE);
+  EXPECT_EQ(lEchappements, 1);
+  // Consultation mode hides it.
+  ModeAcces = 2;
+  f.Rafraichir();
+  EXPECT_FALSE(c->Visible());
+}
+
+// Meal boxes: one boarder over one week; midday only for a status with bit 0,
+// a meal absence of the day ticks it; disabled in consultation mode; hidden
+// with two pupils.
+TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
+  UniteRegimeEleve.CreerTable();
+  std::vector<uint8_t> r(DispositionRegimeEleve::Taille, 0);
+  r[DispositionRegimeEleve::Drapeaux] = 1;
+  const uint32_t lRegime = InsererEnregistrement(UniteRegimeEleve, 71, r);
+  UniteEleve.AllerA(Eleve);
+  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
+  XiModifier(UniteEleve.Handle());
+  std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
+  EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
+  EcrireDouble(a, DispositionAbsenceRepas::Date, Lundi + 22);  // Tuesday of week 4
+  InsererEnregistrement(UniteAbsenceRepas, 81, a);
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  ASSERT_TRUE(f.PanelRepas->Visible());
+  EXPECT_TRUE(f.RepasMidi[0]->Visible());
+  EXPECT_FALSE(f.RepasSoir[0]->Visible()) << "no evening meal";
+  EXPECT_FALSE(f.RepasMidi[0]->Checked());
+  EXPECT_TRUE(f.RepasMidi[1]->Checked());
+  EXPECT_TRUE(f.RepasMidi[1]->Enabled());
+  EXPECT_FALSE(f.PanelRepasJour[5]->Visible()) << "five days shown";
+  ModeAcces = 2;
+  f.Rafraichir();
+  EXPECT_FALSE(f.RepasMidi[1]->Enabled());
+  ModeAcces = 1;
+  Preparer(0, {Eleve, Eleve2});
+  f.Rafraichir();
+  EXPECT_FALSE(f.PanelRepas->Visible());
+  UniteRegimeEleve.LibererTable();
+}
+
+// Guardian blocks of one pupil: name, formatted mobile, SMS box shown only
+// with a mobile and ticked from the consent, enabled by its right; cleared
+// with two pupils.
+TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
+  UniteResponsable.CreerTable();
+  namespace PR = DispositionPersonneResponsable;
+  auto champ = [](int n, uint16_t o) { return DispositionResponsable::Champ(n, o); };
+  std::vector<uint8_t> g(DispositionResponsable::Taille, 0);
+  EcrireTexte(g, champ(1, PR::Nom), "DURAND");
+  EcrireTexte(g, champ(1, PR::Prenom), "Paul");
+  EcrireTexte(g, champ(1, PR::Portable), "0612345678");
+  EcrireTexte(g, champ(1, PR::TelFixe), "0140000000");
+  g[champ(1, PR::AutorisationSMS)] = 1;
+  EcrireTexte(g, champ(2, PR::Nom), "MARTIN");
+  EcrireTexte(g, champ(2, PR::Prenom), "Lea");
+  const uint32_t lResponsable = InsererEnregistrement(UniteResponsable, 91, g);
+  UniteEleve.AllerA(Eleve);
+  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::Responsable, &lResponsable, 4);
+  XiModifier(UniteEleve.Handle());
+  bool lDroit = true;
+  ProceduresEcranGrille().DroitSMSResponsables = [&] { return lDroit; };
+  static uint32_t lPhotoDemandee = 0;
+  RequetePhoto().Lire = [](uint32_t, uint32_t aValeur, bool, std::vector<uint8_t>& r) -> uint8_t {
+    lPhotoDemandee = aValeur;
+    r.clear();
+    return 1;
+  };
+  TFenetrePhoto lPhoto;
+  FenetrePhoto() = &lPhoto;
+  PositionsPhoto[5] = {1, 0, 0};
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  EXPECT_EQ(lPhotoDemandee, 501u) << "the pupil's photo frame of the normal layout";
+  std::string lMobile, lFixe;
+  FormaterNumeroTelephone("0612345678", lMobile);
+  FormaterNumeroTelephone("0140000000", lFixe);
+  EXPECT_NE(f.NomResponsable[0]->Caption().find("DURAND"), std::string::npos);
+  EXPECT_EQ(f.NomResponsable[0]->Caption().substr(f.NomResponsable[0]->Caption().size() - 2), " :");
+  EXPECT_EQ(f.TelephoneResponsable[0]->Caption(), lMobile);
+  EXPECT_EQ(f.AutreTelephoneResponsable[0]->Caption(), lFixe);
+  EXPECT_TRUE(f.SMSResponsable[0]->Visible());
+  EXPECT_TRUE(f.SMSResponsable[0]->Checked());
+  EXPECT_TRUE(f.SMSResponsable[0]->Enabled());
+  EXPECT_NE(f.NomResponsable[1]->Caption().find("MARTIN"), std::string::npos);
+  EXPECT_FALSE(f.SMSResponsable[1]->Visible()) << "no mobile";
+  lDroit = false;
+  f.Rafraichir();
+  EXPECT_FALSE(f.SMSResponsable[0]->Enabled());
+  Preparer(0, {Eleve, Eleve2});
+  f.Rafraichir();
+  EXPECT_EQ(f.NomResponsable[0]->Caption(), "");
+  EXPECT_FALSE(f.SMSResponsable[0]->Visible());
+  EXPECT_FALSE(lPhoto.Etiquette->Visible()) << "photo frame cleared";
+  FenetrePhoto() = nullptr;
+  PositionsPhoto[5] = {};
+  ReinitialiserRequetePhoto();
+  UniteResponsable.LibererTable();
+}
+
+// Enlarged layout: the pupil chooser lists the view's pupils, with "the
+// selection" first and chosen for several pupils, the pupil's own item for
+// one; more rows are shown; the normal layout empties and hides it.
+TEST_F(TSaisieGrilleTest, EnlargedLayoutFillsThePupilChooser) {
+  for (auto [e, nom] : {std::pair{Eleve, "DURAND"}, std::pair{Eleve2, "MARTIN"}}) {
+    UniteEleve.AllerA(e);
+    std::vector<uint8_t> r(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+    EcrireTexte(r, DispositionEleve::Nom, nom);
+    std::memcpy(UniteEleve.Enregistrement(), r.data(), r.size());
+    XiModifier(UniteEleve.Handle());
+  }
+  ProceduresEcranGrille().ElevesDeLaVue = [this] { return std::vector<uint32_t>{Eleve, Eleve2}; };
+  Preparer(1, {Eleve, Eleve2});
+  PleinEcran = true;
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  ASSERT_TRUE(f.ComboEleves->Visible());
+  EXPECT_EQ(f.LabelEleves->Caption(), TraduireCle("EcnAffGrilleAbsRetEleveRetardDe") + " ");
+  ASSERT_EQ(f.ComboEleves->Items.size(), 3u);
+  EXPECT_EQ(f.ComboEleves->Items[0], TraduireCle("EcnAffGrilleAbsRetEleveLaSelection"));
+  EXPECT_EQ(f.ComboEleves->ItemIndex(), 0);
+  EXPECT_NE(f.ComboEleves->Items[2].find("MARTIN"), std::string::npos);
+  Preparer(1, {Eleve2});
+  f.Rafraichir();
+  ASSERT_EQ(f.ComboEleves->Items.size(), 2u);
+  EXPECT_EQ(f.ComboEleves->ItemIndex(), 1);
+  PleinEcran = false;
+  f.Rafraichir();
+  EXPECT_FALSE(f.ComboEleves->Visible());
+  EXPECT_TRUE(f.ComboEleves->Items.empty());
+}
+
+// The due date of an absence's letter, chosen in the screen's date dialog:
+// "immediate" is sent for the row.
+TEST_F(TSaisieGrilleTest, DueDateChosenInTheDateDialogIsSent) {
+  ProceduresGrilleAbsRet().DroitPublipostageAbsences = [] { return true; };
+  Absence(7, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  DefinirCrochetFicheModale([](TCustomForm* d) {
+    auto* c = static_cast<TFicheChoixDate*>(d)->Bouton1;
+    const TPoint o = c->OrigineDansFiche();
+    d->InjecterClic(o.X + c->Width() / 2, o.Y + c->Height() / 2);
+  });
+  Lien.Requetes.clear();
+  EXPECT_TRUE(ActionCelluleListeAbsRet("14", 1, {}));
+  DefinirCrochetFicheModale(nullptr);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  const std::vector<uint8_t>& d = Lien.Requetes[0].Donnees;
+  ASSERT_GE(d.size(), 8u);
+  double lEcheance = 0;
+  std::memcpy(&lEcheance, d.data() + d.size() - 8, 8);
+  EXPECT_EQ(lEcheance, 1.0) << "immediate";
+}
+
+// A lateness's minutes typed over its cell: a value that is no whole number
+// keeps the field open on what was typed; the next valid one is sent; Escape
+// sends nothing.
+TEST_F(TSaisieGrilleTest, DurationTypedOverItsCellKeepsTheFieldOpenUntilValid) {
+  Retard(1, Eleve, PlaceAn(4, 1, 0));
+  Preparer(1, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.Rafraichir();
+  std::vector<std::string> lProposes;
+  DefinirCrochetFicheModale([&](TCustomForm* d) {
+    TEdit* e = nullptr;
+    for (TControl* c : d->Controls()) e = e ? e : dynamic_cast<TEdit*>(c);
+    ASSERT_NE(e, nullptr);
+    lProposes.push_back(e->Text());
+    for (size_t i = 0; i < 4; ++i) d->InjecterTouche(VK_BACK);
+    for (char c : std::string(lProposes.size() == 1 ? "1x" : "12")) d->InjecterCaractere(c);
+    d->InjecterTouche(VK_RETURN);
+  });
+  Lien.Requetes.clear();
+  EXPECT_TRUE(ActionCelluleListeAbsRet("3", 1, {}));
+  EXPECT_EQ(lProposes, (std::vector<std::string>{"0", "1x"}));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  int32_t lMinutes = 0;
+  std::memcpy(&lMinutes, Lien.Requetes[0].Donnees.data(), 4);
+  EXPECT_EQ(lMinutes, 12);
+  DefinirCrochetFicheModale([](TCustomForm* d) { d->InjecterTouche(VK_ESCAPE); });
+  Lien.Requetes.clear();
+  EXPECT_FALSE(ActionCelluleListeAbsRet("3", 1, {}));
+  EXPECT_TRUE(Lien.Requetes.empty());
+  DefinirCrochetFicheModale(nullptr);
+}
