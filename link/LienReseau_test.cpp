@@ -464,7 +464,7 @@ TEST(TransportTcp, KeepAliveAfterIdleOnlyAndDeferredByTraffic) {
     client.EnvoyerMessage(client.AdresseConnexion(0), 77, "x", 1);
     TBoucleEvenements::Instance().AttendreQue([] { return false; }, 50);
   }
-  ASSERT_TRUE(AttendreCondition([&] { return std::count(codes.begin(), codes.end(), 77u) == 30; })) << codes.size() << " " << codes.front() << " " << codes.back();
+  ASSERT_TRUE(AttendreCondition([&] { return std::count(codes.begin(), codes.end(), 77u) == 30; })) << codes.size();
   EXPECT_EQ(veilles(), 1);
   // Idle again: it comes back.
   EXPECT_TRUE(AttendreCondition([&] { return veilles() == 2; }, 5000));

@@ -411,7 +411,6 @@ TEST(VclCommIp, CorpsDeToutesTaillesAllerRetour) {
   }
 }
 
-
 TEST(VclCommIp, EntetesSeulesRepeteesMemesOctets) {
   // Header-only messages sent again and again (more kinds than are kept, with
   // bodies in between) give the bytes a fresh codec gives, and decode to themselves.
@@ -420,8 +419,12 @@ TEST(VclCommIp, EntetesSeulesRepeteesMemesOctets) {
     AdresseMessage adresse;
     uint8_t genre;
   };
-  const std::vector<TCas> cas = {{CM_DEBUT_REQUETE, {0, 1}, 0}, {CM_FIN_REQUETE, {0, 1}, 0}, {CM_DEBUT_REQUETE, {7, 1}, 0},
-                                 {CM_FIN_REQUETE, {0, 2}, 0},   {0, {0, 0}, 0},              {CM_DEBUT_REQUETE, {0, 1}, 2}};
+  const std::vector<TCas> cas = {{CM_DEBUT_REQUETE, {0, 1}, 0},
+                                 {CM_FIN_REQUETE, {0, 1}, 0},
+                                 {CM_DEBUT_REQUETE, {7, 1}, 0},
+                                 {CM_FIN_REQUETE, {0, 2}, 0},
+                                 {0, {0, 0}, 0},
+                                 {CM_DEBUT_REQUETE, {0, 1}, 2}};
   TCodecPaquets codec;
   const uint8_t corps[3] = {1, 2, 3};
   for (int tour = 0; tour < 3; ++tour)

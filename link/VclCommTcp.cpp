@@ -80,7 +80,8 @@ void TCommunicationTcp::RelancerMaintien() {
     return;
   }
   derniereActivite = std::chrono::steady_clock::now();
-  if (!timerMaintien->isActive() || timerMaintien->interval() > intervalleMaintien) timerMaintien->start(intervalleMaintien);
+  if (!timerMaintien->isActive() || timerMaintien->interval() > intervalleMaintien)
+    timerMaintien->start(intervalleMaintien);
 }
 
 void TCommunicationTcp::EcheanceMaintien() {
