@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -69,18 +70,37 @@ TFluxAESCTR::~TFluxAESCTR() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(c
 
 void TFluxAESCTR::Initialiser(const uint8_t aCle[16], const uint8_t aCompteur[16]) {
   std::memcpy(compteur.data(), aCompteur, 16);
-  if (EVP_EncryptInit_ex(static_cast<EVP_CIPHER_CTX*>(ctx), EVP_aes_128_ctr(), nullptr, aCle, compteur.data()) != 1)
+  auto* c = static_cast<EVP_CIPHER_CTX*>(ctx);
+  if (EVP_EncryptInit_ex(c, EVP_aes_128_ecb(), nullptr, aCle, nullptr) != 1)
     throw Exception("AES: initialisation impossible");
+  EVP_CIPHER_CTX_set_padding(c, 0);
 }
 
 void TFluxAESCTR::Appliquer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille) {
+  // Counter mode from the keyed block cipher: the counter blocks of a batch are
+  // enciphered in one call, with no context set up again frame after frame.
+  constexpr size_t BlocsParLot = 128;
   auto* c = static_cast<EVP_CIPHER_CTX*>(ctx);
-  // Restart from the initial counter block; the key schedule is kept.
-  if (EVP_EncryptInit_ex(c, nullptr, nullptr, nullptr, compteur.data()) != 1)
-    throw Exception("AES: initialisation impossible");
-  int n = 0;
-  if (aTaille && EVP_EncryptUpdate(c, aSortie, &n, aEntree, static_cast<int>(aTaille)) != 1)
-    throw Exception("AES: erreur interne");
+  uint8_t blocs[BlocsParLot * 16];
+  uint8_t cles[BlocsParLot * 16];
+  std::array<uint8_t, 16> suivant = compteur;  // each call restarts from the initial counter
+  for (size_t fait = 0; fait < aTaille;) {
+    const size_t n = std::min<size_t>(aTaille - fait, sizeof blocs);
+    const size_t nombre = (n + 15) / 16;
+    for (size_t b = 0; b < nombre; ++b) {
+      std::memcpy(blocs + 16 * b, suivant.data(), 16);
+      // Big-endian increment of the whole block.
+      for (int i = 15; i >= 0 && ++suivant[size_t(i)] == 0; --i) {
+      }
+    }
+    int sortis = 0;
+    if (EVP_EncryptUpdate(c, cles, &sortis, blocs, static_cast<int>(nombre * 16)) != 1 ||
+        sortis != static_cast<int>(nombre * 16))
+      throw Exception("AES: erreur interne");
+    for (size_t i = 0; i < n; ++i) aSortie[fait + i] = aEntree[fait + i] ^ cles[i];
+    fait += n;
+  }
+  if (aTaille) OPENSSL_cleanse(cles, sizeof cles);
 }
 
 // --- TChiffreBlocAES ---

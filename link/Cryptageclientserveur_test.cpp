@@ -1,6 +1,7 @@
 #include "link/Cryptageclientserveur.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "platform/Exceptions.h"
 
@@ -62,6 +63,31 @@ TEST(Cryptage, VecteursCTRNist) {
   // Each call restarts from the initial counter.
   flux.Appliquer(clair.data(), sortie.data(), static_cast<uint32_t>(clair.size()));
   EXPECT_EQ(EnHexOctets(sortie), attendu);
+}
+
+TEST(Cryptage, CTRLongEtCompteurQuiBoucle) {
+  // Lengths across the cipher's internal batches, and a counter that wraps
+  // through all 128 bits: the library's own counter mode is the reference.
+  const auto cle = HexOctets("000102030405060708090a0b0c0d0e0f");
+  for (const std::string compteurHex : {"fffffffffffffffffffffffffffffffd", "00000000000000000000000000fffffe"}) {
+    const auto compteur = HexOctets(compteurHex);
+    TFluxAESCTR flux;
+    flux.Initialiser(cle.data(), compteur.data());
+    for (uint32_t n : {1u, 15u, 2047u, 2048u, 2049u, 10000u}) {
+      std::vector<uint8_t> clair(n), sortie(n), attendu(n);
+      for (uint32_t i = 0; i < n; ++i) clair[i] = uint8_t(i * 7 + 3);
+      EVP_CIPHER_CTX* ref = EVP_CIPHER_CTX_new();
+      int lus = 0;
+      ASSERT_EQ(EVP_EncryptInit_ex(ref, EVP_aes_128_ctr(), nullptr, cle.data(), compteur.data()), 1);
+      ASSERT_EQ(EVP_EncryptUpdate(ref, attendu.data(), &lus, clair.data(), int(n)), 1);
+      EVP_CIPHER_CTX_free(ref);
+      flux.Appliquer(clair.data(), sortie.data(), n);
+      EXPECT_EQ(sortie, attendu) << compteurHex << " " << n;
+      // In place gives the same.
+      flux.Appliquer(clair.data(), clair.data(), n);
+      EXPECT_EQ(clair, attendu) << compteurHex << " " << n;
+    }
+  }
 }
 
 TEST(Cryptage, TrameSousCleConnue) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QHostAddress>
@@ -429,4 +430,43 @@ TEST(TransportTcp, SocketErrorWithoutHandlerIsTold) {
   AttendreCondition([&] { return !autre.actif; }, 2000);
   MessageLien = nullptr;
   EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST(TransportTcp, KeepAliveAfterIdleOnlyAndDeferredByTraffic) {
+  // A raw peer decodes what the client sends: an empty header (code 0) once the
+  // line has been idle for the interval, none while frames keep going out.
+  TBoucleEvenements::Instance();
+  QTcpServer ecoute;
+  ASSERT_TRUE(ecoute.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket* pair = nullptr;
+  QObject::connect(&ecoute, &QTcpServer::newConnection, [&] { pair = ecoute.nextPendingConnection(); });
+  TCommunicationTcpClient client;
+  client.adresseDistante = "127.0.0.1";
+  client.portDistant = std::to_string(ecoute.serverPort());
+  client.maintenirConnexion = true;
+  client.intervalleMaintien = 600;
+  ASSERT_TRUE(client.Activer());
+  ASSERT_TRUE(AttendreCondition([&] { return pair != nullptr; }));
+  TCodecPaquets codec;
+  TBufferDynamique file;
+  std::vector<uint32_t> codes;
+  auto lire = [&] {
+    const QByteArray b = pair->readAll();
+    file.Ajouter(b.constData(), static_cast<uint32_t>(b.size()));
+    TMessageLu lu;
+    while (codec.LireTrame(file, {}, lu) == TypeResultatLecture::Message) codes.push_back(lu.code);
+  };
+  QObject::connect(pair, &QTcpSocket::readyRead, lire);
+  auto veilles = [&] { return std::count(codes.begin(), codes.end(), 0u); };
+  ASSERT_TRUE(AttendreCondition([&] { return veilles() == 1; }, 5000));
+  // Traffic every 50 ms for 1.5 s: the keep-alive waits.
+  for (int i = 0; i < 30; ++i) {
+    client.EnvoyerMessage(client.AdresseConnexion(0), 77, "x", 1);
+    TBoucleEvenements::Instance().AttendreQue([] { return false; }, 50);
+  }
+  ASSERT_TRUE(AttendreCondition([&] { return std::count(codes.begin(), codes.end(), 77u) == 30; })) << codes.size();
+  EXPECT_EQ(veilles(), 1);
+  // Idle again: it comes back.
+  EXPECT_TRUE(AttendreCondition([&] { return veilles() == 2; }, 5000));
+  client.Desactiver(MDA_Aucun, true);
 }

@@ -126,8 +126,21 @@ bool TCodecPaquets::ConstruireMessage(uint32_t aCode, const AdresseMessage& aAdr
   EcrireUInt32LE(bloc.data() + 6, static_cast<uint32_t>(aAdresse.identConnexion));
   bloc[10] = aAdresse.mode;
   EcrireUInt32LE(bloc.data() + 11, aTaille);
-  if (aTaille) std::memcpy(bloc.data() + TailleEnteteMessage, aDonnees, aTaille);
-  return ConstruirePaquet(bloc.data(), static_cast<uint32_t>(bloc.size()), aPaquet);
+  if (aTaille) {
+    std::memcpy(bloc.data() + TailleEnteteMessage, aDonnees, aTaille);
+    return ConstruirePaquet(bloc.data(), static_cast<uint32_t>(bloc.size()), aPaquet);
+  }
+  for (const TEnteteCompresse& e : entetes)
+    if (!e.paquet.empty() && std::memcmp(e.bloc.data(), bloc.data(), TailleEnteteMessage) == 0) {
+      aPaquet.assign(e.paquet.begin(), e.paquet.end());
+      return true;
+    }
+  if (!ConstruirePaquet(bloc.data(), static_cast<uint32_t>(bloc.size()), aPaquet)) return false;
+  TEnteteCompresse& e = entetes[prochaineEntete];
+  prochaineEntete = (prochaineEntete + 1) % entetes.size();
+  std::memcpy(e.bloc.data(), bloc.data(), TailleEnteteMessage);
+  e.paquet = aPaquet;
+  return true;
 }
 
 bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye,

@@ -16,6 +16,7 @@
 //              what was inflated: the queue has been emptied
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,6 +88,15 @@ private:
   std::vector<uint8_t> trame;      // frame data being read
   std::vector<uint8_t> clair;      // deciphered inner frame
   std::vector<uint8_t> decompresse;  // the inflated message, before its body is taken out
+  // Frames of header-only messages (request start and end notices go with
+  // every request): deflate gives the same bytes for the same block, so the
+  // frame is kept and sent again without a compression.
+  struct TEnteteCompresse {
+    std::array<uint8_t, TailleEnteteMessage> bloc{};
+    std::vector<uint8_t> paquet;
+  };
+  std::array<TEnteteCompresse, 4> entetes;
+  size_t prochaineEntete = 0;
   static constexpr size_t LimiteTamponDecompression = 64 * 1024;
 };
 

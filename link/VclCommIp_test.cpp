@@ -411,3 +411,37 @@ TEST(VclCommIp, CorpsDeToutesTaillesAllerRetour) {
   }
 }
 
+TEST(VclCommIp, EntetesSeulesRepeteesMemesOctets) {
+  // Header-only messages sent again and again (more kinds than are kept, with
+  // bodies in between) give the bytes a fresh codec gives, and decode to themselves.
+  struct TCas {
+    uint32_t code;
+    AdresseMessage adresse;
+    uint8_t genre;
+  };
+  const std::vector<TCas> cas = {{CM_DEBUT_REQUETE, {0, 1}, 0},
+                                 {CM_FIN_REQUETE, {0, 1}, 0},
+                                 {CM_DEBUT_REQUETE, {7, 1}, 0},
+                                 {CM_FIN_REQUETE, {0, 2}, 0},
+                                 {0, {0, 0}, 0},
+                                 {CM_DEBUT_REQUETE, {0, 1}, 2}};
+  TCodecPaquets codec;
+  const uint8_t corps[3] = {1, 2, 3};
+  for (int tour = 0; tour < 3; ++tour)
+    for (const TCas& c : cas) {
+      std::vector<uint8_t> trame, attendue, autre;
+      ASSERT_TRUE(codec.ConstruireMessage(c.code, c.adresse, nullptr, 0, c.genre, trame));
+      TCodecPaquets neuf;
+      ASSERT_TRUE(neuf.ConstruireMessage(c.code, c.adresse, nullptr, 0, c.genre, attendue));
+      EXPECT_EQ(trame, attendue) << c.code << " " << tour;
+      TBufferDynamique file;
+      file.Ajouter(trame.data(), uint32_t(trame.size()));
+      TMessageLu lu;
+      ASSERT_EQ(neuf.LireTrame(file, {}, lu), TypeResultatLecture::Message);
+      EXPECT_EQ(lu.code, c.code);
+      EXPECT_EQ(lu.adresse.identConnexion, c.adresse.identConnexion);
+      EXPECT_EQ(lu.adresse.mode, c.adresse.mode);
+      EXPECT_TRUE(lu.corps.empty());
+      ASSERT_TRUE(codec.ConstruireMessage(c.code, c.adresse, corps, 3, c.genre, autre));
+    }
+}

@@ -53,7 +53,7 @@ TCommunicationTcp::TCommunicationTcp() {
   timerMaintien = new QTimer(contexte);
   timerMaintien->setSingleShot(false);
   timerMaintien->setInterval(intervalleMaintien);
-  QObject::connect(timerMaintien, &QTimer::timeout, contexte, [this] { MaintenirConnexion(); });
+  QObject::connect(timerMaintien, &QTimer::timeout, contexte, [this] { EcheanceMaintien(); });
   Enregistrer(this, ER_TCP,
               {{CM_ENVOYER_REQUETE,
                 [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t t) {
@@ -75,10 +75,24 @@ void TCommunicationTcp::SetMaintenirConnexion(bool aValeur) {
 void TCommunicationTcp::ArreterMaintien() { timerMaintien->stop(); }
 
 void TCommunicationTcp::RelancerMaintien() {
-  if (maintenirConnexion && actif) {
-    timerMaintien->setInterval(intervalleMaintien);
-    timerMaintien->start();
+  if (!maintenirConnexion || !actif) {
+    timerMaintien->stop();
+    return;
   }
+  derniereActivite = std::chrono::steady_clock::now();
+  if (!timerMaintien->isActive() || timerMaintien->interval() > intervalleMaintien)
+    timerMaintien->start(intervalleMaintien);
+}
+
+void TCommunicationTcp::EcheanceMaintien() {
+  using namespace std::chrono;
+  const auto ecoule = duration_cast<milliseconds>(steady_clock::now() - derniereActivite).count();
+  if (ecoule < intervalleMaintien) {
+    timerMaintien->start(static_cast<int>(intervalleMaintien - ecoule));
+    return;
+  }
+  timerMaintien->start(intervalleMaintien);
+  MaintenirConnexion();
 }
 
 bool TCommunicationTcp::TraiterEnvoyerRequete(const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille) {
@@ -248,7 +262,6 @@ TCommunicationTcp::LotEcriture::~LotEcriture() {
 
 void TCommunicationTcp::EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille) {
   if (!aSocket || aSocket->state() != QAbstractSocket::ConnectedState) return;
-  ArreterMaintien();
   // The socket's write buffer is the send queue. A peer that lets more than
   // the cap wait unread is cut; one frame always fits an empty queue.
   if (aSocket->bytesToWrite() > plafondFileEnvoi) {
@@ -281,7 +294,6 @@ sockaddr_in TCommunicationTcp::AdresseSocket(QTcpSocket* aSocket) {
 
 bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception) {
   LotEcriture lot;
-  ArreterMaintien();
   sockaddr_in adresse = AdresseSocket(aSocket);
   bool arretee = false;
   if (AutoriserAdresse(adresse)) {

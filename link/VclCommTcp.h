@@ -16,6 +16,7 @@
 // Sources: VclCommTcp.cpp (shared part), VclCommTcpClient.cpp, VclCommTcpServeur.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -173,7 +174,11 @@ protected:
   bool distributionArretee = false;
 
 private:
+  void EcheanceMaintien();
   QTimer* timerMaintien = nullptr;
+  // Last frame sent or read: the timer runs on and, when it falls due early,
+  // waits out the rest instead of being restarted at every frame.
+  std::chrono::steady_clock::time_point derniereActivite{};
 };
 
 class TCommunicationTcpClient : public TCommunicationTcp {
