@@ -420,11 +420,14 @@ QImage CaptureControle(TControl* c) {
   return f->ImageFond()->copy(o.X, o.Y, c->Width(), c->Height());
 }
 
-void SauverPngSiDemande(TControl* c, const std::string& nom) {
+void SauverPngSiDemande(const QImage& img, const std::string& nom) {
   const char* dossier = std::getenv("VESTRAL_SAVE_PNG");
-  if (!dossier || !*dossier) return;
+  if (!dossier || !*dossier || img.isNull()) return;
   QDir().mkpath(QString::fromLocal8Bit(dossier));
-  QImage img = CaptureControle(c);
-  if (img.isNull()) return;
   img.save(QString::fromLocal8Bit(dossier) + "/" + QString::fromStdString(nom) + ".png", "PNG");
+}
+
+void SauverPngSiDemande(TControl* c, const std::string& nom) {
+  if (const char* dossier = std::getenv("VESTRAL_SAVE_PNG"); dossier && *dossier)
+    SauverPngSiDemande(CaptureControle(c), nom);
 }

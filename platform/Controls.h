@@ -267,3 +267,4 @@ class TCustomControl : public TWinControl {
 QImage CaptureControle(TControl* c);
 // Saves a PNG of the control in the folder named by VESTRAL_SAVE_PNG (nothing when unset).
 void SauverPngSiDemande(TControl* c, const std::string& nom);
+void SauverPngSiDemande(const QImage& img, const std::string& nom);

@@ -21,10 +21,6 @@
 #include "ui/vclliste.h"
 
 namespace EcranGrille_test_detail {
-void Sauver(const QImage& aImage, const char* aNom) {
-  const char* d = std::getenv("VESTRAL_SAVE_PNG");
-  if (d && *d) aImage.save(QString::fromLocal8Bit(d) + "/" + aNom + ".png", "PNG");
-}
 
 class TEcranGrilleTest : public TEssaiGrille {
  protected:
@@ -79,7 +75,7 @@ TEST_F(TEcranGrilleTest, EventListRendersItsColumnsSwatchesAndOpenMark) {
 
   f.SetVisible(true);
   const QImage img = CaptureControle(l);
-  Sauver(img, "liste_absences_grille");
+  SauverPngSiDemande(img, "liste_absences_grille");
   // The reason swatch of the first row, inside its inset square.
   const TRect r = l->RectangleCellule(1, 2);
   EXPECT_EQ(QRgbVersCouleur(img.pixel(r.Left + 5, r.Top + r.Height() / 2)), lVert);
@@ -123,13 +119,13 @@ TEST_F(TEcranGrilleTest, PhotoWindowShowsThePupilsJpegOrAQuestionMark) {
   EXPECT_GT(qRed(c), 170);
   EXPECT_LT(qGreen(c), 80);
   f.SetVisible(true);
-  Sauver(CaptureControle(&f), "fenetre_photo");
+  SauverPngSiDemande(CaptureControle(&f), "fenetre_photo");
 
   ChargerPhotoEleve(Eleve2);  // no photo
   EXPECT_FALSE(f.Image->Visible());
   EXPECT_TRUE(f.Etiquette->Visible());
   EXPECT_EQ(f.Etiquette->Caption(), "?");
-  Sauver(CaptureControle(&f), "fenetre_photo_sans");
+  SauverPngSiDemande(CaptureControle(&f), "fenetre_photo_sans");
   FenetrePhoto() = nullptr;
   PositionsPhoto = {};
 }
@@ -180,7 +176,7 @@ TEST_F(TEcranGrilleTest, ScreenFrameShowsTitleListTotalsAndDayButtons) {
     EXPECT_EQ(f.BtnFleche[1]->Tag, 0);
     EXPECT_FALSE(f.PanelFleche[5]->Visible()) << "five days shown";
     f.SetVisible(true);
-    Sauver(CaptureControle(&f), "fiche_grille_absences");
+    SauverPngSiDemande(CaptureControle(&f), "fiche_grille_absences");
   }
   GrilleActive = 0;
   GenreListeEleves = 0;

@@ -31,10 +31,6 @@
 #include "ui/Grille.h"
 
 namespace SaisieGrille_test_detail {
-void Sauver(const QImage& aImage, const char* aNom) {
-  const char* d = std::getenv("VESTRAL_SAVE_PNG");
-  if (d && *d) aImage.save(QString::fromLocal8Bit(d) + "/" + aNom + ".png", "PNG");
-}
 class TSaisieGrilleTest : public TEssaiGrille {
  protected:
   void SetUp() override {
@@ -260,7 +256,7 @@ TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCour
     QPainter p(&img);
     p.drawImage(std::clamp(lPosition.X, 0, 700), std::clamp(lPosition.Y, 0, 300), lPopup);
   }
-  Sauver(img, "grille_absences_semaine");
+  SauverPngSiDemande(img, "grille_absences_semaine");
   LibererSelection();
   RetirerRemplissagesSelection();
 }
@@ -286,7 +282,7 @@ TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
   f.InjecterClic(o.X + c->Width() - 8, o.Y + c->Height() / 2);
   ASSERT_TRUE(c->DroppedDown());
   QImage img = CaptureControle(&f);
-  Sauver(img, "grille_choix_motif");
+  SauverPngSiDemande(img, "grille_choix_motif");
   // Item 1 (the reason coloured green) in the open list: its swatch, then choose it.
   const TPoint l = c->Liste()->OrigineDansFiche();
   EXPECT_EQ(QRgbVersCouleur(img.pixel(l.X + 4, l.Y + 1 + 20 + 10)), 0x00C000u);
