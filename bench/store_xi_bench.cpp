@@ -194,6 +194,23 @@ void Compter(benchmark::State& aEtat, size_t aOperations)
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Runs aCorps on a table freshly loaded with d at each iteration; loading and
+// freeing the table are not timed.
+template <class Table, class Corps>
+void SurTableChargee(benchmark::State& aEtat, const Donnees& d, Corps aCorps)
+{
+  for (auto _ : aEtat) {
+    aEtat.PauseTiming();
+    auto* t = new Table;
+    t->Charger(d);
+    aEtat.ResumeTiming();
+    aCorps(*t);
+    aEtat.PauseTiming();
+    delete t;
+    aEtat.ResumeTiming();
+  }
+}
+
 }  // namespace store_xi_bench_detail
 
 using namespace store_xi_bench_detail;
@@ -297,40 +314,26 @@ static void BM_Ref_Parcourir(benchmark::State& aEtat)
 static void BM_Xi_SupprimerMoitie(benchmark::State& aEtat)
 {
   const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
-  for (auto _ : aEtat) {
-    aEtat.PauseTiming();
-    auto* t = new TableXi;
-    t->Charger(d);
-    aEtat.ResumeTiming();
+  SurTableChargee<TableXi>(aEtat, d, [&](TableXi& t) {
     for (uint32_t n : d.ASupprimer) {
-      XiAllerA(t->E, n);
-      XiSupprimer(t->E);
+      XiAllerA(t.E, n);
+      XiSupprimer(t.E);
     }
-    benchmark::DoNotOptimize(XiNombre(t->E));
-    aEtat.PauseTiming();
-    delete t;
-    aEtat.ResumeTiming();
-  }
+    benchmark::DoNotOptimize(XiNombre(t.E));
+  });
   Compter(aEtat, d.ASupprimer.size());
 }
 
 static void BM_Ref_SupprimerMoitie(benchmark::State& aEtat)
 {
   const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
-  for (auto _ : aEtat) {
-    aEtat.PauseTiming();
-    auto* t = new TableRef;
-    t->Charger(d);
-    aEtat.ResumeTiming();
+  SurTableChargee<TableRef>(aEtat, d, [&](TableRef& t) {
     for (uint32_t n : d.ASupprimer) {
-      t->Tampon = t->Enregs[n];
-      t->Supprimer(n);
+      t.Tampon = t.Enregs[n];
+      t.Supprimer(n);
     }
-    benchmark::DoNotOptimize(t->ParIdent.size());
-    aEtat.PauseTiming();
-    delete t;
-    aEtat.ResumeTiming();
-  }
+    benchmark::DoNotOptimize(t.ParIdent.size());
+  });
   Compter(aEtat, d.ASupprimer.size());
 }
 
@@ -401,42 +404,28 @@ static void BM_Ref_ChercherNom(benchmark::State& aEtat)
 static void BM_Xi_Modifier(benchmark::State& aEtat)
 {
   const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
-  for (auto _ : aEtat) {
-    aEtat.PauseTiming();
-    auto* t = new TableXi;
-    t->Charger(d);
-    aEtat.ResumeTiming();
+  SurTableChargee<TableXi>(aEtat, d, [&](TableXi& t) {
     for (uint32_t n = 1; n <= d.Modifies.size(); ++n) {
-      XiAllerA(t->E, n);
-      t->E->Lien = d.Modifies[n - 1].Lien;
-      std::memcpy(t->E->Nom, d.Modifies[n - 1].Nom, 30);
-      XiModifier(t->E);
+      XiAllerA(t.E, n);
+      t.E->Lien = d.Modifies[n - 1].Lien;
+      std::memcpy(t.E->Nom, d.Modifies[n - 1].Nom, 30);
+      XiModifier(t.E);
     }
-    benchmark::DoNotOptimize(XiNombre(t->E));
-    aEtat.PauseTiming();
-    delete t;
-    aEtat.ResumeTiming();
-  }
+    benchmark::DoNotOptimize(XiNombre(t.E));
+  });
   Compter(aEtat, d.Modifies.size());
 }
 
 static void BM_Ref_Modifier(benchmark::State& aEtat)
 {
   const Donnees& d = Jeu(uint32_t(aEtat.range(0)));
-  for (auto _ : aEtat) {
-    aEtat.PauseTiming();
-    auto* t = new TableRef;
-    t->Charger(d);
-    aEtat.ResumeTiming();
+  SurTableChargee<TableRef>(aEtat, d, [&](TableRef& t) {
     for (uint32_t n = 1; n <= d.Modifies.size(); ++n) {
-      t->Tampon = t->Enregs[n];
-      t->Modifier(n, d.Modifies[n - 1]);
+      t.Tampon = t.Enregs[n];
+      t.Modifier(n, d.Modifies[n - 1]);
     }
-    benchmark::DoNotOptimize(t->ParIdent.size());
-    aEtat.PauseTiming();
-    delete t;
-    aEtat.ResumeTiming();
-  }
+    benchmark::DoNotOptimize(t.ParIdent.size());
+  });
   Compter(aEtat, d.Modifies.size());
 }
 

@@ -663,3 +663,27 @@ bool TUniteTable::Ouvrir(CodeTraitement aCode)
   TerminerModificationLocale(nullptr);
   return true;
 }
+
+bool ParcourirAppartenances(TUniteTable& aCible, TUniteTable& aRelation, const std::vector<TypeLienAppartenance>& aLiens,
+                            bool aDirect, TypeRappelTable aRappel, void* aDonnees)
+{
+  std::vector<TypeLienAppartenance> lLiens;
+  for (const TypeLienAppartenance& l : aLiens)
+    if (l.Lie != 0) lLiens.push_back(aDirect ? l : TypeLienAppartenance{l.Lie, 0});
+  if (!aDirect) {
+    std::sort(lLiens.begin(), lLiens.end(), [](const auto& a, const auto& b) { return a.Lie < b.Lie; });
+    lLiens.erase(std::unique(lLiens.begin(), lLiens.end(), [](const auto& a, const auto& b) { return a.Lie == b.Lie; }),
+                 lLiens.end());
+  }
+  if (lLiens.empty() || !aCible.Existe()) return false;
+  bool r = false;
+  aCible.EmpilerPosition();
+  aRelation.EmpilerPosition();
+  // Direct mode also makes the membership current, for callers that read or carry it.
+  for (const TypeLienAppartenance& l : lLiens)
+    if (aCible.AllerA(l.Lie) && (l.Appartenance == 0 || aRelation.AllerA(l.Appartenance)) && (r = aRappel(aDonnees)))
+      break;
+  aRelation.DepilerPosition();
+  aCible.DepilerPosition();
+  return r;
+}

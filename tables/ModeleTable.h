@@ -228,6 +228,16 @@ extern bool ModeFichierProfesseur;
 void EnregistrerUniteTable(TUniteTable& aUnite);
 // Registered unit of a table number; null when none is registered.
 TUniteTable* UniteDeNumero(int32_t aNumeroTable);
+
+// A walk over dated memberships (records of aRelation), each given as the
+// record it links in aCible and the membership's own record number. Direct
+// mode calls back once per membership, with both current; collect mode once per
+// distinct linked record, ascending. A null link is passed over; positions kept.
+struct TypeLienAppartenance {
+  uint32_t Lie, Appartenance;
+};
+bool ParcourirAppartenances(TUniteTable& aCible, TUniteTable& aRelation, const std::vector<TypeLienAppartenance>& aLiens,
+                            bool aDirect, TypeRappelTable aRappel, void* aDonnees);
 // Every registered unit, in registration order.
 const std::vector<TUniteTable*>& UnitesTables();
 

@@ -108,31 +108,10 @@ bool ModifierPeriode(const TPeriode& p, TDateTime aDebut, TDateTime aFin) {
 
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aGroupe, TypeRappelTable aRappel,
                void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  // (linked record, membership) pairs; collect mode keeps each linked record once.
-  std::vector<std::pair<uint32_t, uint32_t>> lNumeros;
-  std::set<uint32_t> lEnsemble;
-  for (const TPeriode& p : aPeriodes) {
-    if (p.Debut > aFin || p.Fin < aDebut) continue;
-    const uint32_t n = aGroupe ? p.Groupe : p.Eleve;
-    if (aDirect)
-      lNumeros.emplace_back(n, p.Numero);
-    else
-      lEnsemble.insert(n);
-  }
-  if (!aDirect)
-    for (uint32_t n : lEnsemble) lNumeros.emplace_back(n, 0);
-  if (lNumeros.empty() || !aCible.Existe()) return false;
-  bool r = false;
-  aCible.EmpilerPosition();
-  UniteRelationGroupeEleve.EmpilerPosition();
-  // Direct mode also makes the membership current, for callers that read or carry it.
-  for (auto [n, lRelation] : lNumeros)
-    if (aCible.AllerA(n) && (lRelation == 0 || UniteRelationGroupeEleve.AllerA(lRelation)) &&
-        (r = aRappel(aDonnees)))
-      break;
-  UniteRelationGroupeEleve.DepilerPosition();
-  aCible.DepilerPosition();
-  return r;
+  std::vector<TypeLienAppartenance> lLiens;
+  for (const TPeriode& p : aPeriodes)
+    if (p.Debut <= aFin && p.Fin >= aDebut) lLiens.push_back({aGroupe ? p.Groupe : p.Eleve, p.Numero});
+  return ParcourirAppartenances(aCible, UniteRelationGroupeEleve, lLiens, aDirect, aRappel, aDonnees);
 }
 
 uint32_t CourantGroupes(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }

@@ -88,32 +88,10 @@ uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.H
 
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aClasse, TypeRappelTable aRappel,
                void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  // (linked record, membership) pairs; collect mode keeps each linked record once.
-  std::vector<std::pair<uint32_t, uint32_t>> lNumeros;
-  std::set<uint32_t> lEnsemble;
-  for (const TPeriode& p : aPeriodes) {
-    if (p.Debut > aFin || p.Fin < aDebut) continue;
-    const uint32_t n = aClasse ? p.Classe : p.Eleve;
-    if (n == 0) continue;
-    if (aDirect)
-      lNumeros.emplace_back(n, p.Numero);
-    else
-      lEnsemble.insert(n);
-  }
-  if (!aDirect)
-    for (uint32_t n : lEnsemble) lNumeros.emplace_back(n, 0);
-  if (lNumeros.empty() || !aCible.Existe()) return false;
-  bool r = false;
-  aCible.EmpilerPosition();
-  UniteRelationClasseEleve.EmpilerPosition();
-  // Direct mode also makes the membership current, for callers that read or carry it.
-  for (auto [n, lRelation] : lNumeros)
-    if (aCible.AllerA(n) && (lRelation == 0 || UniteRelationClasseEleve.AllerA(lRelation)) &&
-        (r = aRappel(aDonnees)))
-      break;
-  UniteRelationClasseEleve.DepilerPosition();
-  aCible.DepilerPosition();
-  return r;
+  std::vector<TypeLienAppartenance> lLiens;
+  for (const TPeriode& p : aPeriodes)
+    if (p.Debut <= aFin && p.Fin >= aDebut) lLiens.push_back({aClasse ? p.Classe : p.Eleve, p.Numero});
+  return ParcourirAppartenances(aCible, UniteRelationClasseEleve, lLiens, aDirect, aRappel, aDonnees);
 }
 
 void Fusionner(uint32_t aEleve) {
