@@ -22,6 +22,7 @@
 #include "tables/viescolaire/Absences.h"
 #include "ui/PatieImp.h"
 #include "ui/Patience.h"
+#include "ui/PreparationFiche.h"
 #include "ui/VclDialogue.h"
 #include "ui/vclpanel.h"
 #include "users/CourrierHTML.h"
@@ -104,15 +105,8 @@ TFicheLancementPublipostage::TFicheLancementPublipostage(TComponent* AOwner)
       FMail(std::make_unique<TCourrierHTML>()),
       FCourrier(std::make_unique<TZelCourrier>(nullptr, true)) {
   using namespace LancementPublipostage_detail;
-  Name = "FicheLancementPublipostage";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poScreenCenter;
-  SetVisible(false);
-  Font().Name = "Arial";
-  Font().Height = -12;
+  PreparerDialogue(*this, "FicheLancementPublipostage", 470);
   Font().Style = fsBold;
-  SetClientWidth(470);
   SetClientHeight(140);
   PanelHaut = Panneau(this, this, 0, 0, 470, 72, alTop);
   PanelHaut->SetBevelOuter(bvLowered);
@@ -285,15 +279,8 @@ bool LancerPublipostage(std::vector<uint32_t>& aTraitees, const std::string& aTi
 
 TFicheDialoguePublipostage::TFicheDialoguePublipostage(TComponent* AOwner) : TForm(AOwner) {
   using namespace LancementPublipostage_detail;
-  Name = "FicheDialoguePublipostage";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poOwnerFormCenter;
+  PreparerDialogue(*this, "FicheDialoguePublipostage", 551, bsfDialog, biSystemMenu, poOwnerFormCenter);
   Scaled = false;
-  SetVisible(false);
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetClientWidth(551);
   SetClientHeight(152);
   SetCaption("Publipostage des ...");
   RadioGroup = new TGroupeImpression(this);

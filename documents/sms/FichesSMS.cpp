@@ -12,6 +12,7 @@
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/personnes/Eleves.h"
+#include "ui/PreparationFiche.h"
 #include "ui/VclDialogue.h"
 #include "ui/VclMemoRiche.h"
 #include "ui/vclpanel.h"
@@ -364,14 +365,7 @@ void TFicheSMSType::MemoTexteOnExit() {
 
 TFicheEditionEtEnvoiSMS::TFicheEditionEtEnvoiSMS(TComponent* AOwner) : TForm(AOwner) {
   using namespace FichesSMS_detail;
-  Name = "FicheEditionEtEnvoiSMS";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poScreenCenter;
-  SetVisible(false);
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetClientWidth(620);
+  PreparerDialogue(*this, "FicheEditionEtEnvoiSMS", 620);
   SetClientHeight(400);
   SetCaption(TraduireCle("EcnEditionEtEnvoiSMSTitre"));
   LongSetInitialiser(Destinataires);
@@ -514,14 +508,7 @@ TModalResult EditerEtEnvoiSMS(uint32_t& aModele, std::string& aMessage, const TP
 
 TFicheApercuSMS::TFicheApercuSMS(TComponent* AOwner) : TForm(AOwner) {
   using namespace FichesSMS_detail;
-  Name = "FicheApercuSMS";
-  BorderStyle = bsfDialog;
-  BorderIcons = biSystemMenu;
-  Position = poScreenCenter;
-  SetVisible(false);
-  Font().Name = "Arial";
-  Font().Height = -12;
-  SetClientWidth(420);
+  PreparerDialogue(*this, "FicheApercuSMS", 420);
   SetClientHeight(250);
   SetCaption(TraduireCle("EcnApercuSMSTitre"));
   LabelTitre = Libelle(this, this, 10, 10, "");

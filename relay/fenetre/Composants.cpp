@@ -54,14 +54,3 @@ TButton* CreerBouton(TComponent* aOwner, TWinControl* aParent, int aX, int aY, i
   return b;
 }
 
-void PreparerDialogue(TForm& aFiche, const std::string& aNom, int aLargeur, TFormBorderStyle aBordure,
-                      uint8_t aIcones) {
-  aFiche.Name = aNom;
-  aFiche.BorderStyle = aBordure;
-  aFiche.BorderIcons = aIcones;
-  aFiche.Position = poScreenCenter;
-  aFiche.Font().Name = "Arial";
-  aFiche.Font().Height = -12;
-  aFiche.SetVisible(false);
-  aFiche.SetClientWidth(aLargeur);
-}

@@ -6,6 +6,7 @@
 
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "ui/PreparationFiche.h"
 #include "ui/VCLBtns.h"
 #include "ui/vclpanel.h"
 
@@ -20,10 +21,5 @@ TKalPanel* CreerPanel(TComponent* aOwner, TWinControl* aParent, TAlign aAlign, i
 // A band with a white bold caption on the given colour, aligned to the top.
 TKalPanel* CreerBandeTitre(TComponent* aOwner, TWinControl* aParent, const std::string& aTexte, TColor aCouleur,
                            int aHauteur = 22);
-// A window of the relay: its name, a fixed frame (a dialog's, with only the
-// close button, unless told otherwise), centred, Arial 12 pixels, hidden until
-// shown, aLargeur pixels wide.
-void PreparerDialogue(TForm& aFiche, const std::string& aNom, int aLargeur, TFormBorderStyle aBordure = bsfDialog,
-                      uint8_t aIcones = biSystemMenu);
 TButton* CreerBouton(TComponent* aOwner, TWinControl* aParent, int aX, int aY, int aL, int aH,
                      const std::string& aTexte);
