@@ -70,37 +70,28 @@ TFluxAESCTR::~TFluxAESCTR() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(c
 
 void TFluxAESCTR::Initialiser(const uint8_t aCle[16], const uint8_t aCompteur[16]) {
   std::memcpy(compteur.data(), aCompteur, 16);
-  auto* c = static_cast<EVP_CIPHER_CTX*>(ctx);
-  if (EVP_EncryptInit_ex(c, EVP_aes_128_ecb(), nullptr, aCle, nullptr) != 1)
+  if (EVP_EncryptInit_ex(static_cast<EVP_CIPHER_CTX*>(ctx), EVP_aes_128_ctr(), nullptr, aCle, aCompteur) != 1)
     throw Exception("AES: initialisation impossible");
-  EVP_CIPHER_CTX_set_padding(c, 0);
+}
+
+void TFluxAESCTR::Debuter() {
+  // Keyed once: each frame only sets the counter back to its first block.
+  if (EVP_EncryptInit_ex(static_cast<EVP_CIPHER_CTX*>(ctx), nullptr, nullptr, nullptr, compteur.data()) != 1)
+    throw Exception("AES: initialisation impossible");
+}
+
+void TFluxAESCTR::Continuer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille) {
+  // The library's counter mode carries through all 128 bits, as the frames need.
+  int sortis = 0;
+  if (aTaille && (EVP_EncryptUpdate(static_cast<EVP_CIPHER_CTX*>(ctx), aSortie, &sortis, aEntree,
+                                    static_cast<int>(aTaille)) != 1 ||
+                  sortis != static_cast<int>(aTaille)))
+    throw Exception("AES: erreur interne");
 }
 
 void TFluxAESCTR::Appliquer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille) {
-  // Counter mode from the keyed block cipher: the counter blocks of a batch are
-  // enciphered in one call, with no context set up again frame after frame.
-  constexpr size_t BlocsParLot = 128;
-  auto* c = static_cast<EVP_CIPHER_CTX*>(ctx);
-  uint8_t blocs[BlocsParLot * 16];
-  uint8_t cles[BlocsParLot * 16];
-  std::array<uint8_t, 16> suivant = compteur;  // each call restarts from the initial counter
-  for (size_t fait = 0; fait < aTaille;) {
-    const size_t n = std::min<size_t>(aTaille - fait, sizeof blocs);
-    const size_t nombre = (n + 15) / 16;
-    for (size_t b = 0; b < nombre; ++b) {
-      std::memcpy(blocs + 16 * b, suivant.data(), 16);
-      // Big-endian increment of the whole block.
-      for (int i = 15; i >= 0 && ++suivant[size_t(i)] == 0; --i) {
-      }
-    }
-    int sortis = 0;
-    if (EVP_EncryptUpdate(c, cles, &sortis, blocs, static_cast<int>(nombre * 16)) != 1 ||
-        sortis != static_cast<int>(nombre * 16))
-      throw Exception("AES: erreur interne");
-    for (size_t i = 0; i < n; ++i) aSortie[fait + i] = aEntree[fait + i] ^ cles[i];
-    fait += n;
-  }
-  if (aTaille) OPENSSL_cleanse(cles, sizeof cles);
+  Debuter();
+  Continuer(aEntree, aSortie, aTaille);
 }
 
 // --- TChiffreBlocAES ---
@@ -160,27 +151,6 @@ void TClassCryptageClientServeur::PreparerCle() {
   clePrete = true;
 }
 
-uint8_t* TClassCryptageClientServeur::Tampon(uint32_t aBesoin) {
-  // The buffer is kept between frames; after more than limiteReutilisations
-  // smaller frames in a row it is shrunk back to the need.
-  if (aBesoin > tailleTampon) {
-    tampon.assign(aBesoin, 0);
-    tampon.shrink_to_fit();
-    tailleTampon = aBesoin;
-    reutilisations = 0;
-  } else if (aBesoin == tailleTampon) {
-    reutilisations = 0;
-  } else if (reutilisations > limiteReutilisations) {
-    tampon.assign(aBesoin, 0);
-    tampon.shrink_to_fit();
-    tailleTampon = aBesoin;
-    reutilisations = 0;
-  } else {
-    ++reutilisations;
-  }
-  return tampon.data();
-}
-
 void TClassCryptageClientServeur::DefinirEntree(const uint8_t* aBloc, uint32_t aTaille) {
   entree = aBloc;
   tailleEntree = aTaille;
@@ -206,38 +176,48 @@ uint32_t TClassCryptageClientServeur::TailleResultat() {
 }
 
 bool TClassCryptageClientServeur::ChiffrerTrame(std::vector<uint8_t>& aSortie) {
-  using namespace Cryptageclientserveur_detail;
   if (!trameValide) {
     aSortie.clear();
     return false;
   }
-  PreparerCle();
   if (action == Action_Cryptage) {
-    const uint32_t l = tailleEntree;
-    const uint32_t f = tailleSortie;
-    for (auto& o : alea) o = TirerOctet ? TirerOctet() : 0;
-    empreinte = EmpreinteMD5(entree, l);
-    aSortie.resize(f);
-    std::memcpy(aSortie.data(), empreinte.data(), 16);
-    EcrireInt32(aSortie.data() + 16, f);
-    EcrireInt32(aSortie.data() + 20, l);
-    uint8_t* t = Tampon(f - 24);
-    std::memcpy(t + (f - 24 - 16), alea.data(), 16);
-    if (l) std::memcpy(t, entree, l);
-    flux.Appliquer(t, aSortie.data() + 24, f - 24);
-    trameValide = false;
-    return true;
+    aSortie.resize(tailleSortie);
+    return ChiffrerTrameVers(aSortie.data());
   }
-  const uint32_t f = tailleEntree;
+  PreparerCle();
   const uint32_t l = tailleSortie;
   std::memcpy(empreinte.data(), entree, 16);
-  // Deciphered straight into the output; the filler is cut off afterwards.
-  aSortie.resize(f - 24);
-  flux.Appliquer(entree + 24, aSortie.data(), f - 24);
+  // Only the plain text is deciphered, straight into the output; the filler is left.
   aSortie.resize(l);
+  flux.Appliquer(entree + 24, aSortie.data(), l);
   empreinteCalculee = EmpreinteMD5(aSortie.data(), l);
   trameValide = false;
   return empreinteCalculee == empreinte;
+}
+
+bool TClassCryptageClientServeur::ChiffrerTrameVers(uint8_t* aSortie) {
+  using namespace Cryptageclientserveur_detail;
+  if (!trameValide || action != Action_Cryptage) return false;
+  PreparerCle();
+  const uint32_t l = tailleEntree;
+  const uint32_t f = tailleSortie;
+  for (auto& o : alea) o = TirerOctet ? TirerOctet() : 0;
+  empreinte = EmpreinteMD5(entree, l);
+  std::memcpy(aSortie, empreinte.data(), 16);
+  EcrireInt32(aSortie + 16, f);
+  EcrireInt32(aSortie + 20, l);
+  // The whole blocks of plain text go straight from the input; the last block
+  // holds the rest of the plain text, then the filler.
+  const uint32_t entiers = l - l % 16;
+  uint8_t dernier[16];
+  std::memcpy(dernier, alea.data(), 16);
+  if (l % 16) std::memcpy(dernier, entree + entiers, l % 16);
+  flux.Debuter();
+  flux.Continuer(entree, aSortie + 24, entiers);
+  flux.Continuer(dernier, aSortie + 24 + entiers, 16);
+  OPENSSL_cleanse(dernier, sizeof dernier);
+  trameValide = false;
+  return true;
 }
 
 void TClassCryptageClientServeur::Chiffrer(const std::string& aCle, const uint8_t* aClair, uint32_t aTaille,

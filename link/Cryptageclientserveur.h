@@ -42,6 +42,10 @@ public:
 
   void Initialiser(const uint8_t aCle[16], const uint8_t aCompteur[16]);
   void Appliquer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille);
+  // The same in pieces: Debuter restarts from the initial counter, each
+  // Continuer goes on where the previous one stopped.
+  void Debuter();
+  void Continuer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille);
 
 private:
   void* ctx;
@@ -58,7 +62,6 @@ public:
   std::string cle;  // key string (any bytes)
   TypeGenreCryptage genre = Genre_Cryptage_Aucun;
   TypeActionCryptage action = Action_Cryptage;
-  int32_t limiteReutilisations = 50;
 
   // Draws one filler byte (0..254). Replaceable so that tests can fix the filler.
   std::function<uint8_t()> TirerOctet;
@@ -69,6 +72,8 @@ public:
   // Enciphering: always true. Deciphering: the digest matches (false for a frame
   // whose sizes are inconsistent). aSortie is resized to the result size.
   bool ChiffrerTrame(std::vector<uint8_t>& aSortie);
+  // Enciphering into a caller's buffer of TailleResultat() bytes.
+  bool ChiffrerTrameVers(uint8_t* aSortie);
 
   // Whole operations in one call.
   void Chiffrer(const std::string& aCle, const uint8_t* aClair, uint32_t aTaille, std::vector<uint8_t>& aTrame);
@@ -78,7 +83,6 @@ public:
 
 private:
   void PreparerCle();
-  uint8_t* Tampon(uint32_t aBesoin);
 
   TFluxAESCTR flux;
   std::string clePreparee;
@@ -86,9 +90,6 @@ private:
   TEmpreinteMD5 empreinte{};
   TEmpreinteMD5 empreinteCalculee{};
   std::array<uint8_t, 16> alea{};
-  std::vector<uint8_t> tampon;
-  uint32_t tailleTampon = 0;
-  int32_t reutilisations = 0;
   const uint8_t* entree = nullptr;
   uint32_t tailleEntree = 0;
   uint32_t tailleSortie = 0;

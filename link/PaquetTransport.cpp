@@ -151,19 +151,15 @@ bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, con
     return true;
   }
   if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) return false;
-  cryptage.cle = aDescripteur.cle;
+  if (cryptage.cle != aDescripteur.cle) cryptage.cle = aDescripteur.cle;  // the same key frame after frame: no copy
   cryptage.action = Action_Cryptage;
   cryptage.DefinirEntree(aPaquet, aTaille);
   const uint32_t f = cryptage.TailleResultat();
-  std::vector<uint8_t> trameChiffree;
-  trameChiffree.swap(trame);
-  cryptage.ChiffrerTrame(trameChiffree);
   chiffre.resize(TailleEntetePaquet + size_t(f));
   chiffre[0] = VersionPaquet;
   chiffre[1] = 2;
   EcrireUInt32LE(chiffre.data() + 2, f);
-  std::memcpy(chiffre.data() + TailleEntetePaquet, trameChiffree.data(), f);
-  trameChiffree.swap(trame);
+  cryptage.ChiffrerTrameVers(chiffre.data() + TailleEntetePaquet);
   aEnvoye = chiffre.data();
   aTailleEnvoyee = static_cast<uint32_t>(chiffre.size());
   return true;
@@ -224,12 +220,20 @@ TypeResultatLecture TCodecPaquets::LireTrame(TBufferDynamique& aFile, const Type
 
   aFile.DebuterLecture();
   uint8_t tete[TailleEntetePaquet];
-  if (!aFile.Lire(tete, 1)) return incomplet();
-  if (tete[0] != VersionPaquet) return malforme("version");
-  if (!aFile.Lire(tete + 1, 1)) return incomplet();
+  if (const uint8_t* t = aFile.Contigu(TailleEntetePaquet)) {
+    // The usual case: the whole frame header in one delivery.
+    std::memcpy(tete, t, TailleEntetePaquet);
+    if (tete[0] != VersionPaquet) return malforme("version");
+    if (tete[1] > 2) return malforme("mode");
+    aFile.Passer(TailleEntetePaquet);
+  } else {
+    if (!aFile.Lire(tete, 1)) return incomplet();
+    if (tete[0] != VersionPaquet) return malforme("version");
+    if (!aFile.Lire(tete + 1, 1)) return incomplet();
+    if (tete[1] > 2) return malforme("mode");
+    if (!aFile.Lire(tete + 2, 4)) return incomplet();
+  }
   const uint8_t mode = tete[1];
-  if (mode > 2) return malforme("mode");
-  if (!aFile.Lire(tete + 2, 4)) return incomplet();
   const int32_t longueur = static_cast<int32_t>(LireUInt32LE(tete + 2));
   if (longueur < 0 || uint32_t(longueur) > TailleMaxPaquet) return malforme("Taille erron\xE9" "e !");
   if (aFile.Disponible() < uint32_t(longueur)) return incomplet();
