@@ -2,7 +2,8 @@
 // reads is cut at its queue cap (logged, scored) while others stay served;
 // peers that never log in are timed out and bounded per address and in total;
 // requests before login are refused and scored; the relay gives back a
-// sub-connection whose client left before the main server answered.
+// sub-connection whose client left before the main server answered; a peer
+// cannot speak for another peer's connection.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -279,4 +280,48 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
   EXPECT_EQ(nouveau.resultatLogin, LoginOk);
   temoin.Desactiver(MDA_Aucun, 0, true);
   nouveau.Desactiver(MDA_Aucun, 0, true);
+}
+
+TEST(ServeurSousCharge, APeerSpeaksOnlyForItsOwnConnectionAndItsSubConnections) {
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 2, true, false, false);
+  liste.SeuilAdresse = 1000000;  // scored, not black-listed: the same peer goes on
+  TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  std::vector<int32_t> deconnexions;
+  serveur.OnDeconnexionApplicatif = [&](TCommunicationIp*, int32_t aIdent, TypeModeDeconnexionApplicatif, TDateTime) {
+    deconnexions.push_back(aIdent);
+  };
+  ASSERT_TRUE(serveur.Activer());
+  ssc::TSocketBrute victime("127.0.0.6", serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }, 3000));
+  ssc::TSocketBrute pair("127.0.0.7", serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 2; }, 3000));
+  for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
+  const std::vector<uint8_t> deconnexion(16, 0), identLocal{7, 0, 0, 0};
+
+  // Connection 2 names connection 1: neither a sub-connection under it nor its
+  // disconnection goes through, and the sender's address is scored.
+  const TAdresseSuivie* avant = liste.Adresse("127.0.0.7");
+  const uint32_t scoreAvant = avant ? avant->Score : 0;
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 1, identLocal)));
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DECONNEXION, 1, deconnexion)));
+  EXPECT_TRUE(AttendreCondition([&] {
+    const TAdresseSuivie* s = liste.Adresse("127.0.0.7");
+    return s && s->Score >= scoreAvant + 2 * 500;  // two refused frames
+  }, 3000));
+  EXPECT_EQ(serveur.Connexions().size(), 2u);
+  EXPECT_TRUE(deconnexions.empty());
+
+  // Under its own ident it gets a sub-connection (3), and speaks for it.
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 2, identLocal)));
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 3; }, 3000));
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DECONNEXION, 3, deconnexion)));
+  EXPECT_TRUE(AttendreCondition([&] { return !deconnexions.empty(); }, 3000));
+  EXPECT_EQ(deconnexions, std::vector<int32_t>{3});
+  // The victim is never touched, and cannot be named by the sub-connection's carrier either.
+  ASSERT_TRUE(victime.Ecrire(ssc::TrameVide(CM_DECONNEXION, 3, deconnexion)));
+  ssc::Patienter(200);
+  EXPECT_EQ(deconnexions, std::vector<int32_t>{3});
 }

@@ -367,7 +367,16 @@ void TCommunicationTcpServeur::ControlerDelaiLogin() {
 }
 
 bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, uint32_t aCode) {
-  if (!limites.handshakeSeulAvantLogin || !connexionLue || !connexionLue->directe || connexionLue->statut <= AutoriseConsult)
+  if (!connexionLue) return true;
+  // A connection speaks for itself and for the sub-connections it carries,
+  // never for another peer's connection.
+  if (aAdresse.identConnexion != 0 && aAdresse.identConnexion != connexionLue->identConnexion && Connexion(aAdresse.identConnexion)) {
+    PConnexion garde = courante;
+    const bool sienne = ConnexionRacine(aAdresse.identConnexion) && courante == connexionLue;
+    courante = garde;
+    if (!sienne) return false;
+  }
+  if (!limites.handshakeSeulAvantLogin || !connexionLue->directe || connexionLue->statut <= AutoriseConsult)
     return true;
   // Before login only the handshake is served: presence and descriptions,
   // identification, authentication and login, disconnection, the version,
