@@ -414,7 +414,7 @@ void TFicheGrilleAbsRet::ActualiserRepas() {
       const int32_t j = d < Parametres().JoursParSemaine ? JourSemaineDeColonneGrille(d) : -1;
       const TDateTime lDate = lDebut + j;
       const bool lOuvert = j >= 0 && !EstJourFerie(lDate);
-      // A meal absence of the day ticks the day's boxes.
+      // The day's meal absence ticks the boxes of its meals.
       const uint8_t lAbsents = lOuvert ? RepasAbsentsDEleve(EnsembleElevesAbsences.front(), lDate) : 0;
       datesRepas_[k] = lDate;
       RepasMidi[k]->SetVisible(lOuvert && (lDrapeaux & 1u) != 0);
