@@ -193,7 +193,6 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   EXPECT_EQ(ValeursInfosUtilisateur.OptionAbsences48, 1);
   EXPECT_EQ(ValeursInfosUtilisateur.Option52, 5);
   EXPECT_EQ(TextesCoursDetaillesGrille, 0);
-  TextesCoursDetaillesGrille = 1;
   EXPECT_EQ(ValeursInfosUtilisateur.Option112, 6);
   EXPECT_EQ(ValeursInfosUtilisateur.ConfirmationAbsences120, 0);
   EXPECT_EQ(ConserverCourriersEnvoyes, 0);
@@ -241,6 +240,7 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   EXPECT_EQ(lReecrit.substr(0, 128), lEcrit.substr(0, 128));
   const auto lEcart = std::mismatch(lEcrit.begin() + lApres, lEcrit.end(), lReecrit.begin() + lApres);
   EXPECT_EQ(lEcart.first, lEcrit.end()) << "first difference at byte " << (lEcart.first - lEcrit.begin());
+  TextesCoursDetaillesGrille = 1;
 }
 
 TEST_F(InfosUtilisateur, PhotoWindowOpensWhereTheStreamPutIt) {
