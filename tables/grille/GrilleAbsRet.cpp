@@ -12,8 +12,8 @@
 #include "tables/discipline/Retards.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/LignesEvenements.h"
-#include "tables/grille/MarquesSemaine.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Motifs.h"
@@ -387,6 +387,12 @@ uint8_t ModeTexteGrilleAbsRet() { return TextesCoursDetaillesGrille != 0 ? 0 : 4
 // Rights flag 14 (pupils' files) also governs the guardians' SMS consent.
 bool DroitSMSResponsablesGrille() {
   return ModeAcces == 1 && ProfesseurConnecte == 0 && DroitModificationFichesEleves();
+}
+
+TColor CouleurMotifRetardGrille(uint32_t aMotif) {
+  TColor c = 0xFFFFFF;
+  std::string lCode;
+  return aMotif != 0 && ProceduresGrilleAbsRet().MotifRetard(aMotif, c, lCode) ? c : TColor(0xFFFFFF);
 }
 
 TypeDomaine SemainesInterditesGrille() {

@@ -22,6 +22,7 @@ extern uint8_t TextesCoursDetaillesGrille;
 // with detailed course texts, else 4 (no text).
 uint8_t ModeTexteGrilleAbsRet();
 bool DroitSMSResponsablesGrille();
+TColor CouleurMotifRetardGrille(uint32_t aMotif);
 
 // Screen state (entry kind and pupils: GenreSaisieGrille, ElevesGrille; the
 // weeks: DomaineGrille; the reasons: MotifAbsenceCourant, MotifRetardCourant).
@@ -56,8 +57,10 @@ struct TypeProceduresEcranGrille {
   std::function<void()> ListeRafraichie = [] {};
   // The grid's cursor: true the no-drop cursor, false the default one.
   std::function<void(bool aInterdit)> CurseurInterdit = [](bool) {};
-  // Colours of reasons (absence, lateness); 0xFFFFFF when unknown.
-  std::function<TColor(uint32_t aMotif)> CouleurMotifRetard = [](uint32_t) { return TColor(0xFFFFFF); };
+  // Colour of a lateness reason (from the event list's reader of those reasons); 0xFFFFFF when unknown.
+  std::function<TColor(uint32_t aMotif)> CouleurMotifRetard = [](uint32_t aMotif) {
+    return CouleurMotifRetardGrille(aMotif);
+  };
   // The escape operation of the program's main screen (Escape in the reason chooser).
   std::function<void()> EchappementEcranPrincipal = [] {};
   // The user may change the guardians' SMS consent: modification mode, no

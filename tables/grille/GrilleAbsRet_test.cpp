@@ -135,6 +135,26 @@ TEST_F(TGrilleAbsRetTest, PlaceColoursFollowTheStatesOverWeeksAndPupils) {
   EXPECT_EQ(MotifAbsenceCourant, Motif);
 }
 
+// A lateness place takes its reason's colour from the reader of lateness
+// reasons the event list uses (the letters wire it); white without reason,
+// grey when the pupils' reasons differ.
+TEST_F(TGrilleAbsRetTest, LatenessPlaceTakesItsReasonsColour) {
+  ProceduresGrilleAbsRet().MotifRetard = [](uint32_t m, TColor& c, std::string& t) {
+    if (m != 7) return false;
+    c = 0x4080C0, t = "RT";
+    return true;
+  };
+  Retard(1, Eleve, PlaceAn(4, 1, 0), 7);
+  Retard(2, Eleve, PlaceAn(4, 3, 0));
+  Retard(3, Eleve, PlaceAn(4, 4, 0), 7);
+  Retard(4, Eleve2, PlaceAn(4, 4, 0));
+  Preparer(1, {Eleve}, {4});
+  EXPECT_EQ(CouleurPlaceGrille(static_cast<int32_t>(PlaceSem(1, 0))), 0x4080C0u);
+  EXPECT_EQ(CouleurPlaceGrille(static_cast<int32_t>(PlaceSem(3, 0))), 0xFFFFFFu);
+  Preparer(1, {Eleve, Eleve2}, {4});
+  EXPECT_EQ(CouleurPlaceGrille(static_cast<int32_t>(PlaceSem(4, 0))), CouleurGrisGrille);
+}
+
 TEST_F(TGrilleAbsRetTest, DayButtonRemovesOnlyAWholeDayWithTheCurrentReason) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
   Absence(2, Eleve2, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
