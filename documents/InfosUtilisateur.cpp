@@ -25,6 +25,7 @@
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
@@ -337,7 +338,7 @@ void EcrireEnregistrementGeneral(uint8_t* g) {
   slot(60, static_cast<int32_t>(FinSemaineAbsences));
   slot(64, OptionTitresImpression2);
   for (int k = 0; k < 4; ++k) slot(68 + 4 * k, OptionsInfosUtilisateurImpression[static_cast<size_t>(k)]);
-  slot(84, v.OptionGrilleAbsences84);
+  slot(84, TextesCoursDetaillesGrille);
   slot(100, OptionsResultats[1]);
   slot(104, OptionsResultats[2]);
   slot(108, OptionsResultats[3]);
@@ -369,10 +370,10 @@ void LireEnregistrementGeneral(const uint8_t* g) {
   for (int k = 0; k < 4; ++k) OptionsInfosUtilisateurImpression[static_cast<size_t>(k)] = OctetGeneral(g, 68 + 4 * k);
   if (Avant(7, 0, 0, 0)) {
     for (int k = 0; k < 4; ++k) ParametreReleve[static_cast<size_t>(k)] = OctetGeneral(g, 84 + 4 * k);
-    v.OptionGrilleAbsences84 = 1;
+    TextesCoursDetaillesGrille = 1;
   } else {
     // Streams up to 8.0.0.4 did not keep this option yet.
-    v.OptionGrilleAbsences84 = Avant(8, 0, 0, 5) ? 1 : OctetGeneral(g, 84);
+    TextesCoursDetaillesGrille = Avant(8, 0, 0, 5) ? 1 : OctetGeneral(g, 84);
   }
   OptionsResultats[1] = OctetGeneral(g, 100);
   OptionsResultats[2] = OctetGeneral(g, 104);

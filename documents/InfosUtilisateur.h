@@ -25,11 +25,11 @@ struct TypeValeursInfosUtilisateur {
   uint8_t Option36 = 0;  // general parameters, no reader
   uint8_t OptionAbsences48 = 0;
   uint8_t Option52 = 0;
-  uint8_t OptionGrilleAbsences84 = 1;
   uint8_t Option112 = 0;  // no reader
   uint8_t ConfirmationAbsences120 = 1;
 };
 extern TypeValeursInfosUtilisateur ValeursInfosUtilisateur;
+// Slot 84 is the grid's detailed course texts: TextesCoursDetaillesGrille (tables/grille/GrilleAbsRet.h).
 
 // Six column keys: subjects, groups, (classes: ColonneListeClasses), two pupils lists, pupil display.
 extern ShortString<30> ColonneListeMatieres, ColonneListeGroupes, ColonneListeEleves1, ColonneListeEleves2,

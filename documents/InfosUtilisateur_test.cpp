@@ -27,6 +27,7 @@
 #include "tables/ModulesSansTable.h"
 #include "tables/ParametresBase.h"
 #include "tables/grille/FenetrePhoto.h"
+#include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
@@ -140,7 +141,8 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   for (uint32_t i : {1u, 2u, 3u, 4u, 5u}) AjouterEnregistrement(UniteNature, i * 10);
   AjouterEnregistrement(UniteProfesseur, 7);
   // Values away from their defaults.
-  ValeursInfosUtilisateur = {3, 4, 1, 5, 0, 6, 0};
+  ValeursInfosUtilisateur = {3, 4, 1, 5, 6, 0};
+  TextesCoursDetaillesGrille = 0;
   ConserverCourriersEnvoyes = 0;
   OptionTitresImpression = 2;
   OptionTitresImpression2 = 3;
@@ -190,7 +192,7 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   EXPECT_EQ(ValeursInfosUtilisateur.Option36, 4);
   EXPECT_EQ(ValeursInfosUtilisateur.OptionAbsences48, 1);
   EXPECT_EQ(ValeursInfosUtilisateur.Option52, 5);
-  EXPECT_EQ(ValeursInfosUtilisateur.OptionGrilleAbsences84, 0);
+  EXPECT_EQ(TextesCoursDetaillesGrille, 0);
   EXPECT_EQ(ValeursInfosUtilisateur.Option112, 6);
   EXPECT_EQ(ValeursInfosUtilisateur.ConfirmationAbsences120, 0);
   EXPECT_EQ(ConserverCourriersEnvoyes, 0);
@@ -238,6 +240,7 @@ TEST_F(InfosUtilisateur, RoundTripAtTheCurrentVersion) {
   EXPECT_EQ(lReecrit.substr(0, 128), lEcrit.substr(0, 128));
   const auto lEcart = std::mismatch(lEcrit.begin() + lApres, lEcrit.end(), lReecrit.begin() + lApres);
   EXPECT_EQ(lEcart.first, lEcrit.end()) << "first difference at byte " << (lEcart.first - lEcrit.begin());
+  TextesCoursDetaillesGrille = 1;
 }
 
 TEST_F(InfosUtilisateur, PhotoWindowOpensWhereTheStreamPutIt) {
@@ -349,6 +352,7 @@ TEST_F(InfosUtilisateur, Version6StreamWithItsStatementBlock) {
   OptionAncienneVersion = 9;
   OptionsModulesScolaires = {0, 0, 0};
   OrthographeDirecteSMS = 0;
+  TextesCoursDetaillesGrille = 0;
   w.F.SetPosition(0);
   ASSERT_TRUE(LireInfosUtilisateur(&w.F));
   EXPECT_EQ(w.F.Position(), w.F.Size());
@@ -360,7 +364,7 @@ TEST_F(InfosUtilisateur, Version6StreamWithItsStatementBlock) {
   EXPECT_EQ(ParametreReleve[0], 7);
   EXPECT_EQ(ParametreReleve[1], 8);
   EXPECT_EQ(AfficherResultatRegroupement, 1);
-  EXPECT_EQ(ValeursInfosUtilisateur.OptionGrilleAbsences84, 1);
+  EXPECT_EQ(TextesCoursDetaillesGrille, 1);
   EXPECT_EQ(OptionAncienneVersion, 0);
   EXPECT_EQ(OptionsModulesScolaires[1], 15);
   EXPECT_EQ(OptionsModulesScolaires[2], 3);

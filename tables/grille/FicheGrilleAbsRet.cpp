@@ -26,6 +26,8 @@
 #include "ui/Grille.h"
 #include "ui/Ressources.h"
 #include "ui/VCLBtns.h"
+#include "ui/VclCouleurs.h"
+#include "ui/vcleddom.h"
 #include "ui/vclliste.h"
 #include "users/Droits.h"
 
@@ -167,8 +169,34 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
     RepasSoir[j] = new TCheckBox(this);
     RepasSoir[j]->SetParent(PanelRepasJour[j]);
     RepasSoir[j]->SetBounds(36, 2, 32, 16);
+    RepasMidi[j]->OnClick = [this, j](TObject*) { CliquerRepas(j, BitRepasMidi, RepasMidi[j]); };
+    RepasSoir[j]->OnClick = [this, j](TObject*) { CliquerRepas(j, BitRepasSoir, RepasSoir[j]); };
   }
   PanelRepas->SetVisible(false);
+
+  PanelSemaines = new TPanel(this);
+  PanelSemaines->SetParent(this);
+  PanelSemaines->SetAlign(alTop);
+  PanelSemaines->SetHeight(30);
+  PanelSemaines->BevelOuter = bvNone;
+  DomaineSemaines = new TKalDomaine(this);
+  DomaineSemaines->SetParent(PanelSemaines);
+  DomaineSemaines->NombreSemaines = 52;
+  DomaineSemaines->LargeurColonneTitre = 90;
+  DomaineSemaines->SetAlign(alClient);
+  // The caption (the calendar's first date) on yellow in the title column.
+  DomaineSemaines->ColonneTitre()->OnPaint = [this](TObject*) {
+    TGraphicPanel* t = DomaineSemaines->ColonneTitre();
+    TCanvas& c = t->Canvas();
+    c.Brush.Color = clYellow;
+    c.Brush.Style = bsSolid;
+    c.FillRect(Rect(0, 0, t->Width(), t->Height()));
+    c.Font.Color = clBlack;
+    const std::string lLegende = DomaineSemaines->DateDebut != 0 ? DateToStr(DomaineSemaines->DateDebut) : "";
+    DessinerTexteTransparent(c, Rect(0, 0, t->Width(), t->Height()), lLegende,
+                             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  };
+  DomaineSemaines->OnSelectionChange = [this](TObject*) { SemainesChoisies(); };
 
   PanelGrille = new TPanel(this);
   PanelGrille->SetParent(this);
@@ -281,7 +309,7 @@ void TFicheGrilleAbsRet::DisposerGrille() {
   Grille->GrilleAffecterLignesVisibles(std::min(lPlaces, PleinEcran ? 48 : 30));
   GrilleAffecterPremierJour(Grille, 1);
   GrilleCreerJours(Grille, lJours);
-  GrilleAffecterModeTexte(Grille, 4);
+  GrilleAffecterModeTexte(Grille, ModeTexteGrilleAbsRet());
   if (!EnsembleElevesAbsences.empty()) ConflitPlaces = false;
   PreparerGrilleAbsences(Grille, DomaineDeLaGrille());
   LargeurTitresLignes = Grille->GrilleLargeurEnTeteLignes();
@@ -386,12 +414,13 @@ void TFicheGrilleAbsRet::ActualiserRepas() {
       const int32_t j = d < Parametres().JoursParSemaine ? JourSemaineDeColonneGrille(d) : -1;
       const TDateTime lDate = lDebut + j;
       const bool lOuvert = j >= 0 && !EstJourFerie(lDate);
-      // A meal absence of the day ticks the day's boxes.
-      const bool lAbsent = lOuvert && ExisteAbsenceRepas(lDate);
+      // The day's meal absence ticks the boxes of its meals.
+      const uint8_t lAbsents = lOuvert ? RepasAbsentsDEleve(EnsembleElevesAbsences.front(), lDate) : 0;
+      datesRepas_[k] = lDate;
       RepasMidi[k]->SetVisible(lOuvert && (lDrapeaux & 1u) != 0);
       RepasSoir[k]->SetVisible(lOuvert && (lDrapeaux & 2u) != 0);
-      RepasMidi[k]->SetChecked(lAbsent);
-      RepasSoir[k]->SetChecked(lAbsent);
+      RepasMidi[k]->SetChecked((lAbsents & BitRepasMidi) != 0);
+      RepasSoir[k]->SetChecked((lAbsents & BitRepasSoir) != 0);
       RepasMidi[k]->SetEnabled(ModeAcces == 1);
       RepasSoir[k]->SetEnabled(ModeAcces == 1);
       PanelRepasJour[k]->SetVisible(j >= 0);
@@ -399,6 +428,29 @@ void TFicheGrilleAbsRet::ActualiserRepas() {
     PanelRepas->SetVisible(true);
   }
   UniteEleve.DepilerPosition();
+}
+
+void TFicheGrilleAbsRet::CliquerRepas(size_t aJour, uint8_t aRepas, TCheckBox* aCase) {
+  if (EnsembleElevesAbsences.size() != 1) return;
+  const uint32_t lEleve = EnsembleElevesAbsences.front();
+  // A refused or failed change shows the stored state again.
+  if (!ChangerRepasGrille(lEleve, datesRepas_[aJour], aRepas, aCase->Checked()))
+    aCase->SetChecked((RepasAbsentsDEleve(lEleve, datesRepas_[aJour]) & aRepas) != 0);
+}
+
+void TFicheGrilleAbsRet::ActualiserSemaines() {
+  AffecterModeDomaine(DomaineSemaines, ModeChoixSemaineGrille);
+  AffecterDateDebut(DomaineSemaines, DateToStr(std::floor(DateDePlace(0))));
+  AffecterDomaineSelectionne(DomaineSemaines, DomaineDeLaGrille());
+  AffecterDomaineMarque(DomaineSemaines, SemainesInterditesGrille());
+  DomaineSemaines->ColonneTitre()->Invalidate();
+}
+
+void TFicheGrilleAbsRet::SemainesChoisies() {
+  if (ChoisirSemaineGrille(DomaineSemaines->DomaineSelectionne))
+    Rafraichir();
+  else
+    ActualiserSemaines();  // a forbidden or unchanged choice shows the grid's week again
 }
 
 void TFicheGrilleAbsRet::RemplirComboMotifs() {
@@ -472,6 +524,7 @@ void TFicheGrilleAbsRet::DisposerPanneauxJours() {
 void TFicheGrilleAbsRet::Rafraichir() {
   if (!ControleGrille) ControleGrille = CreerControleGrille(PanelGrille);
   RafraichirGrilleAbsRet();
+  ActualiserSemaines();
   DisposerGrille();
   LabelTitre->SetCaption(TitreGrilleAbsRet());
   ConstruireColonnesListeAbsRet(ListeAbsRet);

@@ -17,6 +17,10 @@
 class TKalStringList;
 class TKalSpeedButton;
 class TCustomGrille;
+class TKalDomaine;
+
+// Mode of the week selector on the grid: week choice (no period strip).
+constexpr uint8_t ModeChoixSemaineGrille = 1;
 
 // Layout of the day panels: W and each panel's left (Part of the grid screen's rules).
 struct TypeDispositionJours {
@@ -57,6 +61,8 @@ class TFicheGrilleAbsRet : public TForm {
   void ActualiserChoixEleves();
   // The meal boxes of one pupil over one week (hidden otherwise).
   void ActualiserRepas();
+  // The week selector: caption, the grid's week, the weeks that may not be chosen.
+  void ActualiserSemaines();
   // Refills the reason chooser for the current kind and shows the current reason.
   void RemplirComboMotifs();
   void DisposerPanneauxJours();
@@ -67,6 +73,9 @@ class TFicheGrilleAbsRet : public TForm {
   // Enlarged layout: the pupil chooser and its label.
   TLabel* LabelEleves = nullptr;
   TComboBox* ComboEleves = nullptr;
+  // The week selector over the school year, its caption in its title column.
+  TPanel* PanelSemaines = nullptr;
+  TKalDomaine* DomaineSemaines = nullptr;
   TPanel* PanelGrille = nullptr;
   TControl* ControleGrille = nullptr;
   TCustomGrille* Grille = nullptr;
@@ -91,8 +100,11 @@ class TFicheGrilleAbsRet : public TForm {
 
  private:
   void CliquerFleche(int32_t aJour);
+  void CliquerRepas(size_t aJour, uint8_t aRepas, TCheckBox* aCase);
+  void SemainesChoisies();
   void DisposerGrille();
   void DessinerMotif(TCanvas& C, int aIndex, const TRect& R);
   std::vector<TypeElementMotif> elementsMotifs_;
   int32_t colonnePressee_ = -1, lignePressee_ = -1;
+  std::array<TDateTime, 7> datesRepas_{};
 };

@@ -13,10 +13,12 @@
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Motifs.h"
 #include "tables/viescolaire/Absences.h"
+#include "tables/viescolaire/Dispenses.h"
 #include "tables/viescolaire/JoursFeries.h"
 #include "ui/Patience.h"
 #include "ui/VclCouleurs.h"
@@ -32,6 +34,7 @@ bool PremierDeplacement = false;
 bool PleinEcran = false;
 uint8_t GenreListeEleves = 0;
 uint8_t GrilleActive = 0;
+uint8_t TextesCoursDetaillesGrille = 1;
 
 namespace GrilleAbsRet_detail {
 TypeProceduresEcranGrille& Procedures() {
@@ -377,6 +380,49 @@ std::string TitreGrilleAbsRet() {
   }
   UniteEleve.DepilerPosition();
   return t;
+}
+
+uint8_t ModeTexteGrilleAbsRet() { return TextesCoursDetaillesGrille != 0 ? 0 : 4; }
+
+// Rights flag 14 (pupils' files) also governs the guardians' SMS consent.
+bool DroitSMSResponsablesGrille() {
+  return ModeAcces == 1 && ProfesseurConnecte == 0 && DroitModificationFichesEleves();
+}
+
+TColor CouleurMotifRetardGrille(uint32_t aMotif) {
+  TColor c = 0xFFFFFF;
+  std::string lCode;
+  return aMotif != 0 && ProceduresGrilleAbsRet().MotifRetard(aMotif, c, lCode) ? c : TColor(0xFFFFFF);
+}
+
+TypeDomaine SemainesInterditesGrille() {
+  TypeDomaine lVisibles;
+  if (ProfesseurConnecte != 0)
+    SemainesVisiblesAbsencesProfesseur(lVisibles);
+  else if (ModeAcces == 2)
+    SemainesVisiblesAbsences(lVisibles);
+  else
+    return {};
+  TypeDomaine lInterdites;
+  for (int32_t w = 1; w <= 52; ++w)
+    if (!lVisibles.Contient(w)) lInterdites.Inclure(w);
+  return lInterdites;
+}
+
+bool ChoisirSemaineGrille(const TypeDomaine& aChoix) {
+  if (aChoix.Vide()) return false;
+  const int32_t w = TMethodesDomaine::PremiereSemaine(aChoix);
+  if (SemainesInterditesGrille().Contient(w)) return false;
+  TypeDomaine u;
+  u.Inclure(w);
+  if (u == DomaineDeLaGrille()) return false;
+  DefinirDomaineDeLaGrille(u);
+  return true;
+}
+
+bool ChangerRepasGrille(uint32_t aEleve, TDateTime aDate, uint8_t aRepas, bool aAbsent) {
+  if (ModeAcces != 1 || ProfesseurConnecte != 0) return false;
+  return DefinirAbsenceRepas(aEleve, aDate, aRepas, aAbsent);
 }
 
 void RafraichirGrilleAbsRet(int32_t) {

@@ -11,8 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "core/Domaine.h"
 #include "platform/DateTime.h"
 #include "platform/Graphics.h"
+
+// The user's preference of detailed course texts on the grid's course blocks
+// (kept in the user-information stream; 1 at start).
+extern uint8_t TextesCoursDetaillesGrille;
+// Text-line mode of the grid's course blocks: 0 (subject, group and comment)
+// with detailed course texts, else 4 (no text).
+uint8_t ModeTexteGrilleAbsRet();
+bool DroitSMSResponsablesGrille();
+TColor CouleurMotifRetardGrille(uint32_t aMotif);
 
 // Screen state (entry kind and pupils: GenreSaisieGrille, ElevesGrille; the
 // weeks: DomaineGrille; the reasons: MotifAbsenceCourant, MotifRetardCourant).
@@ -47,12 +57,15 @@ struct TypeProceduresEcranGrille {
   std::function<void()> ListeRafraichie = [] {};
   // The grid's cursor: true the no-drop cursor, false the default one.
   std::function<void(bool aInterdit)> CurseurInterdit = [](bool) {};
-  // Colours of reasons (absence, lateness); 0xFFFFFF when unknown.
-  std::function<TColor(uint32_t aMotif)> CouleurMotifRetard = [](uint32_t) { return TColor(0xFFFFFF); };
+  // Colour of a lateness reason (from the event list's reader of those reasons); 0xFFFFFF when unknown.
+  std::function<TColor(uint32_t aMotif)> CouleurMotifRetard = [](uint32_t aMotif) {
+    return CouleurMotifRetardGrille(aMotif);
+  };
   // The escape operation of the program's main screen (Escape in the reason chooser).
   std::function<void()> EchappementEcranPrincipal = [] {};
-  // The user may change the guardians' SMS consent (off until the rights layer says so).
-  std::function<bool()> DroitSMSResponsables = [] { return false; };
+  // The user may change the guardians' SMS consent: modification mode, no
+  // teacher connected and the right to change the pupils' files.
+  std::function<bool()> DroitSMSResponsables = [] { return DroitSMSResponsablesGrille(); };
   // Pupils (record numbers) of the pupil list view the grid was opened from, in its second index order.
   std::function<std::vector<uint32_t>()> ElevesDeLaVue = [] { return std::vector<uint32_t>{}; };
 };
@@ -95,6 +108,17 @@ bool ComboMotifsVisible();
 
 // The grid's title for the current pupils and kind.
 std::string TitreGrilleAbsRet();
+
+// Weeks the user may not choose in the week selector: in consultation mode or
+// with a teacher connected, every week outside what they may see; else none.
+TypeDomaine SemainesInterditesGrille();
+// A week choice in the selector: the first chosen week becomes the grid's only
+// week, unless it is forbidden; false when the grid's weeks did not change.
+bool ChoisirSemaineGrille(const TypeDomaine& aChoix);
+
+// A meal box changed: records or removes that meal's absence (bit 0 midday,
+// bit 1 evening), in modification mode only; false when nothing was done.
+bool ChangerRepasGrille(uint32_t aEleve, TDateTime aDate, uint8_t aRepas, bool aAbsent);
 
 void RafraichirGrilleAbsRet(int32_t aIgnore = 0);
 void InitialiserGrilleAbsRet();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/Forms.h"
 #include "store/Traduction.h"
 #include "tables/grille/ListeAbsRet.h"
@@ -133,6 +135,26 @@ TEST_F(TGrilleAbsRetTest, PlaceColoursFollowTheStatesOverWeeksAndPupils) {
   EXPECT_EQ(MotifAbsenceCourant, Motif);
 }
 
+// A lateness place takes its reason's colour from the reader of lateness
+// reasons the event list uses (the letters wire it); white without reason,
+// grey when the pupils' reasons differ.
+TEST_F(TGrilleAbsRetTest, LatenessPlaceTakesItsReasonsColour) {
+  ProceduresGrilleAbsRet().MotifRetard = [](uint32_t m, TColor& c, std::string& t) {
+    if (m != 7) return false;
+    c = 0x4080C0, t = "RT";
+    return true;
+  };
+  Retard(1, Eleve, PlaceAn(4, 1, 0), 7);
+  Retard(2, Eleve, PlaceAn(4, 3, 0));
+  Retard(3, Eleve, PlaceAn(4, 4, 0), 7);
+  Retard(4, Eleve2, PlaceAn(4, 4, 0));
+  Preparer(1, {Eleve}, {4});
+  EXPECT_EQ(CouleurPlaceGrille(static_cast<int32_t>(PlaceSem(1, 0))), 0x4080C0u);
+  EXPECT_EQ(CouleurPlaceGrille(static_cast<int32_t>(PlaceSem(3, 0))), 0xFFFFFFu);
+  Preparer(1, {Eleve, Eleve2}, {4});
+  EXPECT_EQ(CouleurPlaceGrille(static_cast<int32_t>(PlaceSem(4, 0))), CouleurGrisGrille);
+}
+
 TEST_F(TGrilleAbsRetTest, DayButtonRemovesOnlyAWholeDayWithTheCurrentReason) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
   Absence(2, Eleve2, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3));
@@ -147,4 +169,94 @@ TEST_F(TGrilleAbsRetTest, DayButtonRemovesOnlyAWholeDayWithTheCurrentReason) {
   EXPECT_TRUE(PanneauJourVisible(0));
   ModeAcces = 2;
   EXPECT_FALSE(PanneauJourVisible(0));
+}
+
+namespace GrilleAbsRet_test_detail {
+class TExclusionGrilleTest : public TGrilleAbsRetTest {
+ protected:
+  void SetUp() override {
+    TGrilleAbsRetTest::SetUp();
+    std::vector<uint8_t> n(DispositionNature::Taille, 0);
+    n[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
+    Nature = InsererEnregistrement(UniteNaturePunition, 31, n);
+  }
+  // Codes of the orders sent, in order.
+  std::vector<uint32_t> Codes() const {
+    std::vector<uint32_t> l;
+    for (const auto& r : Lien.Requetes) l.push_back(r.Code);
+    return l;
+  }
+  uint32_t Nature = 0;
+};
+constexpr uint32_t CreerPunitionCode = 0x808A0100, SupprimerPunitionCode = 0x808A0300;
+}  // namespace GrilleAbsRet_test_detail
+
+// One pupil: no question; a press and release on Tuesday's first place
+// creates the exclusion there, and on a place that holds one of the same topic
+// removes it.
+TEST_F(TExclusionGrilleTest, OnePupilTogglesTheExclusionWithoutQuestion) {
+  Preparer(2, {Eleve}, {4});
+  GrillePression(1, 0);
+  EXPECT_TRUE(GlissementEnCours);
+  GrilleRelachement(1, 0);
+  EXPECT_FALSE(GlissementEnCours);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(Codes(), std::vector<uint32_t>{CreerPunitionCode});
+  EXPECT_GE(Rafraichissements, 1);
+
+  std::vector<uint8_t> p(DispositionPunition::Taille, 0);
+  EcrireU32(p, DispositionPunition::Eleve, Eleve);
+  EcrireU32(p, DispositionPunition::Nature, Nature);
+  EcrireU32(p, DispositionPunition::PlaceExclusion, static_cast<uint32_t>(PlaceAn(4, 3, 0)));
+  EcrireDouble(p, DispositionPunition::DateDemande, Lundi + 24);
+  InsererEnregistrement(UnitePunition, 52, p);
+  Preparer(2, {Eleve}, {4});
+  EXPECT_TRUE(ExclusionDansColonneSemaine(static_cast<int32_t>(PlaceSem(3, 0))));
+  GrillePression(3, 0);
+  GrilleRelachement(3, 0);
+  EXPECT_EQ(Codes(), std::vector<uint32_t>{SupprimerPunitionCode}) << "same topic: removed";
+  // Wednesday afternoon is closed: no drag, nothing sent.
+  Preparer(2, {Eleve}, {4});
+  GrillePression(2, 2);
+  EXPECT_FALSE(GlissementEnCours);
+  GrilleRelachement(2, 2);
+  EXPECT_TRUE(Lien.Requetes.empty());
+}
+
+// Two pupils: the lateness / exclusion question; Yes creates one exclusion a
+// pupil, No sends nothing and still repaints.
+TEST_F(TExclusionGrilleTest, TwoPupilsAreAskedAndOnlyYesCreatesTheExclusions) {
+  for (int lReponse : {mrYes, mrNo}) {
+    SCOPED_TRACE(lReponse);
+    Preparer(2, {Eleve, Eleve2}, {4});
+    Messages().clear();
+    Rafraichissements = 0;
+    Reponse() = lReponse;
+    GrillePression(0, 1);
+    EXPECT_TRUE(GlissementEnCours);
+    GrilleRelachement(0, 1);
+    EXPECT_FALSE(GlissementEnCours);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Texte,
+              T("EcnAffGrilleRetardEleveOperationDemande") + "\r\n" + T("EcnAffGrilleRetardEleveVoulezVousValider"));
+    EXPECT_EQ(Messages()[0].Genre, gmkConfirmation);
+    EXPECT_EQ(Rafraichissements, 1);
+    if (lReponse == mrYes) {
+      ASSERT_EQ(Codes(), (std::vector<uint32_t>{CreerPunitionCode, CreerPunitionCode}));
+      // Each record names its pupil and the released place (Monday's second place of week 4).
+      std::vector<uint32_t> lEleves;
+      for (const auto& r : Lien.Requetes) {
+        ASSERT_GE(r.Donnees.size(), 604u);
+        int32_t lPlace = 0;
+        uint32_t lEleve = 0;
+        std::memcpy(&lPlace, r.Donnees.data() + 600, 4);
+        std::memcpy(&lEleve, r.Donnees.data() + 4, 4);
+        EXPECT_EQ(lPlace, PlaceAn(4, 0, 1));
+        lEleves.push_back(lEleve);
+      }
+      EXPECT_NE(lEleves[0], lEleves[1]);
+    } else {
+      EXPECT_TRUE(Lien.Requetes.empty());
+    }
+  }
 }

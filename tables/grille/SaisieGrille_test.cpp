@@ -29,6 +29,8 @@
 #include "ui/EcnKalJourEleve.h"
 #include "ui/EcnSelection.h"
 #include "ui/Grille.h"
+#include "ui/vcleddom.h"
+#include "users/Droits.h"
 
 namespace SaisieGrille_test_detail {
 class TSaisieGrilleTest : public TEssaiGrille {
@@ -79,6 +81,12 @@ class TSaisieGrilleTest : public TEssaiGrille {
     const TRect R = f.Grille->RectangleCellule(c, r);
     const TPoint o = f.Grille->Surface()->OrigineDansFiche();
     return {o.X + (R.Left + R.Right) / 2, o.Y + (R.Top + R.Bottom) / 2};
+  }
+  // Centre of week aSemaine's column in the week selector, in the window's coordinates.
+  static TPoint CentreSemaine(TFicheGrilleAbsRet& f, int aSemaine) {
+    const TPoint o = f.DomaineSemaines->Grille()->OrigineDansFiche();
+    const int c = f.DomaineSemaines->LargeurColonne;
+    return {o.X + (aSemaine - 1) * c + c / 2, o.Y + f.DomaineSemaines->Grille()->Height() / 2};
   }
   static TColor Pixel(const QImage& aImage, TFicheGrilleAbsRet& f, int c, int r) {
     const TPoint p = Centre(f, c, r);
@@ -340,8 +348,8 @@ TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
 }
 
 // Guardian blocks of one pupil: name, formatted mobile, SMS box shown only
-// with a mobile and ticked from the consent, enabled by its right; cleared
-// with two pupils.
+// with a mobile and ticked from the consent, enabled by the user's rights;
+// cleared with two pupils.
 TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   UniteResponsable.CreerTable();
   namespace PR = DispositionPersonneResponsable;
@@ -358,8 +366,6 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   UniteEleve.AllerA(Eleve);
   std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::Responsable, &lResponsable, 4);
   XiModifier(UniteEleve.Handle());
-  bool lDroit = true;
-  ProceduresEcranGrille().DroitSMSResponsables = [&] { return lDroit; };
   static uint32_t lPhotoDemandee = 0;
   RequetePhoto().Lire = [](uint32_t, uint32_t aValeur, bool, std::vector<uint8_t>& r) -> uint8_t {
     lPhotoDemandee = aValeur;
@@ -386,9 +392,23 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   EXPECT_TRUE(f.SMSResponsable[0]->Enabled());
   EXPECT_NE(f.NomResponsable[1]->Caption().find("MARTIN"), std::string::npos);
   EXPECT_FALSE(f.SMSResponsable[1]->Visible()) << "no mobile";
-  lDroit = false;
+  // The consent may be changed only in modification mode, without a teacher
+  // and with the right to change the pupils' files (a user whose rights are
+  // unknown has only the consultation ones).
+  ModeAcces = 2;
   f.Rafraichir();
-  EXPECT_FALSE(f.SMSResponsable[0]->Enabled());
+  EXPECT_FALSE(f.SMSResponsable[0]->Enabled()) << "consultation mode";
+  ModeAcces = 1;
+  ProfesseurConnecte = 1;
+  f.Rafraichir();
+  EXPECT_FALSE(f.SMSResponsable[0]->Enabled()) << "a teacher";
+  ProfesseurConnecte = 0;
+  CodeUtilisateurCourant = "XYZ";
+  f.Rafraichir();
+  EXPECT_FALSE(f.SMSResponsable[0]->Enabled()) << "no right to the pupils' files";
+  CodeUtilisateurCourant = "";
+  f.Rafraichir();
+  EXPECT_TRUE(f.SMSResponsable[0]->Enabled());
   Preparer(0, {Eleve, Eleve2});
   f.Rafraichir();
   EXPECT_EQ(f.NomResponsable[0]->Caption(), "");
@@ -489,4 +509,136 @@ TEST_F(TSaisieGrilleTest, DurationTypedOverItsCellKeepsTheFieldOpenUntilValid) {
   EXPECT_FALSE(ActionCelluleListeAbsRet("3", 1, {}));
   EXPECT_TRUE(Lien.Requetes.empty());
   DefinirCrochetFicheModale(nullptr);
+}
+
+// The week selector on the window: it shows the grid's one week and the
+// calendar's first date; a click on another week moves the grid to it and the
+// grid is drawn from that week's absences; with a teacher connected the weeks
+// outside what the teacher may see are marked and cannot be chosen.
+TEST_F(TSaisieGrilleTest, WeekSelectorClickMovesTheGridToTheChosenWeek) {
+  Absence(1, Eleve, Motif, PlaceAn(5, 0, 0), PlaceAn(5, 0, 3));
+  Preparer(0, {Eleve});
+  Semaines({4, 6});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  TKalDomaine* d = f.DomaineSemaines;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Mode, ModeChoixSemaineGrille);
+  EXPECT_EQ(d->DateDebut, Lundi) << "the calendar's first date";
+  TypeDomaine lQuatre;
+  lQuatre.Inclure(4);
+  EXPECT_EQ(DomaineDeLaGrille(), lQuatre) << "only the first of several weeks is kept";
+  EXPECT_EQ(d->DomaineSelectionne, lQuatre);
+  EXPECT_TRUE(d->DomaineMarque.Vide()) << "every week may be chosen";
+  ASSERT_GT(d->LargeurColonne, 4);
+  QImage img = CaptureControle(&f);
+  EXPECT_EQ(Pixel(img, f, 0, 0), CouleurGrisGrille) << "nothing in week 4";
+
+  const TPoint s5 = CentreSemaine(f, 5);
+  f.InjecterSourisEnfoncee(mbLeft, 0, s5.X, s5.Y);
+  f.InjecterSourisRelachee(mbLeft, 0, s5.X, s5.Y);
+  TypeDomaine lCinq;
+  lCinq.Inclure(5);
+  EXPECT_EQ(DomaineDeLaGrille(), lCinq);
+  EXPECT_EQ(d->DomaineSelectionne, lCinq);
+  img = CaptureControle(&f);
+  EXPECT_EQ(Pixel(img, f, 0, 0), 0x00C000u) << "week 5's Monday absence";
+  EXPECT_EQ(f.ListeAbsRet->RowCount(), 3) << "the event list follows the week";
+
+  // A teacher sees today's week (4) only: the others are marked and refused.
+  ProfesseurConnecte = 1;
+  f.Rafraichir();
+  EXPECT_TRUE(d->DomaineMarque.Contient(5));
+  EXPECT_TRUE(d->DomaineMarque.Contient(6));
+  EXPECT_FALSE(d->DomaineMarque.Contient(4));
+  const TPoint s6 = CentreSemaine(f, 6);
+  f.InjecterSourisEnfoncee(mbLeft, 0, s6.X, s6.Y);
+  f.InjecterSourisRelachee(mbLeft, 0, s6.X, s6.Y);
+  EXPECT_EQ(DomaineDeLaGrille(), lCinq) << "a marked week is not chosen";
+  EXPECT_EQ(d->DomaineSelectionne, lCinq);
+  const TPoint s4 = CentreSemaine(f, 4);
+  f.InjecterSourisEnfoncee(mbLeft, 0, s4.X, s4.Y);
+  f.InjecterSourisRelachee(mbLeft, 0, s4.X, s4.Y);
+  EXPECT_EQ(DomaineDeLaGrille(), lQuatre);
+  ProfesseurConnecte = 0;
+}
+
+// The course blocks' text lines: 0 with the user's detailed course texts, else none (4).
+TEST_F(TSaisieGrilleTest, TextModeFollowsTheDetailedCourseTextsPreference) {
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  for (auto [lPreference, lMode] : {std::pair{uint8_t{1}, uint8_t{0}}, std::pair{uint8_t{0}, uint8_t{4}}}) {
+    TextesCoursDetaillesGrille = lPreference;
+    f.Rafraichir();
+    EXPECT_EQ(GrilleModeTexte(f.Grille), lMode) << int{lPreference};
+  }
+  TextesCoursDetaillesGrille = 1;
+}
+
+// Meal boxes clicked: a tick records the meal's absence, an untick changes
+// the day's meals or removes the absence when none is left; in consultation
+// mode nothing is sent.
+TEST_F(TSaisieGrilleTest, MealBoxClicksSendTheMealAbsenceOrders) {
+  UniteRegimeEleve.CreerTable();
+  std::vector<uint8_t> r(DispositionRegimeEleve::Taille, 0);
+  r[DispositionRegimeEleve::Drapeaux] = 3;
+  const uint32_t lRegime = InsererEnregistrement(UniteRegimeEleve, 71, r);
+  UniteEleve.AllerA(Eleve);
+  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
+  XiModifier(UniteEleve.Handle());
+  auto repas = [this](uint32_t aIdent, TDateTime aDate, uint8_t aGenre) {
+    std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
+    EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
+    EcrireDouble(a, DispositionAbsenceRepas::Date, aDate);
+    a[DispositionAbsenceRepas::Genre] = aGenre;
+    InsererEnregistrement(UniteAbsenceRepas, aIdent, a);
+  };
+  repas(81, Lundi + 22, 0);  // Tuesday: both meals (no meal named)
+  repas(82, Lundi + 24, 1);  // Thursday: midday
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  ASSERT_TRUE(f.PanelRepas->Visible());
+  EXPECT_TRUE(f.RepasMidi[1]->Checked());
+  EXPECT_TRUE(f.RepasSoir[1]->Checked());
+  EXPECT_TRUE(f.RepasMidi[3]->Checked());
+  EXPECT_FALSE(f.RepasSoir[3]->Checked());
+  auto cliquer = [this, &f](TCheckBox* c) {
+    const TPoint o = c->OrigineDansFiche();
+    Lien.Requetes.clear();
+    f.InjecterClic(o.X + 6, o.Y + c->Height() / 2);
+  };
+  // Monday evening ticked: a meal absence of that day, evening only.
+  cliquer(f.RepasSoir[0]);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80490100u);
+  const std::vector<uint8_t>& d = Lien.Requetes[0].Donnees;
+  ASSERT_EQ(d.size(), 24u) << "the file image";
+  TDateTime lDate = 0;
+  std::memcpy(&lDate, d.data() + 8, 8);
+  EXPECT_EQ(lDate, Lundi + 21);
+  EXPECT_EQ(d[16], 2) << "evening";
+  EXPECT_TRUE(f.RepasSoir[0]->Checked());
+  // Tuesday midday unticked: the evening is left.
+  cliquer(f.RepasMidi[1]);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80490201u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees, std::vector<uint8_t>{2});
+  // Thursday midday unticked: no meal left, the absence goes.
+  cliquer(f.RepasMidi[3]);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, 0x80490300u);
+  // Consultation mode: the boxes are disabled and nothing is sent.
+  ModeAcces = 2;
+  f.Rafraichir();
+  cliquer(f.RepasSoir[4]);
+  EXPECT_TRUE(Lien.Requetes.empty());
+  EXPECT_FALSE(ChangerRepasGrille(Eleve, Lundi + 25, BitRepasSoir, true));
+  EXPECT_TRUE(Lien.Requetes.empty());
+  UniteRegimeEleve.LibererTable();
 }

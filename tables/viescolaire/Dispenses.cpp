@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/NetXi.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
@@ -188,6 +189,71 @@ bool ExisteAbsenceRepas(TDateTime aDate) {
   std::memcpy(e + R::Date, &aDate, 8);
   XiChercher(e, 2);
   const bool r = StatutXi == XI_TROUVE;
+  UniteAbsenceRepas.DepilerPosition();
+  return r;
+}
+
+namespace Dispenses_detail {
+// The pupil's meal absence of that day (record number), 0 when none.
+uint32_t AbsenceRepasDuJour(uint32_t aEleve, TDateTime aDate) {
+  namespace R = DispositionAbsenceRepas;
+  if (aEleve == 0 || !UniteAbsenceRepas.Existe()) return 0;
+  const TDateTime lJour = std::floor(aDate);
+  UniteAbsenceRepas.EmpilerPosition();
+  uint32_t lTrouve = 0;
+  for (uint32_t n : UniteAbsenceRepas.NumerosAvecCle(2, {{R::Eleve, 4, aEleve}})) {
+    if (!UniteAbsenceRepas.AllerA(n)) continue;
+    TDateTime d = 0;
+    std::memcpy(&d, UniteAbsenceRepas.Enregistrement() + R::Date, 8);
+    if (std::floor(d) == lJour) {
+      lTrouve = n;
+      break;
+    }
+  }
+  UniteAbsenceRepas.DepilerPosition();
+  return lTrouve;
+}
+uint8_t RepasDuGenre(uint8_t aGenre) {
+  const uint8_t r = aGenre & (BitRepasMidi | BitRepasSoir);
+  return r == 0 ? (BitRepasMidi | BitRepasSoir) : r;
+}
+}  // namespace Dispenses_detail
+
+uint8_t RepasAbsentsDEleve(uint32_t aEleve, TDateTime aDate) {
+  const uint32_t n = Dispenses_detail::AbsenceRepasDuJour(aEleve, aDate);
+  if (n == 0) return 0;
+  UniteAbsenceRepas.EmpilerPosition();
+  uint8_t r = 0;
+  if (UniteAbsenceRepas.AllerA(n))
+    r = Dispenses_detail::RepasDuGenre(UniteAbsenceRepas.Enregistrement()[DispositionAbsenceRepas::Genre]);
+  UniteAbsenceRepas.DepilerPosition();
+  return r;
+}
+
+bool DefinirAbsenceRepas(uint32_t aEleve, TDateTime aDate, uint8_t aRepas, bool aAbsent) {
+  namespace R = DispositionAbsenceRepas;
+  aRepas &= BitRepasMidi | BitRepasSoir;
+  if (aEleve == 0 || aRepas == 0 || !UniteAbsenceRepas.Existe()) return false;
+  const uint32_t n = Dispenses_detail::AbsenceRepasDuJour(aEleve, aDate);
+  UniteAbsenceRepas.EmpilerPosition();
+  bool r = false;
+  if (n == 0) {
+    if (aAbsent) {
+      std::vector<uint8_t> e(R::Taille, 0);
+      const TDateTime lJour = std::floor(aDate);
+      std::memcpy(e.data() + R::Eleve, &aEleve, 4);
+      std::memcpy(e.data() + R::Date, &lJour, 8);
+      e[R::Genre] = aRepas;
+      r = UniteAbsenceRepas.Creer(CM_CREER_ABSENCEREPAS, e.data());
+    }
+  } else if (UniteAbsenceRepas.AllerA(n)) {
+    const uint8_t lAvant = Dispenses_detail::RepasDuGenre(UniteAbsenceRepas.Enregistrement()[R::Genre]);
+    const uint8_t lApres = aAbsent ? (lAvant | aRepas) : (lAvant & ~aRepas);
+    if (lApres == 0)
+      r = UniteAbsenceRepas.Supprimer(CM_SUPPRIMER_ABSENCEREPAS);
+    else if (lApres != lAvant)
+      r = UniteAbsenceRepas.ModifierChamp(CM_MODIFIER_GENREREPAS_ABSENCEREPAS, R::Genre, &lApres, 1);
+  }
   UniteAbsenceRepas.DepilerPosition();
   return r;
 }

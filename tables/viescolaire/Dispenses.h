@@ -35,3 +35,12 @@ void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTi
 // The same summed over every exemption of pupil aEleve (record number); the pupil table's position is kept.
 void CompterCoursDispensesDEleve(uint32_t aEleve, TypeCoursDispenses& aResultat);
 bool ExisteAbsenceRepas(TDateTime aDate);  // current pupil, that day
+// Meals of a meal absence's kind: bit 0 midday, bit 1 evening; kind 0 (no meal
+// named) stands for both.
+constexpr uint8_t BitRepasMidi = 1, BitRepasSoir = 2;
+// Meals pupil aEleve misses on day aDate (0 without meal absence).
+uint8_t RepasAbsentsDEleve(uint32_t aEleve, TDateTime aDate);
+// Adds (aAbsent) or removes the meals aRepas to the pupil's meal absence of
+// that day: the record is created, its kind changed, or deleted when no meal
+// is left. False when nothing changed or the order failed.
+bool DefinirAbsenceRepas(uint32_t aEleve, TDateTime aDate, uint8_t aRepas, bool aAbsent);

@@ -149,3 +149,32 @@ TEST_F(TDispensesTest, MissedCoursesAndSlotsPerSubject) {
   ASSERT_TRUE(TrouverAbsence(1));
   EXPECT_EQ(NombreCoursManques(), 0);
 }
+
+// A pupil's meals of one day applied here (no server): the day's record is
+// created with the first meal, takes the second, gives them back one by one
+// and goes with the last; another day and another pupil are left alone.
+TEST_F(TDispensesTest, MealAbsencesOfADayAreAddedAndRemovedMealByMeal) {
+  const TDateTime lMardi = Lundi + 1;
+  std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
+  EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve2);
+  EcrireDouble(a, DispositionAbsenceRepas::Date, lMardi);
+  InsererEnregistrement(UniteAbsenceRepas, 90, a);  // the other pupil, no meal named: both
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve2, lMardi), BitRepasMidi | BitRepasSoir);
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve, lMardi), 0);
+
+  EXPECT_TRUE(DefinirAbsenceRepas(Eleve, lMardi + 0.5, BitRepasMidi, true));
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve, lMardi), BitRepasMidi);
+  EXPECT_EQ(NombreAbsenceRepas(), 2u);
+  EXPECT_FALSE(DefinirAbsenceRepas(Eleve, lMardi, BitRepasMidi, true)) << "already so";
+  EXPECT_TRUE(DefinirAbsenceRepas(Eleve, lMardi, BitRepasSoir, true));
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve, lMardi), BitRepasMidi | BitRepasSoir);
+  EXPECT_EQ(NombreAbsenceRepas(), 2u) << "one record a day";
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve, lMardi + 1), 0);
+  EXPECT_TRUE(DefinirAbsenceRepas(Eleve, lMardi, BitRepasMidi, false));
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve, lMardi), BitRepasSoir);
+  EXPECT_FALSE(DefinirAbsenceRepas(Eleve, lMardi + 1, BitRepasSoir, false)) << "nothing that day";
+  EXPECT_TRUE(DefinirAbsenceRepas(Eleve, lMardi, BitRepasSoir, false));
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve, lMardi), 0);
+  EXPECT_EQ(NombreAbsenceRepas(), 1u);
+  EXPECT_EQ(RepasAbsentsDEleve(Eleve2, lMardi), BitRepasMidi | BitRepasSoir);
+}
