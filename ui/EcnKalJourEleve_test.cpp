@@ -328,5 +328,11 @@ TEST_F(JourneeCours, TeacherViewPicturesAndTheDetailsScreenOpenedByAClick) {
   fiche->InjecterClic(og.X + vide.Left + 5, og.Y + vide.Top + 5);
   DefinirCrochetFicheModale(nullptr);
   EXPECT_EQ(ouvertures, 1);
+  // The teacher week view, once active, gives the colours itself.
+  couleurs[1] = static_cast<TColor>(0x99CCFF);
+  ProceduresJourneeCours.VueProfesseurActive = [] { return true; };
+  EXPECT_EQ(f->CouleurPlace(1), static_cast<TColor>(0x99CCFF));
+  ProceduresJourneeCours.VueProfesseurActive = [] { return false; };
+  EXPECT_EQ(f->CouleurPlace(1), GrisPlaceBlocs);
   CoursSelectionneBlocs = 0;
 }
