@@ -11,10 +11,10 @@
 VESTRAL_CLASSE_IMPL(TFicheDetailsCours, TForm)
 
 namespace DetailsCours_detail {
-bool Ouvert = false;
-TBitmap Image;
+bool DetailsOuverts = false;
+TBitmap ImageDetails;
 
-TLabel* Ligne(TFicheDetailsCours* f, int& y, const std::string& aTitre, const std::string& aTexte) {
+TLabel* LigneDetails(TFicheDetailsCours* f, int& y, const std::string& aTitre, const std::string& aTexte) {
   auto* titre = new TLabel(f);
   titre->SetParent(f);
   titre->SetBounds(12, y, 130, 18);
@@ -54,12 +54,12 @@ TFicheDetailsCours::TFicheDetailsCours(TComponent* AOwner, const TypeCoursJourne
   PreparerDialogue(*this, "FicheDetailsCours", 410);
   SetCaption(TexteUi("EcnKalJourEleveDetailsCours", "D\xE9tails du cours"));
   int y = 12;
-  LabelMatiere = Ligne(this, y, TexteUi("EcnKalJourEleveMatiere", "Mati\xE8re :"), aCours.Matiere);
-  LabelProfesseurs = Ligne(this, y, TexteUi("EcnKalJourEleveProfesseurs", "Professeurs :"), aCours.Professeurs);
-  LabelGroupe = Ligne(this, y, TexteUi("EcnKalJourEleveGroupe", "Groupe ou classe :"), aCours.Groupe);
-  LabelCommentaire = Ligne(this, y, TexteUi("EcnKalJourEleveCommentaire", "Commentaire :"), aCours.Commentaire);
+  LabelMatiere = LigneDetails(this, y, TexteUi("EcnKalJourEleveMatiere", "Mati\xE8re :"), aCours.Matiere);
+  LabelProfesseurs = LigneDetails(this, y, TexteUi("EcnKalJourEleveProfesseurs", "Professeurs :"), aCours.Professeurs);
+  LabelGroupe = LigneDetails(this, y, TexteUi("EcnKalJourEleveGroupe", "Groupe ou classe :"), aCours.Groupe);
+  LabelCommentaire = LigneDetails(this, y, TexteUi("EcnKalJourEleveCommentaire", "Commentaire :"), aCours.Commentaire);
   if (aCours.AvecEtat) {
-    LabelEtat = Ligne(this, y, TexteUi("EcnKalJourEleveEtat", "\xC9tat :"), aCours.LibelleEtat);
+    LabelEtat = LigneDetails(this, y, TexteUi("EcnKalJourEleveEtat", "\xC9tat :"), aCours.LibelleEtat);
     LabelEtat->Font().Color = aCours.Etat == 2 || aCours.Etat == 3 ? clBlue : clRed;
   }
   Image = new TImage(this);
@@ -81,13 +81,13 @@ TFicheDetailsCours::TFicheDetailsCours(TComponent* AOwner, const TypeCoursJourne
   SetClientHeight(y + 40);
 }
 
-bool DetailsCoursOuvert() { return Ouvert; }
+bool DetailsCoursOuvert() { return DetailsOuverts; }
 
-const TBitmap& ImageDetailsCours() { return Image; }
+const TBitmap& ImageDetailsCours() { return ImageDetails; }
 
 bool OuvrirDetailsCours(TCustomGrille* aGrille, uint32_t aCours) {
   // One screen at a time: a click in the grid under an open screen opens no second one.
-  if (Ouvert || !aGrille || aCours == 0) return false;
+  if (DetailsOuverts || !aGrille || aCours == 0) return false;
   const TypeCoursJournee* d = nullptr;
   for (TKalJourneeCours* j : GrilleJours(aGrille))
     if ((d = j->DonneesCours(aCours))) break;
@@ -98,14 +98,14 @@ bool OuvrirDetailsCours(TCustomGrille* aGrille, uint32_t aCours) {
   if (p.ImageCours && !p.ImageCours(aCours, image)) image = TBitmap();
   CoursSelectionneBlocs = aCours;
   TFicheDetailsCours fiche(nullptr, donnees, image);
-  Ouvert = true;
-  Image = image;
+  DetailsOuverts = true;
+  ImageDetails = image;
   RepeindreBlocs(aGrille);
   struct Fermeture {
     TCustomGrille* g;
     ~Fermeture() {
-      Ouvert = false;
-      Image = TBitmap();
+      DetailsOuverts = false;
+      ImageDetails = TBitmap();
       RepeindreBlocs(g);
     }
   } fermeture{aGrille};

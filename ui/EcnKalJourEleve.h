@@ -29,7 +29,7 @@ struct TypeCoursJournee {
   int32_t Etat = 0;
   std::string LibelleEtat;
   bool MarqueSemaine = false;  // the course's marked weeks hold the shown week (corner triangle)
-  bool Remarque = false;        // the course has a remark (teacher view picture)
+  bool Remarque = false;       // the course has a remark (teacher view picture)
   bool ElementsJoints = false;  // items are attached to the course for the shown week
 };
 
