@@ -311,6 +311,7 @@ TEST_F(JourneeCours, TeacherViewPicturesAndTheDetailsScreenOpenedByAClick) {
   EXPECT_EQ(PixelDe(pendant, o.X + 23 + 4, bas - 16 - 5 + 7), bleuInfo);
   EXPECT_NE(PixelDe(pendant, o.X + 5 + 6, o.Y + 5 + 7), jaune);
   EXPECT_NE(PixelDe(pendant, o.X + f->Width() - 4, bas - 3), static_cast<TColor>(0xFF6699));
+  EXPECT_EQ(PixelDe(pendant, o.X + 2, o.Y + 30), ColorToRGB(clHighlight)) << "the shown course framed 3 wide";
 
   // Closed again: the clicked course stays selected, framed in 0xFF6699 over the highlight colour.
   EXPECT_FALSE(DetailsCoursOuvert());
