@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/DetailsCours.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/Grille.h"
 #include "ui/TextesUi.h"
@@ -141,7 +142,8 @@ TColor TBlocShape::CouleurPlace(int32_t aPlace) const {
   const auto& p = ProceduresJourneeCours;
   if ((GenreBloc == 0 || GenreBloc == 6) && p.CouleurPlace) return p.CouleurPlace(GenreBloc, aPlace);
   if (GenreBloc == 5) {
-    if (p.CouleurPlace) return p.CouleurPlace(5, aPlace);
+    if (p.VueProfesseurActive && p.VueProfesseurActive() && p.CouleurPlace) return p.CouleurPlace(5, aPlace);
+    if (!DetailsCoursOuvert()) return GrisPlaceBlocs;
     const TypeCoursJournee* d = Bloc && Bloc->Jour && !Bloc->Cours.empty() ? Bloc->Jour->DonneesCours(Bloc->Cours[0])
                                                                             : nullptr;
     if (d) return d->CouleurMatiere;
@@ -224,6 +226,9 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
   TCustomGrille* grille = Bloc->Grille;
   const int n = d->Duree;
   const bool selectionne = EstCoursSelectionne(aCours);
+  const bool details = DetailsCoursOuvert();
+  // The selected course stands out in the highlight colour while no details screen shows it.
+  const bool surligne = selectionne && !details;
   const int marge = Epaisseur / 2 + (selectionne ? Epaisseur : 0);
   if (n == 0) return;
   const int hLigne = C.TextHeight("Ag");
@@ -250,7 +255,7 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
     if (grilleAbs && saisie != 0 && !Neutre(fond) && fond != clHighlight)
       HachurerCase(C, B, 10, CouleurFondBlocs, colonne, 0, grille);
     C.Font.Color = Neutre(fond) || fond == clHighlight ? clBlack : CouleurTexteSurFond(fond);
-    if (GenreBloc == 5) C.Font.Color = selectionne ? clWhite : clBlack;
+    if (GenreBloc == 5) C.Font.Color = surligne ? clWhite : clBlack;
     TRect t = B;
     InflateRect(t, -marge, 0);
     unsigned drapeaux = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -310,7 +315,7 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
       else if (grilleAbs && saisie != 0 && !Neutre(fond))
         HachurerCase(C, B, 10, CouleurFondBlocs, colonne, place, grille);
     } else {
-      const TColor f = selectionne ? clHighlight : fond;
+      const TColor f = surligne ? clHighlight : fond;
       C.Brush.Color = f;
       C.Brush.Style = bsSolid;
       C.FillRect(B);
@@ -337,6 +342,7 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
       }
     }
   }
+  if (GenreBloc == 5 && d->ElementsJoints) DessinerImagesInfo(C, R);
   if (d->AvecEtat && !bandeau.Vide()) {
     C.Brush.Color = clWhite;
     C.Brush.Style = bsSolid;
@@ -346,9 +352,13 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
     TRect t = bandeau;
     C.DrawText(d->LibelleEtat, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
+  if (GenreBloc == 5 && d->Remarque && !details) DessinerImageRemarque(C, R);
   TRect cadre = R;
   if (selectionne) {
-    C.Frame3D(cadre, static_cast<TColor>(0xFF6699), static_cast<TColor>(0xFF6699), 2);
+    if (details)
+      C.Frame3D(cadre, clHighlight, clHighlight, 3);
+    else
+      C.Frame3D(cadre, static_cast<TColor>(0xFF6699), static_cast<TColor>(0xFF6699), 2);
   } else {
     const bool unEleve = (GenreBloc == 0 && eleves == 1) || GenreBloc == 6;
     if (unEleve && p.DispenseEnSemaine && p.DispenseEnSemaine(aCours, SemaineAffichee)) {
@@ -369,7 +379,7 @@ void TBlocShape::PeindreCours(TCanvas& C, uint32_t aCours, const TRect& R) {
     }
     C.Frame3D(cadre, clWhite, clBlack, 1);
   }
-  if (d->MarqueSemaine) {
+  if (d->MarqueSemaine && !details) {
     C.Brush.Color = static_cast<TColor>(0xFF6699);
     C.Pen.Color = clBlack;
     C.Pen.Width = 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -50,6 +51,7 @@ class TBlocShape : public TGraphicControl {
   TBloc* Bloc = nullptr;
   int Epaisseur = 2;
   bool SansCadre = false;
+  std::unique_ptr<TObject> Objet;  // an object the owning screen hangs on the shape
   int32_t Debut = 0, Longueur = 0;
   uint8_t Alternance = 3;
 

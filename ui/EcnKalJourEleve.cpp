@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/DetailsCours.h"
 #include "ui/EcnBlocs.h"
+#include "ui/Ressources.h"
 #include "ui/TextesUi.h"
 #include "ui/VclCouleurs.h"
 
@@ -400,4 +402,18 @@ void DessinerExclusion(TCanvas& C, const TRect& aRect, bool aUni, int aPlace, in
   if (!aUni && p.GrilleAbsencesActive && p.GrilleAbsencesActive())
     HachurerCase(C, R, 10, static_cast<TColor>(0x808080), aJour, aPlace, aGrille);
   C.Font = ancienne;
+}
+
+void DessinerImagesInfo(TCanvas& C, const TRect& R) {
+  if (!DetailsCoursOuvert()) return;
+  const TBitmap& image = ImageDetailsCours();
+  if (image.Empty()) return;
+  C.Draw(R.Left + 5, R.Bottom - image.Height() - 5, image);
+  const TBitmap info = ChargerBitmapRessource("Info");
+  if (!info.Empty()) C.DrawTransparent(R.Left + 23, R.Bottom - info.Height() - 5, info, clFuchsia);
+}
+
+void DessinerImageRemarque(TCanvas& C, const TRect& R) {
+  const TBitmap image = ImageVieScolaire(0);
+  if (!image.Empty()) C.DrawTransparent(R.Left + 5, R.Top + 5, image, clFuchsia);
 }

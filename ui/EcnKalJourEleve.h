@@ -29,6 +29,8 @@ struct TypeCoursJournee {
   int32_t Etat = 0;
   std::string LibelleEtat;
   bool MarqueSemaine = false;  // the course's marked weeks hold the shown week (corner triangle)
+  bool Remarque = false;       // the course has a remark (teacher view picture)
+  bool ElementsJoints = false;  // items are attached to the course for the shown week
 };
 
 struct TypeProceduresJourneeCours {
@@ -61,6 +63,10 @@ struct TypeProceduresJourneeCours {
   std::function<bool(uint32_t aCours, uint32_t aSemaine)> DispenseEnSemaine;
   // Sanction mark (0..4) of kind 1 or 3 of a day of the shown week; 0 none.
   std::function<uint8_t(int32_t aJour)> MarqueSanctionJour;
+  // The teacher week view is the active screen: its colours (CouleurPlace of kind 5) hold.
+  std::function<bool()> VueProfesseurActive;
+  // The picture the course-details screen holds for a course; none when unset.
+  std::function<bool(uint32_t aCours, TBitmap& aImage)> ImageCours;
 };
 extern TypeProceduresJourneeCours ProceduresJourneeCours;
 
@@ -142,5 +148,10 @@ void HachurerCase(TCanvas& aCanvas, const TRect& aRect, int aPas, TColor aCouleu
                   TCustomGrille* aGrille);
 void DessinerRetard(TCanvas& aCanvas, const TRect& aRect, bool aUni, int aPlace, int aJour, TColor aCouleur,
                     TCustomGrille* aGrille);
+// The attached items' pictures: the course-details screen's picture and the
+// "Info" sign at the bottom left, while the screen is open with a picture.
+void DessinerImagesInfo(TCanvas& aCanvas, const TRect& aRect);
+// A course's remark: image 0 of the school-life image list at the top left.
+void DessinerImageRemarque(TCanvas& aCanvas, const TRect& aRect);
 void DessinerExclusion(TCanvas& aCanvas, const TRect& aRect, bool aUni, int aPlace, int aJour, TColor aCouleur,
                        TCustomGrille* aGrille);

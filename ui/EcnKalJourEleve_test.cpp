@@ -8,7 +8,9 @@
 #include <map>
 
 #include "testsupport/EnvironnementUi.h"
+#include "ui/DetailsCours.h"
 #include "ui/EcnBlocs.h"
+#include "ui/Ressources.h"
 #include "ui/VclCouleurs.h"
 
 namespace EcnKalJourEleve_test_detail {
@@ -237,4 +239,101 @@ TEST_F(JourneeCours, PaintedWeekOfAPupil) {
   for (const OperationDessin& op : g->Canvas().Operations())
     if (op.Texte == "Dispense") dispense = op.Couleur == clWhite && op.Echappement == 300;
   EXPECT_TRUE(dispense);
+}
+
+TEST_F(JourneeCours, TeacherViewPicturesAndTheDetailsScreenOpenedByAClick) {
+  DefinirMetriquesPolice(nullptr);
+  GrilleCreerJours(grille, 5);
+  Cours(1, 0, 3, 2, "PHYSIQUE");
+  cours[1].Groupe = "3A";
+  cours[1].CouleurMatiere = static_cast<TColor>(0x33CC33);
+  cours[1].Remarque = true;
+  cours[1].ElementsJoints = true;
+  cours[1].MarqueSemaine = true;
+  TBitmap photo(16, 16);
+  photo.Image().fill(QColor(200, 0, 0));
+  ProceduresJourneeCours.ImageCours = [&](uint32_t c, TBitmap& b) {
+    b = photo;
+    return c == 1;
+  };
+  for (TKalJourneeCours* j : GrilleJours(grille)) j->AffecterProfesseur(4);
+  CoursSelectionneBlocs = 0;
+  TBlocShape* f = GrilleJours(grille)[0]->Blocs().Element(1)->Forme;
+  ASSERT_EQ(f->GenreBloc, 5);
+  const TPoint o = f->OrigineDansFiche();
+  const int bas = o.Y + f->Height();
+  auto couleurImage = [](const TBitmap& b, int x, int y) { return EnvironnementUi::PixelDe(b.Image(), x, y); };
+  const TColor jaune = couleurImage(ImageVieScolaire(0), 6, 7);
+  const TColor bleuInfo = couleurImage(ChargerBitmapRessource("Info"), 4, 7);
+  EXPECT_EQ(ChargerBitmapRessource("Info").Width(), 16);
+  EXPECT_TRUE(ImageVieScolaire(1).Empty());
+
+  // Closed screen: grey bands, the remark picture at the top left, the week triangle, no info pictures.
+  QImage img = CaptureControle(fiche);
+  SauverPngSiDemande(img, "journee_professeur");
+  EXPECT_EQ(PixelDe(img, o.X + 5 + 6, o.Y + 5 + 7), jaune);
+  EXPECT_EQ(PixelDe(img, o.X + f->Width() - 4, bas - 3), static_cast<TColor>(0xFF6699));
+  EXPECT_EQ(PixelDe(img, o.X + 5 + 8, bas - 16 - 5 + 8), GrisPlaceBlocs);
+  EXPECT_EQ(PixelDe(img, o.X + 12, o.Y + 30), GrisPlaceBlocs);
+
+  // A click on the course's last cell (the block lets it through to the grid) opens the screen.
+  grille->OnCliquerCellule = [](TCustomGrille* g, int c, int l, TShiftState) {
+    GrilleOuvrirDetailsCoursALaCellule(g, c, l);
+  };
+  int ouvertures = 0;
+  std::string titre, matiere;
+  bool imageVisible = false;
+  QImage pendant;
+  DefinirCrochetFicheModale([&](TCustomForm* d) {
+    ++ouvertures;
+    auto* fd = dynamic_cast<TFicheDetailsCours*>(d);
+    ASSERT_NE(fd, nullptr);
+    titre = fd->Caption();
+    matiere = fd->LabelMatiere->Caption();
+    const TPoint oi = fd->Image->OrigineDansFiche();
+    imageVisible = fd->Image->Visible() && PixelDe(CaptureControle(d), oi.X + 8, oi.Y + 8) == RGB(200, 0, 0);
+    EXPECT_TRUE(DetailsCoursOuvert());
+    pendant = CaptureControle(fiche);
+    SauverPngSiDemande(fiche, "journee_professeur_details");
+    SauverPngSiDemande(d, "details_cours");
+    d->SetModalResult(mrCancel);
+  });
+  fiche->InjecterClic(o.X + 30, bas - 5);
+  DefinirCrochetFicheModale(nullptr);
+  ASSERT_EQ(ouvertures, 1);
+  EXPECT_EQ(titre, "D\xE9tails du cours");
+  EXPECT_EQ(matiere, "PHYSIQUE");
+  EXPECT_TRUE(imageVisible);
+  // Open: the subject's colour, the screen's picture and "Info" at the bottom left,
+  // neither the remark picture nor the triangle.
+  EXPECT_EQ(PixelDe(pendant, o.X + 12, o.Y + 30), static_cast<TColor>(0x33CC33));
+  EXPECT_EQ(PixelDe(pendant, o.X + 5 + 8, bas - 16 - 5 + 8), RGB(200, 0, 0));
+  EXPECT_EQ(PixelDe(pendant, o.X + 23 + 4, bas - 16 - 5 + 7), bleuInfo);
+  EXPECT_NE(PixelDe(pendant, o.X + 5 + 6, o.Y + 5 + 7), jaune);
+  EXPECT_NE(PixelDe(pendant, o.X + f->Width() - 4, bas - 3), static_cast<TColor>(0xFF6699));
+  EXPECT_EQ(PixelDe(pendant, o.X + 2, o.Y + 30), ColorToRGB(clHighlight)) << "the shown course framed 3 wide";
+
+  // Closed again: the clicked course stays selected, framed in 0xFF6699 over the highlight colour.
+  EXPECT_FALSE(DetailsCoursOuvert());
+  EXPECT_EQ(CoursSelectionneBlocs, 1u);
+  img = CaptureControle(fiche);
+  EXPECT_EQ(PixelDe(img, o.X, o.Y + 30), static_cast<TColor>(0xFF6699));
+  EXPECT_NE(PixelDe(img, o.X + 12, o.Y + 30), GrisPlaceBlocs);
+  // An empty cell opens nothing.
+  DefinirCrochetFicheModale([&](TCustomForm* d) {
+    ++ouvertures;
+    d->SetModalResult(mrCancel);
+  });
+  const TRect vide = grille->RectangleZoneCellules(Point(2, 5), Point(2, 5));
+  const TPoint og = grille->Surface()->OrigineDansFiche();
+  fiche->InjecterClic(og.X + vide.Left + 5, og.Y + vide.Top + 5);
+  DefinirCrochetFicheModale(nullptr);
+  EXPECT_EQ(ouvertures, 1);
+  // The teacher week view, once active, gives the colours itself.
+  couleurs[1] = static_cast<TColor>(0x99CCFF);
+  ProceduresJourneeCours.VueProfesseurActive = [] { return true; };
+  EXPECT_EQ(f->CouleurPlace(1), static_cast<TColor>(0x99CCFF));
+  ProceduresJourneeCours.VueProfesseurActive = [] { return false; };
+  EXPECT_EQ(f->CouleurPlace(1), GrisPlaceBlocs);
+  CoursSelectionneBlocs = 0;
 }

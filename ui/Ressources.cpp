@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "platform/Forms.h"
@@ -280,6 +281,21 @@ QImage DessinerPetiteImage(const std::string& aNom) {
   } else if (aNom == "ENVOICOURRIER") {
     Enveloppe(p, 0, 1, 12, 9, QColor(255, 255, 204));
     pleine(FlecheBloc(Sens::Droite, 6, 9, 10, 7), kVert);
+  } else if (aNom == "Info") {
+    // Small enough to sit beside another 16-pixel picture in a course block.
+    Crayon(p, Qt::black, kBleu);
+    p.drawEllipse(1, 1, 13, 13);
+    Crayon(p, Qt::white, Qt::white);
+    p.drawRect(7, 4, 1, 1);
+    p.drawRect(7, 7, 1, 4);
+  } else if (aNom == "REMARQUECOURS") {
+    // A yellow note with a folded corner and two lines of writing.
+    pleine(QPolygon() << QPoint(2, 1) << QPoint(10, 1) << QPoint(13, 4) << QPoint(13, 14) << QPoint(2, 14),
+           QColor(255, 230, 0));
+    Crayon(p, Qt::black, Qt::black);
+    p.drawLine(4, 6, 11, 6);
+    p.drawLine(4, 9, 11, 9);
+    p.drawLine(4, 12, 9, 12);
   } else if (aNom == "IMAGEMATIERE" || aNom == "IMAGERESSOURCE") {
     // These two are drawn on silver (0xC3C3C3), the colour their image list leaves out.
     img.fill(QColor(0xC3, 0xC3, 0xC3));
@@ -342,7 +358,7 @@ int NombreChargementsCurseurs() { return Ressources_detail::ChargementsCurseurs;
 
 TBitmap ChargerBitmapRessource(const std::string& aNom) {
   QImage img;
-  if (aNom == "MESSAGEINFORMATION" || aNom == "Info") {
+  if (aNom == "MESSAGEINFORMATION") {
     img = Ressources_detail::Fond(48, 48);
     Ressources_detail::Rond(img, QColor(0, 102, 204), "i");
   } else if (aNom == "MESSAGECONFIRMATION") {
@@ -374,4 +390,10 @@ TBitmap ChargerBitmapRessource(const std::string& aNom) {
   TBitmap b;
   b.Image() = img;
   return b;
+}
+
+TBitmap ImageVieScolaire(int aIndex) {
+  static const char* const kNoms[] = {"REMARQUECOURS"};
+  if (aIndex < 0 || aIndex >= static_cast<int>(std::size(kNoms))) return TBitmap();
+  return ChargerBitmapRessource(kNoms[aIndex]);
 }

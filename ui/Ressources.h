@@ -20,3 +20,7 @@ std::string NomCurseur(int n);
 // A named picture ("PATIENCE", "PATIENCE2", "Info", "MESSAGEINFORMATION", ...);
 // an empty bitmap for an unknown name. The corners are fuchsia (drawn transparent).
 TBitmap ChargerBitmapRessource(const std::string& aNom);
+
+// The school-life image list (fuchsia drawn transparent): 0 a course's remark.
+// An empty bitmap past its end.
+TBitmap ImageVieScolaire(int aIndex);

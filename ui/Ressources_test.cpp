@@ -56,10 +56,10 @@ TEST_F(Ressources, QuatorzeCurseursDistinctsAvecLeurPointChaud) {
 }
 
 TEST_F(Ressources, ChaqueImageNommeeEstDessinee) {
-  const char* const kNoms[] = {"PATIENCE",       "PATIENCE2",     "FLECHEHAUTSELEC", "FLECHEBASSELEC",
-                               "CREATIONGAUCHE", "CREATIONDROITE", "CREATIONPLUS",    "A_METTRE",
-                               "A_ENLEVE",       "ENVELOPPE",     "ENVOISMS",        "ENVOICOURRIER",
-                               "Info",           "MESSAGEINFORMATION", "MESSAGECONFIRMATION", "MESSAGEAIDE"};
+  const char* const kNoms[] = {
+      "PATIENCE",     "PATIENCE2",     "FLECHEHAUTSELEC",    "FLECHEBASSELEC",      "CREATIONGAUCHE", "CREATIONDROITE",
+      "CREATIONPLUS", "A_METTRE",      "A_ENLEVE",           "ENVELOPPE",           "ENVOISMS",       "ENVOICOURRIER",
+      "Info",         "REMARQUECOURS", "MESSAGEINFORMATION", "MESSAGECONFIRMATION", "MESSAGEAIDE"};
   std::vector<QImage> images;
   for (const char* nom : kNoms) {
     TBitmap b = ChargerBitmapRessource(nom);

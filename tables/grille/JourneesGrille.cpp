@@ -15,6 +15,7 @@
 #include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
@@ -157,11 +158,18 @@ void RelierJourneesCours() {
   p.GrilleAbsencesActive = [] { return GrilleActive == 1; };
   p.GenreSaisieGrille = [] { return ::GenreSaisieGrille; };
   p.TailleAffichage = [] { return TailleAffichageGrille; };
+  // Kind 6 is the pupil week view: its places' colours and its two sets of marked slots.
   p.CouleurPlace = [](uint8_t aGenre, int32_t aPlace) {
-    return aGenre == 0 ? CouleurPlaceGrille(aPlace) : GrisPlaceBlocs;
+    if (aGenre == 0) return CouleurPlaceGrille(aPlace);
+    if (aGenre == 6 && aPlace >= 0) return static_cast<TColor>(CouleurPlaceSemaine(static_cast<uint32_t>(aPlace)));
+    return GrisPlaceBlocs;
   };
-  p.RetardALaPlace = [](uint8_t aGenre, int32_t aPlace) { return aGenre == 0 && RetardALaPlaceGrille(aPlace); };
+  p.RetardALaPlace = [](uint8_t aGenre, int32_t aPlace) {
+    if (aGenre == 6) return aPlace >= 0 && PlaceDansPremierEnsemble(static_cast<uint32_t>(aPlace));
+    return aGenre == 0 && RetardALaPlaceGrille(aPlace);
+  };
   p.ExclusionALaPlace = [](uint8_t aGenre, int32_t aPlace) {
+    if (aGenre == 6) return aPlace >= 0 && PlaceDansDeuxiemeEnsemble(static_cast<uint32_t>(aPlace));
     return aGenre == 0 && ExclusionDansColonneSemaine(aPlace);
   };
   p.PlaceMixteGrille = [](int32_t aPlace) {

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "platform/Forms.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/Services.h"
+#include "tables/grille/GrilleAbsRet.h"
+#include "tables/grille/MarquesSemaine.h"
 #include "tables/grille/RemplissagesSelection.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "ui/EcnBlocs.h"
@@ -126,6 +130,36 @@ TEST_F(TJourneesGrilleTest, GridPreparationGivesTheSelectedPupilHisCoursesOfTheW
   std::vector<uint32_t> sources;
   for (TKalJourneeCours* j : GrilleJours(grille)) sources.push_back(j->Eleve());
   EXPECT_EQ(sources, (std::vector<uint32_t>{0, 0, Eleve, Eleve, Eleve}));
+}
+
+TEST_F(TJourneesGrilleTest, PupilWeekViewPaintsItsColoursAndMarkedSlots) {
+  ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, FinOuverteRelation));
+  const uint32_t maths = Matiere(2, "MATHS", "MATHEMATIQUES");
+  Cours(701, maths, ClasseA, PlaceSem(1, 0), 3, {4});
+  const uint8_t active = GrilleActive;
+  GrilleActive = 0;  // not the absence grid: the pupil week view's blocks
+  DescripteurVueSemaine.Ensembles = {std::set<int32_t>{2}, std::set<int32_t>{3}, std::set<int32_t>{}};
+  SemaineAffichee = 4;
+  GrilleCreerJours(grille, 5);
+  GrilleActualiserJours(grille, Eleve);
+  ASSERT_EQ(Blocs(1), (B{{4, 3, "MATHEMATIQUES"}}));
+  TBlocShape* f = GrilleJours(grille)[1]->Blocs().Element(1)->Forme;
+  EXPECT_EQ(f->GenreBloc, 6);
+  CaptureControle(f);
+  f->Canvas().DemarrerEnregistrement();
+  f->Paint();
+  std::vector<std::string> textes;
+  std::vector<TColor> remplissages;
+  for (const OperationDessin& op : f->Canvas().Operations()) {
+    if (op.Nom == "DrawText" && !op.Texte.empty()) textes.push_back(op.Texte);
+    if (op.Nom == "FillRect" && remplissages.empty()) remplissages.push_back(op.Couleur);
+  }
+  // Slot 0 in the week view's colour with the subject, slot 1 late (first set), slot 2 excluded (second set).
+  EXPECT_EQ(textes, (std::vector<std::string>{"MATHEMATIQUES", "Un retard", "Exclusion"}));
+  ASSERT_FALSE(remplissages.empty());
+  EXPECT_EQ(remplissages[0], static_cast<TColor>(CouleurPlaceSemaine(PlaceSem(1, 0))));
+  DescripteurVueSemaine = {};
+  GrilleActive = active;
 }
 
 TEST_F(TJourneesGrilleTest, PopupListsFilledFromTheTablesAndSearchedByTyping) {
