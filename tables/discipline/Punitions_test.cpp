@@ -6,6 +6,7 @@
 
 #include "store/Traduction.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/LiensEnseignement.h"
 #include "tables/testsupport/EssaiDiscipline.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/LiensDiscipline.h"
@@ -113,6 +114,7 @@ TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
 // first, else his group's; a pupil in neither gets no teacher in the comment.
 TEST_F(TPunitionsTest, TheExclusionCommentNamesTheTeacherOfThePupilsCourse) {
   RelierAbsencesEtDiscipline();
+  RelierEnseignement();  // as the unit's start does (other fixtures put the procedures back)
   UniteRelationClasseEleve.CreerTable();
   UniteRelationGroupeEleve.CreerTable();
   const TDateTime lDebut = DebutPremiereSemaine[0], lFin = lDebut + 364;
