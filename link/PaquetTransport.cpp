@@ -143,6 +143,21 @@ bool TCodecPaquets::ConstruireMessage(uint32_t aCode, const AdresseMessage& aAdr
   return true;
 }
 
+bool ConstruireTrameChiffree(TClassCryptageClientServeur& aCryptage, const std::string& aCle, const uint8_t* aPaquet,
+                             uint32_t aTaille, std::vector<uint8_t>& aTrame) {
+  if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) return false;
+  if (aCryptage.cle != aCle) aCryptage.cle = aCle;  // the same key frame after frame: no copy
+  aCryptage.genre = Genre_Cryptage_AES;
+  aCryptage.action = Action_Cryptage;
+  aCryptage.DefinirEntree(aPaquet, aTaille);
+  const uint32_t f = aCryptage.TailleResultat();
+  aTrame.resize(TailleEntetePaquet + size_t(f));
+  aTrame[0] = VersionPaquet;
+  aTrame[1] = 2;
+  EcrireUInt32LE(aTrame.data() + 2, f);
+  return aCryptage.ChiffrerTrameVers(aTrame.data() + TailleEntetePaquet);
+}
+
 bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye,
                                    uint32_t& aTailleEnvoyee, const TypeChiffrementConnexion& aDescripteur) {
   if (aDescripteur.mode != 2) {
@@ -150,16 +165,7 @@ bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, con
     aTailleEnvoyee = aTaille;
     return true;
   }
-  if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) return false;
-  if (cryptage.cle != aDescripteur.cle) cryptage.cle = aDescripteur.cle;  // the same key frame after frame: no copy
-  cryptage.action = Action_Cryptage;
-  cryptage.DefinirEntree(aPaquet, aTaille);
-  const uint32_t f = cryptage.TailleResultat();
-  chiffre.resize(TailleEntetePaquet + size_t(f));
-  chiffre[0] = VersionPaquet;
-  chiffre[1] = 2;
-  EcrireUInt32LE(chiffre.data() + 2, f);
-  cryptage.ChiffrerTrameVers(chiffre.data() + TailleEntetePaquet);
+  if (!ConstruireTrameChiffree(cryptage, aDescripteur.cle, aPaquet, aTaille, chiffre)) return false;
   aEnvoye = chiffre.data();
   aTailleEnvoyee = static_cast<uint32_t>(chiffre.size());
   return true;

@@ -492,22 +492,21 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
         cibles.push_back(c);
   }
   // A target that cannot be written to is skipped; the others still get the frame.
+  const bool differer = avisDifferes;
   for (auto& c : cibles) {
     if (!c->socket) continue;
-    if (c->chiffrementEnvoi.mode != 2) {
-      EnvoyerOctets(c->socket, aPaquet, aTaille);
-      continue;
+    const uint8_t* octets = aPaquet;
+    uint32_t taille = aTaille;
+    if (c->chiffrementEnvoi.mode == 2) {
+      if (!c->chiffreur) c->chiffreur = std::make_shared<TClassCryptageClientServeur>();
+      if (!ConstruireTrameChiffree(*c->chiffreur, c->chiffrementEnvoi.cle, aPaquet, aTaille, c->trameEnvoi)) continue;
+      octets = c->trameEnvoi.data();
+      taille = static_cast<uint32_t>(c->trameEnvoi.size());
     }
-    if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) continue;
-    if (!c->chiffreur) c->chiffreur = std::make_shared<TClassCryptageClientServeur>();
-    std::vector<uint8_t>& trame = c->trameEnvoi;
-    c->chiffreur->Chiffrer(c->chiffrementEnvoi.cle, aPaquet, aTaille, trame);
-    const uint32_t f = static_cast<uint32_t>(trame.size());
-    trame.insert(trame.begin(), TailleEntetePaquet, 0);
-    trame[0] = VersionPaquet;
-    trame[1] = 2;
-    EcrireUInt32LE(trame.data() + 2, f);
-    EnvoyerOctets(c->socket, trame.data(), static_cast<uint32_t>(trame.size()));
+    if (differer)
+      DifererOctets(c->socket, octets, taille);
+    else
+      EnvoyerOctets(c->socket, octets, taille);
   }
 }
 
@@ -764,8 +763,20 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdent, int32_t aId
   EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_IDENT_CONNEXION, corps, 8);
 }
 
-void TCommunicationTcpServeur::SignalerDebutRequete() { EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE); }
-void TCommunicationTcpServeur::SignalerFinRequete() { EnvoyerEntete({0, 1}, CM_FIN_REQUETE); }
+// Every request sends these to every client: they wait to leave with the
+// client's next frame (or a few milliseconds), so that a busy server does not
+// write to every socket twice per request.
+void TCommunicationTcpServeur::SignalerDebutRequete() {
+  avisDifferes = true;
+  EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE);
+  avisDifferes = false;
+}
+
+void TCommunicationTcpServeur::SignalerFinRequete() {
+  avisDifferes = true;
+  EnvoyerEntete({0, 1}, CM_FIN_REQUETE);
+  avisDifferes = false;
+}
 
 void TCommunicationTcpServeur::EnvoyerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) {
   EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, aDonnees, aTaille);
