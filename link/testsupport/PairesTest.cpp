@@ -96,7 +96,8 @@ bool TClientTest::Connecter(uint16_t aPort, const std::string& aCode, const std:
     Identifier(0, {aCode, aLogin, aMotDePasse, ""});
   };
   if (!Activer(CommunicationTcp)) return false;
-  return AttendreCondition([this] { return loginRecu; }, 15000);
+  // A connection the server closes ends the wait: no answer can come on it.
+  return AttendreCondition([this] { return loginRecu || !GetTcpActif(); }, 15000) && loginRecu;
 }
 
 bool TRelaisTest::Demarrer(uint16_t aPortServeur, const std::string& aMotDePasseSpr, const std::string& aPortLocal) {
