@@ -42,6 +42,7 @@
 #include "platform/BoucleEvenements.h"
 #include "relay/ControleurRelais.h"
 #include "relay/FichierParametresRelais.h"
+#include "relay/testsupport/PortsEssai.cpp"  // test helper, compiled into this program
 
 namespace LinkHostileBench_detail {
 
@@ -68,18 +69,6 @@ double RssMo(qint64 aPid) {
 }
 
 void Pomper(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
-
-uint16_t PortLibre(int aType) {
-  int s = ::socket(AF_INET, aType, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 sockaddr_in Adresse(const char* aIp, uint16_t aPort) {
   sockaddr_in a{};
@@ -179,6 +168,7 @@ struct TRelaisReel {
     racine = fs::temp_directory_path() / ("vestral_hostile_" + std::to_string(::getpid()));
     fs::remove_all(racine);
     for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
+    fs::permissions(racine / "run", fs::perms::owner_all, fs::perm_options::replace);  // as a runtime folder must be
     env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
            {"VESTRAL_SERVICE_DIR", (racine / "svc").string()},
            {"VESTRAL_RUNTIME_DIR", (racine / "run").string()},
@@ -192,8 +182,10 @@ struct TRelaisReel {
     e["VESTRAL_MOT_DE_PASSE_SPR"] = "X";
     if (Lancer({CheminRelais(), "-install", "127.0.0.1", "1"}, e, racine / "install.txt", true) != 0) return;
     TParametresRelais p;
-    portTcp = PortLibre(SOCK_STREAM);
-    portUdp = PortLibre(SOCK_DGRAM);
+    // Below the ephemeral range, which the attackers' own connections fill.
+    portTcp = PortEcouteEssai();
+    do portUdp = PortEcouteEssai();
+    while (portUdp == portTcp);
     p.PortTcpServeur = std::to_string(portTcp);
     p.PortUdpServeur = std::to_string(portUdp);
     SauverParametresRelais(p, (racine / "data").string());
