@@ -56,6 +56,17 @@ class TSaisieGrilleTest : public TEssaiGrille {
     TailleAffichageGrille = 3;
     TEssaiGrille::TearDown();
   }
+  // The pupil boards under a status with these meal flags (bit 0 midday, bit 1 evening).
+  void DonnerRegime(uint8_t aDrapeaux) {
+    UniteRegimeEleve.CreerTable();
+    std::vector<uint8_t> r(DispositionRegimeEleve::Taille, 0);
+    r[DispositionRegimeEleve::Drapeaux] = aDrapeaux;
+    const uint32_t lRegime = InsererEnregistrement(UniteRegimeEleve, 71, r);
+    UniteEleve.AllerA(Eleve);
+    std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
+    XiModifier(UniteEleve.Handle());
+  }
+
   void Preparer(uint8_t aGenre, std::initializer_list<uint32_t> aEleves) {
     GenreSaisieGrille = aGenre;
     Semaines({4});
@@ -314,13 +325,7 @@ TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
 // a meal absence of the day ticks it; disabled in consultation mode; hidden
 // with two pupils.
 TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
-  UniteRegimeEleve.CreerTable();
-  std::vector<uint8_t> r(DispositionRegimeEleve::Taille, 0);
-  r[DispositionRegimeEleve::Drapeaux] = 1;
-  const uint32_t lRegime = InsererEnregistrement(UniteRegimeEleve, 71, r);
-  UniteEleve.AllerA(Eleve);
-  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
-  XiModifier(UniteEleve.Handle());
+  DonnerRegime(1);
   std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
   EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
   EcrireDouble(a, DispositionAbsenceRepas::Date, Lundi + 22);  // Tuesday of week 4
@@ -582,13 +587,7 @@ TEST_F(TSaisieGrilleTest, TextModeFollowsTheDetailedCourseTextsPreference) {
 // the day's meals or removes the absence when none is left; in consultation
 // mode nothing is sent.
 TEST_F(TSaisieGrilleTest, MealBoxClicksSendTheMealAbsenceOrders) {
-  UniteRegimeEleve.CreerTable();
-  std::vector<uint8_t> r(DispositionRegimeEleve::Taille, 0);
-  r[DispositionRegimeEleve::Drapeaux] = 3;
-  const uint32_t lRegime = InsererEnregistrement(UniteRegimeEleve, 71, r);
-  UniteEleve.AllerA(Eleve);
-  std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
-  XiModifier(UniteEleve.Handle());
+  DonnerRegime(3);
   auto repas = [this](uint32_t aIdent, TDateTime aDate, uint8_t aGenre) {
     std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
     EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
