@@ -404,7 +404,7 @@ bool TUniteTable::Trouver(uint32_t aIdent)
 bool TUniteTable::AllerA(uint32_t aNumero)
 {
   void* h = Handle();
-  return h && aNumero != 0 && XiAllerA(h, aNumero);
+  return h && XiAllerA(h, aNumero);
 }
 
 std::string TUniteTable::Texte(uint16_t aOffset, uint8_t aCapacite) const

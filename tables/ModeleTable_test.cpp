@@ -237,6 +237,13 @@ TEST_F(ModeleTableTest, PositionsAndDeleteOfEditedBuffer)
   EXPECT_EQ(Enfant.Ident(), 1u);
   Enfant.DepilerPosition();  // empty stack: no move
   EXPECT_EQ(Enfant.Ident(), 1u);
+  // A null link or a gone record loads nothing: the buffer is cleared, not left on the last record.
+  for (uint32_t lNumero : {0u, 99u}) {
+    ASSERT_TRUE(Enfant.Trouver(1));
+    EXPECT_FALSE(Enfant.AllerA(lNumero));
+    EXPECT_EQ(Enfant.Ident(), 0u) << lNumero;
+  }
+  ASSERT_TRUE(Enfant.Trouver(1));
 
   std::memset(Enfant.Enregistrement() + 4, 0xAB, 4);  // unsaved edit of the ident
   ASSERT_TRUE(Enfant.Supprimer(CodeSupprimer));
