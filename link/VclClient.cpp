@@ -517,9 +517,8 @@ bool TKoClient::EnvoyerTraitementLong(uint8_t aEtat, const std::string& aTexte, 
   return GetCommunicationTcp()->EnvoyerTraitementLong(GetCommunicationTcp()->AdresseConnexion(0), aEtat, aTexte, aSync);
 }
 
-uint8_t TKoClient::RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
-                                    bool aAfficherAttente, void* aReponse, uint32_t aCapacite, uint32_t* aTailleReponse) {
-  if (aTailleReponse) *aTailleReponse = 0;
+uint8_t TKoClient::RequeteSynchrone(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
+                                    bool aAfficherAttente, const std::function<void(std::vector<uint8_t>&)>& aPrendre) {
   if (RequeteEnCours) return 0;
   TCommunicationTcpClient* t = GetCommunicationTcp();
   if (!t->actif) return 0;
@@ -532,39 +531,30 @@ uint8_t TKoClient::RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
   if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif)
     ReponsesPerimees.Ajouter(CM_REPONDRE_REQUETE, std::max(DelaiRequete, DelaiAttenteLongue()));
-  uint8_t resultat = ReponseRecue ? CodeReponse : 0;
-  if (ReponseRecue && aReponse && !DonneesReponse.empty()) {
-    uint32_t n = std::min<uint32_t>(aCapacite, static_cast<uint32_t>(DonneesReponse.size()));
-    std::memcpy(aReponse, DonneesReponse.data(), n);
-    if (aTailleReponse) *aTailleReponse = n;
-  }
+  const uint8_t resultat = ReponseRecue ? CodeReponse : 0;
+  if (ReponseRecue) aPrendre(DonneesReponse);
   DonneesReponse.clear();
   if (OnPostRequeteAuServeur) OnPostRequeteAuServeur(this, aAfficherAttente);
   RequeteEnCours = false;
   return resultat;
 }
 
+uint8_t TKoClient::RequeteAuServeur(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
+                                    bool aAfficherAttente, void* aReponse, uint32_t aCapacite, uint32_t* aTailleReponse) {
+  if (aTailleReponse) *aTailleReponse = 0;
+  return RequeteSynchrone(aRequete, aValeur, aTailleParametre, aParametre, aAfficherAttente, [&](std::vector<uint8_t>& aDonnees) {
+    if (!aReponse || aDonnees.empty()) return;
+    const uint32_t n = std::min<uint32_t>(aCapacite, static_cast<uint32_t>(aDonnees.size()));
+    std::memcpy(aReponse, aDonnees.data(), n);
+    if (aTailleReponse) *aTailleReponse = n;
+  });
+}
+
 uint8_t TKoClient::RequeteAuServeurReponseAllouee(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
                                                   bool aAfficherAttente, std::vector<uint8_t>& aReponse) {
   aReponse.clear();
-  if (RequeteEnCours) return 0;
-  TCommunicationTcpClient* t = GetCommunicationTcp();
-  if (!t->actif) return 0;
-  RequeteEnCours = true;
-  if (OnPreRequeteAuServeur) OnPreRequeteAuServeur(this, aAfficherAttente);
-  ReponseRecue = false;
-  CodeReponse = 0;
-  DonneesReponse.clear();
-  t->EnvoyerRequete(t->AdresseConnexion(0), aRequete, aValeur, aParametre, aTailleParametre);
-  auto r = TBoucleEvenements::Instance().AttendreQue([this] { return ReponseRecue; }, DelaiRequete, [t] { return !t->actif; });
-  if (!ReponseRecue && r == TBoucleEvenements::TResultatAttente::DelaiEcoule && t->actif)
-    ReponsesPerimees.Ajouter(CM_REPONDRE_REQUETE, std::max(DelaiRequete, DelaiAttenteLongue()));
-  uint8_t resultat = ReponseRecue ? CodeReponse : 0;
-  if (ReponseRecue) aReponse = std::move(DonneesReponse);
-  DonneesReponse.clear();
-  if (OnPostRequeteAuServeur) OnPostRequeteAuServeur(this, aAfficherAttente);
-  RequeteEnCours = false;
-  return resultat;
+  return RequeteSynchrone(aRequete, aValeur, aTailleParametre, aParametre, aAfficherAttente,
+                          [&](std::vector<uint8_t>& aDonnees) { aReponse = std::move(aDonnees); });
 }
 
 bool TKoClient::CreerUtilisateur(const std::string& aCode, int32_t& aIdent, bool aSync) {

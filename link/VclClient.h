@@ -101,6 +101,9 @@ public:
   bool EstLocal(int32_t aIdent) const override;
 
 protected:
+  // The one road of both synchronous requests: aPrendre gets the answer's bytes when it came.
+  uint8_t RequeteSynchrone(uint32_t aRequete, uint32_t aValeur, uint32_t aTailleParametre, const void* aParametre,
+                           bool aAfficherAttente, const std::function<void(std::vector<uint8_t>&)>& aPrendre);
   void AttacherCommunicationUdp() override;
   void AttacherCommunicationTcp() override;
   virtual bool ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost);
