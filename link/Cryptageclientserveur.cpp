@@ -66,12 +66,20 @@ TEmpreinteMD5 EmpreinteMD5(const void* aDonnees, size_t aTaille) {
 
 TFluxAESCTR::TFluxAESCTR() : ctx(Cryptageclientserveur_detail::NouveauContexte()) {}
 
-TFluxAESCTR::~TFluxAESCTR() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx)); }
+TFluxAESCTR::~TFluxAESCTR() {
+  OPENSSL_cleanse(prefixe.data(), prefixe.size());
+  EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx));
+}
 
 void TFluxAESCTR::Initialiser(const uint8_t aCle[16], const uint8_t aCompteur[16]) {
   std::memcpy(compteur.data(), aCompteur, 16);
   if (EVP_EncryptInit_ex(static_cast<EVP_CIPHER_CTX*>(ctx), EVP_aes_128_ctr(), nullptr, aCle, aCompteur) != 1)
     throw Exception("AES: initialisation impossible");
+  const std::array<uint8_t, TaillePrefixe> zeros{};
+  int sortis = 0;
+  if (EVP_EncryptUpdate(static_cast<EVP_CIPHER_CTX*>(ctx), prefixe.data(), &sortis, zeros.data(),
+                        static_cast<int>(zeros.size())) != 1)
+    throw Exception("AES: erreur interne");
 }
 
 void TFluxAESCTR::Debuter() {
@@ -90,6 +98,10 @@ void TFluxAESCTR::Continuer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t a
 }
 
 void TFluxAESCTR::Appliquer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille) {
+  if (aTaille <= TaillePrefixe) {
+    for (uint32_t i = 0; i < aTaille; ++i) aSortie[i] = aEntree[i] ^ prefixe[i];
+    return;
+  }
   Debuter();
   Continuer(aEntree, aSortie, aTaille);
 }
@@ -195,14 +207,14 @@ bool TClassCryptageClientServeur::ChiffrerTrame(std::vector<uint8_t>& aSortie) {
   return empreinteCalculee == empreinte;
 }
 
-bool TClassCryptageClientServeur::ChiffrerTrameVers(uint8_t* aSortie) {
+bool TClassCryptageClientServeur::ChiffrerTrameVers(uint8_t* aSortie, const TEmpreinteMD5* aEmpreinte) {
   using namespace Cryptageclientserveur_detail;
   if (!trameValide || action != Action_Cryptage) return false;
   PreparerCle();
   const uint32_t l = tailleEntree;
   const uint32_t f = tailleSortie;
   for (auto& o : alea) o = TirerOctet ? TirerOctet() : 0;
-  empreinte = EmpreinteMD5(entree, l);
+  empreinte = aEmpreinte ? *aEmpreinte : EmpreinteMD5(entree, l);
   std::memcpy(aSortie, empreinte.data(), 16);
   EcrireInt32(aSortie + 16, f);
   EcrireInt32(aSortie + 20, l);
@@ -212,9 +224,15 @@ bool TClassCryptageClientServeur::ChiffrerTrameVers(uint8_t* aSortie) {
   uint8_t dernier[16];
   std::memcpy(dernier, alea.data(), 16);
   if (l % 16) std::memcpy(dernier, entree + entiers, l % 16);
-  flux.Debuter();
-  flux.Continuer(entree, aSortie + 24, entiers);
-  flux.Continuer(dernier, aSortie + 24 + entiers, 16);
+  if (f - 24 <= TFluxAESCTR::TaillePrefixe) {
+    const uint8_t* k = flux.Prefixe();
+    for (uint32_t i = 0; i < entiers; ++i) aSortie[24 + i] = entree[i] ^ k[i];
+    for (uint32_t i = 0; i < 16; ++i) aSortie[24 + entiers + i] = dernier[i] ^ k[entiers + i];
+  } else {
+    flux.Debuter();
+    flux.Continuer(entree, aSortie + 24, entiers);
+    flux.Continuer(dernier, aSortie + 24 + entiers, 16);
+  }
   OPENSSL_cleanse(dernier, sizeof dernier);
   trameValide = false;
   return true;

@@ -46,10 +46,15 @@ public:
   // Continuer goes on where the previous one stopped.
   void Debuter();
   void Continuer(const uint8_t* aEntree, uint8_t* aSortie, uint32_t aTaille);
+  // Every frame starts from the same counter: the first bytes of the
+  // keystream are kept, and a short frame is a plain XOR with them.
+  static constexpr uint32_t TaillePrefixe = 256;
+  const uint8_t* Prefixe() const { return prefixe.data(); }
 
 private:
   void* ctx;
   std::array<uint8_t, 16> compteur{};
+  std::array<uint8_t, TaillePrefixe> prefixe{};
 };
 
 class TClassCryptageClientServeur {
@@ -72,8 +77,9 @@ public:
   // Enciphering: always true. Deciphering: the digest matches (false for a frame
   // whose sizes are inconsistent). aSortie is resized to the result size.
   bool ChiffrerTrame(std::vector<uint8_t>& aSortie);
-  // Enciphering into a caller's buffer of TailleResultat() bytes.
-  bool ChiffrerTrameVers(uint8_t* aSortie);
+  // Enciphering into a caller's buffer of TailleResultat() bytes. The plain
+  // text's digest may be given (one packet sent under several keys).
+  bool ChiffrerTrameVers(uint8_t* aSortie, const TEmpreinteMD5* aEmpreinte = nullptr);
 
   // Whole operations in one call.
   void Chiffrer(const std::string& aCle, const uint8_t* aClair, uint32_t aTaille, std::vector<uint8_t>& aTrame);

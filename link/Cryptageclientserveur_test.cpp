@@ -107,6 +107,48 @@ TEST(Cryptage, TrameSousCleConnue) {
   EXPECT_FALSE(c.Dechiffrer("ABD", trame.data(), 72, retour));
 }
 
+// Short frames take a kept keystream, long ones the library: on both sides of
+// the switch, and with the digest given from outside, the frame is the
+// standard counter mode of the key's MD5 from AES_k(0), and deciphers back.
+TEST(Cryptage, TramesCourtesEtLonguesSelonLeModeCompteur) {
+  const std::string cleTexte = "connexion";
+  const TEmpreinteMD5 cle = EmpreinteMD5(cleTexte);
+  uint8_t compteur[16];
+  {
+    TChiffreBlocAES ecb;
+    ecb.InitialiserCle(cle.data());
+    const uint8_t zero[16] = {};
+    ecb.ChiffrerBloc(zero, compteur);
+  }
+  TClassCryptageClientServeur c;
+  c.TirerOctet = [] { return uint8_t(0x5A); };
+  for (uint32_t l : {0u, 1u, 200u, 239u, 240u, 241u, 255u, 256u, 257u, 1000u}) {
+    std::vector<uint8_t> clair(l), trame, retour;
+    for (uint32_t i = 0; i < l; ++i) clair[i] = uint8_t(i * 13 + 1);
+    const uint32_t f = TailleTrameChiffree(l);
+    std::vector<uint8_t> attendu(f - 24, 0x5A), chiffre(f - 24);
+    std::copy(clair.begin(), clair.end(), attendu.begin());
+    EVP_CIPHER_CTX* ref = EVP_CIPHER_CTX_new();
+    int n = 0;
+    ASSERT_EQ(EVP_EncryptInit_ex(ref, EVP_aes_128_ctr(), nullptr, cle.data(), compteur), 1);
+    ASSERT_EQ(EVP_EncryptUpdate(ref, chiffre.data(), &n, attendu.data(), int(attendu.size())), 1);
+    EVP_CIPHER_CTX_free(ref);
+    for (bool donnee : {false, true}) {
+      const TEmpreinteMD5 e = EmpreinteMD5(clair.data(), l);
+      c.cle = cleTexte;
+      c.genre = Genre_Cryptage_AES;
+      c.action = Action_Cryptage;
+      c.DefinirEntree(clair.data(), l);
+      trame.resize(c.TailleResultat());
+      ASSERT_TRUE(c.ChiffrerTrameVers(trame.data(), donnee ? &e : nullptr));
+      EXPECT_EQ(std::vector<uint8_t>(trame.begin() + 24, trame.end()), chiffre) << l;
+      EXPECT_TRUE(std::equal(e.begin(), e.end(), trame.begin())) << l;
+      EXPECT_TRUE(c.Dechiffrer(cleTexte, trame.data(), f, retour)) << l;
+      EXPECT_EQ(retour, clair) << l;
+    }
+  }
+}
+
 TEST(Cryptage, TaillesDeTrame) {
   TClassCryptageClientServeur c;
   for (auto [l, f] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 40}, {15, 40}, {16, 56}, {17, 56}, {48, 88}}) {

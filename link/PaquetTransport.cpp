@@ -144,7 +144,7 @@ bool TCodecPaquets::ConstruireMessage(uint32_t aCode, const AdresseMessage& aAdr
 }
 
 bool ConstruireTrameChiffree(TClassCryptageClientServeur& aCryptage, const std::string& aCle, const uint8_t* aPaquet,
-                             uint32_t aTaille, std::vector<uint8_t>& aTrame) {
+                             uint32_t aTaille, std::vector<uint8_t>& aTrame, const TEmpreinteMD5* aEmpreinte) {
   if (TailleTrameChiffree(aTaille) > TailleMaxPaquet) return false;
   if (aCryptage.cle != aCle) aCryptage.cle = aCle;  // the same key frame after frame: no copy
   aCryptage.genre = Genre_Cryptage_AES;
@@ -155,7 +155,7 @@ bool ConstruireTrameChiffree(TClassCryptageClientServeur& aCryptage, const std::
   aTrame[0] = VersionPaquet;
   aTrame[1] = 2;
   EcrireUInt32LE(aTrame.data() + 2, f);
-  return aCryptage.ChiffrerTrameVers(aTrame.data() + TailleEntetePaquet);
+  return aCryptage.ChiffrerTrameVers(aTrame.data() + TailleEntetePaquet, aEmpreinte);
 }
 
 bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye,

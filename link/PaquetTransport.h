@@ -103,7 +103,7 @@ private:
 // The mode-2 frame (version, mode 2, int32 F, the enciphered frame) of a
 // mode-1 packet under a key string, built in aTrame. False when too large.
 bool ConstruireTrameChiffree(TClassCryptageClientServeur& aCryptage, const std::string& aCle, const uint8_t* aPaquet,
-                             uint32_t aTaille, std::vector<uint8_t>& aTrame);
+                             uint32_t aTaille, std::vector<uint8_t>& aTrame, const TEmpreinteMD5* aEmpreinte = nullptr);
 
 // Little-endian helpers shared by the link.
 inline void EcrireUInt32LE(uint8_t* p, uint32_t v) {

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 #include "link/TypesMessages.h"
@@ -493,13 +494,18 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
   }
   // A target that cannot be written to is skipped; the others still get the frame.
   const bool differer = avisDifferes;
+  // One packet to many connections: its digest is computed once, only the cipher differs.
+  std::optional<TEmpreinteMD5> empreinte;
   for (auto& c : cibles) {
     if (!c->socket) continue;
     const uint8_t* octets = aPaquet;
     uint32_t taille = aTaille;
     if (c->chiffrementEnvoi.mode == 2) {
       if (!c->chiffreur) c->chiffreur = std::make_shared<TClassCryptageClientServeur>();
-      if (!ConstruireTrameChiffree(*c->chiffreur, c->chiffrementEnvoi.cle, aPaquet, aTaille, c->trameEnvoi)) continue;
+      if (!empreinte && cibles.size() > 1) empreinte = EmpreinteMD5(aPaquet, aTaille);
+      if (!ConstruireTrameChiffree(*c->chiffreur, c->chiffrementEnvoi.cle, aPaquet, aTaille, c->trameEnvoi,
+                                   empreinte ? &*empreinte : nullptr))
+        continue;
       octets = c->trameEnvoi.data();
       taille = static_cast<uint32_t>(c->trameEnvoi.size());
     }
