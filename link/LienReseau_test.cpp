@@ -334,6 +334,38 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
 }
 
+// The request notices go to every authorised client but wait for each
+// socket's next frame: the addressed client gets start, order, end in that
+// order; the other one gets both notices a few milliseconds later.
+TEST(TransportTcp, RequestNoticesWaitForTheNextFrameAndKeepTheirOrder) {
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  serveur.SurCommunicationPrete = [&](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };
+  ASSERT_TRUE(serveur.Activer());
+  TCommunicationTcpClient c1, c2;
+  std::string vu1, vu2;
+  for (auto [c, vu] : {std::pair{&c1, &vu1}, std::pair{&c2, &vu2}}) {
+    c->adresseDistante = "127.0.0.1 ";
+    c->portDistant = std::to_string(serveur.PortEcoute());
+    c->SurDebutRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'D'; };
+    c->SurFinRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'F'; };
+    c->EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
+                          [vu](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+                            *vu += 'O';
+                            return true;
+                          });
+    ASSERT_TRUE(c->Activer());
+  }
+  ASSERT_TRUE(AttendreCondition([&] { return c1.identConnexion == 1 && c2.identConnexion == 2; }));
+  for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
+  serveur.SignalerDebutRequete();
+  serveur.EnvoyerMessage({1, 2}, CM_ENVOYER_ORDRE_MODIF, "z", 1);
+  serveur.SignalerFinRequete();
+  EXPECT_TRUE(AttendreCondition([&] { return vu1.size() == 3 && vu2.size() == 2; }, 3000)) << vu1 << " " << vu2;
+  EXPECT_EQ(vu1, "DOF");
+  EXPECT_EQ(vu2, "DF");
+}
+
 TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
   TCommunicationTcpServeur serveur;
   TClassBlackListageClientServeur liste;

@@ -275,6 +275,7 @@ void TCommunicationTcp::DeposerAvis(QTcpSocket* aSocket) {
   if (it == avis.end() || it->second.octets.empty()) return;
   std::vector<uint8_t> octets;
   octets.swap(it->second.octets);
+  if (it->second.minuterie) it->second.minuterie->stop();  // nothing left to wait for
   if (aSocket->state() == QAbstractSocket::ConnectedState)
     aSocket->write(reinterpret_cast<const char*>(octets.data()), static_cast<qint64>(octets.size()));
 }
@@ -296,19 +297,17 @@ void TCommunicationTcp::DifererOctets(QTcpSocket* aSocket, const uint8_t* aDonne
   }
   a.octets.insert(a.octets.end(), aDonnees, aDonnees + aTaille);
   if (!a.minuterie) {
-    a.minuterie = true;
-    QPointer<QTcpSocket> p(aSocket);
-    QTimer::singleShot(DelaiAvisMs, contexte, [this, p] {
-      if (p) VerserAvis(p);
-    });
+    a.minuterie = new QTimer(aSocket);
+    a.minuterie->setSingleShot(true);
+    a.minuterie->setInterval(DelaiAvisMs);
+    QObject::connect(a.minuterie, &QTimer::timeout, contexte, [this, aSocket] { VerserAvis(aSocket); });
   }
+  if (!a.minuterie->isActive()) a.minuterie->start();
 }
 
 void TCommunicationTcp::VerserAvis(QTcpSocket* aSocket) {
   auto it = AvisEnAttente().find(aSocket);
-  if (it == AvisEnAttente().end()) return;
-  it->second.minuterie = false;
-  if (it->second.octets.empty()) return;
+  if (it == AvisEnAttente().end() || it->second.octets.empty()) return;
   LotEcriture lot;
   std::vector<uint8_t> octets;
   octets.swap(it->second.octets);

@@ -169,7 +169,7 @@ private:
   // What waits for a socket: written before anything else that goes to it.
   struct TAvisEnAttente {
     std::vector<uint8_t> octets;
-    bool minuterie = false;
+    QTimer* minuterie = nullptr;  // a child of the socket; stopped when the frames leave earlier
   };
   static std::unordered_map<QTcpSocket*, TAvisEnAttente>& AvisEnAttente();
   // Puts a socket's waiting frames into its send buffer (no write of its own).
