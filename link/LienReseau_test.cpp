@@ -334,10 +334,9 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
 }
 
-// The request notices go to every authorised client but wait for each
-// socket's next frame: the addressed client gets start, order, end in that
-// order; the other one gets both notices a few milliseconds later.
-TEST(TransportTcp, RequestNoticesWaitForTheNextFrameAndKeepTheirOrder) {
+// The request notices go to every authorised client, in order with the
+// frames sent between them.
+TEST(TransportTcp, RequestNoticesReachEveryAuthorisedClientInOrder) {
   TCommunicationTcpServeur serveur;
   serveur.portLocal = "0";
   serveur.SurCommunicationPrete = [&](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };

@@ -256,67 +256,12 @@ TCommunicationTcp::LotEcriture::~LotEcriture() {
   // A flush can run handlers that send again (a socket error): the list is taken first.
   std::vector<QPointer<QTcpSocket>> sockets;
   sockets.swap(aVider);
-  for (const auto& s : sockets) {
-    if (!s || s->state() != QAbstractSocket::ConnectedState) continue;
-    // Notices that wait for this socket leave with this write.
-    DeposerAvis(s);
-    if (s->bytesToWrite() > 0) s->flush();
-  }
-}
-
-std::unordered_map<QTcpSocket*, TCommunicationTcp::TAvisEnAttente>& TCommunicationTcp::AvisEnAttente() {
-  static std::unordered_map<QTcpSocket*, TAvisEnAttente> avis;
-  return avis;
-}
-
-void TCommunicationTcp::DeposerAvis(QTcpSocket* aSocket) {
-  auto& avis = AvisEnAttente();
-  auto it = avis.find(aSocket);
-  if (it == avis.end() || it->second.octets.empty()) return;
-  std::vector<uint8_t> octets;
-  octets.swap(it->second.octets);
-  if (it->second.minuterie) it->second.minuterie->stop();  // nothing left to wait for
-  if (aSocket->state() == QAbstractSocket::ConnectedState)
-    aSocket->write(reinterpret_cast<const char*>(octets.data()), static_cast<qint64>(octets.size()));
-}
-
-void TCommunicationTcp::DifererOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille) {
-  if (!aSocket || aSocket->state() != QAbstractSocket::ConnectedState) return;
-  auto& avis = AvisEnAttente();
-  auto it = avis.find(aSocket);
-  if (it == avis.end()) {
-    it = avis.emplace(aSocket, TAvisEnAttente{}).first;
-    // The entry goes with the socket, before its address can be reused.
-    QObject::connect(aSocket, &QObject::destroyed, [aSocket] { AvisEnAttente().erase(aSocket); });
-  }
-  TAvisEnAttente& a = it->second;
-  // What waits counts towards the peer's send queue cap.
-  if (aSocket->bytesToWrite() + static_cast<qint64>(a.octets.size()) > plafondFileEnvoi) {
-    FileEnvoiDepassee(aSocket);
-    return;
-  }
-  a.octets.insert(a.octets.end(), aDonnees, aDonnees + aTaille);
-  if (!a.minuterie) {
-    a.minuterie = new QTimer(aSocket);
-    a.minuterie->setSingleShot(true);
-    a.minuterie->setInterval(DelaiAvisMs);
-    QObject::connect(a.minuterie, &QTimer::timeout, contexte, [this, aSocket] { VerserAvis(aSocket); });
-  }
-  if (!a.minuterie->isActive()) a.minuterie->start();
-}
-
-void TCommunicationTcp::VerserAvis(QTcpSocket* aSocket) {
-  auto it = AvisEnAttente().find(aSocket);
-  if (it == AvisEnAttente().end() || it->second.octets.empty()) return;
-  LotEcriture lot;
-  std::vector<uint8_t> octets;
-  octets.swap(it->second.octets);
-  EnvoyerOctets(aSocket, octets.data(), static_cast<uint32_t>(octets.size()));
+  for (const auto& s : sockets)
+    if (s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) s->flush();
 }
 
 void TCommunicationTcp::EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille) {
   if (!aSocket || aSocket->state() != QAbstractSocket::ConnectedState) return;
-  DeposerAvis(aSocket);  // what waited goes first: the order of frames is kept
   // The socket's write buffer is the send queue. A peer that lets more than
   // the cap wait unread is cut; one frame always fits an empty queue.
   if (aSocket->bytesToWrite() > plafondFileEnvoi) {
@@ -377,7 +322,6 @@ bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile,
 
 void TCommunicationTcp::FermerSocket(QTcpSocket* aSocket) {
   if (!aSocket) return;
-  DeposerAvis(aSocket);
   QObject::disconnect(aSocket, nullptr, contexte, nullptr);
   if (aSocket->state() == QAbstractSocket::UnconnectedState || aSocket->bytesToWrite() == 0) {
     aSocket->abort();

@@ -23,7 +23,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "link/CodesLien.h"
@@ -145,10 +144,6 @@ public:
 
   // Socket side, shared by the kinds.
   void EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille);
-  // For frames that may wait (the request start and end notices): they leave
-  // with the next frame written to the same socket, or after DelaiAvisMs.
-  void DifererOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille);
-  static constexpr int DelaiAvisMs = 5;
   // Appends what the socket holds to the queue and dispatches whole frames.
   // Returns true when the loop was stopped by a handler and frames may remain.
   bool LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception);
@@ -164,17 +159,6 @@ public:
     static int profondeur;
     static std::vector<QPointer<QTcpSocket>> aVider;
   };
-
-private:
-  // What waits for a socket: written before anything else that goes to it.
-  struct TAvisEnAttente {
-    std::vector<uint8_t> octets;
-    QTimer* minuterie = nullptr;  // a child of the socket; stopped when the frames leave earlier
-  };
-  static std::unordered_map<QTcpSocket*, TAvisEnAttente>& AvisEnAttente();
-  // Puts a socket's waiting frames into its send buffer (no write of its own).
-  static void DeposerAvis(QTcpSocket* aSocket);
-  void VerserAvis(QTcpSocket* aSocket);
 
 protected:
   void ArreterMaintien();
@@ -448,8 +432,6 @@ private:
   QTimer* timerLogin = nullptr;
   // The connection whose socket is being read (null outside a read).
   PConnexion connexionLue;
-  // Set while the request notices are sent: their frames may wait.
-  bool avisDifferes = false;
   // Refusals for the pre-login limits since the last line logged about them.
   int refusAvantLogin = 0;
   uint64_t refusJournalisesMs = 0;

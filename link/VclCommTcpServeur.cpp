@@ -493,7 +493,6 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
         cibles.push_back(c);
   }
   // A target that cannot be written to is skipped; the others still get the frame.
-  const bool differer = avisDifferes;
   // One packet to many connections: its digest is computed once, only the cipher differs.
   std::optional<TEmpreinteMD5> empreinte;
   for (auto& c : cibles) {
@@ -509,10 +508,7 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
       octets = c->trameEnvoi.data();
       taille = static_cast<uint32_t>(c->trameEnvoi.size());
     }
-    if (differer)
-      DifererOctets(c->socket, octets, taille);
-    else
-      EnvoyerOctets(c->socket, octets, taille);
+    EnvoyerOctets(c->socket, octets, taille);
   }
 }
 
@@ -769,20 +765,8 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdent, int32_t aId
   EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_IDENT_CONNEXION, corps, 8);
 }
 
-// Every request sends these to every client: they wait to leave with the
-// client's next frame (or a few milliseconds), so that a busy server does not
-// write to every socket twice per request.
-void TCommunicationTcpServeur::SignalerDebutRequete() {
-  avisDifferes = true;
-  EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE);
-  avisDifferes = false;
-}
-
-void TCommunicationTcpServeur::SignalerFinRequete() {
-  avisDifferes = true;
-  EnvoyerEntete({0, 1}, CM_FIN_REQUETE);
-  avisDifferes = false;
-}
+void TCommunicationTcpServeur::SignalerDebutRequete() { EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE); }
+void TCommunicationTcpServeur::SignalerFinRequete() { EnvoyerEntete({0, 1}, CM_FIN_REQUETE); }
 
 void TCommunicationTcpServeur::EnvoyerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) {
   EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, aDonnees, aTaille);
