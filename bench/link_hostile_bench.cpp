@@ -33,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -372,22 +373,35 @@ bool Connecte(TClientTest& aClient, uint16_t aPort) {
   return aClient.Connecter(aPort, "DUP", "dupont", "secret1") && aClient.resultatLogin == LoginOk;
 }
 
+// The stand-in main server and the real relay in front of it.
+struct TBanc {
+  TProcessusServeurTest serveur{CheminServeur(), {"--spr", MotDePasseSpr, "--user", "DUP:dupont:secret1"}};
+  std::optional<TRelaisReel> relais;
+  // False, with the case skipped, when either does not start.
+  bool Pret(benchmark::State& aState) {
+    if (!serveur.Pret()) {
+      aState.SkipWithError("stand-in not ready");
+      return false;
+    }
+    relais.emplace(serveur.portTcp);
+    if (!relais->Pret()) {
+      aState.SkipWithError(("relay not ready: " + relais->Sortie()).c_str());
+      return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace LinkHostileBench_detail
 
 namespace lhb = LinkHostileBench_detail;
 
 static void ClientsSousAttaque(benchmark::State& aState) {
   TBoucleEvenements::Instance();
-  TProcessusServeurTest serveur(lhb::CheminServeur(), {"--spr", lhb::MotDePasseSpr, "--user", "DUP:dupont:secret1"});
-  if (!serveur.Pret()) {
-    aState.SkipWithError("stand-in not ready");
-    return;
-  }
-  lhb::TRelaisReel relais(serveur.portTcp);
-  if (!relais.Pret()) {
-    aState.SkipWithError(("relay not ready: " + relais.Sortie()).c_str());
-    return;
-  }
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  TProcessusServeurTest& serveur = banc.serveur;
+  lhb::TRelaisReel& relais = *banc.relais;
   for (auto _ : aState) {
     std::vector<std::unique_ptr<TClientTest>> clients;
     int loginsRates = 0;
@@ -447,16 +461,10 @@ static void DemiConnexions(benchmark::State& aState) {
     return;
   }
   TBoucleEvenements::Instance();
-  TProcessusServeurTest serveur(lhb::CheminServeur(), {"--spr", lhb::MotDePasseSpr, "--user", "DUP:dupont:secret1"});
-  if (!serveur.Pret()) {
-    aState.SkipWithError("stand-in not ready");
-    return;
-  }
-  lhb::TRelaisReel relais(serveur.portTcp);
-  if (!relais.Pret()) {
-    aState.SkipWithError(("relay not ready: " + relais.Sortie()).c_str());
-    return;
-  }
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  TProcessusServeurTest& serveur = banc.serveur;
+  lhb::TRelaisReel& relais = *banc.relais;
   // A direct client of the main server asks it for its sub-connection count.
   TClientTest temoin;
   if (!lhb::Connecte(temoin, serveur.portTcp)) {

@@ -40,6 +40,22 @@ class OrdresServeurRelais : public ::testing::Test {
     EnregistrerUnitesDocuments();
     InitialiserUnites();
   }
+  // Has the stand-in push a request to the client (its connection lIdent as
+  // the stand-in sees it) and waits until the client has executed it.
+  static void PousserRequete(TClientTest& aClient, int32_t aIdent, const std::vector<uint8_t>& aCorps,
+                             const int& aRecus) {
+    std::vector<uint8_t> m(9);
+    EcrireUInt32LE(m.data(), CM_ENVOYER_REQUETE);
+    EcrireUInt32LE(m.data() + 4, static_cast<uint32_t>(aIdent));
+    m[8] = 2;
+    m.insert(m.end(), aCorps.begin(), aCorps.end());
+    const int lAvant = aRecus;
+    uint8_t r = 0;
+    ASSERT_EQ(
+        aClient.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(m.size()), m.data(), false, &r, 1),
+        1);
+    ASSERT_TRUE(AttendreCondition([&] { return aRecus > lAvant; }, 10000));
+  }
 };
 }  // namespace OrdresServeurRelais_test_detail
 using OrdresServeurRelais_test_detail::OrdresServeurRelais;
@@ -224,17 +240,7 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJointPoussesParLeServeur) {
     std::memset(lMorceau.data() + 12, 0, 4);
     const std::vector<uint8_t> lCorps = ConstruireRequeteServeur(
         CodeMorceauDocumentJoint, {lIdent, 2}, aDocument, lMorceau.data(), static_cast<uint32_t>(lMorceau.size()));
-    std::vector<uint8_t> m(9);
-    EcrireUInt32LE(m.data(), CM_ENVOYER_REQUETE);
-    EcrireUInt32LE(m.data() + 4, static_cast<uint32_t>(lIdent));
-    m[8] = 2;
-    m.insert(m.end(), lCorps.begin(), lCorps.end());
-    const int lAvant = lRecus;
-    uint8_t r = 0;
-    ASSERT_EQ(
-        client.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(m.size()), m.data(), false, &r, 1),
-        1);
-    ASSERT_TRUE(AttendreCondition([&] { return lRecus > lAvant; }, 10000));
+    PousserRequete(client, lIdent, lCorps, lRecus);
   };
 
   Pousser(4, 0, 3, 'a');
@@ -288,17 +294,7 @@ TEST_F(OrdresServeurRelais, OuverturesPousseesParLeServeur) {
   ASSERT_GT(lIdent, 0);
   auto Pousser = [&](uint32_t aCode) {
     const std::vector<uint8_t> lCorps = ConstruireRequeteServeur(aCode, {lIdent, 2}, 0, nullptr, 0);
-    std::vector<uint8_t> m(9);
-    EcrireUInt32LE(m.data(), CM_ENVOYER_REQUETE);
-    EcrireUInt32LE(m.data() + 4, static_cast<uint32_t>(lIdent));
-    m[8] = 2;
-    m.insert(m.end(), lCorps.begin(), lCorps.end());
-    const int lAvant = lRecus;
-    uint8_t r = 0;
-    ASSERT_EQ(
-        client.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(m.size()), m.data(), false, &r, 1),
-        1);
-    ASSERT_TRUE(AttendreCondition([&] { return lRecus > lAvant; }, 10000));
+    PousserRequete(client, lIdent, lCorps, lRecus);
   };
   for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), &UniteAbsenceProfesseur}) {
     const uint32_t lFamille = u == &UniteCours ? 0x80460000 : 0x80960000;

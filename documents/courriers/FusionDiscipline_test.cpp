@@ -45,15 +45,7 @@ TEST_F(FusionDiscipline, PunishmentsAndSanctionsOfThePupil) {
   std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::LieuNaissance, &lLieu, 4);
   XiModifier(UniteEleve.Handle());
 
-  std::vector<uint8_t> e = Punition(Eleve1, NatureRetenue, ObjetLibre, EncodeDate(2025, 10, 6));
-  e[PU::GenreDemandeur] = 1;
-  EcrireU32(e, PU::Demandeur, Prof);
-  e[PU::GenreSurveillant] = 6;
-  EcrireU32(e, PU::Surveillant, AgentAutre);
-  EcrireDouble(e, PU::DateExecution, EncodeDate(2025, 10, 8));
-  EcrireU32(e, PU::CreneauExecution, 3);
-  EcrireU32(e, PU::Duree, 90);
-  EcrireTexte(e, PU::CommentaireDemande, "bavarde");
+  std::vector<uint8_t> e = RetenueRenseignee();
   const uint32_t r1 = InsererEnregistrement(UnitePunition, 1, e);
   e = Punition(Eleve1, NatureRetenue, 0, EncodeDate(2025, 10, 13));
   EcrireDouble(e, PU::DateExecution, EncodeDate(2025, 10, 15));

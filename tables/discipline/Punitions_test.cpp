@@ -195,15 +195,7 @@ TEST_F(TPunitionsTest, ANewFirstDateMovesRequestDatesAndExclusionPlaces) {
 }
 
 TEST_F(TPunitionsTest, MailMergeTextsOfPunishments) {
-  std::vector<uint8_t> e = Punition(Eleve1, NatureRetenue, ObjetLibre, EncodeDate(2025, 10, 6));
-  e[PU::GenreDemandeur] = 1;
-  EcrireU32(e, PU::Demandeur, Prof);
-  e[PU::GenreSurveillant] = 6;
-  EcrireU32(e, PU::Surveillant, AgentAutre);
-  EcrireDouble(e, PU::DateExecution, EncodeDate(2025, 10, 8));
-  EcrireU32(e, PU::CreneauExecution, 3);
-  EcrireU32(e, PU::Duree, 90);
-  EcrireTexte(e, PU::CommentaireDemande, "bavarde");
+  std::vector<uint8_t> e = RetenueRenseignee();
   const uint32_t r = InsererEnregistrement(UnitePunition, 1, e);
   e = Punition(Eleve1, NatureRetenue, 0, 0);  // nothing set: blanks
   const uint32_t rVide = InsererEnregistrement(UnitePunition, 2, e);

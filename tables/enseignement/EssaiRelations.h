@@ -130,6 +130,17 @@ class TRelationsTest : public ::testing::Test {
     EcrireU32(e, DS::Rattachement, aRattachement);
     return InsererEnregistrement(UniteService, aIdent, e);
   }
+  // A main service of the fixture's subject created the way the program does
+  // (its relations follow); its record number, 0 when refused.
+  uint32_t CreerServicePrincipal(uint32_t aProf, uint32_t aClasse, uint32_t aGroupe) {
+    std::vector<uint8_t> e(DS::Taille, 0);
+    e[DS::Principal] = 1;
+    EcrireU32(e, DS::Matiere, Matiere);
+    EcrireU32(e, DS::Professeur, aProf);
+    EcrireU32(e, DS::Classe, aClasse);
+    EcrireU32(e, DS::Groupe, aGroupe);
+    return CreerService(e.data()) ? XiNumeroCourant(UniteService.Handle()) : 0u;
+  }
   uint32_t Devoir(uint32_t aIdent, uint32_t aService, double aDate, ValeurNote aCoefficient = 256) {
     std::vector<uint8_t> d(DD::Taille, 0);
     EcrireU32(d, DD::Service, aService);

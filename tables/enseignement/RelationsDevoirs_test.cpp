@@ -272,13 +272,8 @@ TEST_F(RelationsDevoirsTest, DetachingALinkDropsTheClassMarks) {
 }
 
 TEST_F(RelationsDevoirsTest, AGroupServicesAssessmentsFollowItsClassParts) {
-  std::vector<uint8_t> s(DS::Taille, 0);
-  s[DS::Principal] = 1;
-  EcrireU32(s, DS::Matiere, Matiere);
-  EcrireU32(s, DS::Professeur, Profs[1]);
-  EcrireU32(s, DS::Groupe, Groupe);
-  ASSERT_TRUE(CreerService(s.data()));
-  const uint32_t lGroupe = XiNumeroCourant(UniteService.Handle());
+  const uint32_t lGroupe = CreerServicePrincipal(Profs[1], 0, Groupe);
+  ASSERT_NE(lGroupe, 0u);
   // Linked to the group service before any pupil: fixed periods of any kind, or the school's own.
   const uint32_t a = Devoir(60, lGroupe, DebutAnnee + 100), b = Devoir(61, lGroupe, DebutAnnee + 200),
                  c = Devoir(62, lGroupe, DebutAnnee + 100);
@@ -324,14 +319,7 @@ TEST_F(RelationsDevoirsTest, AGroupServicesAssessmentsFollowItsClassParts) {
 
 TEST_F(RelationsDevoirsTest, TheTeachersSubjectRelationLivesWithTheirServices) {
   const uint32_t lProf = InsererEnregistrement(UniteProfesseur, 79, {});
-  auto Creer = [&](uint32_t aClasse) {
-    std::vector<uint8_t> e(DS::Taille, 0);
-    e[DS::Principal] = 1;
-    EcrireU32(e, DS::Matiere, Matiere);
-    EcrireU32(e, DS::Professeur, lProf);
-    EcrireU32(e, DS::Classe, aClasse);
-    return CreerService(e.data()) ? XiNumeroCourant(UniteService.Handle()) : 0u;
-  };
+  auto Creer = [&](uint32_t aClasse) { return CreerServicePrincipal(lProf, aClasse, 0); };
   const uint32_t a = Creer(Classe1);
   EXPECT_TRUE(TrouverRelationProfMetaMatiereParValeurs(lProf, MetaMatiere, Niveau1));
   const uint32_t b = Creer(Classe2);  // the same level: the one relation serves

@@ -317,13 +317,8 @@ TEST_F(RelationsPeriodesTest, TheServicesPeriodChecksReadTheActiveBytes) {
 
 TEST_F(RelationsPeriodesTest, PeriodRelationsFollowTheServiceOrders) {
   RelationClasse(2, Classe1, 1, 1);  // grades closed in the first trimester
-  std::vector<uint8_t> e(DS::Taille, 0);
-  e[DS::Principal] = 1;
-  EcrireU32(e, DS::Matiere, Matiere);
-  EcrireU32(e, DS::Professeur, Profs[2]);
-  EcrireU32(e, DS::Classe, Classe1);
-  ASSERT_TRUE(CreerService(e.data()));
-  const uint32_t m = XiNumeroCourant(UniteService.Handle());
+  const uint32_t m = CreerServicePrincipal(Profs[2], Classe1, 0);
+  ASSERT_NE(m, 0u);
   EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 8u);  // without period + 7 periods
   EXPECT_EQ(Active(m, 1), 0);
   EXPECT_EQ(Active(m, 2), 1);

@@ -106,6 +106,20 @@ class TEssaiDiscipline : public ::testing::Test {
     EcrireDouble(e, DispositionPunition::DateDemande, aDate);
     return e;
   }
+  // Pupil 1's detention asked by the teacher on 6/10/2025, supervised by the
+  // other agent on 8/10 at slot 3 for 90 minutes, with a request comment.
+  std::vector<uint8_t> RetenueRenseignee() {
+    std::vector<uint8_t> e = Punition(Eleve1, NatureRetenue, ObjetLibre, EncodeDate(2025, 10, 6));
+    e[DispositionPunition::GenreDemandeur] = 1;
+    EcrireU32(e, DispositionPunition::Demandeur, Prof);
+    e[DispositionPunition::GenreSurveillant] = 6;
+    EcrireU32(e, DispositionPunition::Surveillant, AgentAutre);
+    EcrireDouble(e, DispositionPunition::DateExecution, EncodeDate(2025, 10, 8));
+    EcrireU32(e, DispositionPunition::CreneauExecution, 3);
+    EcrireU32(e, DispositionPunition::Duree, 90);
+    EcrireTexte(e, DispositionPunition::CommentaireDemande, "bavarde");
+    return e;
+  }
   uint32_t CreerPunitionEssai(uint32_t aEleve, uint32_t aNature, uint32_t aObjet, TDateTime aDate) {
     std::vector<uint8_t> e = Punition(aEleve, aNature, aObjet, aDate);
     if (!CreerPunition(e.data(), true)) return 0;
