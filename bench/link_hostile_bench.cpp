@@ -400,7 +400,6 @@ static void ClientsSousAttaque(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  TProcessusServeurTest& serveur = banc.serveur;
   lhb::TRelaisReel& relais = *banc.relais;
   for (auto _ : aState) {
     std::vector<std::unique_ptr<TClientTest>> clients;
