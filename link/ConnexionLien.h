@@ -59,6 +59,8 @@ struct TypeConnexion {
   // The connection's own cipher for sending: keyed once, kept between frames.
   std::shared_ptr<TClassCryptageClientServeur> chiffreur;
   std::vector<uint8_t> trameEnvoi;
+  // Frames held back to leave with the next one (a relay's own request notices).
+  std::vector<uint8_t> retenu;
   // Free data of the owner (the stand-in server keeps its handshake state here).
   std::shared_ptr<void> extension;
 };

@@ -53,6 +53,11 @@ using TOnChangementVerrouModeExclusif = std::function<void(TCommunicationIp* aSe
 // Socket error (code = Qt's socket error); answer true when handled.
 using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEvenement, int& aCodeErreur)>;
 
+// A relay's own request notices wait for the next frame to the same client (the
+// main server's answer, usually), so that the client wakes once per request; at
+// most this long (ms).
+inline constexpr int VclCommTcpDelaiRetenueMs = 50;
+
 class TCommunicationTcp : public TCommunicationIp {
 public:
   TCommunicationTcp();
@@ -338,6 +343,8 @@ public:
   std::map<int32_t, uint64_t> sousConnexionsDemandees;
   // Period of the login time-out check (ms; tests shorten it).
   int intervalleControleLogin = 1000;
+  // Longest wait of a held request notice (ms; applied when one is held).
+  int delaiRetenue = VclCommTcpDelaiRetenueMs;
 
   std::string Port() override { return portLocal; }
   bool Ouvrir() override;
@@ -397,8 +404,9 @@ public:
   void RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille);
   void RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille);
   void EnvoyerIdentConnexion(int32_t aIdent, int32_t aIdentLocal, int32_t aIdentNouveau);
-  void SignalerDebutRequete();
-  void SignalerFinRequete();
+  // aRetenir: the notice may wait for the connection's next frame (see EnvoyerPaquet).
+  void SignalerDebutRequete(bool aRetenir = false);
+  void SignalerFinRequete(bool aRetenir = false);
   void EnvoyerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille);
   void EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous);
   void RepondreTraitementLong(const AdresseMessage& aAdresse, uint8_t aOctet);
@@ -430,6 +438,11 @@ private:
   QTcpServer* serveur = nullptr;
   QTimer* timerContacts = nullptr;
   QTimer* timerLogin = nullptr;
+  // Held frames: EnvoyerPaquet holds while set; the timer sends what is still held.
+  bool retenirEnvoi = false;
+  QTimer* timerRetenus = nullptr;
+  void EnvoyerRetenu(TypeConnexion& aConnexion);
+  void EnvoyerTousRetenus();
   // The connection whose socket is being read (null outside a read).
   PConnexion connexionLue;
   // Refusals for the pre-login limits since the last line logged about them.

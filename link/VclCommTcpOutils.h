@@ -12,6 +12,9 @@ namespace VclCommTcp_detail {
 // A connection whose unsent bytes exceed this is closed.
 constexpr int64_t PlafondFileEnvoi = 10485760;
 
+// Bytes a connection may hold back (request notices) before they leave at once.
+constexpr size_t PlafondRetenu = 65536;
+
 // Sets the flag; true when it changed.
 inline bool ChangerDrapeau(bool& aDrapeau, bool aValeur) {
   if (aDrapeau == aValeur) return false;

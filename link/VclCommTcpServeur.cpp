@@ -28,6 +28,9 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
   QObject::connect(timerContacts, &QTimer::timeout, contexte, [this] { ContacterClients(); });
   timerLogin = new QTimer(contexte);
   QObject::connect(timerLogin, &QTimer::timeout, contexte, [this] { ControlerDelaiLogin(); });
+  timerRetenus = new QTimer(contexte);
+  timerRetenus->setSingleShot(true);
+  QObject::connect(timerRetenus, &QTimer::timeout, contexte, [this] { EnvoyerTousRetenus(); });
   Enregistrer(
       this, ER_TCPs,
       {{CM_DEMANDER_INFOS_VERSION,
@@ -508,8 +511,28 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
       octets = c->trameEnvoi.data();
       taille = static_cast<uint32_t>(c->trameEnvoi.size());
     }
+    if (retenirEnvoi && c->retenu.size() + taille <= PlafondRetenu) {
+      c->retenu.insert(c->retenu.end(), octets, octets + taille);
+      if (!timerRetenus->isActive()) timerRetenus->start(delaiRetenue);
+      continue;
+    }
+    if (!c->retenu.empty()) EnvoyerRetenu(*c);
     EnvoyerOctets(c->socket, octets, taille);
   }
+}
+
+void TCommunicationTcpServeur::EnvoyerRetenu(TypeConnexion& aConnexion) {
+  std::vector<uint8_t> retenu;
+  retenu.swap(aConnexion.retenu);
+  if (aConnexion.socket) EnvoyerOctets(aConnexion.socket, retenu.data(), static_cast<uint32_t>(retenu.size()));
+}
+
+void TCommunicationTcpServeur::EnvoyerTousRetenus() {
+  LotEcriture lot;
+  std::vector<PConnexion> tenues;
+  for (auto& [i, c] : connexions)
+    if (!c->retenu.empty()) tenues.push_back(c);
+  for (auto& c : tenues) EnvoyerRetenu(*c);
 }
 
 bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
@@ -765,8 +788,17 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdent, int32_t aId
   EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_IDENT_CONNEXION, corps, 8);
 }
 
-void TCommunicationTcpServeur::SignalerDebutRequete() { EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE); }
-void TCommunicationTcpServeur::SignalerFinRequete() { EnvoyerEntete({0, 1}, CM_FIN_REQUETE); }
+void TCommunicationTcpServeur::SignalerDebutRequete(bool aRetenir) {
+  retenirEnvoi = aRetenir;
+  EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE);
+  retenirEnvoi = false;
+}
+
+void TCommunicationTcpServeur::SignalerFinRequete(bool aRetenir) {
+  retenirEnvoi = aRetenir;
+  EnvoyerEntete({0, 1}, CM_FIN_REQUETE);
+  retenirEnvoi = false;
+}
 
 void TCommunicationTcpServeur::EnvoyerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) {
   EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, aDonnees, aTaille);

@@ -198,9 +198,11 @@ void TKoServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint
                                 uint32_t aTaille) {
   TypeCodeUtilisateur sauve = CodeUtilisateurCourant;
   if (PConnexion c = GetCommunicationTcp()->Connexion(aIdentConnexion)) CodeUtilisateurCourant = c->codeUtilisateur.Texte();
-  EnvoyerDebutRequete();
+  // A relay's answer comes later from upstream: its notices wait to leave with it.
+  const bool retenir = ModeRelais == 2 && PartenaireTcpActif();
+  GetCommunicationTcp()->SignalerDebutRequete(retenir);
   TKoClientServeur::TraiterRequete(aIdentConnexion, aRequete, aValeur, aParametre, aTaille);
-  EnvoyerFinRequete();
+  GetCommunicationTcp()->SignalerFinRequete(retenir);
   CodeUtilisateurCourant = sauve;
 }
 
