@@ -334,85 +334,78 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
 }
 
+// A server and two authorised clients on loopback; each client writes down the
+// request notices ('D', 'F') and modification orders ('O') it receives.
+struct TNoticesDeuxClients {
+  std::string vu1, vu2;  // first, so that they outlive the clients writing to them
+  TCommunicationTcpServeur serveur;
+  TCommunicationTcpClient c1, c2;
+
+  bool Demarrer() {
+    serveur.portLocal = "0";
+    serveur.SurCommunicationPrete = [this](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };
+    if (!serveur.Activer()) return false;
+    for (auto [c, vu] : {std::pair{&c1, &vu1}, std::pair{&c2, &vu2}}) {
+      c->adresseDistante = "127.0.0.1 ";
+      c->portDistant = std::to_string(serveur.PortEcoute());
+      c->SurDebutRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'D'; };
+      c->SurFinRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'F'; };
+      c->EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
+                            [vu](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+                              *vu += 'O';
+                              return true;
+                            });
+      c->RemplirHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) { h.genre = GP_Client; };
+      if (!c->Activer()) return false;
+    }
+    // Once the host exchange is over, nothing else is on its way to the clients.
+    if (!AttendreCondition([&] {
+          if (c1.identConnexion != 1 || c2.identConnexion != 2 || serveur.Connexions().size() != 2) return false;
+          for (auto& [i, c] : serveur.Connexions())
+            if (c->genreClient != GP_Client) return false;
+          return true;
+        }))
+      return false;
+    for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
+    return true;
+  }
+};
+
 // The request notices go to every authorised client, in order with the
 // frames sent between them.
 TEST(TransportTcp, RequestNoticesReachEveryAuthorisedClientInOrder) {
-  TCommunicationTcpServeur serveur;
-  serveur.portLocal = "0";
-  serveur.SurCommunicationPrete = [&](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };
-  ASSERT_TRUE(serveur.Activer());
-  TCommunicationTcpClient c1, c2;
-  std::string vu1, vu2;
-  for (auto [c, vu] : {std::pair{&c1, &vu1}, std::pair{&c2, &vu2}}) {
-    c->adresseDistante = "127.0.0.1 ";
-    c->portDistant = std::to_string(serveur.PortEcoute());
-    c->SurDebutRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'D'; };
-    c->SurFinRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'F'; };
-    c->EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
-                          [vu](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
-                            *vu += 'O';
-                            return true;
-                          });
-    ASSERT_TRUE(c->Activer());
-  }
-  ASSERT_TRUE(AttendreCondition([&] { return c1.identConnexion == 1 && c2.identConnexion == 2; }));
-  for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
-  serveur.SignalerDebutRequete();
-  serveur.EnvoyerMessage({1, 2}, CM_ENVOYER_ORDRE_MODIF, "z", 1);
-  serveur.SignalerFinRequete();
-  EXPECT_TRUE(AttendreCondition([&] { return vu1.size() == 3 && vu2.size() == 2; }, 3000)) << vu1 << " " << vu2;
-  EXPECT_EQ(vu1, "DOF");
-  EXPECT_EQ(vu2, "DF");
+  TNoticesDeuxClients n;
+  ASSERT_TRUE(n.Demarrer());
+  n.serveur.SignalerDebutRequete();
+  n.serveur.EnvoyerMessage({1, 2}, CM_ENVOYER_ORDRE_MODIF, "z", 1);
+  n.serveur.SignalerFinRequete();
+  EXPECT_TRUE(AttendreCondition([&] { return n.vu1.size() == 3 && n.vu2.size() == 2; }, 3000)) << n.vu1 << " " << n.vu2;
+  EXPECT_EQ(n.vu1, "DOF");
+  EXPECT_EQ(n.vu2, "DF");
 }
 
 // Held notices (a relay's own) leave with the next frame to the same client, in
 // their place before it; a client that gets no frame has them after the delay.
 TEST(TransportTcp, HeldRequestNoticesLeaveWithTheNextFrameOrAfterTheDelay) {
-  TCommunicationTcpServeur serveur;
-  serveur.portLocal = "0";
-  serveur.SurCommunicationPrete = [&](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };
-  ASSERT_TRUE(serveur.Activer());
-  TCommunicationTcpClient c1, c2;
-  std::string vu1, vu2;
-  for (auto [c, vu] : {std::pair{&c1, &vu1}, std::pair{&c2, &vu2}}) {
-    c->adresseDistante = "127.0.0.1 ";
-    c->portDistant = std::to_string(serveur.PortEcoute());
-    c->SurDebutRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'D'; };
-    c->SurFinRequete = [vu](TCommunicationIp*, int32_t) { *vu += 'F'; };
-    c->EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
-                          [vu](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
-                            *vu += 'O';
-                            return true;
-                          });
-    c->RemplirHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) { h.genre = GP_Client; };
-    ASSERT_TRUE(c->Activer());
-  }
-  ASSERT_TRUE(AttendreCondition([&] { return c1.identConnexion == 1 && c2.identConnexion == 2; }));
-  // The host exchange is over (nothing else is on its way to the clients).
-  ASSERT_TRUE(AttendreCondition([&] {
-    for (auto& [i, c] : serveur.Connexions())
-      if (c->genreClient != GP_Client) return false;
-    return true;
-  }));
-  for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
-
+  TNoticesDeuxClients n;
+  ASSERT_TRUE(n.Demarrer());
   // Nothing else to send: the timer lets them go.
-  serveur.delaiRetenue = 20;
-  serveur.SignalerFinRequete(true);
-  EXPECT_TRUE(AttendreCondition([&] { return vu1 == "F" && vu2 == "F"; }, 3000)) << vu1 << " " << vu2;
-  vu1.clear();
-  vu2.clear();
+  n.serveur.delaiRetenue = 20;
+  n.serveur.SignalerFinRequete(true);
+  EXPECT_TRUE(AttendreCondition([&] { return n.vu1 == "F" && n.vu2 == "F"; }, 3000)) << n.vu1 << " " << n.vu2;
+  n.vu1.clear();
+  n.vu2.clear();
 
-  serveur.delaiRetenue = 60000;
-  serveur.SignalerDebutRequete(true);
-  serveur.SignalerFinRequete(true);
+  n.serveur.delaiRetenue = 60000;
+  n.serveur.SignalerDebutRequete(true);
+  n.serveur.SignalerFinRequete(true);
   TBoucleEvenements::Instance().AttendreQue([] { return false; }, 200);
-  EXPECT_EQ(vu1 + "|" + vu2, "|");
-  serveur.EnvoyerMessage({1, 2}, CM_ENVOYER_ORDRE_MODIF, "z", 1);
-  serveur.SignalerDebutRequete();
-  EXPECT_TRUE(AttendreCondition([&] { return vu1.size() == 4 && vu2.size() == 3; }, 3000)) << vu1 << " " << vu2;
-  EXPECT_EQ(vu1, "DFOD");
-  EXPECT_EQ(vu2, "DFD");
+  EXPECT_EQ(n.vu1 + "|" + n.vu2, "|");
+  n.serveur.EnvoyerMessage({1, 2}, CM_ENVOYER_ORDRE_MODIF, "z", 1);
+  n.serveur.SignalerDebutRequete();
+  EXPECT_TRUE(AttendreCondition([&] { return n.vu1.size() == 4 && n.vu2.size() == 3; }, 3000)) << n.vu1 << " " << n.vu2;
+  EXPECT_EQ(n.vu1, "DFOD");
+  EXPECT_EQ(n.vu2, "DFD");
 }
 
 TEST(TransportTcp, MalformedTrafficBlackListsThePeer) {
