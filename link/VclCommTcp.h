@@ -441,6 +441,7 @@ private:
   // Held frames: EnvoyerPaquet holds while set; the timer sends what is still held.
   bool retenirEnvoi = false;
   QTimer* timerRetenus = nullptr;
+  void SignalerRequete(uint32_t aCode, bool aRetenir);
   void EnvoyerRetenu(TypeConnexion& aConnexion);
   void EnvoyerTousRetenus();
   // The connection whose socket is being read (null outside a read).

@@ -8,8 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "link/TypesMessages.h"
 #include "link/VclCommTcpOutils.h"
@@ -788,15 +788,12 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdent, int32_t aId
   EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_IDENT_CONNEXION, corps, 8);
 }
 
-void TCommunicationTcpServeur::SignalerDebutRequete(bool aRetenir) {
-  retenirEnvoi = aRetenir;
-  EnvoyerEntete({0, 1}, CM_DEBUT_REQUETE);
-  retenirEnvoi = false;
-}
+void TCommunicationTcpServeur::SignalerDebutRequete(bool aRetenir) { SignalerRequete(CM_DEBUT_REQUETE, aRetenir); }
+void TCommunicationTcpServeur::SignalerFinRequete(bool aRetenir) { SignalerRequete(CM_FIN_REQUETE, aRetenir); }
 
-void TCommunicationTcpServeur::SignalerFinRequete(bool aRetenir) {
+void TCommunicationTcpServeur::SignalerRequete(uint32_t aCode, bool aRetenir) {
   retenirEnvoi = aRetenir;
-  EnvoyerEntete({0, 1}, CM_FIN_REQUETE);
+  EnvoyerEntete({0, 1}, aCode);
   retenirEnvoi = false;
 }
 

@@ -409,11 +409,11 @@ void DessinerImagesInfo(TCanvas& C, const TRect& R) {
   const TBitmap& image = ImageDetailsCours();
   if (image.Empty()) return;
   C.Draw(R.Left + 5, R.Bottom - image.Height() - 5, image);
-  const TBitmap info = ChargerBitmapRessource("Info");
+  static const TBitmap info = ChargerBitmapRessource("Info");  // drawn once, painted often
   if (!info.Empty()) C.DrawTransparent(R.Left + 23, R.Bottom - info.Height() - 5, info, clFuchsia);
 }
 
 void DessinerImageRemarque(TCanvas& C, const TRect& R) {
-  const TBitmap image = ImageVieScolaire(0);
+  static const TBitmap image = ImageVieScolaire(0);  // drawn once, painted often
   if (!image.Empty()) C.DrawTransparent(R.Left + 5, R.Top + 5, image, clFuchsia);
 }

@@ -194,8 +194,9 @@ bool ExisteAbsenceRepas(TDateTime aDate) {
 }
 
 namespace Dispenses_detail {
-// The pupil's meal absence of that day (record number), 0 when none.
-uint32_t AbsenceRepasDuJour(uint32_t aEleve, TDateTime aDate) {
+// The pupil's meal absence of that day (record number), 0 when none; aGenre
+// gets its kind byte.
+uint32_t AbsenceRepasDuJour(uint32_t aEleve, TDateTime aDate, uint8_t* aGenre = nullptr) {
   namespace R = DispositionAbsenceRepas;
   if (aEleve == 0 || !UniteAbsenceRepas.Existe()) return 0;
   const TDateTime lJour = std::floor(aDate);
@@ -207,6 +208,7 @@ uint32_t AbsenceRepasDuJour(uint32_t aEleve, TDateTime aDate) {
     std::memcpy(&d, UniteAbsenceRepas.Enregistrement() + R::Date, 8);
     if (std::floor(d) == lJour) {
       lTrouve = n;
+      if (aGenre) *aGenre = UniteAbsenceRepas.Enregistrement()[R::Genre];
       break;
     }
   }
@@ -220,14 +222,8 @@ uint8_t RepasDuGenre(uint8_t aGenre) {
 }  // namespace Dispenses_detail
 
 uint8_t RepasAbsentsDEleve(uint32_t aEleve, TDateTime aDate) {
-  const uint32_t n = Dispenses_detail::AbsenceRepasDuJour(aEleve, aDate);
-  if (n == 0) return 0;
-  UniteAbsenceRepas.EmpilerPosition();
-  uint8_t r = 0;
-  if (UniteAbsenceRepas.AllerA(n))
-    r = Dispenses_detail::RepasDuGenre(UniteAbsenceRepas.Enregistrement()[DispositionAbsenceRepas::Genre]);
-  UniteAbsenceRepas.DepilerPosition();
-  return r;
+  uint8_t lGenre = 0;
+  return Dispenses_detail::AbsenceRepasDuJour(aEleve, aDate, &lGenre) ? Dispenses_detail::RepasDuGenre(lGenre) : 0;
 }
 
 bool DefinirAbsenceRepas(uint32_t aEleve, TDateTime aDate, uint8_t aRepas, bool aAbsent) {
