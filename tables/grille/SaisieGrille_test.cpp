@@ -66,6 +66,14 @@ class TSaisieGrilleTest : public TEssaiGrille {
     std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::RegimeB, &lRegime, 4);
     XiModifier(UniteEleve.Handle());
   }
+  // A meal absence of the pupil on that day, of that kind (0: no meal named).
+  void AbsenceRepas(uint32_t aIdent, TDateTime aDate, uint8_t aGenre = 0) {
+    std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
+    EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
+    EcrireDouble(a, DispositionAbsenceRepas::Date, aDate);
+    a[DispositionAbsenceRepas::Genre] = aGenre;
+    InsererEnregistrement(UniteAbsenceRepas, aIdent, a);
+  }
 
   void Preparer(uint8_t aGenre, std::initializer_list<uint32_t> aEleves) {
     GenreSaisieGrille = aGenre;
@@ -326,10 +334,7 @@ TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
 // with two pupils.
 TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
   DonnerRegime(1);
-  std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
-  EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
-  EcrireDouble(a, DispositionAbsenceRepas::Date, Lundi + 22);  // Tuesday of week 4
-  InsererEnregistrement(UniteAbsenceRepas, 81, a);
+  AbsenceRepas(81, Lundi + 22);  // Tuesday of week 4
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
   f.SetBounds(0, 0, 1000, 640);
@@ -588,15 +593,8 @@ TEST_F(TSaisieGrilleTest, TextModeFollowsTheDetailedCourseTextsPreference) {
 // mode nothing is sent.
 TEST_F(TSaisieGrilleTest, MealBoxClicksSendTheMealAbsenceOrders) {
   DonnerRegime(3);
-  auto repas = [this](uint32_t aIdent, TDateTime aDate, uint8_t aGenre) {
-    std::vector<uint8_t> a(DispositionAbsenceRepas::Taille, 0);
-    EcrireU32(a, DispositionAbsenceRepas::Eleve, Eleve);
-    EcrireDouble(a, DispositionAbsenceRepas::Date, aDate);
-    a[DispositionAbsenceRepas::Genre] = aGenre;
-    InsererEnregistrement(UniteAbsenceRepas, aIdent, a);
-  };
-  repas(81, Lundi + 22, 0);  // Tuesday: both meals (no meal named)
-  repas(82, Lundi + 24, 1);  // Thursday: midday
+  AbsenceRepas(81, Lundi + 22);     // Tuesday: both meals (no meal named)
+  AbsenceRepas(82, Lundi + 24, 1);  // Thursday: midday
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
   f.SetBounds(0, 0, 1000, 640);
