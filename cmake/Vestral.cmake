@@ -53,7 +53,8 @@ function(vestral_module_tests name)
     return()
   endif()
   # Leak suppressions of the third-party libraries, for every test executable.
-  list(APPEND testsupport "${PROJECT_SOURCE_DIR}/platform/testsupport/FuitesTiers.cpp")
+  list(APPEND testsupport "${PROJECT_SOURCE_DIR}/platform/testsupport/FuitesTiers.cpp"
+    "${PROJECT_SOURCE_DIR}/platform/testsupport/EtatEssai.cpp")
   list(REMOVE_DUPLICATES testsupport)
   add_executable(${name}_tests ${tests} ${testsupport})
   target_link_libraries(${name}_tests PRIVATE ${VT_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -53,7 +53,8 @@ void Lier(TUniteTable& u, uint32_t n, uint8_t* e) {
 TDateTime HorlogeEssai() { return 46447.4375; }
 
 void ViderBaseEssai() {
-  LibererToutesLesTables();
+  // Every table the fixture filled, those kept out of "free all tables" too.
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
   EffacerLogo();
   CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
 }

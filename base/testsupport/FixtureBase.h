@@ -9,7 +9,8 @@
 
 // aParTable records per table (at least 3).
 void ConstruireBaseEssai(uint32_t aParTable = 3);
-// Empties every table and the logo: an empty base (no table created).
+// Empties every table (those kept out of "free all tables" too) and the logo:
+// an empty base (no table created).
 void ViderBaseEssai();
 // The fixed clock of the fixture (1 March 2027, 10:30).
 TDateTime HorlogeEssai();

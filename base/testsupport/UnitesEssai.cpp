@@ -4,6 +4,7 @@
 
 #include "base/UnitesBase.h"
 #include "platform/Unites.h"
+#include "base/testsupport/EtatBase.h"
 #include "tables/UnitesTables.h"
 
 namespace {
@@ -14,6 +15,7 @@ public:
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
     InitialiserUnites();
+    GarderEtatBase();
   }
   void TearDown() override { FinaliserUnites(); }
 };

@@ -8,6 +8,7 @@
 #include "documents/courriers/LancementPublipostage.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
+#include "base/testsupport/EtatBase.h"
 #include "tables/UnitesTables.h"
 
 namespace {
@@ -20,6 +21,7 @@ class TUnitesEssaiDocuments : public ::testing::Environment {
     EnregistrerUnitesDocuments();
     EnregistrerUniteImpressionDocuments();
     InitialiserUnites();
+    GarderEtatBase();
   }
   void TearDown() override { FinaliserUnites(); }
 };

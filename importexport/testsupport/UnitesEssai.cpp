@@ -5,6 +5,7 @@
 #include "base/UnitesBase.h"
 #include "importexport/UnitesImportExport.h"
 #include "platform/Unites.h"
+#include "base/testsupport/EtatBase.h"
 #include "tables/UnitesTables.h"
 
 namespace {
@@ -15,6 +16,7 @@ class TUnitesEssaiImportExport : public ::testing::Environment {
     EnregistrerUnitesBase();
     EnregistrerUnitesImportExport();
     InitialiserUnites();
+    GarderEtatBase();
   }
   void TearDown() override { FinaliserUnites(); }
 };

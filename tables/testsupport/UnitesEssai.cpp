@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Unites.h"
+#include "tables/testsupport/EtatTables.h"
 #include "tables/UnitesTables.h"
 
 namespace {
@@ -11,6 +12,7 @@ public:
   void SetUp() override {
     EnregistrerUnitesTables();
     InitialiserUnites();
+    GarderEtatTables();
   }
   void TearDown() override { FinaliserUnites(); }
 };
