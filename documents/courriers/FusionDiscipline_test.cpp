@@ -21,11 +21,6 @@ class FusionDiscipline : public TEssaiDiscipline {
     TEssaiDiscipline::SetUp();
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteAbsence), static_cast<TUniteTable*>(&UniteLieu)})
       u->CreerTable();
-    RelierSourcesPublipostage();
-  }
-  void TearDown() override {
-    ReinitialiserSourcesPublipostage();
-    TEssaiDiscipline::TearDown();
   }
   static std::string Fusion(const std::string& aRTF, const ContexteFusion& aContexte) {
     TTexteRiche t;
@@ -139,11 +134,6 @@ class FusionAbsence : public TEssaiVieScolaire {
                            static_cast<TUniteTable*>(&UniteResponsable), static_cast<TUniteTable*>(&UniteSuivis)})
       u->CreerTable();
     Parametres().MinutesParPlace = 60;
-    RelierSourcesPublipostage();
-  }
-  void TearDown() override {
-    ReinitialiserSourcesPublipostage();
-    TEssaiVieScolaire::TearDown();
   }
   uint32_t Matiere(uint32_t aIdent, const std::string& aNom) {
     std::vector<uint8_t> m(DispositionMatiere::Taille, 0);

@@ -19,10 +19,6 @@ class Publipostage : public ::testing::Test {
     Absences().clear();
     Positions().clear();
   }
-  void TearDown() override {
-    ReinitialiserSourcesPublipostage();
-    for (TUniteTable* u : UnitesTables()) u->LibererTable();
-  }
   static std::vector<TypeAbsenceSelectionnee>& Absences() {
     static std::vector<TypeAbsenceSelectionnee> a;
     return a;

@@ -4,7 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "base/UnitesBase.h"
+#include "base/FermetureBase.h"
+#include "base/FluxBase.h"
+#include "documents/InfosUtilisateur.h"
+#include "documents/LiensGrille.h"
 #include "documents/UnitesDocuments.h"
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnvoiCourriers.h"
+#include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/Publipostage.h"
+#include "documents/print/ParametresEcransImpression.h"
+#include "documents/sms/EcransSMS.h"
 #include "documents/courriers/LancementPublipostage.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
@@ -22,6 +32,33 @@ class TUnitesEssaiDocuments : public ::testing::Environment {
     EnregistrerUniteImpressionDocuments();
     InitialiserUnites();
     GarderEtatBase();
+    // The documents' part of the reset after every test: the user's preferences and the letter and SMS choices.
+    GarderEtatEssai(ValeursInfosUtilisateur);
+    GarderEtatEssai(CouleurUtilisateur);
+    GarderEtatEssai(OptionsModulesScolaires);
+    GarderEtatEssai(OptionsUtilisateur);
+    GarderEtatEssai(EnregistrementMinuterie);
+    GarderEtatEssai(ProcedureGeometriePhoto);
+    GarderEtatEssai(ConserverCourriersEnvoyes);
+    GarderEtatEssai(LettreTypeCourante);
+    GarderEtatEssai(PublipostageImprimer);
+    GarderEtatEssai(PublipostageEnvoyerMail);
+    GarderEtatEssai(OrthographeDirecteSMS);
+    GarderEtatEssai(GenreSelectionSMS);
+    GarderEtatEssai(CodeClientSMS);
+    GarderEtatEssai(SourcesPublipostage());
+    GarderEtatEssai(OptionDrapeauInfosUtilisateur);
+    GarderEtatEssai(OptionsResultats);
+    GarderEtatEssai(EnregistrementOptionsResultats);
+    GarderEtatEssai(OptionTitresImpression);
+    GarderEtatEssai(OptionTitresImpression2);
+    GarderEtatEssai(ModeleImpression);
+    GarderEtatEssai(OptionModeleImpression);
+    GarderEtatEssai(OptionsInfosUtilisateurImpression);
+    GarderEtatEssai(OctetsInfosUtilisateurImpression);
+    for (std::vector<uint8_t>* p : {ParametresPrApr, ParametresPrCat, ParametresPrDev, ParametresPrEle, ParametresPrRes,
+                                    ParametresPrSim, ParametresPrSer, ParametresPrLst})
+      if (p) GarderEtatEssai(*p);
   }
   void TearDown() override { FinaliserUnites(); }
 };

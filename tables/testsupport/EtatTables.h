@@ -65,6 +65,9 @@ inline void GarderEtatTables() {
   GarderEtatEssai(NumerosBase);
   GarderEtatEssai(DebutSemaineCourante);
   GarderEtatEssai(FinSemaineCourante);
+  GarderEtatEssai(TextesCoursDetaillesGrille);
+  GarderEtatEssai(DebutSemaineAbsences);
+  GarderEtatEssai(FinSemaineAbsences);
   GarderEtatEssai(CompteursArticles);
   GarderEtatEssai(SeuilsArticles);
   GarderEtatEssai(NombresArticles);
