@@ -23,6 +23,7 @@
 #include "link/VclCommTcp.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
+#include "platform/Forms.h"
 #include "platform/LecteurAmovible.h"
 #include "platform/Unites.h"
 #include "store/Traduction.h"
@@ -31,6 +32,7 @@
 #include "tables/Correspondances.h"
 #include "tables/LienServeur.h"
 #include "tables/ModeleTable.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AppreciationsGeneriques.h"
 #include "ui/Patience.h"
@@ -163,8 +165,9 @@ uint32_t NombreDansFichier(int32_t aNumero) {
   return s ? static_cast<uint32_t>(std::max(s->Nombre, 0)) : 0;
 }
 
-// Distinct assessments reached through the services of teacher aProfesseur (record number).
-uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur);
+// Distinct assessments of the services of teacher aProfesseur (record number); walks
+// the teacher's own services only, and changes nothing.
+uint32_t DevoirsDeProfesseur(uint32_t aProfesseur);
 
 void EcrireLibelles(TTampon& t, const std::vector<TypeEntreeGrilleHoraire>& aLibelles, int32_t aNombre) {
   uint8_t b[TypeEntreeGrilleHoraire::TailleImage];
@@ -259,12 +262,12 @@ int32_t TailleEstimeeBase() {
 }
 
 namespace FichierBase_detail {
-uint32_t NombreDevoirsDeProfesseur(uint32_t aProfesseur) {
-  if (ModeFichierProfesseur) {
-    const TypeLongSet* s = EnsembleDe(40);
-    return s ? static_cast<uint32_t>(std::max(s->Nombre, 0)) : 0;
-  }
-  return NombreDevoirsReliesAProfesseur(aProfesseur);
+uint32_t DevoirsDeProfesseur(uint32_t aProfesseur) {
+  if (!UniteProfesseur.Existe() || aProfesseur == 0) return 0;
+  UniteProfesseur.EmpilerPosition();
+  const uint32_t n = UniteProfesseur.AllerA(aProfesseur) ? NombreDevoirsDeProfesseur() : 0;
+  UniteProfesseur.DepilerPosition();
+  return n;
 }
 
 void EcrireBlocVersion(TTampon& t, bool aPourFlux) {
@@ -303,9 +306,9 @@ void EcrireBlocVersion(TTampon& t, bool aPourFlux) {
   w[25] = GenreNotationParDefaut;
   if (ModeFichierProfesseur)
     w[26] = static_cast<uint16_t>(
-        NombreDevoirsDeProfesseur(UniteProfesseur.Enregistrement() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0));
+        DevoirsDeProfesseur(UniteProfesseur.Enregistrement() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0));
   else if (ProfesseurConnecte > 1 && !aPourFlux)
-    w[26] = static_cast<uint16_t>(NombreDevoirsDeProfesseur(static_cast<uint32_t>(ProfesseurConnecte)));
+    w[26] = static_cast<uint16_t>(DevoirsDeProfesseur(static_cast<uint32_t>(ProfesseurConnecte)));
   w[27] = ActiviteFiliere;
   w[31] = 1;
   for (uint16_t v : w) t.Mot(v);
@@ -470,6 +473,13 @@ std::string ChoisirTemporaire(const std::string& aFichier) {
   return T;
 }
 
+// The program is the active one while one of its windows (other than a wait window) is shown.
+bool ApplicationActive() {
+  for (TCustomForm* f : Screen().Forms())
+    if (f->Visible() && !dynamic_cast<TFormePatience*>(f)) return true;
+  return false;
+}
+
 // One attempt: true when the temporary file holds exactly aAttendu bytes.
 bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const std::string& aFichier) {
   std::unique_ptr<TStream> lFlux;
@@ -496,11 +506,14 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
       EchecEcritureBase = true;
     }
   };
-  if (ModeFichierProfesseur || aSauvegarde) {
+  // A backup save taken while none of the program's windows is shown (a timed one
+  // behind another program, or headless) shows no window.
+  if (ModeFichierProfesseur || (aSauvegarde && !ApplicationActive())) {
     lEcrire();
   } else {
     TBoucleEvenements::Instance();  // the wait window needs the application object
-    PatienterPendant(TraduireCle("ZelFichierEcritureBase") + " " + aFichier, lEcrire);
+    PatienterPendant(TraduireCle(aSauvegarde ? "ZelFichierSauvegardeBase" : "ZelFichierEcritureBase") + " " + aFichier,
+                     lEcrire);
   }
   bool lOk = false;
   try {
@@ -512,15 +525,21 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
   return lOk && !EchecEcritureBase;
 }
 
-// The teacher's earlier files in aDossier, aGarder excepted.
-void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder) {
+// The teacher's earlier files in aDossier (and their zipped copies when aZip), the file
+// just written (aGarder) excepted.
+void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder, bool aZip) {
   if (MotifFichiersProfesseur.empty()) return;
+  const std::string lMotifZip = ExtensionRemplacee(MotifFichiersProfesseur, ".zip");
+  auto lCorrespond = [&](const std::string& n) {
+    return ::fnmatch(MotifFichiersProfesseur.c_str(), n.c_str(), 0) == 0 ||
+           (aZip && ::fnmatch(lMotifZip.c_str(), n.c_str(), 0) == 0);
+  };
   std::error_code ec;
   std::vector<fs::path> lASupprimer;
   for (const auto& e : fs::directory_iterator(aDossier, ec)) {
     const std::string n = e.path().filename().string();
-    if (e.path().string() == aGarder || n == fs::path(aGarder).filename().string()) continue;
-    if (::fnmatch(MotifFichiersProfesseur.c_str(), n.c_str(), 0) == 0) lASupprimer.push_back(e.path());
+    if (n == fs::path(aGarder).filename().string()) continue;
+    if (lCorrespond(n)) lASupprimer.push_back(e.path());
   }
   for (const fs::path& p : lASupprimer) fs::remove(p, ec);
 }
@@ -651,7 +670,7 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
                          : (TailleFichier(lSource) != E || ::rename(lSource.c_str(), lCible.c_str()) != 0);
     if (!lEchec && lAmovible) fs::remove(lSource, ec);
     if (!lEchec) {
-      SupprimerAnciensFichiersProfesseur(fs::path(lCible).parent_path(), lCible);
+      SupprimerAnciensFichiersProfesseur(lDossierF, lCible, lCompresser);
       aFichier = lCible;
     }
     if (lEchec) {
@@ -661,7 +680,6 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       lFin();
       return;
     }
-    SupprimerAnciensFichiersProfesseur(fs::path(F).parent_path(), F);
     lFin();
     return;
   }

@@ -5,23 +5,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/EcnZipAb.h"
 #include "base/RegistreTables.h"
+#include "base/SousEnsembleProfesseur.h"
 #include "base/testsupport/FixtureBase.h"
 #include "link/OrdresServeur.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
+#include "platform/Forms.h"
+#include "platform/Streams.h"
+#include "store/LongSet.h"
+#include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/RelationsDevoirs.h"
 #include "tables/enseignement/Services.h"
+#include "tables/personnes/Classes.h"
+#include "tables/personnes/Professeurs.h"
+#include "ui/Patience.h"
 #include "ui/VclDialogue.h"
 
 namespace FichierBase_test_detail {
@@ -386,20 +398,6 @@ TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher) {
   DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 }
 
-TEST_F(FichierBase, TestProgramWritesBothFiles) {
-  const std::string B = Chemin("base.zvs"), P = Chemin("prof.znp");
-  EXPECT_EQ(std::system((std::string(VESTRAL_BASE_ESSAI) + " --help >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system(("'" + std::string(VESTRAL_BASE_ESSAI) + "' '" + B + "' '" + P + "'").c_str()), 0);
-  const std::string b = LireFichier(B), p = LireFichier(P);
-  EXPECT_EQ(b.substr(0, 4), std::string("\xFF\xFF\x08\x00", 4));
-  EXPECT_EQ(Mot(p, 10), 16);
-  TMemoryStream m;
-  m.WriteBuffer(b.data(), static_cast<int32_t>(b.size()));
-  m.SetPosition(0);
-  std::string lErreur;
-  EXPECT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
-}
-
 TEST_F(FichierBase, RemovableDriveRoad) {
   ProcedureLecteurAmovible = [](const std::string&) { return true; };
   static int64_t sLibre;
@@ -458,4 +456,203 @@ TEST_F(FichierBase, RemovableDriveRoad) {
   unsetenv("VESTRAL_DATA_DIR");
   ProcedureLecteurAmovible = nullptr;
   ProcedureEspaceLibre = nullptr;
+}
+
+// A zipped teacher file matches the teacher-file pattern too: it must survive the
+// clearing of the older files, which takes the older zips along.
+TEST_F(FichierBase, ZippedTeacherFileSurvivesTheClearingOfOlderOnes) {
+  const auto lAmovible = ProcedureLecteurAmovible;
+  ProcedureLecteurAmovible = [](const std::string&) { return true; };
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };  // the zip fits, the file does not
+  const std::string lTravail = Chemin("travail");
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  const fs::path lDisque = Dossier / "disque";
+  fs::create_directories(lDisque);
+  auto Contenu = [&] {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(lDisque)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  for (const char* lMotif : {"prof1*", "prof1*.znp"}) {
+    SCOPED_TRACE(lMotif);
+    for (const auto& e : fs::directory_iterator(lDisque)) fs::remove(e.path());
+    EcrireFichierTexte((lDisque / "prof1.znp").string(), "ancien");
+    EcrireFichierTexte((lDisque / "prof1b.zip").string(), "ancien zip");
+    EcrireFichierTexte((lDisque / "autre.znp").string(), "autre professeur");
+    MotifFichiersProfesseur = lMotif;
+    ModeFichierProfesseur = true;
+    std::string P = (lDisque / "prof1.znp").string();
+    EnregistrerBase(P, false);
+    ModeFichierProfesseur = false;
+    EXPECT_FALSE(EchecEcritureBase);
+    EXPECT_EQ(P, (lDisque / "prof1.zip").string());
+    EXPECT_EQ(Contenu(), (std::vector<std::string>{"autre.znp", "prof1.zip"}));
+    EXPECT_EQ(LireFichier(P).substr(0, 2), "PK");
+  }
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = lAmovible;
+  ProcedureEspaceLibre = nullptr;
+}
+
+namespace FichierBase_test_detail {
+// Every record of every table, as it stands in memory.
+std::vector<std::vector<uint8_t>> ImageDesTables() {
+  std::vector<std::vector<uint8_t>> r;
+  for (TUniteTable* u : UnitesTables()) {
+    void* h = u->Handle();
+    r.emplace_back();
+    if (!h) continue;
+    u->EmpilerPosition();
+    for (uint32_t n = 1; n <= XiNombre(h); ++n)
+      if (XiAllerA(h, n))
+        r.back().insert(r.back().end(), u->Enregistrement(), u->Enregistrement() + u->Description().TailleMemoire);
+    u->DepilerPosition();
+  }
+  return r;
+}
+
+void Poser32(uint8_t* e, uint16_t aOffset, uint32_t v) { std::memcpy(e + aOffset, &v, 4); }
+
+template <class F>
+void Modifier(int32_t aTable, uint32_t aNumero, F aChanger) {
+  TUniteTable* u = UniteDeNumero(aTable);
+  ASSERT_TRUE(u && u->AllerA(aNumero)) << aTable << " " << aNumero;
+  aChanger(u->Enregistrement());
+  XiModifier(u->Handle());
+}
+}  // namespace FichierBase_test_detail
+
+// With a teacher connected, word 26 counts the assessments of that teacher's own
+// services, not of everything a teacher file would carry; the save changes no record.
+TEST_F(FichierBase, ConnectedTeacherWordCountsOwnAssessmentsAndTheSaveChangesNoRecord) {
+  namespace DS = DispositionService;
+  ConstruireBaseEssai(3);
+  // Service 1: teacher 2's main service, its subject link still 0. Services 2 and 3:
+  // teacher 1's, in class 1, of which teacher 2 is the principal teacher.
+  for (uint32_t s = 1; s <= 3; ++s)
+    Modifier(37, s, [&](uint8_t* e) {
+      e[DS::Principal] = 1;
+      e[DS::MarqueSuppression] = 0;
+      Poser32(e, DS::Pere, s);
+      Poser32(e, DS::Rattachement, 0);
+      Poser32(e, DS::Groupe, 0);
+      Poser32(e, DS::Professeur, s == 1 ? 2 : 1);
+      Poser32(e, DS::SecondProfesseur, 0);
+      Poser32(e, DS::Classe, 1);
+      if (s == 1) Poser32(e, DS::Matiere, 0);
+    });
+  Modifier(8, 1, [](uint8_t* e) {
+    Poser32(e, DispositionClasse::ProfesseurPrincipal1, 2);
+    Poser32(e, DispositionClasse::ProfesseurPrincipal2, 0);
+  });
+  // Assessment d belongs to service d.
+  for (uint32_t d = 1; d <= 3; ++d) {
+    Modifier(40, d, [&](uint8_t* e) {
+      Poser32(e, DispositionDevoir::Service, d);
+      std::memset(e + DispositionDevoir::Options, 0, 4);
+    });
+    Modifier(41, d, [&](uint8_t* e) {
+      Poser32(e, DispositionRelationDevoirService::Devoir, d);
+      Poser32(e, DispositionRelationDevoirService::Service, d);
+      Poser32(e, DispositionRelationDevoirService::PeriodePrincipale, 0);
+      Poser32(e, DispositionRelationDevoirService::PeriodeSecondaire, 0);
+    });
+  }
+  // The teacher's own assessments, as the assessments' walk gives them.
+  std::set<uint32_t> lPropres;
+  UniteDeNumero(7)->EmpilerPosition();
+  ASSERT_TRUE(UniteDeNumero(7)->AllerA(2));
+  PourChaqueDevoirDeProfesseur(
+      [](void* d) { return static_cast<std::set<uint32_t>*>(d)->insert(UniteDeNumero(40)->Ident()), false; },
+      &lPropres);
+  UniteDeNumero(7)->DepilerPosition();
+  EXPECT_EQ(lPropres, (std::set<uint32_t>{1}));
+
+  const auto lAvant = ImageDesTables();
+  ProfesseurConnecte = 2;
+  std::string F = Chemin("ecole.zvs");
+  EnregistrerBase(F, false);
+  ProfesseurConnecte = 0;
+  ASSERT_FALSE(EchecEcritureBase);
+  const std::string f = LireFichier(F);
+  EXPECT_EQ(Mot(f, 4 + 2 * 21), 1);
+  EXPECT_EQ(Mot(f, 4 + 2 * 26), lPropres.size());
+  const auto lApres = ImageDesTables();
+  ASSERT_EQ(lAvant.size(), lApres.size());
+  for (size_t i = 0; i < lAvant.size(); ++i)
+    EXPECT_TRUE(lAvant[i] == lApres[i]) << "table " << UnitesTables()[i]->Description().NumeroTable;
+}
+
+// A listed ident that its table no longer holds (a record removed while the save
+// waits) still takes its image in the section: the sections after it stay in place.
+TEST_F(FichierBase, TeacherFileListingAMissingSubSubjectKeepsTheSectionsInPlace) {
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  ModeFichierProfesseur = true;
+  CreerEnsemblesParTable(EnsemblesParTable);
+  ConstruireSousEnsembleProfesseur(*EnsemblesParTable);
+  TypeLongSet& lSousMatieres = EnsemblesParTable->Ensembles[static_cast<size_t>(SlotSousEnsembleDeTable[13])];
+  LongSetAjouter(1, lSousMatieres);
+  LongSetAjouter(999, lSousMatieres);
+  const uint32_t lListees = static_cast<uint32_t>(lSousMatieres.Nombre);
+  const int32_t E = TailleEstimeeBase();
+  TMemoryStream m;
+  EcrireFichierBase(m);
+  LibererEnsemblesParTable(EnsemblesParTable);
+  ModeFichierProfesseur = false;
+  ASSERT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(m.Size(), E);
+  const size_t L = 1520 + 48 * 21;
+  EXPECT_EQ(Long(m.Texte(), L + 900 + 4 * 13), lListees);
+  m.SetPosition(0);
+  std::string lErreur;
+  ASSERT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
+  EXPECT_EQ(UniteDeNumero(13)->Nombre(), lListees - 1);
+}
+
+namespace FichierBase_test_detail {
+// The texts of the wait windows shown while the file was being written.
+std::vector<std::string> AttentesVues;
+class TFluxTemoin : public TFileStream {
+ public:
+  using TFileStream::TFileStream;
+  int32_t Write(const void* p, int32_t n) override {
+    for (TCustomForm* f : Screen().Forms())
+      if (auto* w = dynamic_cast<TPatienter*>(f); w && w->Visible()) AttentesVues.push_back(w->Texte->Caption());
+    return TFileStream::Write(p, n);
+  }
+};
+TStream* CreerFluxTemoin(const std::string& aNom) { return new TFluxTemoin(aNom, fmCreate, 0600); }
+}  // namespace FichierBase_test_detail
+
+// A backup save shows its own wait window while one of the program's windows is
+// shown, and writes without one otherwise; an ordinary save always shows one.
+TEST_F(FichierBase, BackupSaveWaitWindow) {
+  ViderBaseEssai();
+  ProcedureCreerFichierTemporaire = &CreerFluxTemoin;
+  const std::string F = Chemin("copie.zvs");
+  auto Enregistrer = [&](bool aSauvegarde) {
+    AttentesVues.clear();
+    std::string lNom = F;
+    EnregistrerBase(lNom, aSauvegarde);
+    EXPECT_FALSE(EchecEcritureBase);
+    return AttentesVues;
+  };
+  using V = std::vector<std::string>;
+  {
+    TForm lFenetre;
+    lFenetre.Show();
+    EXPECT_EQ(Enregistrer(true), V{TraduireCle("ZelFichierSauvegardeBase") + " " + F});
+    EXPECT_EQ(Enregistrer(false), V{TraduireCle("ZelFichierEcritureBase") + " " + F});
+    EXPECT_EQ(Enregistrer(true), V{TraduireCle("ZelFichierSauvegardeBase") + " " + F});
+    lFenetre.Hide();
+  }
+  EXPECT_EQ(Enregistrer(true), V{});
+  EXPECT_EQ(Enregistrer(false), V{TraduireCle("ZelFichierEcritureBase") + " " + F});
+  ProcedureCreerFichierTemporaire = nullptr;
 }

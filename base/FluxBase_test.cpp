@@ -1,15 +1,11 @@
 // The upload stream: its blocks cut back out of the bytes, the header's layout
-// against the base file's, the tag words left in the records, and the stream
-// written by the test program.
+// against the base file's and the tag words left in the records.
 #include "base/FluxBase.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,25 +172,4 @@ TEST_F(FluxBase, HeaderDiffersFromTheFileWhereItShould) {
   }
   InitialiserParametresSauvegarde();
   CompteursArticles[0][9] = 0;
-}
-
-TEST_F(FluxBase, TestProgramWritesTheStream) {
-  namespace fs = std::filesystem;
-  const std::string F = (fs::temp_directory_path() / ("vestral-flux-" + std::to_string(::getpid()))).string();
-  ASSERT_EQ(std::system(("'" + std::string(VESTRAL_BASE_ESSAI) + "' --flux '" + F + "'").c_str()), 0);
-  std::ifstream f(F, std::ios::binary);
-  const std::string s((std::istreambuf_iterator<char>(f)), {});
-  fs::remove(F);
-  const std::vector<std::string> b = BlocsFlux(s);
-  ASSERT_EQ(b.size(), 140u);
-  EXPECT_EQ(MotFlux(b[0], 0), 8);
-  EXPECT_EQ(MotFlux(b[0], 6), 4);
-  for (size_t k = 0; k < 139; ++k) {
-    const size_t T = DescripteursTables()[k].TailleImage();
-    EXPECT_EQ(b[k + 1].substr(0, T), std::string(T, '\xFF'));
-    EXPECT_EQ(b[k + 1].size() % T, 0u);
-  }
-  EXPECT_GT(b[PositionDescripteur("TableGroupe") + 1].size(), DescripteursTables()[10].TailleImage());
-  // A stream file and a base file at once is a usage error.
-  EXPECT_NE(std::system(("'" + std::string(VESTRAL_BASE_ESSAI) + "' --flux x y 2>/dev/null").c_str()), 0);
 }

@@ -704,18 +704,3 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e) {
     }
   }
 }
-
-uint32_t NombreDevoirsReliesAProfesseur(uint32_t aProfesseur) {
-  if (!UniteProfesseur.Existe() || !UniteService.Existe() || !UniteDevoir.Existe()) return 0;
-  UniteProfesseur.EmpilerPosition();
-  TypeEnsemblesParTable* e = nullptr;
-  CreerEnsemblesParTable(e);
-  uint32_t n = 0;
-  if (UniteProfesseur.AllerA(aProfesseur)) {
-    ConstruireSousEnsembleProfesseur(*e);
-    n = static_cast<uint32_t>(Ensemble(*e, NumeroTable::Devoir)->Nombre);
-  }
-  LibererEnsemblesParTable(e);
-  UniteProfesseur.DepilerPosition();
-  return n;
-}

@@ -12,5 +12,3 @@
 #include "base/RegistreTables.h"
 
 void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& aEnsembles);
-// Distinct assessments of the services of teacher record aProfesseur.
-uint32_t NombreDevoirsReliesAProfesseur(uint32_t aProfesseur);

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -17,20 +18,35 @@ TSourceGeometrieImprimante& SourceInstallee() {
   return s;
 }
 
+std::optional<TChoixImprimante>& ChoixInstalle() {
+  static std::optional<TChoixImprimante> c;
+  return c;
+}
+
 std::vector<std::string> PolicesSysteme() {
   std::vector<std::string> l;
   for (const QString& f : QFontDatabase::families()) l.push_back(Utf8VersCp1252(f.toStdString()));
   return l;
 }
 
-TGeometrieImprimante GeometrieSysteme() {
+TGeometrieImprimante GeometrieSysteme(const std::optional<TChoixImprimante>& aChoix) {
   QPrinterInfo lInfo = QPrinterInfo::defaultPrinter();
+  if (aChoix && !aChoix->Nom.empty()) {
+    QPrinterInfo lChoisie = QPrinterInfo::printerInfo(QString::fromStdString(Cp1252VersUtf8(aChoix->Nom)));
+    if (!lChoisie.isNull()) lInfo = lChoisie;
+  }
   if (lInfo.isNull()) {
     TGeometrieImprimante g = GeometrieA4(600, 0, 0, 0, 0);
     g.Polices = PolicesSysteme();
     return g;
   }
   QPrinter p(lInfo, QPrinter::HighResolution);
+  if (aChoix) {
+    // The chosen paper and orientation give the page's geometry.
+    const QPageSize lPapier(QPageSize::id(aChoix->CodePapier));
+    if (lPapier.isValid()) p.setPageSize(lPapier);
+    p.setPageOrientation(aChoix->Portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+  }
   TGeometrieImprimante g;
   g.Existe = true;
   g.Nom = Utf8VersCp1252(lInfo.printerName().toStdString());
@@ -57,9 +73,27 @@ TGeometrieImprimante GeometrieSysteme() {
 
 using namespace GeometrieImprimante_detail;
 
-void DefinirSourceGeometrieImprimante(TSourceGeometrieImprimante aSource) { SourceInstallee() = std::move(aSource); }
+void DefinirSourceGeometrieImprimante(TSourceGeometrieImprimante aSource) {
+  SourceInstallee() = std::move(aSource);
+  ChoixInstalle().reset();
+}
 
-TGeometrieImprimante GeometrieImprimante() { return SourceInstallee() ? SourceInstallee()() : GeometrieSysteme(); }
+TGeometrieImprimante GeometrieImprimante() {
+  const std::optional<TChoixImprimante>& c = ChoixInstalle();
+  TGeometrieImprimante g = SourceInstallee() ? SourceInstallee()() : GeometrieSysteme(c);
+  if (c) {
+    if (!c->Nom.empty()) g.Nom = c->Nom;
+    g.CodePapier = c->CodePapier;
+    g.Portrait = c->Portrait;
+    g.Copies = c->Copies;
+    g.Duplex = c->Duplex;
+  }
+  return g;
+}
+
+void DefinirChoixImprimante(std::optional<TChoixImprimante> aChoix) { ChoixInstalle() = std::move(aChoix); }
+
+const std::optional<TChoixImprimante>& ChoixImprimante() { return ChoixInstalle(); }
 
 TGeometrieImprimante GeometrieA4(int aDpi, double aGauche, double aHaut, double aDroite, double aBas) {
   TGeometrieImprimante g;

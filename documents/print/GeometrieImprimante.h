@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,24 @@ struct TGeometrieImprimante {
   std::vector<std::string> Polices;
 };
 
+// What the print setup dialog sets: the printer and its driver settings.
+struct TChoixImprimante {
+  std::string Nom;  // Windows-1252; empty: the default printer
+  int CodePapier = 9;
+  bool Portrait = true;
+  int Copies = 1;
+  int Duplex = 1;
+};
+
 using TSourceGeometrieImprimante = std::function<TGeometrieImprimante()>;
-// nullptr: the system's default printer.
+// nullptr: the system's default printer. Forgets the choice of the setup dialog.
 void DefinirSourceGeometrieImprimante(TSourceGeometrieImprimante aSource);
+// The current printer: the source's, with the setup dialog's choice applied.
 TGeometrieImprimante GeometrieImprimante();
+// The setup dialog's choice stays the current printer's for the rest of the
+// session, as a printer's driver settings do (nullopt: the source's own).
+void DefinirChoixImprimante(std::optional<TChoixImprimante> aChoix);
+const std::optional<TChoixImprimante>& ChoixImprimante();
 // An A4 page at a resolution with the given unprintable borders (millimetres).
 TGeometrieImprimante GeometrieA4(int aDpi, double aGauche, double aHaut, double aDroite, double aBas);
 // Vertical resolution of the screen (dots per inch).

@@ -1,5 +1,6 @@
 #include "documents/print/VclQrImprimante.h"
 
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "documents/print/VclQrListeParametrable.h"
 #include "documents/print/VclQrReport.h"
 #include "documents/print/ZelRepImpression.h"
+#include "platform/Cp1252.h"
 #include "store/Traduction.h"
 #include "ui/VCLBtns.h"
 #include "ui/VCLSelec.h"
@@ -135,6 +137,25 @@ TPanel* Espace(TWinControl* aParent, TAlign aAlign, int aTaille) {
 }
 
 void Gras(TControl* c) { c->Font().Style = fsBold; }
+
+bool DialogueConfigurationSysteme(TChoixImprimante& aChoix) {
+  QPrinter lImprimante(QPrinter::HighResolution);
+  if (!aChoix.Nom.empty()) lImprimante.setPrinterName(QString::fromStdString(Cp1252VersUtf8(aChoix.Nom)));
+  TPageEtat lPage;
+  lPage.CodePapier = aChoix.CodePapier;
+  lPage.Portrait = aChoix.Portrait;
+  ConfigurerPeripherique(lImprimante, lPage);
+  lImprimante.setCopyCount(std::max(1, aChoix.Copies));
+  lImprimante.setDuplex(aChoix.Duplex > 1 ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+  QPrintDialog lDialogue(&lImprimante);
+  if (lDialogue.exec() != QDialog::Accepted) return false;
+  aChoix.Nom = Utf8VersCp1252(lImprimante.printerName().toStdString());
+  aChoix.CodePapier = lImprimante.pageLayout().pageSize().windowsId();
+  aChoix.Portrait = lImprimante.pageLayout().orientation() == QPageLayout::Portrait;
+  aChoix.Copies = lImprimante.copyCount();
+  aChoix.Duplex = lImprimante.duplex() == QPrinter::DuplexNone ? 1 : 2;
+  return true;
+}
 
 }  // namespace VclQrImprimante_detail
 
@@ -895,6 +916,7 @@ void TQRVCLImprimante::InitialiserLesParametres() {
 void TQRVCLImprimante::LireImprimante(bool ACompleter) {
   TGeometrieImprimante g = GeometrieImprimante();
   if (etat_) {
+    if (const std::optional<TChoixImprimante>& c = ChoixImprimante()) etat_->Cible.NomImprimante = c->Nom;
     etat_->Cible.Duplex = g.Duplex > 1;
     if (ACompleter) {
       etat_->Cible.Copies = g.Copies;
@@ -950,14 +972,18 @@ void TQRVCLImprimante::ConfigurationCliquee() {
     Pret = false;
     if (etat_) {
       etat_->EnMesure = true;
-      if (ConfigurationInstallee()) {
-        ConfigurationInstallee()(etat_);
-      } else {
-        QPrinter lImprimante(QPrinter::HighResolution);
-        ConfigurerPeripherique(lImprimante, etat_->Page);
-        QPrintDialog lDialogue(&lImprimante);
-        lDialogue.exec();
-      }
+      // The dialog shows the current printer's settings; what it confirms becomes the
+      // current printer's, read back below.
+      const TGeometrieImprimante g = GeometrieImprimante();
+      TChoixImprimante lChoix;
+      lChoix.Nom = g.Existe ? g.Nom : "";
+      lChoix.CodePapier = g.CodePapier;
+      lChoix.Portrait = g.Portrait;
+      lChoix.Copies = g.Copies;
+      lChoix.Duplex = g.Duplex;
+      const bool lConfirme =
+          ConfigurationInstallee() ? ConfigurationInstallee()(etat_, lChoix) : DialogueConfigurationSysteme(lChoix);
+      if (lConfirme) DefinirChoixImprimante(lChoix);
       etat_->EnMesure = false;
     }
     Pret = true;

@@ -223,6 +223,9 @@ extern std::string TexteMinGauche, TexteMinDroite, TexteMinHaut, TexteMinBas;
 extern std::string MargePortraitHaut, MargePortraitBas, MargePortraitGauche, MargePortraitDroite, MargePaysageHaut,
     MargePaysageBas, MargePaysageGauche, MargePaysageDroite;
 
-// The printer configuration dialog (tests replace it); nullptr: the system's.
-using TProcConfigurationImprimante = std::function<void(TQRVCLReport* aEtat)>;
+// The printer setup dialog (tests replace it; nullptr: the system's): shows the
+// current printer's settings in aChoix and lets the user change them; true when
+// the user confirmed.
+struct TChoixImprimante;
+using TProcConfigurationImprimante = std::function<bool(TQRVCLReport* aEtat, TChoixImprimante& aChoix)>;
 void DefinirConfigurationImprimante(TProcConfigurationImprimante aProc);

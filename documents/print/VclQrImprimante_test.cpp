@@ -119,9 +119,10 @@ TEST_F(PanneauImprimanteEssai, MinimaDeLImprimanteEtMargesParOrientation) {
 
   // Configuration: the printer's own settings (landscape, two copies) are taken.
   int lConfigurations = 0;
-  DefinirConfigurationImprimante([&](TQRVCLReport* e) {
+  DefinirConfigurationImprimante([&](TQRVCLReport* e, TChoixImprimante&) {
     EXPECT_TRUE(e->EnMesure);
     ++lConfigurations;
+    return true;
   });
   p->ConfigurationCliquee();
   DefinirConfigurationImprimante(nullptr);
@@ -131,6 +132,52 @@ TEST_F(PanneauImprimanteEssai, MinimaDeLImprimanteEtMargesParOrientation) {
   EXPECT_EQ(p->ListeCopies->ItemIndex, 1);
   EXPECT_FALSE(etat_.EnMesure);
   EXPECT_TRUE(p->Pret);
+}
+
+// What the setup dialog confirms (another printer, its paper, orientation, copies
+// and both sides) is what the report prints with; a cancelled dialog changes nothing.
+TEST_F(PanneauImprimanteEssai, LaConfigurationChoisieVaAuRapport) {
+  etat_.Page.Portrait = true;
+  TQRVCLImprimante* p = NouveauPanneau(0);
+  DefinirConfigurationImprimante([](TQRVCLReport*, TChoixImprimante& c) {
+    EXPECT_EQ(c.Nom, "Imprimante d'essai");
+    c = {"Seconde imprimante", 11, true, 4, 2};
+    return true;
+  });
+  p->ConfigurationCliquee();
+  EXPECT_EQ(p->NomImprimante->Caption(), "Seconde imprimante");
+  EXPECT_EQ(p->NomPapier->Caption(), "A5");
+  EXPECT_EQ(etat_.Cible.NomImprimante, "Seconde imprimante");
+  EXPECT_EQ(etat_.Page.CodePapier, 11);
+  EXPECT_TRUE(etat_.Page.Portrait);
+  EXPECT_TRUE(p->BoutonPortrait->Down());
+  EXPECT_EQ(etat_.Cible.Copies, 4);
+  EXPECT_EQ(p->ListeCopies->ItemIndex, 3);
+  EXPECT_TRUE(etat_.Cible.Duplex);
+  EXPECT_DOUBLE_EQ(etat_.Page.Largeur(), 148);  // A5 portrait
+  // The portrait minima again: the left one from the printer's left border.
+  EXPECT_DOUBLE_EQ(MinGauche, 5.2);
+  // Cancelled: the choice stays.
+  DefinirConfigurationImprimante([](TQRVCLReport*, TChoixImprimante& c) {
+    EXPECT_EQ(c.Nom, "Seconde imprimante");
+    EXPECT_EQ(c.Copies, 4);
+    c = {"Troisieme", 8, false, 1, 1};
+    return false;
+  });
+  p->ConfigurationCliquee();
+  DefinirConfigurationImprimante(nullptr);
+  EXPECT_EQ(etat_.Cible.NomImprimante, "Seconde imprimante");
+  EXPECT_EQ(etat_.Page.CodePapier, 11);
+  EXPECT_EQ(etat_.Cible.Copies, 4);
+  // The next print screen finds the printer as it was set.
+  TQRVCLReport lAutre;
+  TQRVCLImprimante* q = new TQRVCLImprimante(fiche_);
+  q->SetParent(fiche_);
+  q->SetEtat(&lAutre);
+  q->CreateWnd();
+  EXPECT_EQ(q->NomImprimante->Caption(), "Seconde imprimante");
+  EXPECT_EQ(lAutre.Page.CodePapier, 11);
+  delete q;
 }
 
 TEST_F(PanneauImprimanteEssai, ChoixDansLEtatEtLEnregistrementQuiSurvitAuFlux) {
@@ -262,6 +309,23 @@ TEST_F(PanneauImprimanteEssai, ZoneImprimeeDeLaListeSuitLesMarges) {
   EXPECT_EQ(liste_->LargeurZoneImprimee, 257);
   p->OrientationChoisie(false);
   EXPECT_EQ(liste_->LargeurZoneImprimee, 390);  // 420 - 10 - 20
+}
+
+// The inner panel keeps 3 pixels above and below and 5 at each side, through resizes.
+TEST(ListeParametrable, MargesDuPanneauInterieur) {
+  AssurerApplicationGraphique();
+  TForm lFiche;
+  auto* l = new TQRVCLListeParametrable(&lFiche);
+  l->SetParent(&lFiche);
+  auto Cadre = [](TControl* c) { return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()}; };
+  l->SetBounds(0, 0, 600, 250);
+  EXPECT_EQ(Cadre(l->PanneauInterieur), (std::vector<int>{5, 3, 590, 244}));
+  EXPECT_EQ(l->Bandeau->Width(), 590);
+  EXPECT_EQ(l->LargeurInterieure, 590);
+  l->SetBounds(0, 0, 700, 300);
+  EXPECT_EQ(Cadre(l->PanneauInterieur), (std::vector<int>{5, 3, 690, 294}));
+  EXPECT_EQ(l->LargeurInterieure, 690);
+  EXPECT_EQ(l->LibelleZone->Width(), 552);  // 690 x 0.8
 }
 
 TEST(ListeParametrable, ReechelonnementEnMillimetres) {

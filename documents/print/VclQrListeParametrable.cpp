@@ -17,6 +17,20 @@ TPanel* NouveauPanneau(TWinControl* aParent, TAlign aAlign) {
   return p;
 }
 
+// The outer panel: its one child, the inner panel, keeps 3 pixels above and
+// below and 5 at each side.
+class TPanneauAMarges : public TPanel {
+ public:
+  using TPanel::TPanel;
+  void AlignControls(TControl* aControle, TRect& aRect) override {
+    aRect.Left += 5;
+    aRect.Top += 3;
+    aRect.Right -= 5;
+    aRect.Bottom -= 3;
+    TPanel::AlignControls(aControle, aRect);
+  }
+};
+
 TLabel* NouveauLibelle(TWinControl* aParent, int l, int t, int w, int h) {
   TLabel* e = new TLabel(aParent);
   e->SetParent(aParent);
@@ -32,7 +46,10 @@ using namespace VclQrListeParametrable_detail;
 TQRVCLListeParametrable::TQRVCLListeParametrable(TComponent* AOwner) : TCustomPanel(AOwner) {
   BevelOuter = bvNone;
   SetBounds(0, 0, 600, 250);
-  PanneauExterieur = NouveauPanneau(this, alClient);
+  PanneauExterieur = new TPanneauAMarges(this);
+  PanneauExterieur->SetParent(this);
+  PanneauExterieur->BevelOuter = bvNone;
+  PanneauExterieur->SetAlign(alClient);
   PanneauExterieur->SetBounds(0, 0, 600, 250);
   PanneauInterieur = NouveauPanneau(PanneauExterieur, alClient);
   PanneauInterieur->BorderWidth = 0;

@@ -227,6 +227,19 @@ TEST_F(ListeEtatEssai, PaysageEtTexteTropLongCoupe) {
   EXPECT_EQ(lEncre, 0);
 }
 
+// Only a cut text carries the suffix on the page: a name that fits prints as it is.
+TEST_F(ListeEtatEssai, TexteQuiTientSansSuffixe) {
+  texte_ = "Dupont";
+  largeurTexte_ = 40;
+  ASSERT_TRUE(Imprimer(3));
+  const std::string t = Texte();
+  size_t lIci = t.find("R2a ");
+  ASSERT_NE(lIci, std::string::npos) << t;
+  const std::string lLigne = t.substr(lIci, t.find('\n', lIci) - lIci);
+  EXPECT_NE(lLigne.find("Dupont"), std::string::npos) << lLigne;
+  EXPECT_EQ(t.find("..."), std::string::npos) << t;
+}
+
 TEST_F(ListeEtatEssai, Refus) {
   EXPECT_FALSE(etat_.Preparer(0, true));
   etat_.Page.MargeHaut = 150;
@@ -321,6 +334,8 @@ TEST(BandeEtat, AjusterTexteEtCouleurs) {
   EXPECT_EQ(t, "");
   t = "";
   EXPECT_FALSE(TQRVCLBande::AjusterTexte(t, c, 0, "...", TRect{0, 0, 1000, 10}));
+  // The suffix marks a cut: a text that fits keeps its own ending, or every cell
+  // of a printed list would read as cut.
   t = "abc";
   EXPECT_FALSE(TQRVCLBande::AjusterTexte(t, c, 0, "...", TRect{0, 0, 1000, 10}));
   EXPECT_EQ(t, "abc");

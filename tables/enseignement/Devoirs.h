@@ -91,3 +91,5 @@ bool SupprimerNoteDEleveDeClasse(void* aDonnees);
 bool SupprimerNotesDeClasseDevoir(void* aDonnees);
 // Assessments of the current teacher's services.
 bool PourChaqueDevoirDeProfesseur(TypeRappelTable aRappel, void* aDonnees);
+// Number of distinct assessments PourChaqueDevoirDeProfesseur visits.
+uint32_t NombreDevoirsDeProfesseur();

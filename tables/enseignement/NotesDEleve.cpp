@@ -1,5 +1,6 @@
 // Marks taken by class, and the assessments of a teacher.
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "store/Xi.h"
@@ -55,4 +56,15 @@ bool PourChaqueDevoirDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
       &t);
   UniteDevoir.DepilerPosition();
   return r;
+}
+
+uint32_t NombreDevoirsDeProfesseur() {
+  std::set<uint32_t> lDevoirs;
+  PourChaqueDevoirDeProfesseur(
+      [](void* d) {
+        static_cast<std::set<uint32_t>*>(d)->insert(UniteDevoir.Ident());
+        return false;
+      },
+      &lDevoirs);
+  return static_cast<uint32_t>(lDevoirs.size());
 }

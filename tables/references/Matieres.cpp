@@ -89,18 +89,6 @@ TUniteTable UniteCorrespondanceMetaMatiere({"TableCorrespondanceMetaMatiere", Nu
                                              {Matieres_detail::G::Texte, DispositionCorrespondanceMetaMatiere::Texte, 66, 50}},
                                             {}});
 
-void TUniteSousMatiere::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
-{
-  if (!aListe || !Handle()) {
-    TUniteTable::EcrireTable(aFlux, aListe);
-    return;
-  }
-  EmpilerPosition();
-  for (int32_t i = 0; i < aListe->Nombre; ++i)
-    if (Trouver(aListe->Elements[i])) EcrireEnregistrement(aFlux);
-  DepilerPosition();
-}
-
 std::vector<uint8_t> TUniteSousMatiere::RequeteCreation(const uint8_t* aEnregistrement)
 {
   using namespace DispositionSousMatiere;

@@ -37,8 +37,6 @@ constexpr uint16_t Nom1 = 8, Nom2 = 39, Texte = 70, Taille = 124;
 class TUniteSousMatiere : public TUniteTable {
 public:
   TUniteSousMatiere();
-  // With a list, only the idents found are written.
-  void EcrireTable(TStream& aFlux, const TypeLongSet* aListe) override;
   // Subject ident, label, 3 filler bytes: 28 bytes.
   std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override;
 };

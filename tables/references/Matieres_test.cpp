@@ -1,6 +1,8 @@
 // Sub-subjects: the create order on both roads, the walk of a subject's
-// sub-subjects, the checking writer; subjects of a pupil.
+// sub-subjects, a listed section; subjects of a pupil.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "store/Xi.h"
 #include "tables/personnes/NumerosTables.h"
@@ -91,10 +93,14 @@ TEST_F(Matieres, CreerSousMatiereHereAndTheWalkOfASubject)
   PourChaqueSousMatiereDeMatiere(&Matieres_test_detail::Noter, &lVues);
   EXPECT_EQ(lVues, (std::vector<std::string>{"a", std::string(20, 'b'), "d"}));
 
-  // The checking writer skips an ident the table lacks.
+  // A listed ident the table lacks takes a zeroed image, as in every table: the
+  // teacher file counts one image per listed ident.
   TypeLongSet l{};
   LongSetAjouterEnFin(20, l);
   LongSetAjouterEnFin(99, l);
-  EXPECT_EQ(SectionTable(UniteSousMatiere, &l).size(), 32u);
+  const auto lSection = SectionTable(UniteSousMatiere, &l);
+  ASSERT_EQ(lSection.size(), 64u);
+  EXPECT_EQ(lSection[0], 20);
+  EXPECT_TRUE(std::all_of(lSection.begin() + 32, lSection.end(), [](uint8_t b) { return b == 0; }));
   LongSetLiberer(l);
 }

@@ -1,6 +1,7 @@
 // vestral-base-essai: writes the fixture base as a base file and as the teacher
 // file of its first teacher, or as the upload stream, for tests and for
-// checking the files from outside.
+// checking the files from outside. It starts the program's units, documents'
+// included, so that every table of the registry gets records.
 //   vestral-base-essai [--enregistrements N] BASE_FILE [TEACHER_FILE]
 //   vestral-base-essai [--enregistrements N] --flux STREAM_FILE
 // Exit 0 when every file asked for is written, 1 when a save failed, 2 on bad usage.
@@ -13,6 +14,7 @@
 #include "base/FluxBase.h"
 #include "base/UnitesBase.h"
 #include "base/testsupport/FixtureBase.h"
+#include "documents/UnitesDocuments.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
   TBoucleEvenements::Instance();
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();
+  EnregistrerUnitesDocuments();
   InitialiserUnites();
   HorlogeFichierBase = &HorlogeEssai;
   ConstruireBaseEssai(lParTable);
