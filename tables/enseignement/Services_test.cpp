@@ -705,3 +705,35 @@ TEST_F(ServicesElevesTest, TheLevelTeachesTheMetaSubjectWhileAClassServiceDoes) 
   SupprimerService();
   EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 0u);
 }
+
+TEST_F(ServicesElevesTest, GroupServicesAndSubServicesReachTheLevelAndMetaSubject) {
+  UniteNiveau.CreerTable();
+  UniteRelationNiveauMetaMatiere.CreerTable();
+  const uint32_t lNiveau = InsererEnregistrement(UniteNiveau, 5, {});
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+  std::memcpy(UniteClasse.Enregistrement() + DispositionClasse::Niveau, &lNiveau, 4);
+  XiModifier(UniteClasse.Enregistrement());
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  Creer(0, Groupe);
+  ASSERT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 0u);
+  // The group service has no class: its level comes through its pupils' classes.
+  ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
+  CreerRelationsNiveauMetaMatiereDesServicesDeGroupe();
+  ASSERT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  ASSERT_TRUE(UniteRelationNiveauMetaMatiere.AllerA(1));
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Valeur32(DispositionRelationNiveauMetaMatiere::Niveau), lNiveau);
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Valeur32(DispositionRelationNiveauMetaMatiere::MetaMatiere), Meta);
+  CreerRelationsNiveauMetaMatiereDesServicesDeGroupe();  // there already
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  // A sub-service of a class service of that level finds the relation through its sub-subject.
+  const uint32_t a = Creer(ClasseA, 0);
+  std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+  EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+  EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+  const uint32_t lOral = InsererEnregistrement(UniteSousMatiere, 300, sm);
+  ASSERT_TRUE(CreerSousService(a, lOral, 256, false, false, 0));
+  const std::vector<uint32_t> lSous = SousServices(a);
+  ASSERT_EQ(lSous.size(), 1u);
+  ASSERT_TRUE(UniteService.AllerA(lSous[0]));
+  EXPECT_TRUE(ExisteRelationNiveauMetaMatiereDeService());
+}

@@ -156,15 +156,10 @@ bool ExisteRelationNiveauMetaMatiereDeService() {
   uint8_t* e = UniteRelationNiveauMetaMatiere.Enregistrement();
   if (!e || !UniteService.Existe()) return false;
   const uint32_t lClasse = UniteService.Valeur32(DispositionService::Classe);
-  const uint32_t lMatiere = UniteService.Valeur32(DispositionService::Matiere);
   if (lClasse == 0) return false;
-  UniteClasse.EmpilerPosition();
-  UniteMatiere.EmpilerPosition();
-  uint32_t lNiveau = 0, lMeta = 0;
-  if (UniteClasse.AllerA(lClasse)) lNiveau = UniteClasse.Valeur32(DispositionClasse::Niveau);
-  if (UniteMatiere.AllerA(lMatiere)) lMeta = UniteMatiere.Valeur32(DispositionMatiere::MetaMatiere);
-  UniteMatiere.DepilerPosition();
-  UniteClasse.DepilerPosition();
+  // A sub-service is on a sub-subject: its meta-subject is its subject's.
+  const uint32_t lNiveau = UniteClasse.Valeur32De(lClasse, DispositionClasse::Niveau);
+  const uint32_t lMeta = MetaMatiereDuService();
   std::memset(e, 0, D::Taille);
   Ecrire32(e + D::Niveau, lNiveau);
   Ecrire32(e + D::MetaMatiere, lMeta);
@@ -211,16 +206,9 @@ bool PourChaqueRelationNiveauMetaMatiereDeMetaMatiere(TypeRappelTable aRappel, v
 
 namespace RelationNiveauMetaMatiere_detail {
 bool CreerPourService(void*) {
-  const uint32_t lMatiere = UniteService.Valeur32(DispositionService::Matiere);
-  const uint32_t lClasse = UniteService.Valeur32(DispositionService::Classe);
-  if (lMatiere == 0) return false;
-  uint32_t lMeta = 0, lNiveau = 0;
-  UniteMatiere.EmpilerPosition();
-  if (UniteMatiere.AllerA(lMatiere)) lMeta = UniteMatiere.Valeur32(DispositionMatiere::MetaMatiere);
-  UniteMatiere.DepilerPosition();
-  UniteClasse.EmpilerPosition();
-  if (UniteClasse.AllerA(lClasse)) lNiveau = UniteClasse.Valeur32(DispositionClasse::Niveau);
-  UniteClasse.DepilerPosition();
+  if (UniteService.Valeur32(DispositionService::Matiere) == 0) return false;
+  // A group service has no class: its level is the one of its pupils' classes.
+  const uint32_t lMeta = MetaMatiereDuService(), lNiveau = NiveauDuService();
   if (lNiveau == 0 || lMeta == 0) return false;
   if (UniteRelationNiveauMetaMatiere
           .NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}, {D::Niveau, 4, lNiveau}})
@@ -284,7 +272,8 @@ void NumeroterRelationsNiveauMetaMatiereSansOrdre() {
     if (!u.AllerA(n)) continue;
     const uint32_t lNiveau = u.Valeur32(D::Niveau);
     int32_t lDernier = 1;
-    for (uint32_t m : RelationsDeNiveau(lNiveau)) {
+    // In (level, order) order, so the last order met is the level's highest.
+    for (uint32_t m : u.NumerosAvecCle(IndexNiveauOrdre, {{D::Niveau, 4, lNiveau}})) {
       if (!u.AllerA(m)) continue;
       const int32_t lOrdre = static_cast<int32_t>(u.Valeur32(D::Ordre));
       if (lOrdre != 0) lDernier = lOrdre;
