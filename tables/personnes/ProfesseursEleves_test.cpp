@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "link/MotDePasse.h"
+#include "store/Xi.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Geographie.h"
@@ -110,6 +112,22 @@ TEST_F(TProfesseursEleves, IdentityRecordOfTheTeacherAndItsCodedLogin) {
   EXPECT_FALSE(AllerAInfosProfesseur());
   EXPECT_FALSE(ModifierLoginCrypteProfesseur(lCode));
   EXPECT_FALSE(AutorisationSMSProfesseur());
+}
+
+TEST_F(TProfesseursEleves, APupilsClassesAreNamedInListingOrder) {
+  std::vector<uint8_t> k(DispositionClasse::Taille, 0);
+  EcrireTexte(k, DispositionClasse::Nom, "6B");
+  const uint32_t lB = InsererEnregistrement(UniteClasse, 83, k);
+  EcrireTexte(k, DispositionClasse::Nom, "6A");
+  const uint32_t lA = InsererEnregistrement(UniteClasse, 84, k);
+  DansClasse(1, lB, Eleve, Lundi, Lundi + 20);
+  DansClasse(2, lA, Eleve, Lundi + 21, Lundi + 200);
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  std::string t;
+  LibelleClassesEleve(t, Lundi, Lundi + 364);
+  EXPECT_EQ(t, "6A, 6B");
+  LibelleClassesEleve(t, Lundi, Lundi + 5);
+  EXPECT_EQ(t, "6B");
 }
 
 TEST_F(TProfesseursEleves, PrincipalTeacherOfAPupilsClassOfTheSchoolYear) {
