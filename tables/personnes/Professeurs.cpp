@@ -1,5 +1,8 @@
 #include "tables/personnes/Professeurs.h"
 
+#include <string>
+#include <vector>
+
 #include "link/MotDePasse.h"
 #include "platform/Cp1252.h"
 #include "store/Xi.h"
@@ -230,17 +233,20 @@ struct TRechercheLogin {
 };
 bool LoginEgal(void* aDonnees) {
   auto* r = static_cast<TRechercheLogin*>(aDonnees);
-  const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
-  if (lInfos == 0 || LoginInfosProfesseur(lInfos) != r->Login) return false;
-  r->Trouve = XiNumeroCourant(UniteProfesseur.Handle());
+  if (LoginInfosProfesseurCourant() != r->Login) return false;
+  r->Trouve = XiNumeroCourant(UniteInfosProfesseur.Handle());
   return true;
 }
 }  // namespace Professeurs_detail
 
 bool TrouverProfesseurParLogin(const std::string& aLogin) {
+  // The first identity record with that login decides, whichever teacher holds it.
   Professeurs_detail::TRechercheLogin r{MajusculesCp1252(aLogin)};
-  UniteProfesseur.PourChaque(1, &Professeurs_detail::LoginEgal, &r);
-  return r.Trouve != 0 && UniteProfesseur.AllerA(r.Trouve);
+  UniteInfosProfesseur.PourChaque(0, &Professeurs_detail::LoginEgal, &r);
+  if (r.Trouve == 0) return false;
+  const std::vector<uint32_t> lProfesseurs =
+      UniteProfesseur.NumerosAvecCle(8, {{DispositionProfesseur::Infos, 4, r.Trouve}});
+  return !lProfesseurs.empty() && UniteProfesseur.AllerA(lProfesseurs.front());
 }
 
 std::string IdentifiantProfesseur() {
@@ -250,13 +256,9 @@ std::string IdentifiantProfesseur() {
 }
 
 std::string MotDePasseProfesseur() {
-  std::string lCode;
-  if (!Professeurs_detail::SurIdentiteCourante([&] {
-        lCode = UniteInfosProfesseur.Texte(DispositionInfosProfesseur::MotDePasse, 16);
-        return true;
-      }))
-    lCode = TMotDePasse(SansMotDePasse()).GetCode();
-  return lCode;
+  // Callers go on reading the identity record: it is left current.
+  if (AllerAInfosProfesseur()) return UniteInfosProfesseur.Texte(DispositionInfosProfesseur::MotDePasse, 16);
+  return TMotDePasse(SansMotDePasse()).GetCode();
 }
 
 bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur) {

@@ -114,6 +114,29 @@ TEST_F(TProfesseursEleves, IdentityRecordOfTheTeacherAndItsCodedLogin) {
   EXPECT_FALSE(AutorisationSMSProfesseur());
 }
 
+TEST_F(TProfesseursEleves, LoginLookupWalksIdentityRecordsAndThePasswordLeavesItsRecord) {
+  const std::string lCode = TLogin("MARTIN").GetCode();
+  std::vector<uint8_t> i(DispositionInfosProfesseur::Taille, 0);
+  EcrireTexte(i, DispositionInfosProfesseur::Login, lCode);
+  EcrireTexte(i, DispositionInfosProfesseur::MotDePasse, "code");
+  const uint32_t lPremiere = InsererEnregistrement(UniteInfosProfesseur, 2001, i);
+  const uint32_t lSeconde = InsererEnregistrement(UniteInfosProfesseur, 2000, i);
+  // The teacher of lower ident holds the identity record made second.
+  std::vector<uint8_t> p(DispositionProfesseur::Taille, 0);
+  EcrireU32(p, DispositionProfesseur::Infos, lSeconde);
+  InsererEnregistrement(UniteProfesseur, 10, p);
+  EcrireU32(p, DispositionProfesseur::Infos, lPremiere);
+  InsererEnregistrement(UniteProfesseur, 20, p);
+  ASSERT_TRUE(TrouverProfesseurParLogin("martin"));
+  EXPECT_EQ(UniteProfesseur.Ident(), 20u);
+  EXPECT_FALSE(TrouverProfesseurParLogin("durand"));
+  // The coded password is read on the identity record, which stays current.
+  ASSERT_TRUE(UniteProfesseur.Trouver(10));
+  ASSERT_TRUE(UniteInfosProfesseur.AllerA(lPremiere));
+  EXPECT_EQ(MotDePasseProfesseur(), "code");
+  EXPECT_EQ(XiNumeroCourant(UniteInfosProfesseur.Handle()), lSeconde);
+}
+
 TEST_F(TProfesseursEleves, APupilsClassesAreNamedInListingOrder) {
   std::vector<uint8_t> k(DispositionClasse::Taille, 0);
   EcrireTexte(k, DispositionClasse::Nom, "6B");
