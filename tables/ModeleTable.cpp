@@ -597,7 +597,7 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
     EmpilerPosition();
     std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
     DepilerPosition();
-    return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), FDescription.AttenteServeur) != 0;
+    return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), AttenteModification()) != 0;
   }
   DebuterModificationLocale(true, true);
   uint8_t lTagIdent[8];
@@ -622,7 +622,7 @@ bool TUniteTable::ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const vo
   if (!e || aOffset < 8 || aOffset + aTaille > FDescription.TailleMemoire) return false;
   if (LienEstHorsModeExclusif()) {
     ModeleTable_detail::TCommande lCommande(aCode);
-    return LienRequete(aCode, Ident(), aTaille, aValeur, FDescription.AttenteServeur) != 0;
+    return LienRequete(aCode, Ident(), aTaille, aValeur, AttenteModification()) != 0;
   }
   std::vector<uint8_t> lNouveau(e, e + FDescription.TailleMemoire);
   std::memcpy(lNouveau.data() + aOffset, aValeur, aTaille);

@@ -69,6 +69,8 @@ struct TypeDescriptionTable {
   // Records without ident: the first description index is index 1 (the ident
   // word then holds data, written at image offset 0 as it stands).
   bool SansIdent = false;
+  // Only its modify orders show the wait (its create and delete orders do not).
+  bool AttenteModifications = false;
 };
 
 // Callback of the walkers: true stops the walk.
@@ -214,9 +216,10 @@ protected:
   }
 
 private:
-  TypeDescriptionTable FDescription;
-  void* FHandles[NombreSlotsBase] = {};
-  TPile FPile;
+ bool AttenteModification() const { return FDescription.AttenteServeur || FDescription.AttenteModifications; }
+ TypeDescriptionTable FDescription;
+ void* FHandles[NombreSlotsBase] = {};
+ TPile FPile;
 };
 
 // True while a teacher file is written (set by the base writer); some tables

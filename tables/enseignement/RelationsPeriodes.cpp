@@ -37,22 +37,20 @@ TypeDescriptionTable DescriptionPeriodeClasse() {
 
 TypeDescriptionTable DescriptionPeriodeService() {
   using G = GenreChampImage;
-  return {"TableRelationPeriodeService",
-          NumeroTable::RelationPeriodeService,
-          0x32,
-          PS::Taille,
-          32,
-          {{G::Lien, PS::Service, 4, 4, NumeroTable::Service},
-           {G::Lien, PS::Periode, 8, 4, NumeroTable::Periode},
-           {G::Copie, PS::Active, 12, 5},
-           {G::Copie, PS::CoefficientService, 18, 8},
-           {G::Copie, PS::ValeurLibre, 28, 4}},
-          {{false, {{PS::Service, 4, &ComparaisonCardinaux}, {PS::Periode, 4, &ComparaisonCardinaux}}},
-           {false, {{PS::Service, 4, &ComparaisonCardinaux}, {4, 4, &ComparaisonCardinaux}}}},
-          false,
-          false,
-          false,
-          true};
+  TypeDescriptionTable d{"TableRelationPeriodeService",
+                         NumeroTable::RelationPeriodeService,
+                         0x32,
+                         PS::Taille,
+                         32,
+                         {{G::Lien, PS::Service, 4, 4, NumeroTable::Service},
+                          {G::Lien, PS::Periode, 8, 4, NumeroTable::Periode},
+                          {G::Copie, PS::Active, 12, 5},
+                          {G::Copie, PS::CoefficientService, 18, 8},
+                          {G::Copie, PS::ValeurLibre, 28, 4}},
+                         {{false, {{PS::Service, 4, &ComparaisonCardinaux}, {PS::Periode, 4, &ComparaisonCardinaux}}},
+                          {false, {{PS::Service, 4, &ComparaisonCardinaux}, {4, 4, &ComparaisonCardinaux}}}}};
+  d.AttenteModifications = true;
+  return d;
 }
 
 TypeDescriptionTable DescriptionEleveService() {
