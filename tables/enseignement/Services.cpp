@@ -526,7 +526,9 @@ void TUniteService::CascadeSuppression() {
     // Own sub-services only (a class part's are its group service's copies, attached to the part's parent's).
     const std::vector<uint32_t> lSous =
         NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, Ident()}});
-    AppelerService(lSous, lSupprimerService, &lAvec);
+    // A sub-service's courses are its main service's, gone above when asked for.
+    bool lSansCours = false;
+    AppelerService(lSous, lSupprimerService, &lSansCours);
   }
   AllerA(lNumero);
   if (ChampService(DS::Groupe) != 0 && ChampService(DS::Classe) == 0)

@@ -193,6 +193,29 @@ TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses
   EXPECT_EQ(UniteCours.Nombre(), 1u);
 }
 
+TEST_F(TableServiceTest, DeletingAServiceWithASubServiceTakesOnlyItsOwnCourses) {
+  // The sub-subject and the other subject share a record number.
+  const uint32_t lPhysique = InsererEnregistrement(UniteMatiere, 101, {});
+  ASSERT_EQ(SousMatiere, Matiere);
+  ASSERT_TRUE(CreerService(Service(1, lPhysique, Classe1, 0).data()));
+  const uint32_t lService = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(0, SousMatiere, Classe1, 0, lService).data()));
+  auto lCours = [&](uint32_t aIdent, uint32_t aMatiere) {
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, aMatiere);
+    EcrireU32(c, DispositionCours::Professeur, Prof);
+    EcrireU32(c, DispositionCours::Classe, Classe1);
+    InsererEnregistrement(UniteCours, aIdent, c);
+  };
+  lCours(1, lPhysique);
+  lCours(2, Matiere);  // maths, same class and teacher
+  ASSERT_TRUE(TrouverService(lService));
+  SupprimerService();
+  EXPECT_EQ(UniteService.Nombre(), 0u);
+  EXPECT_EQ(UniteCours.Nombre(), 1u);
+  EXPECT_TRUE(UniteCours.Trouver(2));
+}
+
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
   std::vector<uint8_t> r = Service(1, Matiere, Classe2, 0);
