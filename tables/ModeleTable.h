@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -72,6 +73,14 @@ struct TypeDescriptionTable {
   // Only its modify orders show the wait (its create and delete orders do not).
   bool AttenteModifications = false;
 };
+
+// A 32-bit field of a record or image, where it may sit unaligned.
+inline uint32_t LireChamp32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void EcrireChamp32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Callback of the walkers: true stops the walk.
 using TypeRappelTable = bool (*)(void* aDonnees);

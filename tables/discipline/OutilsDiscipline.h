@@ -17,18 +17,14 @@
 
 namespace OutilsDiscipline {
 using G = GenreChampImage;
-inline uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+inline constexpr auto& Lire32 = LireChamp32;
 inline int32_t LireI32(const uint8_t* p) { return static_cast<int32_t>(Lire32(p)); }
 inline double LireDouble(const uint8_t* p) {
   double v;
   std::memcpy(&v, p, 8);
   return v;
 }
-inline void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline constexpr auto& Ecrire32 = EcrireChamp32;
 
 // aLire on record aNumero of aUnite, the table's position kept.
 template <typename F>

@@ -19,13 +19,6 @@ namespace RelationNiveauMetaMatiere_detail {
 namespace D = DispositionRelationNiveauMetaMatiere;
 using G = GenreChampImage;
 
-uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 TypeDescriptionTable Description() {
   return {"TableRelationNiveauMetaMatiere",
           NumeroTable::RelationNiveauMetaMatiere,
@@ -64,10 +57,9 @@ TUniteRelationNiveauMetaMatiere UniteRelationNiveauMetaMatiere;
 
 std::vector<uint8_t> TUniteRelationNiveauMetaMatiere::RequeteCreation(const uint8_t* aEnregistrement) {
   namespace D = DispositionRelationNiveauMetaMatiere;
-  using RelationNiveauMetaMatiere_detail::Lire32;
   std::vector<uint8_t> lRequete(8, 0);
-  int32_t lNiveau = static_cast<int32_t>(Lire32(aEnregistrement + D::Niveau));
-  int32_t lMeta = static_cast<int32_t>(Lire32(aEnregistrement + D::MetaMatiere));
+  int32_t lNiveau = static_cast<int32_t>(LireChamp32(aEnregistrement + D::Niveau));
+  int32_t lMeta = static_cast<int32_t>(LireChamp32(aEnregistrement + D::MetaMatiere));
   ConvertirLienEnIdentifiant(lNiveau, UniteNiveau.Handle());
   ConvertirLienEnIdentifiant(lMeta, UniteMetaMatiere.Handle());
   std::memcpy(lRequete.data(), &lNiveau, 4);
@@ -86,8 +78,8 @@ bool CreerRelationNiveauMetaMatiere(uint32_t aNiveau, uint32_t aMetaMatiere) {
   if (!UniteRelationNiveauMetaMatiere.Existe()) return false;
   std::vector<uint8_t> lNouveau(D::Taille);
   ViderEnregistrementRelationNiveauMetaMatiere(lNouveau.data());
-  Ecrire32(lNouveau.data() + D::Niveau, aNiveau);
-  Ecrire32(lNouveau.data() + D::MetaMatiere, aMetaMatiere);
+  EcrireChamp32(lNouveau.data() + D::Niveau, aNiveau);
+  EcrireChamp32(lNouveau.data() + D::MetaMatiere, aMetaMatiere);
   if (!LienEstHorsModeExclusif()) {
     // Both ends must exist here; the new relation comes last in its level.
     UniteNiveau.EmpilerPosition();
@@ -96,7 +88,7 @@ bool CreerRelationNiveauMetaMatiere(uint32_t aNiveau, uint32_t aMetaMatiere) {
     UniteMetaMatiere.DepilerPosition();
     UniteNiveau.DepilerPosition();
     if (!lExistent) return false;
-    Ecrire32(lNouveau.data() + D::Ordre, NombreRelationNiveauMetaMatiereDeNiveau(aNiveau));
+    EcrireChamp32(lNouveau.data() + D::Ordre, NombreRelationNiveauMetaMatiereDeNiveau(aNiveau));
   }
   return UniteRelationNiveauMetaMatiere.Creer(CM_CREER_RELATION_NIVEAU_METAMATIERE, lNouveau.data());
 }
@@ -161,8 +153,8 @@ bool ExisteRelationNiveauMetaMatiereDeService() {
   const uint32_t lNiveau = UniteClasse.Valeur32De(lClasse, DispositionClasse::Niveau);
   const uint32_t lMeta = MetaMatiereDuService();
   std::memset(e, 0, D::Taille);
-  Ecrire32(e + D::Niveau, lNiveau);
-  Ecrire32(e + D::MetaMatiere, lMeta);
+  EcrireChamp32(e + D::Niveau, lNiveau);
+  EcrireChamp32(e + D::MetaMatiere, lMeta);
   XiChercher(e, IndexMetaNiveau);
   return StatutXi == XI_TROUVE;
 }
