@@ -109,6 +109,7 @@ public:
   uint8_t* Enregistrement() const { return static_cast<uint8_t*>(Handle()); }
   bool Existe() const { return Handle() != nullptr; }
   uint32_t Ident() const;  // ident of the current record, 0 when none
+  uint32_t NumeroCourant() const;  // record number of the current record, 0 when none
 
   void LibererTable();
   void EmpilerPosition();
