@@ -151,6 +151,16 @@ public:
   uint32_t Valeur32(uint16_t aOffset) const;
   // The field of record aNumero (0 when there is none); the position is kept.
   uint32_t Valeur32De(uint32_t aNumero, uint16_t aOffset);
+  // What aLire reads with record aNumero current, aDefaut when it does not
+  // load; the position is kept.
+  template <typename T, typename F>
+  T LireSur(uint32_t aNumero, T aDefaut, F aLire) {
+    if (aNumero == 0 || !Existe()) return aDefaut;
+    EmpilerPosition();
+    const T v = AllerA(aNumero) ? static_cast<T>(aLire()) : aDefaut;
+    DepilerPosition();
+    return v;
+  }
   uint8_t Octet(uint16_t aOffset) const;
 
   // Every record of index aIndex that aFiltre accepts (all when null), the

@@ -29,10 +29,7 @@ inline constexpr auto& Ecrire32 = EcrireChamp32;
 // aLire on record aNumero of aUnite, the table's position kept.
 template <typename F>
 void Sur(TUniteTable& aUnite, uint32_t aNumero, F aLire) {
-  if (!aUnite.Existe()) return;
-  aUnite.EmpilerPosition();
-  if (aNumero != 0 && aUnite.AllerA(aNumero)) aLire();
-  aUnite.DepilerPosition();
+  aUnite.LireSur(aNumero, false, [&] { return aLire(), true; });
 }
 
 // Ident of record aNumero of aUnite (0 for record 0); false when that record is missing.
