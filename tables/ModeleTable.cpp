@@ -123,6 +123,11 @@ uint32_t TUniteTable::Ident() const
   return e ? LireChamp32(e + 4) : 0;
 }
 
+uint32_t TUniteTable::NumeroCourant() const {
+  void* h = Handle();
+  return h ? XiNumeroCourant(h) : 0;
+}
+
 void TUniteTable::LibererTable()
 {
   void*& h = FHandles[SlotBaseCourant()];

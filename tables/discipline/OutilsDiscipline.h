@@ -62,8 +62,7 @@ inline bool Existe(int16_t aTable, uint32_t aNumero) {
   return r;
 }
 
-inline uint32_t Courant(TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
-inline uint32_t EleveCourant() { return Courant(UniteEleve); }
+inline uint32_t EleveCourant() { return UniteEleve.NumeroCourant(); }
 
 inline uint32_t PlacesParJour() {
   const int32_t p = Parametres().PlacesParJour;

@@ -241,7 +241,7 @@ bool CreerSuivis(const uint8_t* aEnregistrement) {
 }
 
 bool CreerSuivisDAbsence() { return SuivisCreeVide(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante()); }
-bool CreerSuivisDeRetard() { return SuivisCreeVide(GenreSuivis::Retard, OD::Courant(UniteRetard)); }
+bool CreerSuivisDeRetard() { return SuivisCreeVide(GenreSuivis::Retard, UniteRetard.NumeroCourant()); }
 
 bool SupprimerSuivis() { return UniteSuivis.Supprimer(CM_SUPPRIMER_SUIVIS); }
 
@@ -271,7 +271,7 @@ void SupprimerSuivisDAbsence() {
 }
 
 void SupprimerSuivisDeRetard() {
-  const std::vector<uint32_t> l = SuivisDeSource(GenreSuivis::Retard, OD::Courant(UniteRetard));
+  const std::vector<uint32_t> l = SuivisDeSource(GenreSuivis::Retard, UniteRetard.NumeroCourant());
   if (!l.empty()) SupprimerSuivisDeListe(l);
 }
 
@@ -282,7 +282,7 @@ bool PourChaqueSuivisDAbsence(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaqueSuivisDeRetard(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t r = OD::Courant(UniteRetard);
+  const uint32_t r = UniteRetard.NumeroCourant();
   return r != 0 &&
          UniteSuivis.PourChaqueAvecCle(2, {{S::Genre, 1, GenreSuivis::Retard}, {S::Source, 4, r}}, aRappel, aDonnees);
 }
@@ -300,24 +300,24 @@ uint32_t NombreSuivisAvecActionDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecAction);
 }
 uint32_t NombreSuivisAvecActionDeRetard() {
-  return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecAction);
+  return Compter(GenreSuivis::Retard, UniteRetard.NumeroCourant(), &AvecAction);
 }
 uint32_t NombreCourriersSuivisDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecCourrier);
 }
 uint32_t NombreCourriersSuivisDeRetard() {
-  return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecCourrier);
+  return Compter(GenreSuivis::Retard, UniteRetard.NumeroCourant(), &AvecCourrier);
 }
 uint32_t NombreSMSSuivisDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecSMS);
 }
-uint32_t NombreSMSSuivisDeRetard() { return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecSMS); }
+uint32_t NombreSMSSuivisDeRetard() { return Compter(GenreSuivis::Retard, UniteRetard.NumeroCourant(), &AvecSMS); }
 
 uint32_t LettreTypeDernierSuivisDAbsence() {
   return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante()));
 }
 uint32_t LettreTypeDernierSuivisDeRetard() {
-  return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Retard, OD::Courant(UniteRetard)));
+  return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Retard, UniteRetard.NumeroCourant()));
 }
 uint32_t DernierSuivisAvecEnvoiDAbsence() {
   return DernierAvecEnvoi(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante());

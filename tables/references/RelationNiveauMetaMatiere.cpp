@@ -36,8 +36,6 @@ TypeDescriptionTable Description() {
 
 constexpr uint32_t IndexMetaNiveau = 2, IndexNiveau = 3, IndexNiveauOrdre = 4;
 
-uint32_t Courant(const TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
-
 std::vector<uint32_t> RelationsDeNiveau(uint32_t aNiveau) {
   if (aNiveau == 0) return {};
   return UniteRelationNiveauMetaMatiere.NumerosAvecCle(IndexNiveau, {{D::Niveau, 4, aNiveau}});
@@ -103,7 +101,7 @@ uint32_t NombreRelationNiveauMetaMatiereDeNiveau(uint32_t aNiveau) {
 
 bool ExisteRelationNiveauMetaMatiereDeNiveau() {
   using namespace RelationNiveauMetaMatiere_detail;
-  return !RelationsDeNiveau(Courant(UniteNiveau)).empty();
+  return !RelationsDeNiveau(UniteNiveau.NumeroCourant()).empty();
 }
 
 bool ExisteRelationNiveauMetaMatiereAfficheeDeNiveau() {
@@ -111,7 +109,7 @@ bool ExisteRelationNiveauMetaMatiereAfficheeDeNiveau() {
   TUniteTable& u = UniteRelationNiveauMetaMatiere;
   bool lAffichee = false;
   u.EmpilerPosition();
-  for (uint32_t n : RelationsDeNiveau(Courant(UniteNiveau)))
+  for (uint32_t n : RelationsDeNiveau(UniteNiveau.NumeroCourant()))
     if (u.AllerA(n) && u.Octet(D::Affiche) != 0) {
       lAffichee = true;
       break;
@@ -124,7 +122,7 @@ void AfficherRelationsNiveauMetaMatiereDeNiveau() {
   using namespace RelationNiveauMetaMatiere_detail;
   TUniteTable& u = UniteRelationNiveauMetaMatiere;
   u.EmpilerPosition();
-  for (uint32_t n : RelationsDeNiveau(Courant(UniteNiveau)))
+  for (uint32_t n : RelationsDeNiveau(UniteNiveau.NumeroCourant()))
     if (u.AllerA(n)) ModifierAfficheRelationNiveauMetaMatiere(1);
   u.DepilerPosition();
 }
@@ -185,12 +183,12 @@ bool Parcourir(const std::vector<uint32_t>& aRelations, uint16_t aLien, TUniteTa
 
 bool PourChaqueRelationNiveauMetaMatiereDeNiveau(TypeRappelTable aRappel, void* aDonnees) {
   using namespace RelationNiveauMetaMatiere_detail;
-  return Parcourir(RelationsDeNiveau(Courant(UniteNiveau)), D::MetaMatiere, UniteMetaMatiere, aRappel, aDonnees);
+  return Parcourir(RelationsDeNiveau(UniteNiveau.NumeroCourant()), D::MetaMatiere, UniteMetaMatiere, aRappel, aDonnees);
 }
 
 bool PourChaqueRelationNiveauMetaMatiereDeMetaMatiere(TypeRappelTable aRappel, void* aDonnees) {
   using namespace RelationNiveauMetaMatiere_detail;
-  const uint32_t lMeta = Courant(UniteMetaMatiere);
+  const uint32_t lMeta = UniteMetaMatiere.NumeroCourant();
   if (lMeta == 0) return false;
   return Parcourir(UniteRelationNiveauMetaMatiere.NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}}),
                    D::Niveau, UniteNiveau, aRappel, aDonnees);
