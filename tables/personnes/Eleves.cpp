@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Responsables.h"
@@ -66,15 +67,6 @@ std::string Nom() { return UniteEleve.Texte(E::Nom, 25); }
 std::string Prenom() { return UniteEleve.Texte(E::Prenom, 25); }
 
 std::string Initiale(const std::string& s) { return s.empty() ? std::string() : std::string(1, MajusculeCp1252(s[0])); }
-
-template <class TCodage>
-std::string Decode(uint16_t aChamp, uint8_t aCapacite) {
-  const std::string lCode = UniteEleve.Texte(aChamp, aCapacite);
-  if (lCode.empty()) return {};
-  TCodage c;
-  c.SetCode(lCode);
-  return c.GetTexte();
-}
 
 // Records before the first all-zero key of index aIndex (whose first segment
 // puts the set bytes first); all records when every key is set.
@@ -259,10 +251,10 @@ void LibelleEleve(int32_t aFormat, std::string& aTexte) {
 }
 
 void LibelleNomPrenomEleve(std::string& aTexte) { LibelleEleve(2, aTexte); }
-void LoginEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TLogin>(DEleve::Login, 36); }
+void LoginEleve(std::string& aTexte) { aTexte = TexteDecode<TLogin>(UniteEleve, DEleve::Login, 36); }
 void IdentifiantEleve(std::string& aTexte) { LoginEleve(aTexte); }
-void MotDePasseEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TMotDePasse>(DEleve::MotDePasse, 16); }
-void LoginENTEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TLogin>(DEleve::LoginENT, 36); }
+void MotDePasseEleve(std::string& aTexte) { aTexte = TexteDecode<TMotDePasse>(UniteEleve, DEleve::MotDePasse, 16); }
+void LoginENTEleve(std::string& aTexte) { aTexte = TexteDecode<TLogin>(UniteEleve, DEleve::LoginENT, 36); }
 
 void LibelleNiveauASSR(int32_t aNiveau, std::string& aTexte) {
   switch (aNiveau) {

@@ -9,6 +9,7 @@
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/NumerosTables.h"
 
 namespace InfosProfesseurs_detail {
@@ -85,14 +86,6 @@ bool ModifierCode(CodeTraitement aCode, uint16_t aOffset, uint8_t aCapacite, con
   return lResultat;
 }
 
-std::string Decoder(TCustomCodage&& aCodage, uint16_t aOffset, uint8_t aCapacite)
-{
-  const std::string lCode = UniteInfosProfesseur.Texte(aOffset, aCapacite);
-  if (lCode.empty()) return "";
-  aCodage.SetCode(lCode);
-  return aCodage.GetTexte();
-}
-
 std::string TexteDe(uint32_t aNumero, uint16_t aOffset, uint8_t aCapacite)
 {
   return UniteInfosProfesseur.LireSur<std::string>(aNumero, "",
@@ -119,17 +112,17 @@ bool ModifierMDPInfosProfesseur(const std::string& aMotDePasseCode, bool aMasque
 
 std::string LoginInfosProfesseurCourant()
 {
-  return InfosProfesseurs_detail::Decoder(TLogin(), DispositionInfosProfesseur::Login, 36);
+  return TexteDecode<TLogin>(UniteInfosProfesseur, DispositionInfosProfesseur::Login, 36);
 }
 
 std::string LoginENTInfosProfesseurCourant()
 {
-  return InfosProfesseurs_detail::Decoder(TLogin(), DispositionInfosProfesseur::LoginENT, 36);
+  return TexteDecode<TLogin>(UniteInfosProfesseur, DispositionInfosProfesseur::LoginENT, 36);
 }
 
 std::string MotDePasseInfosProfesseurCourant()
 {
-  return InfosProfesseurs_detail::Decoder(TMotDePasse(), DispositionInfosProfesseur::MotDePasse, 16);
+  return TexteDecode<TMotDePasse>(UniteInfosProfesseur, DispositionInfosProfesseur::MotDePasse, 16);
 }
 
 std::string MotDePasseAffichableInfosProfesseurCourant(bool aDevoiler)

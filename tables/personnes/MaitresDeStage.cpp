@@ -2,6 +2,7 @@
 
 #include "link/MotDePasse.h"
 #include "store/Xi.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Professeurs.h"
@@ -95,15 +96,7 @@ void PortableMaitreDeStageDe(uint32_t aMaitre, std::string& aTexte)
   MaitresDeStage_detail::De(UniteMaitreDeStage, aMaitre, DMaitre::Portable, 20, aTexte);
 }
 
-void LoginMaitreDeStage(std::string& aTexte)
-{
-  aTexte.clear();
-  const std::string lCode = UniteMaitreDeStage.Texte(DMaitre::Login, 36);
-  if (lCode.empty()) return;
-  TLogin l;
-  l.SetCode(lCode);
-  aTexte = l.GetTexte();
-}
+void LoginMaitreDeStage(std::string& aTexte) { aTexte = TexteDecode<TLogin>(UniteMaitreDeStage, DMaitre::Login, 36); }
 
 void LoginAffichableMaitreDeStage(std::string& aTexte)
 {
@@ -117,12 +110,7 @@ void MotDePasseAffichableMaitreDeStage(std::string& aTexte)
     aTexte = "*****";
     return;
   }
-  aTexte.clear();
-  const std::string lCode = UniteMaitreDeStage.Texte(DMaitre::MotDePasse, 16);
-  if (lCode.empty()) return;
-  TMotDePasse m;
-  m.SetCode(lCode);
-  aTexte = m.GetTexte();
+  aTexte = TexteDecode<TMotDePasse>(UniteMaitreDeStage, DMaitre::MotDePasse, 16);
 }
 
 uint8_t AutorisationSMSMaitreDeStage() { return UniteMaitreDeStage.Octet(DMaitre::AutorisationSMS); }
