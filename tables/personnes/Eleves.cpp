@@ -6,6 +6,7 @@
 #include "platform/Cp1252.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/CompteEnsemble.h"
 #include "tables/TexteCode.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/NumerosTables.h"
@@ -112,17 +113,6 @@ TPersonnesSMS PersonnesSMS() {
     }
   });
   return r;
-}
-
-int32_t CompterEleves(const TypeLongSet& aEleves, bool (*aTest)()) {
-  if (!UniteEleve.Existe()) return 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i < aEleves.Nombre; ++i) {
-    UniteEleve.EmpilerPosition();
-    if (UniteEleve.AllerA(aEleves.Elements[i]) && aTest()) ++n;
-    UniteEleve.DepilerPosition();
-  }
-  return n;
 }
 
 bool DeResponsable(void* aResponsable) {
@@ -421,11 +411,11 @@ int32_t NombreResponsablesPortableInvalideEleve() { return Eleves_detail::Person
 bool AucunResponsableSMSEleve() { return Eleves_detail::PersonnesSMS().Autorisant == 0; }
 
 int32_t NombreElevesJoignablesParSMS(const TypeLongSet& aEleves) {
-  return Eleves_detail::CompterEleves(aEleves, [] { return Eleves_detail::PersonnesSMS().Valides > 0; });
+  return CompterDansEnsemble(UniteEleve, aEleves, [] { return Eleves_detail::PersonnesSMS().Valides > 0; });
 }
 int32_t NombreElevesSansResponsableSMS(const TypeLongSet& aEleves) {
-  return Eleves_detail::CompterEleves(aEleves, [] { return AucunResponsableSMSEleve(); });
+  return CompterDansEnsemble(UniteEleve, aEleves, [] { return AucunResponsableSMSEleve(); });
 }
 int32_t NombreElevesPortableInvalide(const TypeLongSet& aEleves) {
-  return Eleves_detail::CompterEleves(aEleves, [] { return Eleves_detail::PersonnesSMS().Invalides > 0; });
+  return CompterDansEnsemble(UniteEleve, aEleves, [] { return Eleves_detail::PersonnesSMS().Invalides > 0; });
 }

@@ -2,6 +2,7 @@
 
 #include "link/MotDePasse.h"
 #include "store/Xi.h"
+#include "tables/CompteEnsemble.h"
 #include "tables/TexteCode.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/NumerosTables.h"
@@ -46,19 +47,6 @@ TypeDescriptionTable DescriptionEntreprise()
 }
 
 std::string Portable() { return UniteMaitreDeStage.Texte(M::Portable, 20); }
-
-// Masters of the set that aTest accepts; the masters' position is kept.
-int32_t Compter(const TypeLongSet& aEnsemble, bool (*aTest)())
-{
-  void* h = UniteMaitreDeStage.Handle();
-  if (!h) return 0;
-  int32_t n = 0;
-  XiSauverPosition(h);
-  for (int32_t i = 0; i < aEnsemble.Nombre; ++i)
-    if (UniteMaitreDeStage.AllerA(aEnsemble.Elements[i]) && aTest()) ++n;
-  XiRestaurerPosition(h);
-  return n;
-}
 
 void De(TUniteTable& aUnite, uint32_t aNumero, uint16_t aChamp, uint8_t aCapacite, std::string& aTexte)
 {
@@ -136,20 +124,23 @@ int32_t NombreMaitresDeStageMarques()
 
 int32_t NombreMaitresDeStageAvecPortableValide(const TypeLongSet& aEnsemble)
 {
-  return MaitresDeStage_detail::Compter(
-      aEnsemble, [] { return AutorisationSMSMaitreDeStage() != 0 && NumeroTelephoneValide(MaitresDeStage_detail::Portable()); });
+  return CompterDansEnsemble(UniteMaitreDeStage, aEnsemble, [] {
+    return AutorisationSMSMaitreDeStage() != 0 && NumeroTelephoneValide(MaitresDeStage_detail::Portable());
+  });
 }
 
 int32_t NombreMaitresDeStageSansPortable(const TypeLongSet& aEnsemble)
 {
-  return MaitresDeStage_detail::Compter(
-      aEnsemble, [] { return AutorisationSMSMaitreDeStage() == 0 || MaitresDeStage_detail::Portable().empty(); });
+  return CompterDansEnsemble(UniteMaitreDeStage, aEnsemble, [] {
+    return AutorisationSMSMaitreDeStage() == 0 || MaitresDeStage_detail::Portable().empty();
+  });
 }
 
 int32_t NombreMaitresDeStagePortableInvalide(const TypeLongSet& aEnsemble)
 {
-  return MaitresDeStage_detail::Compter(
-      aEnsemble, [] { return AutorisationSMSMaitreDeStage() != 0 && !NumeroTelephoneValide(MaitresDeStage_detail::Portable()); });
+  return CompterDansEnsemble(UniteMaitreDeStage, aEnsemble, [] {
+    return AutorisationSMSMaitreDeStage() != 0 && !NumeroTelephoneValide(MaitresDeStage_detail::Portable());
+  });
 }
 
 bool AjouterIdentMaitreDeStage(void* aEnsemble)

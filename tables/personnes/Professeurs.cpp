@@ -6,6 +6,7 @@
 #include "link/MotDePasse.h"
 #include "platform/Cp1252.h"
 #include "store/Xi.h"
+#include "tables/CompteEnsemble.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/Classes.h"
@@ -295,18 +296,6 @@ void SurProfesseur(uint32_t aProfesseur, F aAction) {
 
 std::string Portable() { return TelPortInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos)); }
 
-// Teachers of the list that aTest accepts; the teachers' position is kept.
-int32_t Compter(const TypeLongSet& aListe, bool (*aTest)()) {
-  void* h = UniteProfesseur.Handle();
-  if (!h) return 0;
-  int32_t n = 0;
-  XiSauverPosition(h);
-  for (int32_t i = 0; i < aListe.Nombre; ++i)
-    if (UniteProfesseur.AllerA(aListe.Elements[i]) && aTest()) ++n;
-  XiRestaurerPosition(h);
-  return n;
-}
-
 bool AjouterProfesseurDuService(void* aListe) {
   if (const uint32_t p = UniteService.Valeur32(DispositionService::Professeur))
     LongSetAjouter(p, *static_cast<TypeLongSet*>(aListe));
@@ -326,18 +315,20 @@ void TelPortProfesseurDe(uint32_t aProfesseur, std::string& aTexte) {
 }
 
 int32_t NombreProfesseursAvecPortableValide(const TypeLongSet& aListe) {
-  return Professeurs_detail::Compter(
-      aListe, [] { return AutorisationSMSProfesseur() && NumeroTelephoneValide(Professeurs_detail::Portable()); });
+  return CompterDansEnsemble(UniteProfesseur, aListe, [] {
+    return AutorisationSMSProfesseur() && NumeroTelephoneValide(Professeurs_detail::Portable());
+  });
 }
 
 int32_t NombreProfesseursSansPortable(const TypeLongSet& aListe) {
-  return Professeurs_detail::Compter(
-      aListe, [] { return !AutorisationSMSProfesseur() || Professeurs_detail::Portable().empty(); });
+  return CompterDansEnsemble(UniteProfesseur, aListe,
+                             [] { return !AutorisationSMSProfesseur() || Professeurs_detail::Portable().empty(); });
 }
 
 int32_t NombreProfesseursPortableInvalide(const TypeLongSet& aListe) {
-  return Professeurs_detail::Compter(
-      aListe, [] { return AutorisationSMSProfesseur() && !NumeroTelephoneValide(Professeurs_detail::Portable()); });
+  return CompterDansEnsemble(UniteProfesseur, aListe, [] {
+    return AutorisationSMSProfesseur() && !NumeroTelephoneValide(Professeurs_detail::Portable());
+  });
 }
 
 bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur) {
