@@ -54,6 +54,8 @@ TDateTime HorlogeEssai() { return 46447.4375; }
 
 void ViderBaseEssai() {
   LibererToutesLesTables();
+  // Also the tables that free-all keeps (absence sequences): the next test starts empty.
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
   EffacerLogo();
   CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
 }
