@@ -242,6 +242,7 @@ TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConne
 {
   static std::vector<bool> lOptions;
   lOptions.clear();
+  const auto lInstallee = ProcedureOptionsColonneFiliere;
   ProcedureOptionsColonneFiliere = [](bool a) { lOptions.push_back(a); };
   EXPECT_EQ(ProfesseurConnecte, 0);  // the start-up values of the teachers unit
   ProfesseurConnecte = 2;
@@ -250,7 +251,7 @@ TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConne
   ModifierActiviteFiliere(0, true);
   ModifierActiviteFiliere(1, true);
   EXPECT_EQ(lOptions, std::vector<bool>({true, false, false}));
-  ProcedureOptionsColonneFiliere = nullptr;
+  ProcedureOptionsColonneFiliere = lInstallee;
   InitialiserParametresGeneraux();
   EXPECT_EQ(ProfesseurConnecte, 0);
   EXPECT_TRUE(AucunProfesseurConnecte);
