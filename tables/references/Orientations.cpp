@@ -6,6 +6,7 @@
 
 #include "store/Comparai.h"
 #include "store/Xi.h"
+#include "tables/ParcoursLiens.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Niveaux.h"
@@ -94,18 +95,7 @@ namespace Orientations_detail {
 bool Parcourir(TUniteTable& aLiens, uint32_t aIndex, uint16_t aCle, uint32_t aParent, uint16_t aLie,
                TUniteTable& aCible, TypeRappelTable aRappel, void* aDonnees) {
   if (aParent == 0 || !aLiens.Existe()) return false;
-  const std::vector<uint32_t> lLiens = aLiens.NumerosAvecCle(aIndex, {{aCle, 4, aParent}});
-  bool r = false;
-  aLiens.EmpilerPosition();
-  aCible.EmpilerPosition();
-  for (uint32_t n : lLiens) {
-    if (!aLiens.AllerA(n)) continue;
-    aCible.AllerA(aLiens.Valeur32(aLie));
-    if ((r = aRappel(aDonnees))) break;
-  }
-  aCible.DepilerPosition();
-  aLiens.DepilerPosition();
-  return r;
+  return ParcourirLiens(aLiens, aLiens.NumerosAvecCle(aIndex, {{aCle, 4, aParent}}), aLie, aCible, aRappel, aDonnees);
 }
 
 // Both links written into the link table's buffer and index 2 searched.

@@ -8,6 +8,7 @@
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
+#include "tables/ParcoursLiens.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/Services.h"
@@ -161,37 +162,19 @@ bool PourChaqueRelationNiveauMetaMatiere(TypeRappelTable aRappel, void* aDonnees
   return UniteRelationNiveauMetaMatiere.PourChaque(0, aRappel, aDonnees);
 }
 
-namespace RelationNiveauMetaMatiere_detail {
-// Walks the listed relations, loading the linked record of aCible from the
-// relation's field aLien before each callback.
-bool Parcourir(const std::vector<uint32_t>& aRelations, uint16_t aLien, TUniteTable& aCible, TypeRappelTable aRappel,
-               void* aDonnees) {
-  TUniteTable& u = UniteRelationNiveauMetaMatiere;
-  bool r = false;
-  u.EmpilerPosition();
-  aCible.EmpilerPosition();
-  for (uint32_t n : aRelations) {
-    if (!u.AllerA(n)) continue;
-    aCible.AllerA(u.Valeur32(aLien));
-    if ((r = aRappel(aDonnees))) break;
-  }
-  aCible.DepilerPosition();
-  u.DepilerPosition();
-  return r;
-}
-}  // namespace RelationNiveauMetaMatiere_detail
-
 bool PourChaqueRelationNiveauMetaMatiereDeNiveau(TypeRappelTable aRappel, void* aDonnees) {
   using namespace RelationNiveauMetaMatiere_detail;
-  return Parcourir(RelationsDeNiveau(UniteNiveau.NumeroCourant()), D::MetaMatiere, UniteMetaMatiere, aRappel, aDonnees);
+  return ParcourirLiens(UniteRelationNiveauMetaMatiere, RelationsDeNiveau(UniteNiveau.NumeroCourant()), D::MetaMatiere,
+                        UniteMetaMatiere, aRappel, aDonnees);
 }
 
 bool PourChaqueRelationNiveauMetaMatiereDeMetaMatiere(TypeRappelTable aRappel, void* aDonnees) {
   using namespace RelationNiveauMetaMatiere_detail;
   const uint32_t lMeta = UniteMetaMatiere.NumeroCourant();
   if (lMeta == 0) return false;
-  return Parcourir(UniteRelationNiveauMetaMatiere.NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}}),
-                   D::Niveau, UniteNiveau, aRappel, aDonnees);
+  return ParcourirLiens(UniteRelationNiveauMetaMatiere,
+                        UniteRelationNiveauMetaMatiere.NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}}),
+                        D::Niveau, UniteNiveau, aRappel, aDonnees);
 }
 
 namespace RelationNiveauMetaMatiere_detail {
