@@ -6,9 +6,11 @@
 
 #include "store/Xi.h"
 #include "tables/TablesInternet.h"
+#include "tables/enseignement/Cours.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Questionnaires.h"
 #include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/RemplirTable.h"
 
 TEST(RegistreTables, NumbersNamesAndCounterBlocks)
 {
@@ -59,6 +61,18 @@ TEST(RegistreTables, PositionsOfEveryTableComeBack)
   ASSERT_TRUE(UniteInternetCategorie.Trouver(lIdent - 1));
   DepilerPositionsTables();
   EXPECT_EQ(UniteInternetCategorie.Ident(), lIdent);
+  LibererTablesBasePrincipale();
+}
+
+TEST(RegistreTables, TheCoursesTableIsNotAmongThePositionsOfEveryTable) {
+  UniteCours.CreerTable();
+  const uint32_t a = InsererEnregistrement(UniteCours, 1, {});
+  const uint32_t b = InsererEnregistrement(UniteCours, 2, {});
+  ASSERT_TRUE(UniteCours.AllerA(a));
+  EmpilerPositionsTables();
+  ASSERT_TRUE(UniteCours.AllerA(b));
+  DepilerPositionsTables();
+  EXPECT_EQ(XiNumeroCourant(UniteCours.Handle()), b);
   LibererTablesBasePrincipale();
 }
 

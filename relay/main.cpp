@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/ParametresGeneraux.h"
+#include "base/UnitesBase.h"
 #include "core/ClasseFinalisable.h"
 #include "core/Debug.h"
 #include "core/Erreur.h"
@@ -27,6 +29,7 @@
 #include "core/Registre.h"
 #include "core/RepertoireApplication.h"
 #include "core/Version.h"
+#include "documents/UnitesDocuments.h"
 #include "link/ConnexionLien.h"
 #include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
@@ -38,9 +41,6 @@
 #include "platform/ServiceManager.h"
 #include "platform/Unites.h"
 #include "relay/ControleurRelais.h"
-#include "base/ParametresGeneraux.h"
-#include "base/UnitesBase.h"
-#include "documents/UnitesDocuments.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
 #include "relay/TablesDemarrage.h"
@@ -49,20 +49,13 @@
 #include "store/HooksTraduction.h"
 #include "store/Traduction.h"
 #include "tables/UnitesTables.h"
+#include "tables/references/VersionProduit.h"
 #include "ui/VclDialogue.h"
 
 namespace RelaisMain_detail {
 
 const std::string NomService = "RelaisZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure) + "Service";
 const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure);
-
-void VersionProduit(TypeVersion& aVersion) {
-  aVersion.Nom = "VESTRAL Monoposte";
-  aVersion.Majeure = VersionProduitMajeure;
-  aVersion.Mineure = VersionProduitMineure;
-  aVersion.Release = VersionProduitRelease;
-  aVersion.Build = VersionProduitBuild;
-}
 
 // The single-instance name of the data folder: a short digest of its path.
 std::string NomInstanceDossier() {
@@ -324,10 +317,10 @@ int main(int argc, char** argv) {
     FinaliserUnites();
     return 0;
   }
-  ObtenirVersion = VersionProduit;
-  VersionProduit(VersionApplication);
+  ObtenirVersion = RemplirVersionProduit;
+  RemplirVersionProduit(VersionApplication);
   try {
-    InitialiserRegistre(VersionProduit);
+    InitialiserRegistre(RemplirVersionProduit);
     InitialiserTablesDemarrage();
     InitialiserParametresGeneraux();
   } catch (const std::exception& e) {

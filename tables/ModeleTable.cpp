@@ -22,15 +22,6 @@ std::vector<TUniteTable*>& Registre()
   return *lRegistre;
 }
 
-uint32_t Lire32(const uint8_t* p)
-{
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 // Brackets an operation with the command stack.
 struct TCommande {
   explicit TCommande(CodeTraitement aCode) { EmpilerCommande(aCode); }
@@ -101,7 +92,7 @@ bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
   }
   const uint32_t lCourant = XiNumeroCourant(aTable);
   const bool lTrouve = XiAllerA(aTable, static_cast<uint32_t>(aLien));
-  aLien = lTrouve ? static_cast<int32_t>(ModeleTable_detail::Lire32(static_cast<uint8_t*>(aTable) + 4)) : 0;
+  aLien = lTrouve ? static_cast<int32_t>(LireChamp32(static_cast<uint8_t*>(aTable) + 4)) : 0;
   XiAllerA(aTable, lCourant);
   return lTrouve;
 }
@@ -129,7 +120,12 @@ void* TUniteTable::Handle() const { return FHandles[SlotBaseCourant()]; }
 uint32_t TUniteTable::Ident() const
 {
   const uint8_t* e = Enregistrement();
-  return e ? ModeleTable_detail::Lire32(e + 4) : 0;
+  return e ? LireChamp32(e + 4) : 0;
+}
+
+uint32_t TUniteTable::NumeroCourant() const {
+  void* h = Handle();
+  return h ? XiNumeroCourant(h) : 0;
 }
 
 void TUniteTable::LibererTable()
@@ -182,7 +178,7 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
         std::memcpy(aImage + c.OffsetImage, aEnregistrement + c.OffsetMemoire + 1, c.Taille);
         break;
       case GenreChampImage::Lien: {
-        int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire));
+        int32_t lLien = static_cast<int32_t>(LireChamp32(aEnregistrement + c.OffsetMemoire));
         TUniteTable* lCible = UniteDeNumero(TableLiee(c, aEnregistrement));
         if (lLien != 0) {
           if (lCible) {
@@ -193,15 +189,15 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
             lLien = 0;
           }
         }
-        ModeleTable_detail::Ecrire32(aImage + c.OffsetImage, static_cast<uint32_t>(lLien));
+        EcrireChamp32(aImage + c.OffsetImage, static_cast<uint32_t>(lLien));
         break;
       }
       case GenreChampImage::LienDirect: {
-        const uint32_t lLien = ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire);
+        const uint32_t lLien = LireChamp32(aEnregistrement + c.OffsetMemoire);
         TUniteTable* lCible = UniteDeNumero(TableLiee(c, aEnregistrement));
         uint32_t lIdent = 0;
         if (lLien != 0 && lCible && XiAllerA(lCible->Handle(), lLien)) lIdent = lCible->Ident();
-        ModeleTable_detail::Ecrire32(aImage + c.OffsetImage, lIdent);
+        EcrireChamp32(aImage + c.OffsetImage, lIdent);
         break;
       }
     }
@@ -247,13 +243,13 @@ void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aE
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     uint32_t lNumero = 0;
     TUniteTable* lCible = UniteDeNumero(TableLiee(c, aEnregistrement));
-    const uint32_t lIdent = ModeleTable_detail::Lire32(aImage + c.OffsetImage);
+    const uint32_t lIdent = LireChamp32(aImage + c.OffsetImage);
     if (lIdent != 0 && lCible && lCible->Existe()) {
       lCible->EmpilerPosition();
       if (lCible->Trouver(lIdent)) lNumero = XiNumeroCourant(lCible->Handle());
       lCible->DepilerPosition();
     }
-    ModeleTable_detail::Ecrire32(aEnregistrement + c.OffsetMemoire, lNumero);
+    EcrireChamp32(aEnregistrement + c.OffsetMemoire, lNumero);
   }
 }
 
@@ -396,7 +392,7 @@ bool TUniteTable::Trouver(uint32_t aIdent)
 {
   uint8_t* e = Enregistrement();
   if (!e || FDescription.SansIdent) return false;
-  ModeleTable_detail::Ecrire32(e + 4, aIdent);
+  EcrireChamp32(e + 4, aIdent);
   XiChercher(e, 1);
   return StatutXi == XI_TROUVE;
 }
@@ -418,7 +414,7 @@ std::string TUniteTable::Texte(uint16_t aOffset, uint8_t aCapacite) const
 uint32_t TUniteTable::Valeur32(uint16_t aOffset) const
 {
   const uint8_t* e = Enregistrement();
-  return (e && aOffset + 4u <= FDescription.TailleMemoire) ? ModeleTable_detail::Lire32(e + aOffset) : 0;
+  return (e && aOffset + 4u <= FDescription.TailleMemoire) ? LireChamp32(e + aOffset) : 0;
 }
 
 uint32_t TUniteTable::Valeur32De(uint32_t aNumero, uint16_t aOffset)
@@ -471,9 +467,9 @@ bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aC
   bool lResultat = false;
   EmpilerPosition();
   std::memset(e, 0, FDescription.TailleMemoire);
-  ModeleTable_detail::Ecrire32(e + aOffsetCle, aCle);
+  EcrireChamp32(e + aOffsetCle, aCle);
   XiChercher(e, aIndex);
-  while (!lResultat && StatutXi > 0 && ModeleTable_detail::Lire32(e + aOffsetCle) == aCle) {
+  while (!lResultat && StatutXi > 0 && LireChamp32(e + aOffsetCle) == aCle) {
     const uint32_t lCourant = XiNumeroCourant(e);
     XiSuivant(e, aIndex);
     const uint32_t lSuivant = StatutXi > 0 ? XiNumeroCourant(e) : 0;
@@ -538,7 +534,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
                                  FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
-    if (lOk) Trouver(ModeleTable_detail::Lire32(lReponse));
+    if (lOk) Trouver(LireChamp32(lReponse));
     return lOk;
   }
   // A copy: the caller may pass this table's own buffer, which the checks below move.
@@ -546,7 +542,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   // Every linked (parent) record must exist.
   for (const TypeChampImage& c : FDescription.Champs) {
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
-    int32_t lLien = static_cast<int32_t>(ModeleTable_detail::Lire32(lNouveau.data() + c.OffsetMemoire));
+    int32_t lLien = static_cast<int32_t>(LireChamp32(lNouveau.data() + c.OffsetMemoire));
     if (lLien == 0) continue;
     TUniteTable* lCible = UniteDeNumero(TableLiee(c, lNouveau.data()));
     if (lCible && !ConvertirLienEnIdentifiant(lLien, lCible->Handle())) return false;
@@ -561,13 +557,13 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   int32_t lCompteurLocal = 0;
   if (!lCompteur) {
     // A table without number still gets fresh idents: one past the largest.
-    if (XiDernier(e, 1)) lCompteurLocal = static_cast<int32_t>(ModeleTable_detail::Lire32(e + 4));
+    if (XiDernier(e, 1)) lCompteurLocal = static_cast<int32_t>(LireChamp32(e + 4));
     std::memcpy(e, lNouveau.data(), lTaille);
     std::memset(e, 0, 4);
     lCompteur = &lCompteurLocal;
   }
   *lCompteur += 1;
-  ModeleTable_detail::Ecrire32(e + 4, static_cast<uint32_t>(*lCompteur));
+  EcrireChamp32(e + 4, static_cast<uint32_t>(*lCompteur));
   XiInserer(e);
   const bool lInsere = StatutXi == XI_TROUVE;
   if (lInsere) {
@@ -597,7 +593,7 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
     EmpilerPosition();
     std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
     DepilerPosition();
-    return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), FDescription.AttenteServeur) != 0;
+    return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), AttenteModification()) != 0;
   }
   DebuterModificationLocale(true, true);
   uint8_t lTagIdent[8];
@@ -622,7 +618,7 @@ bool TUniteTable::ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const vo
   if (!e || aOffset < 8 || aOffset + aTaille > FDescription.TailleMemoire) return false;
   if (LienEstHorsModeExclusif()) {
     ModeleTable_detail::TCommande lCommande(aCode);
-    return LienRequete(aCode, Ident(), aTaille, aValeur, FDescription.AttenteServeur) != 0;
+    return LienRequete(aCode, Ident(), aTaille, aValeur, AttenteModification()) != 0;
   }
   std::vector<uint8_t> lNouveau(e, e + FDescription.TailleMemoire);
   std::memcpy(lNouveau.data() + aOffset, aValeur, aTaille);

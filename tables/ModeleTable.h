@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -69,7 +70,17 @@ struct TypeDescriptionTable {
   // Records without ident: the first description index is index 1 (the ident
   // word then holds data, written at image offset 0 as it stands).
   bool SansIdent = false;
+  // Only its modify orders show the wait (its create and delete orders do not).
+  bool AttenteModifications = false;
 };
+
+// A 32-bit field of a record or image, where it may sit unaligned.
+inline uint32_t LireChamp32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void EcrireChamp32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Callback of the walkers: true stops the walk.
 using TypeRappelTable = bool (*)(void* aDonnees);
@@ -98,6 +109,7 @@ public:
   uint8_t* Enregistrement() const { return static_cast<uint8_t*>(Handle()); }
   bool Existe() const { return Handle() != nullptr; }
   uint32_t Ident() const;  // ident of the current record, 0 when none
+  uint32_t NumeroCourant() const;  // record number of the current record, 0 when none
 
   void LibererTable();
   void EmpilerPosition();
@@ -139,6 +151,16 @@ public:
   uint32_t Valeur32(uint16_t aOffset) const;
   // The field of record aNumero (0 when there is none); the position is kept.
   uint32_t Valeur32De(uint32_t aNumero, uint16_t aOffset);
+  // What aLire reads with record aNumero current, aDefaut when it does not
+  // load; the position is kept.
+  template <typename T, typename F>
+  T LireSur(uint32_t aNumero, T aDefaut, F aLire) {
+    if (aNumero == 0 || !Existe()) return aDefaut;
+    EmpilerPosition();
+    const T v = AllerA(aNumero) ? static_cast<T>(aLire()) : aDefaut;
+    DepilerPosition();
+    return v;
+  }
   uint8_t Octet(uint16_t aOffset) const;
 
   // Every record of index aIndex that aFiltre accepts (all when null), the
@@ -214,9 +236,10 @@ protected:
   }
 
 private:
-  TypeDescriptionTable FDescription;
-  void* FHandles[NombreSlotsBase] = {};
-  TPile FPile;
+ bool AttenteModification() const { return FDescription.AttenteServeur || FDescription.AttenteModifications; }
+ TypeDescriptionTable FDescription;
+ void* FHandles[NombreSlotsBase] = {};
+ TPile FPile;
 };
 
 // True while a teacher file is written (set by the base writer); some tables

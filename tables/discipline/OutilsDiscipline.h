@@ -17,26 +17,19 @@
 
 namespace OutilsDiscipline {
 using G = GenreChampImage;
-inline uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+inline constexpr auto& Lire32 = LireChamp32;
 inline int32_t LireI32(const uint8_t* p) { return static_cast<int32_t>(Lire32(p)); }
 inline double LireDouble(const uint8_t* p) {
   double v;
   std::memcpy(&v, p, 8);
   return v;
 }
-inline void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline constexpr auto& Ecrire32 = EcrireChamp32;
 
 // aLire on record aNumero of aUnite, the table's position kept.
 template <typename F>
 void Sur(TUniteTable& aUnite, uint32_t aNumero, F aLire) {
-  if (!aUnite.Existe()) return;
-  aUnite.EmpilerPosition();
-  if (aNumero != 0 && aUnite.AllerA(aNumero)) aLire();
-  aUnite.DepilerPosition();
+  aUnite.LireSur(aNumero, false, [&] { return aLire(), true; });
 }
 
 // Ident of record aNumero of aUnite (0 for record 0); false when that record is missing.
@@ -69,8 +62,7 @@ inline bool Existe(int16_t aTable, uint32_t aNumero) {
   return r;
 }
 
-inline uint32_t Courant(TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
-inline uint32_t EleveCourant() { return Courant(UniteEleve); }
+inline uint32_t EleveCourant() { return UniteEleve.NumeroCourant(); }
 
 inline uint32_t PlacesParJour() {
   const int32_t p = Parametres().PlacesParJour;

@@ -15,6 +15,7 @@
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/personnes/NumerosTables.h"
+#include "tables/references/ActionsDeSuivi.h"
 #include "tables/references/Discipline.h"
 
 namespace OD = OutilsDiscipline;
@@ -105,7 +106,8 @@ uint32_t Compter(uint8_t aGenre, uint32_t aSource, F aCompte) {
   return n;
 }
 
-// The latest follow-up with a letter or SMS type (ties: the first met); 0 when none.
+// The latest dated follow-up with a letter or SMS type (ties: the first met); 0
+// when none. An undated one was never sent, so a letter run does not follow it.
 uint32_t DernierAvecEnvoi(uint8_t aGenre, uint32_t aSource) {
   uint32_t lMeilleur = 0;
   TDateTime lDate = 0;
@@ -114,7 +116,7 @@ uint32_t DernierAvecEnvoi(uint8_t aGenre, uint32_t aSource) {
       const uint8_t* e = UniteSuivis.Enregistrement();
       if (OD::Lire32(e + S::LettreType) == 0 && OD::Lire32(e + S::SMSType) == 0) return;
       const TDateTime d = OD::LireDouble(e + S::Date);
-      if (lMeilleur == 0 || d > lDate) {
+      if (d > lDate) {
         lMeilleur = s;
         lDate = d;
       }
@@ -164,8 +166,9 @@ std::vector<uint8_t> TUniteSuivis::RequeteCreation(const uint8_t* e) {
   CopierTexte(&r[69], e + S::InterlocuteurReponse, 20);
   CopierTexte(&r[90], e + S::Commentaire, 50);
   r[141] = e[S::Drapeau1];
-  // The pupil event's flag byte (pupil events are not held here: 0).
-  r[142] = 0;
+  if (lGenre == GenreSuivis::EvenementEleve)
+    r[142] = static_cast<uint8_t>(
+        UniteEvenementEleve.Valeur32De(OD::Lire32(e + S::Source), DispositionEvenementEleve::Drapeau1) & 0xFF);
   CopierTexte(&r[143], e + S::TexteCourt, 12);
   return r;
 }
@@ -238,7 +241,7 @@ bool CreerSuivis(const uint8_t* aEnregistrement) {
 }
 
 bool CreerSuivisDAbsence() { return SuivisCreeVide(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante()); }
-bool CreerSuivisDeRetard() { return SuivisCreeVide(GenreSuivis::Retard, OD::Courant(UniteRetard)); }
+bool CreerSuivisDeRetard() { return SuivisCreeVide(GenreSuivis::Retard, UniteRetard.NumeroCourant()); }
 
 bool SupprimerSuivis() { return UniteSuivis.Supprimer(CM_SUPPRIMER_SUIVIS); }
 
@@ -268,7 +271,7 @@ void SupprimerSuivisDAbsence() {
 }
 
 void SupprimerSuivisDeRetard() {
-  const std::vector<uint32_t> l = SuivisDeSource(GenreSuivis::Retard, OD::Courant(UniteRetard));
+  const std::vector<uint32_t> l = SuivisDeSource(GenreSuivis::Retard, UniteRetard.NumeroCourant());
   if (!l.empty()) SupprimerSuivisDeListe(l);
 }
 
@@ -279,7 +282,7 @@ bool PourChaqueSuivisDAbsence(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaqueSuivisDeRetard(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t r = OD::Courant(UniteRetard);
+  const uint32_t r = UniteRetard.NumeroCourant();
   return r != 0 &&
          UniteSuivis.PourChaqueAvecCle(2, {{S::Genre, 1, GenreSuivis::Retard}, {S::Source, 4, r}}, aRappel, aDonnees);
 }
@@ -297,24 +300,24 @@ uint32_t NombreSuivisAvecActionDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecAction);
 }
 uint32_t NombreSuivisAvecActionDeRetard() {
-  return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecAction);
+  return Compter(GenreSuivis::Retard, UniteRetard.NumeroCourant(), &AvecAction);
 }
 uint32_t NombreCourriersSuivisDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecCourrier);
 }
 uint32_t NombreCourriersSuivisDeRetard() {
-  return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecCourrier);
+  return Compter(GenreSuivis::Retard, UniteRetard.NumeroCourant(), &AvecCourrier);
 }
 uint32_t NombreSMSSuivisDAbsence() {
   return Compter(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante(), &AvecSMS);
 }
-uint32_t NombreSMSSuivisDeRetard() { return Compter(GenreSuivis::Retard, OD::Courant(UniteRetard), &AvecSMS); }
+uint32_t NombreSMSSuivisDeRetard() { return Compter(GenreSuivis::Retard, UniteRetard.NumeroCourant(), &AvecSMS); }
 
 uint32_t LettreTypeDernierSuivisDAbsence() {
   return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante()));
 }
 uint32_t LettreTypeDernierSuivisDeRetard() {
-  return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Retard, OD::Courant(UniteRetard)));
+  return LettreTypeDe(DernierAvecEnvoi(GenreSuivis::Retard, UniteRetard.NumeroCourant()));
 }
 uint32_t DernierSuivisAvecEnvoiDAbsence() {
   return DernierAvecEnvoi(GenreSuivis::Absence, ProceduresDiscipline.AbsenceCourante());

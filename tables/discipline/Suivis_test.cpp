@@ -7,8 +7,9 @@
 #include <iterator>
 
 #include "link/Utilisateurs.h"
-#include "tables/viescolaire/Absences.h"
+#include "tables/references/ActionsDeSuivi.h"
 #include "tables/testsupport/EssaiDiscipline.h"
+#include "tables/viescolaire/Absences.h"
 
 namespace Suivis_test_detail {
 namespace SV = DispositionSuivis;
@@ -195,4 +196,39 @@ TEST_F(TSuivisTest, SavedFollowUpsGoToTheCurrentAbsenceOrPupilEvent) {
   EXPECT_EQ(NombreSuivis(), 1u);
   ViderSuivisSauvegardes();
   UniteAbsence.LibererTable();
+}
+
+TEST_F(TSuivisTest, APupilEventsFollowUpCarriesTheEventsFlag) {
+  UniteEvenementEleve.CreerTable();
+  std::vector<uint8_t> ev(DispositionEvenementEleve::Taille, 0);
+  EcrireU32(ev, DispositionEvenementEleve::Eleve, Eleve1);
+  ev[DispositionEvenementEleve::Drapeau1] = 7;
+  ev[DispositionEvenementEleve::Drapeau2] = 9;
+  const uint32_t lEvenement = InsererEnregistrement(UniteEvenementEleve, 55, ev);
+  const uint32_t r = InsererEnregistrement(UniteRetard, 61, {});
+  Lien.Connecte = true;
+  Lien.OctetsReponse = {1, 0, 0, 0};
+  std::vector<uint8_t> f = SuivisEssai(GenreSuivis::EvenementEleve, lEvenement);
+  f[SV::Drapeau1] = 1;
+  EXPECT_TRUE(CreerSuivis(f.data()));
+  f = SuivisEssai(GenreSuivis::Retard, r);  // other kinds: 0
+  EXPECT_TRUE(CreerSuivis(f.data()));
+  ASSERT_EQ(Lien.Requetes.size(), 2u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees, TImageEssai(160).U8(0, 2).U32(4, 55).U8(141, 1).U8(142, 7).Octets);
+  EXPECT_EQ(Lien.Requetes[1].Donnees, TImageEssai(160).U8(0, 1).U32(4, 61).Octets);
+  UniteEvenementEleve.LibererTable();
+}
+
+TEST_F(TSuivisTest, AnUndatedLetterIsNeverTheLatest) {
+  const uint32_t r = InsererEnregistrement(UniteRetard, 1, {});
+  std::vector<uint8_t> e = SuivisEssai(GenreSuivis::Retard, r);
+  EcrireU32(e, SV::LettreType, 8);  // a letter planned, never dated
+  InsererEnregistrement(UniteSuivis, 1, e);
+  ASSERT_TRUE(UniteRetard.AllerA(r));
+  EXPECT_EQ(LettreTypeDernierSuivisDeRetard(), 0u);
+  EcrireU32(e, SV::LettreType, 9);
+  EcrireDouble(e, SV::Date, 46000);
+  InsererEnregistrement(UniteSuivis, 2, e);
+  ASSERT_TRUE(UniteRetard.AllerA(r));
+  EXPECT_EQ(LettreTypeDernierSuivisDeRetard(), 9u);
 }

@@ -91,12 +91,6 @@ TypeDescriptionTable DescriptionModele() {
 
 constexpr uint32_t IndexCoursSemaines = 2, IndexTravailDeCahier = 5;
 
-uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 bool SupprimerTravailRappel(void*) {
   SupprimerTravailAFaire();
   return false;
@@ -105,7 +99,7 @@ bool SupprimerTravailRappel(void*) {
 bool TrouverParReference(void* aTable, uint32_t aReference) {
   if (!aTable) return false;
   for (bool ok = XiPremier(aTable, 0); ok && StatutXi > 0; ok = XiSuivant(aTable, 0))
-    if (Lire32(static_cast<const uint8_t*>(aTable)) == aReference) return true;
+    if (LireChamp32(static_cast<const uint8_t*>(aTable)) == aReference) return true;
   return false;
 }
 
@@ -228,7 +222,7 @@ bool CahierDeTexteVisible() {
   for (int32_t s = 1; s < 56 && lSemaine < 0; ++s)  // weeks count from 1
     if (e[C::Semaines + s / 8] & (1u << (s % 8))) lSemaine = s;
   if (lSemaine < 0) return false;
-  const uint32_t lCours = CahierDeTexte_detail::Lire32(e + C::Cours);
+  const uint32_t lCours = LireChamp32(e + C::Cours);
   bool lVisible = false;
   UniteCours.EmpilerPosition();
   if (UniteCours.AllerA(lCours)) {

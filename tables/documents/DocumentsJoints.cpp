@@ -55,13 +55,6 @@ TypeDescriptionTable DescriptionRelation()
   return d;
 }
 
-uint32_t Lire32(const uint8_t* p)
-{
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // The document being received: one buffer, for one document at a time.
 struct TReception {
   uint32_t Ident = 0;
@@ -223,7 +216,7 @@ bool FichierDocumentJoint(const uint8_t* aDocument, bool aAbsolu, std::string& a
   const std::string lNom = TexteCourt(aDocument + NomStocke, 255);
   std::string lExtension;
   if (!NomStockeValide(lNom) || !ExtensionSource(TexteCourt(aDocument + NomSource, 255), lExtension)) return false;
-  DossiersDocumentsProfesseur(Lire32(aDocument + Professeur));
+  DossiersDocumentsProfesseur(LireChamp32(aDocument + Professeur));
   // What the checks above guarantee, checked on the path itself.
   namespace fs = std::filesystem;
   const fs::path lRacine = fs::path(RepertoireApplication() + "DocJoint/").lexically_normal();
@@ -300,7 +293,7 @@ bool RecevoirMorceauDocumentJoint(uint32_t aIdent, int32_t aLongueur, const uint
   std::string lFichier;
   const std::vector<uint8_t> lDocument(e, e + TailleEnregistrement);
   if (!FichierDocumentJoint(lDocument.data(), true, lFichier) ||
-      !CreerDossierDocumentsProfesseur(Lire32(lDocument.data() + Professeur)))
+      !CreerDossierDocumentsProfesseur(LireChamp32(lDocument.data() + Professeur)))
     return Terminer(false);
   if (!EcrireFichier(lFichier, r.Octets)) return Terminer(false);  // "Erreur d'écriture sur le fichier joint"
   r = {};

@@ -44,7 +44,6 @@ TypeDescriptionTable Description() {
            {false, {C(DA::Eleve), C(DA::Service)}}}};
 }
 
-uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 }  // namespace Appreciations_detail
 
 TUniteAppreciation UniteAppreciation(Appreciations_detail::Description());
@@ -77,20 +76,20 @@ bool SupprimerAppreciation() {
 }
 
 bool PourChaqueAppreciationDeService(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t s = Appreciations_detail::Courant(UniteService);
+  const uint32_t s = UniteService.NumeroCourant();
   return s != 0 &&
          UniteAppreciation.PourChaqueAvecCle(3, {{DispositionAppreciation::Service, 4, s}}, aRappel, aDonnees);
 }
 
 bool PourChaqueAppreciationDEleve(TypeRappelTable aRappel, void* aDonnees) {
   namespace DA = DispositionAppreciation;
-  const uint32_t e = Appreciations_detail::Courant(UniteEleve);
+  const uint32_t e = UniteEleve.NumeroCourant();
   return e != 0 && UniteAppreciation.PourChaqueAvecCle(4, {{DA::Eleve, 4, e}, {DA::Service, 4, 0}}, aRappel, aDonnees);
 }
 
 bool PourChaqueAppreciationDeClasse(TypeRappelTable aRappel, void* aDonnees) {
   namespace DA = DispositionAppreciation;
-  const uint32_t c = Appreciations_detail::Courant(UniteClasse);
+  const uint32_t c = UniteClasse.NumeroCourant();
   if (c == 0) return false;
   // Searched from (flag A 0, pupil 0, class, service 0, period 1, kind 1); kept while pupil 0, class and service 0.
   uint8_t* b = UniteAppreciation.Enregistrement();

@@ -59,7 +59,9 @@ TypeDescriptionTable Description() {
        {false, {C(DC::Professeur), C(DC::Matiere), C(DC::Place)}},
        {false, {C(DC::Numero)}},
        {false, {C(DC::Professeur), C(DC::Matiere), {DC::Place, 4, &ComparaisonCardinauxInverses}}},
-       {false, {lGenre, C(DC::Place)}}}};
+       {false, {lGenre, C(DC::Place)}}},
+      false,
+      true};  // not among the positions saved for every table
 }
 
 uint32_t ChampCours(uint16_t o) { return UniteCours.Valeur32(o); }

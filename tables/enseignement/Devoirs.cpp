@@ -211,12 +211,13 @@ bool SupprimerDevoir() {
   } else {
     const uint32_t n = XiNumeroCourant(e);
     if (n != 0 && UniteDevoir.AllerA(n)) {
-      r = true;
       SupprimerRelationsDuDevoir();
       UniteDevoir.AllerA(n);
       PourChaqueNoteDeDevoir([](void*) { return SupprimerNoteDEleve(false), false; }, nullptr);
       UniteDevoir.AllerA(n);
       DetruireDevoir();
+      // The assessment's own deletion is the result, not its last mark's.
+      r = !UniteDevoir.AllerA(n);
     }
   }
   DepilerCommande();

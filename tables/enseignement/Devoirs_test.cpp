@@ -192,6 +192,17 @@ TEST_F(TableDevoirTest, MarksOverAPeriodAndTheirSection) {
   LongSetLiberer(l);
 }
 
+TEST_F(TableDevoirTest, DeletingAnAssessmentReportsItsOwnDeletion) {
+  ASSERT_TRUE(UniteDevoir.AllerA(Devoir2));  // no marks
+  EXPECT_TRUE(SupprimerDevoir());
+  EXPECT_FALSE(UniteDevoir.AllerA(Devoir2));
+  Note(Eleves[0], Devoir, N(10));
+  ASSERT_TRUE(UniteDevoir.AllerA(Devoir));
+  EXPECT_TRUE(SupprimerDevoir());
+  EXPECT_EQ(UniteDevoir.Nombre(), 0u);
+  EXPECT_EQ(UniteNoteDEleve.Nombre(), 0u);
+}
+
 TEST_F(TableDevoirTest, DeleteOrders) {
   Note(Eleves[0], Devoir, N(10));
   Note(Eleves[1], Devoir, N(12));

@@ -15,7 +15,7 @@ TypeDescriptionTable DescriptionExamen() {
   using G = GenreChampImage;
   return {"TableExamenScolaire",
           NumeroTable::ExamenScolaire,
-          0x02,
+          0x0F,
           DE::Taille,
           208,
           {{G::Texte, DE::Code, 4, 20},
@@ -29,7 +29,7 @@ TypeDescriptionTable DescriptionRelation() {
   using G = GenreChampImage;
   return {"TableRelationExamenScolaireMetaMatiere",
           NumeroTable::RelationExamenScolaireMetaMatiere,
-          0x0F,
+          0x1A,
           DR::Taille,
           24,
           {{G::Lien, DR::Examen, 4, 4, NumeroTable::ExamenScolaire},
@@ -46,7 +46,7 @@ TypeDescriptionTable DescriptionOrientation() {
   // The links load the linked record as it stands: writing moves those tables.
   return {"TableOrientationEleve",
           NumeroTable::OrientationEleve,
-          0x4E,
+          0x56,
           DO::Taille,
           48,
           {{G::Copie, DO::OctetA, 4, 1},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "link/NomsTraitements.h"
 #include "store/Xi.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Eleves.h"
@@ -109,4 +112,16 @@ TEST_F(TableExamenTest, OrientationWishes) {
   n = 0;
   PourChaqueOrientationDEleve([](void* d) { return ++*static_cast<uint32_t*>(d), false; }, &n);
   EXPECT_EQ(n, 0u);
+}
+
+// A table's module number is the MM byte of its own orders' codes.
+TEST(ModulesExamensMatieres, ModuleNumbersAreThoseOfTheirOrders) {
+  const std::pair<const TUniteTable*, CodeTraitement> lCas[] = {
+      {&UniteExamenScolaire, CM_CREER_EXAMEN_SCOLAIRE},
+      {&UniteRelationExamenScolaireMetaMatiere, CM_CREER_RELATION_EXAMEN_SCOLAIRE_METAMATIERE},
+      {&UniteOrientationEleve, CM_CREER_ORIENTATIONELEVE},
+      {&UniteMetaMatiere, CM_CREER_METAMATIERE},
+      {&UniteMatiere, CM_CREER_MATIERE}};
+  for (const auto& [lUnite, lCode] : lCas)
+    EXPECT_EQ(lUnite->Description().Module, (lCode >> 16) & 0xFF) << lUnite->Description().Nom;
 }

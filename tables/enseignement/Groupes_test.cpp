@@ -26,6 +26,7 @@ using TPeriodes = std::vector<std::pair<double, double>>;
 class TableGroupeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    CompteursArticles[0].fill(0);  // the images below expect idents from 1
     UniteGroupe.CreerTable();
     UniteEleve.CreerTable();
     UniteRelationGroupeEleve.CreerTable();
@@ -38,6 +39,7 @@ class TableGroupeTest : public ::testing::Test {
   }
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
+    CompteursArticles[0].fill(0);
     ModeFichierProfesseur = false;
   }
   // The pupil's periods in the group, in end order.

@@ -19,7 +19,7 @@ TypeDescriptionTable DescriptionMeta() {
   using G = GenreChampImage;
   return {"TableMetaMatiere",
           NumeroTable::MetaMatiere,
-          0x0A,
+          0x15,
           DMM::Taille,
           100,
           {{G::Texte, DMM::Nom, 4, 30},
@@ -33,7 +33,7 @@ TypeDescriptionTable DescriptionMatiere() {
   using G = GenreChampImage;
   return {"TableMatiere",
           NumeroTable::Matiere,
-          0x0C,
+          0x17,
           DM::Taille,
           64,
           {{G::Texte, DM::Code, 4, 16},

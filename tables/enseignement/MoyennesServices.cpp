@@ -22,8 +22,6 @@ namespace DS = DispositionService;
 namespace DD = DispositionDevoir;
 namespace RP = DispositionRelationProfMetaMatiere;
 
-uint32_t RangCourant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
-
 // The accumulators in creation order, found by their key.
 std::vector<TypeCumulMoyennes> Cumuls;
 std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, size_t> IndexCumuls;
@@ -72,8 +70,8 @@ struct TAjout {
 bool AjouterNoteDevoirEleve(void* aDonnees) {
   const TAjout& a = *static_cast<TAjout*>(aDonnees);
   const uint8_t* d = UniteDevoir.Enregistrement();
-  const uint32_t lDevoir = RangCourant(UniteDevoir);
-  const uint32_t lEleve = RangCourant(UniteEleve);
+  const uint32_t lDevoir = UniteDevoir.NumeroCourant();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (!d || lDevoir == 0 || lEleve == 0) return false;
   TDateTime lDate;
   std::memcpy(&lDate, d + DD::Date, 8);
@@ -105,7 +103,7 @@ std::vector<uint32_t> ServicesVisites(bool (*aParcours)(TypeRappelTable, void*))
   std::vector<uint32_t> l;
   aParcours(
       [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(RangCourant(UniteService));
+        static_cast<std::vector<uint32_t>*>(d)->push_back(UniteService.NumeroCourant());
         return false;
       },
       &l);
@@ -129,7 +127,7 @@ void LibererTableCumulMoyennes() {
 bool ServiceConcerneEleve(uint32_t aService, uint32_t aClasse, double aDebut, double aFin) {
   // Attached services nest one level in a sound base; a damaged one may loop.
   static int sProfondeur = 0;
-  if (aService == 0 || !UniteService.Existe() || RangCourant(UniteEleve) == 0 || sProfondeur >= 16) return false;
+  if (aService == 0 || !UniteService.Existe() || UniteEleve.NumeroCourant() == 0 || sProfondeur >= 16) return false;
   ++sProfondeur;
   UniteService.EmpilerPosition();
   bool r = false;
@@ -321,7 +319,7 @@ void CalculerMoyennesAnnuellesServiceEleve(uint32_t aService, uint32_t aProfesse
 bool PourChaqueAutreProfesseurMetaMatiere(ValeurNote aNote, TypeRappelNoteTransposee aRappel, void* aDonnees) {
   TUniteTable& u = UniteRelationProfMetaMatiere;
   const uint8_t* d = UniteDevoir.Enregistrement();
-  if (!u.Existe() || !d || RangCourant(UniteDevoir) == 0) return false;
+  if (!u.Existe() || !d || UniteDevoir.NumeroCourant() == 0) return false;
   bool r = false;
   u.EmpilerPosition();
   // Without a visible service the assessment has no teacher to judge it against.

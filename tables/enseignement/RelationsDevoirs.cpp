@@ -66,8 +66,6 @@ TypeDescriptionTable DescriptionProfMetaMatiere() {
            C(RP::Professeur, RP::MetaMatiere, 0)}};
 }
 
-uint32_t NumeroActuel(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
-
 bool Present(TUniteTable& u, uint32_t aNumero) {
   if (aNumero == 0 || !u.Existe()) return false;
   u.EmpilerPosition();
@@ -107,7 +105,7 @@ std::vector<uint32_t> ServicesParcourus(bool (*aParcours)(TypeRappelTable, void*
   std::vector<uint32_t> l;
   aParcours(
       [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(NumeroActuel(UniteService));
+        static_cast<std::vector<uint32_t>*>(d)->push_back(UniteService.NumeroCourant());
         return false;
       },
       &l);
@@ -127,7 +125,7 @@ bool ParcourirServices(const TParcours& p, const std::vector<uint32_t>& aService
 }
 
 bool ParcourirDevoirs(const TParcours& p) {
-  const uint32_t lService = NumeroActuel(UniteService);
+  const uint32_t lService = UniteService.NumeroCourant();
   if (lService == 0 || Profondeur >= ProfondeurMaximale) return false;
   if (!p.Repeter && Profondeur == 0) DevoirsVus.clear();
   UniteService.EmpilerPosition();
@@ -175,7 +173,7 @@ bool ParcourirDevoirs(const TParcours& p) {
 
 // Relations of the current assessment (index 2), record numbers.
 std::vector<uint32_t> RelationsDuDevoir() {
-  const uint32_t lDevoir = NumeroActuel(UniteDevoir);
+  const uint32_t lDevoir = UniteDevoir.NumeroCourant();
   if (lDevoir == 0) return {};
   return UniteRelationDevoirService.NumerosAvecCle(2, {{RD::Devoir, 4, lDevoir}});
 }
@@ -231,12 +229,12 @@ void EcrireSommes(const TypeSommesDevoirs& aSommes) {
   ModifierRelationProfMetaMatiere(n.data());
 }
 bool DateDevoirCourant(TDateTime& aDate) {
-  if (NumeroActuel(UniteDevoir) == 0) return false;
+  if (UniteDevoir.NumeroCourant() == 0) return false;
   std::memcpy(&aDate, UniteDevoir.Enregistrement() + DD::Date, 8);
   return true;
 }
 bool RelationCouranteNomme(uint32_t aPeriode) {
-  return aPeriode != 0 && UniteRelationDevoirService.Existe() && NumeroActuel(UniteRelationDevoirService) != 0 &&
+  return aPeriode != 0 && UniteRelationDevoirService.Existe() && UniteRelationDevoirService.NumeroCourant() != 0 &&
          (UniteRelationDevoirService.Valeur32(RD::PeriodePrincipale) == aPeriode ||
           UniteRelationDevoirService.Valeur32(RD::PeriodeSecondaire) == aPeriode);
 }
@@ -447,7 +445,7 @@ bool ModifierRelationDevoirService(const uint8_t* aNouveau) {
 
 bool ModifierNumeroServiceRelationDevoirService(uint32_t aService) {
   uint8_t* e = UniteRelationDevoirService.Enregistrement();
-  if (!e || NumeroActuel(UniteRelationDevoirService) == 0 || !Present(UniteService, aService)) return false;
+  if (!e || UniteRelationDevoirService.NumeroCourant() == 0 || !Present(UniteService, aService)) return false;
   if (LienEstHorsModeExclusif()) {
     const uint32_t lIdent = UniteService.Valeur32De(aService, 4);
     EmpilerCommande(CM_MODIFIER_NUMERO_SERVICE_RELATION_DEVOIR_SERVICE);
@@ -468,7 +466,7 @@ bool DetruireRelationDevoirService() {
 bool DetacherRelationDevoirService(void*) {
   UniteService.EmpilerPosition();
   if (UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) && UniteService.Valeur32(DS::Classe) != 0 &&
-      NumeroActuel(UniteDevoir) != 0)
+      UniteDevoir.NumeroCourant() != 0)
     SupprimerNotesClasseDuDevoir(UniteService.Valeur32(DS::Classe));
   UniteService.DepilerPosition();
   DetruireRelationDevoirService();
@@ -515,12 +513,12 @@ uint32_t CompterDevoirsDeService(bool aAvecSousServices, bool aAvecServicesRegro
 
 bool ServiceADevoirsPeriode() {
   static int sProfondeur = 0;
-  const uint32_t lService = NumeroActuel(UniteService);
+  const uint32_t lService = UniteService.NumeroCourant();
   if (lService == 0 || sProfondeur >= ProfondeurMaximale) return false;
   ++sProfondeur;
   bool r = false;
   if (UniteService.Valeur32(DS::Classe) != 0) {
-    const uint32_t lPeriode = NumeroActuel(UnitePeriode);
+    const uint32_t lPeriode = UnitePeriode.NumeroCourant();
     r = !UniteRelationDevoirService
              .NumerosAvecCle(4, {{RD::Service, 4, lService}, {RD::PeriodePrincipale, 4, lPeriode}})
              .empty() ||
@@ -605,7 +603,7 @@ bool AssurerRelationProfMetaMatiere(bool aCreer) {
 }
 
 bool PourChaqueMetaMatiereDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lProfesseur = NumeroActuel(UniteProfesseur);
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
   if (lProfesseur == 0) return false;
   const auto l = UniteRelationProfMetaMatiere.NumerosAvecCle(4, {{RP::Professeur, 4, lProfesseur}});
   if (l.empty()) return false;

@@ -37,22 +37,20 @@ TypeDescriptionTable DescriptionPeriodeClasse() {
 
 TypeDescriptionTable DescriptionPeriodeService() {
   using G = GenreChampImage;
-  return {"TableRelationPeriodeService",
-          NumeroTable::RelationPeriodeService,
-          0x32,
-          PS::Taille,
-          32,
-          {{G::Lien, PS::Service, 4, 4, NumeroTable::Service},
-           {G::Lien, PS::Periode, 8, 4, NumeroTable::Periode},
-           {G::Copie, PS::Active, 12, 5},
-           {G::Copie, PS::CoefficientService, 18, 8},
-           {G::Copie, PS::ValeurLibre, 28, 4}},
-          {{false, {{PS::Service, 4, &ComparaisonCardinaux}, {PS::Periode, 4, &ComparaisonCardinaux}}},
-           {false, {{PS::Service, 4, &ComparaisonCardinaux}, {4, 4, &ComparaisonCardinaux}}}},
-          false,
-          false,
-          false,
-          true};
+  TypeDescriptionTable d{"TableRelationPeriodeService",
+                         NumeroTable::RelationPeriodeService,
+                         0x32,
+                         PS::Taille,
+                         32,
+                         {{G::Lien, PS::Service, 4, 4, NumeroTable::Service},
+                          {G::Lien, PS::Periode, 8, 4, NumeroTable::Periode},
+                          {G::Copie, PS::Active, 12, 5},
+                          {G::Copie, PS::CoefficientService, 18, 8},
+                          {G::Copie, PS::ValeurLibre, 28, 4}},
+                         {{false, {{PS::Service, 4, &ComparaisonCardinaux}, {PS::Periode, 4, &ComparaisonCardinaux}}},
+                          {false, {{PS::Service, 4, &ComparaisonCardinaux}, {4, 4, &ComparaisonCardinaux}}}}};
+  d.AttenteModifications = true;
+  return d;
 }
 
 TypeDescriptionTable DescriptionEleveService() {
@@ -69,7 +67,6 @@ TypeDescriptionTable DescriptionEleveService() {
            {false, {{ES::RelationPeriodeService, 4, &ComparaisonCardinaux}, {ES::Eleve, 4, &ComparaisonCardinaux}}}}};
 }
 
-uint32_t EnCours(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 int16_t LireEntier16(const TUniteTable& u, uint16_t o) {
   int16_t v = 0;
   if (u.Existe()) std::memcpy(&v, u.Enregistrement() + o, 2);
@@ -151,7 +148,7 @@ uint32_t PeriodeEnCours() { return FiltrePeriode.Periode; }
 template <typename T>
 T ChampServiceCourant(uint16_t aOffset, T aDefaut) {
   if (PeriodeEnCours() == 0) return aDefaut;
-  return ChampRelation<T>(ServiceDeReference(EnCours(UniteService)), PeriodeEnCours(), aOffset, aDefaut);
+  return ChampRelation<T>(ServiceDeReference(UniteService.NumeroCourant()), PeriodeEnCours(), aOffset, aDefaut);
 }
 
 // A service record field, the service position kept.
@@ -200,7 +197,7 @@ std::vector<uint32_t> ServicesDe(bool (*aParcours)(TypeRappelTable, void*)) {
   std::vector<uint32_t> l;
   aParcours(
       [](void* d) {
-        static_cast<std::vector<uint32_t>*>(d)->push_back(EnCours(UniteService));
+        static_cast<std::vector<uint32_t>*>(d)->push_back(UniteService.NumeroCourant());
         return false;
       },
       &l);
@@ -217,12 +214,12 @@ TUniteTable UniteRelationEleveService(DescriptionEleveService());
 // --- class-period relations ---
 
 bool TrouverRelationPeriodeClasse(uint32_t aPeriode) {
-  const uint32_t n = RelationClasse(EnCours(UniteClasse), aPeriode);
+  const uint32_t n = RelationClasse(UniteClasse.NumeroCourant(), aPeriode);
   return n != 0 && UniteRelationPeriodeClasse.AllerA(n);
 }
 
 uint32_t BulletinPeriodeClasse(uint32_t aPeriode) {
-  const uint32_t lClasse = EnCours(UniteClasse);
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   if (aPeriode == 0 || lClasse == 0 || !UnitePeriode.Existe()) return 0;
   UnitePeriode.EmpilerPosition();
   const bool lExiste = UnitePeriode.AllerA(aPeriode);
@@ -278,7 +275,7 @@ bool NotesOuAppreciationsClotureesPourService(uint32_t aPeriode, uint32_t aServi
 }
 
 bool PourChaqueRelationPeriodeClasseDeClasse(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lClasse = EnCours(UniteClasse);
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   if (lClasse == 0) return false;
   return UniteRelationPeriodeClasse.PourChaqueAvecCle(2, {{PC::Classe, 4, lClasse}}, aRappel, aDonnees);
 }
@@ -342,11 +339,11 @@ struct TCreation {
 };
 bool CreerPourPeriode(void* aDonnees) {
   const TCreation& c = *static_cast<TCreation*>(aDonnees);
-  const uint32_t lPeriode = EnCours(UnitePeriode);
+  const uint32_t lPeriode = UnitePeriode.NumeroCourant();
   const bool lClose = NotesOuAppreciationsClotureesPourService(lPeriode, c.Service);
   UniteRelationPeriodeService.EmpilerPosition();
   if (CreerRelationPeriodeService(lPeriode, c.Service)) {
-    const uint32_t lNouvelle = EnCours(UniteRelationPeriodeService);
+    const uint32_t lNouvelle = UniteRelationPeriodeService.NumeroCourant();
     uint8_t lActive = !lClose;
     if (!c.Principal) lActive = !lClose && ChampRelation<uint8_t>(c.Pere, lPeriode, PS::Active, 1) != 0;
     const uint8_t lSup10 = ChampRelation<uint8_t>(c.Pere, lPeriode, PS::NotesSupA10, 0);
@@ -379,7 +376,7 @@ bool SupprimerRelationsPeriodesService(uint32_t aService) {
 }
 
 bool PourChaqueRelationPeriodeServiceDeService(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lService = EnCours(UniteService);
+  const uint32_t lService = UniteService.NumeroCourant();
   if (lService == 0) return false;
   const auto lNumeros = UniteRelationPeriodeService.NumerosAvecCle(3, {{PS::Service, 4, lService}});
   if (lNumeros.empty()) return false;
@@ -420,20 +417,20 @@ bool TrouverRelationServicePeriodeCourante(uint32_t aService) {
 }
 
 uint8_t PeriodeActiveServiceCourant() {
-  const uint32_t s = EnCours(UniteService);
+  const uint32_t s = UniteService.NumeroCourant();
   const uint32_t p = ServicePere();
-  return ChampRelation<uint8_t>(p != 0 ? p : s, EnCours(UnitePeriode), PS::Active, 1);
+  return ChampRelation<uint8_t>(p != 0 ? p : s, UnitePeriode.NumeroCourant(), PS::Active, 1);
 }
 
 uint8_t NotesSupA10ServiceCourant() {
-  const uint32_t s = EnCours(UniteService);
+  const uint32_t s = UniteService.NumeroCourant();
   const uint32_t p = ServicePere();
-  return ChampRelation<uint8_t>(p != 0 ? p : s, EnCours(UnitePeriode), PS::NotesSupA10, 0);
+  return ChampRelation<uint8_t>(p != 0 ? p : s, UnitePeriode.NumeroCourant(), PS::NotesSupA10, 0);
 }
 
 bool PeriodeActiveService(uint32_t aPeriode) {
   if (aPeriode == 0) return true;
-  return ChampRelation<uint8_t>(ServiceDeReference(EnCours(UniteService)), aPeriode, PS::Active, 1) != 0;
+  return ChampRelation<uint8_t>(ServiceDeReference(UniteService.NumeroCourant()), aPeriode, PS::Active, 1) != 0;
 }
 
 bool PeriodeActiveServices(const std::vector<uint32_t>& aServices, uint32_t aPeriode) {
@@ -456,7 +453,7 @@ uint8_t NotesSupA10Courant() { return ChampServiceCourant<uint8_t>(PS::NotesSupA
 uint8_t ArrondiSansPeriode(uint32_t aService) { return ChampRelation<uint8_t>(aService, 0, PS::Arrondi, 0); }
 
 bool MoyenneParSousMatiereServiceCourant() {
-  if (EnCours(UniteService) == 0) return false;
+  if (UniteService.NumeroCourant() == 0) return false;
   if (ChampServiceCourant<uint8_t>(PS::MoyenneParSousMatiere, 0) != 0) return true;
   if (ServicePrincipal() || UniteService.Valeur32(DS::Classe) != 0) return false;
   // Neither a main service nor a class service: any attached service that averages so.
@@ -471,8 +468,8 @@ bool MoyenneParSousMatiereServiceCourant() {
 }
 
 bool PeriodeConcerneService() {
-  const uint32_t lService = EnCours(UniteService);
-  const uint32_t lPeriode = EnCours(UnitePeriode);
+  const uint32_t lService = UniteService.NumeroCourant();
+  const uint32_t lPeriode = UnitePeriode.NumeroCourant();
   if (lService == 0 || lPeriode == 0) return false;
   const uint8_t lGenrePeriode = UnitePeriode.Octet(DispositionPeriode::Genre);
   const uint8_t lGenre = GenreNotationService(lService);
@@ -491,7 +488,7 @@ bool PeriodeConcerneService() {
       [](void* d) {
         auto& s = *static_cast<TEtat*>(d);
         const TDateTime P0 = Parametres().PremiereDate;
-        for (uint32_t k : ClassesDEleveSurPeriode(EnCours(UniteEleve), P0, P0 + 363))
+        for (uint32_t k : ClassesDEleveSurPeriode(UniteEleve.NumeroCourant(), P0, P0 + 363))
           if (GenreClasse(k) == s.Genre) return s.Trouve = true;
         return false;
       },
@@ -515,8 +512,8 @@ bool PeriodeConcerneServices(const std::vector<uint32_t>& aServices, uint32_t aP
 }
 
 bool ServiceLibreDansPeriode() {
-  const uint32_t lService = EnCours(UniteService);
-  const uint32_t lPeriode = EnCours(UnitePeriode);
+  const uint32_t lService = UniteService.NumeroCourant();
+  const uint32_t lPeriode = UnitePeriode.NumeroCourant();
   if (lService == 0) return false;
   if (NotesOuAppreciationsClotureesPourService(lPeriode, lService)) return false;
   const uint32_t lPere = ServicePere();
@@ -585,7 +582,7 @@ void BrancherRelationsPeriodes() {
 }
 
 bool PeriodesActivesCommunesServices(uint32_t aService) {
-  const uint32_t B = EnCours(UniteService);
+  const uint32_t B = UniteService.NumeroCourant();
   if (aService == 0 || B == 0) return false;
   uint32_t s = aService;
   uint32_t lClasse = 0;
@@ -628,14 +625,14 @@ bool SupprimerRelationEleveService() {
 }
 
 int16_t BonusEleveService(uint32_t aPeriode) {
-  const uint32_t lEleve = EnCours(UniteEleve);
-  if (aPeriode == 0 || EnCours(UniteService) == 0 || lEleve == 0) return 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
+  if (aPeriode == 0 || UniteService.NumeroCourant() == 0 || lEleve == 0) return 0;
   if (!ServicePrincipal() || UniteService.Valeur32(DS::Rattachement) != 0) return 0;
   UniteRelationPeriodeService.EmpilerPosition();
   uint32_t lRelation = 0;
-  if (TrouverRelationServicePeriode(aPeriode, EnCours(UniteService)) &&
+  if (TrouverRelationServicePeriode(aPeriode, UniteService.NumeroCourant()) &&
       UniteRelationPeriodeService.Octet(PS::AvecBonus) != 0)
-    lRelation = EnCours(UniteRelationPeriodeService);
+    lRelation = UniteRelationPeriodeService.NumeroCourant();
   UniteRelationPeriodeService.DepilerPosition();
   if (lRelation == 0) return 0;
   const auto n =
@@ -649,7 +646,7 @@ int16_t BonusEleveService(uint32_t aPeriode) {
 }
 
 bool PourChaqueEleveDeRelationPeriodeService(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lRelation = EnCours(UniteRelationPeriodeService);
+  const uint32_t lRelation = UniteRelationPeriodeService.NumeroCourant();
   if (lRelation == 0) return false;
   const auto lNumeros = UniteRelationEleveService.NumerosAvecCle(3, {{ES::RelationPeriodeService, 4, lRelation}});
   if (lNumeros.empty()) return false;

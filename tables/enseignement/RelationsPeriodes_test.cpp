@@ -98,7 +98,8 @@ TEST_F(RelationsPeriodesTest, ChangeOrdersOnTheServerRoad) {
     EXPECT_EQ(lien.Requetes[i].Code, lAttendu[i].Code);
     EXPECT_EQ(lien.Requetes[i].Valeur, lAttendu[i].Valeur);
     EXPECT_EQ(lien.Requetes[i].Donnees, lAttendu[i].Donnees);
-    EXPECT_TRUE(lien.Requetes[i].Attente);
+    // Only the modify orders wait.
+    EXPECT_EQ(lien.Requetes[i].Attente, (lAttendu[i].Code & 0xFF00) == 0x0200);
   }
   // The server's notifications change the table, not the orders.
   EXPECT_EQ(UniteRelationPeriodeService.Nombre(), 1u);

@@ -132,7 +132,8 @@ void TUniteService::EcrireTable(TStream& aFlux, const TypeLongSet* aListe) {
   if (!h) return;
   EmpilerPosition();
   if (!aListe) {
-    for (XiPremier(h, 2); StatutXi > 0; XiSuivant(h, 2)) EcrireEnregistrement(aFlux);
+    for (XiPremier(h, IndexService::Rattachement); StatutXi > 0; XiSuivant(h, IndexService::Rattachement))
+      EcrireEnregistrement(aFlux);
   } else {
     const std::vector<uint8_t> lVide(TailleImageSection(), 0);
     for (int32_t i = 0; i < aListe->Nombre; ++i) {
@@ -166,12 +167,13 @@ uint32_t ServicePere() {
 
 bool AllerAServiceDeGroupe() {
   if (!ServiceEstPartDeClasse()) return false;
-  const std::vector<uint32_t> n = UniteService.NumerosAvecCle(3, {{DS::MarqueSuppression, 1, 0},
-                                                                  {DS::Principal, 1, 1},
-                                                                  {DS::Matiere, 4, ChampService(DS::Matiere)},
-                                                                  {DS::Professeur, 4, ChampService(DS::Professeur)},
-                                                                  {DS::Groupe, 4, ChampService(DS::Groupe)},
-                                                                  {DS::Classe, 4, 0}});
+  const std::vector<uint32_t> n =
+      UniteService.NumerosAvecCle(IndexService::MatiereProfesseur, {{DS::MarqueSuppression, 1, 0},
+                                                                    {DS::Principal, 1, 1},
+                                                                    {DS::Matiere, 4, ChampService(DS::Matiere)},
+                                                                    {DS::Professeur, 4, ChampService(DS::Professeur)},
+                                                                    {DS::Groupe, 4, ChampService(DS::Groupe)},
+                                                                    {DS::Classe, 4, 0}});
   return !n.empty() && UniteService.AllerA(n.front());
 }
 
@@ -199,7 +201,8 @@ bool AllerAServiceDeClasse() {
   for (int i = 0; i < 2; ++i)
     if (!AllerAServicePere() || !lVus.insert(CourantService()).second) return UniteService.AllerA(lDepart), false;
   for (uint32_t n : UniteService.NumerosAvecCle(
-           7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, UniteService.Ident()}}))
+           IndexService::Pere,
+           {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, UniteService.Ident()}}))
     if (UniteService.AllerA(n) && ChampService(DS::Classe) == lClasse) return true;
   UniteService.AllerA(lDepart);
   return false;
@@ -219,13 +222,14 @@ bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
       UniteService.EmpilerPosition();
       if (UniteService.AllerA(n) && ChampService(DS::SecondProfesseur) != 0)
         for (uint32_t s : UniteService.NumerosAvecCle(
-                 7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
+                 IndexService::Pere,
+                 {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
           lNumeros.push_back(s);
       UniteService.DepilerPosition();
     }
   };
-  lAjouter(DS::Professeur, 4);
-  lAjouter(DS::SecondProfesseur, 9);
+  lAjouter(DS::Professeur, IndexService::Professeur);
+  lAjouter(DS::SecondProfesseur, IndexService::SecondProfesseur);
   bool r = false;
   UniteService.EmpilerPosition();
   for (uint32_t n : lNumeros) {
@@ -242,33 +246,36 @@ bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
 bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
   if (lGroupe == 0) return false;
-  return UniteService.PourChaqueAvecCle(
-      5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}, {DS::Classe, 4, 0}}, aRappel, aDonnees);
+  return UniteService.PourChaqueAvecCle(IndexService::GroupeClasse,
+                                        {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}, {DS::Classe, 4, 0}},
+                                        aRappel, aDonnees);
 }
 
 bool PourChaqueServiceDeGroupeEtParts(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
   if (lGroupe == 0) return false;
-  return UniteService.PourChaqueAvecCle(5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}}, aRappel,
-                                        aDonnees);
+  return UniteService.PourChaqueAvecCle(IndexService::GroupeClasse,
+                                        {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}}, aRappel, aDonnees);
 }
 
 bool PourChaqueServiceDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aAvecParts) {
   const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
   if (lClasse == 0) return false;
   if (aAvecParts)
-    return UniteService.PourChaqueAvecCle(6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}}, aRappel,
-                                          aDonnees);
-  return UniteService.PourChaqueAvecCle(
-      6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}, aRappel, aDonnees);
+    return UniteService.PourChaqueAvecCle(IndexService::ClasseGroupe,
+                                          {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}}, aRappel, aDonnees);
+  return UniteService.PourChaqueAvecCle(IndexService::ClasseGroupe,
+                                        {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}},
+                                        aRappel, aDonnees);
 }
 
 bool PourChaqueServiceRattache(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lCourant = CourantService();
   if (lCourant == 0) return false;
-  std::vector<uint32_t> n = UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0},
-                                                            {DS::Principal, 1, UniteService.Octet(DS::Principal)},
-                                                            {DS::Pere, 4, UniteService.Ident()}});
+  std::vector<uint32_t> n =
+      UniteService.NumerosAvecCle(IndexService::Pere, {{DS::MarqueSuppression, 1, 0},
+                                                       {DS::Principal, 1, UniteService.Octet(DS::Principal)},
+                                                       {DS::Pere, 4, UniteService.Ident()}});
   n.erase(std::remove(n.begin(), n.end(), lCourant), n.end());  // a main service is its own parent
   return AppelerService(n, aRappel, aDonnees);
 }
@@ -286,17 +293,19 @@ bool PourChaqueSousServiceDeService(TypeRappelTable aRappel, void* aDonnees, boo
     UniteService.EmpilerPosition();
     if (AllerAServicePere())
       for (uint32_t s : UniteService.NumerosAvecCle(
-               7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
+               IndexService::Pere,
+               {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
         if (UniteService.AllerA(s) && (!aFiltre || ServicePasseFiltrePeriode()))
           for (uint32_t c : UniteService.NumerosAvecCle(
-                   7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
+                   IndexService::Pere,
+                   {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, UniteService.Ident()}}))
             if (UniteService.AllerA(c) && ChampService(DS::Classe) == lClasse) lCopies.push_back(c);
     UniteService.DepilerPosition();
     r = AppelerService(lCopies, aRappel, aDonnees);
   } else {
     const uint32_t lIdent = UniteService.Ident();
-    const std::vector<uint32_t> n =
-        UniteService.NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, lIdent}});
+    const std::vector<uint32_t> n = UniteService.NumerosAvecCle(
+        IndexService::Pere, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, lIdent}});
     UniteService.EmpilerPosition();
     for (uint32_t k : n) {
       // Taken again before the call: a callback may have changed or deleted it.
@@ -314,7 +323,8 @@ bool PourChaqueServiceRegroupe(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lIdent = UniteService.Ident();
   if (lIdent == 0) return false;
   return UniteService.PourChaqueAvecCle(
-      2, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, lIdent}}, aRappel, aDonnees);
+      IndexService::Rattachement, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, lIdent}},
+      aRappel, aDonnees);
 }
 
 bool AjouterServiceAListe(void* aListe) {
@@ -410,7 +420,8 @@ void TUniteService::ApresCreation() {
     EmpilerPosition();
     if (AllerAServicePere() && ChampService(DS::Classe) == 0) {
       const uint32_t lPere = Ident();
-      for (uint32_t n : NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, lPere}}))
+      for (uint32_t n : NumerosAvecCle(IndexService::Pere,
+                                       {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, lPere}}))
         if (n != XiNumeroCourant(Handle())) lParts.push_back(n);
     }
     for (uint32_t n : lParts) {
@@ -524,9 +535,11 @@ void TUniteService::CascadeSuppression() {
   bool lAvec = lAvecCours;
   if (e[DS::Principal] != 0) {
     // Own sub-services only (a class part's are its group service's copies, attached to the part's parent's).
-    const std::vector<uint32_t> lSous =
-        NumerosAvecCle(7, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, Ident()}});
-    AppelerService(lSous, lSupprimerService, &lAvec);
+    const std::vector<uint32_t> lSous = NumerosAvecCle(
+        IndexService::Pere, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, Ident()}});
+    // A sub-service's courses are its main service's, gone above when asked for.
+    bool lSansCours = false;
+    AppelerService(lSous, lSupprimerService, &lSansCours);
   }
   AllerA(lNumero);
   if (ChampService(DS::Groupe) != 0 && ChampService(DS::Classe) == 0)
@@ -534,7 +547,8 @@ void TUniteService::CascadeSuppression() {
   AllerA(lNumero);
   if (e[DS::Principal] != 0 && ChampService(DS::Groupe) == 0) {
     std::vector<uint32_t> lRegroupes =
-        NumerosAvecCle(2, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, Ident()}});
+        NumerosAvecCle(IndexService::Rattachement,
+                       {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Rattachement, 4, Ident()}});
     EmpilerPosition();
     for (uint32_t n : lRegroupes) {
       if (!AllerA(n)) continue;
@@ -648,13 +662,14 @@ uint32_t SousServiceIdentique(const std::vector<uint8_t>& aModele) {
     std::memcpy(&v, aModele.data() + o, 4);
     return v;
   };
-  const std::vector<uint32_t> n = UniteService.NumerosAvecCle(3, {{DS::MarqueSuppression, 1, 0},
-                                                                  {DS::Principal, 1, 0},
-                                                                  {DS::Matiere, 4, V(DS::Matiere)},
-                                                                  {DS::Professeur, 4, V(DS::Professeur)},
-                                                                  {DS::Groupe, 4, V(DS::Groupe)},
-                                                                  {DS::Classe, 4, V(DS::Classe)},
-                                                                  {DS::Pere, 4, V(DS::Pere)}});
+  const std::vector<uint32_t> n =
+      UniteService.NumerosAvecCle(IndexService::MatiereProfesseur, {{DS::MarqueSuppression, 1, 0},
+                                                                    {DS::Principal, 1, 0},
+                                                                    {DS::Matiere, 4, V(DS::Matiere)},
+                                                                    {DS::Professeur, 4, V(DS::Professeur)},
+                                                                    {DS::Groupe, 4, V(DS::Groupe)},
+                                                                    {DS::Classe, 4, V(DS::Classe)},
+                                                                    {DS::Pere, 4, V(DS::Pere)}});
   return n.empty() ? 0 : n.front();
 }
 
@@ -813,7 +828,8 @@ bool ProfesseurUniqueSurNiveauEtMetaMatiere() {
   const uint32_t lNiveau = NiveauDuService(), lMeta = MetaMatiereDuService();
   uint32_t n = 0;
   UniteService.EmpilerPosition();
-  for (uint32_t k : UniteService.NumerosAvecCle(4, {{DS::MarqueSuppression, 1, 0}, {DS::Professeur, 4, lProfesseur}}))
+  for (uint32_t k : UniteService.NumerosAvecCle(IndexService::Professeur,
+                                                {{DS::MarqueSuppression, 1, 0}, {DS::Professeur, 4, lProfesseur}}))
     if (UniteService.AllerA(k) && NiveauDuService() == lNiveau && MetaMatiereDuService() == lMeta && ++n > 1) break;
   UniteService.DepilerPosition();
   return n <= 1;
@@ -927,7 +943,8 @@ bool PourChaqueServicePrincipalDeClasse(TypeRappelTable aRappel, void* aDonnees)
   if (ProceduresServices.ControlePeriodesService && !ProceduresServices.ControlePeriodesService(CourantService()))
     return false;
   return AppelerServiceSi(
-      UniteService.NumerosAvecCle(6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}),
+      UniteService.NumerosAvecCle(IndexService::ClasseGroupe,
+                                  {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}),
       [] { return ServicePrincipal(); }, aRappel, aDonnees);
 }
 
@@ -943,8 +960,9 @@ bool PourChaqueServiceDEleve(TypeRappelTable aRappel, void* aDonnees, TDateTime 
         T* t = static_cast<T*>(d);
         namespace R = DispositionRelationClasseEleve;
         const uint32_t lClasse = XiNumeroCourant(UniteClasse.Handle());
-        for (uint32_t n : UniteService.NumerosAvecCle(
-                 6, {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}))
+        for (uint32_t n :
+             UniteService.NumerosAvecCle(IndexService::ClasseGroupe,
+                                         {{DS::MarqueSuppression, 1, 0}, {DS::Classe, 4, lClasse}, {DS::Groupe, 4, 0}}))
           t->Services.push_back(n);
         // The pupil's groups while in this class.
         TDateTime lDebut, lFin;
@@ -959,7 +977,8 @@ bool PourChaqueServiceDEleve(TypeRappelTable aRappel, void* aDonnees, TDateTime 
             &lGroupes, false, std::max(lDebut, t->Debut), std::min(lFin, t->Fin));
         for (uint32_t g : lGroupes)
           for (uint32_t n : UniteService.NumerosAvecCle(
-                   5, {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, g}, {DS::Classe, 4, lClasse}}))
+                   IndexService::GroupeClasse,
+                   {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, g}, {DS::Classe, 4, lClasse}}))
             t->Services.push_back(n);
         return false;
       },

@@ -21,6 +21,15 @@ constexpr uint16_t Principal = 8, MarqueSuppression = 9, Options = 10, OctetLoca
                    RelationMatiereMEF = 52, ValeurA = 56, ValeurB = 60, VolumeHoraire = 64, SecondProfesseur = 68,
                    Taille = 72;
 }
+// Indexes of the services table; each begins with the deletion mark.
+namespace IndexService {
+constexpr uint32_t Rattachement = 2,     // main flag, attachment, ident
+    MatiereProfesseur = 3,               // main flag, subject, teacher, group, class, parent
+    Professeur = 4,                      // teacher, subject
+    GroupeClasse = 5, ClasseGroupe = 6,  // group then class; class then group
+    Pere = 7,                            // main flag, parent
+    Matiere = 8, SecondProfesseur = 9;
+}
 
 class TUniteService : public TUniteTable {
  public:

@@ -193,6 +193,29 @@ TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses
   EXPECT_EQ(UniteCours.Nombre(), 1u);
 }
 
+TEST_F(TableServiceTest, DeletingAServiceWithASubServiceTakesOnlyItsOwnCourses) {
+  // The sub-subject and the other subject share a record number.
+  const uint32_t lPhysique = InsererEnregistrement(UniteMatiere, 101, {});
+  ASSERT_EQ(SousMatiere, Matiere);
+  ASSERT_TRUE(CreerService(Service(1, lPhysique, Classe1, 0).data()));
+  const uint32_t lService = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(0, SousMatiere, Classe1, 0, lService).data()));
+  auto lCours = [&](uint32_t aIdent, uint32_t aMatiere) {
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, aMatiere);
+    EcrireU32(c, DispositionCours::Professeur, Prof);
+    EcrireU32(c, DispositionCours::Classe, Classe1);
+    InsererEnregistrement(UniteCours, aIdent, c);
+  };
+  lCours(1, lPhysique);
+  lCours(2, Matiere);  // maths, same class and teacher
+  ASSERT_TRUE(TrouverService(lService));
+  SupprimerService();
+  EXPECT_EQ(UniteService.Nombre(), 0u);
+  EXPECT_EQ(UniteCours.Nombre(), 1u);
+  EXPECT_TRUE(UniteCours.Trouver(2));
+}
+
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
   std::vector<uint8_t> r = Service(1, Matiere, Classe2, 0);
@@ -704,4 +727,36 @@ TEST_F(ServicesElevesTest, TheLevelTeachesTheMetaSubjectWhileAClassServiceDoes) 
   ASSERT_TRUE(UniteService.AllerA(b));
   SupprimerService();
   EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 0u);
+}
+
+TEST_F(ServicesElevesTest, GroupServicesAndSubServicesReachTheLevelAndMetaSubject) {
+  UniteNiveau.CreerTable();
+  UniteRelationNiveauMetaMatiere.CreerTable();
+  const uint32_t lNiveau = InsererEnregistrement(UniteNiveau, 5, {});
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+  std::memcpy(UniteClasse.Enregistrement() + DispositionClasse::Niveau, &lNiveau, 4);
+  XiModifier(UniteClasse.Enregistrement());
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  Creer(0, Groupe);
+  ASSERT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 0u);
+  // The group service has no class: its level comes through its pupils' classes.
+  ASSERT_TRUE(UniteGroupe.AllerA(Groupe));
+  CreerRelationsNiveauMetaMatiereDesServicesDeGroupe();
+  ASSERT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  ASSERT_TRUE(UniteRelationNiveauMetaMatiere.AllerA(1));
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Valeur32(DispositionRelationNiveauMetaMatiere::Niveau), lNiveau);
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Valeur32(DispositionRelationNiveauMetaMatiere::MetaMatiere), Meta);
+  CreerRelationsNiveauMetaMatiereDesServicesDeGroupe();  // there already
+  EXPECT_EQ(UniteRelationNiveauMetaMatiere.Nombre(), 1u);
+  // A sub-service of a class service of that level finds the relation through its sub-subject.
+  const uint32_t a = Creer(ClasseA, 0);
+  std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+  EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+  EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+  const uint32_t lOral = InsererEnregistrement(UniteSousMatiere, 300, sm);
+  ASSERT_TRUE(CreerSousService(a, lOral, 256, false, false, 0));
+  const std::vector<uint32_t> lSous = SousServices(a);
+  ASSERT_EQ(lSous.size(), 1u);
+  ASSERT_TRUE(UniteService.AllerA(lSous[0]));
+  EXPECT_TRUE(ExisteRelationNiveauMetaMatiereDeService());
 }

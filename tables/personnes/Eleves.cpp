@@ -6,6 +6,8 @@
 #include "platform/Cp1252.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/CompteEnsemble.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Responsables.h"
@@ -67,15 +69,6 @@ std::string Prenom() { return UniteEleve.Texte(E::Prenom, 25); }
 
 std::string Initiale(const std::string& s) { return s.empty() ? std::string() : std::string(1, MajusculeCp1252(s[0])); }
 
-template <class TCodage>
-std::string Decode(uint16_t aChamp, uint8_t aCapacite) {
-  const std::string lCode = UniteEleve.Texte(aChamp, aCapacite);
-  if (lCode.empty()) return {};
-  TCodage c;
-  c.SetCode(lCode);
-  return c.GetTexte();
-}
-
 // Records before the first all-zero key of index aIndex (whose first segment
 // puts the set bytes first); all records when every key is set.
 uint32_t AvantCle(uint32_t aIndex) {
@@ -120,17 +113,6 @@ TPersonnesSMS PersonnesSMS() {
     }
   });
   return r;
-}
-
-int32_t CompterEleves(const TypeLongSet& aEleves, bool (*aTest)()) {
-  if (!UniteEleve.Existe()) return 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i < aEleves.Nombre; ++i) {
-    UniteEleve.EmpilerPosition();
-    if (UniteEleve.AllerA(aEleves.Elements[i]) && aTest()) ++n;
-    UniteEleve.DepilerPosition();
-  }
-  return n;
 }
 
 bool DeResponsable(void* aResponsable) {
@@ -259,10 +241,10 @@ void LibelleEleve(int32_t aFormat, std::string& aTexte) {
 }
 
 void LibelleNomPrenomEleve(std::string& aTexte) { LibelleEleve(2, aTexte); }
-void LoginEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TLogin>(DEleve::Login, 36); }
+void LoginEleve(std::string& aTexte) { aTexte = TexteDecode<TLogin>(UniteEleve, DEleve::Login, 36); }
 void IdentifiantEleve(std::string& aTexte) { LoginEleve(aTexte); }
-void MotDePasseEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TMotDePasse>(DEleve::MotDePasse, 16); }
-void LoginENTEleve(std::string& aTexte) { aTexte = Eleves_detail::Decode<TLogin>(DEleve::LoginENT, 36); }
+void MotDePasseEleve(std::string& aTexte) { aTexte = TexteDecode<TMotDePasse>(UniteEleve, DEleve::MotDePasse, 16); }
+void LoginENTEleve(std::string& aTexte) { aTexte = TexteDecode<TLogin>(UniteEleve, DEleve::LoginENT, 36); }
 
 void LibelleNiveauASSR(int32_t aNiveau, std::string& aTexte) {
   switch (aNiveau) {
@@ -429,11 +411,11 @@ int32_t NombreResponsablesPortableInvalideEleve() { return Eleves_detail::Person
 bool AucunResponsableSMSEleve() { return Eleves_detail::PersonnesSMS().Autorisant == 0; }
 
 int32_t NombreElevesJoignablesParSMS(const TypeLongSet& aEleves) {
-  return Eleves_detail::CompterEleves(aEleves, [] { return Eleves_detail::PersonnesSMS().Valides > 0; });
+  return CompterDansEnsemble(UniteEleve, aEleves, [] { return Eleves_detail::PersonnesSMS().Valides > 0; });
 }
 int32_t NombreElevesSansResponsableSMS(const TypeLongSet& aEleves) {
-  return Eleves_detail::CompterEleves(aEleves, [] { return AucunResponsableSMSEleve(); });
+  return CompterDansEnsemble(UniteEleve, aEleves, [] { return AucunResponsableSMSEleve(); });
 }
 int32_t NombreElevesPortableInvalide(const TypeLongSet& aEleves) {
-  return Eleves_detail::CompterEleves(aEleves, [] { return Eleves_detail::PersonnesSMS().Invalides > 0; });
+  return CompterDansEnsemble(UniteEleve, aEleves, [] { return Eleves_detail::PersonnesSMS().Invalides > 0; });
 }

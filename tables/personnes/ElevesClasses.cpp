@@ -91,7 +91,11 @@ void LibelleClassesEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin) 
     aTexte = TraduireCle("ZelEleveHistorique");
     return;
   }
-  for (uint32_t k : ClassesDEleveSurPeriode(lEleve, aDebut, aFin)) {
+  const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(lEleve, aDebut, aFin);
+  if (lClasses.empty()) return;
+  // Named in the order classes are listed (index 2), not in record order.
+  for (uint32_t k : UniteClasse.NumerosAvecCle(2, {})) {
+    if (!std::binary_search(lClasses.begin(), lClasses.end(), k)) continue;
     if (!aTexte.empty()) aTexte += ", ";
     aTexte += ECD::NomDeClasse(k);
   }

@@ -9,6 +9,7 @@
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/NumerosTables.h"
 
 namespace InfosProfesseurs_detail {
@@ -85,29 +86,10 @@ bool ModifierCode(CodeTraitement aCode, uint16_t aOffset, uint8_t aCapacite, con
   return lResultat;
 }
 
-std::string Decoder(TCustomCodage&& aCodage, uint16_t aOffset, uint8_t aCapacite)
-{
-  const std::string lCode = UniteInfosProfesseur.Texte(aOffset, aCapacite);
-  if (lCode.empty()) return "";
-  aCodage.SetCode(lCode);
-  return aCodage.GetTexte();
-}
-
-// A value read on record aNumero, the table's position kept.
-template <typename T>
-T SurEnregistrement(uint32_t aNumero, T aDefaut, const std::function<T()>& aLire)
-{
-  void* h = UniteInfosProfesseur.Handle();
-  if (!h) return aDefaut;
-  XiSauverPosition(h);
-  const T v = XiAllerA(h, aNumero) ? aLire() : aDefaut;
-  XiRestaurerPosition(h);
-  return v;
-}
-
 std::string TexteDe(uint32_t aNumero, uint16_t aOffset, uint8_t aCapacite)
 {
-  return SurEnregistrement<std::string>(aNumero, "", [&] { return UniteInfosProfesseur.Texte(aOffset, aCapacite); });
+  return UniteInfosProfesseur.LireSur<std::string>(aNumero, "",
+                                                   [&] { return UniteInfosProfesseur.Texte(aOffset, aCapacite); });
 }
 }  // namespace InfosProfesseurs_detail
 
@@ -130,17 +112,17 @@ bool ModifierMDPInfosProfesseur(const std::string& aMotDePasseCode, bool aMasque
 
 std::string LoginInfosProfesseurCourant()
 {
-  return InfosProfesseurs_detail::Decoder(TLogin(), DispositionInfosProfesseur::Login, 36);
+  return TexteDecode<TLogin>(UniteInfosProfesseur, DispositionInfosProfesseur::Login, 36);
 }
 
 std::string LoginENTInfosProfesseurCourant()
 {
-  return InfosProfesseurs_detail::Decoder(TLogin(), DispositionInfosProfesseur::LoginENT, 36);
+  return TexteDecode<TLogin>(UniteInfosProfesseur, DispositionInfosProfesseur::LoginENT, 36);
 }
 
 std::string MotDePasseInfosProfesseurCourant()
 {
-  return InfosProfesseurs_detail::Decoder(TMotDePasse(), DispositionInfosProfesseur::MotDePasse, 16);
+  return TexteDecode<TMotDePasse>(UniteInfosProfesseur, DispositionInfosProfesseur::MotDePasse, 16);
 }
 
 std::string MotDePasseAffichableInfosProfesseurCourant(bool aDevoiler)
@@ -152,17 +134,17 @@ std::string MotDePasseAffichableInfosProfesseurCourant(bool aDevoiler)
 
 std::string LoginInfosProfesseur(uint32_t aNumero)
 {
-  return InfosProfesseurs_detail::SurEnregistrement<std::string>(aNumero, "", &LoginInfosProfesseurCourant);
+  return UniteInfosProfesseur.LireSur<std::string>(aNumero, "", &LoginInfosProfesseurCourant);
 }
 
 std::string LoginENTInfosProfesseur(uint32_t aNumero)
 {
-  return InfosProfesseurs_detail::SurEnregistrement<std::string>(aNumero, "", &LoginENTInfosProfesseurCourant);
+  return UniteInfosProfesseur.LireSur<std::string>(aNumero, "", &LoginENTInfosProfesseurCourant);
 }
 
 std::string MotDePasseAffichableInfosProfesseur(uint32_t aNumero, bool aDevoiler)
 {
-  return InfosProfesseurs_detail::SurEnregistrement<std::string>(
+  return UniteInfosProfesseur.LireSur<std::string>(
       aNumero, "", [aDevoiler] { return MotDePasseAffichableInfosProfesseurCourant(aDevoiler); });
 }
 
@@ -176,6 +158,6 @@ std::string NUMENInfosProfesseur(uint32_t n) { return InfosProfesseurs_detail::T
 
 bool AccepteSMSInfosProfesseur(uint32_t aNumero)
 {
-  return InfosProfesseurs_detail::SurEnregistrement<bool>(
+  return UniteInfosProfesseur.LireSur<bool>(
       aNumero, false, [] { return UniteInfosProfesseur.Octet(DispositionInfosProfesseur::AccepteSMS) != 0; });
 }

@@ -2,6 +2,8 @@
 
 #include "link/MotDePasse.h"
 #include "store/Xi.h"
+#include "tables/CompteEnsemble.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/personnes/Professeurs.h"
@@ -46,19 +48,6 @@ TypeDescriptionTable DescriptionEntreprise()
 
 std::string Portable() { return UniteMaitreDeStage.Texte(M::Portable, 20); }
 
-// Masters of the set that aTest accepts; the masters' position is kept.
-int32_t Compter(const TypeLongSet& aEnsemble, bool (*aTest)())
-{
-  void* h = UniteMaitreDeStage.Handle();
-  if (!h) return 0;
-  int32_t n = 0;
-  XiSauverPosition(h);
-  for (int32_t i = 0; i < aEnsemble.Nombre; ++i)
-    if (UniteMaitreDeStage.AllerA(aEnsemble.Elements[i]) && aTest()) ++n;
-  XiRestaurerPosition(h);
-  return n;
-}
-
 void De(TUniteTable& aUnite, uint32_t aNumero, uint16_t aChamp, uint8_t aCapacite, std::string& aTexte)
 {
   aTexte.clear();
@@ -95,15 +84,7 @@ void PortableMaitreDeStageDe(uint32_t aMaitre, std::string& aTexte)
   MaitresDeStage_detail::De(UniteMaitreDeStage, aMaitre, DMaitre::Portable, 20, aTexte);
 }
 
-void LoginMaitreDeStage(std::string& aTexte)
-{
-  aTexte.clear();
-  const std::string lCode = UniteMaitreDeStage.Texte(DMaitre::Login, 36);
-  if (lCode.empty()) return;
-  TLogin l;
-  l.SetCode(lCode);
-  aTexte = l.GetTexte();
-}
+void LoginMaitreDeStage(std::string& aTexte) { aTexte = TexteDecode<TLogin>(UniteMaitreDeStage, DMaitre::Login, 36); }
 
 void LoginAffichableMaitreDeStage(std::string& aTexte)
 {
@@ -117,12 +98,7 @@ void MotDePasseAffichableMaitreDeStage(std::string& aTexte)
     aTexte = "*****";
     return;
   }
-  aTexte.clear();
-  const std::string lCode = UniteMaitreDeStage.Texte(DMaitre::MotDePasse, 16);
-  if (lCode.empty()) return;
-  TMotDePasse m;
-  m.SetCode(lCode);
-  aTexte = m.GetTexte();
+  aTexte = TexteDecode<TMotDePasse>(UniteMaitreDeStage, DMaitre::MotDePasse, 16);
 }
 
 uint8_t AutorisationSMSMaitreDeStage() { return UniteMaitreDeStage.Octet(DMaitre::AutorisationSMS); }
@@ -148,20 +124,23 @@ int32_t NombreMaitresDeStageMarques()
 
 int32_t NombreMaitresDeStageAvecPortableValide(const TypeLongSet& aEnsemble)
 {
-  return MaitresDeStage_detail::Compter(
-      aEnsemble, [] { return AutorisationSMSMaitreDeStage() != 0 && NumeroTelephoneValide(MaitresDeStage_detail::Portable()); });
+  return CompterDansEnsemble(UniteMaitreDeStage, aEnsemble, [] {
+    return AutorisationSMSMaitreDeStage() != 0 && NumeroTelephoneValide(MaitresDeStage_detail::Portable());
+  });
 }
 
 int32_t NombreMaitresDeStageSansPortable(const TypeLongSet& aEnsemble)
 {
-  return MaitresDeStage_detail::Compter(
-      aEnsemble, [] { return AutorisationSMSMaitreDeStage() == 0 || MaitresDeStage_detail::Portable().empty(); });
+  return CompterDansEnsemble(UniteMaitreDeStage, aEnsemble, [] {
+    return AutorisationSMSMaitreDeStage() == 0 || MaitresDeStage_detail::Portable().empty();
+  });
 }
 
 int32_t NombreMaitresDeStagePortableInvalide(const TypeLongSet& aEnsemble)
 {
-  return MaitresDeStage_detail::Compter(
-      aEnsemble, [] { return AutorisationSMSMaitreDeStage() != 0 && !NumeroTelephoneValide(MaitresDeStage_detail::Portable()); });
+  return CompterDansEnsemble(UniteMaitreDeStage, aEnsemble, [] {
+    return AutorisationSMSMaitreDeStage() != 0 && !NumeroTelephoneValide(MaitresDeStage_detail::Portable());
+  });
 }
 
 bool AjouterIdentMaitreDeStage(void* aEnsemble)

@@ -1,8 +1,12 @@
 #include "tables/personnes/Professeurs.h"
 
+#include <string>
+#include <vector>
+
 #include "link/MotDePasse.h"
 #include "platform/Cp1252.h"
 #include "store/Xi.h"
+#include "tables/CompteEnsemble.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/Classes.h"
@@ -230,17 +234,20 @@ struct TRechercheLogin {
 };
 bool LoginEgal(void* aDonnees) {
   auto* r = static_cast<TRechercheLogin*>(aDonnees);
-  const uint32_t lInfos = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
-  if (lInfos == 0 || LoginInfosProfesseur(lInfos) != r->Login) return false;
-  r->Trouve = XiNumeroCourant(UniteProfesseur.Handle());
+  if (LoginInfosProfesseurCourant() != r->Login) return false;
+  r->Trouve = XiNumeroCourant(UniteInfosProfesseur.Handle());
   return true;
 }
 }  // namespace Professeurs_detail
 
 bool TrouverProfesseurParLogin(const std::string& aLogin) {
+  // The first identity record with that login decides, whichever teacher holds it.
   Professeurs_detail::TRechercheLogin r{MajusculesCp1252(aLogin)};
-  UniteProfesseur.PourChaque(1, &Professeurs_detail::LoginEgal, &r);
-  return r.Trouve != 0 && UniteProfesseur.AllerA(r.Trouve);
+  UniteInfosProfesseur.PourChaque(0, &Professeurs_detail::LoginEgal, &r);
+  if (r.Trouve == 0) return false;
+  const std::vector<uint32_t> lProfesseurs =
+      UniteProfesseur.NumerosAvecCle(8, {{DispositionProfesseur::Infos, 4, r.Trouve}});
+  return !lProfesseurs.empty() && UniteProfesseur.AllerA(lProfesseurs.front());
 }
 
 std::string IdentifiantProfesseur() {
@@ -250,13 +257,9 @@ std::string IdentifiantProfesseur() {
 }
 
 std::string MotDePasseProfesseur() {
-  std::string lCode;
-  if (!Professeurs_detail::SurIdentiteCourante([&] {
-        lCode = UniteInfosProfesseur.Texte(DispositionInfosProfesseur::MotDePasse, 16);
-        return true;
-      }))
-    lCode = TMotDePasse(SansMotDePasse()).GetCode();
-  return lCode;
+  // Callers go on reading the identity record: it is left current.
+  if (AllerAInfosProfesseur()) return UniteInfosProfesseur.Texte(DispositionInfosProfesseur::MotDePasse, 16);
+  return TMotDePasse(SansMotDePasse()).GetCode();
 }
 
 bool ModifierMotDePasseProfesseur(const std::string& aCode, bool aIndicateur) {
@@ -293,18 +296,6 @@ void SurProfesseur(uint32_t aProfesseur, F aAction) {
 
 std::string Portable() { return TelPortInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos)); }
 
-// Teachers of the list that aTest accepts; the teachers' position is kept.
-int32_t Compter(const TypeLongSet& aListe, bool (*aTest)()) {
-  void* h = UniteProfesseur.Handle();
-  if (!h) return 0;
-  int32_t n = 0;
-  XiSauverPosition(h);
-  for (int32_t i = 0; i < aListe.Nombre; ++i)
-    if (UniteProfesseur.AllerA(aListe.Elements[i]) && aTest()) ++n;
-  XiRestaurerPosition(h);
-  return n;
-}
-
 bool AjouterProfesseurDuService(void* aListe) {
   if (const uint32_t p = UniteService.Valeur32(DispositionService::Professeur))
     LongSetAjouter(p, *static_cast<TypeLongSet*>(aListe));
@@ -324,18 +315,20 @@ void TelPortProfesseurDe(uint32_t aProfesseur, std::string& aTexte) {
 }
 
 int32_t NombreProfesseursAvecPortableValide(const TypeLongSet& aListe) {
-  return Professeurs_detail::Compter(
-      aListe, [] { return AutorisationSMSProfesseur() && NumeroTelephoneValide(Professeurs_detail::Portable()); });
+  return CompterDansEnsemble(UniteProfesseur, aListe, [] {
+    return AutorisationSMSProfesseur() && NumeroTelephoneValide(Professeurs_detail::Portable());
+  });
 }
 
 int32_t NombreProfesseursSansPortable(const TypeLongSet& aListe) {
-  return Professeurs_detail::Compter(
-      aListe, [] { return !AutorisationSMSProfesseur() || Professeurs_detail::Portable().empty(); });
+  return CompterDansEnsemble(UniteProfesseur, aListe,
+                             [] { return !AutorisationSMSProfesseur() || Professeurs_detail::Portable().empty(); });
 }
 
 int32_t NombreProfesseursPortableInvalide(const TypeLongSet& aListe) {
-  return Professeurs_detail::Compter(
-      aListe, [] { return AutorisationSMSProfesseur() && !NumeroTelephoneValide(Professeurs_detail::Portable()); });
+  return CompterDansEnsemble(UniteProfesseur, aListe, [] {
+    return AutorisationSMSProfesseur() && !NumeroTelephoneValide(Professeurs_detail::Portable());
+  });
 }
 
 bool EstProfesseurPrincipalDeClasseDEleve(uint32_t aProfesseur) {

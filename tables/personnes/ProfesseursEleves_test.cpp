@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "link/MotDePasse.h"
+#include "store/Xi.h"
+#include "tables/personnes/Eleves.h"
 #include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Geographie.h"
@@ -110,6 +112,45 @@ TEST_F(TProfesseursEleves, IdentityRecordOfTheTeacherAndItsCodedLogin) {
   EXPECT_FALSE(AllerAInfosProfesseur());
   EXPECT_FALSE(ModifierLoginCrypteProfesseur(lCode));
   EXPECT_FALSE(AutorisationSMSProfesseur());
+}
+
+TEST_F(TProfesseursEleves, LoginLookupWalksIdentityRecordsAndThePasswordLeavesItsRecord) {
+  const std::string lCode = TLogin("MARTIN").GetCode();
+  std::vector<uint8_t> i(DispositionInfosProfesseur::Taille, 0);
+  EcrireTexte(i, DispositionInfosProfesseur::Login, lCode);
+  EcrireTexte(i, DispositionInfosProfesseur::MotDePasse, "code");
+  const uint32_t lPremiere = InsererEnregistrement(UniteInfosProfesseur, 2001, i);
+  const uint32_t lSeconde = InsererEnregistrement(UniteInfosProfesseur, 2000, i);
+  // The teacher of lower ident holds the identity record made second.
+  std::vector<uint8_t> p(DispositionProfesseur::Taille, 0);
+  EcrireU32(p, DispositionProfesseur::Infos, lSeconde);
+  InsererEnregistrement(UniteProfesseur, 10, p);
+  EcrireU32(p, DispositionProfesseur::Infos, lPremiere);
+  InsererEnregistrement(UniteProfesseur, 20, p);
+  ASSERT_TRUE(TrouverProfesseurParLogin("martin"));
+  EXPECT_EQ(UniteProfesseur.Ident(), 20u);
+  EXPECT_FALSE(TrouverProfesseurParLogin("durand"));
+  // The coded password is read on the identity record, which stays current.
+  ASSERT_TRUE(UniteProfesseur.Trouver(10));
+  ASSERT_TRUE(UniteInfosProfesseur.AllerA(lPremiere));
+  EXPECT_EQ(MotDePasseProfesseur(), "code");
+  EXPECT_EQ(XiNumeroCourant(UniteInfosProfesseur.Handle()), lSeconde);
+}
+
+TEST_F(TProfesseursEleves, APupilsClassesAreNamedInListingOrder) {
+  std::vector<uint8_t> k(DispositionClasse::Taille, 0);
+  EcrireTexte(k, DispositionClasse::Nom, "6B");
+  const uint32_t lB = InsererEnregistrement(UniteClasse, 83, k);
+  EcrireTexte(k, DispositionClasse::Nom, "6A");
+  const uint32_t lA = InsererEnregistrement(UniteClasse, 84, k);
+  DansClasse(1, lB, Eleve, Lundi, Lundi + 20);
+  DansClasse(2, lA, Eleve, Lundi + 21, Lundi + 200);
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  std::string t;
+  LibelleClassesEleve(t, Lundi, Lundi + 364);
+  EXPECT_EQ(t, "6A, 6B");
+  LibelleClassesEleve(t, Lundi, Lundi + 5);
+  EXPECT_EQ(t, "6B");
 }
 
 TEST_F(TProfesseursEleves, PrincipalTeacherOfAPupilsClassOfTheSchoolYear) {

@@ -3,6 +3,7 @@
 #include "link/MotDePasse.h"
 #include "store/LongSet.h"
 #include "store/Xi.h"
+#include "tables/TexteCode.h"
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/NumerosTables.h"
 
@@ -46,16 +47,6 @@ std::string Champ(int32_t n, uint16_t aChamp, uint8_t aCapacite)
   return UniteResponsable.Texte(DispositionResponsable::Champ(n, aChamp), aCapacite);
 }
 
-template <class TCodage>
-std::string Decode(int32_t n, uint16_t aChamp, uint8_t aCapacite)
-{
-  const std::string lCode = Champ(n, aChamp, aCapacite);
-  if (lCode.empty()) return {};
-  TCodage lCodage;
-  lCodage.SetCode(lCode);
-  return lCodage.GetTexte();
-}
-
 using TGetter = void (*)(int32_t, std::string&);
 void De(TGetter aGetter, uint32_t aResponsable, int32_t n, std::string& aTexte)
 {
@@ -97,12 +88,14 @@ void AdresseCompleteResponsable(int32_t n, std::string& aTexte)
 void PortableResponsable(int32_t n, std::string& aTexte) { aTexte = Champ(n, PR::Portable, 20); }
 void MotDePasseResponsable(int32_t n, std::string& aTexte)
 {
-  aTexte = Responsables_detail::Decode<TMotDePasse>(n, PR::MotDePasse, 16);
+  aTexte = TexteDecode<TMotDePasse>(UniteResponsable, DispositionResponsable::Champ(n, PR::MotDePasse), 16);
 }
-void LoginResponsable(int32_t n, std::string& aTexte) { aTexte = Responsables_detail::Decode<TLogin>(n, PR::Login, 36); }
+void LoginResponsable(int32_t n, std::string& aTexte) {
+  aTexte = TexteDecode<TLogin>(UniteResponsable, DispositionResponsable::Champ(n, PR::Login), 36);
+}
 void LoginENTResponsable(int32_t n, std::string& aTexte)
 {
-  aTexte = Responsables_detail::Decode<TLogin>(n, PR::LoginENT, 36);
+  aTexte = TexteDecode<TLogin>(UniteResponsable, DispositionResponsable::Champ(n, PR::LoginENT), 36);
 }
 
 #define VESTRAL_RESPONSABLE_DE(F)                                                        \

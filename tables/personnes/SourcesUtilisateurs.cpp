@@ -17,35 +17,21 @@ uint32_t Candidat = 0;
 
 uint32_t Connecte() { return ProfesseurConnecte > 0 ? static_cast<uint32_t>(ProfesseurConnecte) : 0; }
 
-// aAction run with teacher record aNumero current; the position is kept.
-template <typename F>
-auto SurProfesseur(uint32_t aNumero, F aAction, decltype(aAction()) aSinon) -> decltype(aAction()) {
-  if (aNumero == 0) return aSinon;
-  UniteProfesseur.EmpilerPosition();
-  auto r = UniteProfesseur.AllerA(aNumero) ? aAction() : aSinon;
-  UniteProfesseur.DepilerPosition();
-  return r;
-}
-
 bool Courant() {
-  return Connecte() != 0 && SurProfesseur(
-                                Connecte(), [] { return true; }, false);
+  return Connecte() != 0 && UniteProfesseur.LireSur(Connecte(), false, [] { return true; });
 }
 std::string MotDePasse() {
-  return SurProfesseur(
-      Connecte(), [] { return MotDePasseProfesseur(); }, std::string());
+  return UniteProfesseur.LireSur(Connecte(), std::string(), [] { return MotDePasseProfesseur(); });
 }
 bool ModifierMotDePasse(const std::string& aCode) {
-  return SurProfesseur(
-      Connecte(), [&] { return ModifierMotDePasseProfesseur(aCode, Connecte() > 1); }, false);
+  return UniteProfesseur.LireSur(Connecte(), false,
+                                 [&] { return ModifierMotDePasseProfesseur(aCode, Connecte() > 1); });
 }
 std::string Login() {
-  return SurProfesseur(
-      Connecte(), [] { return IdentifiantProfesseur(); }, std::string());
+  return UniteProfesseur.LireSur(Connecte(), std::string(), [] { return IdentifiantProfesseur(); });
 }
 bool ModifierLogin(const std::string& aLogin) {
-  return SurProfesseur(
-      Connecte(), [&] { return ModifierLoginProfesseur(aLogin); }, false);
+  return UniteProfesseur.LireSur(Connecte(), false, [&] { return ModifierLoginProfesseur(aLogin); });
 }
 uint32_t Numero() { return Connecte(); }
 
@@ -60,13 +46,10 @@ bool ChoisirCourant() {
   return Candidat != 0;
 }
 std::string MotDePasseTrouve() {
-  return SurProfesseur(
-      Candidat, [] { return MotDePasseProfesseur(); }, std::string());
+  return UniteProfesseur.LireSur(Candidat, std::string(), [] { return MotDePasseProfesseur(); });
 }
 bool Entrer() {
-  if (Candidat == 0 || !SurProfesseur(
-                           Candidat, [] { return true; }, false))
-    return false;
+  if (Candidat == 0 || !UniteProfesseur.LireSur(Candidat, false, [] { return true; })) return false;
   ProfesseurConnecte = static_cast<int32_t>(Candidat);
   AucunProfesseurConnecte = false;
   Candidat = 0;
@@ -75,14 +58,11 @@ bool Entrer() {
 // The code kept in the teacher's own record: the 16 characters of its block
 // (a password code has 16), empty when the block was never set.
 std::string MotDePasseFiche() {
-  return SurProfesseur(
-      Connecte(),
-      [] {
-        const uint8_t* e = UniteProfesseur.Enregistrement();
-        std::string lCode(reinterpret_cast<const char*>(e + DispositionProfesseur::Bloc), 16);
-        return lCode.find_first_not_of('\0') == std::string::npos ? std::string() : lCode;
-      },
-      std::string());
+  return UniteProfesseur.LireSur(Connecte(), std::string(), [] {
+    const uint8_t* e = UniteProfesseur.Enregistrement();
+    std::string lCode(reinterpret_cast<const char*>(e + DispositionProfesseur::Bloc), 16);
+    return lCode.find_first_not_of('\0') == std::string::npos ? std::string() : lCode;
+  });
 }
 
 void CalculerPeriode(TypePeriodeConsultation& aPeriode) {

@@ -21,13 +21,6 @@ TypeDescriptionTable DescriptionAnnulation()
            {false, {{Cours, 4, &ComparaisonCardinaux}, {AbsenceProfesseur, 4, &ComparaisonEntiersLongs}}}}};
 }
 
-uint32_t Lire32(const uint8_t* p)
-{
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Record numbers of aUnite on aIndex from the key (aCle at aOffsetCle, aAutre at aOffsetAutre) while
 // the key link is aCle and the weeks meet aDomaine.
 std::vector<uint32_t> Collecter(TUniteTable& aUnite, uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle,
@@ -41,7 +34,7 @@ std::vector<uint32_t> Collecter(TUniteTable& aUnite, uint32_t aIndex, uint16_t a
   std::memcpy(e + aOffsetCle, &aCle, 4);
   std::memcpy(e + aOffsetAutre, &aAutre, 4);
   XiChercher(e, aIndex);
-  while (StatutXi > 0 && Lire32(e + aOffsetCle) == aCle) {
+  while (StatutXi > 0 && LireChamp32(e + aOffsetCle) == aCle) {
     if (DomainesSeRencontrent(e + aOffsetSemaines, aDomaine)) r.push_back(XiNumeroCourant(e));
     XiSuivant(e, aIndex);
   }
@@ -246,7 +239,7 @@ bool TrouverRelationCoursSubstitutDeSubstitut(uint32_t aCours)
   std::memset(e, 0, Taille);
   std::memcpy(e + Substitut, &aCours, 4);
   XiChercher(e, 4);
-  return StatutXi > 0 && AnnulationsCours_detail::Lire32(e + Substitut) == aCours;
+  return StatutXi > 0 && LireChamp32(e + Substitut) == aCours;
 }
 
 uint32_t CoursRemplaceParSubstitut(uint32_t aCours)

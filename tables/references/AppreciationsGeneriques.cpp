@@ -35,14 +35,6 @@ TypeDescriptionTable DescriptionAppreciation()
           {}};
 }
 
-uint32_t Lire32(const uint8_t* p)
-{
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 // Ident of record aNumero of table aTable (0 when none); the table's position is kept.
 uint32_t IdentDe(int16_t aTable, uint32_t aNumero)
 {
@@ -65,9 +57,9 @@ void EcrireTexte(uint8_t* aChamp, const std::string& aTexte, uint8_t aCapacite)
 void Traduire(uint8_t* aImage, uint16_t aOffset, int16_t aTable)
 {
   if (!IntegrationEnCours) return;
-  uint32_t lIdent = Lire32(aImage + aOffset);
+  uint32_t lIdent = LireChamp32(aImage + aOffset);
   if (lIdent != 0 && !TraduireIdentifiant(aTable, lIdent)) lIdent = 0;
-  Ecrire32(aImage + aOffset, lIdent);
+  EcrireChamp32(aImage + aOffset, lIdent);
 }
 
 bool Lire(TStream& aFlux, uint8_t* aTampon, uint32_t aTaille)
@@ -95,7 +87,7 @@ std::vector<uint8_t> TUniteFamilleGenerique::RequeteCreation(const uint8_t* aEnr
   EcrireTexte(r.data() + 1, std::string(reinterpret_cast<const char*>(aEnregistrement + Nom + 1),
                                         std::min<uint8_t>(aEnregistrement[Nom], 50)),
               50);
-  Ecrire32(r.data() + 52, IdentDe(NumeroTable::Professeur, Lire32(aEnregistrement + Professeur)));
+  EcrireChamp32(r.data() + 52, IdentDe(NumeroTable::Professeur, LireChamp32(aEnregistrement + Professeur)));
   return r;
 }
 
@@ -104,11 +96,11 @@ std::vector<uint8_t> TUniteAppreciationGenerique::RequeteCreation(const uint8_t*
   using namespace DispositionAppreciationGenerique;
   using namespace AppreciationsGeneriques_detail;
   std::vector<uint8_t> r(268, 0);
-  Ecrire32(r.data() + 4, IdentDe(NumeroTable::FamilleGenerique, Lire32(aEnregistrement + Famille)));
+  EcrireChamp32(r.data() + 4, IdentDe(NumeroTable::FamilleGenerique, LireChamp32(aEnregistrement + Famille)));
   const uint8_t n = aEnregistrement[DispositionAppreciationGenerique::Texte];
   r[8] = n;
   std::memcpy(r.data() + 9, aEnregistrement + DispositionAppreciationGenerique::Texte + 1, n);
-  Ecrire32(r.data() + 264, IdentDe(NumeroTable::Professeur, Lire32(aEnregistrement + Professeur)));
+  EcrireChamp32(r.data() + 264, IdentDe(NumeroTable::Professeur, LireChamp32(aEnregistrement + Professeur)));
   return r;
 }
 
@@ -121,7 +113,7 @@ bool CreerFamilleGenerique(uint8_t aGenre, const std::string& aNom, uint32_t aPr
   std::array<uint8_t, Taille> e{};
   e[Genre] = aGenre;
   AppreciationsGeneriques_detail::EcrireTexte(e.data() + Nom, aNom, 50);
-  AppreciationsGeneriques_detail::Ecrire32(e.data() + Professeur, aProfesseur);
+  EcrireChamp32(e.data() + Professeur, aProfesseur);
   return UniteFamilleGenerique.Creer(CM_CREER_FAMILLE_GENERIQUE, e.data());
 }
 
@@ -129,9 +121,9 @@ bool CreerAppreciationGenerique(uint32_t aFamille, const std::string& aTexte, ui
 {
   using namespace DispositionAppreciationGenerique;
   std::array<uint8_t, Taille> e{};
-  AppreciationsGeneriques_detail::Ecrire32(e.data() + Famille, aFamille);
+  EcrireChamp32(e.data() + Famille, aFamille);
   AppreciationsGeneriques_detail::EcrireTexte(e.data() + Texte, aTexte, 255);
-  AppreciationsGeneriques_detail::Ecrire32(e.data() + Professeur, aProfesseur);
+  EcrireChamp32(e.data() + Professeur, aProfesseur);
   return UniteAppreciationGenerique.Creer(CM_CREER_APPRECIATION_GENERIQUE, e.data());
 }
 
@@ -193,11 +185,11 @@ void LireTableFamilleGenerique(TStream& aFlux, uint32_t aNombre, uint32_t aProfe
     switch (lTaille) {
       case 52:
       case 53: {
-        Ecrire32(lImage.data(), n);
+        EcrireChamp32(lImage.data(), n);
         lImage[5] = lLu[0];
         std::memcpy(lImage.data() + 6, lLu.data() + 1, 51);
         const uint32_t lFacteur = lTaille == 52 ? 1u : lLu[52];
-        Ecrire32(lImage.data() + 60, static_cast<uint32_t>(IdentEtenduConnexion) * lFacteur);
+        EcrireChamp32(lImage.data() + 60, static_cast<uint32_t>(IdentEtenduConnexion) * lFacteur);
         break;
       }
       case 60:
@@ -210,7 +202,7 @@ void LireTableFamilleGenerique(TStream& aFlux, uint32_t aNombre, uint32_t aProfe
         lImage = lLu;
         break;
     }
-    const uint32_t lIdentLu = Lire32(lImage.data());
+    const uint32_t lIdentLu = LireChamp32(lImage.data());
     uint32_t lIdentBase = 0;
     if (aFusion) {
       // Shared first, then the given teacher's.
@@ -219,7 +211,7 @@ void LireTableFamilleGenerique(TStream& aFlux, uint32_t aNombre, uint32_t aProfe
         e[Genre] = lImage[5];
         e[Nom] = std::min<uint8_t>(lImage[6], 50);
         std::memcpy(e + Nom + 1, lImage.data() + 7, e[Nom]);
-        Ecrire32(e + Professeur, lProf);
+        EcrireChamp32(e + Professeur, lProf);
         XiChercher(e, 2);
         if (StatutXi == XI_TROUVE) {
           lIdentBase = UniteFamilleGenerique.Ident();
@@ -230,9 +222,10 @@ void LireTableFamilleGenerique(TStream& aFlux, uint32_t aNombre, uint32_t aProfe
     }
     if (lIdentBase == 0) {
       DepuisEnregistrementFichierFamilleGenerique(lImage.data());
-      if (aFusion) Ecrire32(e + Professeur, aProfesseur);
+      if (aFusion) EcrireChamp32(e + Professeur, aProfesseur);
       const std::string lNom(reinterpret_cast<const char*>(e + Nom + 1), std::min<uint8_t>(e[Nom], 50));
-      if (CreerFamilleGenerique(e[Genre], lNom, Lire32(e + Professeur))) lIdentBase = UniteFamilleGenerique.Ident();
+      if (CreerFamilleGenerique(e[Genre], lNom, LireChamp32(e + Professeur)))
+        lIdentBase = UniteFamilleGenerique.Ident();
     }
     if (aFusion && lIdentBase != 0) AjouterCorrespondance(NumeroTable::FamilleGenerique, lIdentLu, lIdentBase);
   }
@@ -252,11 +245,11 @@ void LireTableAppreciationGenerique(TStream& aFlux, uint32_t aNombre, uint32_t a
     switch (lTaille) {
       case 260:
       case 264: {
-        Ecrire32(lImage.data(), n);
+        EcrireChamp32(lImage.data(), n);
         std::memcpy(lImage.data() + 8, lLu.data(), 4);
         std::memcpy(lImage.data() + 12, lLu.data() + 4, 256);
         const uint32_t lFacteur = lTaille == 260 ? 1u : lLu[260];
-        Ecrire32(lImage.data() + 268, lIdentProfesseur * lFacteur);
+        EcrireChamp32(lImage.data() + 268, lIdentProfesseur * lFacteur);
         break;
       }
       case 268:
@@ -270,8 +263,8 @@ void LireTableAppreciationGenerique(TStream& aFlux, uint32_t aNombre, uint32_t a
         break;
     }
     DepuisEnregistrementFichierAppreciationGenerique(lImage.data());
-    if (aForcerProfesseur) Ecrire32(e + Professeur, aProfesseur);
+    if (aForcerProfesseur) EcrireChamp32(e + Professeur, aProfesseur);
     const std::string lTexte(reinterpret_cast<const char*>(e + Texte + 1), e[Texte]);
-    CreerAppreciationGenerique(Lire32(e + Famille), lTexte, Lire32(e + Professeur));
+    CreerAppreciationGenerique(LireChamp32(e + Famille), lTexte, LireChamp32(e + Professeur));
   }
 }

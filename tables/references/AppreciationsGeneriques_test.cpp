@@ -1,9 +1,11 @@
 // Appraisal files in their four layouts, the merge of families, and the create requests.
+#include "tables/references/AppreciationsGeneriques.h"
+
 #include <gtest/gtest.h>
 
+#include "store/Xi.h"
 #include "tables/Correspondances.h"
 #include "tables/personnes/Professeurs.h"
-#include "tables/references/AppreciationsGeneriques.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -146,4 +148,23 @@ TEST_F(AppreciationsGeneriques, CreateRequestsAndNameCut)
   EXPECT_EQ(lConnecte.Requetes[0].Donnees, TImageEssai(56).U8(0, 3).Texte(1, "Travail").U32(52, 500).Octets);
   EXPECT_EQ(lConnecte.Requetes[1].Code, CM_CREER_APPRECIATION_GENERIQUE);
   EXPECT_EQ(lConnecte.Requetes[1].Donnees, TImageEssai(268).U32(4, 1).Texte(8, "Bien").Octets);
+}
+
+// Links reach a local create as record numbers already resolved (the file
+// reader turns an unknown ident into 0), so one that loads nothing is stale and
+// would later point at whichever record takes its number: refused.
+TEST_F(AppreciationsGeneriques, LocalCreatesRefuseLinksThatLoadNothing) {
+  ASSERT_TRUE(CreerFamilleGenerique(1, "Travail", 0));
+  const uint32_t lFamille = XiNumeroCourant(UniteFamilleGenerique.Handle());
+  EXPECT_FALSE(CreerFamilleGenerique(1, "Orale", Prof + 7));
+  EXPECT_FALSE(CreerAppreciationGenerique(lFamille + 7, "Bien", 0));
+  EXPECT_FALSE(CreerAppreciationGenerique(lFamille, "Bien", Prof + 7));
+  EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
+  EXPECT_EQ(UniteAppreciationGenerique.Nombre(), 0u);
+  EXPECT_EQ(CompteursArticles[0][99], 1);
+  EXPECT_EQ(CompteursArticles[0][100], 0);
+  // No family or no teacher is not a link: stored.
+  EXPECT_TRUE(CreerAppreciationGenerique(0, "Assez bien", 0));
+  EXPECT_TRUE(CreerAppreciationGenerique(lFamille, "Bien", Prof));
+  EXPECT_EQ(UniteAppreciationGenerique.Nombre(), 2u);
 }

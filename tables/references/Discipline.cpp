@@ -44,16 +44,6 @@ TypeDescriptionTable DescriptionDuree()
   return d;
 }
 
-// aLire on record aNumero of aUnite, its position kept; aDefaut when it does not load.
-template <typename T, typename F>
-T SurEnregistrement(TUniteTable& aUnite, uint32_t aNumero, T aDefaut, F aLire)
-{
-  if (!aUnite.Existe() || aNumero == 0) return aDefaut;
-  aUnite.EmpilerPosition();
-  const T v = aUnite.AllerA(aNumero) ? aLire() : aDefaut;
-  aUnite.DepilerPosition();
-  return v;
-}
 }  // namespace Discipline_detail
 
 TUniteTable UniteNatureSanction(
@@ -76,8 +66,8 @@ TUniteTable UniteDureeSanction(Discipline_detail::DescriptionDuree());
 
 uint8_t GenreNatureSanction(uint32_t aNature)
 {
-  return Discipline_detail::SurEnregistrement<uint8_t>(UniteNatureSanction, aNature, 0,
-                                                       [] { return UniteNatureSanction.Octet(DispositionNature::Genre); });
+  return UniteNatureSanction.LireSur<uint8_t>(aNature, 0,
+                                              [] { return UniteNatureSanction.Octet(DispositionNature::Genre); });
 }
 
 bool ChercherNaturePunitionDeGenre(uint8_t aGenre)
@@ -137,8 +127,8 @@ uint32_t NombreObjetsDeGenre(uint8_t aGenre)
 
 bool ObjetImposeDossier(uint32_t aObjet)
 {
-  return Discipline_detail::SurEnregistrement<bool>(
-      UniteObjetDossier, aObjet, false, [] { return UniteObjetDossier.Octet(DispositionObjetDossier::DossierImpose) != 0; });
+  return UniteObjetDossier.LireSur<bool>(
+      aObjet, false, [] { return UniteObjetDossier.Octet(DispositionObjetDossier::DossierImpose) != 0; });
 }
 
 void LibelleDureeSanction(std::string& aTexte)

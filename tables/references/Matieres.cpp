@@ -17,13 +17,6 @@ TypeDescriptionTable DescriptionSousMatiere()
             {{Matiere, 4, &ComparaisonCardinaux}, {Drapeau, 1, &ComparaisonCaracteres}, {Libelle, 21, &ComparaisonString}}}}};
 }
 
-uint32_t Lire32(const uint8_t* p)
-{
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Record numbers of aUnite's index aIndex from the key already in its buffer, while aGarder accepts them.
 template <typename F>
 std::vector<uint32_t> Collecter(TUniteTable& aUnite, uint32_t aIndex, F aGarder)
@@ -96,7 +89,7 @@ std::vector<uint8_t> TUniteSousMatiere::RequeteCreation(const uint8_t* aEnregist
   uint32_t lIdent = 0;
   if (TUniteTable* m = UniteDeNumero(NumeroTable::Matiere)) {
     m->EmpilerPosition();
-    if (m->AllerA(Matieres_detail::Lire32(aEnregistrement + Matiere))) lIdent = m->Ident();
+    if (m->AllerA(LireChamp32(aEnregistrement + Matiere))) lIdent = m->Ident();
     m->DepilerPosition();
   }
   std::memcpy(r.data(), &lIdent, 4);
@@ -141,7 +134,7 @@ bool PourChaqueSousMatiereDeMatiere(TypeRappelTable aRappel, void* aDonnees)
   std::memset(e, 0, Taille);
   std::memcpy(e + Matiere, &lMatiere, 4);
   const auto lNumeros = Matieres_detail::Collecter(
-      UniteSousMatiere, 2, [&](const uint8_t* r) { return Matieres_detail::Lire32(r + Matiere) == lMatiere && r[Drapeau] == 0; });
+      UniteSousMatiere, 2, [&](const uint8_t* r) { return LireChamp32(r + Matiere) == lMatiere && r[Drapeau] == 0; });
   bool lResultat = false;
   for (uint32_t n : lNumeros)
     if (UniteSousMatiere.AllerA(n) && (lResultat = aRappel(aDonnees))) break;
@@ -163,8 +156,9 @@ bool PourChaqueRelationMatiereEleveDEleve(TypeRappelTable aRappel, void* aDonnee
   std::memset(e, 0, Taille);
   e[Genre] = aGenre;
   std::memcpy(e + Eleve, &lEleve, 4);
-  const auto lNumeros = Matieres_detail::Collecter(
-      UniteRelationMatiereEleve, 3, [&](const uint8_t* r) { return r[Genre] == aGenre && Matieres_detail::Lire32(r + Eleve) == lEleve; });
+  const auto lNumeros = Matieres_detail::Collecter(UniteRelationMatiereEleve, 3, [&](const uint8_t* r) {
+    return r[Genre] == aGenre && LireChamp32(r + Eleve) == lEleve;
+  });
   bool lResultat = false;
   for (uint32_t n : lNumeros) {
     if (!UniteRelationMatiereEleve.AllerA(n)) continue;

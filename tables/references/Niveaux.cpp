@@ -37,7 +37,6 @@ bool AvecOrientation(void* aDonnees)
   return p->Rappel(p->Donnees);
 }
 
-uint32_t NumeroCourant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 }  // namespace Niveaux_detail
 
 TUniteNiveau::TUniteNiveau() : TUniteTable(Niveaux_detail::DescriptionNiveau()) {}
@@ -121,7 +120,7 @@ std::string LibelleNiveauClasse(bool aNumerote)
 
 bool PourChaqueRelationOrientationNiveauDeNiveau(TypeRappelTable aRappel, void* aDonnees)
 {
-  const uint32_t lNiveau = Niveaux_detail::NumeroCourant(UniteNiveau);
+  const uint32_t lNiveau = UniteNiveau.NumeroCourant();
   if (lNiveau == 0) return false;
   Niveaux_detail::TAvecOrientation p{aRappel, aDonnees};
   return UniteRelationOrientationNiveau.PourChaqueDe(2, DispositionRelationOrientationNiveau::Niveau, lNiveau,
@@ -157,7 +156,7 @@ std::string LibelleOrientation() { return UniteOrientation.Texte(DispositionOrie
 
 bool PourChaqueSpecialiteDOrientation(TypeRappelTable aRappel, void* aDonnees)
 {
-  const uint32_t lOrientation = Niveaux_detail::NumeroCourant(UniteOrientation);
+  const uint32_t lOrientation = UniteOrientation.NumeroCourant();
   if (lOrientation == 0) return false;
   return UniteSpecialite.PourChaqueDe(2, DispositionSpecialite::Orientation, lOrientation, aRappel, aDonnees);
 }

@@ -6,6 +6,7 @@
 
 #include "store/Comparai.h"
 #include "store/Xi.h"
+#include "tables/ParcoursLiens.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Niveaux.h"
@@ -89,25 +90,12 @@ TUniteTable UniteRelationOrientationEtablissementAccueil(Orientations_detail::Re
     NumeroTable::Orientation, NumeroTable::EtablissementAccueil, {Orientations_detail::IndexPremier}));
 
 namespace Orientations_detail {
-uint32_t Courant(const TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
-
 // The links of aParent in aLiens (key field aCle, first segment of index aIndex),
 // each linked record (field aLie) loaded into aCible before the callback.
 bool Parcourir(TUniteTable& aLiens, uint32_t aIndex, uint16_t aCle, uint32_t aParent, uint16_t aLie,
                TUniteTable& aCible, TypeRappelTable aRappel, void* aDonnees) {
   if (aParent == 0 || !aLiens.Existe()) return false;
-  const std::vector<uint32_t> lLiens = aLiens.NumerosAvecCle(aIndex, {{aCle, 4, aParent}});
-  bool r = false;
-  aLiens.EmpilerPosition();
-  aCible.EmpilerPosition();
-  for (uint32_t n : lLiens) {
-    if (!aLiens.AllerA(n)) continue;
-    aCible.AllerA(aLiens.Valeur32(aLie));
-    if ((r = aRappel(aDonnees))) break;
-  }
-  aCible.DepilerPosition();
-  aLiens.DepilerPosition();
-  return r;
+  return ParcourirLiens(aLiens, aLiens.NumerosAvecCle(aIndex, {{aCle, 4, aParent}}), aLie, aCible, aRappel, aDonnees);
 }
 
 // Both links written into the link table's buffer and index 2 searched.
@@ -132,15 +120,15 @@ bool Existe(TUniteTable& aLiens, uint32_t aPremier, uint32_t aSecond, bool aReve
 
 bool PourChaqueOptionDeSpecialite(TypeRappelTable aRappel, void* aDonnees) {
   using namespace Orientations_detail;
-  return Parcourir(UniteRelationSpecialiteOption, 2, R::Premier, Courant(UniteSpecialite), R::Second, UniteOption,
-                   aRappel, aDonnees);
+  return Parcourir(UniteRelationSpecialiteOption, 2, R::Premier, UniteSpecialite.NumeroCourant(), R::Second,
+                   UniteOption, aRappel, aDonnees);
 }
 
 bool PourChaqueEtablissementAccueilDeRelationSpecialiteOption(TypeRappelTable aRappel, void* aDonnees) {
   using namespace Orientations_detail;
   UniteRelationSpecialiteOption.EmpilerPosition();
   const bool r =
-      Parcourir(UniteRelationOptionEtablissementAccueil, 2, R::Premier, Courant(UniteRelationSpecialiteOption),
+      Parcourir(UniteRelationOptionEtablissementAccueil, 2, R::Premier, UniteRelationSpecialiteOption.NumeroCourant(),
                 R::Second, UniteEtablissementAccueil, aRappel, aDonnees);
   UniteRelationSpecialiteOption.DepilerPosition();
   return r;
@@ -148,40 +136,41 @@ bool PourChaqueEtablissementAccueilDeRelationSpecialiteOption(TypeRappelTable aR
 
 bool PourChaqueLV1DEtablissementAccueil(TypeRappelTable aRappel, void* aDonnees) {
   using namespace Orientations_detail;
-  return Parcourir(UniteRelationEtablissementAccueilLV1, 2, R::Premier, Courant(UniteEtablissementAccueil), R::Second,
-                   UniteLV1, aRappel, aDonnees);
+  return Parcourir(UniteRelationEtablissementAccueilLV1, 2, R::Premier, UniteEtablissementAccueil.NumeroCourant(),
+                   R::Second, UniteLV1, aRappel, aDonnees);
 }
 
 bool PourChaqueSpecialiteDEtablissementAccueil(TypeRappelTable aRappel, void* aDonnees) {
   using namespace Orientations_detail;
-  return Parcourir(UniteRelationSpecialiteEtablissementAccueil, 3, R::Second, Courant(UniteEtablissementAccueil),
+  return Parcourir(UniteRelationSpecialiteEtablissementAccueil, 3, R::Second, UniteEtablissementAccueil.NumeroCourant(),
                    R::Premier, UniteSpecialite, aRappel, aDonnees);
 }
 
 bool PourChaqueEtablissementAccueilDOrientation(TypeRappelTable aRappel, void* aDonnees) {
   using namespace Orientations_detail;
-  return Parcourir(UniteRelationOrientationEtablissementAccueil, 2, R::Premier, Courant(UniteOrientation), R::Second,
-                   UniteEtablissementAccueil, aRappel, aDonnees);
+  return Parcourir(UniteRelationOrientationEtablissementAccueil, 2, R::Premier, UniteOrientation.NumeroCourant(),
+                   R::Second, UniteEtablissementAccueil, aRappel, aDonnees);
 }
 
 bool ExisteRelationSpecialiteOption(uint32_t aOption) {
   using namespace Orientations_detail;
-  return Existe(UniteRelationSpecialiteOption, Courant(UniteSpecialite), aOption, true);
+  return Existe(UniteRelationSpecialiteOption, UniteSpecialite.NumeroCourant(), aOption, true);
 }
 
 bool ExisteRelationOptionEtablissementAccueil(uint32_t aPaire) {
   using namespace Orientations_detail;
-  return Existe(UniteRelationOptionEtablissementAccueil, aPaire, Courant(UniteEtablissementAccueil), false);
+  return Existe(UniteRelationOptionEtablissementAccueil, aPaire, UniteEtablissementAccueil.NumeroCourant(), false);
 }
 
 bool ExisteRelationEtablissementAccueilLV1(uint32_t aLV1) {
   using namespace Orientations_detail;
-  return Existe(UniteRelationEtablissementAccueilLV1, Courant(UniteEtablissementAccueil), aLV1, true);
+  return Existe(UniteRelationEtablissementAccueilLV1, UniteEtablissementAccueil.NumeroCourant(), aLV1, true);
 }
 
 bool ExisteRelationSpecialiteEtablissementAccueil(uint32_t aSpecialite) {
   using namespace Orientations_detail;
-  return Existe(UniteRelationSpecialiteEtablissementAccueil, aSpecialite, Courant(UniteEtablissementAccueil), false);
+  return Existe(UniteRelationSpecialiteEtablissementAccueil, aSpecialite, UniteEtablissementAccueil.NumeroCourant(),
+                false);
 }
 
 void LibelleOption(std::string& aTexte) {

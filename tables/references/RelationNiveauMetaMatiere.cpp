@@ -8,6 +8,7 @@
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
+#include "tables/ParcoursLiens.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/Services.h"
@@ -18,13 +19,6 @@
 namespace RelationNiveauMetaMatiere_detail {
 namespace D = DispositionRelationNiveauMetaMatiere;
 using G = GenreChampImage;
-
-uint32_t Lire32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Ecrire32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 TypeDescriptionTable Description() {
   return {"TableRelationNiveauMetaMatiere",
@@ -42,8 +36,6 @@ TypeDescriptionTable Description() {
 }
 
 constexpr uint32_t IndexMetaNiveau = 2, IndexNiveau = 3, IndexNiveauOrdre = 4;
-
-uint32_t Courant(const TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
 
 std::vector<uint32_t> RelationsDeNiveau(uint32_t aNiveau) {
   if (aNiveau == 0) return {};
@@ -64,10 +56,9 @@ TUniteRelationNiveauMetaMatiere UniteRelationNiveauMetaMatiere;
 
 std::vector<uint8_t> TUniteRelationNiveauMetaMatiere::RequeteCreation(const uint8_t* aEnregistrement) {
   namespace D = DispositionRelationNiveauMetaMatiere;
-  using RelationNiveauMetaMatiere_detail::Lire32;
   std::vector<uint8_t> lRequete(8, 0);
-  int32_t lNiveau = static_cast<int32_t>(Lire32(aEnregistrement + D::Niveau));
-  int32_t lMeta = static_cast<int32_t>(Lire32(aEnregistrement + D::MetaMatiere));
+  int32_t lNiveau = static_cast<int32_t>(LireChamp32(aEnregistrement + D::Niveau));
+  int32_t lMeta = static_cast<int32_t>(LireChamp32(aEnregistrement + D::MetaMatiere));
   ConvertirLienEnIdentifiant(lNiveau, UniteNiveau.Handle());
   ConvertirLienEnIdentifiant(lMeta, UniteMetaMatiere.Handle());
   std::memcpy(lRequete.data(), &lNiveau, 4);
@@ -86,8 +77,8 @@ bool CreerRelationNiveauMetaMatiere(uint32_t aNiveau, uint32_t aMetaMatiere) {
   if (!UniteRelationNiveauMetaMatiere.Existe()) return false;
   std::vector<uint8_t> lNouveau(D::Taille);
   ViderEnregistrementRelationNiveauMetaMatiere(lNouveau.data());
-  Ecrire32(lNouveau.data() + D::Niveau, aNiveau);
-  Ecrire32(lNouveau.data() + D::MetaMatiere, aMetaMatiere);
+  EcrireChamp32(lNouveau.data() + D::Niveau, aNiveau);
+  EcrireChamp32(lNouveau.data() + D::MetaMatiere, aMetaMatiere);
   if (!LienEstHorsModeExclusif()) {
     // Both ends must exist here; the new relation comes last in its level.
     UniteNiveau.EmpilerPosition();
@@ -96,7 +87,7 @@ bool CreerRelationNiveauMetaMatiere(uint32_t aNiveau, uint32_t aMetaMatiere) {
     UniteMetaMatiere.DepilerPosition();
     UniteNiveau.DepilerPosition();
     if (!lExistent) return false;
-    Ecrire32(lNouveau.data() + D::Ordre, NombreRelationNiveauMetaMatiereDeNiveau(aNiveau));
+    EcrireChamp32(lNouveau.data() + D::Ordre, NombreRelationNiveauMetaMatiereDeNiveau(aNiveau));
   }
   return UniteRelationNiveauMetaMatiere.Creer(CM_CREER_RELATION_NIVEAU_METAMATIERE, lNouveau.data());
 }
@@ -111,7 +102,7 @@ uint32_t NombreRelationNiveauMetaMatiereDeNiveau(uint32_t aNiveau) {
 
 bool ExisteRelationNiveauMetaMatiereDeNiveau() {
   using namespace RelationNiveauMetaMatiere_detail;
-  return !RelationsDeNiveau(Courant(UniteNiveau)).empty();
+  return !RelationsDeNiveau(UniteNiveau.NumeroCourant()).empty();
 }
 
 bool ExisteRelationNiveauMetaMatiereAfficheeDeNiveau() {
@@ -119,7 +110,7 @@ bool ExisteRelationNiveauMetaMatiereAfficheeDeNiveau() {
   TUniteTable& u = UniteRelationNiveauMetaMatiere;
   bool lAffichee = false;
   u.EmpilerPosition();
-  for (uint32_t n : RelationsDeNiveau(Courant(UniteNiveau)))
+  for (uint32_t n : RelationsDeNiveau(UniteNiveau.NumeroCourant()))
     if (u.AllerA(n) && u.Octet(D::Affiche) != 0) {
       lAffichee = true;
       break;
@@ -132,7 +123,7 @@ void AfficherRelationsNiveauMetaMatiereDeNiveau() {
   using namespace RelationNiveauMetaMatiere_detail;
   TUniteTable& u = UniteRelationNiveauMetaMatiere;
   u.EmpilerPosition();
-  for (uint32_t n : RelationsDeNiveau(Courant(UniteNiveau)))
+  for (uint32_t n : RelationsDeNiveau(UniteNiveau.NumeroCourant()))
     if (u.AllerA(n)) ModifierAfficheRelationNiveauMetaMatiere(1);
   u.DepilerPosition();
 }
@@ -156,18 +147,13 @@ bool ExisteRelationNiveauMetaMatiereDeService() {
   uint8_t* e = UniteRelationNiveauMetaMatiere.Enregistrement();
   if (!e || !UniteService.Existe()) return false;
   const uint32_t lClasse = UniteService.Valeur32(DispositionService::Classe);
-  const uint32_t lMatiere = UniteService.Valeur32(DispositionService::Matiere);
   if (lClasse == 0) return false;
-  UniteClasse.EmpilerPosition();
-  UniteMatiere.EmpilerPosition();
-  uint32_t lNiveau = 0, lMeta = 0;
-  if (UniteClasse.AllerA(lClasse)) lNiveau = UniteClasse.Valeur32(DispositionClasse::Niveau);
-  if (UniteMatiere.AllerA(lMatiere)) lMeta = UniteMatiere.Valeur32(DispositionMatiere::MetaMatiere);
-  UniteMatiere.DepilerPosition();
-  UniteClasse.DepilerPosition();
+  // A sub-service is on a sub-subject: its meta-subject is its subject's.
+  const uint32_t lNiveau = UniteClasse.Valeur32De(lClasse, DispositionClasse::Niveau);
+  const uint32_t lMeta = MetaMatiereDuService();
   std::memset(e, 0, D::Taille);
-  Ecrire32(e + D::Niveau, lNiveau);
-  Ecrire32(e + D::MetaMatiere, lMeta);
+  EcrireChamp32(e + D::Niveau, lNiveau);
+  EcrireChamp32(e + D::MetaMatiere, lMeta);
   XiChercher(e, IndexMetaNiveau);
   return StatutXi == XI_TROUVE;
 }
@@ -176,51 +162,26 @@ bool PourChaqueRelationNiveauMetaMatiere(TypeRappelTable aRappel, void* aDonnees
   return UniteRelationNiveauMetaMatiere.PourChaque(0, aRappel, aDonnees);
 }
 
-namespace RelationNiveauMetaMatiere_detail {
-// Walks the listed relations, loading the linked record of aCible from the
-// relation's field aLien before each callback.
-bool Parcourir(const std::vector<uint32_t>& aRelations, uint16_t aLien, TUniteTable& aCible, TypeRappelTable aRappel,
-               void* aDonnees) {
-  TUniteTable& u = UniteRelationNiveauMetaMatiere;
-  bool r = false;
-  u.EmpilerPosition();
-  aCible.EmpilerPosition();
-  for (uint32_t n : aRelations) {
-    if (!u.AllerA(n)) continue;
-    aCible.AllerA(u.Valeur32(aLien));
-    if ((r = aRappel(aDonnees))) break;
-  }
-  aCible.DepilerPosition();
-  u.DepilerPosition();
-  return r;
-}
-}  // namespace RelationNiveauMetaMatiere_detail
-
 bool PourChaqueRelationNiveauMetaMatiereDeNiveau(TypeRappelTable aRappel, void* aDonnees) {
   using namespace RelationNiveauMetaMatiere_detail;
-  return Parcourir(RelationsDeNiveau(Courant(UniteNiveau)), D::MetaMatiere, UniteMetaMatiere, aRappel, aDonnees);
+  return ParcourirLiens(UniteRelationNiveauMetaMatiere, RelationsDeNiveau(UniteNiveau.NumeroCourant()), D::MetaMatiere,
+                        UniteMetaMatiere, aRappel, aDonnees);
 }
 
 bool PourChaqueRelationNiveauMetaMatiereDeMetaMatiere(TypeRappelTable aRappel, void* aDonnees) {
   using namespace RelationNiveauMetaMatiere_detail;
-  const uint32_t lMeta = Courant(UniteMetaMatiere);
+  const uint32_t lMeta = UniteMetaMatiere.NumeroCourant();
   if (lMeta == 0) return false;
-  return Parcourir(UniteRelationNiveauMetaMatiere.NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}}),
-                   D::Niveau, UniteNiveau, aRappel, aDonnees);
+  return ParcourirLiens(UniteRelationNiveauMetaMatiere,
+                        UniteRelationNiveauMetaMatiere.NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}}),
+                        D::Niveau, UniteNiveau, aRappel, aDonnees);
 }
 
 namespace RelationNiveauMetaMatiere_detail {
 bool CreerPourService(void*) {
-  const uint32_t lMatiere = UniteService.Valeur32(DispositionService::Matiere);
-  const uint32_t lClasse = UniteService.Valeur32(DispositionService::Classe);
-  if (lMatiere == 0) return false;
-  uint32_t lMeta = 0, lNiveau = 0;
-  UniteMatiere.EmpilerPosition();
-  if (UniteMatiere.AllerA(lMatiere)) lMeta = UniteMatiere.Valeur32(DispositionMatiere::MetaMatiere);
-  UniteMatiere.DepilerPosition();
-  UniteClasse.EmpilerPosition();
-  if (UniteClasse.AllerA(lClasse)) lNiveau = UniteClasse.Valeur32(DispositionClasse::Niveau);
-  UniteClasse.DepilerPosition();
+  if (UniteService.Valeur32(DispositionService::Matiere) == 0) return false;
+  // A group service has no class: its level is the one of its pupils' classes.
+  const uint32_t lMeta = MetaMatiereDuService(), lNiveau = NiveauDuService();
   if (lNiveau == 0 || lMeta == 0) return false;
   if (UniteRelationNiveauMetaMatiere
           .NumerosAvecCle(IndexMetaNiveau, {{D::MetaMatiere, 4, lMeta}, {D::Niveau, 4, lNiveau}})
@@ -284,7 +245,8 @@ void NumeroterRelationsNiveauMetaMatiereSansOrdre() {
     if (!u.AllerA(n)) continue;
     const uint32_t lNiveau = u.Valeur32(D::Niveau);
     int32_t lDernier = 1;
-    for (uint32_t m : RelationsDeNiveau(lNiveau)) {
+    // In (level, order) order, so the last order met is the level's highest.
+    for (uint32_t m : u.NumerosAvecCle(IndexNiveauOrdre, {{D::Niveau, 4, lNiveau}})) {
       if (!u.AllerA(m)) continue;
       const int32_t lOrdre = static_cast<int32_t>(u.Valeur32(D::Ordre));
       if (lOrdre != 0) lDernier = lOrdre;

@@ -145,3 +145,14 @@ TEST_F(RelationsNiveauMeta, WalksMakeTheOtherEndCurrent) {
   UniteRelationNiveauMetaMatiere.Trouver(3);
   EXPECT_EQ(ImageCourante(UniteRelationNiveauMetaMatiere), TImageEssai(20).U32(0, 3).U32(4, 60).U32(12, 2).Octets);
 }
+
+TEST_F(RelationsNiveauMeta, NumberingWithoutOrderFollowsTheHighestOrderOfTheLevel) {
+  TCaptureLien lien(false);
+  // Made in an order where the highest order is not the last record of the level.
+  Relation(1, Sixieme, Metas[0], 5, 1);
+  Relation(2, Sixieme, Metas[1], 2, 1);
+  const uint32_t c = Relation(3, Sixieme, Metas[2], 0, 1);
+  Relation(4, Cinquieme, Metas[0], 9, 1);
+  NumeroterRelationsNiveauMetaMatiereSansOrdre();
+  EXPECT_EQ(Ordres({c}), (std::vector<int32_t>{6}));
+}

@@ -1,5 +1,7 @@
 #include "tables/references/VersionProduit.h"
 
+#include "link/VersionProduit.h"
+
 TypeGenresIdentifiant GenresIdentifiantResponsable;
 TypeGenresIdentifiant GenresIdentifiantProfesseur;
 TypeGenresIdentifiant GenresIdentifiantEleve;
@@ -7,10 +9,10 @@ TypeGenresIdentifiant GenresIdentifiantEleve;
 void RemplirVersionProduit(TypeVersion& aVersion)
 {
   aVersion.Nom = "VESTRAL Monoposte";
-  aVersion.Majeure = 8;
-  aVersion.Mineure = 0;
-  aVersion.Release = 1;
-  aVersion.Build = 4;
+  aVersion.Majeure = VersionProduitMajeure;
+  aVersion.Mineure = VersionProduitMineure;
+  aVersion.Release = VersionProduitRelease;
+  aVersion.Build = VersionProduitBuild;
 }
 
 void ExtraireJusquAuSeparateur(std::string& aSource, const std::string& aSeparateur, std::string& aTete)

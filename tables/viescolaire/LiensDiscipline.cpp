@@ -14,12 +14,10 @@
 
 namespace LiensDiscipline_detail {
 
-uint32_t Courant(TUniteTable& aUnite) { return aUnite.Existe() ? XiNumeroCourant(aUnite.Handle()) : 0; }
-
 // The absences name each other by ident, the discipline tables by record number.
 uint32_t NumeroAbsence(uint32_t aIdent) {
   UniteAbsence.EmpilerPosition();
-  const uint32_t n = UniteAbsence.Trouver(aIdent) ? Courant(UniteAbsence) : 0;
+  const uint32_t n = UniteAbsence.Trouver(aIdent) ? UniteAbsence.NumeroCourant() : 0;
   UniteAbsence.DepilerPosition();
   return n;
 }
@@ -56,7 +54,7 @@ void RelierAbsencesEtDiscipline() {
     return lPlace;
   };
 
-  ProceduresDiscipline.AbsenceCourante = [] { return Courant(UniteAbsence); };
+  ProceduresDiscipline.AbsenceCourante = [] { return UniteAbsence.NumeroCourant(); };
   ProceduresDiscipline.PlacesDeCoursDEleveDansIntervalle = [](int32_t aPremiere, int32_t aDerniere) -> uint32_t {
     if (aDerniere < 0 || aDerniere < aPremiere) return 0;
     const int32_t n = PlacesDeCoursDEleveDansIntervalle(static_cast<uint32_t>(std::max(aPremiere, 0)),
