@@ -50,6 +50,7 @@
 #include "store/Traduction.h"
 #include "tables/UnitesTables.h"
 #include "ui/VclDialogue.h"
+#include "users/ParametresServeurHTTP.h"
 
 namespace RelaisMain_detail {
 
@@ -302,6 +303,7 @@ int main(int argc, char** argv) {
   EnregistrerUniteKOFile();
   EnregistrerUnitesTraduction();
   EnregistrerUniteApplicationZelt();
+  EnregistrerUniteServeurHTTP();
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();
   EnregistrerUnitesDocuments();

@@ -48,6 +48,16 @@ bool ModifierLogin(const std::string& aLogin) {
       Connecte(), [&] { return ModifierLoginProfesseur(aLogin); }, false);
 }
 uint32_t Numero() { return Connecte(); }
+std::string Libelle() {
+  return SurProfesseur(
+      Connecte(),
+      [] {
+        std::string t;
+        LibelleProfesseur(true, false, t);
+        return t;
+      },
+      std::string());
+}
 
 bool TrouverParLogin(const std::string& aLogin) {
   UniteProfesseur.EmpilerPosition();
@@ -122,6 +132,7 @@ void Demarrer() {
   p.MotDePasseTrouve = &MotDePasseTrouve;
   p.Entrer = &Entrer;
   p.MotDePasseFiche = &MotDePasseFiche;
+  p.Libelle = &Libelle;
   DefinirSourcesProfesseur(p);
   DefinirSourcesConsultation({&EntreeConsultationBase, &CalculerPeriode});
   TSourcesDroits d;
