@@ -51,6 +51,7 @@
 #include "tables/UnitesTables.h"
 #include "tables/references/VersionProduit.h"
 #include "ui/VclDialogue.h"
+#include "users/ParametresServeurHTTP.h"
 
 namespace RelaisMain_detail {
 
@@ -295,6 +296,7 @@ int main(int argc, char** argv) {
   EnregistrerUniteKOFile();
   EnregistrerUnitesTraduction();
   EnregistrerUniteApplicationZelt();
+  EnregistrerUniteServeurHTTP();
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();
   EnregistrerUnitesDocuments();

@@ -206,8 +206,85 @@ TKalSortedStringList::TKalSortedStringList(TComponent* AOwner) : TCustomControl(
   liste_->SurTailleColonneChangee = [this](TObject*, int id) {
     if (SurTailleColonneChangee) SurTailleColonneChangee(this, id);
   };
-  liste_->OnColWidthsChanged = [this](TObject*) { Disposer(); };
-  liste_->OnTopLeftChanged = [this](TObject*) { Disposer(); };
+  liste_->OnColWidthsChanged = [this](TObject*) {
+    Disposer();
+    if (OnColWidthsChanged) OnColWidthsChanged(this);
+  };
+  liste_->OnTopLeftChanged = [this](TObject*) {
+    Disposer();
+    if (OnTopLeftChanged) OnTopLeftChanged(this);
+  };
+  liste_->OnKeyDown = [this](TObject*, uint16_t& k, TShiftState s) {
+    if (OnKeyDown) OnKeyDown(this, k, s);
+  };
+  liste_->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    if (OnMouseDown) OnMouseDown(this, b, s, x, y);
+  };
+  liste_->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    if (OnMouseUp) OnMouseUp(this, b, s, x, y);
+  };
+  liste_->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) {
+    if (OnMouseMove) OnMouseMove(this, s, x, y);
+  };
+  liste_->OnMouseEnter = [this](TObject*) {
+    if (OnMouseEnter) OnMouseEnter(this);
+  };
+  liste_->OnMouseLeave = [this](TObject*) {
+    if (OnMouseLeave) OnMouseLeave(this);
+  };
+  liste_->OnPreTopLeftChanged = [this](TObject*, const TListCoord& a, const TListCoord& n) {
+    if (OnPreTopLeftChanged) OnPreTopLeftChanged(this, a, n);
+  };
+  liste_->OnRowCountChanged = [this](TObject*) {
+    if (OnRowCountChanged) OnRowCountChanged(this);
+  };
+  liste_->OnRowHeightsChanged = [this](TObject*) {
+    if (OnRowHeightsChanged) OnRowHeightsChanged(this);
+  };
+  liste_->OnRowMoved = [this](TObject*, int a, int b) {
+    if (OnRowMoved) OnRowMoved(this, a, b);
+  };
+  liste_->OnSelectCell = [this](TObject*, int c, int r, bool& ok) {
+    if (OnSelectCell) OnSelectCell(this, c, r, ok);
+  };
+  liste_->SurAccederCouleursFantome = [this](TObject*, TColor& fond, TColor& forme) {
+    if (SurAccederCouleursFantome)
+      SurAccederCouleursFantome(this, fond, forme);
+    else
+      liste_->CouleursFantomeParDefaut(fond, forme);
+  };
+  liste_->SurAccederInfoFantome = [this](TObject*, int c, int r) {
+    return SurAccederInfoFantome ? SurAccederInfoFantome(this, c, r) : std::string();
+  };
+  liste_->SurCreation = [this](TObject*) { return SurCreation ? SurCreation(this) : false; };
+  liste_->SurDeplacement = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    if (SurDeplacement) SurDeplacement(this, b, s, x, y);
+  };
+  liste_->SurModification = [this](TObject*) {
+    if (SurModification) SurModification(this);
+  };
+  liste_->SurRequeteCreation = [this](TObject*, TListCoord c) {
+    return SurRequeteCreation ? SurRequeteCreation(this, c) : true;
+  };
+  liste_->SurRequeteModification = [this](TObject*, TListCoord c) {
+    return SurRequeteModification ? SurRequeteModification(this, c) : true;
+  };
+  liste_->SurRequeteDeplacement = [this](TObject*, TListCoord c) {
+    return SurRequeteDeplacement ? SurRequeteDeplacement(this, c) : true;
+  };
+  liste_->SurContinuerEdition = [this](TKalCustomList* l, const TListCoord& c, TypeToucheDeValidation t,
+                                       TListCoord& o) {
+    if (SurContinuerEdition)
+      SurContinuerEdition(l, c, t, o);
+    else
+      l->ContinuationParDefaut(t, o);
+  };
+  liste_->SurTerminerEdition = [this](TKalCustomList* l) {
+    if (SurTerminerEdition) SurTerminerEdition(l);
+  };
+  liste_->SurTerminerCreation = [this](TKalCustomList* l) {
+    return SurTerminerCreation ? SurTerminerCreation(l) : true;
+  };
   curseur1_->Hide();
   curseur2_->Hide();
   bandeau_->Hide();

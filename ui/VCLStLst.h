@@ -83,15 +83,31 @@ class TKalSortedStringList : public TCustomControl {
   bool DeselectionnerLigne(int L) { return liste_->DeselectionnerLigne(L); }
   void ViderSelection() { liste_->ViderSelection(); }
 
-  // Events of the inner list, raised with the composite as sender.
-  TNotifyEvent OnClick, OnDblClick;
+  // Events of the inner list, raised with the composite as sender (OnKeyDown and
+  // the mouse events of TControl included); the three editing procedures keep
+  // the inner list's own arguments. Unset, an event answers what the inner
+  // list would answer without it.
+  TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnTopLeftChanged;
   TKalDrawCellEvent OnDrawCell;
-  TRequeteEvent SurAccederAuPremier, SurAvancer, SurRequeteSelection, SurRequeteSuppression;
-  TSelectEvent SurSauverPointeurs, SurRestaurerPointeurs, SurSelection, SurAfficherInfos, SurSuppression;
+  TRequeteEvent SurAccederAuPremier, SurAvancer, SurRequeteSelection, SurRequeteSuppression, SurRequeteCreation,
+      SurRequeteModification, SurRequeteDeplacement;
+  TSelectEvent SurSauverPointeurs, SurRestaurerPointeurs, SurSelection, SurAfficherInfos, SurSuppression,
+      OnColWidthsChanged, OnRowHeightsChanged;
   TParseurEvent SurParseur;
-  TMovedEvent OnColumnMoved;
+  TMovedEvent OnColumnMoved, OnRowMoved;
   TSizeEvent SurTailleColonneChangee;
   THintEvent OnKalHint;
+  TSelectCellEvent OnSelectCell;
+  TCountEvent OnRowCountChanged;
+  TTopLeftEvent OnPreTopLeftChanged;
+  TCreationEvent SurCreation;
+  TColEvent SurModification;
+  TDeplacementEvent SurDeplacement;
+  TChaineEvent SurAccederInfoFantome;
+  TColorEvent SurAccederCouleursFantome;
+  TKalContinuerEditionProc SurContinuerEdition;
+  TKalTerminerEditionProc SurTerminerEdition;
+  TKalTerminerCreationProc SurTerminerCreation;
   TTrisChangesEvent SurTrierColonnes, SurInverserTri;
 
   TypeTrisChanges TrisChanges = 0;

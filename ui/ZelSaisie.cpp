@@ -262,6 +262,8 @@ bool SaisirNoteOuCoefficient(TWinControl* aParent, TRect aRect, bool aAutoSelect
     MontrerBornes(champ);
     EtatFinSaisie = 0;
     champ->SetFocus();
+    // The next value typed is a new attempt: it is reported in its turn.
+    MessageMontre = false;
   }
   champ->Hide();
   Application().OnException = ancien;

@@ -301,6 +301,9 @@ class TKalCustomList : public TCustomControl {
   TNotifyEvent OnMouseEnter, OnMouseLeave;
   TSelectEvent SurSelection;
 
+  // The next cell of an editing loop when SurContinuerEdition is not set.
+  void ContinuationParDefaut(TypeToucheDeValidation Touche, TListCoord& Offset) const;
+
  protected:
   void NotifierSelection();
   void RepeindreLignes(const std::vector<int32_t>& Lignes);

@@ -35,6 +35,11 @@ void TKalCustomList::ContinuerEdition(const TListCoord& Cellule, TypeToucheDeVal
     SurContinuerEdition(this, Cellule, Touche, Offset);
     return;
   }
+  ContinuationParDefaut(Touche, Offset);
+}
+
+void TKalCustomList::ContinuationParDefaut(TypeToucheDeValidation Touche, TListCoord& Offset) const {
+  Offset = TListCoord{0, 0};
   if (ModeEnCours & 2) {
     if (Touche == tvRetour) Offset.X = 1;
     return;
@@ -156,6 +161,8 @@ void TKalCustomList::EditerModification(TListCoord Cell) {
   bool continuer = ColonneEditable(col);
   while (continuer) {
     DeplacerCourante(col, row, true);
+    // Tab may lead to a column scrolled out of view: its field needs the cell on screen.
+    RendreCelluleVisible(TListCoord{col, row});
     RemplirBlanc(*this, col, row);
     TypeToucheDeValidation touche = tvRetour;
     SuspendreBulles(true);

@@ -226,17 +226,18 @@ TEST_F(EditionTest, ChampDeNoteValidationEtBornes) {
   EXPECT_FALSE(ChampsSaisieEnCours);
   EXPECT_EQ(SaisieNoteOuverte, nullptr);
 
-  // Out of range: reported once, the field stays open and nothing is stored.
+  // Out of range: reported each time, the field stays open and nothing is stored.
   Messages.clear();
   ouvertures = 0;
   script = {{"", VK_RETURN, [](TCustomEdit* c) { c->SetText("25,00"); }},
+            {"", VK_RETURN, [](TCustomEdit* c) { c->SetText("30,00"); }},
             {"", VK_RETURN, nullptr},
             {"", VK_ESCAPE, nullptr}};
   EXPECT_FALSE(SaisirNoteOuCoefficient(fiche, Rect(10, 10, 80, 30), false, 0, zero, vingt, false, nullptr, res, v));
   EXPECT_EQ(v, NoteDepuisReel(12.5));
-  EXPECT_EQ(ouvertures, 3);
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], "La valeur doit \xEAtre comprise entre  0,00 et 20,00.");
+  EXPECT_EQ(ouvertures, 4);
+  ASSERT_EQ(Messages.size(), 3u);
+  for (const std::string& m : Messages) EXPECT_EQ(m, "La valeur doit \xEAtre comprise entre  0,00 et 20,00.");
   // Corrected after the message, the value is taken.
   script = {{"", VK_RETURN, [](TCustomEdit* c) { c->SetText("25,00"); }},
             {"", VK_RETURN, [](TCustomEdit* c) { c->SetText("19,00"); }}};
@@ -521,6 +522,56 @@ TEST_F(EditionListeTest, ModificationEnPlace) {
   EXPECT_EQ(dbl, 1);
   EXPECT_EQ(ouvertures, 0);
   EXPECT_EQ(liste->GetLigneSelectionnee(1), 1);
+}
+
+// A list wider than its view: Tab carries the modification to a column
+// scrolled out of sight, which comes into view so that its field shows over it.
+TEST_F(EditionListeTest, TabulationVersUneColonneHorsDeVue) {
+  liste->SetKalOptions(AvecModification);
+  for (int i = 0; i < 3; ++i) {
+    const std::string n(1, static_cast<char>('A' + i));
+    liste->AjouterColonne(n, 200, nullptr, nullptr, nullptr, Edition(i), n);
+  }
+  liste->SetFixedCols(0);
+  liste->ActualiserListe(static_cast<int>(modele.size()), 1, 0);
+  ASSERT_TRUE(liste->RectangleCellule(2, 1).Vide()) << "the third column starts out of view";
+  testeur = [](uint16_t k, TShiftState, bool, TypeToucheDeValidation& s, bool) {
+    if (k == VK_TAB)
+      s = tvTabulationAvant;
+    else if (k == VK_RETURN)
+      s = tvRetour;
+    else
+      return false;
+    return true;
+  };
+  // A field that opens out of sight takes no key: it is cancelled here so that the test ends.
+  bool horsDeVue = false;
+  TMinuterie garde;
+  garde.SetInterval(20);
+  garde.OnTimer = [&] {
+    if (ChampSaisieCourant && !ChampSaisieCourant->Visible()) {
+      horsDeVue = true;
+      TerminerSaisie(ChampSaisieCourant, false);
+    }
+  };
+  garde.SetEnabled(true);
+  bool placee = false;
+  script = {{"p", VK_TAB}, {"q", VK_TAB}, {"r", VK_ESCAPE, [&](TCustomEdit* c) {
+                                             placee = c->Visible() && c->Left() >= 0 &&
+                                                      c->Left() + c->Width() <= liste->ClientWidth() &&
+                                                      liste->CelluleCourante() == TListCoord{2, 1};
+                                           }}};
+  const TPoint p = Centre(0, 1);
+  fiche->InjecterSourisEnfoncee(mbLeft, ssDouble, p.X, p.Y);
+  fiche->InjecterSourisRelachee(mbLeft, 0, p.X, p.Y);
+  garde.SetEnabled(false);
+  EXPECT_FALSE(horsDeVue);
+  EXPECT_TRUE(placee);
+  EXPECT_EQ(modele[0][0], "p");
+  EXPECT_EQ(modele[0][1], "q");
+  EXPECT_EQ(ouvertures, 3);
+  EXPECT_EQ(liste->ModeEnCours, 0);
+  EXPECT_FALSE(liste->RectangleCellule(2, 1).Vide());
 }
 
 TEST_F(EditionListeTest, CreationSansProcedureFinitAussitot) {

@@ -26,7 +26,32 @@ struct TSessionSmtp {
     if (curl) curl_easy_cleanup(curl);  // sends QUIT on a live connection
   }
 };
-std::unique_ptr<TSessionSmtp> session;
+std::shared_ptr<TSessionSmtp> session;
+
+// A transfer waits in a nested loop, where a click or a timer may call in
+// again: one operation at a time on the session; a disconnection asked
+// meanwhile runs when the operation ends.
+int operationsEnCours = 0;
+bool deconnexionDemandee = false;
+const char* const kEnvoiEnCours = "Un envoi de mail est d\xE9j\xE0 en cours";
+
+struct GardeOperation {
+  GardeOperation() { ++operationsEnCours; }
+  ~GardeOperation() {
+    if (--operationsEnCours == 0 && deconnexionDemandee) {
+      deconnexionDemandee = false;
+      session.reset();
+    }
+  }
+  GardeOperation(const GardeOperation&) = delete;
+  GardeOperation& operator=(const GardeOperation&) = delete;
+};
+
+// The connection of the last transfer is still open (a dropped one is not).
+bool ConnexionOuverte(CURL* aCurl) {
+  curl_socket_t s = CURL_SOCKET_BAD;
+  return curl_easy_getinfo(aCurl, CURLINFO_ACTIVESOCKET, &s) == CURLE_OK && s != CURL_SOCKET_BAD;
+}
 
 bool SansSautDeLigne(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
 
@@ -182,48 +207,71 @@ std::string TCourrierHTML::AfficherErreur() const {
   return "\r\n\r\nMessage renvoy\xE9 par votre serveur SMTP : \r\n" + DerniereErreur;
 }
 
-void TCourrierHTML::Deconnecter() { session.reset(); }
+void TCourrierHTML::Deconnecter() {
+  if (operationsEnCours > 0) {
+    deconnexionDemandee = true;
+    return;
+  }
+  session.reset();
+}
 
 bool TCourrierHTML::Connecter() {
+  if (operationsEnCours > 0) {
+    DerniereErreur = kEnvoiEnCours;
+    return false;
+  }
+  GardeOperation garde;
+  return OuvrirSession();
+}
+
+bool TCourrierHTML::OuvrirSession() {
   if (!session) {
-    session = std::make_unique<TSessionSmtp>();
+    session = std::make_shared<TSessionSmtp>();
     session->curl = curl_easy_init();
   }
+  // Held here: the session lives until this call ends, whatever happens meanwhile.
+  const std::shared_ptr<TSessionSmtp> s = session;
   TypeInfosInternet infos;
   if (!ObtenirParametresInternet(infos, false, false)) return false;
-  session->infos = infos;
+  s->infos = infos;
   const bool implicite = infos.PortSMTP == "465";
-  session->url = std::string(implicite ? "smtps://" : "smtp://") + infos.ServeurSMTP + ":" + infos.PortSMTP;
-  session->reponduA = infos.ReplyTo;
+  s->url = std::string(implicite ? "smtps://" : "smtp://") + infos.ServeurSMTP + ":" + infos.PortSMTP;
+  s->reponduA = infos.ReplyTo;
   AdresseExpediteur = infos.Email;
   NomExpediteur = infos.Nom;
-  if (!session->connecte) {
-    bool ok = session->curl != nullptr && SansSautDeLigne(infos.ServeurSMTP) && SansSautDeLigne(infos.PortSMTP);
+  if (!s->connecte) {
+    bool ok = s->curl != nullptr && SansSautDeLigne(infos.ServeurSMTP) && SansSautDeLigne(infos.PortSMTP);
     if (ok) {
-      Preparer(*session);
-      const CURLcode r = Commande(*session, "NOOP");
+      Preparer(*s);
+      const CURLcode r = Commande(*s, "NOOP");
       ok = r == CURLE_OK;
-      if (!ok) DerniereErreur = TexteErreur(r, session->erreur);
+      if (!ok) DerniereErreur = TexteErreur(r, s->erreur);
     } else {
       DerniereErreur = "Param\xE8tres SMTP invalides";
     }
     if (!ok) {
       AfficherMessageUtilisateurs("Les param\xE8tres de connexion internet sont incorrects." + AfficherErreur(),
                                   "Envoi de mail impossible");
-      session.reset();
+      if (session == s) session.reset();
       return false;
     }
-    session->connecte = true;
+    s->connecte = true;
   }
   return true;
 }
 
 bool TCourrierHTML::Envoyer() {
+  if (operationsEnCours > 0) {
+    DerniereErreur = kEnvoiEnCours;
+    return false;
+  }
+  GardeOperation garde;
   DerniereErreur.clear();
   if (!session || !session->connecte) {
-    if (!Connecter()) return false;
+    if (!OuvrirSession()) return false;
   }
-  TSessionSmtp& s = *session;
+  const std::shared_ptr<TSessionSmtp> lSession = session;
+  TSessionSmtp& s = *lSession;
   // A mail sent on a connection another mail opened takes the sender of the settings too.
   if (AdresseExpediteur.empty()) AdresseExpediteur = s.infos.Email;
   if (NomExpediteur.empty()) NomExpediteur = s.infos.Nom;
@@ -304,8 +352,8 @@ bool TCourrierHTML::Envoyer() {
     envoye = r == CURLE_OK;
     if (!envoye) DerniereErreur = TexteErreur(r, s.erreur);
     curl_easy_setopt(s.curl, CURLOPT_HTTPHEADER, nullptr);
-    // Reset for the next mail on the same connection.
-    if (Commande(s, "RSET") != CURLE_OK) s.connecte = false;
+    // Reset for the next mail on the same connection; a dropped connection is not reopened for it.
+    if (!ConnexionOuverte(s.curl) || Commande(s, "RSET") != CURLE_OK) s.connecte = false;
   }
   curl_mime_free(mime);
   curl_slist_free_all(destinataires);

@@ -34,7 +34,13 @@ class TCourrierHTML {
   bool Connecter();
   bool Envoyer();
   std::string AfficherErreur() const;
+  // While a send or a connection waits for the server, a second Envoyer or
+  // Connecter is refused (False, DerniereErreur says why) and Deconnecter
+  // takes effect once it ends.
   static void Deconnecter();
+
+ private:
+  bool OuvrirSession();
 };
 
 // Owns the mails the report component sends.

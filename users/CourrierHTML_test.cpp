@@ -153,6 +153,8 @@ TEST_F(CourrierSmtp, RefusedRecipientAndDroppedConnectionAreClearErrors) {
   TCourrierHTML c2 = Courrier("Coupure");
   EXPECT_FALSE(c2.Envoyer());
   EXPECT_FALSE(c2.DerniereErreur.empty());
+  // The connection is gone: no new one is opened only to reset it.
+  EXPECT_EQ(coupe.Connexions().size(), 1u);
   TCourrierHTML::Deconnecter();
 
   // Nobody listening: one message box, then False.
@@ -197,6 +199,58 @@ TEST_F(CourrierSmtp, InjectionIsRefusedAndLoginNeedsTls) {
   TCourrierHTML c4 = Courrier("Rien");
   EXPECT_FALSE(c4.Envoyer());
   EXPECT_TRUE(boites.empty());
+}
+
+// The transfer waits in a nested loop: a second send or a disconnection asked
+// from that loop (a click, a timer) while the server holds a command.
+TEST_F(CourrierSmtp, ReentryDuringAStalledSendIsRefusedOrDeferred) {
+  for (const char* blocage : {"NOOP", "DATA"}) {
+    for (const bool deconnexion : {false, true}) {
+      SCOPED_TRACE(std::string(blocage) + (deconnexion ? " + Deconnecter" : " + Envoyer"));
+      TServeurSmtpTest serveur;
+      serveur.bloquerSur = blocage;
+      Regler(serveur.Port());
+      bool reentre = false, second = true;
+      std::string erreurSecond;
+      TMinuterie m;
+      m.SetInterval(5);
+      m.OnTimer = [&] {
+        if (reentre || !serveur.Bloque()) return;
+        reentre = true;
+        if (deconnexion) {
+          TCourrierHTML::Deconnecter();
+        } else {
+          TCourrierHTML c2 = Courrier("Second");
+          second = c2.Envoyer();
+          erreurSecond = c2.DerniereErreur;
+        }
+        serveur.Relacher();
+      };
+      m.SetEnabled(true);
+      TCourrierHTML c = Courrier("Premier");
+      const bool premier = c.Envoyer();
+      m.SetEnabled(false);
+      ASSERT_TRUE(reentre);
+      EXPECT_TRUE(premier) << c.DerniereErreur;
+      EXPECT_TRUE(boites.empty());
+      if (!deconnexion) {
+        EXPECT_FALSE(second);
+        EXPECT_EQ(erreurSecond, "Un envoi de mail est d\xE9j\xE0 en cours");
+      } else {
+        // The disconnection waited for the send, then closed the connection.
+        EXPECT_EQ(TBoucleEvenements::Instance().AttendreQue(
+                      [&] {
+                        const auto cx = serveur.Connexions();
+                        return !cx.empty() && cx[0].find("QUIT") != std::string::npos;
+                      },
+                      5000),
+                  TBoucleEvenements::TResultatAttente::Condition);
+      }
+      TCourrierHTML::Deconnecter();
+      EXPECT_EQ(serveur.Messages().size(), 1u);
+      EXPECT_EQ(serveur.Connexions().size(), 1u);
+    }
+  }
 }
 
 }  // namespace CourrierHTML_test_detail

@@ -59,6 +59,9 @@ int LongueurMinimaleMotDePasse() { return ProfesseurCourantDefini() ? 6 : 0; }
 std::string IdentifiantProfesseurCourant() {
   return ProfesseurCourantDefini() && professeur.Login ? professeur.Login() : std::string();
 }
+std::string LibelleProfesseurCourant() {
+  return ProfesseurCourantDefini() && professeur.Libelle ? professeur.Libelle() : std::string();
+}
 bool NouvelIdentifiantValide(const std::string& aIdentifiant) { return aIdentifiant.size() > 4; }
 
 bool VerifierMotDePasse(const std::string& aSaisie, const std::string& aCode) {

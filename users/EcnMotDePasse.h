@@ -35,6 +35,8 @@ struct TSourcesProfesseur {
   bool (*Entrer)() = nullptr;                   // the teacher entering becomes the current teacher
   // Mode 4: the code kept in the current teacher's own record.
   std::string (*MotDePasseFiche)() = nullptr;
+  // The current teacher's label (civility and name), shown over its password.
+  std::string (*Libelle)() = nullptr;
 };
 void DefinirSourcesProfesseur(const TSourcesProfesseur& aSources);
 uint32_t NumeroProfesseurCourant();
@@ -87,6 +89,7 @@ struct TSaisiesMotDePasse {
 
 // The current teacher's identifier, empty without one.
 std::string IdentifiantProfesseurCourant();
+std::string LibelleProfesseurCourant();
 // Mode 6: a new identifier needs at least 5 characters.
 bool NouvelIdentifiantValide(const std::string& aIdentifiant);
 

@@ -5,6 +5,7 @@
 
 #include "core/RepertoireApplication.h"
 #include "platform/Cp1252.h"
+#include "platform/Unites.h"
 
 namespace ParametresServeurHTTP_detail {
 
@@ -160,6 +161,8 @@ void FinaliserServeurHTTP() {
   buffer.reset();
   parametres.reset();
 }
+
+void EnregistrerUniteServeurHTTP() { EnregistrerUnite("ServeurHTTP", &InitialiserServeurHTTP, &FinaliserServeurHTTP); }
 
 TParametresServeurHTTP* ParametresServeurHTTP() { return parametres.get(); }
 TBufferRequetesVestral* BufferRequetesVestral() { return buffer.get(); }

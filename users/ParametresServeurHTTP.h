@@ -71,5 +71,7 @@ class TBufferRequetesVestral {
 // The process-wide pair, built at start-up (parameters first) and freed at the end.
 void InitialiserServeurHTTP();
 void FinaliserServeurHTTP();
+// Adds the pair's start and end to the program's unit list (unit "ServeurHTTP").
+void EnregistrerUniteServeurHTTP();
 TParametresServeurHTTP* ParametresServeurHTTP();
 TBufferRequetesVestral* BufferRequetesVestral();

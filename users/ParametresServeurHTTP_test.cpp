@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/Unites.h"
 #include "users/testsupport/DossierReglages.h"
 
 namespace ParametresServeurHTTP_test_detail {
@@ -81,6 +82,21 @@ TEST_F(ParametresHttp, ABinaryFileChangesNothingAndTheBufferTakesTheKeepFlag) {
   EXPECT_EQ(BufferRequetesVestral()->Champ2, 1);
   FinaliserServeurHTTP();
   EXPECT_EQ(ParametresServeurHTTP(), nullptr);
+}
+
+// The program's unit list builds the pair at start-up and frees it at the end.
+TEST_F(ParametresHttp, TheUnitListBuildsThemAtStartUp) {
+  Ecrire("Port\tstring\t7.0.0.0\t8000\nConserverFichierSaisie\tboolean\t7.0.0.0\t1\n");
+  EnregistrerUniteServeurHTTP();
+  InitialiserUnites();
+  EXPECT_TRUE(UniteInitialisee("ServeurHTTP"));
+  ASSERT_NE(ParametresServeurHTTP(), nullptr);
+  EXPECT_EQ(Valeur(*ParametresServeurHTTP(), "Port"), "8000");
+  ASSERT_NE(BufferRequetesVestral(), nullptr);
+  EXPECT_TRUE(BufferRequetesVestral()->ConserverFichierSaisie);
+  FinaliserUnites();
+  EXPECT_EQ(ParametresServeurHTTP(), nullptr);
+  EXPECT_EQ(BufferRequetesVestral(), nullptr);
 }
 
 }  // namespace ParametresServeurHTTP_test_detail

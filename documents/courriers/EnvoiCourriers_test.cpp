@@ -530,6 +530,39 @@ TEST_F(LettresPublipostage, EcranDeLancementEtDialogue) {
   SauverPngSiDemande(a, "apercu_courrier");
   delete a;
 }
+// "Print / Mail" opens the mail connection, which waits for the server in a
+// nested loop: the button stays disabled meanwhile, so a second click cannot
+// start a second connection over the first.
+TEST_F(LettresPublipostage, BoutonMailerDesactivePendantLaConnexion) {
+  CiblePublipostage() = TCibleImpression{gcPdf, (dossier / "mailer.pdf").string()};
+  TServeurSmtpTest serveur;
+  serveur.bloquerSur = "NOOP";
+  ReglerSmtp(serveur.Port());
+  auto* f = new TFicheLancementPublipostage(nullptr);
+  ASSERT_TRUE(f->BtnImprimerMailer->Enabled());
+  QTimer::singleShot(0, [] {
+    for (TCustomForm* o : Screen().Forms())
+      if (auto* k = dynamic_cast<TFicheDialoguePublipostage*>(o)) k->BtnImprimerMailer->Click();
+  });
+  bool vu = false, actifPendant = true;
+  TMinuterie m;
+  m.SetInterval(5);
+  m.OnTimer = [&] {
+    if (vu || !serveur.Bloque()) return;
+    vu = true;
+    actifPendant = f->BtnImprimerMailer->Enabled();
+    serveur.Relacher();
+  };
+  m.SetEnabled(true);
+  f->BtnImprimerMailerClick();
+  m.SetEnabled(false);
+  ASSERT_TRUE(vu);
+  EXPECT_FALSE(actifPendant);
+  EXPECT_EQ(f->ModalResult(), mrOk);
+  EXPECT_TRUE(f->BtnImprimerMailer->Enabled());
+  delete f;
+  CiblePublipostage() = TCibleImpression{};
+}
 // The preview shows every page of a long letter, one under the other, with
 // scroll bars when they do not fit.
 TEST_F(LettresPublipostage, ApercuDeToutesLesPages) {

@@ -223,7 +223,11 @@ void TFicheLancementPublipostage::BtnImprimerMailerClick() {
     PublipostageImprimer = PublipostageEnvoyerMail = d->ItemIndex() == 0 ? 1 : 0;
   };
   if (!ChoisirEnvoiPublipostage(lAffichage, lFermeture)) return;
-  if (!FMail->Connecter()) {
+  // The connection waits for the server while the screen keeps serving: no second click meanwhile.
+  BtnImprimerMailer->SetEnabled(false);
+  const bool lConnecte = FMail->Connecter();
+  BtnImprimerMailer->SetEnabled(true);
+  if (!lConnecte) {
     MessageKal(true, TraduireCle("EcnCtrlsParametresInternetInvalides"), "", gmkNormal, bmkFermer);
     return;
   }

@@ -34,6 +34,16 @@ bool ModifierLogin(const std::string& aLogin) {
   return UniteProfesseur.LireSur(Connecte(), false, [&] { return ModifierLoginProfesseur(aLogin); });
 }
 uint32_t Numero() { return Connecte(); }
+std::string Libelle() {
+  return SurProfesseur(
+      Connecte(),
+      [] {
+        std::string t;
+        LibelleProfesseur(true, false, t);
+        return t;
+      },
+      std::string());
+}
 
 bool TrouverParLogin(const std::string& aLogin) {
   UniteProfesseur.EmpilerPosition();
@@ -102,6 +112,7 @@ void Demarrer() {
   p.MotDePasseTrouve = &MotDePasseTrouve;
   p.Entrer = &Entrer;
   p.MotDePasseFiche = &MotDePasseFiche;
+  p.Libelle = &Libelle;
   DefinirSourcesProfesseur(p);
   DefinirSourcesConsultation({&EntreeConsultationBase, &CalculerPeriode});
   TSourcesDroits d;

@@ -1,5 +1,7 @@
 #include "ui/utilisateurs/FicheAdministration.h"
 
+#include <QImage>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
 #include "users/NetUser.h"
+#include "users/PanneauDroits.h"
 
 VESTRAL_CLASSE_IMPL(TFicheAdministrationUtilisateurs, TForm)
 
@@ -25,6 +28,19 @@ void Information(const std::string &aTexte) {
 bool Question(const std::string &aTexte) {
   return MessageKal(true, aTexte, "", gmkConfirmation, bmkOui | bmkNon) == mrYes;
 }
+
+int LargeurTexte(const TFont &aPolice, const std::string &aTexte) {
+  TCanvas c;
+  QImage i(1, 1, QImage::Format_RGB32);
+  c.DefinirCible(&i, {0, 0}, {0, 0, 1, 1});
+  c.Font = aPolice;
+  return c.TextWidth(aTexte);
+}
+
+// The rights boxes keep their width; the screen grows to hold the rest.
+constexpr int kLargeurDroits = 364;
+constexpr int kHautCategories = 58;
+constexpr char kTitreCategories[] = "Cat\xE9gories";
 
 // The rows' list: it keeps the mouse's last screen point, which the drop and
 // the drag ghost need (the list's events do not carry it), and tells apart
@@ -88,6 +104,7 @@ TFicheAdministrationUtilisateurs::TFicheAdministrationUtilisateurs(TComponent *A
     titre->SetBounds(2, 4, 150, 16);
     titre->Font().Style = fsBold;
     titre->SetCaption(" " + TraduireCle(titres[i]));
+    TitresListes[i] = titre;
     TButton *creer = new TButton(this);
     creer->SetParent(p);
     creer->SetCaption(" " + TraduireCle("EcnAdminCreerUnGroupe"));
@@ -108,7 +125,7 @@ TFicheAdministrationUtilisateurs::TFicheAdministrationUtilisateurs(TComponent *A
       "1", 100,
       [](TKalCustomList *s, int, int, TRect &r, TListKalDrawState) {
         s->Canvas().Font.Style = fsBold;
-        s->Canvas().TextOut(r.Left + 2, r.Top + 2, "Cat\xE9gories");
+        s->Canvas().TextOut(r.Left + 2, r.Top + 2, kTitreCategories);
       },
       nullptr,
       [this](TKalCustomList *s, int, int row, TRect &r, TListKalDrawState) {
@@ -119,7 +136,7 @@ TFicheAdministrationUtilisateurs::TFicheAdministrationUtilisateurs(TComponent *A
         s->Canvas().TextOut(r.Left + 2, r.Top + 2,
                             CategoriesDroits()[static_cast<size_t>(offertes[static_cast<size_t>(i)])].nom);
       },
-      nullptr, "Cat\xE9gories");
+      nullptr, kTitreCategories);
   ListeCategories->SurSelection = [this](TObject *) {
     const int i = ListeCategories->CelluleCourante().Y - ListeCategories->FixedRows();
     const auto &offertes = PanneauDroits->CategoriesOffertes();
@@ -127,6 +144,9 @@ TFicheAdministrationUtilisateurs::TFicheAdministrationUtilisateurs(TComponent *A
       PanneauDroits->ChoisirCategorie(offertes[static_cast<size_t>(i)]);
   };
 
+  // Wide enough for the captions: both columns and the rights boxes side by side.
+  const TLargeurs l = Largeurs();
+  SetClientWidth(std::max(ClientWidth(), 10 + l.groupes + 10 + 4 + l.categories + 4 + kLargeurDroits + 4 + 10));
   Disposer();
   OnResize = [this](TObject *) { Disposer(); };
   Reconstruire();
@@ -136,21 +156,47 @@ TFicheAdministrationUtilisateurs::TFicheAdministrationUtilisateurs(TComponent *A
 
 TFicheAdministrationUtilisateurs::~TFicheAdministrationUtilisateurs() { LibererListesAdministration(); }
 
+TFicheAdministrationUtilisateurs::TLargeurs TFicheAdministrationUtilisateurs::Largeurs() const {
+  TLargeurs l{};
+  l.bouton = 110;
+  for (int i = 0; i < 3; ++i) {
+    l.titre = std::max(l.titre, LargeurTexte(TitresListes[i]->Font(), TitresListes[i]->Caption()) + 2);
+    l.bouton = std::max(l.bouton, LargeurTexte(BoutonsCreer[i]->Font(), BoutonsCreer[i]->Caption()) + 16);
+  }
+  // The lists' own columns, or a title and its button side by side when they need more.
+  l.groupes = std::max(42 + 145 + 55 + 24, 2 + l.titre + 6 + l.bouton);
+  // Every category any list may offer, and the bold heading; 2 pixels of margin each side.
+  TFont police = ListeCategories->Font();
+  int texte = 0;
+  for (const TCategorieDroits &c : CategoriesDroits()) texte = std::max(texte, LargeurTexte(police, c.nom));
+  police.Style = fsBold;
+  texte = std::max(texte, LargeurTexte(police, kTitreCategories));
+  l.categories = std::max(100, texte + 4) + 4;  // the list's border
+  return l;
+}
+
 void TFicheAdministrationUtilisateurs::Disposer() {
+  const TLargeurs l = Largeurs();
   const int basBoutons = ClientHeight() - PanelBoutons->Height();
-  const int largeur = 42 + 145 + 55 + 24;
+  const int largeur = l.groupes;
   PanelGroupes->SetBounds(10, 10, largeur, basBoutons - 20 - 10);
   const int h = PanelGroupes->Height() - 20;
   const int hauteurs[3] = {h / 2, h / 4, h - h / 2 - h / 4};
   int y = 0;
   for (int i = 0; i < 3; ++i) {
     PanelsListes[i]->SetBounds(0, y, largeur, hauteurs[i]);
-    BoutonsCreer[i]->SetBounds(largeur - 110, 0, 110, 22);
+    TitresListes[i]->SetBounds(2, 4, l.titre, 16);
+    BoutonsCreer[i]->SetBounds(largeur - l.bouton, 0, l.bouton, 22);
     Listes[i]->SetBounds(0, 24, largeur, hauteurs[i] - 24);
     y += hauteurs[i] + 10;
   }
   PanneauDroits->SetBounds(10 + largeur + 10, 10, ClientWidth() - largeur - 30, basBoutons - 20);
-  ListeCategories->SetBounds(0, 0, 104, PanneauDroits->PanelCategories->Height());
+  // The categories and the rights boxes take the panel's height: every category row shows.
+  const int hauteur = std::max(0, PanneauDroits->Height() - kHautCategories - 4);
+  PanneauDroits->PanelCategories->SetBounds(4, kHautCategories, l.categories, hauteur);
+  PanneauDroits->PanelDroits->SetBounds(4 + l.categories + 4, kHautCategories, kLargeurDroits, hauteur);
+  ListeCategories->SetLargeurColonneParNom("1", l.categories - 4);
+  BtnFermer->SetLeft(ClientWidth() - 130);
 }
 
 TKalStringList *TFicheAdministrationUtilisateurs::CreerListe(TWinControl *aParent, int aTag) {

@@ -25,6 +25,7 @@ class TFicheAdministrationUtilisateurs : public TForm {
   std::array<TPanel *, 3> PanelsListes{};
   std::array<TKalStringList *, 3> Listes{};  // Tag 1, 2, 3
   std::array<TButton *, 3> BoutonsCreer{};
+  std::array<TLabel *, 3> TitresListes{};
   TButton *BtnFermer;
   TVuePanneauDroits *PanneauDroits;
   TKalStringList *ListeCategories;
@@ -41,6 +42,12 @@ class TFicheAdministrationUtilisateurs : public TForm {
   void Disposer();
 
  private:
+  // Widths that show every caption whole with the font in use: the groups'
+  // column, the create buttons, the list titles and the categories column.
+  struct TLargeurs {
+    int groupes, bouton, titre, categories;
+  };
+  TLargeurs Largeurs() const;
   TKalStringList *CreerListe(TWinControl *aParent, int aTag);
   void DessinerCellule(TKalCustomList *aListe, int aCol, int aRow, TRect &aRect, TListKalDrawState aEtat, int aColonne);
   void EditerCode(TKalCustomList *aListe, int aRow, TypeToucheDeValidation &aTouche, bool &aContinuer);

@@ -17,6 +17,8 @@
 #include "ui/VclFanto.h"
 #include "ui/utilisateurs/DialogueConnexion.h"
 #include "ui/utilisateurs/UnitesUtilisateurs.h"
+#include "ui/utilisateurs/VuePanneauDroits.h"
+#include "users/PanneauDroits.h"
 
 namespace FicheAdministration_test_detail {
 
@@ -109,6 +111,51 @@ TEST_F(FicheAdministrationTest, ListsTheGroupsAndCreatesAConsultationGroupOnTheS
   EXPECT_EQ(f.LigneSelectionnee.TypeLigne, 0);
   EXPECT_TRUE(f.PanneauDroits->Boites.at("GBElevesConsult")->Visible()) << "the first consultation category";
   SauverPngSiDemande(&f, "administration_utilisateurs_consultation");
+}
+
+// With the real font, every caption of the screen shows whole: the three
+// list titles clear their "create a group" buttons, and the categories
+// list is wide enough for its longest name.
+TEST_F(FicheAdministrationTest, EveryCaptionShowsWhole) {
+  DefinirMetriquesPolice(nullptr);
+  TFicheAdministrationUtilisateurs f;
+  f.Show();
+  f.Listes[0]->SelectionnerUnique({1, 3 + f.Listes[0]->FixedRows() - 1});
+  f.SelectionListe(f.Listes[0]);
+  SauverPngSiDemande(&f, "administration_utilisateurs_legendes");
+  auto largeurTexte = [](const TFont &aPolice, const std::string &aTexte) {
+    TCanvas c;
+    QImage i(1, 1, QImage::Format_RGB32);
+    c.DefinirCible(&i, {0, 0}, {0, 0, 1, 1});
+    c.Font = aPolice;
+    return c.TextWidth(aTexte);
+  };
+  for (int i = 0; i < 3; ++i) {
+    TPanel *p = f.PanelsListes[static_cast<size_t>(i)];
+    TButton *b = f.BoutonsCreer[static_cast<size_t>(i)];
+    EXPECT_LE(b->Left() + b->Width(), p->Width());
+    EXPECT_GE(b->Width(), largeurTexte(b->Font(), b->Caption()) + 8) << b->Caption();
+    int titres = 0;
+    for (TControl *c : p->Controls())
+      if (auto *l = dynamic_cast<TLabel *>(c)) {
+        ++titres;
+        const int fin = l->Left() + largeurTexte(l->Font(), l->Caption());
+        EXPECT_LE(fin, l->Left() + l->Width()) << l->Caption();
+        EXPECT_LE(fin, b->Left()) << l->Caption() << ": covered by its button";
+      }
+    EXPECT_EQ(titres, 1);
+  }
+  TKalStringList *l = f.ListeCategories;
+  TFont police = l->Font();
+  for (const TCategorieDroits &c : CategoriesDroits()) {
+    EXPECT_LE(2 + largeurTexte(police, c.nom), l->GetColWidths(0)) << c.nom;
+  }
+  EXPECT_LE(l->GetColWidths(0), l->ClientWidth());
+  EXPECT_LE(l->Left() + l->Width(), f.PanneauDroits->PanelCategories->Width());
+  EXPECT_LE(f.PanneauDroits->PanelCategories->Left() + f.PanneauDroits->PanelCategories->Width(),
+            f.PanneauDroits->PanelDroits->Left());
+  EXPECT_LE(f.PanneauDroits->PanelDroits->Left() + f.PanneauDroits->PanelDroits->Width(), f.PanneauDroits->Width());
+  EXPECT_LE(f.PanneauDroits->Left() + f.PanneauDroits->Width(), f.ClientWidth());
 }
 
 }  // namespace FicheAdministration_test_detail

@@ -210,7 +210,21 @@ void TFicheMotDePasse::FormShow(TObject*) {
       else
         SetCaption(TraduireCle(avecProfesseur ? "EcnMotDePasseModifClient" : "EcnMotDePasseModificationEtab"));
       LabelNouveau->SetCaption(TraduireCle("EcnMotDePasseNouveau"));
-      LabelPassword->SetCaption(TraduireCle(avecProfesseur ? "EcnMotDePasse" : "EcnMotDePasseChefEtab"));
+      // Teacher record 1 at left 72, left-justified; the others centred from left 10.
+      if (!avecProfesseur)
+        LabelPassword->SetCaption(TraduireCle("EcnMotDePasseChefEtab"));
+      else if (numeroProfesseur == 1)
+        LabelPassword->SetCaption(TraduireCle("EcnMotDePasse"));
+      else
+        LabelPassword->SetCaption(TraduireCle("EcnMotDePasseDe") + " " + LibelleProfesseurCourant() + " :");
+      if (avecProfesseur && numeroProfesseur == 1) {
+        LabelPassword->SetLeft(72);
+        LabelPassword->Alignment = taLeftJustify;
+      } else {
+        LabelPassword->SetAutoSize(false);
+        LabelPassword->SetBounds(10, LabelPassword->Top(), PanelPassword->ClientWidth() - 20, LabelPassword->Height());
+        LabelPassword->Alignment = taCenter;
+      }
       DefinirControleActif(SansMotDePasseActuel ? NewPassword : Password);
       break;
     case 6:

@@ -100,6 +100,47 @@ TEST_F(FicheMotDePasseTest, ModeThreeChecksTheCurrentPasswordFirst) {
   EXPECT_EQ(boites.size(), 1u);
 }
 
+// Mode 3 for another teacher than record 1 names that teacher over the current
+// password, centred; record 1 keeps the plain caption at left 72.
+TEST_F(FicheMotDePasseTest, ModeThreeNamesTheTeacherOverTheCurrentPassword) {
+  static uint32_t numero = 0;
+  TSourcesProfesseur p;
+  p.Courant = [] { return true; };
+  p.MotDePasse = [] { return TMotDePasse("PROF12").GetCode(); };
+  p.Numero = [] { return numero; };
+  p.Libelle = [] { return std::string("M. DUPONT"); };
+  DefinirSourcesProfesseur(p);
+  const bool ancien = SansMotDePasseActuel;
+  SansMotDePasseActuel = false;
+  struct Cas {
+    uint32_t numero;
+    std::string legende;
+    int gauche;
+    TAlignment alignement;
+  };
+  for (const Cas& c : {Cas{7, TraduireCle("EcnMotDePasseDe") + " M. DUPONT :", 10, taCenter},
+                       Cas{1, TraduireCle("EcnMotDePasse"), 72, taLeftJustify}}) {
+    numero = c.numero;
+    bool vu = false;
+    Script({[&](TFicheMotDePasse* f) {
+      vu = true;
+      EXPECT_TRUE(f->PanelPassword->Visible());
+      EXPECT_EQ(f->LabelPassword->Caption(), c.legende);
+      EXPECT_EQ(f->LabelPassword->Left(), c.gauche);
+      EXPECT_EQ(f->LabelPassword->Alignment, c.alignement);
+      if (c.alignement == taCenter) {
+        EXPECT_EQ(f->LabelPassword->Width(), f->PanelPassword->ClientWidth() - 20) << "centred across the panel";
+        SauverPngSiDemande(f, "mot_de_passe_mode3_professeur");
+      }
+      f->InjecterTouche(VK_ESCAPE);
+    }});
+    EXPECT_EQ(OuvrirFicheMotDePasse(3), mrCancel);
+    EXPECT_TRUE(vu);
+  }
+  SansMotDePasseActuel = ancien;
+  DefinirSourcesProfesseur({});
+}
+
 TEST_F(FicheMotDePasseTest, ModeSixKeepsOkDisabledUntilTheIdentifierHasFiveCharacters) {
   static std::string login;
   login = "DUPONT";

@@ -105,6 +105,7 @@ TNewFicheParametreInternet::TNewFicheParametreInternet(TComponent* AOwner, bool 
   BtnValider->SetCaption(TraduireCle("ParametresInternetValider"));
   BtnValider->Default = true;
   BtnValider->OnClick = [this](TObject* s) { BtnValiderClick(s); };
+  OnCloseQuery = [this](TObject*, bool& aPeutFermer) { aPeutFermer = PeutFermer(); };
 }
 
 void TNewFicheParametreInternet::ActiverPanneaux() {
@@ -146,17 +147,18 @@ void TNewFicheParametreInternet::Lire(TypeInfosInternet& i) const {
   i.MotDePasseSMTP = EditMotDePasse->Text();
 }
 
-void TNewFicheParametreInternet::BtnValiderClick(TObject*) {
+bool TNewFicheParametreInternet::PeutFermer() {
+  if (!avecAuthentification_) return true;
   TypeInfosInternet i;
   Lire(i);
-  if (avecAuthentification_) {
-    const std::string refus = ValiderFermetureParametresInternet(i);
-    if (!refus.empty()) {
-      MessageKal(true, TraduireCle(refus), "", gmkInformation, bmkFermer);
-      return;
-    }
-  }
-  SetModalResult(mrOk);
+  const std::string refus = ValiderFermetureParametresInternet(i);
+  if (refus.empty()) return true;
+  MessageKal(true, TraduireCle(refus), "", gmkInformation, bmkFermer);
+  return false;
+}
+
+void TNewFicheParametreInternet::BtnValiderClick(TObject*) {
+  if (PeutFermer()) SetModalResult(mrOk);
 }
 
 int AfficherFicheParametresInternet(TypeInfosInternet& aInfos, bool aAvecAuthentification) {

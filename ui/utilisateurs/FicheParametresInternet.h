@@ -24,6 +24,8 @@ class TNewFicheParametreInternet : public TForm {
 
  private:
   void ActiverPanneaux();
+  // The check made on every close ("Valider" or the close box): False, with its message, when refused.
+  bool PeutFermer();
   bool avecAuthentification_;
 };
 

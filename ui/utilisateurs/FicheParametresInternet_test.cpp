@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/BoucleEvenements.h"
 #include "platform/RegistreFichier.h"
 #include "testsupport/EnvironnementUi.h"
 #include "ui/utilisateurs/UnitesUtilisateurs.h"
@@ -66,6 +67,37 @@ TEST_F(FicheParametresInternetTest, LoginWithoutAccountIsRefusedThenTheSettingsA
   EXPECT_EQ(v.Octets.find("Secret"), std::string::npos);
   EXPECT_EQ(DecoderMotDePasseSMTP(v.Octets), "Secret");
   EXPECT_EQ(std::string(ChargerParametresInternet().MotDePasseSMTP.Vue()), "Secret");
+}
+
+// The close box goes through the same check as "Valider": no "authentication
+// on, no account" saved past the refusal.
+TEST_F(FicheParametresInternetTest, CloseBoxIsRefusedLikeValider) {
+  TNewFicheParametreInternet* dialogue = nullptr;
+  int boites = 0;
+  DefinirCrochetFicheModale([&](TCustomForm* f) {
+    auto* d = dynamic_cast<TNewFicheParametreInternet*>(f);
+    if (!d) {
+      ++boites;
+      f->InjecterTouche(VK_RETURN);
+      // Refused: the user types an account and closes again.
+      TBoucleEvenements::Instance().Poster([&] {
+        Taper(dialogue, dialogue->EditCompte, "vie.scolaire");
+        dialogue->Close();
+      });
+      return;
+    }
+    dialogue = d;
+    Taper(d, d->EditNom, "Vie scolaire");
+    Taper(d, d->EditServeurSMTP, "smtp.college.test");
+    d->CheckAuthentification->Click();
+    d->Close();
+  });
+  TypeInfosInternet i;
+  ObtenirParametresInternet(i, true, false);
+  EXPECT_EQ(boites, 1);
+  const TypeInfosInternet lu = ChargerParametresInternet();
+  EXPECT_TRUE(lu.UtiliserAuthentificationSMTP);
+  EXPECT_EQ(lu.CompteSMTP, "vie.scolaire");
 }
 
 }  // namespace FicheParametresInternet_test_detail

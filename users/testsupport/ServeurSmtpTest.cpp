@@ -89,6 +89,11 @@ void TServeurSmtpTest::Dialoguer(int aSocket, size_t aIndice) {
         continue;
       }
       if (!couperApres.empty() && ligne.rfind(couperApres, 0) == 0) return;
+      if (!bloquerSur.empty() && !bloque_ && ligne.rfind(bloquerSur, 0) == 0) {
+        bloque_ = true;
+        while (!relache_ && !arret_ && std::chrono::steady_clock::now() < fin)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       std::string cmd = ligne.substr(0, 4);
       for (char& c : cmd) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (cmd == "EHLO")

@@ -1,6 +1,7 @@
 // A small SMTP responder on the loopback for the mail tests: it runs on its
 // own thread, answers a plain SMTP dialogue and records every byte received,
-// connection by connection. Bounded: at most 8 connections, 10 s each.
+// connection by connection. Bounded: at most 8 connections, 10 s each (a held
+// command included).
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,11 @@ class TServeurSmtpTest {
   std::string destinataireRefuse;  // RCPT TO of this address gets 550
   std::string couperApres;         // close the connection (no answer) on the first command starting so
   bool offrirAuth = false;         // announce AUTH PLAIN LOGIN
+  std::string bloquerSur;          // hold the first command starting so, unanswered, until Relacher
+
+  // True once a command is held; Relacher lets the dialogue go on.
+  bool Bloque() const { return bloque_; }
+  void Relacher() { relache_ = true; }
 
   // What each connection received (commands and data, as received).
   std::vector<std::string> Connexions();
@@ -32,6 +38,7 @@ class TServeurSmtpTest {
   int ecoute_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> arret_{false};
+  std::atomic<bool> bloque_{false}, relache_{false};
   std::mutex verrou_;
   std::vector<std::string> connexions_;
   std::vector<std::string> messages_;
