@@ -485,8 +485,6 @@ void TUniteService::ApresCreation() {
     DepilerPosition();
   }
   AllerA(lNumero);
-  PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
-  AllerA(lNumero);
 }
 
 void TUniteService::CascadeSuppression() {
@@ -514,10 +512,11 @@ void TUniteService::CascadeSuppression() {
   }
   AllerA(lNumero);
   if (lAvecCours) {
+    // A class part's courses are its group's: they stay with the group service.
     auto lSupprimer = [](void*) { return SupprimerCours(), false; };
     if (ChampService(DS::Groupe) == 0)
       PourChaqueCoursDeServiceClasse(lSupprimer, nullptr);
-    else
+    else if (ChampService(DS::Classe) == 0)
       PourChaqueCoursDeServiceGroupe(lSupprimer, nullptr);
   }
   auto lSupprimerService = [](void* aAvecCours) { return SupprimerService(*static_cast<bool*>(aAvecCours)), false; };

@@ -10,6 +10,7 @@
 
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/EssaiDevoirs.h"
@@ -191,6 +192,61 @@ TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses
   SupprimerService(false);
   EXPECT_EQ(UniteService.Nombre(), 0u);
   EXPECT_EQ(UniteCours.Nombre(), 1u);
+}
+
+TEST_F(TableServiceTest, ASubServiceDeletesTheCoursesOfItsMainSubjectOnly) {
+  // Physics has a sub-subject whose record number is that of maths.
+  const uint32_t lPhysique = InsererEnregistrement(UniteMatiere, 101, {});
+  ASSERT_TRUE(UniteSousMatiere.AllerA(SousMatiere));
+  std::memcpy(UniteSousMatiere.Enregistrement() + DispositionSousMatiere::Matiere, &lPhysique, 4);
+  ASSERT_TRUE(XiModifier(UniteSousMatiere.Handle()));
+  ASSERT_EQ(SousMatiere, Matiere);
+  ASSERT_TRUE(CreerService(Service(1, lPhysique, Classe1, 0).data()));
+  const uint32_t lService = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(0, SousMatiere, Classe1, 0, lService).data()));
+  auto lCours = [&](uint32_t aIdent, uint32_t aMatiere) {
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, aMatiere);
+    EcrireU32(c, DispositionCours::Professeur, Prof);
+    EcrireU32(c, DispositionCours::Classe, Classe1);
+    InsererEnregistrement(UniteCours, aIdent, c);
+  };
+  lCours(1, Matiere);
+  lCours(2, lPhysique);
+  ASSERT_TRUE(TrouverService(lService));
+  SupprimerService();
+  EXPECT_EQ(UniteService.Nombre(), 0u);
+  EXPECT_TRUE(UniteCours.Trouver(1)) << "the maths course";
+  EXPECT_FALSE(UniteCours.Trouver(2)) << "the physics course";
+}
+
+TEST_F(TableServiceTest, DeletingAClassPartKeepsTheGroupsCourses) {
+  ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
+  const uint32_t lGroupe = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, Groupe, lGroupe).data()));
+  const uint32_t lPart1 = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe2, Groupe, lGroupe).data()));
+  std::vector<uint8_t> c(DispositionCours::Taille, 0);
+  EcrireU32(c, DispositionCours::Matiere, Matiere);
+  EcrireU32(c, DispositionCours::Professeur, Prof);
+  EcrireU32(c, DispositionCours::Groupe, Groupe);
+  InsererEnregistrement(UniteCours, 1, c);
+  ASSERT_TRUE(TrouverService(lPart1));
+  SupprimerService();
+  EXPECT_EQ(UniteService.Nombre(), 2u);
+  EXPECT_TRUE(UniteCours.Trouver(1));
+}
+
+TEST_F(TableServiceTest, CreatingAServiceKeepsTheRemarksThatLinkItsRecord) {
+  UniteAppreciation.CreerTable();
+  // A remark left on the record number the next service takes.
+  const uint32_t lNumero = UniteService.Nombre() + 1;
+  std::vector<uint8_t> a(DispositionAppreciation::Taille, 0);
+  EcrireU32(a, DispositionAppreciation::Service, lNumero);
+  ASSERT_NE(InsererEnregistrement(UniteAppreciation, 1, a), 0u);
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
+  ASSERT_EQ(XiNumeroCourant(UniteService.Handle()), lNumero);
+  EXPECT_EQ(UniteAppreciation.Nombre(), 1u);
 }
 
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
