@@ -234,17 +234,21 @@ bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut,
   if (!UniteEleve.AllerA(aEleve)) return false;
   if (ProceduresRelationsClasse.EleveAvecNotesSurPeriode(aEleve, aDebut, aFin)) return true;
   UniteRelationClasseEleve.EmpilerPosition();
+  // The pupil leaves his groups over the days he changes class: the whole
+  // range without a class, else the days another class held him.
+  std::vector<std::pair<TDateTime, TDateTime>> lChangements;
   if (!aClasse) {
-    std::vector<uint32_t> lGroupes;
-    PourChaqueGroupeDEleve(
-        [](void* d) {
-          static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteGroupe.Handle()));
-          return false;
-        },
-        &lGroupes, false, aDebut, aFin);
-    for (uint32_t g : lGroupes) RetirerEleveDuGroupe(aEleve, g, aDebut, aFin);
-    UniteEleve.AllerA(aEleve);
+    lChangements.emplace_back(aDebut, aFin);
+  } else {
+    for (const RCE::TPeriode& p : RCE::Chercher(3, aEleve, aDebut))
+      if (p.Debut <= aFin && p.Classe != aClasse)
+        lChangements.emplace_back(std::max(p.Debut, aDebut), std::min(p.Fin, aFin));
   }
+  for (const auto& [lDe, lA] : lChangements) {
+    UniteEleve.AllerA(aEleve);
+    RetirerEleveDesGroupesSurPeriode(lDe, lA);
+  }
+  UniteEleve.AllerA(aEleve);
   RCE::ReaffecterClasseSurPeriode(aEleve, aClasse, aDebut, aFin);
   UniteRelationClasseEleve.DepilerPosition();
   MarquerBaseModifiee();
