@@ -1036,8 +1036,11 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
                       uint32_t aProfesseur) {
   if (!UniteService.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
-    uint32_t d[4] = {UniteService.Valeur32De(aParent, 4), UniteSousMatiere.Valeur32De(aSousMatiere, 4),
-                     UniteProfesseur.Valeur32De(aProfesseur, 4), aValeur};
+    uint32_t d[4] = {0, 0, 0, aValeur};
+    if (!IdentDeLienResolu(NumeroTable::Service, aParent, d[0]) ||
+        !IdentDeLienResolu(NumeroTable::SousMatiere, aSousMatiere, d[1]) ||
+        !IdentDeLienResolu(NumeroTable::Professeur, aProfesseur, d[2]) || d[0] == 0)
+      return false;
     uint8_t lReponse[4] = {};
     EmpilerCommande(CM_CREER_SOUS_SERVICE);
     const bool r = LienRequete(CM_CREER_SOUS_SERVICE, 0, sizeof d, d, true, lReponse, sizeof lReponse) != 0;

@@ -249,6 +249,18 @@ TEST_F(TableServiceTest, CreatingAServiceKeepsTheRemarksThatLinkItsRecord) {
   EXPECT_EQ(UniteAppreciation.Nombre(), 1u);
 }
 
+TEST_F(TableServiceTest, ServerOrdersRefuseALinkThatDoesNotResolve) {
+  lien.Connecte = true;
+  EXPECT_FALSE(CreerService(Service(1, Matiere, 99, 0).data()));
+  std::vector<uint8_t> s = Service(1, Matiere, Classe1, 0);
+  EcrireU32(s, S::SecondProfesseur, 99);
+  EXPECT_FALSE(CreerService(s.data()));
+  EXPECT_FALSE(CreerSousService(99, SousMatiere, 256, false, false, Prof));
+  EXPECT_FALSE(CreerSousService(1, 99, 256, false, false, Prof));
+  EXPECT_FALSE(CreerSousService(1, SousMatiere, 256, false, false, 99));
+  EXPECT_TRUE(lien.Requetes.empty());
+}
+
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
   std::vector<uint8_t> r = Service(1, Matiere, Classe2, 0);

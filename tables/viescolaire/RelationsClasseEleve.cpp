@@ -217,9 +217,11 @@ bool DetruireRelationClasseEleve() {
 bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
   if (LienEstHorsModeExclusif()) {
     uint8_t lDonnees[24] = {};
-    int32_t lClasse = static_cast<int32_t>(aClasse), lEleve = static_cast<int32_t>(aEleve);
-    if (UniteClasse.Existe()) ConvertirLienEnIdentifiant(lClasse, UniteClasse.Handle());
-    if (UniteEleve.Existe()) ConvertirLienEnIdentifiant(lEleve, UniteEleve.Handle());
+    uint32_t lClasse = 0, lEleve = 0;
+    // Class 0 is "no class": an unknown class must not go as it.
+    if (!IdentDeLienResolu(NumeroTable::Classe, aClasse, lClasse) ||
+        !IdentDeLienResolu(NumeroTable::Eleve, aEleve, lEleve) || lEleve == 0)
+      return false;
     std::memcpy(lDonnees, &lClasse, 4);
     std::memcpy(lDonnees + 4, &lEleve, 4);
     std::memcpy(lDonnees + 8, &aDebut, 8);

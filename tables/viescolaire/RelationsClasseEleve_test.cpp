@@ -163,6 +163,28 @@ TEST_F(TRelationsClasseTest, OrdersOnTheServerRoad) {
   EXPECT_EQ(PeriodesClasse(Eleve).size(), 1u) << "nothing changed here";
 }
 
+TEST_F(TRelationsClasseTest, ALinkThatDoesNotResolveIsNotSentAsNone) {
+  Inserer(4, ClasseA, 0, -1);
+  const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 41, {});
+  Lien.Connecte = true;
+  // Class 0 would take the pupil out of every class over the range.
+  EXPECT_FALSE(AffecterEleveALaClasse(Eleve, 999, Lundi + 1, Lundi + 2));
+  EXPECT_FALSE(AffecterEleveALaClasse(999, ClasseB, Lundi + 1, Lundi + 2));
+  EXPECT_FALSE(CreerRelationClasseEleve(999, Eleve, Lundi + 1, Lundi + 2));
+  ASSERT_TRUE(TrouverRelationClasseEleve(4));
+  std::vector<uint8_t> m(UniteRelationClasseEleve.Enregistrement(), UniteRelationClasseEleve.Enregistrement() + R::Taille);
+  EcrireU32(m, R::Classe, 999);
+  EXPECT_FALSE(ModifierRelationClasseEleve(m.data()));
+  EXPECT_FALSE(AjouterEleveAuGroupe(Eleve, 999, Lundi + 1, Lundi + 2));
+  EXPECT_FALSE(AjouterEleveAuGroupe(999, lGroupe, Lundi + 1, Lundi + 2));
+  EXPECT_TRUE(Lien.Requetes.empty());
+  // No class is a class given as none: sent as 0.
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve, 0, Lundi + 1, Lundi + 2));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees,
+            TImageEssai(24).U32(0, 0).U32(4, 501).Double(8, Lundi + 1).Double(16, Lundi + 2).Octets);
+}
+
 TEST_F(TRelationsClasseTest, AClassChangeTakesThePupilOutOfItsGroupsOverTheDaysItChanges) {
   RelierEnseignement();  // as the unit's start does (the fixture puts the class procedures back)
   Inserer(1, ClasseA, 0, -1);
