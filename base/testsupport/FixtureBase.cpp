@@ -54,6 +54,8 @@ TDateTime HorlogeEssai() { return 46447.4375; }
 
 void ViderBaseEssai() {
   LibererToutesLesTables();
+  // The tables the free-all leaves alone (absence sequences) go too: no table is left.
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
   EffacerLogo();
   CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
 }
