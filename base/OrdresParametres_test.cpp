@@ -238,8 +238,7 @@ TEST_F(OrdresParametresTest, UnknownLetterTypeSetsZero)
   EXPECT_EQ(Parametres().LettreTypeAbsenceDeMotifInconnu, 0u);
 }
 
-TEST_F(OrdresParametresTest, ALetterTypeThatIsNotThereIsNotSentAsNone)
-{
+TEST_F(OrdresParametresTest, ALetterTypeThatIsNotThereIsNotSentAsNone) {
   EXPECT_FALSE(ModifierLettreTypeAbsenceDeMotifInconnu(99, false));
   EXPECT_FALSE(ModifierSMSTypeRetardDeMotifInconnu(99, false));
   EXPECT_TRUE(lien.Requetes.empty());
@@ -253,6 +252,7 @@ TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConne
 {
   static std::vector<bool> lOptions;
   lOptions.clear();
+  auto* const lInstallee = ProcedureOptionsColonneFiliere;  // the list columns' unit installs it
   ProcedureOptionsColonneFiliere = [](bool a) { lOptions.push_back(a); };
   EXPECT_EQ(ProfesseurConnecte, 0);  // the start-up values of the teachers unit
   ProfesseurConnecte = 2;
@@ -261,7 +261,7 @@ TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConne
   ModifierActiviteFiliere(0, true);
   ModifierActiviteFiliere(1, true);
   EXPECT_EQ(lOptions, std::vector<bool>({true, false, false}));
-  ProcedureOptionsColonneFiliere = nullptr;
+  ProcedureOptionsColonneFiliere = lInstallee;
   InitialiserParametresGeneraux();
   EXPECT_EQ(ProfesseurConnecte, 0);
   EXPECT_TRUE(AucunProfesseurConnecte);

@@ -29,6 +29,7 @@ class TableGroupeTest : public ::testing::Test {
     UniteGroupe.CreerTable();
     UniteEleve.CreerTable();
     UniteRelationGroupeEleve.CreerTable();
+    CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);  // idents from 1
     std::vector<uint8_t> g(DispositionGroupe::Taille, 0);
     EcrireTexte(g, DispositionGroupe::Nom, "ANGLAIS 2");
     Groupe = InsererEnregistrement(UniteGroupe, 41, g);
@@ -38,6 +39,7 @@ class TableGroupeTest : public ::testing::Test {
   }
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
+    CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);
     ModeFichierProfesseur = false;
   }
   // The pupil's periods in the group, in end order.
