@@ -287,10 +287,10 @@ TEST_F(Catalogue, EachTeacherRowCarriesItsOwnIdentityRecord) {
     ASSERT_EQ(i, p + 1);
     const std::string n = std::to_string(i);
     const std::string lMotDePasse = i == 3 ? "*****" : "mdp" + n;
-    EXPECT_EQ(Colonnes(l[p - 1]), (std::vector<std::string>{UniteProfesseur.Texte(DispositionProfesseur::Nom, 30),
-                                                            "mail" + n, "LOGIN" + n, "ENT" + n, lMotDePasse,
-                                                            "adresse" + n, "ville" + n, "cp" + n, "fixe" + n,
-                                                            "port" + n, "numen" + n}));
+    EXPECT_EQ(Colonnes(l[p - 1]),
+              (std::vector<std::string>{UniteProfesseur.Texte(DispositionProfesseur::Nom, 30), "mail" + n, "LOGIN" + n,
+                                        "ENT" + n, lMotDePasse, "adresse" + n, "ville" + n, "cp" + n, "fixe" + n,
+                                        "port" + n, "numen" + n}));
   }
 }
 

@@ -106,8 +106,7 @@ bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
   return lTrouve;
 }
 
-bool IdentDeLienResolu(int32_t aTable, uint32_t aNumero, uint32_t& aIdent)
-{
+bool IdentDeLienResolu(int32_t aTable, uint32_t aNumero, uint32_t& aIdent) {
   aIdent = 0;
   if (aNumero == 0) return true;
   TUniteTable* u = UniteDeNumero(aTable);
@@ -600,8 +599,7 @@ std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement
   return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
 }
 
-bool TUniteTable::LiensResolus(const uint8_t* aEnregistrement) const
-{
+bool TUniteTable::LiensResolus(const uint8_t* aEnregistrement) const {
   for (const TypeChampImage& c : FDescription.Champs) {
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     uint32_t lIdent;

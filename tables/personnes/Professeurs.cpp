@@ -291,9 +291,7 @@ std::string ChampDIdentite(uint16_t aOffset, uint8_t aCapacite) {
 }
 }  // namespace Professeurs_detail
 
-std::string IdentifiantENTProfesseur() {
-  return Professeurs_detail::TexteDIdentite(&LoginENTInfosProfesseurCourant);
-}
+std::string IdentifiantENTProfesseur() { return Professeurs_detail::TexteDIdentite(&LoginENTInfosProfesseurCourant); }
 
 std::string MotDePasseAffichableProfesseur(bool aDevoiler) {
   return Professeurs_detail::TexteDIdentite([=] { return MotDePasseAffichableInfosProfesseurCourant(aDevoiler); });

@@ -172,7 +172,8 @@ TEST_F(TRelationsClasseTest, ALinkThatDoesNotResolveIsNotSentAsNone) {
   EXPECT_FALSE(AffecterEleveALaClasse(999, ClasseB, Lundi + 1, Lundi + 2));
   EXPECT_FALSE(CreerRelationClasseEleve(999, Eleve, Lundi + 1, Lundi + 2));
   ASSERT_TRUE(TrouverRelationClasseEleve(4));
-  std::vector<uint8_t> m(UniteRelationClasseEleve.Enregistrement(), UniteRelationClasseEleve.Enregistrement() + R::Taille);
+  std::vector<uint8_t> m(UniteRelationClasseEleve.Enregistrement(),
+                         UniteRelationClasseEleve.Enregistrement() + R::Taille);
   EcrireU32(m, R::Classe, 999);
   EXPECT_FALSE(ModifierRelationClasseEleve(m.data()));
   EXPECT_FALSE(AjouterEleveAuGroupe(Eleve, 999, Lundi + 1, Lundi + 2));
