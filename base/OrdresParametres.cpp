@@ -62,15 +62,6 @@ bool Texte(CodeTraitement aCode, const std::string& aTexte, ShortString<NChamp> 
   return Appliquer(aCode, 0, lImage, NImage, aIci, [&] { (Parametres().*aChamp) = lTexte.Vue(); });
 }
 
-uint32_t IdentDeNumero(int32_t aTable, uint32_t aNumero)
-{
-  if (aNumero == 0) return 0;
-  TUniteTable* u = UniteDeNumero(aTable);
-  int32_t lLien = static_cast<int32_t>(aNumero);
-  ConvertirLienEnIdentifiant(lLien, u ? u->Handle() : nullptr);
-  return static_cast<uint32_t>(lLien);
-}
-
 uint32_t NumeroDeIdent(int32_t aTable, uint32_t aIdent)
 {
   TUniteTable* u = UniteDeNumero(aTable);
@@ -84,7 +75,8 @@ uint32_t NumeroDeIdent(int32_t aTable, uint32_t aIdent)
 
 bool Type(CodeTraitement aCode, int32_t aTable, uint32_t aNumero, bool aIci, void* (*aChamp)())
 {
-  const uint32_t lIdent = IdentDeNumero(aTable, aNumero);
+  uint32_t lIdent = 0;
+  if (!IdentDeLienResolu(aTable, aNumero, lIdent)) return false;
   return Brut(aCode, &lIdent, 4, true, aIci, aChamp);
 }
 

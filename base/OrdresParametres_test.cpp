@@ -238,6 +238,16 @@ TEST_F(OrdresParametresTest, UnknownLetterTypeSetsZero)
   EXPECT_EQ(Parametres().LettreTypeAbsenceDeMotifInconnu, 0u);
 }
 
+TEST_F(OrdresParametresTest, ALetterTypeThatIsNotThereIsNotSentAsNone) {
+  EXPECT_FALSE(ModifierLettreTypeAbsenceDeMotifInconnu(99, false));
+  EXPECT_FALSE(ModifierSMSTypeRetardDeMotifInconnu(99, false));
+  EXPECT_TRUE(lien.Requetes.empty());
+  Parametres().LettreTypeAbsenceDeMotifInconnu = 77;
+  EXPECT_TRUE(ModifierLettreTypeAbsenceDeMotifInconnu(0, false));
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>(4, 0));
+}
+
 TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConnected)
 {
   static std::vector<bool> lOptions;

@@ -24,7 +24,6 @@
 #include "tables/personnes/Civilites.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
-#include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/personnes/Responsables.h"
@@ -412,30 +411,30 @@ std::vector<TypeDescDonnee> Description() {
            {4, "ColProfPrenom", "ZelImportExportPrenomProfesseur", 17, I, N,
             VESTRAL_EXPORT { aTexte = UniteProfesseur.Texte(DPr::Prenom, 19); }},
            {5, "ColProfEMail", "ZelImportExportEMailProfesseur", 51, N, N,
-            VESTRAL_EXPORT { aTexte = EMailInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = EMailProfesseur(); }},
            {6, "ColProfLoginInternet", "ZelImportExportIdentifiantProfesseur", 33, N, N,
-            VESTRAL_EXPORT { aTexte = SecretsPermis() ? LoginInfosProfesseur(NumeroCourant(UniteProfesseur)) : ""; }},
+            VESTRAL_EXPORT { aTexte = SecretsPermis() ? IdentifiantProfesseur() : ""; }},
            {14, "ColProfLoginENT", "ZelImportExportIdentifiantENTProfesseur", 33, N, N,
             VESTRAL_EXPORT {
-              if (AdministrateurEtActiviteENT()) aTexte = LoginENTInfosProfesseur(NumeroCourant(UniteProfesseur));
+              if (AdministrateurEtActiviteENT()) aTexte = IdentifiantENTProfesseur();
             }},
            {7, "ColProfMotDePasseInternet", "ZelImportExportMotDePasseProfesseur", 13, N, N,
             VESTRAL_EXPORT {
               // Shown as the lists show it: hidden ("*****") when the teacher's record hides it.
-              aTexte = SecretsPermis() ? MotDePasseAffichableInfosProfesseur(NumeroCourant(UniteProfesseur), true) : "";
+              aTexte = SecretsPermis() ? MotDePasseAffichableProfesseur(true) : "";
             }},
            {8, "ColProfAdresse", "ZelImportExportAdresseProfesseur", 56, N, N,
-            VESTRAL_EXPORT { aTexte = AdresseInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = AdresseProfesseur(); }},
            {9, "ColProfVille", "ZelImportExportVilleProfesseur", 31, N, N,
-            VESTRAL_EXPORT { aTexte = VilleInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = VilleProfesseur(); }},
            {10, "ColProfCodePostal", "ZelImportExportCodePostalProfesseur", 11, N, N,
-            VESTRAL_EXPORT { aTexte = CodePostalInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = CodePostalProfesseur(); }},
            {11, "ColProfNumTelFixe", "ZelImportExportTelFixeProfesseur", 21, N, N,
-            VESTRAL_EXPORT { aTexte = TelFixeInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = TelFixeProfesseur(); }},
            {12, "ColProfNumTelPort", "ZelImportExportTelPortProfesseur", 21, N, N,
-            VESTRAL_EXPORT { aTexte = TelPortInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = TelPortProfesseur(); }},
            {13, "ColProfNUMEN", "ZelImportExportNUMENProfesseur", 17, N, N,
-            VESTRAL_EXPORT { aTexte = NUMENInfosProfesseur(NumeroCourant(UniteProfesseur)); }},
+            VESTRAL_EXPORT { aTexte = NUMENProfesseur(); }},
        }});
 
   d.push_back(

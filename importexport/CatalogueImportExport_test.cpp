@@ -19,7 +19,9 @@
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/InfosProfesseurs.h"
 #include "tables/personnes/MaitresDeStage.h"
+#include "tables/personnes/Professeurs.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/references/Matieres.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
@@ -249,6 +251,47 @@ TEST_F(Catalogue, LoginsAndPasswordsLeaveInClearOnlyForAnAdministrator) {
   ASSERT_GE(lMaitres.size(), 2u);
   EXPECT_EQ(lMaitres[0], "maitre-mdp");
   EXPECT_EQ(lMaitres[1], "*****");
+}
+
+TEST_F(Catalogue, EachTeacherRowCarriesItsOwnIdentityRecord) {
+  // The fixture links teacher n to identity record n + 1: the record number of
+  // the teacher names another teacher's identity.
+  namespace DI = DispositionInfosProfesseur;
+  for (uint32_t i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(UniteInfosProfesseur.AllerA(i));
+    const std::string n = std::to_string(i);
+    EcrireTexte(UniteInfosProfesseur, DI::EMail, "mail" + n);
+    EcrireTexte(UniteInfosProfesseur, DI::Login, Code<TLogin>("LOGIN" + n));
+    EcrireTexte(UniteInfosProfesseur, DI::LoginENT, Code<TLogin>("ENT" + n));
+    EcrireTexte(UniteInfosProfesseur, DI::MotDePasse, Code<TMotDePasse>("mdp" + n));
+    UniteInfosProfesseur.Enregistrement()[DI::MasquerMotDePasse] = i == 3;
+    EcrireTexte(UniteInfosProfesseur, DI::Adresse, "adresse" + n);
+    EcrireTexte(UniteInfosProfesseur, DI::Ville, "ville" + n);
+    EcrireTexte(UniteInfosProfesseur, DI::CodePostal, "cp" + n);
+    EcrireTexte(UniteInfosProfesseur, DI::TelFixe, "fixe" + n);
+    EcrireTexte(UniteInfosProfesseur, DI::TelPort, "port" + n);
+    EcrireTexte(UniteInfosProfesseur, DI::NUMEN, "numen" + n);
+    ASSERT_TRUE(XiModifier(UniteInfosProfesseur.Handle()));
+  }
+  CodeUtilisateurCourant = "SPR";
+  const uint8_t lENT = ActiviteENT;
+  ActiviteENT = 1;
+  Placer("PROFESSEUR", {3, 5, 6, 14, 7, 8, 9, 10, 11, 12, 13});
+  const std::vector<std::string> l = TMoteurExportEssai(";").Exporter("PROFESSEUR");
+  ActiviteENT = lENT;
+  // Teacher 3 is deleted in the fixture: two rows.
+  ASSERT_EQ(l.size(), 2u) << ::testing::PrintToString(l);
+  for (uint32_t p = 1; p <= 2; ++p) {
+    ASSERT_TRUE(UniteProfesseur.AllerA(p));
+    const uint32_t i = UniteProfesseur.Valeur32(DispositionProfesseur::Infos);
+    ASSERT_EQ(i, p + 1);
+    const std::string n = std::to_string(i);
+    const std::string lMotDePasse = i == 3 ? "*****" : "mdp" + n;
+    EXPECT_EQ(Colonnes(l[p - 1]),
+              (std::vector<std::string>{UniteProfesseur.Texte(DispositionProfesseur::Nom, 30), "mail" + n, "LOGIN" + n,
+                                        "ENT" + n, lMotDePasse, "adresse" + n, "ville" + n, "cp" + n, "fixe" + n,
+                                        "port" + n, "numen" + n}));
+  }
 }
 
 TEST_F(Catalogue, AdultFromTheFirstMomentAfter6575DaysAndEntryDatesOnTwoDigits) {

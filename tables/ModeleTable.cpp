@@ -97,6 +97,17 @@ bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
   return lTrouve;
 }
 
+bool IdentDeLienResolu(int32_t aTable, uint32_t aNumero, uint32_t& aIdent) {
+  aIdent = 0;
+  if (aNumero == 0) return true;
+  TUniteTable* u = UniteDeNumero(aTable);
+  if (!u || !u->Existe()) return false;
+  int32_t lLien = static_cast<int32_t>(aNumero);
+  const bool r = ConvertirLienEnIdentifiant(lLien, u->Handle());
+  aIdent = static_cast<uint32_t>(lLien);
+  return r;
+}
+
 TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription) {}
 
 void EnregistrerUniteTable(TUniteTable& aUnite)
@@ -530,7 +541,9 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   if (!e) return false;
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
-    std::vector<uint8_t> lImage = RequeteCreation(static_cast<const uint8_t*>(aNouveau));
+    const uint8_t* n = static_cast<const uint8_t*>(aNouveau);
+    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data())) return false;
+    std::vector<uint8_t> lImage = RequeteCreation(n);
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
                                  FDescription.AttenteServeur, lReponse, sizeof lReponse) != 0;
@@ -582,6 +595,16 @@ std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement
   return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
 }
 
+bool TUniteTable::LiensResolus(const uint8_t* aEnregistrement) const {
+  for (const TypeChampImage& c : FDescription.Champs) {
+    if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
+    uint32_t lIdent;
+    const uint32_t lLien = ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire);
+    if (!IdentDeLienResolu(TableLiee(c, aEnregistrement), lLien, lIdent)) return false;
+  }
+  return true;
+}
+
 bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
 {
   ModeleTable_detail::TCommande lCommande(aCode);
@@ -590,6 +613,8 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
     const uint32_t lIdent = Ident();
+    const uint8_t* n = static_cast<const uint8_t*>(aNouveau);
+    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data())) return false;
     EmpilerPosition();
     std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
     DepilerPosition();

@@ -214,6 +214,10 @@ public:
   // Request record of a create order sent to the server, built from a memory
   // record; the file image unless the table's create order has its own form.
   virtual std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement);
+  // Every link the record gives (not 0) loads: an order never sends a link
+  // that does not as ident 0, which the server reads as "none". A table with
+  // links outside its description checks them too.
+  virtual bool LiensResolus(const uint8_t* aEnregistrement) const;
 
 protected:
   // For tables whose section differs from the ident order: every record in
@@ -267,6 +271,9 @@ const std::vector<TUniteTable*>& UnitesTables();
 // Turns a record number of aTable into that record's ident (0 and false when it
 // does not load); 0 stays 0 with true. The table's cursor is unchanged.
 bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable);
+// The ident of record aNumero of table aTable for an order: 0 with true for
+// record 0; false when a given record does not load (or its table is missing).
+bool IdentDeLienResolu(int32_t aTable, uint32_t aNumero, uint32_t& aIdent);
 
 // The template routines of a table named E over its unit U, under the names the
 // rest of the system calls (LibererTableE, NombreE, EcrireTableE, ...).

@@ -93,7 +93,7 @@ bool CreerRetard(uint32_t aEleve, int32_t aPlace, uint32_t aMotif, const std::st
   const std::string lTexte = aTexte.substr(0, 8);
   if (LienEstHorsModeExclusif()) {
     const uint32_t lEleve = OD::IdentDe(NumeroTable::Eleve, aEleve);
-    if (lEleve == 0) return false;
+    if (lEleve == 0 || (aMotif != 0 && !OD::Existe(NumeroTable::MotifRetard, aMotif))) return false;
     uint8_t lRequete[28] = {};
     OD::Ecrire32(lRequete, static_cast<uint32_t>(aPlace));
     OD::Ecrire32(lRequete + 4, lEleve);
@@ -212,6 +212,7 @@ bool ModifierSelectionRetard(uint8_t aMarque) {
 }
 
 bool ModifierRetardPublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate) {
+  if (aLettreType != 0 && !OD::Existe(NumeroTable::LettreType, aLettreType)) return false;
   uint8_t lRequete[24] = {};
   OD::Ecrire32(lRequete, OD::IdentDe(NumeroTable::LettreType, aLettreType));
   std::memcpy(lRequete + 8, &aDate, 8);

@@ -307,13 +307,14 @@ bool PourChaqueCoursDeProfesseur(uint32_t aSemaine, TypeRappelTable aRappel, voi
   return ParcourirSemaine(TousLesCours(), {aSemaine, true, lProfesseur, aRappel, aDonnees});
 }
 
+// A sub-service's subject field links a sub-subject: its courses are those of the main subject.
 bool PourChaqueCoursDeServiceClasse(TypeRappelTable aRappel, void* aDonnees) {
   using namespace DispositionService;
   const uint32_t lClasse = UniteService.Valeur32(DispositionService::Classe);
   if (lClasse == 0) return false;
   return UniteCours.PourChaqueAvecCle(
       4,
-      {{DispositionCours::Matiere, 4, UniteService.Valeur32(DispositionService::Matiere)},
+      {{DispositionCours::Matiere, 4, MatiereDuService()},
        {DispositionCours::Professeur, 4, UniteService.Valeur32(DispositionService::Professeur)},
        {DispositionCours::Classe, 4, lClasse}},
       aRappel, aDonnees);
@@ -324,7 +325,7 @@ bool PourChaqueCoursDeServiceGroupe(TypeRappelTable aRappel, void* aDonnees) {
   if (lGroupe == 0) return false;
   return UniteCours.PourChaqueAvecCle(
       5,
-      {{DispositionCours::Matiere, 4, UniteService.Valeur32(DispositionService::Matiere)},
+      {{DispositionCours::Matiere, 4, MatiereDuService()},
        {DispositionCours::Professeur, 4, UniteService.Valeur32(DispositionService::Professeur)},
        {DispositionCours::Groupe, 4, lGroupe}},
       aRappel, aDonnees);

@@ -210,16 +210,9 @@ void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe) {
 bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
   if (LienEstHorsModeExclusif()) {
     uint32_t lIdents[2] = {0, 0};
-    if (UniteGroupe.Existe()) {
-      UniteGroupe.EmpilerPosition();
-      if (UniteGroupe.AllerA(aGroupe)) lIdents[0] = UniteGroupe.Ident();
-      UniteGroupe.DepilerPosition();
-    }
-    if (UniteEleve.Existe()) {
-      UniteEleve.EmpilerPosition();
-      if (UniteEleve.AllerA(aEleve)) lIdents[1] = UniteEleve.Ident();
-      UniteEleve.DepilerPosition();
-    }
+    if (!IdentDeLienResolu(NumeroTable::Groupe, aGroupe, lIdents[0]) ||
+        !IdentDeLienResolu(NumeroTable::Eleve, aEleve, lIdents[1]) || lIdents[0] == 0 || lIdents[1] == 0)
+      return false;
     uint8_t lDonnees[24];
     std::memcpy(lDonnees, lIdents, 8);
     std::memcpy(lDonnees + 8, &aDebut, 8);

@@ -30,6 +30,7 @@ class TableGroupeTest : public ::testing::Test {
     UniteGroupe.CreerTable();
     UniteEleve.CreerTable();
     UniteRelationGroupeEleve.CreerTable();
+    CompteursArticles[static_cast<size_t>(SlotBaseCourant())].fill(0);  // idents from 1
     std::vector<uint8_t> g(DispositionGroupe::Taille, 0);
     EcrireTexte(g, DispositionGroupe::Nom, "ANGLAIS 2");
     Groupe = InsererEnregistrement(UniteGroupe, 41, g);
@@ -337,13 +338,15 @@ TEST_F(GroupeServicesTest, RemovedDaysTakeTheirMarksOfTheGroupOnly) {
   EXPECT_EQ(lRestent, (std::vector<uint32_t>{lDehors, lClasse}));
 }
 
-TEST_F(GroupeServicesTest, AClassChangeMovesTheGroupsParts) {
+TEST_F(GroupeServicesTest, AClassChangeTakesThePupilOutOfTheGroupAndItsClassPart) {
   ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 364));
   ASSERT_EQ(Parts(), std::vector<uint32_t>{ClasseA});
-  // The pupil's class assignment over the whole year calls the group upkeep.
+  // Over the whole year: the group loses its only pupil, and with him the class A part.
   ASSERT_TRUE(AffecterEleveALaClasse(Eleve, ClasseB, Lundi, Lundi + 364));
-  EXPECT_EQ(Parts(), std::vector<uint32_t>{ClasseB});
-  EXPECT_EQ(GenreGroupe(), 2);
+  EXPECT_TRUE(Parts().empty());
+  EXPECT_EQ(GenreGroupe(), 0);
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_FALSE(EleveDansGroupe(Groupe, Lundi, Lundi + 364));
 }
 
 TEST_F(GroupeServicesTest, PartUpkeepOnTheCurrentService) {

@@ -496,8 +496,6 @@ void TUniteService::ApresCreation() {
     DepilerPosition();
   }
   AllerA(lNumero);
-  PourChaqueAppreciationDeService([](void*) { return SupprimerAppreciation(), false; }, nullptr);
-  AllerA(lNumero);
 }
 
 void TUniteService::CascadeSuppression() {
@@ -525,10 +523,11 @@ void TUniteService::CascadeSuppression() {
   }
   AllerA(lNumero);
   if (lAvecCours) {
+    // A class part's courses are its group's: they stay with the group service.
     auto lSupprimer = [](void*) { return SupprimerCours(), false; };
     if (ChampService(DS::Groupe) == 0)
       PourChaqueCoursDeServiceClasse(lSupprimer, nullptr);
-    else
+    else if (ChampService(DS::Classe) == 0)
       PourChaqueCoursDeServiceGroupe(lSupprimer, nullptr);
   }
   auto lSupprimerService = [](void* aAvecCours) { return SupprimerService(*static_cast<bool*>(aAvecCours)), false; };
@@ -1056,8 +1055,11 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
                       uint32_t aProfesseur) {
   if (!UniteService.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
-    uint32_t d[4] = {UniteService.Valeur32De(aParent, 4), UniteSousMatiere.Valeur32De(aSousMatiere, 4),
-                     UniteProfesseur.Valeur32De(aProfesseur, 4), aValeur};
+    uint32_t d[4] = {0, 0, 0, aValeur};
+    if (!IdentDeLienResolu(NumeroTable::Service, aParent, d[0]) ||
+        !IdentDeLienResolu(NumeroTable::SousMatiere, aSousMatiere, d[1]) ||
+        !IdentDeLienResolu(NumeroTable::Professeur, aProfesseur, d[2]) || d[0] == 0)
+      return false;
     uint8_t lReponse[4] = {};
     EmpilerCommande(CM_CREER_SOUS_SERVICE);
     const bool r = LienRequete(CM_CREER_SOUS_SERVICE, 0, sizeof d, d, true, lReponse, sizeof lReponse) != 0;

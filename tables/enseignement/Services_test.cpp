@@ -10,6 +10,7 @@
 
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Appreciations.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/EssaiDevoirs.h"
@@ -193,9 +194,12 @@ TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses
   EXPECT_EQ(UniteCours.Nombre(), 1u);
 }
 
-TEST_F(TableServiceTest, DeletingAServiceWithASubServiceTakesOnlyItsOwnCourses) {
-  // The sub-subject and the other subject share a record number.
+TEST_F(TableServiceTest, ASubServiceDeletesTheCoursesOfItsMainSubjectOnly) {
+  // Physics has a sub-subject whose record number is that of maths.
   const uint32_t lPhysique = InsererEnregistrement(UniteMatiere, 101, {});
+  ASSERT_TRUE(UniteSousMatiere.AllerA(SousMatiere));
+  std::memcpy(UniteSousMatiere.Enregistrement() + DispositionSousMatiere::Matiere, &lPhysique, 4);
+  ASSERT_TRUE(XiModifier(UniteSousMatiere.Handle()));
   ASSERT_EQ(SousMatiere, Matiere);
   ASSERT_TRUE(CreerService(Service(1, lPhysique, Classe1, 0).data()));
   const uint32_t lService = UniteService.Ident();
@@ -207,13 +211,54 @@ TEST_F(TableServiceTest, DeletingAServiceWithASubServiceTakesOnlyItsOwnCourses) 
     EcrireU32(c, DispositionCours::Classe, Classe1);
     InsererEnregistrement(UniteCours, aIdent, c);
   };
-  lCours(1, lPhysique);
-  lCours(2, Matiere);  // maths, same class and teacher
+  lCours(1, Matiere);
+  lCours(2, lPhysique);
   ASSERT_TRUE(TrouverService(lService));
   SupprimerService();
   EXPECT_EQ(UniteService.Nombre(), 0u);
-  EXPECT_EQ(UniteCours.Nombre(), 1u);
-  EXPECT_TRUE(UniteCours.Trouver(2));
+  EXPECT_TRUE(UniteCours.Trouver(1)) << "the maths course";
+  EXPECT_FALSE(UniteCours.Trouver(2)) << "the physics course";
+}
+
+TEST_F(TableServiceTest, DeletingAClassPartKeepsTheGroupsCourses) {
+  ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
+  const uint32_t lGroupe = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, Groupe, lGroupe).data()));
+  const uint32_t lPart1 = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe2, Groupe, lGroupe).data()));
+  std::vector<uint8_t> c(DispositionCours::Taille, 0);
+  EcrireU32(c, DispositionCours::Matiere, Matiere);
+  EcrireU32(c, DispositionCours::Professeur, Prof);
+  EcrireU32(c, DispositionCours::Groupe, Groupe);
+  InsererEnregistrement(UniteCours, 1, c);
+  ASSERT_TRUE(TrouverService(lPart1));
+  SupprimerService();
+  EXPECT_EQ(UniteService.Nombre(), 2u);
+  EXPECT_TRUE(UniteCours.Trouver(1));
+}
+
+TEST_F(TableServiceTest, CreatingAServiceKeepsTheRemarksThatLinkItsRecord) {
+  UniteAppreciation.CreerTable();
+  // A remark left on the record number the next service takes.
+  const uint32_t lNumero = UniteService.Nombre() + 1;
+  std::vector<uint8_t> a(DispositionAppreciation::Taille, 0);
+  EcrireU32(a, DispositionAppreciation::Service, lNumero);
+  ASSERT_NE(InsererEnregistrement(UniteAppreciation, 1, a), 0u);
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
+  ASSERT_EQ(XiNumeroCourant(UniteService.Handle()), lNumero);
+  EXPECT_EQ(UniteAppreciation.Nombre(), 1u);
+}
+
+TEST_F(TableServiceTest, ServerOrdersRefuseALinkThatDoesNotResolve) {
+  lien.Connecte = true;
+  EXPECT_FALSE(CreerService(Service(1, Matiere, 99, 0).data()));
+  std::vector<uint8_t> s = Service(1, Matiere, Classe1, 0);
+  EcrireU32(s, S::SecondProfesseur, 99);
+  EXPECT_FALSE(CreerService(s.data()));
+  EXPECT_FALSE(CreerSousService(99, SousMatiere, 256, false, false, Prof));
+  EXPECT_FALSE(CreerSousService(1, 99, 256, false, false, Prof));
+  EXPECT_FALSE(CreerSousService(1, SousMatiere, 256, false, false, 99));
+  EXPECT_TRUE(lien.Requetes.empty());
 }
 
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {

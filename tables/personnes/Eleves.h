@@ -113,7 +113,8 @@ bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut
 // classes and groups over the period (a day).
 bool EleveDeProfesseurSurPeriode(TDateTime aDebut, TDateTime aFin);
 bool EleveDeProfesseurALaDate(TDateTime aJour);
-// The current pupil leaves his groups, then his classes, over the period.
+// The current pupil leaves every group he is in over the period (his class
+// memberships are left as they are: the class assignment calls this).
 void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin);
 // Every pupil's class and group memberships moved onto a new first day of the year.
 void RecalerElevesSurPremiereDate(TDateTime aAncienne, TDateTime aNouvelle);

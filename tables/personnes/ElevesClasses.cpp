@@ -130,9 +130,10 @@ bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut
 void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin) {
   const uint32_t lEleve = ECD::EleveCourantEC();
   if (lEleve == 0) return;
+  // Each removal keeps the group services' class parts in step; the class
+  // memberships are the class assignment's, which calls this.
   for (uint32_t g : ECD::GroupesDEleve(aDebut, aFin)) RetirerEleveDuGroupe(lEleve, g, aDebut, aFin);
   UniteEleve.AllerA(lEleve);
-  AffecterEleveALaClasse(lEleve, 0, aDebut, aFin);
 }
 
 void RecalerElevesSurPremiereDate(TDateTime O, TDateTime N) {

@@ -280,6 +280,36 @@ bool AllerAInfosProfesseur() {
   return lInfos != 0 && UniteInfosProfesseur.AllerA(lInfos);
 }
 
+namespace Professeurs_detail {
+// A text read on the current teacher's identity record; empty without one.
+template <typename F>
+std::string TexteDIdentite(F aLire) {
+  std::string r;
+  SurIdentiteCourante([&] { return r = aLire(), true; });
+  return r;
+}
+
+std::string ChampDIdentite(uint16_t aOffset, uint8_t aCapacite) {
+  return TexteDIdentite([=] { return UniteInfosProfesseur.Texte(aOffset, aCapacite); });
+}
+}  // namespace Professeurs_detail
+
+std::string IdentifiantENTProfesseur() { return Professeurs_detail::TexteDIdentite(&LoginENTInfosProfesseurCourant); }
+
+std::string MotDePasseAffichableProfesseur(bool aDevoiler) {
+  return Professeurs_detail::TexteDIdentite([=] { return MotDePasseAffichableInfosProfesseurCourant(aDevoiler); });
+}
+
+std::string EMailProfesseur() { return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::EMail, 50); }
+std::string AdresseProfesseur() { return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::Adresse, 55); }
+std::string CodePostalProfesseur() {
+  return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::CodePostal, 10);
+}
+std::string VilleProfesseur() { return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::Ville, 30); }
+std::string TelFixeProfesseur() { return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::TelFixe, 20); }
+std::string TelPortProfesseur() { return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::TelPort, 20); }
+std::string NUMENProfesseur() { return Professeurs_detail::ChampDIdentite(DispositionInfosProfesseur::NUMEN, 16); }
+
 bool AutorisationSMSProfesseur() {
   return AccepteSMSInfosProfesseur(UniteProfesseur.Valeur32(DispositionProfesseur::Infos));
 }

@@ -85,6 +85,17 @@ bool ModifierLoginProfesseur(const std::string& aLogin);
 bool ModifierLoginCrypteProfesseur(const std::string& aLoginCode);
 // Leaves the identity table on the current teacher's identity record; false when there is none.
 bool AllerAInfosProfesseur();
+// Fields of the current teacher's identity record (empty without one; its table's position kept).
+std::string IdentifiantENTProfesseur();
+// "*****" unless aDevoiler is set and the identity record does not hide the password.
+std::string MotDePasseAffichableProfesseur(bool aDevoiler = false);
+std::string EMailProfesseur();
+std::string AdresseProfesseur();
+std::string CodePostalProfesseur();
+std::string VilleProfesseur();
+std::string TelFixeProfesseur();
+std::string TelPortProfesseur();
+std::string NUMENProfesseur();
 
 // SMS reach: the identity record's SMS authorisation (false without one) and
 // mobile number of the current / of teacher record aProfesseur (position kept).

@@ -107,7 +107,8 @@ int32_t DemiJourneesEntieresDansIntervalle(uint32_t aPremiere, uint32_t aDernier
   };
   if (ja == jb) {
     const uint32_t d = ja * P;
-    const TypeCoursDispenses x = CAD::Dispenses(c.Eleve, c.S, c.E + 1);
+    // The interval's own span: another day's exemptions do not reach this one.
+    const TypeCoursDispenses x = CAD::Dispenses(c.Eleve, a, b + 1);
     const int64_t lMatin = static_cast<int64_t>(std::min(b + 1, d + A)) - std::min(a, d + A);
     if (a < d + A) lCompter(ja, false, lMatin, x.PlacesMatin);
     if (b >= d + A) lCompter(ja, true, static_cast<int64_t>(b - a + 1) - lMatin, x.Places - x.PlacesMatin);
@@ -353,9 +354,10 @@ bool CompterDemiJournee(void* d) {
     const int64_t lDe = UniteCours.Valeur32(C::Place), lA = lDe + UniteCours.Valeur32(C::Duree) - 1;
     const int64_t lCommun = std::min<int64_t>(lA, b) - std::max<int64_t>(lDe, a) + 1;
     if (lCommun <= 0) continue;
+    // A supervision counts under the first subject record, at its rank like any subject.
     uint32_t lRang = 1;
-    if (UniteCours.Octet(C::Genre) != GenreCours::Permanence && UniteMatiere.Existe()) {
-      const uint32_t m = UniteCours.Valeur32(C::Matiere);
+    if (UniteMatiere.Existe()) {
+      const uint32_t m = UniteCours.Octet(C::Genre) == GenreCours::Permanence ? 1 : UniteCours.Valeur32(C::Matiere);
       const uint32_t p = m ? XiPositionEnregistrement(UniteMatiere.Handle(), m, 2) : 0;
       lRang = p ? p : 1;
     }

@@ -113,6 +113,23 @@ bool ExisteDispenseDuCoursEnSemaine(uint32_t aSemaine) {
   return r;
 }
 
+namespace Dispenses_detail {
+// Open week place of year place aPlace; on a closed day, that of the next open
+// day's first place in the week (aFinSemaine when none is left): a bound on a
+// closed day lets in no place of the days on its other side.
+int32_t PlaceOuverteDesLe(uint32_t aPlace, int32_t aFinSemaine) {
+  const uint32_t P = static_cast<uint32_t>(Parametres().PlacesParJour > 0 ? Parametres().PlacesParJour : 1);
+  const uint32_t lSemaine = 7 * P, lDebut = aPlace - aPlace % lSemaine;
+  bool lOuvert = false;
+  for (uint32_t p = aPlace; p < lDebut + lSemaine; p = (p / P + 1) * P) {
+    uint32_t w = 0;
+    const int32_t r = PlaceSemaineDePlaceAnnee(p, w, lOuvert);
+    if (r >= 0) return r;
+  }
+  return aFinSemaine;
+}
+}  // namespace Dispenses_detail
+
 void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTime aDebut) {
   namespace D = DispositionDispense;
   namespace C = DispositionCours;
@@ -134,10 +151,10 @@ void CompterCoursDispense(TypeCoursDispenses& aResultat, TDateTime aFin, TDateTi
   if (lP < 0 || lQ < lP) return;
   uint32_t lSemP = 0, lSemQ = 0;
   bool lOuvert = false;
-  int32_t lPs = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lP), lSemP, lOuvert);
-  if (lPs < 0) lPs = 0;
-  int32_t lQs = PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lQ), lSemQ, lOuvert);
-  if (lQs < 0) lQs = PS;
+  PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lP), lSemP, lOuvert);
+  PlaceSemaineDePlaceAnnee(static_cast<uint32_t>(lQ), lSemQ, lOuvert);
+  const int32_t lPs = Dispenses_detail::PlaceOuverteDesLe(static_cast<uint32_t>(lP), PS);
+  const int32_t lQs = Dispenses_detail::PlaceOuverteDesLe(static_cast<uint32_t>(lQ), PS);
   std::vector<uint32_t> lCours;
   UniteCours.EmpilerPosition();
   PourChaqueClasseDEleve(&Dispenses_detail::CoursDeClasseD, &lCours, true, lDebut, lFin);

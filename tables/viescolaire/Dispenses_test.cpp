@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/viescolaire/ComptageAbsences.h"
@@ -148,6 +152,68 @@ TEST_F(TDispensesTest, MissedCoursesAndSlotsPerSubject) {
   Dispense(1, Sport, Lundi, Lundi + 6);
   ASSERT_TRUE(TrouverAbsence(1));
   EXPECT_EQ(NombreCoursManques(), 0);
+}
+
+TEST_F(TDispensesTest, AnExemptionCountsFromItsFirstOpenDayToItsLastOne) {
+  // From a Sunday: the Monday before it is not covered, the next one is.
+  Dispense(1, Sport, Lundi + 6, Lundi + 13);
+  EXPECT_EQ(Compter(Lundi, Lundi + 13).Places, 2);
+  EXPECT_EQ(Compter(Lundi + 6, Lundi + 6).Places, 0);
+
+  // Tuesday closed, a sport course on Thursday too: an exemption ending on
+  // the Tuesday covers Monday's course, not Thursday's.
+  Parametres().JoursOuvres[1] = 0;
+  Parametres().JoursParSemaine = 4;
+  Parametres().PlacesParSemaine = 16;
+  std::vector<uint8_t> c(DispositionCours::Taille, 0);
+  EcrireU32(c, DispositionCours::Matiere, Sport);
+  EcrireU32(c, DispositionCours::Classe, ClasseA);
+  EcrireU32(c, DispositionCours::Place, 2 * 4 + 1);  // Thursday, the third open day
+  EcrireU32(c, DispositionCours::Duree, 1);
+  for (int i = 0; i < 7; ++i) c[DispositionCours::Semaines + i] = 0xFF;
+  InsererEnregistrement(UniteCours, 701, c);
+  UniteDispense.CreerTable();
+  Dispense(2, Sport, Lundi, Lundi + 1);
+  EXPECT_EQ(Compter(Lundi, Lundi + 6).Places, 2);
+}
+
+TEST_F(TDispensesTest, OneDayOfALongerAbsenceMeetsOnlyThatDaysExemptions) {
+  // Monday and Tuesday absent, four whole half-days; sport exempted on Monday only.
+  Dispense(1, Sport, Lundi, Lundi);
+  Absence(1, Eleve, Motif, Place(0, 0), Place(1, 3), 400);
+  ASSERT_TRUE(TrouverAbsence(1));
+  ASSERT_EQ(DemiJourneesEntieres(), 4);
+  // Tuesday's last morning slot and first afternoon slot: Monday's exempted
+  // slots do not cancel them.
+  EXPECT_EQ(DemiJourneesEntieresDansIntervalle(Place(1, 1), Place(1, 2)), 2);
+  EXPECT_EQ(DemiJourneesAbsenceDansIntervalle(Place(1, 1), Place(1, 2)), 200);
+}
+
+TEST_F(TDispensesTest, ASupervisionCountsUnderTheFirstSubjectAtItsRankByCode) {
+  // Index 2 of the subjects is by code: drawing first, sport (record 1) second.
+  const std::pair<uint32_t, const char*> lCodes[] = {{Sport, "SPORT"}, {Dessin, "DESSIN"}};
+  for (const auto& [m, t] : lCodes) {
+    ASSERT_TRUE(UniteMatiere.AllerA(m));
+    std::vector<uint8_t> e(UniteMatiere.Enregistrement(), UniteMatiere.Enregistrement() + DispositionMatiere::Taille);
+    EcrireTexte(e, DispositionMatiere::Code, t);
+    std::memcpy(UniteMatiere.Enregistrement(), e.data(), e.size());
+    ASSERT_TRUE(XiModifier(UniteMatiere.Handle()));
+  }
+  ASSERT_EQ(Sport, 1u);
+  // A supervision course in drawing, Tuesday's first place.
+  std::vector<uint8_t> c(DispositionCours::Taille, 0);
+  EcrireU32(c, DispositionCours::Matiere, Dessin);
+  EcrireU32(c, DispositionCours::Classe, ClasseA);
+  EcrireU32(c, DispositionCours::Place, 4);
+  EcrireU32(c, DispositionCours::Duree, 1);
+  c[DispositionCours::Genre] = GenreCours::Permanence;
+  for (int i = 0; i < 7; ++i) c[DispositionCours::Semaines + i] = 0xFF;
+  InsererEnregistrement(UniteCours, 701, c);
+  Absence(1, Eleve, Motif, Place(1, 0), Place(1, 1));
+  ASSERT_TRUE(TrouverAbsence(1));
+  std::vector<int32_t> lCompteurs;
+  CoursManquesParMatiere(lCompteurs);
+  EXPECT_EQ(lCompteurs, (std::vector<int32_t>{0, 1}));
 }
 
 // A pupil's meals of one day applied here (no server): the day's record is

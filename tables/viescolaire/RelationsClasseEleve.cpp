@@ -217,9 +217,11 @@ bool DetruireRelationClasseEleve() {
 bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
   if (LienEstHorsModeExclusif()) {
     uint8_t lDonnees[24] = {};
-    int32_t lClasse = static_cast<int32_t>(aClasse), lEleve = static_cast<int32_t>(aEleve);
-    if (UniteClasse.Existe()) ConvertirLienEnIdentifiant(lClasse, UniteClasse.Handle());
-    if (UniteEleve.Existe()) ConvertirLienEnIdentifiant(lEleve, UniteEleve.Handle());
+    uint32_t lClasse = 0, lEleve = 0;
+    // Class 0 is "no class": an unknown class must not go as it.
+    if (!IdentDeLienResolu(NumeroTable::Classe, aClasse, lClasse) ||
+        !IdentDeLienResolu(NumeroTable::Eleve, aEleve, lEleve) || lEleve == 0)
+      return false;
     std::memcpy(lDonnees, &lClasse, 4);
     std::memcpy(lDonnees + 4, &lEleve, 4);
     std::memcpy(lDonnees + 8, &aDebut, 8);
@@ -234,17 +236,21 @@ bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut,
   if (!UniteEleve.AllerA(aEleve)) return false;
   if (ProceduresRelationsClasse.EleveAvecNotesSurPeriode(aEleve, aDebut, aFin)) return true;
   UniteRelationClasseEleve.EmpilerPosition();
+  // The pupil leaves his groups over the days he changes class: the whole
+  // range without a class, else the days another class held him.
+  std::vector<std::pair<TDateTime, TDateTime>> lChangements;
   if (!aClasse) {
-    std::vector<uint32_t> lGroupes;
-    PourChaqueGroupeDEleve(
-        [](void* d) {
-          static_cast<std::vector<uint32_t>*>(d)->push_back(XiNumeroCourant(UniteGroupe.Handle()));
-          return false;
-        },
-        &lGroupes, false, aDebut, aFin);
-    for (uint32_t g : lGroupes) RetirerEleveDuGroupe(aEleve, g, aDebut, aFin);
-    UniteEleve.AllerA(aEleve);
+    lChangements.emplace_back(aDebut, aFin);
+  } else {
+    for (const RCE::TPeriode& p : RCE::Chercher(3, aEleve, aDebut))
+      if (p.Debut <= aFin && p.Classe != aClasse)
+        lChangements.emplace_back(std::max(p.Debut, aDebut), std::min(p.Fin, aFin));
   }
+  for (const auto& [lDe, lA] : lChangements) {
+    UniteEleve.AllerA(aEleve);
+    RetirerEleveDesGroupesSurPeriode(lDe, lA);
+  }
+  UniteEleve.AllerA(aEleve);
   RCE::ReaffecterClasseSurPeriode(aEleve, aClasse, aDebut, aFin);
   UniteRelationClasseEleve.DepilerPosition();
   MarquerBaseModifiee();

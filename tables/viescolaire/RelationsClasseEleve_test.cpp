@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/LiensEnseignement.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
@@ -160,6 +161,53 @@ TEST_F(TRelationsClasseTest, OrdersOnTheServerRoad) {
   EXPECT_EQ(Lien.Requetes[2].Code, 0x802d0300u);
   EXPECT_TRUE(Lien.Requetes[2].Donnees.empty());
   EXPECT_EQ(PeriodesClasse(Eleve).size(), 1u) << "nothing changed here";
+}
+
+TEST_F(TRelationsClasseTest, ALinkThatDoesNotResolveIsNotSentAsNone) {
+  Inserer(4, ClasseA, 0, -1);
+  const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 41, {});
+  Lien.Connecte = true;
+  // Class 0 would take the pupil out of every class over the range.
+  EXPECT_FALSE(AffecterEleveALaClasse(Eleve, 999, Lundi + 1, Lundi + 2));
+  EXPECT_FALSE(AffecterEleveALaClasse(999, ClasseB, Lundi + 1, Lundi + 2));
+  EXPECT_FALSE(CreerRelationClasseEleve(999, Eleve, Lundi + 1, Lundi + 2));
+  ASSERT_TRUE(TrouverRelationClasseEleve(4));
+  std::vector<uint8_t> m(UniteRelationClasseEleve.Enregistrement(),
+                         UniteRelationClasseEleve.Enregistrement() + R::Taille);
+  EcrireU32(m, R::Classe, 999);
+  EXPECT_FALSE(ModifierRelationClasseEleve(m.data()));
+  EXPECT_FALSE(AjouterEleveAuGroupe(Eleve, 999, Lundi + 1, Lundi + 2));
+  EXPECT_FALSE(AjouterEleveAuGroupe(999, lGroupe, Lundi + 1, Lundi + 2));
+  EXPECT_TRUE(Lien.Requetes.empty());
+  // No class is a class given as none: sent as 0.
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve, 0, Lundi + 1, Lundi + 2));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees,
+            TImageEssai(24).U32(0, 0).U32(4, 501).Double(8, Lundi + 1).Double(16, Lundi + 2).Octets);
+}
+
+TEST_F(TRelationsClasseTest, AClassChangeTakesThePupilOutOfItsGroupsOverTheDaysItChanges) {
+  RelierEnseignement();  // as the unit's start does (the fixture puts the class procedures back)
+  Inserer(1, ClasseA, 0, -1);
+  const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 41, {});
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, lGroupe, Lundi, Lundi + 30));
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve, ClasseB, Lundi + 10, Lundi + 19));
+  EXPECT_EQ(PeriodesClasse(Eleve), (TPeriodesClasse{{ClasseA, 0, 9}, {ClasseB, 10, 19}, {ClasseA, 20, -1}}));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, Lundi + 9));
+  EXPECT_FALSE(EleveDansGroupeALaDate(lGroupe, Lundi + 10));
+  EXPECT_FALSE(EleveDansGroupeALaDate(lGroupe, Lundi + 19));
+  EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, Lundi + 20));
+  // The class he is already in: no day changes, the groups stay.
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve, ClasseA, Lundi + 22, Lundi + 25));
+  EXPECT_EQ(PeriodesClasse(Eleve), (TPeriodesClasse{{ClasseA, 0, 9}, {ClasseB, 10, 19}, {ClasseA, 20, -1}}));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, Lundi + 23));
+  // A pupil without a class who gets one keeps his groups too.
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, lGroupe, Lundi, Lundi + 30));
+  ASSERT_TRUE(AffecterEleveALaClasse(Eleve2, ClasseB, Lundi, Lundi + 30));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve2));
+  EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, Lundi + 5));
 }
 
 TEST_F(TRelationsClasseTest, AClassChangeMakesServiceAppraisalsObsolete) {
