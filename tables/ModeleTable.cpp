@@ -599,7 +599,7 @@ bool TUniteTable::LiensResolus(const uint8_t* aEnregistrement) const {
   for (const TypeChampImage& c : FDescription.Champs) {
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     uint32_t lIdent;
-    const uint32_t lLien = ModeleTable_detail::Lire32(aEnregistrement + c.OffsetMemoire);
+    const uint32_t lLien = LireChamp32(aEnregistrement + c.OffsetMemoire);
     if (!IdentDeLienResolu(TableLiee(c, aEnregistrement), lLien, lIdent)) return false;
   }
   return true;

@@ -35,14 +35,11 @@ bool ModifierLogin(const std::string& aLogin) {
 }
 uint32_t Numero() { return Connecte(); }
 std::string Libelle() {
-  return SurProfesseur(
-      Connecte(),
-      [] {
-        std::string t;
-        LibelleProfesseur(true, false, t);
-        return t;
-      },
-      std::string());
+  return UniteProfesseur.LireSur(Connecte(), std::string(), [] {
+    std::string t;
+    LibelleProfesseur(true, false, t);
+    return t;
+  });
 }
 
 bool TrouverParLogin(const std::string& aLogin) {
