@@ -254,10 +254,15 @@ TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
   EXPECT_EQ(serveur.PlacesFaitesAvantLogin(), 2);
   EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 4);
   EXPECT_TRUE(journal.Contient("127.0.0.2"));
+  // A newcomer from an address that holds none gets in at once, whatever their age.
+  ssc::TSocketBrute client("127.0.0.11", port);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == 3; }, 5000));
+  EXPECT_FALSE(client.Fermee());
   // Past the delay none is left open, and nothing waits unaccepted.
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 6000 + 3000));
   EXPECT_TRUE(nouveau.Fermee());
   EXPECT_TRUE(autre.Fermee());
+  EXPECT_TRUE(client.Fermee());
   for (auto* l : {&muets, &rafale})
     for (auto& s : *l) EXPECT_TRUE(s->Fermee());
 }

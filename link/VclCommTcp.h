@@ -343,7 +343,8 @@ public:
   std::map<int32_t, uint64_t> sousConnexionsDemandees;
   // Period of the login time-out check (ms; tests shorten it).
   int intervalleControleLogin = 1000;
-  // Over the pre-login limits, only a connection this old (ms) is closed to make room.
+  // Over the pre-login limits, a newcomer from an address that already waits makes
+  // room only by closing a connection this old (ms).
   int ageAvantPlace = 1000;
   // Longest wait of a held request notice (ms; applied when one is held).
   int delaiRetenue = VclCommTcpDelaiRetenueMs;

@@ -353,16 +353,20 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
   if (!parAdresse && !total) return true;
   // Over its address's share: that address's oldest. Over the total: the oldest
   // of the address that holds the most, so that one source cannot push out the others.
-  // Only a connection that has had time to log in makes room: in a burst the new
-  // one is refused instead, so that the churn costs the main server no sub-connections.
+  // In a burst from an address that already waits, a connection makes room only
+  // once it has had time to log in (else the new one is refused), so that the churn
+  // costs the main server no sub-connections; a newcomer from an address that holds
+  // none (a client logging in) always gets in.
   const uint64_t maintenant = TickCountMs();
   auto enAttente = [](const PConnexion& c) {
     return c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult;
   };
-  // The address that gives up a place: the newcomer's own, unless another holds more.
-  uint32_t cible = aAdresse.sin_addr.s_addr;
+  // The address that gives up a place: the newcomer's own (counted with it) when it
+  // already waits, unless another holds more; else the one that holds the most.
+  const uint32_t propre = aAdresse.sin_addr.s_addr;
+  uint32_t cible = propre;
   if (total) {
-    std::map<uint32_t, int> parSource{{cible, 1}};
+    std::map<uint32_t, int> parSource;
     std::map<uint32_t, uint64_t> plusAncienne;
     for (auto& [i, c] : connexions)
       if (enAttente(c)) {
@@ -371,18 +375,21 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
         auto [p, nouvelle] = plusAncienne.emplace(source, c->debutMs);
         if (!nouvelle) p->second = std::min(p->second, c->debutMs);
       }
+    int plus = parSource.count(propre) ? parSource[propre] + 1 : 0;
     for (auto& [source, n] : parSource) {
-      const int nCible = parSource[cible];
-      if (n > nCible || (n == nCible && source != aAdresse.sin_addr.s_addr && cible != aAdresse.sin_addr.s_addr &&
-                         plusAncienne[source] < plusAncienne[cible]))
+      if (source == propre) continue;
+      if (n > plus || (n == plus && cible != propre && plusAncienne[source] < plusAncienne[cible])) {
         cible = source;
+        plus = n;
+      }
     }
   }
   PConnexion victime;
   for (auto& [i, c] : connexions)
     if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && (!victime || c->debutMs < victime->debutMs))
       victime = c;
-  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace))) victime.reset();
+  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) && CompterAvantLogin(&aAdresse) > 0)
+    victime.reset();
   if (victime) ++placesFaites;
   // One line per 10 s at most, with the count since the last one.
   ++refusAvantLogin;
