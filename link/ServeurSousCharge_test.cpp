@@ -221,18 +221,18 @@ TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
   ssc::TJournalCapture journal;
   TCommunicationTcpServeur serveur;
   serveur.portLocal = "0";
-  serveur.limites.delaiLoginMs = 6000;
+  serveur.limites.delaiLoginMs = 8000;
   serveur.limites.avantLoginParAdresse = 16;
   serveur.limites.avantLoginTotal = 4;
   serveur.intervalleControleLogin = 100;
-  serveur.ageAvantPlace = 1500;
+  serveur.ageAvantPlace = 3000;  // longer than the burst below takes on a loaded machine
   ASSERT_TRUE(serveur.Activer());
   const uint16_t port = serveur.PortEcoute();
   std::vector<std::unique_ptr<ssc::TSocketBrute>> muets, rafale;
   for (const char* source : {"127.0.0.2", "127.0.0.2", "127.0.0.3"})
     muets.push_back(std::make_unique<ssc::TSocketBrute>(source, port));
   ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 3; }, 5000));
-  ssc::Patienter(1700);
+  ssc::Patienter(3200);
   ssc::TSocketBrute nouveau("127.0.0.9", port), autre("127.0.0.10", port);
   EXPECT_TRUE(AttendreCondition([&] { return muets[0]->Fermee(); }, 5000));
   EXPECT_FALSE(nouveau.Fermee());
@@ -259,7 +259,7 @@ TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
   EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == 3; }, 5000));
   EXPECT_FALSE(client.Fermee());
   // Past the delay none is left open, and nothing waits unaccepted.
-  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 6000 + 3000));
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 8000 + 3000));
   EXPECT_TRUE(nouveau.Fermee());
   EXPECT_TRUE(autre.Fermee());
   EXPECT_TRUE(client.Fermee());
@@ -307,6 +307,8 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
   TRelaisTest relais;
   // A low total: the sub-connections asked for clients already gone count in it.
   relais.serveur.GetCommunicationTcp()->limites.avantLoginTotal = 20;
+  // However slow the machine, the burst is refused beyond it rather than making room.
+  relais.serveur.GetCommunicationTcp()->ageAvantPlace = 60000;
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
   TClientTest temoin;
   ASSERT_TRUE(temoin.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
