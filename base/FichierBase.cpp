@@ -21,6 +21,7 @@
 #include "link/OrdresServeur.h"
 #include "link/VclClient.h"
 #include "link/VclCommTcp.h"
+#include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
@@ -65,7 +66,11 @@ bool PremierProfesseurFichierBase = false;
 bool ProfesseurSuivantFichierBase = false;
 uint8_t OptionPublipostage = 2;
 std::string MotifFichiersProfesseur;
-int32_t VersionEcritureBase[4] = {8, 0, 1, 4};
+// The program's version, written in the files it saves.
+constexpr int32_t VersionProgrammeBase[4] = {int32_t(VersionProduitMajeure), int32_t(VersionProduitMineure),
+                                             int32_t(VersionProduitRelease), int32_t(VersionProduitBuild)};
+int32_t VersionEcritureBase[4] = {VersionProgrammeBase[0], VersionProgrammeBase[1], VersionProgrammeBase[2],
+                                  VersionProgrammeBase[3]};
 int32_t DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 bool (*ProcedureLienAmontPerdu)() = nullptr;
 bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = [](const std::string& aFichier) {
@@ -425,7 +430,7 @@ void EcrireEnteteFluxBase(TStream& aFlux) {
     throw;
   }
   ModeFichierProfesseur = lModeProfesseur;
-  for (int k = 0; k < 4; ++k) VersionEcritureBase[k] = (int32_t[]){8, 0, 1, 4}[k];
+  for (int k = 0; k < 4; ++k) VersionEcritureBase[k] = VersionProgrammeBase[k];
 }
 
 void EcrireFichierBase(TStream& aFlux) {
@@ -490,7 +495,7 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
     EchecEcritureBase = true;
     return false;
   }
-  for (int k = 0; k < 4; ++k) VersionEcritureBase[k] = (int32_t[]){8, 0, 1, 4}[k];
+  for (int k = 0; k < 4; ++k) VersionEcritureBase[k] = VersionProgrammeBase[k];
   if (!ModeFichierProfesseur && !aSauvegarde && ProfesseurConnecte == 0) {
     const std::string lNom = fs::path(aFichier).filename().string();
     Parametres().NomBase = (lNom == "Sans_Nom") ? std::string() : lNom.substr(0, 40);

@@ -54,7 +54,7 @@ extern uint8_t OptionPublipostage;
 // Pattern (shell wildcards, file name only) of a teacher's earlier files in
 // the destination folder; used in teacher-file mode only.
 extern std::string MotifFichiersProfesseur;
-// Version of the file being written (8, 0, 1, 4 during a save).
+// Version of the file being written (the program's during a save).
 extern int32_t VersionEcritureBase[4];
 
 // Removable-drive road: the destination's drive is removable (by default from

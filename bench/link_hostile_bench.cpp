@@ -3,20 +3,22 @@
 //
 // ClientsSousAttaque: 50 well-behaved clients loop echo requests through the
 // relay, alone, then beside attackers: one peer flooding version requests that
-// never reads, 200 slowloris and 200 silent connections, a garbage sender, and
-// a flood of valid presence requests from 50 sources while one honest asker
-// keeps asking. Counters: p50/p99 round trip (ms), failed logins and requests,
-// presence answers the honest asker got, the relay's RSS (MB) idle, peak under
-// attack and 15 s after.
+// never reads, 200 slowloris and 200 silent connections (from 20 addresses
+// each, so that together they overrun the relay's pre-login total), a garbage
+// sender, and a flood of valid presence requests from 50 sources while one
+// honest asker keeps asking; new clients keep logging in during the attack.
+// Counters: p50/p99 round trip (ms), failed logins (before and during the
+// attack) and requests, presence answers the honest asker got, the relay's RSS
+// (MB) idle, peak under attack and 15 s after; for the slowloris and silent
+// connections, how many were still open past the login delay plus 5 s and the
+// longest any stayed open (s).
 //
 // DemiConnexions: 10,000 connections from 100 addresses that never send a byte
 // are opened, held and released; counters: the seconds until a new client is
 // logged in and answered, and the most sub-connections the main server held at
 // once (counted by the stand-in).
-#include <benchmark/benchmark.h>
-#include <zlib.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -24,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "link/ConnexionLien.h"
 #include "link/testsupport/PairesTest.cpp"  // test helpers, compiled into this program
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -261,11 +265,31 @@ bool Attaque(const char* aNom) {
   return !e || std::string(",") .append(e).append(",").find(std::string(",") + aNom + ",") != std::string::npos;
 }
 
+// A connection of an attacker that never logs in: when it opened, when the relay closed it.
+struct TPairMuet {
+  int fd = -1;
+  Horloge::time_point ouverte;
+  double fermeeApresS = -1;  // -1 while open
+  // Reads what waits; notes the close (end of stream or reset).
+  void Observer() {
+    if (fd < 0) return;
+    char b[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, b, sizeof b, MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      fermeeApresS = std::chrono::duration<double>(Horloge::now() - ouverte).count();
+      ::close(fd);
+      fd = -1;
+    }
+  }
+};
+
 struct TAttaque {
   int inondation = -1;
   std::vector<uint8_t> lot;
   size_t envoyes = 0;
-  std::vector<int> lents, muets;
+  std::vector<TPairMuet> lents, muets;
   int dechets = -1;
   std::vector<int> sourcesPresence;  // 50 flooding sources
   int demandeur = -1;                // one honest presence asker
@@ -284,10 +308,11 @@ struct TAttaque {
       for (int i = 0; i < 2000; ++i) lot.insert(lot.end(), t.begin(), t.end());
     }
     for (int i = 0; i < 200; ++i) {
+      const std::string n = std::to_string(1 + i % 20);
       if (Attaque("lents"))
-        if (int fd = Connecter("127.0.0.3", aPort); fd >= 0) lents.push_back(fd);
+        if (int fd = Connecter(("127.0.4." + n).c_str(), aPort); fd >= 0) lents.push_back({fd, Horloge::now()});
       if (Attaque("muets"))
-        if (int fd = Connecter("127.0.0.4", aPort); fd >= 0) muets.push_back(fd);
+        if (int fd = Connecter(("127.0.5." + n).c_str(), aPort); fd >= 0) muets.push_back({fd, Horloge::now()});
     }
     if (Attaque("dechets")) dechets = Connecter("127.0.0.5", aPort);
     presence = TramePresence();
@@ -305,8 +330,11 @@ struct TAttaque {
     }
     if (Horloge::now() - dernierOctet > std::chrono::seconds(1)) {
       dernierOctet = Horloge::now();
-      for (int fd : lents) ::send(fd, "\x01", 1, MSG_NOSIGNAL);
+      for (auto& l : lents)
+        if (l.fd >= 0) ::send(l.fd, "\x01", 1, MSG_NOSIGNAL);
     }
+    for (auto* l : {&lents, &muets})
+      for (auto& p : *l) p.Observer();
     if (dechets >= 0) {
       std::vector<uint8_t> d(4096);
       for (auto& o : d) o = uint8_t(alea());
@@ -335,13 +363,28 @@ struct TAttaque {
     }
   }
   ~TAttaque() {
-    for (int fd : lents) ::close(fd);
-    for (int fd : muets) ::close(fd);
+    for (auto* l : {&lents, &muets})
+      for (auto& p : *l)
+        if (p.fd >= 0) ::close(p.fd);
     for (int fd : sourcesPresence) ::close(fd);
     for (int fd : {inondation, dechets, demandeur})
       if (fd >= 0) ::close(fd);
   }
 };
+
+// Of these connections: how many were still open past aLimiteS after they opened, and the longest open (s).
+std::pair<int, double> Fermetures(const std::vector<TPairMuet>& aPairs, double aLimiteS) {
+  int tardives = 0;
+  double plusLongue = 0;
+  const auto maintenant = Horloge::now();
+  for (const auto& p : aPairs) {
+    const double duree =
+        p.fermeeApresS >= 0 ? p.fermeeApresS : std::chrono::duration<double>(maintenant - p.ouverte).count();
+    if (duree > aLimiteS) ++tardives;
+    plusLongue = std::max(plusLongue, duree);
+  }
+  return {tardives, plusLongue};
+}
 
 struct TMesure {
   std::vector<double> ms;
@@ -353,9 +396,26 @@ struct TMesure {
   }
 };
 
+bool Connecte(TClientTest& aClient, uint16_t aPort) {
+  return aClient.Connecter(aPort, "DUP", "dupont", "secret1") && aClient.resultatLogin == LoginOk;
+}
+
+// Logins of new clients while the loop runs (with aPort: one after each round of echoes).
+struct TNouveaux {
+  uint16_t port = 0;
+  int essais = 0, rates = 0;
+  std::vector<std::unique_ptr<TClientTest>> clients;
+  void Un() {
+    auto c = std::make_unique<TClientTest>();
+    ++essais;
+    if (!Connecte(*c, port)) ++rates;
+    clients.push_back(std::move(c));
+  }
+};
+
 // Each client in turn sends one echo and waits for it, for aDuree.
 void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesure, std::chrono::seconds aDuree,
-            TAttaque* aAttaque, double* aPic, qint64 aPid) {
+            TAttaque* aAttaque, double* aPic, qint64 aPid, TNouveaux* aNouveaux = nullptr) {
   const auto fin = Horloge::now() + aDuree;
   while (Horloge::now() < fin) {
     for (auto& c : aClients) {
@@ -365,12 +425,9 @@ void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesur
       if (Echo(*c, "bonjour", r) != 1) ++aMesure.echecs;
       aMesure.ms.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
     }
+    if (aNouveaux) aNouveaux->Un();
     if (aPic) *aPic = std::max(*aPic, RssMo(aPid));
   }
-}
-
-bool Connecte(TClientTest& aClient, uint16_t aPort) {
-  return aClient.Connecter(aPort, "DUP", "dupont", "secret1") && aClient.resultatLogin == LoginOk;
 }
 
 // The stand-in main server and the real relay in front of it.
@@ -415,21 +472,36 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     lhb::Boucle(clients, seuls, std::chrono::seconds(10), nullptr, nullptr, 0);
     double pic = repos;
     int demandesPresence = 0, reponsesPresence = 0;
+    lhb::TNouveaux nouveaux;
+    nouveaux.port = relais.portTcp;
+    std::pair<int, double> lents{0, 0}, muets{0, 0};
+    int nombreLents = 0, nombreMuets = 0;
+    // Connections that never log in are closed within the login delay (the relay's default) plus 5 s.
+    const double limiteS = DelaiLoginParDefaut / 1000.0 + 5;
     {
       lhb::TAttaque attaque;
       attaque.Demarrer(relais.portTcp, relais.portUdp);
-      // New logins during the attack too.
-      std::vector<std::unique_ptr<TClientTest>> nouveaux;
+      // New logins during the attack too: at once, then after each round of echoes.
       for (int i = 0; i < 5; ++i) {
         attaque.Tour();
-        auto c = std::make_unique<TClientTest>();
-        if (!lhb::Connecte(*c, relais.portTcp)) ++loginsRates;
-        nouveaux.push_back(std::move(c));
+        nouveaux.Un();
       }
-      lhb::Boucle(clients, attaques, std::chrono::seconds(20), &attaque, &pic, relais.pid);
+      lhb::Boucle(clients, attaques, std::chrono::seconds(20), &attaque, &pic, relais.pid, &nouveaux);
+      // The attack goes on until the last never-logged connection is past its limit.
+      lhb::Horloge::time_point derniere = lhb::Horloge::now();
+      for (auto* l : {&attaque.lents, &attaque.muets})
+        for (auto& p : *l) derniere = std::max(derniere, p.ouverte);
+      while (lhb::Horloge::now() < derniere + std::chrono::duration<double>(limiteS + 1)) {
+        attaque.Tour();
+        lhb::Pomper(50);
+      }
+      lents = lhb::Fermetures(attaque.lents, limiteS);
+      muets = lhb::Fermetures(attaque.muets, limiteS);
+      nombreLents = int(attaque.lents.size());
+      nombreMuets = int(attaque.muets.size());
       demandesPresence = attaque.demandes;
       reponsesPresence = attaque.reponses;
-      for (auto& c : nouveaux) c->Desactiver(MDA_Aucun, 0, true);
+      for (auto& c : nouveaux.clients) c->Desactiver(MDA_Aucun, 0, true);
     }
     lhb::Pomper(15000);
     const double apres = lhb::RssMo(relais.pid);
@@ -438,7 +510,15 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     aState.counters["p50_attaque_ms"] = attaques.Centile(0.5);
     aState.counters["p99_attaque_ms"] = attaques.Centile(0.99);
     aState.counters["echecs_requetes"] = seuls.echecs + attaques.echecs;
-    aState.counters["logins_rates"] = loginsRates;
+    aState.counters["logins_rates"] = loginsRates + nouveaux.rates;
+    aState.counters["logins_attaque"] = nouveaux.essais;
+    aState.counters["logins_attaque_rates"] = nouveaux.rates;
+    aState.counters["lents"] = nombreLents;
+    aState.counters["lents_ouverts_apres_limite"] = lents.first;
+    aState.counters["lents_plus_longue_s"] = lents.second;
+    aState.counters["muets"] = nombreMuets;
+    aState.counters["muets_ouverts_apres_limite"] = muets.first;
+    aState.counters["muets_plus_longue_s"] = muets.second;
     aState.counters["presence_demandes"] = demandesPresence;
     aState.counters["presence_reponses"] = reponsesPresence;
     aState.counters["rss_repos_mo"] = repos;

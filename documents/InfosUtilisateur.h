@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "link/VersionProduit.h"
 #include "platform/ShortString.h"
 #include "platform/Streams.h"
 #include "tables/grille/FenetrePhoto.h"
 
 constexpr int32_t TailleEnregistrementGeneral = 128;
-constexpr int32_t VersionInfosUtilisateur[4] = {8, 0, 1, 4};
+constexpr int32_t VersionInfosUtilisateur[4] = {int32_t(VersionProduitMajeure), int32_t(VersionProduitMineure),
+                                                int32_t(VersionProduitRelease), int32_t(VersionProduitBuild)};
 
 // Values of the general record that no other unit keeps.
 struct TypeValeursInfosUtilisateur {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "link/VclProtocole.h"
+
 namespace BlackListageClientServeur_detail {
 
 // Index of a kind in the pre-test arrays (kinds 0, 2, 1), -1 for the others.
@@ -16,10 +18,6 @@ int IndexPreTest(uint8_t aKind) {
 }
 
 uint8_t Octet(uint32_t aValeur, int aPosition) { return uint8_t(aValeur >> (24 - 8 * aPosition)); }
-
-std::string TexteIp(const std::array<int32_t, 4>& o) {
-  return std::to_string(o[0]) + "." + std::to_string(o[1]) + "." + std::to_string(o[2]) + "." + std::to_string(o[3]);
-}
 
 }  // namespace BlackListageClientServeur_detail
 
@@ -368,7 +366,7 @@ void TClassBlackListageClientServeur::ListeAdresses(std::string& aTexte) const {
   aTexte.clear();
   for (const TAdresseSuivie& a : adresses) {
     aTexte += (a.Blackliste ? "En Black-Liste" : "No Black-Liste") + Separateur;
-    aTexte += TexteIp(a.octets) + Separateur;
+    aTexte += TexteAdresse(a.octets.data()) + Separateur;
     aTexte += TimeToStr(a.Moment) + Separateur;
     aTexte += std::to_string(a.NbBlacklistages) + Separateur;
     aTexte += std::to_string(a.Score) + Separateur;
@@ -389,7 +387,7 @@ void TClassBlackListageClientServeur::RapportHtmlAdresses(std::string& aTexte) c
   for (const TAdresseSuivie& a : adresses) {
     aTexte += "<TR>";
     aTexte += "<TD class=contenubordgauche>" + TimeToStr(a.Moment) + "</TD>";
-    aTexte += "<TD class=contenu>" + TexteIp(a.octets) + "</TD>";
+    aTexte += "<TD class=contenu>" + TexteAdresse(a.octets.data()) + "</TD>";
     if (a.Blackliste)
       aTexte += "<TD align=\"center\" bgcolor=\"#FF0000\" class=contenu>S</TD>";
     else

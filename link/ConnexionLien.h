@@ -47,6 +47,9 @@ struct TypeConnexion {
   TDateTime debut = 0;
   // Monotonic start (ms), for the login time-out.
   uint64_t debutMs = 0;
+  // Being closed (login time-out, room made under the pre-login limits): it no
+  // longer counts against them.
+  bool ecartee = false;
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool modeExclusif = false;
   bool verrou = false;

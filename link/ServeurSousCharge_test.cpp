@@ -178,6 +178,7 @@ TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
   serveur.limites.avantLoginParAdresse = 3;
   serveur.limites.avantLoginTotal = 5;
   serveur.intervalleControleLogin = 100;
+  serveur.ageAvantPlace = 0;  // any connection not logged in makes room at once
   ASSERT_TRUE(serveur.Activer());
   const uint16_t port = serveur.PortEcoute();
   std::vector<std::unique_ptr<ssc::TSocketBrute>> a, b;
@@ -186,17 +187,21 @@ TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
     for (auto& s : l) n += s->Fermee();
     return n;
   };
-  // Per address: 3 of the 5 from 127.0.0.2 stay; in total 5: 2 from 127.0.0.3.
+  // Per address: 3 of the 5 from 127.0.0.2 stay, the newest (the oldest make room).
   for (int i = 0; i < 5; ++i) a.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.2", port));
   EXPECT_TRUE(AttendreCondition([&] { return Fermees(a) == 2 && serveur.CompterAvantLogin(nullptr) == 3; }, 5000));
+  EXPECT_TRUE(a[0]->Fermee() && a[1]->Fermee());
+  // In total 5: with the third from 127.0.0.3 both addresses hold as many; the newcomer's own gives way.
   for (int i = 0; i < 3; ++i) b.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.3", port));
   EXPECT_TRUE(AttendreCondition([&] { return Fermees(b) == 1 && serveur.CompterAvantLogin(nullptr) == 5; }, 5000));
+  EXPECT_TRUE(b[0]->Fermee());
   EXPECT_EQ(Fermees(a), 2);
+  EXPECT_EQ(serveur.PlacesFaitesAvantLogin(), 3);
   EXPECT_TRUE(journal.Contient("127.0.0.2"));
   // Past the login delay every one of them is closed (one slowly sends bytes).
   const std::vector<uint8_t> octet{1};
   for (int i = 0; i < 10; ++i) {
-    ::send(a[0]->fd, octet.data(), 1, MSG_NOSIGNAL);
+    ::send(a[4]->fd, octet.data(), 1, MSG_NOSIGNAL);
     ssc::Patienter(100);
   }
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 10000));
@@ -207,6 +212,59 @@ TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
   ssc::TSocketBrute nouveau("127.0.0.2", port);
   EXPECT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 1; }, 5000));
   EXPECT_FALSE(nouveau.Fermee());
+}
+
+TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
+  // The table is full of connections that never log in; a new peer is still
+  // taken (the oldest of the address holding the most makes room, once it has
+  // had its time), and every one of them is closed by the login delay.
+  ssc::TJournalCapture journal;
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  serveur.limites.delaiLoginMs = 8000;
+  serveur.limites.avantLoginParAdresse = 16;
+  serveur.limites.avantLoginTotal = 4;
+  serveur.intervalleControleLogin = 100;
+  serveur.ageAvantPlace = 3000;  // longer than the burst below takes on a loaded machine
+  ASSERT_TRUE(serveur.Activer());
+  const uint16_t port = serveur.PortEcoute();
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> muets, rafale;
+  for (const char* source : {"127.0.0.2", "127.0.0.2", "127.0.0.3"})
+    muets.push_back(std::make_unique<ssc::TSocketBrute>(source, port));
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 3; }, 5000));
+  ssc::Patienter(3200);
+  ssc::TSocketBrute nouveau("127.0.0.9", port), autre("127.0.0.10", port);
+  EXPECT_TRUE(AttendreCondition([&] { return muets[0]->Fermee(); }, 5000));
+  EXPECT_FALSE(nouveau.Fermee());
+  EXPECT_FALSE(autre.Fermee());
+  EXPECT_EQ(serveur.PlacesFaitesAvantLogin(), 1);
+  // A burst from one source pushes out that source's old one, then is refused
+  // while its own are new: the others stay.
+  for (int i = 0; i < 30; ++i) rafale.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.2", port));
+  auto fermees = [&] {
+    int n = 0;
+    for (auto& r : rafale) n += r->Fermee();
+    return n;
+  };
+  EXPECT_TRUE(AttendreCondition([&] { return fermees() == 29; }, 5000)) << fermees();
+  EXPECT_TRUE(muets[1]->Fermee());
+  EXPECT_FALSE(muets[2]->Fermee());
+  EXPECT_FALSE(nouveau.Fermee());
+  EXPECT_FALSE(autre.Fermee());
+  EXPECT_EQ(serveur.PlacesFaitesAvantLogin(), 2);
+  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 4);
+  EXPECT_TRUE(journal.Contient("127.0.0.2"));
+  // A newcomer from an address that holds none gets in at once, whatever their age.
+  ssc::TSocketBrute client("127.0.0.11", port);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == 3; }, 5000));
+  EXPECT_FALSE(client.Fermee());
+  // Past the delay none is left open, and nothing waits unaccepted.
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 8000 + 3000));
+  EXPECT_TRUE(nouveau.Fermee());
+  EXPECT_TRUE(autre.Fermee());
+  EXPECT_TRUE(client.Fermee());
+  for (auto* l : {&muets, &rafale})
+    for (auto& s : *l) EXPECT_TRUE(s->Fermee());
 }
 
 TEST(ServeurSousCharge, RequestsBeforeLoginAreRefusedAndScored) {
@@ -249,6 +307,8 @@ TEST(ServeurSousCharge, RelayGivesBackSubConnectionsOfClientsThatLeftEarly) {
   TRelaisTest relais;
   // A low total: the sub-connections asked for clients already gone count in it.
   relais.serveur.GetCommunicationTcp()->limites.avantLoginTotal = 20;
+  // However slow the machine, the burst is refused beyond it rather than making room.
+  relais.serveur.GetCommunicationTcp()->ageAvantPlace = 60000;
   ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
   TClientTest temoin;
   ASSERT_TRUE(temoin.Connecter(relais.Port(), "DUP", "dupont", "secret1"));

@@ -343,6 +343,9 @@ public:
   std::map<int32_t, uint64_t> sousConnexionsDemandees;
   // Period of the login time-out check (ms; tests shorten it).
   int intervalleControleLogin = 1000;
+  // Over the pre-login limits, a newcomer from an address that already waits makes
+  // room only by closing a connection this old (ms).
+  int ageAvantPlace = 1000;
   // Longest wait of a held request notice (ms; applied when one is held).
   int delaiRetenue = VclCommTcpDelaiRetenueMs;
 
@@ -420,13 +423,15 @@ public:
   int CompterAvantLogin(const sockaddr_in* aAdresse) const;
   // Closes the direct connections that did not log in within the delay.
   void ControlerDelaiLogin();
+  // Connections not logged in closed to make room for new ones, since the server opened.
+  int PlacesFaitesAvantLogin() const { return placesFaites; }
 
-protected:
+ protected:
   void FileEnvoiDepassee(QTcpSocket* aSocket) override;
 
 private:
   void Accepter();
-  bool AdmissibleAvantLogin(const sockaddr_in& aAdresse);
+  bool FairePlaceAvantLogin(const sockaddr_in& aAdresse);
   int CompterSousConnexionsOrphelines();
   PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   bool AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif);
@@ -446,8 +451,9 @@ private:
   void EnvoyerTousRetenus();
   // The connection whose socket is being read (null outside a read).
   PConnexion connexionLue;
-  // Refusals for the pre-login limits since the last line logged about them.
+  // Connections closed for the pre-login limits since the last line logged about them, and in all.
   int refusAvantLogin = 0;
+  int placesFaites = 0;
   uint64_t refusJournalisesMs = 0;
   std::map<int32_t, PConnexion> connexions;
   std::map<QTcpSocket*, int32_t> parSocket;

@@ -115,6 +115,14 @@ bool TCommunicationTcpServeur::Ouvrir() {
   }
   serveur = new QTcpServer(contexte);
   QObject::connect(serveur, &QTcpServer::newConnection, contexte, [this] { Accepter(); });
+  // Bursts of connections wait in the kernel until taken, not dropped there.
+  serveur->setListenBacklogSize(1024);
+  // Out of descriptors the server stops taking connections: it tries again shortly.
+  QObject::connect(serveur, &QTcpServer::acceptError, contexte, [this](QAbstractSocket::SocketError) {
+    QTimer::singleShot(100, contexte, [this] {
+      if (serveur) serveur->resumeAccepting();
+    });
+  });
   if (!serveur->listen(QHostAddress::Any, static_cast<quint16>(port))) {
     delete serveur;
     serveur = nullptr;
@@ -293,9 +301,9 @@ void TCommunicationTcpServeur::Accepter() {
       s->deleteLater();
       continue;
     }
-    // Over the pre-login limits: refused before any work (no record, no
-    // sub-connection upstream).
-    if (!AdmissibleAvantLogin(adresse)) {
+    // Every connection is taken: over the pre-login limits an older one that has
+    // not logged in makes room (refused only when none can).
+    if (!FairePlaceAvantLogin(adresse)) {
       s->abort();
       s->deleteLater();
       continue;
@@ -315,7 +323,7 @@ void TCommunicationTcpServeur::Accepter() {
 int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) const {
   int n = 0;
   for (auto& [i, c] : connexions)
-    if (c->directe && c->statut > AutoriseConsult &&
+    if (c->directe && !c->ecartee && c->statut > AutoriseConsult &&
         (!aAdresse || c->adresseDistante.sin_addr.s_addr == aAdresse->sin_addr.s_addr))
       ++n;
   return n;
@@ -330,27 +338,76 @@ int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
       it = sousConnexionsDemandees.erase(it);
       continue;
     }
-    if (!connexions.count(it->first)) ++n;
+    // Its client gone, or going (closed to make room): the main server still holds it.
+    auto c = connexions.find(it->first);
+    if (c == connexions.end() || c->second->ecartee) ++n;
     ++it;
   }
   return n;
 }
 
-bool TCommunicationTcpServeur::AdmissibleAvantLogin(const sockaddr_in& aAdresse) {
+bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse) {
   const bool parAdresse = limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
   const bool total = !parAdresse && limites.avantLoginTotal > 0 &&
                      CompterAvantLogin(nullptr) + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
   if (!parAdresse && !total) return true;
+  // Over its address's share: that address's oldest. Over the total: the oldest
+  // of the address that holds the most, so that one source cannot push out the others.
+  // In a burst from an address that already waits, a connection makes room only
+  // once it has had time to log in (else the new one is refused), so that the churn
+  // costs the main server no sub-connections; a newcomer from an address that holds
+  // none (a client logging in) always gets in.
+  const uint64_t maintenant = TickCountMs();
+  auto enAttente = [](const PConnexion& c) {
+    return c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult;
+  };
+  // The address that gives up a place: the newcomer's own (counted with it) when it
+  // already waits, unless another holds more; else the one that holds the most.
+  const uint32_t propre = aAdresse.sin_addr.s_addr;
+  uint32_t cible = propre;
+  if (total) {
+    std::map<uint32_t, int> parSource;
+    std::map<uint32_t, uint64_t> plusAncienne;
+    for (auto& [i, c] : connexions)
+      if (enAttente(c)) {
+        const uint32_t source = c->adresseDistante.sin_addr.s_addr;
+        ++parSource[source];
+        auto [p, nouvelle] = plusAncienne.emplace(source, c->debutMs);
+        if (!nouvelle) p->second = std::min(p->second, c->debutMs);
+      }
+    int plus = parSource.count(propre) ? parSource[propre] + 1 : 0;
+    for (auto& [source, n] : parSource) {
+      if (source == propre) continue;
+      if (n > plus || (n == plus && cible != propre && plusAncienne[source] < plusAncienne[cible])) {
+        cible = source;
+        plus = n;
+      }
+    }
+  }
+  PConnexion victime;
+  for (auto& [i, c] : connexions)
+    if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && (!victime || c->debutMs < victime->debutMs))
+      victime = c;
+  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) && CompterAvantLogin(&aAdresse) > 0)
+    victime.reset();
+  if (victime) ++placesFaites;
   // One line per 10 s at most, with the count since the last one.
   ++refusAvantLogin;
-  const uint64_t maintenant = TickCountMs();
   if (refusJournalisesMs == 0 || maintenant - refusJournalisesMs >= 10000) {
-    JournaliserLien(Format(TraduireCle(parAdresse ? "LienRefusAvantLoginAdresse" : "LienRefusAvantLoginTotal"),
-                           {TexteAdresse(aAdresse), std::to_string(refusAvantLogin)}));
+    JournaliserLien(
+        Format(TraduireCle(parAdresse ? "LienRefusAvantLoginAdresse" : "LienRefusAvantLoginTotal"),
+               {TexteAdresse(victime ? victime->adresseDistante : aAdresse), std::to_string(refusAvantLogin)}));
     refusJournalisesMs = maintenant;
     refusAvantLogin = 0;
   }
-  return false;
+  // None has had its time (or only sub-connections upstream fill the total): the new one is refused.
+  if (!victime) return false;
+  // Nothing to flush before login: cut at once; the record goes with the notification.
+  victime->ecartee = true;
+  QTcpSocket* s = victime->socket;
+  s->abort();
+  QTimer::singleShot(0, contexte, [this, s] { SurDeconnexionSocket(s); });
+  return true;
 }
 
 void TCommunicationTcpServeur::ControlerDelaiLogin() {
@@ -358,10 +415,12 @@ void TCommunicationTcpServeur::ControlerDelaiLogin() {
   const uint64_t maintenant = TickCountMs();
   std::vector<PConnexion> perimees;
   for (auto& [i, c] : connexions)
-    if (c->directe && c->socket && c->statut > AutoriseConsult && maintenant - c->debutMs >= uint64_t(limites.delaiLoginMs))
+    if (c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult &&
+        maintenant - c->debutMs >= uint64_t(limites.delaiLoginMs))
       perimees.push_back(c);
   for (auto& c : perimees) {
     if (!Connexion(c->identConnexion)) continue;
+    c->ecartee = true;
     const std::string adresse = TexteAdresse(c->adresseDistante);
     JournaliserLien(Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
     if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, adresse, true, "");

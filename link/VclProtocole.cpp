@@ -83,6 +83,11 @@ void FermerTraceProtocole() {
   if (FermerTraceProtocoleProc) FermerTraceProtocoleProc();
 }
 
+std::string TexteAdresse(const int32_t aOctets[4]) {
+  return std::to_string(aOctets[0]) + "." + std::to_string(aOctets[1]) + "." + std::to_string(aOctets[2]) + "." +
+         std::to_string(aOctets[3]);
+}
+
 std::string TexteAdresse(const sockaddr_in& aAdresse) {
   char texte[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &aAdresse.sin_addr, texte, sizeof texte);

@@ -99,3 +99,5 @@ void FermerTraceProtocole();
 
 // Dotted text of a socket address's IPv4 address.
 std::string TexteAdresse(const sockaddr_in& aAdresse);
+// Dotted text of four address numbers as they stand (a range bound typed in a parameter file).
+std::string TexteAdresse(const int32_t aOctets[4]);

@@ -1,5 +1,4 @@
 #include "platform/ServiceManager.h"
-#include "platform/FichierAtomique.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FichierAtomique.h"
+#include "platform/RegistreFichier.h"
+
 extern char** environ;
 
 namespace ServiceManager_detail {
@@ -22,6 +24,15 @@ namespace ServiceManager_detail {
 namespace fs = std::filesystem;
 
 const char* const kNomCredential = "motdepasse";
+// The service's own account, state and runtime folders when root registers it.
+const char* const kCompteService = "vestral-relais";
+const char* const kRacineEtats = "/var/lib/";
+
+// A settings store folder of the registering account (that of a named service's account).
+std::string ReglagesParDefaut(const DescriptionService& d) {
+  if (!d.RepertoireReglages.empty()) return d.RepertoireReglages;
+  return fs::path(TRegistreFichier::Chemin()).parent_path().string();
+}
 
 std::optional<std::string> LireFichier(const std::string& chemin) {
   std::ifstream f(chemin, std::ios::binary);
@@ -45,8 +56,21 @@ std::optional<ConfigurationService> ConfigurationDepuisUnite(const std::string& 
   ConfigurationService c;
   c.Compte = ValeurCle(texte, "User");
   if (c.Compte.empty()) c.Compte = "root";
+  // A dynamic account exists only while the manager runs the service: root,
+  // who registered it, is the account that may also start it by hand.
+  if (ValeurCle(texte, "DynamicUser") == "yes" && NomUtilisateurCourant() == "root") c.Compte = "root";
   c.LigneCommande = ValeurCle(texte, "ExecStart");
   return c;
+}
+
+// A service under a named account keeps the settings store of that account: it
+// is made now (0700, by that account), since the service may not create folders in a home.
+DescriptionService AvecReglages(DescriptionService d) {
+  if (d.Utilisateur.empty() || d.Utilisateur == "root") return d;
+  d.RepertoireReglages = ReglagesParDefaut(d);
+  std::error_code ec;
+  if (fs::create_directories(d.RepertoireReglages, ec)) fs::permissions(d.RepertoireReglages, fs::perms::owner_all, ec);
+  return d;
 }
 
 bool NomServiceValide(const std::string& nom) {
@@ -74,8 +98,9 @@ class ServiceManagerDossier : public ServiceManager {
     fs::create_directories(repertoire_, ec);
     // Over an existing registration the configuration is replaced; its state stays.
     const bool existait = fs::exists(Unite(d.Nom), ec);
+    const DescriptionService u = AvecReglages(d);
     return RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur) &&
-           RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, &erreur) &&
+           RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(u, FichierCredential(d.Nom)), 0644, &erreur) &&
            (existait || RemplacerFichierAtomique(Etats(d.Nom), "inactive\n", 0644, &erreur));
   }
 
@@ -139,7 +164,8 @@ class ServiceManagerSystemd : public ServiceManager {
     fs::create_directories(kRepertoireCredentials, ec);
     ::chmod(kRepertoireCredentials, 0700);
     if (!RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur)) return false;
-    if (!RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(d, FichierCredential(d.Nom)), 0644, &erreur)) {
+    const DescriptionService u = AvecReglages(d);
+    if (!RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(u, FichierCredential(d.Nom)), 0644, &erreur)) {
       if (!existait) fs::remove(FichierCredential(d.Nom), ec);
       return false;
     }
@@ -229,12 +255,64 @@ std::string MotExecStart(const std::string& mot) {
   return r + "\"";
 }
 
+namespace ServiceManager_detail {
+
+// A path as the whole value of a setting (WorkingDirectory=): specifiers escaped.
+std::string CheminBrut(const std::string& chemin) {
+  std::string r;
+  for (char c : chemin) {
+    if (c == '%') r += '%';
+    r += c;
+  }
+  return r;
+}
+
+// One path of a list setting: quoted, specifiers escaped.
+std::string CheminUnite(const std::string& chemin) {
+  std::string r = "\"";
+  for (char c : chemin) {
+    if (c == '"' || c == '\\') r += '\\';
+    if (c == '%') r += '%';
+    r += c;
+  }
+  return r + "\"";
+}
+
+std::string SansBarreFinale(std::string chemin) {
+  while (chemin.size() > 1 && chemin.back() == '/') chemin.pop_back();
+  return chemin;
+}
+
+bool SousDossier(const std::string& chemin, const std::string& racine) {
+  return chemin.size() > racine.size() && chemin.compare(0, racine.size(), racine) == 0 &&
+         chemin.find("/..") == std::string::npos && chemin.find("/./") == std::string::npos;
+}
+
+}  // namespace ServiceManager_detail
+
 std::string TexteUniteService(const DescriptionService& d, const std::string& fichierCredential) {
+  using namespace ServiceManager_detail;
   std::string execStart;
   for (const auto& a : d.Arguments) {
     if (!execStart.empty()) execStart += ' ';
     execStart += MotExecStart(a);
   }
+  const bool racine = d.Utilisateur.empty() || d.Utilisateur == "root";
+  // The data folder: a state folder the manager makes and gives to the service's
+  // account, unless a folder of its own was given (by an account other than root,
+  // or by root elsewhere than under /var/lib: then root's files stay root's).
+  std::string donnees = SansBarreFinale(d.RepertoireDonnees), etat;
+  if (donnees.empty()) {
+    etat = kCompteService;
+    donnees = kRacineEtats + etat;
+  } else if (racine && SousDossier(donnees, kRacineEtats)) {
+    etat = donnees.substr(std::string(kRacineEtats).size());
+  }
+  const bool dynamique = racine && !etat.empty();
+  std::string reglages = dynamique ? donnees + "/reglages" : SansBarreFinale(d.RepertoireReglages);
+  const std::string programme = d.Arguments.empty() ? std::string() : d.Arguments[0];
+  const bool programmeDansHome = SousDossier(programme, "/home/") || SousDossier(programme, "/root/");
+
   std::string t;
   t += "[Unit]\n";
   t += "Description=" + d.NomAffiche + "\n";
@@ -243,12 +321,59 @@ std::string TexteUniteService(const DescriptionService& d, const std::string& fi
   t += "[Service]\n";
   t += "Type=simple\n";
   t += "ExecStart=" + execStart + "\n";
-  t += "LoadCredential=" + std::string(ServiceManager_detail::kNomCredential) + ":" + fichierCredential + "\n";
-  if (!d.RepertoireDonnees.empty()) {
-    t += "WorkingDirectory=" + d.RepertoireDonnees + "\n";
-    t += "Environment=" + MotExecStart("VESTRAL_DATA_DIR=" + d.RepertoireDonnees) + "\n";
+  t += "LoadCredential=" + std::string(kNomCredential) + ":" + fichierCredential + "\n";
+  if (dynamique) {
+    t += "DynamicUser=yes\n";
+    t += "User=" + std::string(kCompteService) + "\n";
+  } else {
+    t += "User=" + (racine ? std::string("root") : d.Utilisateur) + "\n";
   }
-  if (!d.Utilisateur.empty() && d.Utilisateur != "root") t += "User=" + d.Utilisateur + "\n";
+  if (!etat.empty()) {
+    t += "StateDirectory=" + CheminUnite(etat) + "\n";
+    t += "StateDirectoryMode=0750\n";
+  }
+  t += "RuntimeDirectory=" + std::string(kCompteService) + "\n";
+  t += "RuntimeDirectoryMode=0700\n";
+  t += "WorkingDirectory=" + CheminBrut(donnees) + "\n";
+  t += "Environment=" + CheminUnite("VESTRAL_DATA_DIR=" + donnees) + "\n";
+  if (!reglages.empty()) t += "Environment=" + CheminUnite("VESTRAL_CONFIG_DIR=" + reglages) + "\n";
+  t += "Environment=" + CheminUnite("VESTRAL_RUNTIME_DIR=/run/" + std::string(kCompteService)) + "\n";
+  t += "UMask=0027\n";
+  // Confinement: what the relay does is read its program, write its folders,
+  // listen and connect over IP, and resolve names.
+  t += "NoNewPrivileges=yes\n";
+  t += "CapabilityBoundingSet=\n";
+  t += "AmbientCapabilities=\n";
+  t += "ProtectSystem=strict\n";
+  std::string ecriture;
+  if (etat.empty()) ecriture += " " + CheminUnite(donnees);
+  if (!dynamique && !reglages.empty()) ecriture += " " + CheminUnite("-" + reglages);
+  if (!ecriture.empty()) t += "ReadWritePaths=" + ecriture.substr(1) + "\n";
+  // A named account may keep its data, settings or program in a home: read-only there.
+  t += std::string("ProtectHome=") + (dynamique && !programmeDansHome ? "yes" : "read-only") + "\n";
+  t += "PrivateTmp=yes\n";
+  t += "PrivateDevices=yes\n";
+  t += "PrivateMounts=yes\n";
+  t += "PrivateUsers=yes\n";
+  t += "ProtectClock=yes\n";
+  t += "ProtectHostname=yes\n";
+  t += "ProtectKernelTunables=yes\n";
+  t += "ProtectKernelModules=yes\n";
+  t += "ProtectKernelLogs=yes\n";
+  t += "ProtectControlGroups=yes\n";
+  t += "ProtectProc=invisible\n";
+  t += "ProcSubset=pid\n";
+  t += "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n";
+  t += "RestrictNamespaces=yes\n";
+  t += "RestrictRealtime=yes\n";
+  t += "RestrictSUIDSGID=yes\n";
+  t += "LockPersonality=yes\n";
+  t += "MemoryDenyWriteExecute=yes\n";
+  t += "RemoveIPC=yes\n";
+  t += "SystemCallArchitectures=native\n";
+  t += "SystemCallFilter=@system-service\n";
+  t += "SystemCallFilter=~@privileged @resources\n";
+  t += "SystemCallErrorNumber=EPERM\n";
   t += "Restart=on-failure\n\n";
   t += "[Install]\n";
   t += "WantedBy=multi-user.target\n";

@@ -26,7 +26,8 @@ struct DescriptionService {
   std::vector<std::string> Arguments;   // program path first
   std::string MotDePasseCode;           // goes to the credential file only
   std::string RepertoireDonnees;        // VESTRAL_DATA_DIR of the service, may be empty
-  std::string Utilisateur;              // User=, empty for root
+  std::string Utilisateur;              // the registering account, empty for root
+  std::string RepertoireReglages;       // settings store of a named account (the registering one's when empty)
 };
 
 struct ConfigurationService {
@@ -55,6 +56,12 @@ class ServiceManager {
 };
 
 // Text of the unit file for `description`, reading its credential from `fichierCredential`.
+// The service never runs as root: registered by root it runs under a dynamic
+// account of its own ("vestral-relais"), its files in /var/lib/vestral-relais
+// (or the data folder given, when it lies under /var/lib); registered by
+// another account, under that account. Confined either way: it may write only
+// its data folder, its settings store and its runtime folder, holds no
+// capability and speaks only IPv4, IPv6 and local sockets.
 std::string TexteUniteService(const DescriptionService& description, const std::string& fichierCredential);
 
 // One ExecStart word quoted by systemd's rules (specifiers and variables escaped).

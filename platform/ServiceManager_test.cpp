@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <vector>
 
 namespace ServiceManager_test_detail {
 
@@ -62,7 +66,7 @@ TEST(ServiceManager, FolderBackEndInstallsQueriesAndRemoves) {
 
   auto config = sm->Configuration("RelaisZELT80Service");
   ASSERT_TRUE(config.has_value());
-  EXPECT_EQ(config->Compte, "root");
+  EXPECT_EQ(config->Compte, NomUtilisateurCourant() == "root" ? "root" : "vestral-relais");
 
   // A second registration replaces the configuration and keeps the state.
   { std::ofstream(dossier.Chemin() + "/RelaisZELT80Service.state") << "active\n"; }
@@ -86,9 +90,122 @@ TEST(ServiceManager, UserIsWrittenAndReadBack) {
   auto d = Relais("");
   d.Utilisateur = "vestral";
   std::string erreur;
+  d.RepertoireReglages = dossier.Chemin() + "/reglages";
   ASSERT_TRUE(sm->Creer(d, erreur)) << erreur;
   EXPECT_EQ(sm->Configuration("RelaisZELT80Service")->Compte, "vestral");
-  EXPECT_EQ(Lire(dossier.Chemin() + "/RelaisZELT80Service.service").find("VESTRAL_DATA_DIR"), std::string::npos);
+  // The settings store of the account exists before the service first runs (it may not create it).
+  EXPECT_TRUE(fs::is_directory(d.RepertoireReglages));
+}
+
+// The directives of a rendered unit, one value a line for each key.
+std::multimap<std::string, std::string> Directives(const std::string& aUnite) {
+  std::multimap<std::string, std::string> r;
+  std::istringstream lignes(aUnite);
+  std::string l;
+  while (std::getline(lignes, l))
+    if (auto p = l.find('='); p != std::string::npos && l[0] != '[') r.emplace(l.substr(0, p), l.substr(p + 1));
+  return r;
+}
+
+std::string Une(const std::multimap<std::string, std::string>& aDirectives, const std::string& aCle) {
+  auto [debut, fin] = aDirectives.equal_range(aCle);
+  if (debut == fin || std::next(debut) != fin) return "<" + std::to_string(std::distance(debut, fin)) + " valeurs>";
+  return debut->second;
+}
+
+TEST(ServiceManager, TheUnitRunsConfinedUnderAnAccountOfItsOwn) {
+  // Confinement common to every render.
+  const std::map<std::string, std::string> communes = {{"NoNewPrivileges", "yes"},
+                                                       {"CapabilityBoundingSet", ""},
+                                                       {"AmbientCapabilities", ""},
+                                                       {"ProtectSystem", "strict"},
+                                                       {"PrivateTmp", "yes"},
+                                                       {"UMask", "0027"},
+                                                       {"RestrictAddressFamilies", "AF_INET AF_INET6 AF_UNIX"},
+                                                       {"PrivateDevices", "yes"},
+                                                       {"ProtectKernelTunables", "yes"},
+                                                       {"ProtectControlGroups", "yes"},
+                                                       {"RestrictSUIDSGID", "yes"},
+                                                       {"SystemCallArchitectures", "native"},
+                                                       {"RuntimeDirectory", "vestral-relais"},
+                                                       {"Environment", ""}};  // checked apart
+  struct TCas {
+    const char* nom;
+    std::string utilisateur, donnees;
+    std::map<std::string, std::string> attendues;
+    std::vector<std::string> absentes;
+    std::vector<std::string> environnement;
+  };
+  const std::vector<TCas> cas = {
+      {"root: a dynamic account, its state folder",
+       "",
+       "",
+       {{"DynamicUser", "yes"},
+        {"User", "vestral-relais"},
+        {"StateDirectory", "\"vestral-relais\""},
+        {"ProtectHome", "yes"},
+        {"WorkingDirectory", "/var/lib/vestral-relais"}},
+       {"ReadWritePaths"},
+       {"\"VESTRAL_DATA_DIR=/var/lib/vestral-relais\"", "\"VESTRAL_CONFIG_DIR=/var/lib/vestral-relais/reglages\"",
+        "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
+      {"root, a data folder under /var/lib",
+       "root",
+       "/var/lib/relais ecole/",
+       {{"DynamicUser", "yes"}, {"StateDirectory", "\"relais ecole\""}},
+       {"ReadWritePaths"},
+       {"\"VESTRAL_DATA_DIR=/var/lib/relais ecole\"", "\"VESTRAL_CONFIG_DIR=/var/lib/relais ecole/reglages\"",
+        "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
+      {"root, a data folder elsewhere: root's files stay root's, writable there only",
+       "",
+       "/srv/relais%1",
+       {{"User", "root"}, {"ReadWritePaths", "\"/srv/relais%%1\""}, {"ProtectHome", "read-only"}},
+       {"DynamicUser", "StateDirectory"},
+       {"\"VESTRAL_DATA_DIR=/srv/relais%%1\"", "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
+      {"a plain account: its own, its data folder and settings writable",
+       "vestral",
+       "/home/vestral/relais",
+       {{"User", "vestral"},
+        {"ProtectHome", "read-only"},
+        {"ReadWritePaths", "\"/home/vestral/relais\" \"-/home/vestral/.config/vestral\""}},
+       {"DynamicUser", "StateDirectory"},
+       {"\"VESTRAL_DATA_DIR=/home/vestral/relais\"", "\"VESTRAL_CONFIG_DIR=/home/vestral/.config/vestral\"",
+        "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
+      {"a plain account without a data folder: a state folder",
+       "vestral",
+       "",
+       {{"User", "vestral"},
+        {"StateDirectory", "\"vestral-relais\""},
+        {"ReadWritePaths", "\"-/home/vestral/.config/vestral\""}},
+       {"DynamicUser"},
+       {"\"VESTRAL_DATA_DIR=/var/lib/vestral-relais\"", "\"VESTRAL_CONFIG_DIR=/home/vestral/.config/vestral\"",
+        "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
+  };
+  for (const auto& c : cas) {
+    auto d = Relais(c.donnees);
+    d.Utilisateur = c.utilisateur;
+    if (!c.utilisateur.empty() && c.utilisateur != "root") d.RepertoireReglages = "/home/vestral/.config/vestral";
+    const auto unite = Directives(TexteUniteService(d, "/etc/vestral-relais/RelaisZELT80Service.motdepasse"));
+    for (const auto& [cle, valeur] : communes)
+      if (cle != "Environment") EXPECT_EQ(Une(unite, cle), valeur) << c.nom << ": " << cle;
+    for (const auto& [cle, valeur] : c.attendues) EXPECT_EQ(Une(unite, cle), valeur) << c.nom << ": " << cle;
+    for (const auto& cle : c.absentes) EXPECT_EQ(unite.count(cle), 0u) << c.nom << ": " << cle;
+    std::vector<std::string> env;
+    for (auto [i, f] = unite.equal_range("Environment"); i != f; ++i) env.push_back(i->second);
+    EXPECT_EQ(env, c.environnement) << c.nom;
+    EXPECT_EQ(Une(unite, "LoadCredential"), "motdepasse:/etc/vestral-relais/RelaisZELT80Service.motdepasse") << c.nom;
+    EXPECT_EQ(unite.count("SystemCallFilter"), 2u) << c.nom;
+  }
+}
+
+TEST(ServiceManager, RootRunsByHandTheServiceItsDynamicAccountRuns) {
+  // Registered by root, the unit names its dynamic account; root, who registered it, may start it by hand.
+  DossierTemporaire dossier;
+  auto sm = ServiceManager::Dossier(dossier.Chemin());
+  std::string erreur;
+  ASSERT_TRUE(sm->Creer(Relais(""), erreur)) << erreur;
+  EXPECT_NE(Lire(dossier.Chemin() + "/RelaisZELT80Service.service").find("User=vestral-relais\n"), std::string::npos);
+  EXPECT_EQ(sm->Configuration("RelaisZELT80Service")->Compte,
+            NomUtilisateurCourant() == "root" ? "root" : "vestral-relais");
 }
 
 TEST(ServiceManager, NamesThatCouldLeaveTheFolderAreRefused) {

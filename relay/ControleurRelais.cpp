@@ -238,6 +238,30 @@ void TControleurRelais::TickJournal() {
   }
 }
 
+std::string TexteEnregistrementService(bool aReussi) {
+  return aReussi ? "Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera ex\xE9"
+                   "cut\xE9 comme un service NT."
+                 : "Ex\xE9"
+                   "cution comme un service NT impossible! Le syst\xE8me d'exploitation que vous utilisez ne "
+                   "permet pas la gestion des services NT.";
+}
+
+std::string TexteRetraitService(int aEtat) {
+  static const char* const Messages[8] = {
+      "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9"
+      "cut\xE9 comme un service NT.",
+      "Le service \xE0 \xE9t\xE9 Stopp\xE9, vous devez soit fermer le gestionnaire des services windows et r\xE9\xE9"
+      "ffectuer l' op\xE9ration, soit red\xE9marer windows.",
+      "Le service est en cours de d\xE9marrage ...",
+      "Le service est en cours d'arret ...",
+      "Le service est lanc\xE9 ...",
+      "Le service est en cours de red\xE9marrage ...",
+      "Le service est en cours de pause ...",
+      "Le service est en pause ...",
+  };
+  return Messages[aEtat >= 0 && aEtat < 8 ? aEtat : 0];
+}
+
 std::string TexteDesactivationServeur(const TCompteConnexions& aCompte) {
   const int32_t lUtilisateurs = aCompte.Clients();
   const int32_t lWeb = aCompte.ServeursWeb;

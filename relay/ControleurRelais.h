@@ -101,6 +101,11 @@ void RendreMemoireInutilisee();
 // server is connected (then nothing is asked).
 std::string TexteDesactivationServeur(const TCompteConnexions& aCompte);
 
+// What registering and removing the service say, on the command line and in the window alike:
+// the registration's outcome, and after a removal the state the service manager then reports.
+std::string TexteEnregistrementService(bool aReussi);
+std::string TexteRetraitService(int aEtat);
+
 // What a relayed connection may ask while the main server is in exclusive
 // mode: photo, letter and category-image operations when privileged, else reads.
 bool RequeteAutoriseeEnModeExclusif(uint32_t aCode, bool aPrivilegiee);

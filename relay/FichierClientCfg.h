@@ -1,7 +1,7 @@
 // "Client.cfg": the relay's upstream link settings (UDP port, TCP mode, local
 // TCP port, login mode carried through) and the table of main servers entered
 // by address plus the two establishment servers. Reads the 76-byte records of
-// files older than 8.0.0.0 and always writes 156-byte records at 8.0.1.4.
+// files older than 8.0.0.0 and always writes 156-byte records at the program's version.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // "Relais.cfg": the relay server's ports, base name, options, address
 // restriction block and clients to contact. Little-endian binary: int16 -2,
-// a 64-byte version block (8,0,1,4, then the three option words), three
+// a 64-byte version block (the program's version, then the three option words), three
 // 256-byte short strings, 17 restriction bytes (versions above 6.0.2.2), an
 // int32 count (from 8.0.0.0) and 143-byte entries.
 #pragma once

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "core/Registre.h"
+#include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "relay/DossierRelais.h"
 #include "relay/fenetre/Composants.h"
@@ -58,6 +62,33 @@ bool Telecharger(const std::string& aServeur, const std::string& aChemin, const 
   return lResultat == CURLE_OK;
 }
 
+// The same transfer on a worker thread while the loop goes on: the windows stay
+// responsive for the minute a host may take. False also when the program quits meanwhile.
+bool TelechargerSansBloquer(const std::string& aServeur, const std::string& aChemin, const TReglagesMaj& r,
+                            std::string& aSortie) {
+  static const bool lInitialise = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!lInitialise) return false;
+  struct TEtat {
+    std::atomic<bool> fini{false};
+    bool ok = false;
+    std::string sortie;
+  };
+  auto lEtat = std::make_shared<TEtat>();
+  std::thread lFil([lEtat, aServeur, aChemin, r] {
+    lEtat->ok = Telecharger(aServeur, aChemin, r, lEtat->sortie);
+    lEtat->fini = true;
+    TBoucleEvenements::Instance().SignalerChangementEtat();
+  });
+  TBoucleEvenements::Instance().AttendreQue([&] { return lEtat->fini.load(); }, -1);
+  if (!lEtat->fini) {
+    lFil.detach();  // it ends on its own time-out; the state outlives this call
+    return false;
+  }
+  lFil.join();
+  aSortie = std::move(lEtat->sortie);
+  return lEtat->ok;
+}
+
 bool CreerDossierPrive(const std::string& aDossier) {
   if (::mkdir(CheminSysteme(aDossier).c_str(), 0700) != 0 && errno != EEXIST) return false;
   return ::chmod(CheminSysteme(aDossier).c_str(), 0700) == 0;
@@ -99,6 +130,8 @@ TResultatListing AnalyserListing(const std::string& aListing, const std::string&
       continue;
     }
     for (std::size_t p = lLigne.find(aCodePaquet); p != std::string::npos; p = lLigne.find(aCodePaquet, p + 1)) {
+      // A line too short to hold a whole package name is no package (nor an error).
+      if (p + 16 > lLigne.size()) continue;
       if (lLigne.compare(p + 3, aLangue.size(), aLangue) != 0 || lLigne.compare(p + 13, 3, "zip") != 0) continue;
       const int32_t v = VersionDuPaquet(lLigne, p);
       const bool lChoisie = aVersionExacte ? v == aCible : v > lMeilleure;
@@ -232,24 +265,28 @@ TResultatMaj VerifierMiseAJour(bool aLancer, bool aAutomatique, const std::strin
   const int32_t lCible = VersionCompacte(aMajeure, aMineure, aRelease, aBuild);
   const std::string lDossierDistant =
       aCodeDossier + "/v" + std::to_string(aMajeure) + "." + std::to_string(aMineure) + "/";
-  std::string lListing;
-  bool lListe = false;
+  // The window says it searches while the hosts are asked, and the program goes on meanwhile.
+  TEcranMaj lFenetre(&Application());
+  lFenetre.VersionExacte = aVersionExacte;
+  lFenetre.Show();
+  std::string lListing, lServeur;
   for (const std::string& s : {aReglages.Serveur1, aReglages.Serveur2}) {
     if (s.empty()) continue;
     lListing.clear();
-    if ((lListe = Telecharger(s, lDossierDistant, aReglages, lListing))) break;
+    if (TelechargerSansBloquer(s, lDossierDistant, aReglages, lListing)) {
+      lServeur = s;  // the package is fetched from the host that answered
+      break;
+    }
   }
-  if (!lListe) {
+  lFenetre.Hide();
+  if (lServeur.empty()) {
     MessageKal(true, TraduireCle("WinMajFtpVerifiezLEtat"), TraduireCle("WinMajFtpImpossibleAccederServeur"),
                gmkInformation, bmkFermer);
     return RM_Inaccessible;
   }
   const TResultatListing r = AnalyserListing(lListing, aCodePaquet, aLangue, lCible, aVersionExacte);
-  const std::string lServeur = aReglages.Serveur1.empty() ? aReglages.Serveur2 : aReglages.Serveur1;
   const std::string lTexteVersion = "VESTRAL Relais " + std::to_string(aMajeure) + "." + std::to_string(aMineure) +
                                     "." + std::to_string(aRelease) + "." + std::to_string(aBuild);
-  TEcranMaj lFenetre(&Application());
-  lFenetre.VersionExacte = aVersionExacte;
   lFenetre.AlerteMaj->SetChecked(LireValeurClient("MAJ Automatique") == "1");
   if (!r.Trouve) {
     if (aAutomatique) return RM_AJour;
@@ -274,7 +311,7 @@ TResultatMaj VerifierMiseAJour(bool aLancer, bool aAutomatique, const std::strin
   std::string lContenu;
   if (EmpreinteSha256Fichier(lChemin) == lEmpreinte) {
     // Already here and trusted.
-  } else if (!Telecharger(lServeur, lDossierDistant + "majftp.dll", aReglages, lContenu)) {
+  } else if (!TelechargerSansBloquer(lServeur, lDossierDistant + "majftp.dll", aReglages, lContenu)) {
     MessageKal(true, TraduireCle("WinMajFtpVerifiezLEtat"), TraduireCle("WinMajFtpImpossibleAccederServeur"),
                gmkInformation, bmkFermer);
     return RM_Inaccessible;

@@ -15,7 +15,7 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
-// 8.0.1.4 gives 800104; as text on 7 digits "0800104".
+// 7.2.3.15 gives 720315; as text on 7 digits "0720315".
 int32_t VersionCompacte(int aMajeure, int aMineure, int aRelease, int aBuild);
 std::string TexteVersionCompacte(int32_t aVersion);
 // The 7 characters after code and language (from aPosition + 5) when all are digits, else 0.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "platform/BoucleEvenements.h"
 #include "relay/ControleurRelais.h"
+#include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 
 namespace MajFtpTest_detail {
@@ -41,6 +43,7 @@ class TServeurFtpTest {
  public:
   std::map<std::string, std::string> Fichiers;  // path -> content; a path ending in "/" is a listing
   std::atomic<int> Connexions{0}, Retr{0};
+  std::atomic<int> DelaiListeMs{0};  // a slow host: the listing comes after this
   uint16_t Port = 0;
 
   TServeurFtpTest() {
@@ -125,6 +128,7 @@ class TServeurFtpTest {
           continue;
         }
         if (cmd == "RETR") ++Retr;
+        if (cmd != "RETR" && DelaiListeMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(DelaiListeMs));
         Envoyer(c, "150 envoi\r\n");
         const int d = ::accept(donnees, nullptr, nullptr);
         Envoyer(d, it->second);
@@ -183,6 +187,8 @@ TEST(MajFtp, LignesDeListing) {
       {LigneUnix("1", "Jan", "1", "vsrfr0800103.zip"), true, false, 0, "", "", ""},
       {LigneUnix("1", "Jan", "1", "vsrfr0800103.zip"), false, false, 0, "", "", ""},
       {LigneUnix("1", "Jan", "1", "vsrde0800104.zip"), true, false, 0, "", "", ""},
+      // Lines holding the code and language but shorter than a package name are passed over.
+      {"vsrfr\r\nx vsrfr08\r\n" + unix, true, true, 800104, "05/03", "   1234567", "45056"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.listing);
@@ -308,4 +314,45 @@ TEST_F(MajFtpBouclage, JamaisEnService) {
   // The headless controller has no update hook at all.
   TControleurRelais c;
   EXPECT_FALSE(c.SurServeurPlusRecent);
+}
+
+TEST_F(MajFtpBouclage, LePaquetVientDuServeurQuiARepondu) {
+  // The first host refuses connections: the second answers the listing, and the updater comes from it.
+  const int ferme = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(ferme, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t l = sizeof a;
+  ::getsockname(ferme, reinterpret_cast<sockaddr*>(&a), &l);
+  TReglagesMaj r = Reglages(EmpreinteAttendue());
+  r.Serveur2 = r.Serveur1;
+  r.Serveur1 = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  EXPECT_EQ(VerifierMiseAJour(true, true, "vs", "vsr", "fr", 8, 0, 1, 4, true, r), RM_Lance);
+  EXPECT_EQ(ftp.Retr, 1);
+  EXPECT_EQ(lances.size(), 1u);
+  ::close(ferme);
+}
+
+TEST_F(MajFtpBouclage, LaRechercheSAfficheSansBloquer) {
+  // A slow host: while it is asked, the loop runs and the window says it searches.
+  ftp.DelaiListeMs = 800;
+  bool tick = false, recherche = false;
+  TMinuterie m;
+  m.SetInterval(100);
+  m.OnTimer = [&] {
+    if (tick) return;
+    tick = true;
+    for (TCustomForm* f : Screen().Forms())
+      if (auto* e = dynamic_cast<TEcranMaj*>(f))
+        recherche =
+            recherche || (e->Visible() && e->AffVersion->Caption() == TraduireCle("MajFtpRecherchePresenceFtp"));
+  };
+  m.SetEnabled(true);
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(VerifierMiseAJour(true, true, "vs", "vsr", "fr", 8, 0, 1, 4, true, Reglages("")), RM_Disponible);
+  EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(800));
+  EXPECT_TRUE(tick);
+  EXPECT_TRUE(recherche);
+  EXPECT_EQ(fenetres, 1);
 }

@@ -147,12 +147,11 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
   d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
   std::string lErreur;
   if (!aGestionnaire.Creer(d, lErreur)) {
-    Ecrire("Ex\xE9" "cution comme un service NT impossible! Le syst\xE8me d'exploitation que vous utilisez ne permet pas la "
-           "gestion des services NT.");
+    Ecrire(TexteEnregistrementService(false));
     if (!lErreur.empty()) Ecrire(lErreur);
     return 1;
   }
-  Ecrire("Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera ex\xE9" "cut\xE9 comme un service NT.");
+  Ecrire(TexteEnregistrementService(true));
   return 0;
 }
 
@@ -162,18 +161,8 @@ int Desinstaller(ServiceManager& aGestionnaire) {
     Ecrire("Suppression du service impossible : " + lErreur);
     return 1;
   }
-  static const char* const Messages[8] = {
-      "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9" "cut\xE9 comme un service NT.",
-      "Le service \xE0 \xE9t\xE9 Stopp\xE9, vous devez soit fermer le gestionnaire des services windows et r\xE9\xE9" "ffectuer l' op\xE9ration, soit red\xE9marer windows.",
-      "Le service est en cours de d\xE9marrage ...",
-      "Le service est en cours d'arret ...",
-      "Le service est lanc\xE9 ...",
-      "Le service est en cours de red\xE9marrage ...",
-      "Le service est en cours de pause ...",
-      "Le service est en pause ...",
-  };
   const int lEtat = aGestionnaire.Etat(NomService);
-  Ecrire(Messages[lEtat >= 0 && lEtat < 8 ? lEtat : 0]);
+  Ecrire(TexteRetraitService(lEtat));
   return 0;
 }
 

@@ -2,7 +2,7 @@
 //   --port-tcp N --port-udp N (0: any free port) --spr PASSWORD
 //   --user CODE:LOGIN:PASSWORD[:PASSWORD2] (repeatable) --niveau 1..4
 //   --taille-stream N --nom APPLICATION
-//   --version A.B.C.D: version announced in the host description (8.0.1.4)
+//   --version A.B.C.D: version announced in the host description (the program's)
 //   --relais-vers PORT: instead, a relay pair (the system's own) logged in as
 //   guest on the stand-in listening at 127.0.0.1:PORT, serving on --port-tcp
 //   --limites: that relay pair applies the link limits of the settings (login

@@ -1,5 +1,6 @@
 #include "relay/fenetre/EcnAPropos.h"
 
+#include "link/VersionProduit.h"
 #include "relay/FichesRelais.h"
 #include "relay/fenetre/Composants.h"
 #include "store/Traduction.h"
@@ -20,8 +21,10 @@ TFicheAPropos::TFicheAPropos(TComponent* AOwner) : TForm(AOwner) {
   lSousTitre->SetLeft((420 - lSousTitre->Width()) / 2);
   lSousTitre->SetTop(190);
   PanelProposVestral = CreerPanel(this, this, alNone, 0, 330, 420, 100, clWhite);
-  LabelNumero = CreerLabel(this, PanelProposVestral, 16, 20,
-                           "VESTRAL 8.0.1.4 - " + TraduireCle("EcnAproposVersionReseau"), 14, fsBold, clNavy);
+  LabelNumero =
+      CreerLabel(this, PanelProposVestral, 16, 20,
+                 std::string("VESTRAL ") + VersionProduitTexte + " - " + TraduireCle("EcnAproposVersionReseau"), 14,
+                 fsBold, clNavy);
   LabelVersion = CreerLabel(this, PanelProposVestral, 16, 50, TraduireCle("EcnAproposLogicielGestionNotes"), 12);
   LabelVersion->Hide();
   PanelBas = CreerPanel(this, this, alNone, 0, 430, 420, 44);

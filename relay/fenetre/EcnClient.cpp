@@ -11,6 +11,7 @@
 #include "link/ConnexionLien.h"
 #include "link/VclCommUdp.h"
 #include "link/VclProtocole.h"
+#include "link/VersionProduit.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "relay/fenetre/Composants.h"
@@ -96,11 +97,6 @@ void DessinTexte(TKalCustomList* l, const TRect& r, const std::string& t, uint8_
   c.Font.Color = aCouleur;
   DessinerTexteCellule(c, r, 4, 0, t, DT_LEFT | DT_VCENTER);
 }
-std::string TexteIp(const sockaddr_in& a) {
-  const uint32_t v = ntohl(a.sin_addr.s_addr);
-  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." + std::to_string((v >> 8) & 255) + "." +
-         std::to_string(v & 255);
-}
 std::string PremiereAdresseLocale() {
   for (const QHostAddress& a : QNetworkInterface::allAddresses())
     if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString().toStdString();
@@ -163,7 +159,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
             if (i-- != 0) continue;
             if (!s->hostRecu) {
               if (k == 0)
-                DessinTexte(l, r, TexteIp(s->adresseDistante), fsItalic);
+                DessinTexte(l, r, TexteAdresse(s->adresseDistante), fsItalic);
               else if (k == 1)
                 DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic);
             } else if (k == 0) {
@@ -399,7 +395,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     ActualiserListes();
   };
 
-  SetCaption(TraduireCle("EcnClientVestralRelaisVersion") + " 8.0.1.4");
+  SetCaption(TraduireCle("EcnClientVestralRelaisVersion") + " " + VersionProduitTexte);
   RBConnexionParClient->SetChecked(true);
   AfficherPortUdp();
   ChargerEtablissements();
@@ -613,7 +609,7 @@ void TEcranClient::BtnCreerRaccourciClick() {
       for (const auto& [id, s] : u->ServeursPresents())
         if (i-- == 0) {
           lNom = Format("Connexion \xE0 la base %s", {s->nomServeur.Texte()});
-          lAdresse = TexteIp(s->adresseDistante);
+          lAdresse = TexteAdresse(s->adresseDistante);
           lPort = std::to_string(s->portTcp);
         }
   } else if (ListeConnexionsDirectes->GetNombreSelectionnes() > 0) {
@@ -655,7 +651,7 @@ void TEcranClient::BtnConnectionClick() {
       if (u)
         for (const auto& [id, s] : u->ServeursPresents())
           if (i-- == 0) {
-            Controleur.AdresseServeur = TexteIp(s->adresseDistante);
+            Controleur.AdresseServeur = TexteAdresse(s->adresseDistante);
             Controleur.PortServeur = std::to_string(s->portTcp);
             trouve = true;
           }

@@ -4,6 +4,7 @@
 #include "link/ConnexionLien.h"
 #include "link/Utilisateurs.h"
 #include "link/VclProtocole.h"
+#include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "relay/FichesRelais.h"
 #include "relay/FichierParametresRelais.h"
@@ -38,7 +39,7 @@ std::unique_ptr<ServiceManager> Gestionnaire() {
   return g && g->Disponible() ? std::move(g) : nullptr;
 }
 
-std::string TexteVersion() { return "8.0.1.4"; }
+std::string TexteVersion() { return VersionProduitTexte; }
 
 TKalSpeedButton* BoutonBande(TEcranPrincipalRelais* f, int aGauche, const std::string& aTexte) {
   auto* b = new TKalSpeedButton(f);
@@ -347,30 +348,13 @@ void TEcranPrincipalRelais::CmdEnregistrerLeServiceClick() {
     std::string lErreur;
     if (g->Creer(d, lErreur)) lEtat = g->Etat(d.Nom);
   }
-  MessageKal(true,
-             lEtat == 1 ? "Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera "
-                          "ex\xE9" "cut\xE9 comme un service NT."
-                        : "Ex\xE9" "cution comme un service NT impossible! Le syst\xE8me d'exploitation que vous "
-                          "utilisez ne permet pas la gestion des services NT.",
-             "", gmkInformation, bmkFermer);
+  MessageKal(true, TexteEnregistrementService(lEtat == 1), "", gmkInformation, bmkFermer);
   ActualiserMenusService();
 }
 
 void TEcranPrincipalRelais::CmdDesEnregistrerLeServiceClick() {
   using namespace EcnPrincipalRelais_detail;
   if (!DemanderMotDePasseSPR()) return;
-  static const char* const Messages[8] = {
-      "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9"
-      "cut\xE9 comme un service NT.",
-      "Le service \xE0 \xE9t\xE9 Stopp\xE9, vous devez soit fermer le gestionnaire des services windows et r\xE9\xE9"
-      "ffectuer l' op\xE9ration, soit red\xE9marer windows.",
-      "Le service est en cours de d\xE9marrage ...",
-      "Le service est en cours d'arret ...",
-      "Le service est lanc\xE9 ...",
-      "Le service est en cours de red\xE9marrage ...",
-      "Le service est en cours de pause ...",
-      "Le service est en pause ...",
-  };
   auto g = Gestionnaire();
   int lEtat = 0;
   if (g) {
@@ -379,7 +363,7 @@ void TEcranPrincipalRelais::CmdDesEnregistrerLeServiceClick() {
     g->Supprimer(lNom, lErreur);
     lEtat = g->Etat(lNom);
   }
-  MessageKal(true, Messages[lEtat >= 0 && lEtat < 8 ? lEtat : 0], "", gmkInformation, bmkFermer);
+  MessageKal(true, TexteRetraitService(lEtat), "", gmkInformation, bmkFermer);
   ActualiserMenusService();
 }
 

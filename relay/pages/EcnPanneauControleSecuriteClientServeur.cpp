@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "link/VclProtocole.h"
 #include "platform/Exceptions.h"
 #include "relay/FichesRelais.h"
 #include "relay/ParametreSecuriteClientServeur.h"
 #include "relay/fenetre/Composants.h"
+#include "relay/pages/PageRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclCouleurs.h"
 
@@ -36,11 +38,6 @@ TDateTime Heure(const std::string& t) {
 
 void Ip(std::string t, int32_t aIp[4]) {
   for (int i = 0; i < 4; ++i) aIp[i] = Entier(TClassParametreSecuriteClientServeur::Decouper(t, "."));
-}
-
-std::string TexteIp(const int32_t aIp[4]) {
-  return std::to_string(aIp[0]) + "." + std::to_string(aIp[1]) + "." + std::to_string(aIp[2]) + "." +
-         std::to_string(aIp[3]);
 }
 
 void PreparerListe(TKalStringList* l) {
@@ -156,7 +153,7 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
           if (k == 0)
             Cellule(l, r, TimeToStr(a.Heure));
           else if (k == 1)
-            Cellule(l, r, TexteIp(a.Ip));
+            Cellule(l, r, TexteAdresse(a.Ip));
           else if (k == 2)
             Cellule(l, r, a.BlackListe ? "S" : "", a.BlackListe ? clRed : clWhite);
           else
@@ -189,7 +186,7 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
               Cellule(l, r, p.Identification);
               break;
             case 2:
-              Cellule(l, r, TexteIp(p.Ip));
+              Cellule(l, r, TexteAdresse(p.Ip));
               break;
             case 3:
               Cellule(l, r, std::to_string(p.ChangementsIp));
@@ -330,24 +327,11 @@ void TFichePanneauControleSecuriteClientServeur::ActualiserPanneau() {
 }
 
 void AfficherPanneauControle(TWinControl* aHote) {
-  if (FichePanneauControle && RetirerFicheALiberer(FichePanneauControle)) {
-    delete FichePanneauControle;
-    FichePanneauControle = nullptr;
-  }
-  FichePanneauControle = new TFichePanneauControleSecuriteClientServeur(&Application());
-  PanneauControleAffiche = true;
-  TKalPanel* p = FichePanneauControle->KalPanelPrincipal;
-  p->SetVisible(false);
-  p->SetParent(aHote);
-  p->SetAlign(alClient);
-  p->SetVisible(true);
+  OuvrirPageRelais(FichePanneauControle, PanneauControleAffiche,
+                   &TFichePanneauControleSecuriteClientServeur::KalPanelPrincipal, aHote);
 }
 
 void FermerPanneauControle() {
-  if (!PanneauControleAffiche || !FichePanneauControle) return;
-  TKalPanel* p = FichePanneauControle->KalPanelPrincipal;
-  p->SetVisible(false);
-  p->SetParent(FichePanneauControle);
-  EnregistrerFicheALiberer(FichePanneauControle, reinterpret_cast<TObject**>(&FichePanneauControle));
-  PanneauControleAffiche = false;
+  FermerPageRelais(FichePanneauControle, PanneauControleAffiche,
+                   &TFichePanneauControleSecuriteClientServeur::KalPanelPrincipal);
 }

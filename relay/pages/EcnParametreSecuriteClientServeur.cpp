@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "relay/FichesRelais.h"
 #include "relay/fenetre/Composants.h"
+#include "relay/pages/PageRelais.h"
 #include "store/Traduction.h"
 #include "ui/Saisies.h"
 #include "ui/VclCouleurs.h"
@@ -393,24 +394,11 @@ void TFicheParametreSecuriteClientServeur::ActiverSaisie() {
 }
 
 void AfficherParametresSecurite(TWinControl* aHote) {
-  if (FicheParametreSecurite && RetirerFicheALiberer(FicheParametreSecurite)) {
-    delete FicheParametreSecurite;
-    FicheParametreSecurite = nullptr;
-  }
-  FicheParametreSecurite = new TFicheParametreSecuriteClientServeur(&Application());
-  ParametresSecuriteAffiche = true;
-  TKalPanel* p = FicheParametreSecurite->KalPanelPrincipal;
-  p->SetVisible(false);
-  p->SetParent(aHote);
-  p->SetAlign(alClient);
-  p->SetVisible(true);
+  OuvrirPageRelais(FicheParametreSecurite, ParametresSecuriteAffiche,
+                   &TFicheParametreSecuriteClientServeur::KalPanelPrincipal, aHote);
 }
 
 void FermerParametresSecurite() {
-  if (!ParametresSecuriteAffiche || !FicheParametreSecurite) return;
-  TKalPanel* p = FicheParametreSecurite->KalPanelPrincipal;
-  p->SetVisible(false);
-  p->SetParent(FicheParametreSecurite);
-  EnregistrerFicheALiberer(FicheParametreSecurite, reinterpret_cast<TObject**>(&FicheParametreSecurite));
-  ParametresSecuriteAffiche = false;
+  FermerPageRelais(FicheParametreSecurite, ParametresSecuriteAffiche,
+                   &TFicheParametreSecuriteClientServeur::KalPanelPrincipal);
 }

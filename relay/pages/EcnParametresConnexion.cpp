@@ -7,6 +7,7 @@
 #include "relay/FichierParametresRelais.h"
 #include "relay/fenetre/Composants.h"
 #include "relay/fenetre/EcnClient.h"
+#include "relay/pages/PageRelais.h"
 #include "store/Traduction.h"
 
 VESTRAL_CLASSE_IMPL(TFicheParametresConnexion, TForm)
@@ -130,17 +131,8 @@ void TFicheParametresConnexion::BtnDefautClick() {
 }
 
 void AfficherParametresConnexion(TWinControl* aHote, TKoServeurRelais& aServeur) {
-  if (FicheParametresConnexion && RetirerFicheALiberer(FicheParametresConnexion)) {
-    delete FicheParametresConnexion;
-    FicheParametresConnexion = nullptr;
-  }
-  FicheParametresConnexion = new TFicheParametresConnexion(&Application(), aServeur);
-  TKalPanel* p = FicheParametresConnexion->PanelParametresConnexion;
-  p->SetVisible(false);
-  p->SetParent(aHote);
-  p->SetAlign(alClient);
-  p->SetVisible(true);
-  ParametresConnexionAffiche = true;
+  OuvrirPageRelais(FicheParametresConnexion, ParametresConnexionAffiche,
+                   &TFicheParametresConnexion::PanelParametresConnexion, aHote, aServeur);
   FicheParametresConnexion->ListClientsAContacter->SetRowCount(
       1 + static_cast<int>(
               aServeur.GetCommunicationTcp() ? aServeur.GetCommunicationTcp()->TableClientsAContacter().size() : 0));
@@ -149,11 +141,8 @@ void AfficherParametresConnexion(TWinControl* aHote, TKoServeurRelais& aServeur)
 void FermerParametresConnexion() {
   if (!ParametresConnexionAffiche || !FicheParametresConnexion) return;
   if (SauverParametresRelaisFenetre) SauverParametresRelaisFenetre();
-  TKalPanel* p = FicheParametresConnexion->PanelParametresConnexion;
-  p->SetVisible(false);
-  p->SetParent(FicheParametresConnexion);
-  EnregistrerFicheALiberer(FicheParametresConnexion, reinterpret_cast<TObject**>(&FicheParametresConnexion));
-  ParametresConnexionAffiche = false;
+  FermerPageRelais(FicheParametresConnexion, ParametresConnexionAffiche,
+                   &TFicheParametresConnexion::PanelParametresConnexion);
 }
 
 void ActualiserParametresConnexion() {

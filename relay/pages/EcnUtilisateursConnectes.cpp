@@ -10,9 +10,11 @@
 #include "link/VclClient.h"
 #include "link/VclCommTcp.h"
 #include "link/VclCommUdp.h"
+#include "link/VclProtocole.h"
 #include "platform/Format.h"
 #include "relay/FichesRelais.h"
 #include "relay/fenetre/Composants.h"
+#include "relay/pages/PageRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclCouleurs.h"
 #include "ui/VclDialogue.h"
@@ -23,11 +25,6 @@ TFicheUtilisateursConnectes* FicheUtilisateursConnectes = nullptr;
 bool UtilisateursConnectesAffiche = false;
 
 namespace EcnUtilisateursConnectes_detail {
-std::string TexteAdresseConnexion(const sockaddr_in& a) {
-  const uint32_t v = ntohl(a.sin_addr.s_addr);
-  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 255) + "." + std::to_string((v >> 8) & 255) + "." +
-         std::to_string(v & 255);
-}
 struct Colonne {
   const char* cle;
   int largeur;
@@ -188,9 +185,8 @@ std::string TFicheUtilisateursConnectes::TexteCellule(const std::string& aCle, i
   const std::string lCode = c->codeUtilisateur.Texte();
   if (aCle == "Poste") {
     const int lPort = ntohs(c->adresseDistante.sin_port);
-    std::string t = c->nomClient.Texte().empty()
-                        ? TexteAdresseConnexion(c->adresseDistante) + ":" + std::to_string(lPort)
-                        : c->nomClient.Texte() + " : " + std::to_string(lPort);
+    std::string t = c->nomClient.Texte().empty() ? TexteAdresse(c->adresseDistante) + ":" + std::to_string(lPort)
+                                                 : c->nomClient.Texte() + " : " + std::to_string(lPort);
     if (lRelaye) t = t.substr(0, t.find(':'));
     return lRetrait + t;
   }
@@ -269,25 +265,12 @@ bool TFicheUtilisateursConnectes::ListeConnectionsSurRequeteModification(int aLi
 }
 
 void AfficherUtilisateursConnectes(TWinControl* aHote, TKoServeurRelais& aServeur) {
-  if (FicheUtilisateursConnectes && RetirerFicheALiberer(FicheUtilisateursConnectes)) {
-    delete FicheUtilisateursConnectes;
-    FicheUtilisateursConnectes = nullptr;
-  }
-  FicheUtilisateursConnectes = new TFicheUtilisateursConnectes(&Application(), aServeur);
-  UtilisateursConnectesAffiche = true;
-  TKalPanel* p = FicheUtilisateursConnectes->PanelUtilisateursConnectes;
-  p->SetVisible(false);
-  p->SetParent(aHote);
-  p->SetAlign(alClient);
-  p->SetVisible(true);
+  OuvrirPageRelais(FicheUtilisateursConnectes, UtilisateursConnectesAffiche,
+                   &TFicheUtilisateursConnectes::PanelUtilisateursConnectes, aHote, aServeur);
   FicheUtilisateursConnectes->Actualiser();
 }
 
 void FermerUtilisateursConnectes() {
-  if (!UtilisateursConnectesAffiche || !FicheUtilisateursConnectes) return;
-  TKalPanel* p = FicheUtilisateursConnectes->PanelUtilisateursConnectes;
-  p->SetVisible(false);
-  p->SetParent(FicheUtilisateursConnectes);
-  EnregistrerFicheALiberer(FicheUtilisateursConnectes, reinterpret_cast<TObject**>(&FicheUtilisateursConnectes));
-  UtilisateursConnectesAffiche = false;
+  FermerPageRelais(FicheUtilisateursConnectes, UtilisateursConnectesAffiche,
+                   &TFicheUtilisateursConnectes::PanelUtilisateursConnectes);
 }

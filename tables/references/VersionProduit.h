@@ -7,7 +7,7 @@
 
 #include "core/Version.h"
 
-// "VESTRAL Monoposte" 8.0.1.4.
+// "VESTRAL Monoposte" at the program's version.
 void RemplirVersionProduit(TypeVersion& aVersion);
 
 // Head: the source up to the first occurrence of the separator; the source
