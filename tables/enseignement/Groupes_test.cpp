@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/LiensEnseignement.h"
@@ -25,7 +26,11 @@ using TPeriodes = std::vector<std::pair<double, double>>;
 
 class TableGroupeTest : public ::testing::Test {
  protected:
+  TypeBlocCompteurs FCompteurs{};
   void SetUp() override {
+    // New records take their idents from the counters: start them from 0, give them back at the end.
+    FCompteurs = CompteursArticles[0];
+    CompteursArticles[0] = {};
     UniteGroupe.CreerTable();
     UniteEleve.CreerTable();
     UniteRelationGroupeEleve.CreerTable();
@@ -37,6 +42,7 @@ class TableGroupeTest : public ::testing::Test {
     Eleve2 = InsererEnregistrement(UniteEleve, 502, {});
   }
   void TearDown() override {
+    CompteursArticles[0] = FCompteurs;
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ModeFichierProfesseur = false;
   }
