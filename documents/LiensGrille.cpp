@@ -114,6 +114,23 @@ void RelierGrilleEtDocuments() {
       return true;
     });
   };
+  p.MotifsRetard = [] {
+    std::vector<TypeMotifRetardGrille> l;
+    if (!UniteMotifRetard.Existe()) return l;
+    void* h = UniteMotifRetard.Handle();
+    UniteMotifRetard.EmpilerPosition();
+    // Their second index's order; record order when the table keeps no such index.
+    const uint32_t lIndex = XiPositionner(h, 2, 1) ? 2 : 0;
+    for (uint32_t k = 1; XiPositionner(h, lIndex, k); ++k) {
+      const uint32_t n = XiNumeroCourant(h);
+      UniteMotifRetard.AllerA(n);
+      l.push_back({n, UniteMotifRetard.Texte(DispositionMotifRetard::Code, 2),
+                   UniteMotifRetard.Texte(DispositionMotifRetard::Nom, 28),
+                   static_cast<TColor>(UniteMotifRetard.Valeur32(DispositionMotifRetard::Couleur))});
+    }
+    UniteMotifRetard.DepilerPosition();
+    return l;
+  };
   p.LibelleLettreType = [](uint32_t t) {
     return SurEnregistrement(UniteLettreType, t, [] { return LibelleLettreType(); });
   };

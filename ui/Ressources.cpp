@@ -278,6 +278,13 @@ QImage DessinerPetiteImage(const std::string& aNom) {
     p.drawRect(6, 3, 4, 5);
     Crayon(p, Qt::white, Qt::white);
     p.drawPoint(8, 12);
+  } else if (aNom == "COCHE") {
+    // A green tick: the settled mark of the absence lists.
+    QPen lTrait(kVert, 3);
+    lTrait.setCapStyle(Qt::RoundCap);
+    lTrait.setJoinStyle(Qt::RoundJoin);
+    p.setPen(lTrait);
+    p.drawPolyline(QPolygon() << QPoint(3, 8) << QPoint(6, 12) << QPoint(13, 3));
   } else if (aNom == "ENVOICOURRIER") {
     Enveloppe(p, 0, 1, 12, 9, QColor(255, 255, 204));
     pleine(FlecheBloc(Sens::Droite, 6, 9, 10, 7), kVert);

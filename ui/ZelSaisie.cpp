@@ -132,6 +132,14 @@ void TChampsSaisieNoteOuCoefficient::KeyPress(char& Key) {
   }
   const bool signe = k == '+' || k == '-';
   if (!signe) {
+    // A digit typed over the whole text (or into an empty field) starts from zero, as the
+    // grade mode does: the numeric mask would otherwise take nothing.
+    const int lLongueur = static_cast<int>(Text().size());
+    if (k >= '0' && k <= '9' && (lLongueur == 0 || (SelStart() == 0 && SelLength() == lLongueur))) {
+      SetValue(0);
+      SetSelStart(0);
+      SetSelLength(0);
+    }
     TKalEdit::KeyPress(Key);
     return;
   }

@@ -375,7 +375,10 @@ void TKalStringList::DessinerCellule(int Col, int Row, TRect& R, TListKalDrawSta
 
 void TKalStringList::EditerColonne(int Col, int Row, TypeToucheDeValidation& Touche, bool& Continuer) {
   const DescripteurColonne* d = DescAffiche(Col);
-  if (d && d->Edition) d->Edition(this, Col, Row, Touche, Continuer);
+  if (!d || !d->Edition) return;
+  // A copy runs: the action may rebuild the list's columns (and free this one).
+  const ProcedureEdition lEdition = d->Edition;
+  lEdition(this, Col, Row, Touche, Continuer);
 }
 
 bool TKalStringList::ColonneEditable(int Col) const {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/LiensEnseignement.h"

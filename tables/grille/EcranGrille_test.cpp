@@ -53,7 +53,7 @@ TEST_F(TEcranGrilleTest, EventListRendersItsColumnsSwatchesAndOpenMark) {
   Absence(2, Eleve, Motif, PlaceAn(4, 1, 2), PlaceAn(4, 1, 3), 50);
   Absence(3, Eleve, 0, PlaceAn(4, 2, 0), -1);
   Semaines({4});
-  ElevesGrille = {Eleve};
+  Eleves({Eleve});
   GenreSaisieGrille = 0;
   RemplirTableLignesEvenements();
 
@@ -153,7 +153,6 @@ TEST_F(TEcranGrilleTest, ScreenFrameShowsTitleListTotalsAndDayButtons) {
   XiModifier(UniteEleve.Handle());
   Semaines({4});
   Eleves({Eleve});
-  ElevesGrille = {Eleve};
   GenreSaisieGrille = 0;
   GenreListeEleves = 3;
   MotifAbsenceCourant = Motif;
@@ -213,4 +212,66 @@ TEST_F(TEcranGrilleTest, PupilListColumnsFollowTheirDefinitionsFromTheDummyColum
   InitialiserColonnesListeEleves(l, lDefs, 5);
   EXPECT_TRUE(l->EstColonneAffichee(lJeu));
   ReglageJeuCoeffA = ReglageJeuCoeffB = 0;
+}
+
+// At display size 3 every lower caption of both kinds is drawn whole (on
+// several lines, smaller if needed, within its cell); the embossed captions
+// stand over both header rows.
+TEST_F(TEcranGrilleTest, HeaderCaptionsAtDisplaySize3AreWholeAndEmbossedOverBothRows) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1), 100);
+  Retard(1, Eleve, PlaceAn(4, 1, 0));
+  Semaines({4});
+  Eleves({Eleve});
+  TailleAffichageGrille = 3;
+  for (uint8_t lGenre : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(int{lGenre});
+    GenreSaisieGrille = lGenre;
+    RemplirTableLignesEvenements();
+    TForm f;
+    f.SetBounds(0, 0, 1300, 170);
+    TKalStringList* l = new TKalStringList(&f);
+    l->SetParent(&f);
+    l->SetAlign(alClient);
+    l->SetColor(clWhite);
+    l->SetFixedCols(0);
+    ConstruireColonnesListeAbsRet(l);
+    ActualiserListeAbsRet(l, nullptr);
+    f.SetVisible(true);
+    const QImage img = CaptureControle(l);
+    SauverPngSiDemande(img, lGenre == 0 ? "entetes_absences_taille3" : "entetes_retards_taille3");
+    for (int i = 0; i < l->GetNombreColonnes(); ++i) {
+      const TypeTitreListeAbsRet t = TitreColonneListeAbsRet(lGenre, 1, i);
+      if (t.Bas.empty() || t.Bas == "ENVELOPPE" || t.Bas == "ENVOISMS") continue;
+      SCOPED_TRACE(t.Bas);
+      const bool lDeux = t.Relief && t.Haut.empty();
+      TRect r = l->RectangleCellule(i, 1);
+      if (lDeux) r.Top = l->RectangleCellule(i, 0).Top;
+      const std::string lTexte = TraduireCle(t.Bas.c_str());
+      TCanvas& c = l->Canvas();
+      const int lTaille = c.Font.Size();
+      c.Font.Style = fsBold;
+      const std::vector<std::string> lLignes = LignesLegendeListeAbsRet(c, r.Width(), r.Height(), lTexte);
+      std::string lJointes, lSansBlancs;
+      for (const std::string& x : lLignes) {
+        EXPECT_LE(c.TextWidth(x), r.Width() - 4) << x;
+        for (char ch : x) lJointes += ch == ' ' ? std::string() : std::string(1, ch);
+      }
+      for (char ch : lTexte) lSansBlancs += ch == ' ' ? std::string() : std::string(1, ch);
+      EXPECT_EQ(lJointes, lSansBlancs) << "nothing of the caption is lost";
+      EXPECT_LE(static_cast<int>(lLignes.size()) * c.TextHeight("Ag"), r.Height());
+      c.Font.SetSize(lTaille);
+      if (lDeux) {
+        // Part of the caption's ink lies in the upper row.
+        const TRect h = l->RectangleCellule(i, 0);
+        int k = 0;
+        for (int x = h.Left + 1; x < h.Right - 1; ++x)
+          for (int y = h.Top + 1; y < h.Bottom; ++y) {
+            const QRgb p = img.pixel(x, y);
+            k += qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110;
+          }
+        EXPECT_GT(k, 0) << "drawn over both rows";
+      }
+    }
+  }
+  TailleAffichageGrille = 3;
 }

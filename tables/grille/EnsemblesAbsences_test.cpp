@@ -257,8 +257,8 @@ TEST_F(TEnsemblesAbsencesTest, LatenessToggleReadsTheGridsPupilsWeekAndReason) {
   // The first pupil has a lateness with the current reason, the second none:
   // the place is mixed, so both get one rather than the first losing his.
   Retard(1, Eleve, PlaceAn(2, 1, 1));
-  // The pupils chosen by lines of the grid's line table.
-  ProcedureEleveDeLigneGrille = [this](uint32_t aLigne) { return aLigne == 1 ? Eleve2 : aLigne == 2 ? Eleve : 0u; };
+  // The pupils chosen by lines of the pupil list view (index 1 by record number; line 3 holds none).
+  DefinirVueElevesGrille({Eleve2, Eleve});
   TypeLongSet lLignes;
   for (uint32_t l : {1u, 2u, 3u}) LongSetAjouter(l, lLignes);
   DefinirElevesAbsences(true, lLignes);

@@ -6,6 +6,8 @@
 #include "core/Domaine.h"
 #include "platform/Format.h"
 #include "store/Traduction.h"
+#include "tables/ParametresBase.h"
+#include "tables/Places.h"
 #include "tables/discipline/Retards.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/FenetrePhoto.h"
@@ -13,20 +15,21 @@
 #include "tables/grille/JourneesGrille.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/ListeAbsRet.h"
-#include "tables/ParametresBase.h"
+#include "tables/grille/VueElevesGrille.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
-#include "tables/Places.h"
 #include "tables/references/Motifs.h"
 #include "tables/viescolaire/Dispenses.h"
 #include "ui/EcnChoixDate.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/Grille.h"
 #include "ui/Ressources.h"
+#include "ui/Saisies.h"
 #include "ui/VCLBtns.h"
 #include "ui/VclCouleurs.h"
+#include "ui/ZelSaisie.h"
 #include "ui/vcleddom.h"
 #include "ui/vclliste.h"
 #include "users/Droits.h"
@@ -113,7 +116,7 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   LabelTotaux->SetBounds(6, 3, 120, 14);
   ValeurTotaux = new TLabel(this);
   ValeurTotaux->SetParent(PanelTotaux);
-  ValeurTotaux->SetBounds(130, 3, 300, 14);
+  ValeurTotaux->SetBounds(130, 3, 160, 14);
   PanelTotaux->SetHeight(40);
   for (size_t n = 0; n < 2; ++n) {
     const int y = 3 + static_cast<int>(n) * 18;
@@ -142,6 +145,12 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
     if (EnsembleElevesAbsences.size() == 1) AfficherPhotoEleve(EnsembleElevesAbsences.front(), PleinEcran ? 6 : 5);
     else if (TFenetrePhoto* f = FenetrePhoto()) f->SetVisible(false);
   };
+  // Reopens the pupil's latest absence (shown by the list refresh).
+  BtnRouvrir = new TButton(this);
+  BtnRouvrir->SetParent(PanelTotaux);
+  BtnRouvrir->SetBounds(296, 8, 60, 24);
+  BtnRouvrir->SetVisible(false);
+  BtnRouvrir->OnClick = [this](TObject*) { RouvrirDerniereAbsence(); };
   ListeTotaliteAbsRet = new TKalStringList(this);
   ListeTotaliteAbsRet->SetParent(PanelListes);
   ListeTotaliteAbsRet->SetAlign(alRight);
@@ -234,17 +243,29 @@ TFicheGrilleAbsRet::TFicheGrilleAbsRet(TComponent* AOwner) : TForm(AOwner) {
   p.CurseurInterdit = [this](bool aInterdit) {
     if (Grille) Grille->GrilleAffecterCurseur(aInterdit ? crNoDrop : crDefault);
   };
-  p.ListeRafraichie = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
+  p.ListeRafraichie = [this] { ActualiserListes(); };
   p.ActualiserBoutonsJours = [this] { ActualiserBoutonsJours(); };
   p.EffacerSelectionListe = [this] { ListeAbsRet->ViderSelection(); };
-  ProceduresGrilleAbsRet().ListeModifiee = [this] { ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet); };
-  // Report half-days (up to "99,00") and lateness minutes (3 digits) typed over their cells.
+  ProceduresGrilleAbsRet().ListeModifiee = [this] { ActualiserListes(); };
+  ProceduresGrilleAbsRet().GrilleModifiee = [this] { Rafraichir(); };
+  // Report half-days in the grade field (0 to 99,00, validated on leaving it); lateness
+  // minutes in the in-place numeric field (3 characters).
   ProceduresGrilleAbsRet().SaisirDemiJournees = [this](const std::string& t, const TRect& R, std::string& s) {
-    return SaisirDansCellule(ListeAbsRet, R, t, 5, s);
+    ValeurNote v = TexteVersNote(t);
+    uint8_t lResultat = 0;
+    if (!SaisirNoteOuCoefficient(ListeAbsRet, R, true, 0, 0, 0x6300, true, &ToucheValidationParDefaut, lResultat, v))
+      return false;
+    s = NoteVersTexteSimple(v, false);
+    return true;
   };
   ProceduresGrilleAbsRet().SaisirDuree = [this](const std::string& t, const TRect& R, std::string& s, bool& q) {
-    q = false;
-    return SaisirDansCellule(ListeAbsRet, R, t, 3, s);
+    TypeToucheDeValidation lSortie = tvAucune;
+    s = t;
+    const bool ok =
+        SaisirDansRectangle(ListeAbsRet, tdsNumerique, R, false, 3, (ListeAbsRet->KalOptions() & AvecModification) != 0,
+                            false, &ToucheValidationParDefaut, lSortie, s);
+    q = (EtatFinSaisie & efsQuitte) != 0;
+    return ok;
   };
   // The due date: no date, immediate or a day from today, in the centred date dialog.
   ProceduresGrilleAbsRet().ChoisirEcheance = [](TDateTime aProposee, TDateTime aMinimum, TDateTime& aReponse) {
@@ -259,6 +280,7 @@ TFicheGrilleAbsRet::~TFicheGrilleAbsRet() {
   ProceduresGrilleAbsRet().SaisirDemiJournees = [](const std::string&, const TRect&, std::string&) { return false; };
   ProceduresGrilleAbsRet().SaisirDuree = [](const std::string&, const TRect&, std::string&, bool&) { return false; };
   ProceduresGrilleAbsRet().ListeModifiee = [] {};
+  ProceduresGrilleAbsRet().GrilleModifiee = [] {};
 }
 
 TControl* TFicheGrilleAbsRet::CreerControleGrille(TWinControl* aParent) {
@@ -370,7 +392,7 @@ void TFicheGrilleAbsRet::ActualiserChoixEleves() {
                      : GenreSaisieGrille == 1 ? "EcnAffGrilleAbsRetEleveRetardDe"
                                               : "EcnAffGrilleAbsRetEleveExclusionDe";
   LabelEleves->SetCaption(TraduireCle(lCle) + " ");
-  const std::vector<uint32_t> lEleves = ProceduresEcranGrille().ElevesDeLaVue();
+  const std::vector<uint32_t> lEleves = ElevesDeLaVueGrille();
   int lChoisi = -1;
   if (EnsembleElevesAbsences.size() >= 2) {
     ComboEleves->Items.push_back(TraduireCle("EcnAffGrilleAbsRetEleveLaSelection"));
@@ -489,7 +511,7 @@ void TFicheGrilleAbsRet::CliquerFleche(int32_t aJour) {
   SaisirIntervalleAbsence(static_cast<uint32_t>(aJour * p), static_cast<uint32_t>(aJour * p + p - 1), false);
   ReconstruireEnsemblesAbsences();
   RemplirTableLignesEvenements();
-  ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
+  ActualiserListes();
   ActualiserBoutonsJours();
   if (ControleGrille) ControleGrille->Invalidate();
 }
@@ -529,7 +551,7 @@ void TFicheGrilleAbsRet::Rafraichir() {
   LabelTitre->SetCaption(TitreGrilleAbsRet());
   ConstruireColonnesListeAbsRet(ListeAbsRet);
   ConstruireColonnesListeTotalite(ListeTotaliteAbsRet);
-  ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
+  ActualiserListes();
   RemplirComboMotifs();
   ActualiserRepas();
   ActualiserChoixEleves();
@@ -541,26 +563,28 @@ void TFicheGrilleAbsRet::Rafraichir() {
       (ListeTotaliteAbsRet->RowCount() + 2) * ListeTotaliteAbsRet->DefaultRowHeight())
     lLargeur += LargeurBarreDefilement;
   ListeTotaliteAbsRet->SetWidth(EnsembleElevesAbsences.size() > 1 ? 1 : lLargeur);
-  // Totals over the school year for one pupil.
-  LabelTotaux->SetCaption(TraduireCle("EcnAffGrilleAbsRetEleveSurLAnnee"));
-  std::string lValeur;
-  if (EnsembleElevesAbsences.size() == 1 && UniteEleve.Existe()) {
-    const TDateTime p0 = std::floor(DateDePlace(0));
-    UniteEleve.EmpilerPosition();
-    if (UniteEleve.AllerA(EnsembleElevesAbsences.front())) {
-      if (GenreSaisieGrille == 0)
-        lValeur = Format("%f", {TotalDemiJourneesEntreDates(false, p0, p0 + 364)}) + " " +
-                  TraduireCle("EcnAffGrilleAbsRetEleveDJ");
-      else if (GenreSaisieGrille == 1)
-        lValeur = std::to_string(NombreRetardsEleveEntreDates(p0, p0 + 364));
-      else
-        lValeur = std::to_string(NombreLignesEvenementsVisibles());
-    }
-    UniteEleve.DepilerPosition();
-  }
-  ValeurTotaux->SetCaption(lValeur);
   PanelTotaux->SetVisible(EnsembleElevesAbsences.size() < 2);
   ActualiserResponsables();
   ActualiserBoutonsJours();
   DisposerPanneauxJours();
+}
+
+void TFicheGrilleAbsRet::ActualiserListes() {
+  etatListe_ = ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
+  LabelTotaux->SetCaption(etatListe_.LegendeTotaux);
+  ValeurTotaux->SetCaption(etatListe_.ValeurTotaux);
+  BtnRouvrir->SetCaption("");
+  BtnRouvrir->SetVisible(etatListe_.Rouvrir);
+  BtnRouvrir->SetEnabled(etatListe_.Rouvrir && etatListe_.BoutonRouvrirActif);
+}
+
+void TFicheGrilleAbsRet::RouvrirDerniereAbsence() {
+  if (!etatListe_.BoutonRouvrirActif || etatListe_.DerniereAbsence == 0) return;
+  // The latest absence's row, opened or closed as its column "5" does.
+  TypeLigneAbsRet l;
+  for (uint32_t n = 1; n <= NombreLignesEvenementsVisibles(); ++n)
+    if (LireLigneAbsRet(n, l) && l.EstAbsence && l.Evenement == etatListe_.DerniereAbsence) {
+      ActionCelluleListeAbsRet("5", n, {});
+      return;
+    }
 }

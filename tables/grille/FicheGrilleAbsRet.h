@@ -13,6 +13,7 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "tables/grille/GrilleAbsRet.h"
+#include "tables/grille/ListeAbsRet.h"
 
 class TKalStringList;
 class TKalSpeedButton;
@@ -66,6 +67,8 @@ class TFicheGrilleAbsRet : public TForm {
   // Refills the reason chooser for the current kind and shows the current reason.
   void RemplirComboMotifs();
   void DisposerPanneauxJours();
+  // The event list and side list refreshed, with the totals and the reopen button.
+  void ActualiserListes();
 
   TPanel* PanelHaut = nullptr;
   TLabel* LabelTitre = nullptr;
@@ -94,12 +97,15 @@ class TFicheGrilleAbsRet : public TForm {
   std::array<TLabel*, 2> NomResponsable{}, TelephoneResponsable{}, AutreTelephoneResponsable{};
   std::array<TCheckBox*, 2> SMSResponsable{};
   TButton* BtnPhoto = nullptr;
+  TButton* BtnRouvrir = nullptr;
 
   // Sizes of the grid that the day panels follow (the grid control gives them).
   int32_t LargeurTitresLignes = 60, MargeDroiteGrille = 0, HauteurTitresColonnes = 36;
 
  private:
   void CliquerFleche(int32_t aJour);
+  void RouvrirDerniereAbsence();
+  TypeEtatListeAbsRet etatListe_;
   void CliquerRepas(size_t aJour, uint8_t aRepas, TCheckBox* aCase);
   void SemainesChoisies();
   void DisposerGrille();

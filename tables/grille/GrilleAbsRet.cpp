@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "store/LongSet.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
@@ -16,6 +18,7 @@
 #include "tables/grille/MarquesSemaine.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/Discipline.h"
 #include "tables/references/Motifs.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/Dispenses.h"
@@ -305,9 +308,26 @@ std::vector<TypeElementMotif> ElementsComboMotifs() {
   const std::string lInconnu = GAR::Cle("EcnAffGrilleAbsRetEleveMotifNonEncoreConnu");
   if (GenreSaisieGrille == 2) {
     l.push_back({" " + lInconnu, 0xFFFFFF, 0});
+    // The topics of disciplinary matters of topic kind 0, in their second index (kind, label).
+    if (!UniteObjetDossier.Existe() || NombreObjetsDeGenre(0) == 0) return l;
+    UniteObjetDossier.EmpilerPosition();
+    uint8_t* e = UniteObjetDossier.Enregistrement();
+    std::memset(e, 0, DispositionObjetDossier::Taille);
+    XiChercher(e, 2);
+    while (StatutXi > 0 && e[DispositionObjetDossier::Genre] == 0) {
+      l.push_back({" " + UniteObjetDossier.Texte(DispositionObjetDossier::Libelle, 40), 0xFFFFFF,
+                   XiNumeroCourant(UniteObjetDossier.Handle())});
+      XiSuivant(e, 2);
+    }
+    UniteObjetDossier.DepilerPosition();
     return l;
   }
   l.push_back({lInconnu, 0xFFFFFF, 0});
+  if (GenreSaisieGrille == 1) {
+    for (const TypeMotifRetardGrille& m : ProceduresGrilleAbsRet().MotifsRetard())
+      l.push_back({m.Code + " " + m.Nom.substr(0, 31), m.Couleur, m.Numero});
+    return l;
+  }
   if (GenreSaisieGrille == 0 && UniteMotifAbsence.Existe()) {
     UniteMotifAbsence.EmpilerPosition();
     // The reasons in their second index's order; in record order when the table keeps no such index.
@@ -331,7 +351,8 @@ int32_t ElementMotifCourant() {
   const std::vector<TypeElementMotif> l = ElementsComboMotifs();
   for (size_t i = 1; i < l.size(); ++i)
     if (l[i].Motif == m) return static_cast<int32_t>(i);
-  if (GenreSaisieGrille == 2) ObjetDossierCourant = 0;  // a topic gone or of another kind is forgotten
+  // A reason beyond the table stays current; a topic gone or of another kind is forgotten.
+  if (GenreSaisieGrille == 2) ObjetDossierCourant = 0;
   return 0;
 }
 
@@ -434,6 +455,11 @@ void RafraichirGrilleAbsRet(int32_t) {
     u.Inclure(TMethodesDomaine::PremiereSemaine(d));
     DefinirDomaineDeLaGrille(u);
   }
+  // The selected pupils are lines of the pupil list view.
+  TypeLongSet lLignes;
+  for (uint32_t l : ElevesGrille) LongSetAjouter(l, lLignes);
+  DefinirElevesAbsences(true, lLignes);
+  LongSetLiberer(lLignes);
   CalculerMarquesSanctionsSemaine(GAR::PremiereSemaine());
   ReconstruireEnsemblesAbsences();
   RemplirTableLignesEvenements();

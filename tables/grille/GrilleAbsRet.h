@@ -66,8 +66,6 @@ struct TypeProceduresEcranGrille {
   // The user may change the guardians' SMS consent: modification mode, no
   // teacher connected and the right to change the pupils' files.
   std::function<bool()> DroitSMSResponsables = [] { return DroitSMSResponsablesGrille(); };
-  // Pupils (record numbers) of the pupil list view the grid was opened from, in its second index order.
-  std::function<std::vector<uint32_t>()> ElevesDeLaVue = [] { return std::vector<uint32_t>{}; };
 };
 TypeProceduresEcranGrille& ProceduresEcranGrille();
 void ReinitialiserProceduresEcranGrille();

@@ -36,7 +36,6 @@ class TGrilleAbsRetTest : public TEssaiGrille {
     GenreSaisieGrille = aGenre;
     Semaines(aSemaines);
     Eleves(aEleves);
-    ElevesGrille.assign(aEleves.begin(), aEleves.end());
     ReconstruireEnsemblesAbsences();
     Lien.Connecte = true;  // the orders go to the server road
     Lien.OctetsReponse = {90, 0, 0, 0};

@@ -140,7 +140,8 @@ void RelierJourneesCours() {
   p.NombreElevesChoisis = [] { return static_cast<int32_t>(EnsembleElevesAbsences.size()); };
   p.PlacesParJour = [] { return Parametres().PlacesParJour; };
   p.PlacesParSemaine = [] { return Parametres().PlacesParSemaine; };
-  p.ModePlacesHeure = [] { return Parametres().PlacesParHeure; };
+  // The mode counts pairs of places an hour (12, 8, 4 or 2 places give 6, 4, 2 or 1).
+  p.ModePlacesHeure = [] { return Parametres().PlacesParHeure / 2; };
   p.DispenseEnSemaine = [](uint32_t aCours, uint32_t aSemaine) {
     if (!UniteCours.Existe()) return false;
     UniteCours.EmpilerPosition();

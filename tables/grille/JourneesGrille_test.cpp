@@ -33,8 +33,6 @@ class TJourneesGrilleTest : public TEssaiGrille {
     DefinirMetriquesPolice(std::make_shared<MetriquesFixes>(7, 14));
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), static_cast<TUniteTable*>(&UniteMatiere)})
       u->CreerTable();
-    RelierJourneesCours();
-    EnregistrerRemplissagesSelection();
     fiche = new TForm();
     fiche->SetBounds(0, 0, 500, 300);
     grille = new TCustomGrille(fiche);
@@ -47,8 +45,6 @@ class TJourneesGrilleTest : public TEssaiGrille {
     delete fiche;
     CrochetSelectionAffichee = nullptr;
     LibererSelection();
-    RetirerRemplissagesSelection();
-    DelierJourneesCours();
     SemaineAffichee = 0;
     DefinirMetriquesPolice(nullptr);
     TEssaiGrille::TearDown();

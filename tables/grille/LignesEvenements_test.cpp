@@ -48,7 +48,7 @@ TEST_F(TLignesEvenementsTest, AbsenceRowsOrderedByVisibilityPupilAndPlaceAndRebu
   Absence(3, Eleve, MotifNonCompte, PlaceAn(1, 0, 0), PlaceAn(1, 0, 3));  // outside the weeks
   Absence(4, Eleve, Motif, PlaceAn(2, 4, 0), PlaceAn(2, 4, 1));
   Semaines({2, 4});
-  ElevesGrille = {Eleve2, Eleve};
+  Eleves({Eleve2, Eleve});
   GenreSaisieGrille = 0;
   RemplirTableLignesEvenements();
   RemplirTableLignesEvenements();
@@ -77,7 +77,7 @@ TEST_F(TLignesEvenementsTest, ATeacherGetsNoRowForAbsencesOutsideHisWeeks) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));  // this week
   Absence(2, Eleve, Motif, PlaceAn(1, 0, 0), PlaceAn(1, 0, 1));  // three weeks ago
   Semaines({1, 4});
-  ElevesGrille = {Eleve};
+  Eleves({Eleve});
   // A connected teacher whose profile opens this week only.
   ProfesseurConnecte = 1;
   RemplirTableLignesEvenements();
@@ -93,7 +93,7 @@ TEST_F(TLignesEvenementsTest, LatenessAndExclusionRows) {
   Retard(2, Eleve2, PlaceAn(2, 0, 0), 0);
   Retard(3, Eleve2, PlaceAn(3, 0, 0), 0);
   Semaines({2});
-  ElevesGrille = {Eleve, Eleve2};
+  Eleves({Eleve, Eleve2});
   GenreSaisieGrille = 1;
   RemplirTableLignesEvenements();
   const uint32_t p1 = Position(Eleve), p2 = Position(Eleve2);
@@ -132,7 +132,7 @@ TEST_F(TLignesEvenementsTest, ListScreenDefaults) {
   EXPECT_EQ(EtatsEcransListes.TaillePoliceListe, 10);
   EXPECT_EQ(EtatsEcransListes.Annee, 2025);
   EXPECT_EQ(EtatsEcransListes.Mois, 9);
-  ElevesGrille = {Eleve, Eleve2};
+  Eleves({Eleve, Eleve2});
   InitialiserEtatsEcransListes();
   EXPECT_EQ(EtatsEcransListes.TriPunitions, "ColNomEleve");
 }

@@ -9,12 +9,15 @@
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
+#include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/Suivis.h"
+#include "tables/enseignement/Matieres.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/Discipline.h"
 #include "tables/references/Motifs.h"
 #include "tables/references/TextesHoraires.h"
 #include "tables/viescolaire/Absences.h"
@@ -86,6 +89,26 @@ std::string Cle(const char* aCle) { return TraduireCle(aCle); }
 int32_t P() { return std::max(Parametres().PlacesParJour, 1); }
 TDateTime DatePlace(int32_t aPlace) { return std::floor(DateDePlace(static_cast<uint32_t>(std::max(aPlace, 0)))); }
 
+// A subject's name (empty for none).
+std::string NomMatiere(uint32_t aMatiere) {
+  std::string t;
+  if (aMatiere != 0) LibelleMatiereDe(aMatiere, false, t);
+  return t;
+}
+
+// The label of the topic of disciplinary matters of a punishment.
+std::string LibelleObjetPunition(uint32_t aPunition) {
+  if (!UnitePunition.Existe() || !UniteObjetDossier.Existe()) return "";
+  std::string t;
+  UnitePunition.EmpilerPosition();
+  UniteObjetDossier.EmpilerPosition();
+  if (UnitePunition.AllerA(aPunition) && UniteObjetDossier.AllerA(UnitePunition.Valeur32(DispositionPunition::Objet)))
+    t = UniteObjetDossier.Texte(DispositionObjetDossier::Libelle, 40);
+  UniteObjetDossier.DepilerPosition();
+  UnitePunition.DepilerPosition();
+  return t;
+}
+
 // "%f" of hundredths, "-" when 0.
 std::string Centiemes(int32_t aValeur) { return aValeur == 0 ? "-" : Format("%f", {aValeur / 100.0}); }
 
@@ -142,8 +165,6 @@ bool ChangerCourrier(const TypeLigneAbsRet& aLigne, bool aSMS, F aAction) {
   return lFait;
 }
 
-// Bound on the entries asked again after a refused value (the user ends them by cancelling).
-constexpr int EssaisSaisie = 20;
 // The whole text is a number ("," or "." as decimal separator).
 bool LireNombre(std::string aTexte, double& aValeur) {
   std::replace(aTexte.begin(), aTexte.end(), ',', '.');
@@ -195,11 +216,15 @@ void ReinitialiserProceduresGrilleAbsRet() { LAR::Defauts(LAR::Procedures()); }
 
 bool LireLigneAbsRet(uint32_t aLigne, TypeLigneAbsRet& r) {
   namespace L = DispositionLigneEvenement;
+  if (aLigne > NombreLignesEvenementsVisibles() || !LireLigneEvenement(aLigne, r)) return false;
+  return static_cast<const uint8_t*>(TableLignesEvenements())[L::Visible] != 0;
+}
+
+bool LireLigneEvenement(uint32_t aLigne, TypeLigneAbsRet& r) {
+  namespace L = DispositionLigneEvenement;
   void* t = TableLignesEvenements();
-  if (!t || aLigne == 0 || aLigne > NombreLignesEvenementsVisibles()) return false;
-  if (!XiPositionner(t, 1, aLigne)) return false;
+  if (!t || aLigne == 0 || !XiPositionner(t, 1, aLigne)) return false;
   const uint8_t* e = static_cast<const uint8_t*>(t);
-  if (!e[L::Visible]) return false;
   r = {};
   r.EstAbsence = e[L::EstAbsence] != 0;
   r.Recevable = e[L::Recevable] != 0;
@@ -502,6 +527,9 @@ TypeTexteCellule TexteCelluleListeAbsRet(const std::string& c, const TypeLigneAb
   } else if (c == "3") {
     if (UniteRetard.AllerA(l.Evenement))
       t.Texte = std::to_string(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Duree)));
+  } else if (c == "4") {
+    t.Texte = LAR::NomMatiere(l.Matiere);
+    t.Gras = true;
   } else if (c == "5") {
     TColor lCouleur = clWhite;
     if (l.Motif && p.MotifRetard(l.Motif, lCouleur, t.Texte)) t.Fond = lCouleur;
@@ -521,30 +549,29 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
     if (c == "11") return LAR::ChangerAbsence(l, true, [&] { return ModifierHorsEtablissementAbsence(!l.Exterieur); });
     if (c == "12") return LAR::ChangerAbsence(l, true, [&] { return ModifierCauseSanteAbsence(!l.Sante); });
     if (c == "6") return LAR::ChangerAbsence(l, true, [&] { return ModifierReglementAbsence(!l.Reglee); });
-    if (c == "3")
-      return LAR::ChangerAbsence(l, true, [&] {
+    if (c == "3") {
+      const bool ok = LAR::ChangerAbsence(l, true, [&] {
         uint32_t m = 0;
         if (!p.ChoisirDansListe(0, aCellule, m)) return false;
-        const bool ok = ModifierMotifAbsenceAbsence(m, true);
+        const bool lEnvoye = ModifierMotifAbsenceAbsence(m, true);
         ReconstruireEnsemblesAbsences();
-        return ok;
+        return lEnvoye;
       });
+      if (ok) p.GrilleModifiee();
+      return ok;
+    }
     if (c == "9")
       return LAR::ChangerAbsence(l, true, [&] {
         std::string lTexte = LAR::Centiemes(l.DemiJourneesBulletin), lSaisie;
         if (lTexte == "-") lTexte = "0,00";
-        // A value out of 0..99,00 or no number keeps the field open on what was typed.
-        for (int lEssai = 0; lEssai < LAR::EssaisSaisie; ++lEssai) {
-          if (!p.SaisirDemiJournees(lTexte, aCellule, lSaisie)) return false;
-          double v = 0;
-          if (LAR::LireNombre(lSaisie, v) && v >= 0 && v <= 99)
-            return ModifierDemiJourneesAbsence(static_cast<int32_t>(std::trunc(v * 100 + 1e-6)));
-          lTexte = lSaisie;
-        }
-        return false;
+        // The grade field keeps itself open until its value is in 0..99,00.
+        double v = 0;
+        if (!p.SaisirDemiJournees(lTexte, aCellule, lSaisie) || !LAR::LireNombre(lSaisie, v) || v < 0 || v > 99)
+          return false;
+        return ModifierDemiJourneesAbsence(static_cast<int32_t>(std::trunc(v * 100 + 1e-6)));
       });
-    if (c == "5")
-      return LAR::ChangerAbsence(l, true, [&] {
+    if (c == "5") {
+      const bool ok = LAR::ChangerAbsence(l, true, [&] {
         const uint32_t lAbsence = l.Evenement;
         UniteAbsence.EmpilerPosition();
         const uint32_t lDerniere = DerniereAbsenceDEleve();
@@ -556,28 +583,31 @@ bool ActionCelluleListeAbsRet(const std::string& c, uint32_t aLigne, const TRect
         if (ProfesseurConnecte != 0) return false;
         return AbsenceOuverte() ? FermerAbsence(FinEffectiveAbsence(), true) : OuvrirAbsence(true);
       });
+      if (ok) p.GrilleModifiee();
+      return ok;
+    }
   } else {
     if (c == "6") return LAR::ChangerRetard(l, [&] { return ModifierReglementRetard(!l.Reglee); });
-    if (c == "5")
-      return LAR::ChangerRetard(l, [&] {
+    if (c == "5") {
+      const bool ok = LAR::ChangerRetard(l, [&] {
         uint32_t m = 0;
         return p.ChoisirDansListe(1, aCellule, m) && ModifierMotifRetardRetard(m);
       });
+      if (ok) p.GrilleModifiee();
+      return ok;
+    }
     if (c == "3")
       return LAR::ChangerRetard(l, [&] {
         std::string lSaisie;
         bool lQuitte = false;
-        std::string lTexte = std::to_string(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Duree)));
-        // Empty or not above 0 sends 0; anything that is no whole number up to 999 keeps the field open.
-        for (int lEssai = 0; lEssai < LAR::EssaisSaisie; ++lEssai) {
-          if (!p.SaisirDuree(lTexte, aCellule, lSaisie, lQuitte) || lQuitte) return false;
-          double v = 0;
-          if (lSaisie.empty()) return ModifierDureeRetard(0);
-          if (LAR::LireNombre(lSaisie, v) && v == std::trunc(v) && v <= 999)
-            return ModifierDureeRetard(v > 0 ? static_cast<int32_t>(v) : 0);
-          lTexte = lSaisie;
-        }
-        return false;
+        const std::string lTexte = std::to_string(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Duree)));
+        // Leaving the cell sends nothing; empty or not above 0 sends 0.
+        if (!p.SaisirDuree(lTexte, aCellule, lSaisie, lQuitte) || lQuitte) return false;
+        double v = 0;
+        if (lSaisie.empty()) return ModifierDureeRetard(0);
+        if (!LAR::LireNombre(lSaisie, v)) return false;
+        if (v <= 0) return ModifierDureeRetard(0);
+        return ModifierDureeRetard(static_cast<int32_t>(std::min(std::trunc(v), 999.0)));
       });
   }
   // Letters and SMS.
@@ -681,11 +711,32 @@ std::string Legende(const std::string& aCle) {
   return aCle == "#Semaine" ? LegendeSemaineListeAbsRet() : Cle(aCle.c_str());
 }
 
+// An embossed caption stands over both header rows.
+bool SurDeuxLignes(uint8_t aGenre, const TypeTitreListeAbsRet& t) { return t.Relief && t.Haut.empty(); }
+
 void DessinerTitre(TKalCustomList* aListe, int aCol, int aRow, TRect& r, uint8_t aGenre, size_t aEleves) {
   TCanvas& c = aListe->Canvas();
   const TypeTitreListeAbsRet t = TitreColonneListeAbsRet(aGenre, aEleves, aCol);
   c.Font.Style = fsBold;
   c.Brush.Color = clBtnFace;
+  if (SurDeuxLignes(aGenre, t) && t.Bas != "ENVELOPPE" && t.Bas != "ENVOISMS") {
+    // Each row's cell draws the whole caption over both rows at the same place.
+    TRect lDeux = aListe->RectangleCellule(aCol, 0);
+    lDeux.Bottom = aListe->RectangleCellule(aCol, 1).Bottom;
+    TRect lCellule = r;
+    if (aRow == 0) lCellule.Bottom += 1;
+    c.FillRect(lCellule);
+    const int lTaille = c.Font.Size();
+    const std::vector<std::string> l = LignesLegendeListeAbsRet(c, lDeux.Width(), lDeux.Height(), Legende(t.Bas));
+    const int h = c.TextHeight("Ag");
+    int y = lDeux.Top + (lDeux.Height() - static_cast<int>(l.size()) * h) / 2;
+    for (const std::string& x : l) {
+      DessinerTexteCentreEnRelief(c, TRect{lDeux.Left, y, lDeux.Right, y + h}, x, aListe->Enabled());
+      y += h;
+    }
+    c.Font.SetSize(lTaille);
+    return;
+  }
   if (aRow == 0) {
     if (t.Haut.empty()) {
       c.FillRect(r);
@@ -710,26 +761,19 @@ void DessinerTitre(TKalCustomList* aListe, int aCol, int aRow, TRect& r, uint8_t
       c.DrawTransparent(r.Left + (t.Bas == "ENVELOPPE" ? 4 : 2), r.Top + (t.Bas == "ENVELOPPE" ? 2 : 1), b, clFuchsia);
     return;
   }
-  // A word wider than its column takes a smaller size rather than being cut.
-  const std::string lTexte = Legende(t.Bas);
-  size_t lDebut = 0;
-  int lPlusLong = 0;
-  while (lDebut <= lTexte.size()) {
-    const size_t lFin = std::min(lTexte.find(' ', lDebut), lTexte.size());
-    lPlusLong = std::max(lPlusLong, c.TextWidth(lTexte.substr(lDebut, lFin - lDebut)));
-    lDebut = lFin + 1;
-  }
+  // The caption on as many lines as it needs, in a smaller size rather than cut.
   const int lTaille = c.Font.Size();
-  for (int t2 = lTaille; t2 > 5 && lPlusLong > r.Width() - 4; --t2) {
-    c.Font.SetSize(t2 - 1);
-    lPlusLong = 0;
-    for (size_t d = 0; d <= lTexte.size();) {
-      const size_t f = std::min(lTexte.find(' ', d), lTexte.size());
-      lPlusLong = std::max(lPlusLong, c.TextWidth(lTexte.substr(d, f - d)));
-      d = f + 1;
-    }
+  const std::vector<std::string> l = LignesLegendeListeAbsRet(c, r.Width(), r.Height(), Legende(t.Bas));
+  const int h = c.TextHeight("Ag");
+  int y = r.Top + (r.Height() - static_cast<int>(l.size()) * h) / 2;
+  for (const std::string& x : l) {
+    const TRect lLigne{r.Left, y, r.Right, y + h};
+    if (t.Relief)
+      DessinerTexteCentreEnRelief(c, lLigne, x, aListe->Enabled());
+    else
+      DessinerTexteTransparent(c, lLigne, x, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    y += h;
   }
-  DessinerTexteCellule(c, r, 2, 0, lTexte, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
   c.Font.SetSize(lTaille);
 }
 
@@ -791,7 +835,7 @@ void DessinerDonnee(TKalCustomList* aListe, const std::string& aNom, int aRow, T
     const TBitmap b = ChargerBitmapRessource(t.Texte == "IMAGE1" ? "COCHE" : t.Texte);
     if (!b.Empty()) {
       if (t.Texte == "IMAGE1")
-        c.Draw(r.Left + (r.Width() - b.Width()) / 2, r.Top + (r.Height() - b.Height()) / 2, b);
+        c.DrawTransparent(r.Left + (r.Width() - b.Width()) / 2, r.Top + (r.Height() - b.Height()) / 2, b, clFuchsia);
       else
         c.DrawTransparent(r.Left + 2, r.Top + 1, b, clFuchsia);
     } else if (t.Texte == "IMAGE1") {
@@ -827,6 +871,53 @@ const char* CleBulle(uint8_t aGenre, const std::string& n) {
     return aGenre == 0 ? "EcnAffGrilleAbsRetEleveHintEnvoiSMSImmediatAbsence"
                        : "EcnAffGrilleAbsRetEleveHintEnvoiSMSImmediatRetard";
   return nullptr;
+}
+// A cell of the side list: every row of the event-row table by its own
+// index, visible or not.
+void DessinerLigneTotalite(TKalCustomList* aListe, const std::string& aNom, uint8_t aGenre, uint32_t n, TRect& r,
+                           TListKalDrawState aEtat) {
+  TCanvas& c = aListe->Canvas();
+  const bool lSel = (aEtat & gdSelected) != 0;
+  c.Brush.Color = lSel ? clHighlight : clWhite;
+  c.Font.Color = lSel ? clHighlightText : clBlack;
+  c.Font.Style = 0;
+  c.FillRect(r);
+  TypeLigneAbsRet x;
+  if (!LireLigneEvenement(n, x)) return;
+  std::string s;
+  if (aGenre == 2) {
+    if (aNom == "ColDate") s = LibelleDateRetard(x.PlaceDebut);
+    if (aNom == "ColMotif") s = LibelleObjetPunition(x.Evenement);
+    if (aNom == "ColMatiere") {
+      s = NomMatiere(x.Matiere);
+      c.Font.Style = fsBold;
+    }
+    DessinerTexteCellule(c, r, 2, 0, s, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
+  if (aNom == "ColMotif") {
+    // The reason's swatch, 3 pixels narrower than high, then its code.
+    const TypeTexteCellule t = TexteCelluleListeAbsRet(x.EstAbsence ? "3" : "5", x, false);
+    if (x.Motif == 0) return;
+    const TRect q{r.Left + 2, r.Top + 2, r.Left + 2 + std::max(r.Height() - 4 - 3, 1), r.Bottom - 2};
+    c.Brush.Color = t.Fond;
+    c.FillRect(q);
+    c.Brush.Color = lSel ? clHighlight : clWhite;
+    c.Font.Color = lSel ? CouleurContrastee(t.Fond, clHighlight) : clBlack;
+    TRect z = r;
+    z.Left = q.Right + 2;
+    DessinerTexteTransparent(c, z, t.Texte, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  if (aNom == "03") {
+    if (!x.Reglee) return;
+    const TBitmap b = ChargerBitmapRessource("COCHE");
+    c.DrawTransparent(r.Left + (r.Width() - b.Width()) / 2, r.Top + (r.Height() - b.Height()) / 2, b, clFuchsia);
+    return;
+  }
+  if (aNom == "ColDate") s = x.EstAbsence ? TexteLongDateAbsence(x) : LibelleDateRetard(x.PlaceDebut);
+  if (aNom == "04" && x.PlaceFin == -1) s = TraduireCle("EcnAffGrilleAbsRetEleveO");
+  DessinerTexteCellule(c, r, 2, 0, s, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 }  // namespace ListeAbsRet_detail
 
@@ -881,20 +972,26 @@ void ConstruireColonnesListeTotalite(TKalStringList* aListe) {
     int32_t Largeur;
     const char* Titre;
   };
+  // Widths by display size.
+  const int32_t lDate =
+      g == 2 ? LAR::ParTaille({80, 85, 85, 95, 95, 95, 95}) : LAR::ParTaille({90, 100, 107, 110, 120, 130, 150});
+  const int32_t lMotif =
+      g == 2 ? LAR::ParTaille({50, 50, 70, 70, 70, 70, 70}) : LAR::ParTaille({30, 30, 35, 42, 48, 58, 70});
+  const int32_t lMarque = LAR::ParTaille({20, 20, 22, 24, 26, 28, 30});
   std::vector<TCol> lCols;
   if (g == 0)
-    lCols = {{"ColDate", 120, "EcnAffGrilleAbsRetEleveDate"},
-             {"ColMotif", 52, "EcnAffGrilleAbsRetEleveMotif"},
-             {"03", 52, "EcnAffGrilleAbsRetEleveRA"},
-             {"04", 52, "EcnAffGrilleAbsRetEleveO"}};
+    lCols = {{"ColDate", lDate, "EcnAffGrilleAbsRetEleveDate"},
+             {"ColMotif", lMotif, "EcnAffGrilleAbsRetEleveMotif"},
+             {"03", lMarque, "EcnAffGrilleAbsRetEleveRA"},
+             {"04", lMarque, "EcnAffGrilleAbsRetEleveO"}};
   else if (g == 1)
-    lCols = {{"ColDate", 110, "EcnAffGrilleAbsRetEleveDate"},
-             {"ColMotif", 52, "EcnAffGrilleAbsRetEleveMotif"},
-             {"03", 20, "EcnAffGrilleAbsRetEleveRA"}};
+    lCols = {{"ColDate", lDate, "EcnAffGrilleAbsRetEleveDate"},
+             {"ColMotif", lMotif, "EcnAffGrilleAbsRetEleveMotif"},
+             {"03", lMarque, "EcnAffGrilleAbsRetEleveRA"}};
   else
-    lCols = {{"ColDate", 110, "EcnAffGrilleAbsRetEleveDate"},
-             {"ColMotif", 52, "EcnAffGrilleAbsRetEleveMotif"},
-             {"ColMatiere", 52, "EcnAffGrilleAbsRetEleveMatiere"}};
+    lCols = {{"ColDate", lDate, "EcnAffGrilleAbsRetEleveDate"},
+             {"ColMotif", lMotif, "EcnAffGrilleAbsRetEleveMotif"},
+             {"ColMatiere", lMotif, "EcnAffGrilleAbsRetEleveMatiere"}};
   for (const TCol& c : lCols) {
     const std::string lNom = c.Nom, lTitre = TraduireCle(c.Titre);
     aListe->AjouterColonne(
@@ -906,23 +1003,8 @@ void ConstruireColonnesListeTotalite(TKalStringList* aListe) {
           DessinerTexteCellule(l->Canvas(), r, 2, 0, lTitre, DT_CENTER | DT_VCENTER);
         },
         nullptr,
-        [lNom](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState e) {
-          TypeLigneAbsRet x;
-          TCanvas& cv = l->Canvas();
-          cv.Brush.Color = (e & gdSelected) ? clHighlight : clWhite;
-          cv.Font.Style = 0;
-          cv.FillRect(r);
-          // The side list shows every row, visible first.
-          void* t = TableLignesEvenements();
-          const uint32_t n = static_cast<uint32_t>(aRow - l->FixedRows() + 1);
-          if (!t || !XiPositionner(t, 1, n)) return;
-          if (!LireLigneAbsRet(std::min(n, NombreLignesEvenementsVisibles()), x)) return;
-          std::string s;
-          if (lNom == "ColDate") s = x.EstAbsence ? TexteLongDateAbsence(x) : LibelleDateRetard(x.PlaceDebut);
-          if (lNom == "ColMotif") s = TexteCelluleListeAbsRet(x.EstAbsence ? "3" : "5", x, false).Texte;
-          if (lNom == "03" && x.Reglee) s = "X";
-          if (lNom == "04" && x.PlaceFin == -1) s = TraduireCle("EcnAffGrilleAbsRetEleveO");
-          DessinerTexteCellule(cv, r, 2, 0, s, DT_LEFT | DT_VCENTER);
+        [lNom, g](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState e) {
+          LAR::DessinerLigneTotalite(l, lNom, g, static_cast<uint32_t>(aRow - l->FixedRows() + 1), r, e);
         },
         nullptr, lTitre);
   }
@@ -930,7 +1012,8 @@ void ConstruireColonnesListeTotalite(TKalStringList* aListe) {
   aListe->Font().SetSize(8);
 }
 
-void ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList* aListeTotalite) {
+TypeEtatListeAbsRet ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList* aListeTotalite) {
+  TypeEtatListeAbsRet lEtat;
   const uint32_t n = NombreLignesEvenementsVisibles();
   if (aListe) {
     const int h = aListe->DefaultRowHeight() + 1;
@@ -944,4 +1027,92 @@ void ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList* aListeTotalit
     aListeTotalite->ActualiserListe(t ? static_cast<int>(XiNombre(t)) : 0, 0, 0);
     aListeTotalite->Invalidate();
   }
+  lEtat.LegendeTotaux = LAR::Cle("EcnAffGrilleAbsRetEleveSurLAnnee");
+  if (ElevesGrille.size() != 1 || EnsembleElevesAbsences.size() != 1 || !UniteEleve.Existe()) return lEtat;
+  const uint32_t lEleve = EnsembleElevesAbsences.front();
+  const TDateTime p0 = std::floor(DateDePlace(0));
+  UniteEleve.EmpilerPosition();
+  if (UniteEleve.AllerA(lEleve)) {
+    // The pupil's latest absence.
+    if (UniteAbsence.Existe()) {
+      UniteAbsence.EmpilerPosition();
+      lEtat.DerniereAbsence = DerniereAbsenceDEleve();
+      if (lEtat.DerniereAbsence != 0 && UniteAbsence.AllerA(lEtat.DerniereAbsence)) {
+        lEtat.FinDerniere = static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Fin));
+        lEtat.DebutDerniere = static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut));
+        lEtat.FinEffectiveDerniere = FinEffectiveAbsence();
+      }
+      UniteAbsence.DepilerPosition();
+    }
+    // Totals over the school year.
+    if (GenreSaisieGrille == 0)
+      lEtat.ValeurTotaux = Format("%f", {TotalDemiJourneesEntreDates(false, p0, p0 + 364)}) + " " +
+                           LAR::Cle("EcnAffGrilleAbsRetEleveDJ");
+    else if (GenreSaisieGrille == 1)
+      lEtat.ValeurTotaux = std::to_string(UniteRetard.Existe() ? NombreRetardsEleveEntreDates(p0, p0 + 364) : 0);
+    else
+      lEtat.ValeurTotaux = std::to_string(n);
+  }
+  UniteEleve.DepilerPosition();
+  // The reopen button: a latest absence of the only selected week, begun before now, this school year.
+  const TDateTime lMaintenant = Now();
+  const TypeDomaine d = DomaineDeLaGrille();
+  if (lEtat.DerniereAbsence != 0 && std::floor(lMaintenant) >= p0 && std::floor(lMaintenant) <= p0 + 363 &&
+      TMethodesDomaine::NombreSemaines(d) == 1) {
+    const int32_t lSemaineFin =
+        lEtat.FinDerniere == -1 ? TMethodesDomaine::PremiereSemaine(d) : lEtat.FinDerniere / (7 * LAR::P()) + 1;
+    if (lSemaineFin == TMethodesDomaine::PremiereSemaine(d) && lEtat.DebutDerniere < PlaceDeDateHeure(lMaintenant)) {
+      lEtat.Rouvrir = true;
+      lEtat.BoutonRouvrirActif = GenreSaisieGrille == 0 && SaisieGrillePossible();
+    }
+  }
+  return lEtat;
+}
+
+std::vector<std::string> LignesLegendeListeAbsRet(TCanvas& c, int aLargeur, int aHauteur, const std::string& aTexte) {
+  // Pieces: words, a hyphenated word broken after its hyphens.
+  std::vector<std::string> lMorceaux;
+  std::string m;
+  for (char x : aTexte) {
+    if (x == ' ') {
+      if (!m.empty()) lMorceaux.push_back(m);
+      m.clear();
+      continue;
+    }
+    m += x;
+    if (x == '-') lMorceaux.push_back(m + "\x01"), m.clear();
+  }
+  if (!m.empty()) lMorceaux.push_back(m);
+  const int w = std::max(aLargeur - 4, 4);
+  std::vector<std::string> l;
+  for (int lTaille = c.Font.Size();; --lTaille) {
+    c.Font.SetSize(lTaille);
+    l.clear();
+    bool lColle = false;  // the previous piece ended with a hyphen: no blank before the next
+    for (std::string p : lMorceaux) {
+      const bool lTrait = !p.empty() && p.back() == '\x01';
+      if (lTrait) p.pop_back();
+      // A piece wider than the column at the smallest size is cut between letters.
+      while (lTaille <= 5 && p.size() > 1 && c.TextWidth(p) > w) {
+        size_t n = p.size() - 1;
+        while (n > 1 && c.TextWidth(p.substr(0, n)) > w) --n;
+        if (!l.empty() && lColle && c.TextWidth(l.back() + p.substr(0, n)) <= w)
+          l.back() += p.substr(0, n);
+        else
+          l.push_back(p.substr(0, n));
+        p.erase(0, n);
+        lColle = true;
+      }
+      const std::string lSuite = l.empty() ? p : l.back() + (lColle ? "" : " ") + p;
+      if (!l.empty() && c.TextWidth(lSuite) <= w)
+        l.back() = lSuite;
+      else
+        l.push_back(p);
+      lColle = lTrait;
+    }
+    int lPlusLarge = 0;
+    for (const std::string& x : l) lPlusLarge = std::max(lPlusLarge, c.TextWidth(x));
+    if (lTaille <= 5 || (lPlusLarge <= w && static_cast<int>(l.size()) * c.TextHeight("Ag") <= aHauteur)) break;
+  }
+  return l;
 }

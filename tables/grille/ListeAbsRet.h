@@ -15,6 +15,7 @@
 #include "platform/DateTime.h"
 #include "platform/Graphics.h"
 
+class TCanvas;
 class TKalStringList;
 
 // One row of the event-row table, as the list reads it.
@@ -27,8 +28,17 @@ struct TypeLigneAbsRet {
 };
 // Row aLigne (1 = first visible row) of the event-row table; false when there is none.
 bool LireLigneAbsRet(uint32_t aLigne, TypeLigneAbsRet& aLigneLue);
+// Row aLigne (from 1) of the event-row table in its first index, visible or not.
+bool LireLigneEvenement(uint32_t aLigne, TypeLigneAbsRet& aLigneLue);
 // Writes back the letter type, due date, SMS type and report half-days of the current row.
 void EnregistrerLigneAbsRet(const TypeLigneAbsRet& aLigne);
+
+// A lateness reason as the grid's reason chooser lists it.
+struct TypeMotifRetardGrille {
+  uint32_t Numero = 0;  // record number
+  std::string Code, Nom;
+  TColor Couleur = 0xFFFFFF;
+};
 
 // Rights and outside readers the list asks; the defaults read the logged-in
 // user's rights and give nothing for what other folders own.
@@ -39,6 +49,10 @@ struct TypeProceduresGrilleAbsRet {
   // Colour and code of a lateness reason (its table lives with the letters).
   std::function<bool(uint32_t aMotif, TColor& aCouleur, std::string& aCode)> MotifRetard =
       [](uint32_t, TColor&, std::string&) { return false; };
+  // The lateness reasons in their second index's order (their table lives with the letters).
+  std::function<std::vector<TypeMotifRetardGrille>()> MotifsRetard = [] {
+    return std::vector<TypeMotifRetardGrille>{};
+  };
   // Popup selection list under a cell: aGenre 0 absence reasons, 1 lateness
   // reasons, 3 absence letter types, 5 lateness letter types, 6 SMS types.
   // Returns the chosen record number, or false when cancelled.
@@ -76,8 +90,10 @@ struct TypeProceduresGrilleAbsRet {
                                                                                                   uint32_t) {};
   // The establishment number of the current base.
   std::function<std::string()> NumeroEtablissement = [] { return std::string(); };
-  // Called after the rows were rebuilt (the screen refreshes its list and grid).
+  // Called after the rows were rebuilt (the screen refreshes its list and totals).
   std::function<void()> ListeModifiee = [] {};
+  // Called after an absence was opened or closed or a reason changed: the whole grid is refreshed.
+  std::function<void()> GrilleModifiee = [] {};
 };
 TypeProceduresGrilleAbsRet& ProceduresGrilleAbsRet();
 void ReinitialiserProceduresGrilleAbsRet();
@@ -102,7 +118,17 @@ std::vector<std::string> NomsColonnesListeAbsRet(uint8_t aGenre, size_t aNombreE
 int32_t LargeurColonneListeAbsRet(uint8_t aGenre, size_t aNombreEleves, const std::string& aNom);
 void ConstruireColonnesListeAbsRet(TKalStringList* aListe);
 void ConstruireColonnesListeTotalite(TKalStringList* aListe);
-void ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList* aListeTotalite);
+// What the list refresh leaves for the window: the totals and the reopen button.
+struct TypeEtatListeAbsRet {
+  std::string LegendeTotaux, ValeurTotaux;
+  bool Rouvrir = false;             // the reopen flag (the button is shown)
+  bool BoutonRouvrirActif = false;  // absence kind only
+  // The pupil's latest absence (0 none), its end place, effective end and start.
+  uint32_t DerniereAbsence = 0;
+  int32_t FinDerniere = -1, DebutDerniere = -1;
+  int64_t FinEffectiveDerniere = -1;
+};
+TypeEtatListeAbsRet ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList* aListeTotalite);
 
 // Header captions: the lower row's key of a grid column, the upper row's
 // group key (empty when none) and whether the caption is embossed.
@@ -113,6 +139,12 @@ struct TypeTitreListeAbsRet {
 };
 TypeTitreListeAbsRet TitreColonneListeAbsRet(uint8_t aGenre, size_t aNombreEleves, int32_t aPosition);
 std::string LegendeSemaineListeAbsRet();
+// A header caption on lines that fit aLargeur x aHauteur: words kept whole
+// (a hyphenated word may break after its hyphen), the canvas's font made
+// smaller down to size 5, then a word still too wide cut between letters.
+// The canvas keeps the size chosen.
+std::vector<std::string> LignesLegendeListeAbsRet(TCanvas& aCanvas, int aLargeur, int aHauteur,
+                                                  const std::string& aTexte);
 
 // Texts of a cell of row aLigne (the row's record made current first).
 struct TypeTexteCellule {

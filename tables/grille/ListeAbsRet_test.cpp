@@ -38,7 +38,7 @@ class TListeAbsRetTest : public TEssaiGrille {
   // Rows of kind aGenre for pupils aEleves over week 4.
   void Lignes(uint8_t aGenre, std::vector<uint32_t> aEleves) {
     Semaines({4});
-    ElevesGrille = aEleves;
+    Eleves(aEleves);
     GenreSaisieGrille = aGenre;
     RemplirTableLignesEvenements();
     Lien.Connecte = true;  // the orders go to the server road
@@ -229,21 +229,24 @@ TEST_F(TListeAbsRetTest, ReasonDurationAndReportHalfDaysEntries) {
   EXPECT_EQ(lDepart, "0,00") << "a cell showing '-' starts from 0,00";
   ASSERT_EQ(Codes(), std::vector<uint32_t>{0x80410203});
   EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{157, 0, 0, 0}));
-  // Out of range or no number: the field opens again on what was typed, until a valid value or a cancel.
+  // The grade field keeps itself open until its value is in range: what it gives back out of
+  // range or not a number is not sent, and the field is not opened again.
   Lien.Requetes.clear();
-  std::vector<std::string> lDeparts;
-  std::vector<std::string> lSaisies{"120", "1,2x", "99,5"};
-  p.SaisirDemiJournees = [&](const std::string& t, const TRect&, std::string& s) {
-    lDeparts.push_back(t);
-    if (lDeparts.size() > lSaisies.size()) return false;
-    s = lSaisies[lDeparts.size() - 1];
+  for (const char* lSaisie : {"120", "1,2x", "-1"}) {
+    int lOuvertures = 0;
+    p.SaisirDemiJournees = [&](const std::string&, const TRect&, std::string& s) {
+      ++lOuvertures;
+      s = lSaisie;
+      return true;
+    };
+    EXPECT_FALSE(ActionCelluleListeAbsRet("9", 1, {})) << lSaisie;
+    EXPECT_EQ(lOuvertures, 1);
+  }
+  EXPECT_TRUE(Lien.Requetes.empty());
+  p.SaisirDemiJournees = [&](const std::string&, const TRect&, std::string& s) {
+    s = "42";
     return true;
   };
-  EXPECT_FALSE(ActionCelluleListeAbsRet("9", 1, {})) << "99,5 is out of range too; then cancelled";
-  EXPECT_EQ(lDeparts, (std::vector<std::string>{"0,00", "120", "1,2x", "99,5"}));
-  EXPECT_TRUE(Lien.Requetes.empty());
-  lDeparts.clear();
-  lSaisies = {"-1", "42"};
   EXPECT_TRUE(ActionCelluleListeAbsRet("9", 1, {}));
   ASSERT_EQ(Codes(), std::vector<uint32_t>{0x80410203});
   EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{0x68, 0x10, 0, 0})) << "4200";

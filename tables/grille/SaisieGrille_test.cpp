@@ -17,18 +17,22 @@
 #include "tables/enseignement/Matieres.h"
 #include "tables/grille/FenetrePhoto.h"
 #include "tables/grille/FicheGrilleAbsRet.h"
-#include "tables/grille/PhotoEleve.h"
 #include "tables/grille/GrilleAbsRet.h"
 #include "tables/grille/JourneesGrille.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/grille/PhotoEleve.h"
 #include "tables/grille/RemplissagesSelection.h"
+#include "tables/grille/VueElevesGrille.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/personnes/Telephones.h"
+#include "tables/references/Discipline.h"
 #include "ui/EcnChoixDate.h"
 #include "ui/EcnKalJourEleve.h"
 #include "ui/EcnSelection.h"
 #include "ui/Grille.h"
+#include "ui/Saisies.h"
+#include "ui/ZelSaisie.h"
 #include "ui/vcleddom.h"
 #include "users/Droits.h"
 
@@ -42,14 +46,12 @@ class TSaisieGrilleTest : public TEssaiGrille {
     ReinitialiserProceduresEcranGrille();
     ReinitialiserProceduresGrilleAbsRet();
     ProceduresGrilleAbsRet().DroitSaisieAbsences = [] { return true; };
-    RelierJourneesCours();
     UniteMotifAbsence.AllerA(Motif);
     const uint32_t lVert = 0x00C000;
     std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lVert, 4);
     XiModifier(UniteMotifAbsence.Handle());
   }
   void TearDown() override {
-    DelierJourneesCours();
     InitialiserGrilleAbsRet();
     ReinitialiserProceduresEcranGrille();
     ReinitialiserProceduresGrilleAbsRet();
@@ -79,7 +81,6 @@ class TSaisieGrilleTest : public TEssaiGrille {
     GenreSaisieGrille = aGenre;
     Semaines({4});
     Eleves(aEleves);
-    ElevesGrille.assign(aEleves.begin(), aEleves.end());
     MotifAbsenceCourant = Motif;
     GrilleActive = 1;
     Lien.Connecte = true;
@@ -106,6 +107,61 @@ class TSaisieGrilleTest : public TEssaiGrille {
     const TPoint o = f.DomaineSemaines->Grille()->OrigineDansFiche();
     const int c = f.DomaineSemaines->LargeurColonne;
     return {o.X + (aSemaine - 1) * c + c / 2, o.Y + f.DomaineSemaines->Grille()->Height() / 2};
+  }
+  // Cell (column aNom, data row n from 1) of a list, in the list's client coordinates.
+  static TRect CelluleListe(TKalStringList* l, const std::string& aNom, int n) {
+    for (int i = 1; i <= l->GetNombreColonnes(); ++i)
+      if (l->GetNomColonneAffichee(i) == aNom) return l->RectangleCellule(i - 1, l->FixedRows() + n - 1);
+    ADD_FAILURE() << "no column " << aNom;
+    return {};
+  }
+  // Double-click on that cell, as a user opens its action.
+  static void DoubleClicListe(TFicheGrilleAbsRet& f, TKalStringList* l, const std::string& aNom, int n) {
+    const TRect r = CelluleListe(l, aNom, n);
+    const TPoint o = l->OrigineDansFiche();
+    const int x = o.X + (r.Left + r.Right) / 2, y = o.Y + (r.Top + r.Bottom) / 2;
+    f.InjecterSourisEnfoncee(mbLeft, ssDouble, x, y);
+    f.InjecterSourisRelachee(mbLeft, 0, x, y);
+  }
+  // Pixels of a list cell that are not the white background, and whether one has that colour.
+  static int Encre(const QImage& aImage, TKalStringList* l, const std::string& aNom, int n) {
+    const TRect r = CelluleListe(l, aNom, n);
+    const TPoint o = l->OrigineDansFiche();
+    int k = 0;
+    for (int x = r.Left + 1; x < r.Right - 1; ++x)
+      for (int y = r.Top + 1; y < r.Bottom - 1; ++y) k += QRgbVersCouleur(aImage.pixel(o.X + x, o.Y + y)) != 0xFFFFFFu;
+    return k;
+  }
+  static bool CouleurDansCellule(const QImage& aImage, TKalStringList* l, const std::string& aNom, int n, TColor c) {
+    const TRect r = CelluleListe(l, aNom, n);
+    const TPoint o = l->OrigineDansFiche();
+    for (int x = r.Left; x < r.Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        if (QRgbVersCouleur(aImage.pixel(o.X + x, o.Y + y)) == c) return true;
+    return false;
+  }
+  static QImage Cellule(const QImage& aImage, TKalStringList* l, const std::string& aNom, int n) {
+    const TRect r = CelluleListe(l, aNom, n);
+    const TPoint o = l->OrigineDansFiche();
+    return aImage.copy(o.X + r.Left, o.Y + r.Top, r.Width(), r.Height());
+  }
+  // The pupil follows class A, whose maths course sits on slot aCreneau of weekday aJour in week 4.
+  uint32_t CoursDeMaths(int32_t aJour, int32_t aCreneau) {
+    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), static_cast<TUniteTable*>(&UniteMatiere)})
+      if (!u->Existe()) u->CreerTable();
+    EXPECT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, FinOuverteRelation));
+    std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
+    EcrireTexte(m, DispositionMatiere::Code, "MATHS");
+    EcrireTexte(m, DispositionMatiere::Libelle, "MATHEMATIQUES");
+    const uint32_t lMatiere = InsererEnregistrement(UniteMatiere, 2, m);
+    std::vector<uint8_t> c(DispositionCours::Taille, 0);
+    EcrireU32(c, DispositionCours::Matiere, lMatiere);
+    EcrireU32(c, DispositionCours::Classe, ClasseA);
+    EcrireU32(c, DispositionCours::Place, PlaceSem(aJour, aCreneau));
+    EcrireU32(c, DispositionCours::Duree, 2);
+    c[DispositionCours::Semaines + 4 / 8] |= static_cast<uint8_t>(1 << (4 % 8));
+    InsererEnregistrement(UniteCours, 701, c);
+    return lMatiere;
   }
   static TColor Pixel(const QImage& aImage, TFicheGrilleAbsRet& f, int c, int r) {
     const TPoint p = Centre(f, c, r);
@@ -185,7 +241,6 @@ TEST_F(TSaisieGrilleTest, DragPastTheGridEndsOnItsLastPlaceAndLatenessTogglesAtT
 TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCourses) {
   for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteCours), static_cast<TUniteTable*>(&UniteMatiere)})
     u->CreerTable();
-  EnregistrerRemplissagesSelection();
   ASSERT_TRUE(CreerRelationClasseEleve(ClasseA, Eleve, Lundi, FinOuverteRelation));
   auto matiere = [](uint32_t aIdent, const std::string& aCode, const std::string& aLibelle) {
     std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
@@ -285,7 +340,6 @@ TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCour
   }
   SauverPngSiDemande(img, "grille_absences_semaine");
   LibererSelection();
-  RetirerRemplissagesSelection();
 }
 
 // The reason chooser: one item more than the reasons, owner-drawn with the
@@ -441,7 +495,7 @@ TEST_F(TSaisieGrilleTest, EnlargedLayoutFillsThePupilChooser) {
     std::memcpy(UniteEleve.Enregistrement(), r.data(), r.size());
     XiModifier(UniteEleve.Handle());
   }
-  ProceduresEcranGrille().ElevesDeLaVue = [this] { return std::vector<uint32_t>{Eleve, Eleve2}; };
+  DefinirVueElevesGrille({Eleve, Eleve2});
   Preparer(1, {Eleve, Eleve2});
   PleinEcran = true;
   TFicheGrilleAbsRet f;
@@ -486,39 +540,6 @@ TEST_F(TSaisieGrilleTest, DueDateChosenInTheDateDialogIsSent) {
   double lEcheance = 0;
   std::memcpy(&lEcheance, d.data() + d.size() - 8, 8);
   EXPECT_EQ(lEcheance, 1.0) << "immediate";
-}
-
-// A lateness's minutes typed over its cell: a value that is no whole number
-// keeps the field open on what was typed; the next valid one is sent; Escape
-// sends nothing.
-TEST_F(TSaisieGrilleTest, DurationTypedOverItsCellKeepsTheFieldOpenUntilValid) {
-  Retard(1, Eleve, PlaceAn(4, 1, 0));
-  Preparer(1, {Eleve});
-  TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.Rafraichir();
-  std::vector<std::string> lProposes;
-  DefinirCrochetFicheModale([&](TCustomForm* d) {
-    TEdit* e = nullptr;
-    for (TControl* c : d->Controls()) e = e ? e : dynamic_cast<TEdit*>(c);
-    ASSERT_NE(e, nullptr);
-    lProposes.push_back(e->Text());
-    for (size_t i = 0; i < 4; ++i) d->InjecterTouche(VK_BACK);
-    for (char c : std::string(lProposes.size() == 1 ? "1x" : "12")) d->InjecterCaractere(c);
-    d->InjecterTouche(VK_RETURN);
-  });
-  Lien.Requetes.clear();
-  EXPECT_TRUE(ActionCelluleListeAbsRet("3", 1, {}));
-  EXPECT_EQ(lProposes, (std::vector<std::string>{"0", "1x"}));
-  ASSERT_EQ(Lien.Requetes.size(), 1u);
-  int32_t lMinutes = 0;
-  std::memcpy(&lMinutes, Lien.Requetes[0].Donnees.data(), 4);
-  EXPECT_EQ(lMinutes, 12);
-  DefinirCrochetFicheModale([](TCustomForm* d) { d->InjecterTouche(VK_ESCAPE); });
-  Lien.Requetes.clear();
-  EXPECT_FALSE(ActionCelluleListeAbsRet("3", 1, {}));
-  EXPECT_TRUE(Lien.Requetes.empty());
-  DefinirCrochetFicheModale(nullptr);
 }
 
 // The week selector on the window: it shows the grid's one week and the
@@ -638,4 +659,260 @@ TEST_F(TSaisieGrilleTest, MealBoxClicksSendTheMealAbsenceOrders) {
   EXPECT_FALSE(ChangerRepasGrille(Eleve, Lundi + 25, BitRepasSoir, true));
   EXPECT_TRUE(Lien.Requetes.empty());
   UniteRegimeEleve.LibererTable();
+}
+
+// The grid opened from a pupil list view, with nothing of the tests between:
+// its pupils are lines of the view, whose rows the unit list reads, so the
+// event list shows the chosen pupil's absences; the day views get the
+// per-base slots-per-hour mode.
+TEST_F(TSaisieGrilleTest, GridOpenedFromThePupilListViewShowsThatPupilsRows) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));
+  Absence(2, Eleve2, Motif, PlaceAn(4, 1, 0), PlaceAn(4, 1, 3));
+  Absence(3, Eleve2, Motif, PlaceAn(4, 2, 0), PlaceAn(4, 2, 1));
+  DefinirVueElevesGrille({Eleve2, Eleve});
+  GenreSaisieGrille = 0;
+  Semaines({4});
+  ChoisirElevesGrille({Eleve2});
+  EXPECT_EQ(ElevesGrille, std::vector<uint32_t>{PositionDansVue(Eleve2)});
+  GrilleActive = 1;
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1000, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  EXPECT_EQ(EnsembleElevesAbsences, std::vector<uint32_t>{Eleve2});
+  EXPECT_EQ(f.ListeAbsRet->RowCount(), 2 + 2) << "the second pupil's two absences";
+  TypeLigneAbsRet l;
+  ASSERT_TRUE(LireLigneAbsRet(1, l));
+  EXPECT_EQ(l.PlaceDebut, PlaceAn(4, 1, 0));
+  // 12 places an hour: mode 6.
+  Parametres().PlacesParHeure = 12;
+  ASSERT_TRUE(ProceduresJourneeCours.ModePlacesHeure);
+  EXPECT_EQ(ProceduresJourneeCours.ModePlacesHeure(), 6);
+  Parametres().PlacesParHeure = 2;
+  EXPECT_EQ(ProceduresJourneeCours.ModePlacesHeure(), 1);
+}
+
+// The side list in the absence kind: every row by its own index (the week's
+// row first, then the others), each with its own dates, its reason's swatch
+// and the settled tick.
+TEST_F(TSaisieGrilleTest, SideListShowsEveryAbsenceWithItsSwatchAndTick) {
+  NommerMotifs();
+  UniteMotifAbsence.AllerA(MotifNonCompte);
+  const uint32_t lRouge = 0x3030E0;
+  std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lRouge, 4);
+  XiModifier(UniteMotifAbsence.Handle());
+  Absence(1, Eleve, MotifNonCompte, PlaceAn(2, 0, 0), PlaceAn(2, 0, 3), 200);
+  Absence(2, Eleve, Motif, PlaceAn(4, 1, 0), PlaceAn(4, 1, 1), 100);
+  const uint32_t lReglee = Absence(3, Eleve, MotifNonCompte, PlaceAn(6, 3, 0), PlaceAn(6, 3, 3), 200);
+  UniteAbsence.AllerA(lReglee);
+  UniteAbsence.Enregistrement()[DispositionAbsence::Reglee] = 1;
+  XiModifier(UniteAbsence.Handle());
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1100, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  TKalStringList* t = f.ListeTotaliteAbsRet;
+  ASSERT_EQ(t->RowCount(), 1 + 3);
+  EXPECT_EQ(t->GetLargeurColonneParNom("ColDate"), 107) << "display size 3";
+  EXPECT_EQ(t->GetLargeurColonneParNom("ColMotif"), 35);
+  const QImage img = CaptureControle(&f);
+  SauverPngSiDemande(CaptureControle(t), "liste_totalite_absences");
+  TypeLigneAbsRet l1, l2, l3;
+  ASSERT_TRUE(LireLigneEvenement(1, l1) && LireLigneEvenement(2, l2) && LireLigneEvenement(3, l3));
+  EXPECT_EQ(l1.PlaceDebut, PlaceAn(4, 1, 0)) << "the week's row first";
+  // Each row draws its own dates.
+  EXPECT_NE(Cellule(img, t, "ColDate", 1), Cellule(img, t, "ColDate", 2));
+  EXPECT_NE(Cellule(img, t, "ColDate", 2), Cellule(img, t, "ColDate", 3));
+  // Swatches: green for the week's absence, red for the others.
+  EXPECT_TRUE(CouleurDansCellule(img, t, "ColMotif", 1, 0x00C000));
+  EXPECT_TRUE(CouleurDansCellule(img, t, "ColMotif", 2, lRouge));
+  EXPECT_FALSE(CouleurDansCellule(img, t, "ColMotif", 2, 0x00C000));
+  // The settled absence has the tick (green), the others nothing.
+  const int lLigneReglee = l2.Evenement == lReglee ? 2 : 3;
+  EXPECT_TRUE(CouleurDansCellule(img, t, "03", lLigneReglee, 0x009600));
+  EXPECT_FALSE(CouleurDansCellule(img, t, "03", 1, 0x009600));
+}
+
+// The exclusion kind: the chooser lists the topics of topic kind 0 in label
+// order and the current topic survives a refresh; the side list (the only
+// list of this kind) shows each exclusion's date, topic and subject.
+TEST_F(TSaisieGrilleTest, ExclusionKindListsTopicsAndItsSideListShowsTopicAndSubject) {
+  UniteObjetDossier.CreerTable();
+  auto objet = [](uint32_t aIdent, uint8_t aGenre, const std::string& aLibelle) {
+    std::vector<uint8_t> o(DispositionObjetDossier::Taille, 0);
+    o[DispositionObjetDossier::Genre] = aGenre;
+    EcrireTexte(o, DispositionObjetDossier::Libelle, aLibelle);
+    return InsererEnregistrement(UniteObjetDossier, aIdent, o);
+  };
+  const uint32_t lInsolence = objet(11, 0, "INSOLENCE");
+  const uint32_t lBavardage = objet(12, 0, "BAVARDAGE");
+  objet(13, 1, "AUTRE GENRE");
+  const uint32_t lMaths = CoursDeMaths(4, 2);
+  std::vector<uint8_t> nat(DispositionNature::Taille, 0);
+  nat[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
+  const uint32_t lNature = InsererEnregistrement(UniteNaturePunition, 31, nat);
+  std::vector<uint8_t> pu(DispositionPunition::Taille, 0);
+  EcrireU32(pu, DispositionPunition::Eleve, Eleve);
+  EcrireU32(pu, DispositionPunition::Nature, lNature);
+  EcrireU32(pu, DispositionPunition::Objet, lInsolence);
+  EcrireU32(pu, DispositionPunition::PlaceExclusion, static_cast<uint32_t>(PlaceAn(4, 4, 2)));
+  EcrireDouble(pu, DispositionPunition::DateDemande, Lundi + 21);
+  InsererEnregistrement(UnitePunition, 51, pu);
+  Preparer(2, {Eleve});
+  ObjetDossierCourant = lInsolence;
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1100, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  TComboBox* c = f.ComboMotifsAbsence;
+  ASSERT_EQ(c->Items.size(), 3u) << "not yet known, then the two topics of kind 0";
+  EXPECT_EQ(c->Items[1], " BAVARDAGE");
+  EXPECT_EQ(c->Items[2], " INSOLENCE");
+  EXPECT_EQ(c->ItemIndex(), 2);
+  EXPECT_EQ(ObjetDossierCourant, lInsolence) << "the current topic survives the refresh";
+  f.Rafraichir();
+  EXPECT_EQ(ObjetDossierCourant, lInsolence);
+  // A click on the first topic in the open list.
+  const TPoint o = c->OrigineDansFiche();
+  f.InjecterClic(o.X + c->Width() - 8, o.Y + c->Height() / 2);
+  ASSERT_TRUE(c->DroppedDown());
+  const TPoint l = c->Liste()->OrigineDansFiche();
+  f.InjecterClic(l.X + 60, l.Y + 1 + 20 + 10);
+  EXPECT_EQ(ObjetDossierCourant, lBavardage);
+
+  TKalStringList* t = f.ListeTotaliteAbsRet;
+  ASSERT_EQ(t->RowCount(), 1 + 1);
+  const QImage img = CaptureControle(&f);
+  SauverPngSiDemande(CaptureControle(t), "liste_totalite_exclusions");
+  TypeLigneAbsRet x;
+  ASSERT_TRUE(LireLigneEvenement(1, x));
+  EXPECT_EQ(x.Matiere, lMaths);
+  for (const char* n : {"ColDate", "ColMotif", "ColMatiere"}) EXPECT_GT(Encre(img, t, n, 1), 10) << n;
+  // A topic that is gone is forgotten.
+  UniteObjetDossier.AllerA(lBavardage);
+  XiSupprimer(UniteObjetDossier.Handle());
+  f.Rafraichir();
+  EXPECT_EQ(ObjetDossierCourant, 0u);
+  EXPECT_EQ(c->ItemIndex(), 0);
+}
+
+// The lateness subject column names the course's subject, in bold.
+TEST_F(TSaisieGrilleTest, LatenessSubjectColumnNamesTheCoursesSubject) {
+  CoursDeMaths(1, 0);
+  Retard(1, Eleve, PlaceAn(4, 1, 0));
+  Preparer(1, {Eleve});
+  TailleAffichageGrille = 5;
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1200, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  TypeLigneAbsRet l;
+  ASSERT_TRUE(LireLigneAbsRet(1, l));
+  const TypeTexteCellule t = TexteCelluleListeAbsRet("4", l, false);
+  EXPECT_EQ(t.Texte, "MATHEMATIQUES");
+  EXPECT_TRUE(t.Gras);
+  EXPECT_GT(Encre(CaptureControle(&f), f.ListeAbsRet, "4", 1), 10);
+}
+
+// After a list action the totals are those of the records as they stand; the
+// reopen button shows for the week's latest absence (enabled in the absence
+// kind only); reopening it from its column refreshes the whole grid (title
+// included), not the list alone.
+TEST_F(TSaisieGrilleTest, ListActionsRefreshTotalsReopenButtonAndTheWholeGrid) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3), 200);
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1100, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  const std::string lAvant = f.ValeurTotaux->Caption();
+  ASSERT_NE(f.BtnRouvrir, nullptr);
+  EXPECT_TRUE(f.BtnRouvrir->Visible());
+  EXPECT_TRUE(f.BtnRouvrir->Enabled());
+  // A second absence arrives (as the server pushes it), then the admissible flag is toggled.
+  Absence(2, Eleve, Motif, PlaceAn(3, 1, 0), PlaceAn(3, 1, 3), 200);
+  DoubleClicListe(f, f.ListeAbsRet, "10", 1);
+  ASSERT_FALSE(Lien.Requetes.empty());
+  EXPECT_EQ(Lien.Requetes.back().Code, 0x80410205u);
+  EXPECT_NE(f.ValeurTotaux->Caption(), lAvant) << "the totals follow the records";
+  // The pupil's name changes meanwhile; reopening the absence brings the title up to date.
+  UniteEleve.AllerA(Eleve);
+  std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
+  EcrireTexte(e, DispositionEleve::Nom, "NOUVEAUNOM");
+  std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
+  XiModifier(UniteEleve.Handle());
+  Lien.Requetes.clear();
+  DoubleClicListe(f, f.ListeAbsRet, "5", 1);
+  EXPECT_FALSE(Lien.Requetes.empty()) << "the end place -1 is sent";
+  EXPECT_NE(f.LabelTitre->Caption().find("NOUVEAUNOM"), std::string::npos);
+  // The lateness kind shows the button disabled.
+  Preparer(1, {Eleve});
+  f.Rafraichir();
+  EXPECT_TRUE(f.BtnRouvrir->Visible());
+  EXPECT_FALSE(f.BtnRouvrir->Enabled());
+  // Another week: no button.
+  Preparer(0, {Eleve});
+  Semaines({5});
+  f.Rafraichir();
+  EXPECT_FALSE(f.BtnRouvrir->Visible());
+}
+
+// Report half-days typed in the grade field over the cell: an out-of-range
+// value is told once and the field stays open; the next value is sent. A
+// lateness duration in the in-place field: leaving the field sends nothing.
+TEST_F(TSaisieGrilleTest, HalfDaysInTheGradeFieldAndDurationInThePlaceField) {
+  Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3), 100);
+  Preparer(0, {Eleve});
+  TFicheGrilleAbsRet f;
+  f.SetBounds(0, 0, 1100, 640);
+  f.SetVisible(true);
+  f.Rafraichir();
+  std::vector<std::string> lOuverts;
+  DefinirCrochetSaisieOuverte([&](TCustomEdit* aChamp) {
+    lOuverts.push_back(aChamp->Text());
+    if (lOuverts.size() > 3) {  // never endless
+      f.InjecterTouche(VK_ESCAPE);
+      return;
+    }
+    // Typed over the selected text.
+    aChamp->SelectAll();
+    for (char c : std::string(lOuverts.size() == 1 ? "99,99" : "2,5")) f.InjecterCaractere(c);
+    f.InjecterTouche(VK_RETURN);
+  });
+  Messages().clear();
+  DoubleClicListe(f, f.ListeAbsRet, "9", 1);
+  DefinirCrochetSaisieOuverte(nullptr);
+  ASSERT_EQ(lOuverts.size(), 2u);
+  EXPECT_EQ(TexteVersNote(lOuverts[0]), NoteDepuisParties(1, 0)) << "the current value";
+  EXPECT_EQ(lOuverts[1], "99,99") << "kept open on what was typed";
+  EXPECT_EQ(Messages().size(), 1u) << "the range told once";
+  ASSERT_FALSE(Lien.Requetes.empty());
+  EXPECT_EQ(Lien.Requetes.back().Code, 0x80410203u);
+  int32_t lValeur = 0;
+  std::memcpy(&lValeur, Lien.Requetes.back().Donnees.data(), 4);
+  EXPECT_EQ(lValeur, 250);
+
+  Retard(1, Eleve, PlaceAn(4, 1, 0));
+  Preparer(1, {Eleve});
+  f.Rafraichir();
+  DefinirCrochetSaisieOuverte([&](TCustomEdit* aChamp) {
+    aChamp->SetText("");
+    for (char c : std::string("12")) f.InjecterCaractere(c);
+    f.InjecterTouche(VK_RETURN);
+  });
+  DoubleClicListe(f, f.ListeAbsRet, "3", 1);
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  std::memcpy(&lValeur, Lien.Requetes[0].Donnees.data(), 4);
+  EXPECT_EQ(lValeur, 12);
+  // Leaving the field (focus elsewhere) sends nothing.
+  DefinirCrochetSaisieOuverte([&](TCustomEdit* aChamp) {
+    aChamp->SetText("");
+    for (char c : std::string("30")) f.InjecterCaractere(c);
+    f.ComboMotifsAbsence->SetFocus();
+  });
+  Lien.Requetes.clear();
+  DoubleClicListe(f, f.ListeAbsRet, "3", 1);
+  DefinirCrochetSaisieOuverte(nullptr);
+  EXPECT_TRUE(Lien.Requetes.empty());
 }

@@ -6,9 +6,10 @@
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/JourneesGrille.h"
-#include "tables/grille/RemplissagesSelection.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/MarquesSemaine.h"
+#include "tables/grille/RemplissagesSelection.h"
+#include "tables/grille/VueElevesGrille.h"
 
 namespace UnitesGrille_detail {
 void Initialiser() {
@@ -19,6 +20,8 @@ void Initialiser() {
   RelierGrilleEtDiscipline();
   RelierJourneesCours();
   EnregistrerRemplissagesSelection();
+  // The grid's pupils are lines of the pupil list view it was opened from.
+  ProcedureEleveDeLigneGrille = &EleveDePositionVue;
 }
 }  // namespace UnitesGrille_detail
 
@@ -39,6 +42,8 @@ void Finaliser() {
   ProceduresDiscipline.MotifRetardCourant = [] { return 0u; };
   DelierJourneesCours();
   RetirerRemplissagesSelection();
+  ProcedureEleveDeLigneGrille = [](uint32_t) { return 0u; };
+  ViderVueElevesGrille();
   FinaliserLignesEvenements();
   FinaliserEnsemblesAbsences();
   DescripteurVueSemaine = {};

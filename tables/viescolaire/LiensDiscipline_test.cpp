@@ -20,6 +20,7 @@ class TLiensDisciplineTest : public TEssaiVieScolaire {
  protected:
   void SetUp() override {
     TEssaiVieScolaire::SetUp();
+    FProceduresDiscipline = ProceduresDiscipline;
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteSuivis), static_cast<TUniteTable*>(&UniteDossier),
                            static_cast<TUniteTable*>(&UniteElementDossier), static_cast<TUniteTable*>(&UniteRetard)})
       u->CreerTable();
@@ -27,9 +28,10 @@ class TLiensDisciplineTest : public TEssaiVieScolaire {
     RelierDisciplineEtReferences();
   }
   void TearDown() override {
-    ProceduresDiscipline = {};
+    ProceduresDiscipline = FProceduresDiscipline;
     TEssaiVieScolaire::TearDown();
   }
+  TypeProceduresDiscipline FProceduresDiscipline;
   uint32_t SuiviDe(uint32_t aIdent, uint32_t aAbsence) {
     std::vector<uint8_t> s(DispositionSuivis::Taille, 0);
     EcrireU32(s, DispositionSuivis::Source, aAbsence);

@@ -17,6 +17,7 @@
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/LignesEvenements.h"
 #include "tables/grille/UnitesGrille.h"
+#include "tables/grille/VueElevesGrille.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Discipline.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
@@ -33,12 +34,14 @@ class TEssaiGrille : public TEssaiVieScolaire {
           static_cast<TUniteTable*>(&UniteNaturePunition), static_cast<TUniteTable*>(&UniteNatureSanction),
           static_cast<TUniteTable*>(&UniteCommunication), static_cast<TUniteTable*>(&UniteProfesseur)})
       u->CreerTable();
-    ProceduresDiscipline = {};
+    // The links the unit lists installed are kept and given back at the end.
+    FProceduresDiscipline = ProceduresDiscipline;
     RelierAbsencesEtDiscipline();
     RelierGrilleEtDiscipline();
     InitialiserEnsemblesAbsences();
     DomaineGrille = 0;
-    ProcedureEleveDeLigneGrille = [](uint32_t aLigne) { return aLigne; };
+    // The pupil list view the grid is opened from holds both pupils.
+    DefinirVueElevesGrille({Eleve, Eleve2});
   }
   void TearDown() override {
     InitialiserEnsemblesAbsences();
@@ -46,25 +49,23 @@ class TEssaiGrille : public TEssaiVieScolaire {
     ElevesGrille.clear();
     GenreSaisieGrille = 0;
     DomaineGrille = 0;
-    ProceduresDiscipline = {};
-    ProcedureEleveDeLigneGrille = [](uint32_t) { return 0u; };
+    ProceduresDiscipline = FProceduresDiscipline;
+    ViderVueElevesGrille();
     ProcedureTitresSequencesGrille = [] { return false; };
     ProfesseurConnecte = 0;
     ModeAcces = 1;
     TEssaiVieScolaire::TearDown();
   }
 
+  TypeProceduresDiscipline FProceduresDiscipline;
+
   static void Semaines(std::initializer_list<int32_t> aSemaines) {
     TypeDomaine d;
     for (int32_t w : aSemaines) d.Inclure(w);
     DefinirDomaineDeLaGrille(d);
   }
-  static void Eleves(std::initializer_list<uint32_t> aEleves) {
-    TypeLongSet s;
-    for (uint32_t e : aEleves) LongSetAjouter(e, s);
-    DefinirElevesAbsences(false, s);
-    LongSetLiberer(s);
-  }
+  // The grid's pupils chosen in the view (ElevesGrille and the selected pupils).
+  static void Eleves(std::vector<uint32_t> aEleves) { ChoisirElevesGrille(aEleves); }
   // Year place of slot aCreneau of weekday aJour (0 Monday) of week aSemaine.
   static int32_t PlaceAn(int32_t aSemaine, int32_t aJour, int32_t aCreneau) {
     return Place((aSemaine - 1) * 7 + aJour, aCreneau);
