@@ -83,9 +83,11 @@ class InfosUtilisateur : public ::testing::Test {
   // Blocks and values that the streams read over and that other tests expect as the units left them.
   std::vector<uint8_t> FEleves;
   std::array<uint8_t, 6> FReleve{};
+  std::array<uint8_t, 4> FOptionsImpression{};
   void SetUp() override {
     FEleves = *ParametresPrEle;
     FReleve = ParametreReleve;
+    FOptionsImpression = OptionsInfosUtilisateurImpression;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();
@@ -94,6 +96,7 @@ class InfosUtilisateur : public ::testing::Test {
   void TearDown() override {
     *ParametresPrEle = FEleves;
     ParametreReleve = FReleve;
+    OptionsInfosUtilisateurImpression = FOptionsImpression;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();

@@ -15,14 +15,17 @@ namespace Publipostage_test_detail {
 class Publipostage : public ::testing::Test {
  protected:
   void SetUp() override {
+    FSources = SourcesPublipostage();
     UniteEleve.CreerTable();
     Absences().clear();
     Positions().clear();
   }
   void TearDown() override {
-    ReinitialiserSourcesPublipostage();
+    // The unit list's sources come back for the tests that follow.
+    SourcesPublipostage() = FSources;
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
+  TypeSourcesPublipostage FSources{};
   static std::vector<TypeAbsenceSelectionnee>& Absences() {
     static std::vector<TypeAbsenceSelectionnee> a;
     return a;

@@ -6,6 +6,7 @@
 #include "base/UnitesBase.h"
 #include "documents/UnitesDocuments.h"
 #include "documents/courriers/LancementPublipostage.h"
+#include "documents/sms/FichesSMS.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
 #include "tables/UnitesTables.h"
@@ -19,6 +20,7 @@ class TUnitesEssaiDocuments : public ::testing::Environment {
     EnregistrerUnitesBase();
     EnregistrerUnitesDocuments();
     EnregistrerUniteImpressionDocuments();
+    EnregistrerUniteEcransSMS();
     InitialiserUnites();
   }
   void TearDown() override { FinaliserUnites(); }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "store/Xi.h"
+#include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/LiensEnseignement.h"
@@ -26,6 +27,9 @@ using TPeriodes = std::vector<std::pair<double, double>>;
 class TableGroupeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // New relations take their idents from the counters, whatever a test before left.
+    FCompteurs = CompteursArticles[0];
+    CompteursArticles[0].fill(0);
     UniteGroupe.CreerTable();
     UniteEleve.CreerTable();
     UniteRelationGroupeEleve.CreerTable();
@@ -39,7 +43,9 @@ class TableGroupeTest : public ::testing::Test {
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ModeFichierProfesseur = false;
+    CompteursArticles[0] = FCompteurs;
   }
+  decltype(CompteursArticles)::value_type FCompteurs{};
   // The pupil's periods in the group, in end order.
   TPeriodes Periodes(uint32_t aEleve, uint32_t aGroupe) {
     TPeriodes r;

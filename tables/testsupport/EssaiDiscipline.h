@@ -33,6 +33,9 @@
 class TEssaiDiscipline : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The links the unit list installed are given back at the end.
+    FProceduresDiscipline = ProceduresDiscipline;
+    ProceduresDiscipline = {};
     for (TUniteTable* u : Tables()) u->CreerTable();
     CompteursArticles[0] = {};
     DebutPremiereSemaine[0] = EncodeDate(2025, 9, 1);
@@ -75,7 +78,7 @@ class TEssaiDiscipline : public ::testing::Test {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     Parametres().LibellesHeuresDebut.clear();
     Parametres().JoursOuvres = {};
-    ProceduresDiscipline = {};
+    ProceduresDiscipline = FProceduresDiscipline;
     CrochetMessageKal = nullptr;
     Messages().clear();
   }
@@ -166,4 +169,5 @@ class TEssaiDiscipline : public ::testing::Test {
   uint32_t Eleve1 = 0, Eleve2 = 0, Eleve3 = 0, Prof = 0, Agent = 0, AgentAutre = 0;
   uint32_t ObjetImpose = 0, ObjetLibre = 0;
   uint32_t NatureExclusion = 0, NatureRetenue = 0, NatureTIG = 0, NatureDevoir = 0, NatureAutre = 0;
+  decltype(ProceduresDiscipline) FProceduresDiscipline;
 };
