@@ -84,10 +84,12 @@ class InfosUtilisateur : public ::testing::Test {
   std::vector<uint8_t> FEleves;
   std::array<uint8_t, 6> FReleve{};
   std::array<uint8_t, 4> FOptionsImpression{};
+  int32_t FCouleur = 0;
   void SetUp() override {
     FEleves = *ParametresPrEle;
     FReleve = ParametreReleve;
     FOptionsImpression = OptionsInfosUtilisateurImpression;
+    FCouleur = CouleurUtilisateur;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();
@@ -97,6 +99,7 @@ class InfosUtilisateur : public ::testing::Test {
     *ParametresPrEle = FEleves;
     ParametreReleve = FReleve;
     OptionsInfosUtilisateurImpression = FOptionsImpression;
+    CouleurUtilisateur = FCouleur;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();
