@@ -83,9 +83,13 @@ class InfosUtilisateur : public ::testing::Test {
   // Blocks and values that the streams read over and that other tests expect as the units left them.
   std::vector<uint8_t> FEleves;
   std::array<uint8_t, 6> FReleve{};
+  std::array<uint8_t, 4> FOptionsImpression{};
+  int32_t FCouleur = 0;
   void SetUp() override {
     FEleves = *ParametresPrEle;
     FReleve = ParametreReleve;
+    FOptionsImpression = OptionsInfosUtilisateurImpression;
+    FCouleur = CouleurUtilisateur;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();
@@ -94,6 +98,8 @@ class InfosUtilisateur : public ::testing::Test {
   void TearDown() override {
     *ParametresPrEle = FEleves;
     ParametreReleve = FReleve;
+    OptionsInfosUtilisateurImpression = FOptionsImpression;
+    CouleurUtilisateur = FCouleur;
     UniteNature.LibererTable();
     UniteProfesseur.LibererTable();
     UniteClasse.LibererTable();

@@ -24,12 +24,8 @@
 #include "ui/VclDialogue.h"
 #include "ui/vclliste.h"
 
-std::string CodeClientSMS;
-std::function<void(TZelCourrier&, bool, uint32_t, const std::string&)> ProcedureCourrierFusionneGrille =
-    [](TZelCourrier&, bool, uint32_t, const std::string&) {};
-void ReinitialiserProcedureCourrierFusionneGrille() {
-  ProcedureCourrierFusionneGrille = [](TZelCourrier&, bool, uint32_t, const std::string&) {};
-}
+std::function<void(bool, uint32_t, const std::string&)> ProcedurePublipostageGrille;
+std::function<bool(uint32_t, uint32_t&, std::string&)> ProcedureTexteSMSGrille;
 
 namespace LiensGrille_detail {
 template <typename F>
@@ -44,7 +40,7 @@ auto SurEnregistrement(TUniteTable& aUnite, uint32_t aNumero, F aLire) -> declty
 }  // namespace LiensGrille_detail
 
 TypeEnteteSMS EnteteSMSGrille() {
-  return {CodeClientSMS.substr(0, 5), Parametres().NumeroEtablissement.Texte(), "VESTRAL", "8", "0", "1", "4"};
+  return {NumeroClientSMS(), Parametres().NumeroEtablissement.Texte(), "VESTRAL", "8", "0", "1", "4"};
 }
 
 int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte) {
@@ -52,29 +48,11 @@ int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::str
   uint32_t n = 0;
   if (!PreparerSMSEleve(aEleve, aSMSType, aTexte, n, *l)) return -1;
   if (!EnvoyerSMS(EnteteSMSGrille(), n, *l)) {
-    SupprimerSMSListe(n, *l);
+    EnregistrerEchecSMS(n, *l);
     return -2;
   }
   EnregistrerEtatsSMS(n, *l);
   return static_cast<int32_t>(NombreSMSEnvoyes(n, *l));
-}
-
-bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre) {
-  using LiensGrille_detail::SurEnregistrement;
-  TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
-  if (!u.Existe() || XiNumeroCourant(u.Handle()) == 0) return false;
-  const uint32_t lType = u.Valeur32(aAbsence ? DispositionAbsence::LettreType : DispositionRetard::LettreType);
-  const std::string lNom = SurEnregistrement(
-      UniteLettreType, lType, [] { return UniteLettreType.Texte(DispositionLettreType::NomFichier, 255); });
-  if (lNom.empty() || !aLettre.ChargerCourrier(lNom, true)) return false;
-  ContexteFusion k;
-  const uint32_t lPosition = XiPositionEnregistrement(u.Handle(), XiNumeroCourant(u.Handle()), 2);
-  (aAbsence ? k.Absences : k.Retards).push_back(lPosition);
-  UniteEleve.EmpilerPosition();
-  bool ok = UniteEleve.AllerA(aEleve);
-  if (ok) ok = FusionnerEleve(*aLettre.Texte(), k);
-  UniteEleve.DepilerPosition();
-  return ok;
 }
 
 TypeGeometriePhoto GeometriePhotoGrille() {
@@ -139,19 +117,13 @@ void RelierGrilleEtDocuments() {
   };
   p.LibelleSMSType = [](uint32_t t) { return SurEnregistrement(UniteSMSType, t, [] { return LibelleSMSType(); }); };
   p.NumeroEtablissement = [] { return Parametres().NumeroEtablissement.Texte(); };
-  // A chosen type: its text for the pupil, confirmed by the user. Without a
-  // type the SMS editor window decides, and it is not part of this layer.
   p.PreparerTexteSMS = [](uint32_t aEleve, uint32_t& aType, std::string& aTexte) {
-    if (aType == 0) return false;
-    aTexte = MessageApercuSMS(aEleve, aType);
-    if (aTexte.empty()) return false;
-    return MessageKal(false, aTexte, TitreApercuSMS(aEleve), gmkConfirmation, bmkOui | bmkNon) == mrYes;
+    return ProcedureTexteSMSGrille && ProcedureTexteSMSGrille(aEleve, aType, aTexte);
   };
   p.EnvoyerSMSEleve = &EnvoyerSMSEleveGrille;
+  // The launch screen says itself what is missing (no model, no guardian).
   p.LancerPublipostage = [](bool aAbsence, uint32_t aEleve, const std::string& aTitre) {
-    TZelCourrier lLettre(nullptr, true);
-    if (FusionnerCourrierGrille(aAbsence, aEleve, lLettre))
-      ProcedureCourrierFusionneGrille(lLettre, aAbsence, aEleve, aTitre);
+    if (ProcedurePublipostageGrille) ProcedurePublipostageGrille(aAbsence, aEleve, aTitre);
   };
   p.ChoisirDansListe = &ChoisirDansListeGrille;
 }

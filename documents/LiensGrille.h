@@ -11,28 +11,25 @@
 #include "documents/sms/GestionSMS.h"
 #include "platform/Graphics.h"
 
-// The establishment's 5-character customer code, as the main server gives it.
-extern std::string CodeClientSMS;
-// The SMS header the grid sends with: customer code, establishment number, product and version.
+// The SMS header the grid sends with: the customer number setting, the
+// establishment number, product and version.
 TypeEnteteSMS EnteteSMSGrille();
 // -1: no recipient could be built; -2: the sending failed (the prepared
-// messages are deleted again); otherwise the number of messages sent.
+// messages are kept, marked as failed); otherwise the number of messages sent.
 int32_t EnvoyerSMSEleveGrille(uint32_t aEleve, uint32_t aSMSType, const std::string& aTexte);
-// Merges the letter of the current absence's (or lateness's) letter type for
-// pupil record aEleve: the letter document read from the server, the pupil's
-// fields and the record's block filled. False when the document cannot be read.
-class TZelCourrier;
-bool FusionnerCourrierGrille(bool aAbsence, uint32_t aEleve, TZelCourrier& aLettre);
-// Receives each merged letter with the kind of record it was merged for and
-// its window title; the programs that print hand it to the mail-merge launch
-// screen. By default the letter is dropped.
-extern std::function<void(TZelCourrier& aLettre, bool aAbsence, uint32_t aEleve, const std::string& aTitre)>
-    ProcedureCourrierFusionneGrille;
+// Opens the mail-merge launch screen on the current absence's (aAbsence) or
+// lateness's row of pupil record aEleve, under the grid's title. Installed by
+// the programs that print (unit "DocumentsImpression"); empty elsewhere.
+extern std::function<void(bool aAbsence, uint32_t aEleve, const std::string& aTitre)> ProcedurePublipostageGrille;
+// The SMS window the grid opens before sending for pupil record aEleve: the
+// preview of the row's SMS type, else the edit-and-send dialog, which gives
+// the type. True with the text confirmed. Installed by the programs with the
+// SMS screens (unit "EcransSMS"); empty elsewhere.
+extern std::function<bool(uint32_t aEleve, uint32_t& aSMSType, std::string& aTexte)> ProcedureTexteSMSGrille;
 // The geometry the photo window's default positions follow: the desktop for
 // the monitor, the window's reference area and its header for the main window.
 struct TypeGeometriePhoto;
 TypeGeometriePhoto GeometriePhotoGrille();
-void ReinitialiserProcedureCourrierFusionneGrille();
 // The event list's popup under a cell: 0 absence reasons, 1 lateness reasons,
 // 3 absence letter types, 5 lateness letter types, 6 SMS types; the chosen
 // record number (0 for the empty choice), false when cancelled.

@@ -16,11 +16,13 @@
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SelectionsCourrier.h"
+#include "documents/sms/FichesSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
 #include "documents/testsupport/RepondeurHttp.h"
 #include "platform/Forms.h"
 #include "platform/RegistreFichier.h"
+#include "platform/StdCtrls.h"
 #include "store/Traduction.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
@@ -29,6 +31,7 @@
 #include "tables/references/ActionsDeSuivi.h"
 #include "ui/EcnSelection.h"
 #include "ui/VCLStLst.h"
+#include "ui/VclMemoRiche.h"
 #include "users/ParametresInternet.h"
 
 namespace LiensGrille_test_detail {
@@ -36,6 +39,7 @@ class TLiensGrilleTest : public TEssaiGrille {
  protected:
   void SetUp() override {
     lProcedures = ProceduresGrilleAbsRet();
+    lDiscipline = ProceduresDiscipline;
     TEssaiGrille::SetUp();
     FDossier = std::filesystem::temp_directory_path() / ("vestral-grille-sms-" + std::to_string(getpid()));
     std::filesystem::create_directories(FDossier);
@@ -60,7 +64,8 @@ class TLiensGrilleTest : public TEssaiGrille {
       return n;
     };
     Parametres().NumeroEtablissement = "0750001A";
-    CodeClientSMS = "12345";
+    // The customer number the order form prints.
+    TRegistreFichier::Ecrire(CleServiceSMS, "NumeroClientSMS", TValeurRegistre::DeChaine("12345"));
     // The pupil's guardian accepts SMS on a valid mobile.
     namespace PR = DispositionPersonneResponsable;
     std::vector<uint8_t> r(DispositionResponsable::Taille, 0);
@@ -82,11 +87,11 @@ class TLiensGrilleTest : public TEssaiGrille {
   void TearDown() override {
     ProceduresGrilleAbsRet() = lProcedures;
     FinaliserListeAbsRet();
-    CodeClientSMS.clear();
     Parametres().NumeroEtablissement = "";
     unsetenv("VESTRAL_CONFIG_DIR");
     std::filesystem::remove_all(FDossier);
     TEssaiGrille::TearDown();
+    ProceduresDiscipline = lDiscipline;
   }
   void Adresse(uint16_t aPort) {
     TRegistreFichier::Ecrire(CleServiceSMS, "AdresseServiceSMS",
@@ -107,6 +112,13 @@ class TLiensGrilleTest : public TEssaiGrille {
     GenreSaisieGrille = 0;
     RemplirTableLignesEvenements();
   }
+  // A real click in the middle of control aControle of its form.
+  static void Cliquer(TCustomForm* aFiche, TControl* aControle) {
+    const TPoint o = aControle->OrigineDansFiche();
+    static_cast<TForm*>(aFiche)->InjecterClic(o.X + aControle->Width() / 2, o.Y + aControle->Height() / 2);
+  }
+  // The sent request document, unscrambled.
+  static std::string Document(const TRequeteHttp& aRequete) { return DebrouillerTexteSMS(aRequete.Corps.substr(4)); }
   TypeLigneAbsRet Ligne() {
     TypeLigneAbsRet l;
     EXPECT_TRUE(LireLigneAbsRet(1, l));
@@ -114,6 +126,7 @@ class TLiensGrilleTest : public TEssaiGrille {
   }
 
   TypeProceduresGrilleAbsRet lProcedures;
+  TypeProceduresDiscipline lDiscipline;
   std::filesystem::path FDossier;
   uint32_t Modele = 0, LettreType = 0;
 };
@@ -128,23 +141,35 @@ TEST_F(TLiensGrilleTest, SmsOfAnAbsenceGoesThroughTheSmsClient) {
   ASSERT_TRUE(Ligne().SMSPossible);
   EXPECT_EQ(TexteCelluleListeAbsRet("16", Ligne(), false).Texte, "Absence");
 
+  // The row names a type: its preview opens and is confirmed with its send button.
+  int lApercus = 0;
+  DefinirCrochetFicheModale([&](TCustomForm* f) {
+    if (auto* a = dynamic_cast<TFicheApercuSMS*>(f)) {
+      ++lApercus;
+      EXPECT_EQ(a->MemoMessage->Text(), "Votre enfant est absent.");
+      SauverPngSiDemande(a, "grille_sms_apercu");
+      Cliquer(a, a->BtnEnvoyerSMS);
+    }
+    if (f->ModalResult() == mrNone) f->SetModalResult(mrCancel);
+  });
   EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {}));
+  DefinirCrochetFicheModale(nullptr);
+  EXPECT_EQ(lApercus, 1);
   const std::vector<TRequeteHttp> lRequetes = lRepondeur.Requetes();
   ASSERT_EQ(lRequetes.size(), 1u);
   const std::string t = DebrouillerTexteSMS(lRequetes[0].Corps.substr(4));
   pugi::xml_document d;
   ASSERT_TRUE(d.load_buffer(t.data(), t.size(), pugi::parse_default, pugi::encoding_latin1));
   const std::string lDoc = t;
-  EXPECT_NE(lDoc.find("12345"), std::string::npos) << "customer code in the header";
+  EXPECT_STREQ(d.child("QSMS").attribute("CLIENT").value(), "12345") << "the customer number setting";
   EXPECT_NE(lDoc.find("0750001A"), std::string::npos) << "establishment number";
   EXPECT_NE(lDoc.find("0612345678"), std::string::npos) << "the guardian's mobile";
   EXPECT_NE(lDoc.find("Votre enfant est absent."), std::string::npos);
 
-  // Preview confirmed, then the count of messages sent.
-  ASSERT_EQ(Messages().size(), 2u);
-  EXPECT_EQ(Messages()[0].Genre, gmkConfirmation);
-  EXPECT_EQ(Messages()[1].Texte, "1 " + TraduireCle("EcnAffGrilleAbsRetEleveSMSCorrectementEnvoye"));
-  EXPECT_EQ(Messages()[1].Genre, gmkInformation);
+  // No yes/no box: the preview was the confirmation; then the count of messages sent.
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].Texte, "1 " + TraduireCle("EcnAffGrilleAbsRetEleveSMSCorrectementEnvoye"));
+  EXPECT_EQ(Messages()[0].Genre, gmkInformation);
   // Stored, followed up, type cleared: the SMS cells turn light grey.
   EXPECT_EQ(UniteSMS.Nombre(), 1u);
   UniteAbsence.AllerA(Ligne().Evenement);
@@ -156,13 +181,22 @@ TEST_F(TLiensGrilleTest, SmsOfAnAbsenceGoesThroughTheSmsClient) {
   EXPECT_FALSE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {})) << "already sent";
 }
 
-TEST_F(TLiensGrilleTest, FailedSendingKeepsTheTypeAndDropsTheRecords) {
+TEST_F(TLiensGrilleTest, FailedSendingKeepsTheTypeAndRecordsTheFailure) {
   TRepondeurHttp lRepondeur({{false, 200, Reponse("1")}});
   Adresse(lRepondeur.Port());
   AbsenceAvecSMS();
+  DefinirCrochetFicheModale([](TCustomForm* f) {
+    if (auto* a = dynamic_cast<TFicheApercuSMS*>(f)) Cliquer(a, a->BtnEnvoyerSMS);
+  });
   EXPECT_FALSE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {}));
+  DefinirCrochetFicheModale(nullptr);
   EXPECT_EQ(lRepondeur.Requetes().size(), 1u);
-  EXPECT_EQ(UniteSMS.Nombre(), 0u);
+  // The attempt is kept, marked as not sent.
+  ASSERT_EQ(UniteSMS.Nombre(), 1u);
+  ASSERT_TRUE(XiPremier(UniteSMS.Handle(), 0));
+  EXPECT_EQ(static_cast<int32_t>(UniteSMS.Valeur32(DispositionSMS::Etat)), EtatSMSRejete);
+  EXPECT_EQ(UniteSMS.Texte(DispositionSMS::Telephone, 20), "0612345678");
+  EXPECT_FALSE(UniteSMS.Texte(DispositionSMS::TexteEtat, 100).empty()) << "a reason is stored";
   UniteAbsence.AllerA(Ligne().Evenement);
   EXPECT_EQ(UniteAbsence.Valeur32(DispositionAbsence::SMSType), Modele);
   for (const auto& m : Messages())
@@ -174,6 +208,53 @@ TEST_F(TLiensGrilleTest, FailedSendingKeepsTheTypeAndDropsTheRecords) {
   EXPECT_FALSE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {}));
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].Texte, TraduireCle("EcnAffGrilleAbsRetEleveNoEtablissementManquant"));
+}
+
+// A row without an SMS type: the edit-and-send dialog opens on the pupils'
+// models; the model shown is sent with its text, and stored with the messages.
+TEST_F(TLiensGrilleTest, SmsWithoutTypeIsWrittenInTheEditAndSendDialog) {
+  TRepondeurHttp lRepondeur({{false, 200, Reponse("0")}});
+  Adresse(lRepondeur.Port());
+  AbsenceAvecSMS();
+  UniteAbsence.AllerA(Ligne().Evenement);
+  const uint32_t lAucun = 0;
+  std::memcpy(UniteAbsence.Enregistrement() + DispositionAbsence::SMSType, &lAucun, 4);
+  XiModifier(UniteAbsence.Handle());
+  RemplirTableLignesEvenements();
+  ASSERT_EQ(Ligne().SMSType, 0u);
+  ASSERT_TRUE(Ligne().SMSPossible);
+
+  // Cancelled: nothing goes.
+  int lDialogues = 0;
+  DefinirCrochetFicheModale([&](TCustomForm* f) {
+    if (auto* d = dynamic_cast<TFicheEditionEtEnvoiSMS*>(f)) {
+      ++lDialogues;
+      Cliquer(d, d->BtnAnnuler);
+    }
+    if (f->ModalResult() == mrNone) f->SetModalResult(mrCancel);
+  });
+  EXPECT_FALSE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {}));
+  EXPECT_EQ(lDialogues, 1);
+  EXPECT_TRUE(lRepondeur.Requetes().empty());
+
+  DefinirCrochetFicheModale([&](TCustomForm* f) {
+    if (auto* d = dynamic_cast<TFicheEditionEtEnvoiSMS*>(f)) {
+      ++lDialogues;
+      EXPECT_EQ(d->FicheSMSType->ModeleCourant, Modele) << "the first model is shown";
+      SauverPngSiDemande(d, "grille_sms_edition");
+      Cliquer(d, d->BtnEnvoyerSMS);
+    }
+    if (f->ModalResult() == mrNone) f->SetModalResult(mrCancel);
+  });
+  EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {}));
+  DefinirCrochetFicheModale(nullptr);
+  EXPECT_EQ(lDialogues, 2);
+  ASSERT_EQ(lRepondeur.Requetes().size(), 1u);
+  EXPECT_NE(Document(lRepondeur.Requetes()[0]).find("Votre enfant est absent."), std::string::npos);
+  ASSERT_EQ(UniteSMS.Nombre(), 1u);
+  ASSERT_TRUE(XiPremier(UniteSMS.Handle(), 0));
+  EXPECT_EQ(UniteSMS.Valeur32(DispositionSMS::Modele), Modele) << "the chosen model";
+  EXPECT_EQ(Ligne().SMSType, 0u) << "sent: the type is cleared again";
 }
 
 TEST_F(TLiensGrilleTest, ChosenLetterAndSmsTypesAreSentByIdent) {
@@ -203,13 +284,9 @@ TEST_F(TLiensGrilleTest, ChosenLetterAndSmsTypesAreSentByIdent) {
   EXPECT_EQ(c.Couleur, 0x949494u) << "no letter document yet";
 }
 
-TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterAndOpensTheLaunchScreen) {
-  // The pupil's name, and a letter type whose document is on the server.
-  UniteEleve.AllerA(Eleve);
-  std::vector<uint8_t> e(UniteEleve.Enregistrement(), UniteEleve.Enregistrement() + DispositionEleve::Taille);
-  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
-  std::memcpy(UniteEleve.Enregistrement(), e.data(), e.size());
-  XiModifier(UniteEleve.Handle());
+// The letter action opens the launch screen on the absence's row, whether or
+// not its letter type's model can be read (the run says what is missing).
+TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceOpensTheLaunchScreen) {
   UniteLettreType.AllerA(LettreType);
   std::vector<uint8_t> l(UniteLettreType.Enregistrement(),
                          UniteLettreType.Enregistrement() + DispositionLettreType::Taille);
@@ -226,43 +303,16 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterAndOpensTheLaunchScr
   GenreSaisieGrille = 0;
   RemplirTableLignesEvenements();
 
-  static std::vector<uint8_t> lFlux;
-  static std::string lDemande;
-  const std::string lRTF = "{\\rtf1\\ansi Madame, \\'abNom\\'bb est absent.}";
-  lFlux = TImageEssai(400).U32(0, 9).Octets;
-  lFlux.insert(lFlux.end(), lRTF.begin(), lRTF.end());
-  RequetesCourrier().Lire = [](uint32_t, uint32_t, uint32_t n, const void* d, bool,
-                               std::vector<uint8_t>& r) -> uint8_t {
-    const char* c = static_cast<const char*>(d);
-    lDemande.assign(c + 1, c + 1 + static_cast<uint8_t>(c[0]));
-    (void)n;
-    r = lFlux;
-    return 1;
+  // The server has no such model.
+  RequetesCourrier().Lire = [](uint32_t, uint32_t, uint32_t, const void*, bool, std::vector<uint8_t>&) -> uint8_t {
+    return 0;
   };
-  std::string lTexte, lTitre;
-  uint32_t lEleve = 0;
-  bool lAbsence = false;
-  const auto lProcedure = ProcedureCourrierFusionneGrille;
-  ProcedureCourrierFusionneGrille = [&](TZelCourrier& c, bool aAbsence, uint32_t aEleve, const std::string& t) {
-    lTexte = c.Texte()->TexteBrut();
-    lAbsence = aAbsence;
-    lEleve = aEleve;
-    lTitre = t;
-  };
-  EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubli", 1, {}));
-  ProcedureCourrierFusionneGrille = lProcedure;
-  EXPECT_EQ(lDemande, "Convocation.rtf");
-  EXPECT_TRUE(lAbsence);
-  EXPECT_EQ(lEleve, Eleve);
-  EXPECT_EQ(lTexte, "Madame, DURAND est absent.");
-  EXPECT_EQ(lTitre, TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
-
-  // As the programs that print start: the launch screen opens on the
-  // recipient table holding the absence's row, under the grid's title.
   std::vector<TypeDestinatairePublipostage> lLignes;
   std::string lLegende;
+  int lEcrans = 0;
   DefinirCrochetFicheModale([&](TCustomForm* f) {
     if (auto* k = dynamic_cast<TFicheLancementPublipostage*>(f)) {
+      ++lEcrans;
       lLegende = k->Caption();
       lLignes = DestinatairesPublipostage();
     }
@@ -271,13 +321,14 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceMergesTheLetterAndOpensTheLaunchScr
   EXPECT_TRUE(ActionCelluleListeAbsRet("ColPubli", 1, {}));
   DefinirCrochetFicheModale(nullptr);
   ReinitialiserRequetesCourrier();
-  EXPECT_EQ(lLegende, " " + lTitre);
+  EXPECT_EQ(lEcrans, 1);
+  EXPECT_EQ(lLegende, " " + TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
   ASSERT_EQ(lLignes.size(), 1u);
   EXPECT_EQ(lLignes[0].Enregistrement, a);
   EXPECT_EQ(lLignes[0].Eleve, Eleve);
   EXPECT_EQ(lLignes[0].EstAbsence, 1);
+  EXPECT_EQ(lLignes[0].LettreType, LettreType);
   EXPECT_FALSE(TableDestinatairesPublipostageExiste()) << "the table is freed with the screen";
-  EXPECT_EQ(lTitre, TraduireCle("EcnAffGrilleAbsRetEleveTitrePubliAbsence"));
 }
 
 // The letter-type popup of an absence row, chosen with the mouse: the absence

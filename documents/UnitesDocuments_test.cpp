@@ -72,3 +72,52 @@ TEST(LiensDocumentsGrille, FieldMarkersNameThePupilFields) {
   };
   for (const auto& [n, r] : lCas) EXPECT_EQ(MarqueurRubriqueFusion(n), r) << n;
 }
+
+// Every hook the documents' units install is set once the unit list has
+// started: the documents' own, and the grid procedures they fill. A hook left
+// at its default here would make a screen do nothing in the program.
+#include "documents/InfosUtilisateur.h"
+#include "documents/LiensGrille.h"
+#include "documents/courriers/LancementPublipostage.h"
+#include "documents/courriers/Publipostage.h"
+#include "documents/sms/FichesSMS.h"
+#include "tables/grille/ListeAbsRet.h"
+
+TEST(UnitesDocuments, EveryHookTheUnitListInstallsIsSet) {
+  using TPublipostage = void (*)(bool, uint32_t, const std::string&);
+  ASSERT_NE(ProcedurePublipostageGrille.target<TPublipostage>(), nullptr);
+  EXPECT_EQ(*ProcedurePublipostageGrille.target<TPublipostage>(), &OuvrirPublipostageGrille);
+  using TTexteSMS = bool (*)(uint32_t, uint32_t&, std::string&);
+  ASSERT_NE(ProcedureTexteSMSGrille.target<TTexteSMS>(), nullptr);
+  EXPECT_EQ(*ProcedureTexteSMSGrille.target<TTexteSMS>(), &OuvrirSMSGrille);
+  EXPECT_EQ(ProcedureGeometriePhoto, &GeometriePhotoGrille);
+  using TNom = std::string (*)(int32_t);
+  ASSERT_NE(ProcedureNomRubriqueFusion.target<TNom>(), nullptr);
+  EXPECT_EQ(*ProcedureNomRubriqueFusion.target<TNom>(), &NomRubriqueEleve);
+
+  // The mail merge's sources: each differs from its stand-alone default.
+  const TypeSourcesPublipostage lInstallees = SourcesPublipostage();
+  ReinitialiserSourcesPublipostage();
+  const TypeSourcesPublipostage lDefauts = SourcesPublipostage();
+  SourcesPublipostage() = lInstallees;
+  EXPECT_NE(lInstallees.AbsencesSelectionnees, lDefauts.AbsencesSelectionnees);
+  EXPECT_NE(lInstallees.RetardsSelectionnes, lDefauts.RetardsSelectionnes);
+  EXPECT_NE(lInstallees.RubriqueEleve, lDefauts.RubriqueEleve);
+  EXPECT_NE(lInstallees.RubriqueVieScolaire, lDefauts.RubriqueVieScolaire);
+
+  // The grid's procedures that the documents fill: none is its default any more.
+  const TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
+  const TypeProceduresGrilleAbsRet d{};
+  const std::pair<const char*, bool> lGrille[] = {
+      {"MotifRetard", p.MotifRetard.target_type() != d.MotifRetard.target_type()},
+      {"LibelleLettreType", p.LibelleLettreType.target_type() != d.LibelleLettreType.target_type()},
+      {"LettreTypeAvecDocument", p.LettreTypeAvecDocument.target_type() != d.LettreTypeAvecDocument.target_type()},
+      {"LibelleSMSType", p.LibelleSMSType.target_type() != d.LibelleSMSType.target_type()},
+      {"NumeroEtablissement", p.NumeroEtablissement.target_type() != d.NumeroEtablissement.target_type()},
+      {"PreparerTexteSMS", p.PreparerTexteSMS.target_type() != d.PreparerTexteSMS.target_type()},
+      {"EnvoyerSMSEleve", p.EnvoyerSMSEleve.target_type() != d.EnvoyerSMSEleve.target_type()},
+      {"LancerPublipostage", p.LancerPublipostage.target_type() != d.LancerPublipostage.target_type()},
+      {"ChoisirDansListe", p.ChoisirDansListe.target_type() != d.ChoisirDansListe.target_type()},
+  };
+  for (const auto& [lNom, lInstalle] : lGrille) EXPECT_TRUE(lInstalle) << lNom;
+}

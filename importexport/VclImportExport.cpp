@@ -291,7 +291,9 @@ void TListeDonneesImportExport::ValeursParDefaut() {
 
 void TListeDonneesImportExportZEL::EcrireGeneral(uint8_t aSens, TFichierIni& aFichier) {
   TListeDonneesImportExport::EcrireGeneral(aSens, aFichier);
-  aFichier.EcrireTexte("General", "SeparateurGroupe", std::string(1, SeparateurGroupe));
+  // The file's reader trims blanks: a tab goes between quotes (a space reads back as the default).
+  const std::string s(1, SeparateurGroupe);
+  aFichier.EcrireTexte("General", "SeparateurGroupe", SeparateurGroupe == '\t' ? "\"" + s + "\"" : s);
 }
 
 void TListeDonneesImportExportZEL::LireGeneral(uint8_t aSens, const TFichierIni& aFichier) {

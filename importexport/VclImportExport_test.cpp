@@ -153,6 +153,21 @@ TEST_F(FormatsImportExport, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
   EXPECT_EQ(n.A->Champs->at(3)->PositionsImport[0], 4);
 }
 
+// Blank group separators survive the file (whose reader trims the values).
+TEST_F(FormatsImportExport, BlankGroupSeparatorsComeBackAsSaved) {
+  const std::string p = Chemin("blancs.ini");
+  for (char c : {'\t', ' ', ','}) {
+    TModele m;
+    m.Liste.Reinitialiser();
+    m.Liste.SeparateurGroupe = c;
+    m.Liste.Sauver(SensExport, p);
+    TModele n;
+    n.Liste.SeparateurGroupe = 'x';
+    n.Liste.Charger(SensExport, p);
+    EXPECT_EQ(n.Liste.SeparateurGroupe, c) << static_cast<int>(c);
+  }
+}
+
 TEST_F(FormatsImportExport, LoadingNormalisesSettingsAndPositions) {
   const std::string p = Chemin("f.ini");
   struct {

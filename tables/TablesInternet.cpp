@@ -23,7 +23,8 @@ TypeDescriptionTable DescriptionCategorie()
            {GenreChampImage::Texte, Nom2, 55, 50},
            {GenreChampImage::Copie, DrapeauA, 106, 1},
            {GenreChampImage::Copie, DrapeauB, 107, 1}},
-          {}};
+          // 2 and 3 by name (3 is the selection list's order).
+          {{false, {{Nom1, 51, &ComparaisonString}}}, {false, {{Nom1, 51, &ComparaisonString}}}}};
 }
 
 TypeDescriptionTable DescriptionInformationsDiverses()

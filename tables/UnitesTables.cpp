@@ -1,6 +1,7 @@
 #include "tables/UnitesTables.h"
 
 #include "tables/ModulesSansTable.h"
+#include "tables/RemplissagesTables.h"
 #include "tables/TablesInternet.h"
 #include "tables/discipline/UnitesDiscipline.h"
 #include "tables/documents/DocumentsJoints.h"
@@ -21,4 +22,5 @@ void EnregistrerUnitesTables()
   EnregistrerUnitesVieScolaire();
   EnregistrerUnitesDiscipline();
   EnregistrerUnitesGrille();
+  EnregistrerUniteRemplissagesTables();
 }

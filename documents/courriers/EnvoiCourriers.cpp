@@ -1,6 +1,7 @@
 #include "documents/courriers/EnvoiCourriers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -185,6 +186,14 @@ std::string MatieresManquees() {
   return r;
 }
 
+// A lateness's day: weekday, day and month, "-", the hour label of its slot.
+std::string LibelleDateRetard(int32_t aPlace) {
+  aPlace = std::max(aPlace, 0);
+  const int32_t lPlacesParJour = std::max(1, Parametres().PlacesParJour);
+  return FormatDateTime("dddd dd/mm", std::floor(DateDePlace(static_cast<uint32_t>(aPlace)))) + "-" +
+         LibelleHeure(aPlace % lPlacesParJour);
+}
+
 void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::string& aTexte) {
   namespace A = DispositionAbsence;
   const bool lAbsence = aIndex <= 8, lRetard = aIndex >= 9 && aIndex <= 11;
@@ -223,7 +232,7 @@ void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::s
       aTexte = FormatFloatFixe(static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees)) / 100.0, 2);
       break;
     case 9:
-      aTexte = PhraseRetard(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Place)));
+      aTexte = LibelleDateRetard(static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Place)));
       break;
     case 10:
       aTexte = NomMotif(UniteMotifRetard, UniteRetard.Valeur32(DispositionRetard::Motif), DispositionMotifRetard::Nom);
@@ -570,9 +579,9 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
                        TraduireCle("EcnCtrlsEnvoiEmailImpossible"), gmkNormal, bmkFermer);
           }
         }
-        lTraitees.insert(lTraitees.end(), lLignes.begin(), lLignes.end());
         // Nothing delivered to this person: no copy, no follow-up, the records stay where they are.
         if (!lImprime && !lEnvoye) continue;
+        lTraitees.insert(lTraitees.end(), lLignes.begin(), lLignes.end());
 
         std::string N;
         UniteEleve.AllerA(lEleve);

@@ -281,7 +281,8 @@ TEST_F(LettresPublipostage, TroisElevesDeuxLettresImprimeesEtEnvoyees) {
   EXPECT_EQ(r.Imprimes, 4);
   EXPECT_EQ(r.ElevesSansResponsable, std::vector<uint32_t>{Eleve3});
   EXPECT_FALSE(r.ModeleManquant);
-  EXPECT_EQ(r.LignesTraitees, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  // Pupil 2's only letter was neither mailed nor printed: its row is not handled.
+  EXPECT_EQ(r.LignesTraitees, (std::vector<uint32_t>{1, 2, 4, 5}));
 
   const std::string t = PdfEnTexte(lPdf);
   ASSERT_FALSE(t.empty()) << "pdftotext";
@@ -367,6 +368,7 @@ TEST_F(LettresPublipostage, SansImprimanteEtModeleAbsent) {
   const TypeResultatEnvoiCourriers r = EnvoyerCourriers(lCourrier, o);
   EXPECT_EQ(r.Imprimes, 0);
   EXPECT_TRUE(r.ModeleManquant);
+  EXPECT_TRUE(r.LignesTraitees.empty()) << "no row printed nor mailed counts as handled";
   EXPECT_EQ(UniteLettreType.AllerA(LettreRetard) ? UniteLettreType.Octet(LT::FichierPresent) : 9, 0)
       << "the missing model is marked absent";
   EXPECT_TRUE(Suivis(GenreSuivis::Absence, Absence3).empty()) << "nothing printed, nothing recorded";

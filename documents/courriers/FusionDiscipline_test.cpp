@@ -207,3 +207,22 @@ TEST_F(FusionAbsence, LessonsSubjectsAndLettersOfTheAbsence) {
   ASSERT_TRUE(FusionnerEleve(t2, c));
   EXPECT_EQ(t2.TexteBrut(), "05/09/2025\r\n");
 }
+
+// The lateness block's date: weekday, day and month, a dash and the slot's hour.
+#include "tables/discipline/Retards.h"
+
+TEST_F(FusionAbsence, LatenessDateIsWeekdayDayMonthAndHour) {
+  UniteRetard.CreerTable();
+  std::vector<uint8_t> r(DispositionRetard::Taille, 0);
+  EcrireU32(r, DispositionRetard::Place, static_cast<uint32_t>(Place(2, 1)));  // Wednesday 3 September, 9h00
+  EcrireU32(r, DispositionRetard::Eleve, Eleve);
+  const uint32_t n = InsererEnregistrement(UniteRetard, 601, r);
+  ContexteFusion c;
+  c.Retards = {XiPositionEnregistrement(UniteRetard.Handle(), n, 2)};
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF("{\\rtf1 \\'a7#[\\'abDateRetard\\'bb]#\\'a7}"));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  EXPECT_EQ(t.TexteBrut(), "[mercredi 03/09-09h00]\r\n");
+  UniteRetard.LibererTable();
+}

@@ -541,7 +541,7 @@ void AfficherApercuCourriers(const std::vector<uint32_t>& aEleves, const std::ve
   delete f;
 }
 
-void OuvrirPublipostageGrille(TZelCourrier&, bool aAbsence, uint32_t, const std::string& aTitre) {
+void OuvrirPublipostageGrille(bool aAbsence, uint32_t, const std::string& aTitre) {
   TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
   if (!u.Existe()) return;
   const uint32_t lEnregistrement = XiNumeroCourant(u.Handle());
@@ -557,6 +557,6 @@ void OuvrirPublipostageGrille(TZelCourrier&, bool aAbsence, uint32_t, const std:
 
 void EnregistrerUniteImpressionDocuments() {
   EnregistrerUnite(
-      "DocumentsImpression", [] { ProcedureCourrierFusionneGrille = &OuvrirPublipostageGrille; },
-      [] { ReinitialiserProcedureCourrierFusionneGrille(); });
+      "DocumentsImpression", [] { ProcedurePublipostageGrille = &OuvrirPublipostageGrille; },
+      [] { ProcedurePublipostageGrille = nullptr; });
 }

@@ -136,6 +136,6 @@ bool LancerPublipostage(std::vector<uint32_t>& aTraitees, const std::string& aTi
 // The absence grid's letter of the record the user is on (current in its
 // table): the recipient table made with that record's row, the launch screen
 // run with the grid's title, the table freed.
-void OuvrirPublipostageGrille(TZelCourrier& aLettre, bool aAbsence, uint32_t aEleve, const std::string& aTitre);
+void OuvrirPublipostageGrille(bool aAbsence, uint32_t aEleve, const std::string& aTitre);
 // The start of a program that prints: the grid's letters go to the launch screen.
 void EnregistrerUniteImpressionDocuments();

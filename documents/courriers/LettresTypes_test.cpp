@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -240,4 +241,41 @@ TEST(LettresTypesRetards, LatenessTakesItsReasonsLetterType) {
 
   Parametres().LettreTypeRetardDeMotifInconnu = lAncien;
   for (TUniteTable* u : UnitesTables()) u->LibererTable();
+}
+
+// A model of the older layout converted by the check goes back to the server
+// with its letterhead intact: only the header's version and model date change,
+// the text (picture, page header, table, page-number field) is the stored one.
+TEST_F(LettresTypes, ConversionKeepsEveryByteOfTheModelText) {
+  TCaptureLien lien(false);
+  RequetesCourrier().Lire = &Lire;
+  Modeles().clear();
+  const std::string lRTF =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+      "{\\header \\pard\\qc Coll\\'e8ge Jean Moulin\\par}"
+      "{\\footer \\pard\\qr Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
+      "\\pard{\\pict\\pngblip\\picw1\\pich1\\picwgoal567\\pichgoal567 "
+      "89504e470d0a1a0a0000000d4948445200000001000000010806000000}\\par "
+      "\\trowd\\cellx2000\\cellx4000 \\intbl Nom\\cell \\intbl \\'abNom\\'bb\\cell\\row "
+      "\\pard Madame, Monsieur,\\par}";
+  TImageEssai h(400);
+  h.U32(0, 8).Texte(336, "Absence 1").U8(361, 1).Double(384, 0).U8(392, 1);
+  std::vector<uint8_t> f = h.Octets;
+  f.insert(f.end(), lRTF.begin(), lRTF.end());
+  Modeles()["V8"] = f;
+  LettreType(4, "Absence 1", 1, "V8", 0, 1);
+  lien.OctetsReponse = TImageEssai(256).Texte(0, "V8").Octets;
+  VerifierFichiersLettresTypes();
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  const std::vector<uint8_t>& w = lien.Requetes[0].Donnees;
+  ASSERT_EQ(w.size(), 664u + 400u + lRTF.size());
+  EXPECT_EQ(std::string(w.begin() + 1060, w.end() - 4), lRTF);
+  // The header: version 9 and the letter type's new model date; the rest as stored.
+  std::vector<uint8_t> lEntete(f.begin(), f.begin() + 400);
+  lEntete[0] = 9;
+  std::copy(w.begin() + 660 + 384, w.begin() + 660 + 392, lEntete.begin() + 384);
+  EXPECT_EQ(std::vector<uint8_t>(w.begin() + 660, w.begin() + 1060), lEntete);
+  double lDate;
+  std::memcpy(&lDate, w.data() + 660 + 384, 8);
+  EXPECT_GT(lDate, 0) << "the letter type's model date";
 }

@@ -351,18 +351,29 @@ void EchapperTexte(const QString& t, std::string& r) {
 }
 }  // namespace TexteRiche_detail
 
-TTexteRiche::TTexteRiche() : FDocument(std::make_unique<QTextDocument>()) {}
+TTexteRiche::TTexteRiche() : FDocument(std::make_unique<QTextDocument>()) {
+  QObject::connect(FDocument.get(), &QTextDocument::contentsChange, [this](int, int, int) { FModifie = true; });
+}
 TTexteRiche::~TTexteRiche() = default;
 
-void TTexteRiche::Vider() { FDocument->clear(); }
+void TTexteRiche::Vider() {
+  FDocument->clear();
+  FOriginal.clear();
+  FModifie = true;
+}
 
 bool TTexteRiche::ChargerRTF(std::string_view aOctets) {
-  FDocument->clear();
+  Vider();
   TexteRiche_detail::TLecteurRTF l(aOctets, *this);
-  return l.Lire();
+  if (!l.Lire()) return false;
+  FOriginal.assign(aOctets);
+  FModifie = false;
+  FMargesOriginales = Marges();
+  return true;
 }
 
 std::string TTexteRiche::EnregistrerRTF() const {
+  if (!FModifie && !FOriginal.empty() && Marges() == FMargesOriginales) return FOriginal;
   using namespace TexteRiche_detail;
   std::vector<QString> lPolices{QStringLiteral("Arial")};
   std::vector<QColor> lCouleurs;

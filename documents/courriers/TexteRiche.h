@@ -7,6 +7,7 @@
 
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ class TTexteRiche {
   void Vider();
   // Replaces the content; false (content emptied) when the bytes are not RTF.
   bool ChargerRTF(std::string_view aOctets);
+  // The loaded bytes as they stand while neither the content nor the margins
+  // changed (what this layer does not model, pictures, page headers, fields
+  // and tables, survives a load and save); else the content written anew.
   std::string EnregistrerRTF() const;
   std::string EnregistrerHTML() const;
   // Paragraphs joined by CR LF.
@@ -47,7 +51,12 @@ class TTexteRiche {
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;
 
  private:
+  std::array<int32_t, 4> Marges() const { return {MargeGauche, MargeHaut, MargeDroite, MargeBas}; }
+
   std::unique_ptr<QTextDocument> FDocument;
+  std::string FOriginal;  // the bytes last loaded
+  bool FModifie = true;   // the content changed since
+  std::array<int32_t, 4> FMargesOriginales{};
 };
 
 QString QStringDeCp1252(std::string_view aTexte);

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "documents/LiensGrille.h"
 #include "documents/sms/EcransSMS.h"
 #include "documents/sms/Orthographe.h"
 #include "documents/sms/SMSType.h"
 #include "platform/Cp1252.h"
 #include "platform/StdCtrls.h"
+#include "platform/Unites.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
@@ -546,4 +548,14 @@ bool ApercuEtEnvoiSMS(uint32_t aEleve, uint32_t aModele, std::string& aMessage, 
   UniteSMSType.DepilerPosition();
   UniteEleve.DepilerPosition();
   return r;
+}
+
+bool OuvrirSMSGrille(uint32_t aEleve, uint32_t& aSMSType, std::string& aTexte) {
+  if (aSMSType != 0) return ApercuEtEnvoiSMS(aEleve, aSMSType, aTexte);
+  return EditerEtEnvoiSMS(aSMSType, aTexte) == mrOk;
+}
+
+void EnregistrerUniteEcransSMS() {
+  EnregistrerUnite(
+      "EcransSMS", [] { ProcedureTexteSMSGrille = &OuvrirSMSGrille; }, [] { ProcedureTexteSMSGrille = nullptr; });
 }

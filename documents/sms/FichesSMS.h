@@ -127,3 +127,8 @@ TModalResult EditerEtEnvoiSMS(uint32_t& aModele, std::string& aMessage, const TP
 using TProcApercuSMS = std::function<void(TFicheApercuSMS&)>;
 bool ApercuEtEnvoiSMS(uint32_t aEleve, uint32_t aModele, std::string& aMessage,
                       const TProcApercuSMS& aAvantAffichage = {});
+// The absence grid's SMS window: the preview when aSMSType names a model, else
+// the edit-and-send dialog (its model comes back in aSMSType); true when sent.
+bool OuvrirSMSGrille(uint32_t aEleve, uint32_t& aSMSType, std::string& aTexte);
+// The start of a program with the SMS screens: the grid opens them.
+void EnregistrerUniteEcransSMS();

@@ -1,6 +1,8 @@
 #include "documents/sms/SMS.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "documents/NumerosDocuments.h"
 #include "documents/sms/SMSType.h"
@@ -272,6 +274,22 @@ void SupprimerSMSListe(uint32_t aNombre, const TypeListeSMS& aListe) {
   for (uint32_t i = 1; i <= aNombre; ++i)
     if (TrouverSMSParIdentifiant(aListe[i].Identifiant)) SupprimerSMS();
   UniteSMS.DepilerPosition();
+}
+
+void EnregistrerEchecSMS(uint32_t aNombre, const TypeListeSMS& aListe) {
+  aNombre = std::min(aNombre, CapaciteListeSMS);
+  auto lEchecs = std::make_unique<TypeListeSMS>();
+  for (uint32_t i = 1; i <= aNombre; ++i) {
+    TypeSMSEnvoi s = aListe[i];
+    // A status of -1 only says the message went into a request that failed.
+    if (s.Etat != EtatSMSRejete) {
+      s.Etat = EtatSMSRejete;
+      s.TexteEtat = "Echec de l'envoi";
+    }
+    s.DateEtat = Now();
+    (*lEchecs)[i] = std::move(s);
+  }
+  EnregistrerEtatsSMS(aNombre, *lEchecs);
 }
 
 uint32_t NombreSMSEnvoyes(uint32_t aNombre, const TypeListeSMS& aListe) {

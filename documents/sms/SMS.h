@@ -1,7 +1,7 @@
 // Text messages prepared for recipients (table 57): identifier, recipient,
 // phone, text, model and the status the sending left. A pupil's messages are
-// prepared (one record each), sent through the SMS service, then either their
-// statuses are stored or, when the sending failed, the records deleted again.
+// prepared (one record each), sent through the SMS service, then their
+// statuses are stored, or the failure when the sending failed.
 #pragma once
 
 #include <array>
@@ -51,6 +51,10 @@ bool PreparerSMSEleve(uint32_t aEleve, uint32_t aModele, const std::string& aMes
                       TypeListeSMS& aListe);
 void EnregistrerEtatsSMS(uint32_t aNombre, const TypeListeSMS& aListe);
 void SupprimerSMSListe(uint32_t aNombre, const TypeListeSMS& aListe);
+// A sending that failed: each message of the list keeps its record, marked
+// as not sent (rejected, with the reason "Echec de l'envoi" unless it was
+// rejected before sending).
+void EnregistrerEchecSMS(uint32_t aNombre, const TypeListeSMS& aListe);
 uint32_t NombreSMSEnvoyes(uint32_t aNombre, const TypeListeSMS& aListe);
 
 constexpr size_t MaxDestinatairesSMS = 20;

@@ -16,6 +16,7 @@
 #include "documents/print/ParametresEcransImpression.h"
 #include "documents/sms/EcransSMS.h"
 #include "documents/courriers/LancementPublipostage.h"
+#include "documents/sms/FichesSMS.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
 #include "base/testsupport/EtatBase.h"
@@ -30,6 +31,7 @@ class TUnitesEssaiDocuments : public ::testing::Environment {
     EnregistrerUnitesBase();
     EnregistrerUnitesDocuments();
     EnregistrerUniteImpressionDocuments();
+    EnregistrerUniteEcransSMS();
     InitialiserUnites();
     GarderEtatBase();
     // The documents' part of the reset after every test: the user's preferences and the letter and SMS choices.

@@ -316,10 +316,9 @@ void EnregistrerRemplissagesSelection() {
   SourceVideSelection[13] = [] { return UniteClasse.Nombre() <= 1; };
 }
 
+// Only what this unit set: kind 10's filler belongs to the tables' unit.
 void RetirerRemplissagesSelection() {
-  for (int g : {5, 8, 9, 10, 11, 12, 13, 14, 15, 17, 27}) {
-    FillerSelection[static_cast<size_t>(g)] = nullptr;
-    RechercheSelection[static_cast<size_t>(g)] = nullptr;
-    SourceVideSelection[static_cast<size_t>(g)] = nullptr;
-  }
+  for (int g : {5, 8, 9, 11, 12, 13, 14, 15, 17, 27}) FillerSelection[static_cast<size_t>(g)] = nullptr;
+  for (int g : {5, 8, 9, 10, 11, 12, 13}) RechercheSelection[static_cast<size_t>(g)] = nullptr;
+  for (int g : {5, 8, 12, 13}) SourceVideSelection[static_cast<size_t>(g)] = nullptr;
 }

@@ -43,7 +43,8 @@ TypeDescriptionTable DescriptionEntreprise()
            {G::Texte, Adresse2, 106, 50},
            {G::Texte, CodePostal, 157, 10},
            {G::Texte, Ville, 168, 30}},
-          {}};
+          // 2: by name (the selection list's order).
+          {{false, {{Nom, 51, &ComparaisonString}}}}};
 }
 
 std::string Portable() { return UniteMaitreDeStage.Texte(M::Portable, 20); }

@@ -71,7 +71,7 @@ TypeDescriptionTable DescriptionAutorisation() {
            {GenreChampImage::Copie, Generaux, 35, 11},
            {GenreChampImage::Copie, Ligne1, 48, 44},
            {GenreChampImage::Copie, Ligne2, 92, 44}},
-          {}};
+          {{false, {{Nom, 31, &ComparaisonString}}}}};
 }
 
 std::string Initiale(const std::string& aTexte) {

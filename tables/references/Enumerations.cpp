@@ -12,7 +12,7 @@ TUniteTable UniteTexteDouble({"TableTexteDouble", NumeroTable::TexteDouble, 0x03
                                {GenreChampImage::Texte, DispositionTexteDouble::Texte1, 5, 80},
                                {GenreChampImage::Texte, DispositionTexteDouble::Texte2, 86, 80},
                                {GenreChampImage::Copie, DispositionTexteDouble::Drapeau2, 167, 1}},
-                              {}});
+                              {{false, {{DispositionTexteDouble::Texte1, 81, &ComparaisonString}}}}});
 
 TypeEnregistrementListes EnregistrementListes;
 std::array<std::array<TypeLongSet, 8>, 3> TableauxListes{};

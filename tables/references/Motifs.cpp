@@ -39,7 +39,7 @@ TUniteTable UniteMotifAbsenceProfesseur({"TableMotifAbsenceProfesseur", NumeroTa
 TUniteTable UniteRegimeEleve({"TableRegimeEleve", NumeroTable::RegimeEleve, 0x24, DispositionRegimeEleve::Taille, 44,
                               {{Motifs_detail::G::Texte, DispositionRegimeEleve::Nom, 4, 35},
                                {Motifs_detail::G::Copie, DispositionRegimeEleve::Drapeaux, 40, 1}},
-                              {}});
+                              {{false, {{DispositionRegimeEleve::Nom, 36, &ComparaisonString}}}}});
 
 TUniteSequence::TUniteSequence() : TUniteTable(Motifs_detail::DescriptionSequence()) {}
 TUniteSequence UniteSequence;

@@ -55,7 +55,7 @@ TUniteTable UniteRelationOrientationNiveau(
 TUniteTable UniteOrientation({"TableOrientation", NumeroTable::Orientation, 0x4D, DispositionOrientation::Taille, 20,
                               {{Niveaux_detail::G::Texte, DispositionOrientation::Code, 4, 12},
                                {Niveaux_detail::G::Copie, DispositionOrientation::Drapeau, 17, 1}},
-                              {}});
+                              {{false, {{DispositionOrientation::Code, 13, &ComparaisonString}}}}});
 TUniteTable UniteSpecialite({"TableSpecialite", NumeroTable::Specialite, 0x51, DispositionSpecialite::Taille, 64,
                              {{Niveaux_detail::G::Texte, DispositionSpecialite::Nom, 4, 40},
                               {Niveaux_detail::G::Lien, DispositionSpecialite::Orientation, 48, 4, NumeroTable::Orientation},

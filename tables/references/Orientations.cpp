@@ -42,7 +42,7 @@ TUniteTable UniteOption({"TableOption",
                          {{G::Texte, DispositionOption::Texte1, 4, 12},
                           {G::Texte, DispositionOption::Texte2, 17, 12},
                           {G::Texte, DispositionOption::Texte3, 30, 12}},
-                         {}});
+                         {{false, {{DispositionOption::Texte1, 13, &ComparaisonString}}}}});
 TUniteTable UniteLV1(
     {"TableLV1", NumeroTable::LV1, 0x57, DispositionLV1::Taille, 20, {{G::Texte, DispositionLV1::Libelle, 4, 12}}, {}});
 TUniteTable UniteZone({"TableZone",

@@ -65,7 +65,7 @@ TUniteTable UniteFamille({"TableFamille",
                           DispositionFamille::Taille,
                           280,
                           {{G::Texte, DispositionFamille::Nom, 4, 16}, {G::Texte, DispositionFamille::Chemin, 21, 255}},
-                          {}});
+                          {{false, {{DispositionFamille::Nom, 17, &ComparaisonString}}}}});
 
 void EnregistrerUniteTablesPortees() {
   EnregistrerUnite(

@@ -96,13 +96,16 @@ class TEssaiVieScolaire : public ::testing::Test {
       Messages().push_back({t, g, b});
       return Reponse();
     };
+    // The links the unit lists installed are given back at the end.
+    FProceduresAbsences = ProceduresAbsences;
+    FProceduresRelationsClasse = ProceduresRelationsClasse;
     ProceduresAbsences = {};
     ProceduresRelationsClasse = {};
   }
   void TearDown() override {
     CrochetMessageKal = lCrochet;
-    ProceduresAbsences = {};
-    ProceduresRelationsClasse = {};
+    ProceduresAbsences = FProceduresAbsences;
+    ProceduresRelationsClasse = FProceduresRelationsClasse;
     DefinirHorloge(nullptr);
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     CompteursArticles[0].fill(0);
@@ -129,4 +132,6 @@ class TEssaiVieScolaire : public ::testing::Test {
   TypeParametresBase lAncien;
   TProcMessageKal lCrochet = nullptr;
   TCaptureLien Lien{false};
+  decltype(ProceduresAbsences) FProceduresAbsences;
+  decltype(ProceduresRelationsClasse) FProceduresRelationsClasse;
 };
