@@ -47,7 +47,6 @@ class TUnitesEssaiDocuments : public ::testing::Environment {
     GarderEtatEssai(PublipostageEnvoyerMail);
     GarderEtatEssai(OrthographeDirecteSMS);
     GarderEtatEssai(GenreSelectionSMS);
-    GarderEtatEssai(CodeClientSMS);
     GarderEtatEssai(SourcesPublipostage());
     GarderEtatEssai(OptionDrapeauInfosUtilisateur);
     GarderEtatEssai(OptionsResultats);

@@ -168,5 +168,4 @@ class TEssaiDiscipline : public ::testing::Test {
   uint32_t Eleve1 = 0, Eleve2 = 0, Eleve3 = 0, Prof = 0, Agent = 0, AgentAutre = 0;
   uint32_t ObjetImpose = 0, ObjetLibre = 0;
   uint32_t NatureExclusion = 0, NatureRetenue = 0, NatureTIG = 0, NatureDevoir = 0, NatureAutre = 0;
-  decltype(ProceduresDiscipline) FProceduresDiscipline;
 };
