@@ -75,6 +75,9 @@ TEST_F(BoucleTest, HandleMessageDispatchesBeforeIdleAndBlocksWhenDone) {
   });
   EXPECT_FALSE(B.HandleMessage([&] { ordre.push_back("avant"); }));
   t.join();
+  // A timer left by an earlier test may end the wait before the post: the post is
+  // then still queued, and must run here, not in a later test after ordre is gone.
+  for (int i = 0; i < 100 && ordre.size() < 4; ++i) B.ProcessMessages();
   EXPECT_EQ(ordre, (std::vector<std::string>{"poste", "avant", "idle", "fil"}));
 }
 
