@@ -525,18 +525,3 @@ void LibererModeFenetre(TEcranPrincipalRelais* aPrincipal) {
   delete aPrincipal;
   LibererFichesEnregistrees();
 }
-
-int ExecuterModeFenetre(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg, const std::string& aAdresse,
-                        const std::string& aPort) {
-  TEcranPrincipalRelais* lPrincipal = CreerModeFenetre(aControleur, aClientCfg, aAdresse, aPort);
-  auto& lBoucle = TBoucleEvenements::Instance();
-  lBoucle.InstallerSignaux();
-  // A picture of the first screen on demand (the start under a virtual display is checked so).
-  lBoucle.Poster([lPrincipal] {
-    if (lPrincipal->EcranClient->Visible())
-      SauverPngSiDemande(lPrincipal->EcranClient, "relais_demarrage_choix_serveur");
-  });
-  while (!lBoucle.Terminated()) lBoucle.HandleMessage();
-  LibererModeFenetre(lPrincipal);
-  return 0;
-}
