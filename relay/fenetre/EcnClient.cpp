@@ -89,11 +89,12 @@ void DessinTitre(TKalCustomList* l, const TRect& r, const std::string& t) {
   c.Font.Style = fsBold;
   DessinerTexteCellule(c, r, 4, 0, t, DT_LEFT | DT_VCENTER);
 }
+// A selected row is drawn on the dark selection colour: its text goes white.
 void DessinTexte(TKalCustomList* l, const TRect& r, const std::string& t, uint8_t aStyle = 0,
-                 TColor aCouleur = clBlack) {
+                 TColor aCouleur = clBlack, TListKalDrawState aEtat = 0) {
   TCanvas& c = l->Canvas();
   c.Font.Style = aStyle;
-  c.Font.Color = aCouleur;
+  c.Font.Color = (aEtat & gdSelected) && aCouleur == clBlack ? clWhite : aCouleur;
   DessinerTexteCellule(c, r, 4, 0, t, DT_LEFT | DT_VCENTER);
 }
 std::string TexteIp(const sockaddr_in& a) {
@@ -155,7 +156,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     ListeConnections->AjouterColonne(
         cle, largeur, [titre](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) { DessinTitre(l, r, titre); },
         nullptr,
-        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState aEtat) {
           auto* u = Controleur.ClientRelais.GetCommunicationUdp();
           if (!u) return;
           int i = aRow - l->FixedRows();
@@ -163,18 +164,20 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
             if (i-- != 0) continue;
             if (!s->hostRecu) {
               if (k == 0)
-                DessinTexte(l, r, TexteIp(s->adresseDistante), fsItalic);
+                DessinTexte(l, r, TexteIp(s->adresseDistante), fsItalic, clBlack, aEtat);
               else if (k == 1)
-                DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic);
+                DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic, clBlack, aEtat);
             } else if (k == 0) {
-              DessinTexte(l, r, Format("%s : %d", {s->nomMachine.Texte(), static_cast<int>(s->portTcp)}));
+              DessinTexte(l, r, Format("%s : %d", {s->nomMachine.Texte(), static_cast<int>(s->portTcp)}), 0, clBlack,
+                          aEtat);
             } else if (k == 1) {
-              DessinTexte(l, r, s->nomServeur.Texte());
+              DessinTexte(l, r, s->nomServeur.Texte(), 0, clBlack, aEtat);
             } else {
               DessinTexte(l, r,
                           "Version " + std::to_string(s->versionServeur.majeure) + "." +
                               std::to_string(s->versionServeur.mineure) + "." +
-                              std::to_string(s->versionServeur.release));
+                              std::to_string(s->versionServeur.release),
+                          0, clBlack, aEtat);
             }
             return;
           }
@@ -215,10 +218,11 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
             DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
         },
         nullptr,
-        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState aEtat) {
           ServeurClient s{};
           if (!ServeurDirect(aRow - l->FixedRows(), s)) return;
-          DessinTexte(l, r, k == 0 ? s.Adresse.Texte() : k == 1 ? s.Port.Texte() : s.Description.Texte());
+          DessinTexte(l, r, k == 0 ? s.Adresse.Texte() : k == 1 ? s.Port.Texte() : s.Description.Texte(), 0, clBlack,
+                      aEtat);
         },
         [this](TKalCustomList*, int aCol, int aRow, TypeToucheDeValidation& aTouche, bool& aContinuer) {
           aContinuer = false;
@@ -384,10 +388,16 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
 
   Controleur.ClientRelais.SurChangementServeursPresents = [this] { ActualiserListes(); };
   OnClose = [this](TObject*, TCloseAction& aAction) {
+    // An open cell entry is cancelled and the screen stays; else closing the choice screen ends the relay.
+    if (DemanderFinSaisie(true)) {
+      aAction = caNone;
+      return;
+    }
     aAction = caHide;
-    // Closing the choice screen ends the relay.
     Application().Terminate();
   };
+  // Discovery runs only while the choice screen shows.
+  OnHide = [this](TObject*) { Controleur.ClientRelais.Desactiver(MDA_Silencieux, CommunicationUdp, false); };
   OnShow = [this](TObject*) {
     ListeConnections->ViderSelection();
     ListeConnexionsDirectes->ViderSelection();
@@ -574,7 +584,6 @@ void TEcranClient::ActualiserControlesMode() {
   EditPortTcpEcouteClient->SetColor(lParServeur ? clWhite : clSilver);
   EditPortTcpEcouteClient->SetText(Controleur.ClientRelais.GetPortTcpLocal());
   ListeConnections->SetEnabled(!lParServeur);
-  if (lParServeur) BtnConnection->SetEnabled(true);
 }
 
 void TEcranClient::ChangerPortUdp(const std::string& aPort) {

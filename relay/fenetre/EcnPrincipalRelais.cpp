@@ -401,6 +401,7 @@ void TEcranPrincipalRelais::FormClose() {
   FermerPanneauControle();
   FermerParametresSecurite();
   SauverParametres();
+  FermerTraceProtocole();
   Controleur.Observateur = nullptr;
   Controleur.ArreterTout();
   Application().Terminate();
@@ -450,6 +451,8 @@ void TEcranPrincipalRelais::EtatDemarrageChange(int32_t aEtat) {
       SetEnabled(true);
       if (EcranClient) EcranClient->SetVisible(false);
       if (EcranConnexionSPR) EcranConnexionSPR->SetVisible(false);
+      // The start-up's own activation asked nothing; from now on the operator's does.
+      if (aEtat == 11) DemanderMotDePasseAdministrateur = true;
       break;
   }
   AfficherEtatRelais();
@@ -457,6 +460,8 @@ void TEcranPrincipalRelais::EtatDemarrageChange(int32_t aEtat) {
 
 void TEcranPrincipalRelais::ActivationServeurChangee() {
   if (Destroying() || ferme_) return;
+  // A stopped server half has no connection left: no row stays behind.
+  ActualiserListeUtilisateurs();
   if (Controleur.FServeur.GetActif() && !UtilisateursConnectesAffiche) BtnAccesClientClick();
   AfficherEtatRelais();
   if (ParametresConnexionAffiche) ActualiserParametresConnexion();

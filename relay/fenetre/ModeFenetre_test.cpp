@@ -472,8 +472,14 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   }
   EXPECT_EQ(lignesIndentees, 1);
   EXPECT_EQ(page->TexteCellule("NomUtil", ligneRelais), TraduireCle("EcnUtilisateursConnectesRelaisUneConnexion"));
-  // Folding the relay hides its connections.
+  // Folding the relay hides its connections, and stays when the page is closed and opened again.
   EXPECT_FALSE(page->ListeConnectionsSurRequeteModification(ligneRelais));
+  EXPECT_EQ(page->NombreConnexions, 3);
+  f->BtnParametresSecuriteClick();
+  ASSERT_FALSE(UtilisateursConnectesAffiche);
+  f->BtnAccesClientClick();
+  ASSERT_TRUE(UtilisateursConnectesAffiche);
+  page = FicheUtilisateursConnectes;
   EXPECT_EQ(page->NombreConnexions, 3);
   page->ListeConnectionsSurRequeteModification(ligneRelais);
   EXPECT_EQ(page->NombreConnexions, 4);
@@ -616,6 +622,22 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   // Closing while active asks the password, then the question; "Relais.cfg" is saved.
   f->CmdActiverServeurClick();
   ASSERT_TRUE(c.FServeur.GetActif());
+  // Stopped with a user on and the users page shown: no row stays behind.
+  {
+    TClientTest d;
+    ASSERT_TRUE(d.Connecter(c.FServeur.GetCommunicationTcp()->PortEcoute(), "DUP", "dupont", "secret1"));
+    RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+    f->BtnAccesClientClick();
+    ASSERT_TRUE(UtilisateursConnectesAffiche);
+    ASSERT_TRUE(AttendreAvecInactivite([&] { return FicheUtilisateursConnectes->NombreLignes() >= 1; }, 10000));
+    f->CmdActiverServeurClick();
+    ASSERT_FALSE(c.FServeur.GetActif());
+    EXPECT_EQ(FicheUtilisateursConnectes->NombreLignes(), 0);
+    EXPECT_EQ(FicheUtilisateursConnectes->ListeConnections->RowCount(),
+              FicheUtilisateursConnectes->ListeConnections->FixedRows());
+    f->CmdActiverServeurClick();
+    ASSERT_TRUE(c.FServeur.GetActif());
+  }
   fs::remove(dossier / "Relais.cfg");
   mdpAccepte = false;
   f->CmdQuitter->ActionQt()->trigger();  // "Quitter" asks like the window's close box
