@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "link/MotDePasse.h"
 #include "link/Utilisateurs.h"
 #include "link/testsupport/PairesTest.h"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "base/ParametresGeneraux.h"
 #include "base/UnitesBase.h"
@@ -29,7 +30,6 @@
 #include "tables/UnitesTables.h"
 #include "ui/UnitesUi.h"
 #include "ui/VclDialogue.h"
-#include "users/NetUser.h"
 
 namespace ProgrammeRelais_detail {
 void VersionProduit(TypeVersion& aVersion) {

@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QColor>
+#include <QImage>
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Version.h"
-#include "link/Utilisateurs.h"
 #include "link/testsupport/PairesTest.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Forms.h"
@@ -32,6 +35,7 @@
 #include "ui/NetProtocol.h"
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
+#include "ui/vclliste.h"
 #include "ui/utilisateurs/DialogueConnexion.h"
 
 namespace ProgrammeRelaisTest_detail {
