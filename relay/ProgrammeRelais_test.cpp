@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "core/Version.h"
+#include "link/OrdresServeur.h"
 #include "link/testsupport/PairesTest.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Forms.h"
 #include "platform/ServiceManager.h"
 #include "relay/FichierParametresRelais.h"
+#include "relay/TablesDemarrage.h"
 #include "relay/fenetre/EcnClient.h"
 #include "relay/fenetre/EcnConnexionSPR.h"
 #include "relay/fenetre/EcnPrincipalRelais.h"
@@ -35,8 +37,8 @@
 #include "ui/NetProtocol.h"
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
-#include "ui/vclliste.h"
 #include "ui/utilisateurs/DialogueConnexion.h"
+#include "ui/vclliste.h"
 
 namespace ProgrammeRelaisTest_detail {
 namespace fs = std::filesystem;
@@ -106,6 +108,14 @@ class ProgrammeRelais : public ::testing::Test {
   TOperateur operateur;
   TypeVersion ancienneVersion;
   ProcObtenirVersion ancienObtenir = nullptr;
+  uint8_t ancienneDistribution = 1;
+
+  // The program's units, as main starts them, once for the test program (the
+  // other relay suites start the same lists and keep them).
+  static void SetUpTestSuite() {
+    AssurerApplicationGraphique();
+    DemarrerUnitesRelais();
+  }
 
   void SetUp() override {
     dossier = fs::temp_directory_path() / ("programme_relais_" + std::to_string(::getpid()) + "_" +
@@ -120,15 +130,17 @@ class ProgrammeRelais : public ::testing::Test {
     TBoucleEvenements::Instance().Relancer();
     ancienneVersion = VersionApplication;
     ancienObtenir = ObtenirVersion;
-    DemarrerUnitesRelais();
+    // The relay's base, opened at the login and closed at the end, switches the order distribution.
+    ancienneDistribution = DistributionMessagesActive;
     InitialiserProgrammeRelais([this](const std::string& l) { journal += l + "\n"; });
     operateur.Installer();
   }
   void TearDown() override {
     TOperateur::Retirer();
-    TerminerProgrammeRelais();
+    LibererTablesDemarrage();
     VersionApplication = ancienneVersion;
     ObtenirVersion = ancienObtenir;
+    DistributionMessagesActive = ancienneDistribution;
     TBoucleEvenements::Instance().Relancer();
     for (const char* v : {"VESTRAL_DATA_DIR", "VESTRAL_CONFIG_DIR", "VESTRAL_SERVICE_DIR"}) ::unsetenv(v);
     fs::remove_all(dossier);
@@ -298,9 +310,9 @@ std::pair<int, int> PixelsCellule(TKalCustomList* aListe, int aCol, int aLigne) 
 
 }  // namespace ProgrammeRelaisTest_detail
 
-// The server-choice screen: a selected row stays readable; closing with an
-// entry open only cancels it; in mode 1 the list-based connection is off;
-// hidden, it stops the discovery.
+// The server-choice screen: a selected row stays readable; a server typed on
+// the entry row shows as it is typed; closing with an entry open only cancels
+// it; in mode 1 the list-based connection is off; hidden, it stops the discovery.
 TEST_F(ProgrammeRelais, EcranDeChoixDuServeur) {
   PreparerFichiers(PortEcouteEssai(), PortEcouteEssai());
   TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; });
@@ -318,6 +330,37 @@ TEST_F(ProgrammeRelais, EcranDeChoixDuServeur) {
   EXPECT_EQ(noirs, 0);
   EXPECT_GT(blancs, 0);
   EXPECT_TRUE(choix->BtnConnection->Enabled());
+
+  // A new server typed on the entry row (a click on it, then Enter from cell to cell): while its
+  // description is typed, the address and port typed before show on the row.
+  std::pair<int, int> portPendantDescription{-1, -1};
+  operateur.saisies = {"192.0.2.7", "49311"};
+  DefinirCrochetSaisieOuverte([&](TCustomEdit* champ) {
+    TCustomForm* f = champ->GetParentForm();
+    std::string texte = "Annexe";
+    if (operateur.saisies.empty()) {
+      portPendantDescription = PixelsCellule(directs, 1, 1);
+    } else {
+      texte = operateur.saisies.front();
+      operateur.saisies.pop_front();
+    }
+    champ->SelectAll();
+    for (char ch : texte) f->InjecterCaractere(ch);
+    f->InjecterTouche(VK_RETURN);
+  });
+  CliquerRect(choix, directs, directs->RectangleCellule(0, 1));
+  AttendreTours([] { return false; }, 100);
+  operateur.Installer();
+  EXPECT_TRUE(operateur.saisies.empty());
+  EXPECT_GT(portPendantDescription.first, 0) << "port saisi non affich\xC3\xA9";
+  ASSERT_EQ(choix->NombreServeursDirects(), 2);
+  ServeurClient nouveau{};
+  bool trouve = false;
+  for (int i = 0; i < 2; ++i)
+    if (choix->ServeurDirect(i, nouveau) && nouveau.Adresse.Texte() == "192.0.2.7") trouve = true;
+  ASSERT_TRUE(trouve);
+  EXPECT_EQ(nouveau.Port.Texte(), "49311");
+  EXPECT_EQ(nouveau.Description.Texte(), "Annexe");
 
   // Closing the screen while an entry is open (the UDP port's) cancels the entry; the relay goes on.
   bool fermeEnSaisie = false;

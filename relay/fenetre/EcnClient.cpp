@@ -195,7 +195,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 124);
   ListeConnexionsDirectes->SetAlign(alClient);
   ListeConnexionsDirectes->SetFixedRows(2);
-  ListeConnexionsDirectes->SetKalOptions(AvecSuppression | AvecModification);
+  ListeConnexionsDirectes->SetKalOptions(AvecCreation | AvecSuppression | AvecModification);
   // A double click on a server's cell edits that cell in place (the column's edit procedure).
   ListeConnexionsDirectes->SurRequeteModification = [](TObject*, TListCoord c) { return c.Y >= 2; };
   ListeConnexionsDirectes->SurSuppression = [this](TObject*) {
@@ -207,17 +207,17 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   k = 0;
   for (const auto& [cle, largeur] : colonnes2) {
     const std::string titre = TraduireCle(cle);
+    // The entry row: what is typed so far (address, port), the ghost text in the description.
+    auto lLigneSaisie = [this, titre, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+      if (aRow == 0)
+        DessinTitre(l, r, titre);
+      else if (k < 2 && !entreeAdresse_.empty())
+        DessinTexte(l, r, k == 0 ? entreeAdresse_ : entreePort_);
+      else if (k == 2)
+        DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
+    };
     ListeConnexionsDirectes->AjouterColonne(
-        cle, largeur,
-        [this, titre, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
-          if (aRow == 0)
-            DessinTitre(l, r, titre);
-          else if (k == 0 && !entreeAdresse_.empty())
-            DessinTexte(l, r, entreeAdresse_);
-          else if (k == 2)
-            DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
-        },
-        nullptr,
+        cle, largeur, lLigneSaisie, lLigneSaisie,
         [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState aEtat) {
           ServeurClient s{};
           if (!ServeurDirect(aRow - l->FixedRows(), s)) return;
@@ -226,6 +226,10 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
         },
         [this](TKalCustomList*, int aCol, int aRow, TypeToucheDeValidation& aTouche, bool& aContinuer) {
           aContinuer = false;
+          if (aRow == 1) {
+            SaisirEntreeNouveauServeur(aCol, aTouche, aContinuer);
+            return;
+          }
           ServeurClient s{};
           const int lRang = aRow - 2;
           if (aCol < 0 || aCol > 2 || !ServeurDirect(lRang, s)) return;
@@ -350,19 +354,6 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   };
   ListeConnections->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnections); };
   ListeConnexionsDirectes->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnexionsDirectes); };
-  ListeConnexionsDirectes->OnDblClick = [this](TObject*) {
-    const TListCoord lCellule = ListeConnexionsDirectes->CelluleCourante();
-    TypeToucheDeValidation t = tvAucune;
-    // The entry row: address, port, then description creates the server.
-    if (lCellule.Y != 1) return;
-    std::string a, p = "49300", d;
-    if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 0, 1, 61, true, true, nullptr, t, a)) return;
-    entreeAdresse_ = a.substr(0, 60);
-    if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 1, 1, 30, true, true, nullptr, t, p) || !AccepterPortSaisi(p, 1))
-      return;
-    if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 2, 1, 50, true, false, nullptr, t, d)) return;
-    AjouterServeurDirect(entreeAdresse_, p, d);
-  };
   MenuClient = new TMainMenu(this);
   MenuClient->Name = "MenuClient";
   MenuFichier = AjouterElementMenu(MenuClient->Items(), "Fichier1", "&Fichier");
@@ -550,6 +541,27 @@ bool TEcranClient::SupprimerServeurDirect(int aRang) {
     return true;
   }
   return false;
+}
+
+void TEcranClient::SaisirEntreeNouveauServeur(int aColonne, TypeToucheDeValidation& aTouche, bool& aContinuer) {
+  // The row keeps what is typed (shown on it) until the description creates the server.
+  TKalStringList* l = ListeConnexionsDirectes;
+  if (aColonne == 0) {
+    std::string a = entreeAdresse_;
+    if (!SaisirDansCellule(l, 0, 0, 1, 61, true, true, nullptr, aTouche, a)) return;
+    entreeAdresse_ = a.substr(0, 60);
+    aContinuer = true;
+  } else if (aColonne == 1) {
+    std::string p = entreePort_;
+    if (!SaisirDansCellule(l, 0, 1, 1, 30, true, true, nullptr, aTouche, p) || !AccepterPortSaisi(p, 1)) return;
+    entreePort_ = p;
+    aContinuer = true;
+  } else if (aColonne == 2) {
+    std::string d;
+    if (!SaisirDansCellule(l, 0, 2, 1, 50, true, false, nullptr, aTouche, d)) return;
+    if (AjouterServeurDirect(entreeAdresse_, entreePort_, d)) entreePort_ = "49300";
+  }
+  l->InvaliderListe();
 }
 
 void TEcranClient::ActualiserListes() {

@@ -24,6 +24,7 @@
 
 #include "base/GrilleHoraire.h"
 #include "core/Registre.h"
+#include "link/OrdresServeur.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -116,6 +117,7 @@ class ModeFenetre : public ::testing::Test {
   std::function<bool()> ancienMdp;
   int questionsMdp = 0;
   bool mdpAccepte = true;
+  uint8_t ancienneDistribution = 1;
 
   void SetUp() override {
     dossier = fs::temp_directory_path() / ("fenetre_relais_" + std::to_string(::getpid()) + "_" +
@@ -132,6 +134,8 @@ class ModeFenetre : public ::testing::Test {
     TMessagesVus::Textes().clear();
     TMessagesVus::Reponse() = mrYes;
     ancienMdp = DemanderMotDePasseSPR;
+    // The relay's base, opened at the login and closed at the end, switches the order distribution.
+    ancienneDistribution = DistributionMessagesActive;
     DemanderMotDePasseSPR = [this] {
       ++questionsMdp;
       return mdpAccepte;
@@ -140,6 +144,7 @@ class ModeFenetre : public ::testing::Test {
   void TearDown() override {
     CrochetMessageKal = ancienMessage;
     DemanderMotDePasseSPR = ancienMdp;
+    DistributionMessagesActive = ancienneDistribution;
     GestionnaireServicesRelais = nullptr;
     DescriptionServiceRelais = nullptr;
     DefinirCrochetFicheModale(nullptr);
