@@ -53,6 +53,8 @@ public:
   TCommunicationUdpClient* GetCommunicationUdp() const { return static_cast<TCommunicationUdpClient*>(TKoClientServeur::GetCommunicationUdp()); }
   TCommunicationTcpClient* GetCommunicationTcp() const { return static_cast<TCommunicationTcpClient*>(TKoClientServeur::GetCommunicationTcp()); }
   int32_t GetIdentConnexion() const { return GetCommunicationTcp()->identConnexion; }
+  // True while SurReceptionHostServeur handles a description heard over UDP (not the connected server's).
+  bool DescriptionParUdp() const { return viaUdp; }
 
   void Identifier(int32_t aIdent, const TIdentiteLien& aIdentite);
   void DemanderLogin(int32_t aIdent, int32_t aStatut);

@@ -10,7 +10,9 @@
 #include "link/ConnexionLien.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
+#include "link/MotDePasse.h"
 #include "link/OrdresServeur.h"
+#include "link/Utilisateurs.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichesRelais.h"
 #include "store/Traduction.h"
@@ -67,6 +69,9 @@ TControleurRelais::TControleurRelais() {
   ClientRelais.SetNomApplication("VESTRAL");
   FServeur.SetNomApplication("VESTRAL");
   ClientRelais.StatutDemande = DemandeInvite;
+  // A server heard over UDP only fills the choice screen's list: the relay
+  // connects to the server it was given, never to the first that answers.
+  ClientRelais.ConnexionTcpAutomatique = false;
   Securite.NomFichierParametres = "relais.txt";
   Securite.RepertoireJournaux = "journaux";
   Securite.SousRepertoireJournal = "connexions_relais";
@@ -78,6 +83,8 @@ TControleurRelais::TControleurRelais() {
     if (EtatDemarrage == 3 && aIdent == ClientRelais.GetIdentConnexion()) ChangerEtat(4);
   };
   ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur& aHost) {
+    // Descriptions heard over UDP are other main servers: they change nothing here.
+    if (ClientRelais.DescriptionParUdp()) return true;
     if (!VersionAcceptee(aHost.version)) {
       // Closing the link from inside its own delivery is left to the loop.
       TBoucleEvenements::Instance().Poster([this] {
@@ -299,6 +306,23 @@ bool TControleurRelais::VersionAcceptee(const TVersionHost& v) {
   return ok;
 }
 
+bool MotDePasseSprSuffisant(const std::string& aMotDePasseLogin) {
+  // The super-user's record as the main server sent it; none known, nothing to refuse.
+  if (!TableUtilisateurs) return true;
+  const int lPosition = TableUtilisateurs->Position();
+  bool lSuffisant = true;
+  if (ChercherUtilisateurParCode("SPR")) {
+    const TypeEnregistrementUtilisateur& u = TableUtilisateurs->Courant();
+    std::string lTexte = u.MotDePasse ? u.MotDePasse->GetTexte() : SansMotDePasse();
+    // A main server may keep passwords from a relay outside its relay ranges: then the
+    // password it accepted for the super-user at the relay's login is that record's.
+    if (lTexte == SansMotDePasse() && !aMotDePasseLogin.empty()) lTexte = aMotDePasseLogin;
+    lSuffisant = lTexte != SansMotDePasse() && lTexte.size() >= 8;
+  }
+  TableUtilisateurs->Restaurer(lPosition);
+  return lSuffisant;
+}
+
 void TControleurRelais::ChangerEtat(int32_t aEtat) {
   if (aEtat == EtatDemarrage) return;
   EtatDemarrage = aEtat;
@@ -324,7 +348,7 @@ void TControleurRelais::Echec(const std::string& aRaison) {
 void TControleurRelais::ActiverServeur() {
   using namespace ControleurRelais_detail;
   activationApresMs = 0;
-  if (MotDePasseLogin.size() < 8) {
+  if (!MotDePasseSprSuffisant(MotDePasseLogin)) {
     if (Journal) Journal(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     if (Observateur) Observateur->MessageOperateur(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     return;
@@ -390,8 +414,9 @@ void TControleurRelais::Idle(bool& aFini) {
       hostServeurRecu = false;
       NomBaseServeur.clear();
       ChangerEtat(3);
-      ClientRelais.DefinirServeur(AdresseServeur, PortServeur);
-      if (!ClientRelais.Activer(CommunicationTcp)) Echec("connexion au serveur principal impossible");
+      // Closes the discovery (UDP) for the session; the version is checked on the server's description.
+      if (!ClientRelais.Connecter(AdresseServeur, PortServeur, TVersionHost{}))
+        Echec("connexion au serveur principal impossible");
       break;
     case 4:
       // The login waits for the main server's description: its base name is

@@ -94,6 +94,11 @@ private:
   TDateTime reconnexionInterditeJusqua = 0;
 };
 
+// The activation rule: the super-user "SPR" of the users the main server sent
+// has a password of at least 8 characters (true when no such record is known).
+// A record sent without its password stands for the one the relay logged in with.
+bool MotDePasseSprSuffisant(const std::string& aMotDePasseLogin);
+
 // Returns the allocator's unused memory to the system (malloc_trim).
 void RendreMemoireInutilisee();
 

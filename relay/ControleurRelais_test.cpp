@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "link/MotDePasse.h"
+#include "link/Utilisateurs.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "relay/FichesRelais.h"
+#include "relay/testsupport/PortsEssai.h"
+#include "store/Traduction.h"
 #include "ui/VclDialogue.h"
 
 TEST(ControleurRelais, VersionDuServeurPrincipal) {
@@ -150,4 +157,42 @@ TEST(ControleurRelais, CrochetsDeRequete) {
   LongSetAjouter(43, ModifiesPendantRequete);
   c.ClientRelais.TraiterFinRequete(&c.ClientRelais);
   EXPECT_EQ(ModifiesPendantRequete.Nombre, 0);
+}
+
+// The relay serves only when the super-user of the main server's users has a
+// password of at least 8 characters: that record decides, not the password
+// the relay logged in with.
+TEST(ControleurRelais, RegleDesHuitCaracteresSurLeSuperUtilisateur) {
+  std::unique_ptr<TTableUtilisateurs> ancienne = std::move(TableUtilisateurs);
+  struct Cas {
+    const char* enregistre;  // nullptr: no "SPR" record
+    const char* saisi;
+    bool sert;
+  };
+  // "": the record came without its password (kept from this relay): the one the login used stands for it.
+  const Cas cas[] = {{"COURT", "MOTDEPASSE8", false}, {"MOTDEPASSE8", "court", true}, {"", "MOTDEPASSE8", true},
+                     {"", "court", false},           {"", "", false},             {nullptr, "court", true}};
+  for (const Cas& k : cas) {
+    CreerTableUtilisateurs();
+    if (k.enregistre) {
+      TypeEnregistrementUtilisateur u;
+      u.Ident = 1;
+      u.Code = "SPR";
+      u.Login = "SPR";
+      u.MotDePasse = std::make_shared<TMotDePasse>(*k.enregistre ? std::string(k.enregistre) : SansMotDePasse());
+      ASSERT_TRUE(InsererUtilisateur(u));
+    }
+    TControleurRelais c;
+    std::string journal;
+    c.Journal = [&](const std::string& l) { journal += l + "\n"; };
+    c.FServeur.SetPortTcpLocal(std::to_string(PortEcouteEssai()));
+    c.FServeur.SetPortUdpLocal(std::to_string(PortEcouteEssai()));
+    c.MotDePasseLogin = k.saisi;
+    c.BasculerServeur();
+    EXPECT_EQ(c.FServeur.GetActif(), k.sert) << (k.enregistre ? k.enregistre : "aucun") << "\n" << journal;
+    EXPECT_EQ(journal.find(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR")) != std::string::npos, !k.sert)
+        << journal;
+    c.ArreterTout();
+  }
+  TableUtilisateurs = std::move(ancienne);
 }

@@ -173,6 +173,21 @@ struct ServeurPrincipal {
 
 const std::string MotDePasseSpr = "MOTDEPASSE8";
 
+// Another main server answering discovery on the UDP port of "Client.cfg"
+// (the relay asks there while it waits to connect): the relay must never
+// connect to it.
+std::unique_ptr<ServeurPrincipal> DemarrerServeurEntendu(Banc& b) {
+  const uint16_t port = PortLibre();
+  TFichierClientCfg f;
+  f.Dossier = (b.racine / "data").string();
+  f.LireValeur = [](const std::string&) { return std::string(); };
+  f.ChargerClientCfg();
+  f.Parametres.PortUdpServeur = std::to_string(port);
+  EXPECT_TRUE(f.SauverClientCfg());
+  return std::make_unique<ServeurPrincipal>(
+      b, MotDePasseSpr, "entendu.txt", 0, std::vector<std::string>{"--port-udp", std::to_string(port), "--base", "Serveur entendu"});
+}
+
 }  // namespace RelaisBoutEnBout_detail
 
 using namespace RelaisBoutEnBout_detail;
@@ -249,6 +264,8 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
       b.PreparerRelais("NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;");
   auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal1.txt");
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  const auto entendu = DemarrerServeurEntendu(b);
+  ASSERT_GT(entendu->port, 0) << entendu->p->Sortie();
   EXPECT_FALSE(Ecoute(portRelais));
   Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port),
                     CoderMotDePasseService(MotDePasseSpr)},
@@ -301,6 +318,7 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
     return n;
   };
   EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 2 && Ecoute(portRelais); }, 30000)) << relais.Sortie();
+  EXPECT_FALSE(entendu->p->Contient("CONNEXION")) << entendu->p->Sortie();
   // Losing the main server with two users on: the question is logged and its default, Yes (6), stops the server half.
   EXPECT_TRUE(relais.Contient("2 utilisateurs sont connect\u00e9s.")) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6"))
@@ -328,6 +346,8 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal2.txt", portPrincipal);
   ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
   EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 3 && Ecoute(portRelais); }, 70000)) << relais.Sortie();
+  // Through every back-off the relay asked discovery and heard the other server, and never connected to it.
+  EXPECT_FALSE(entendu->p->Contient("CONNEXION")) << entendu->p->Sortie();
   relais.Arreter();
   EXPECT_TRUE(fs::exists(b.racine / "data" / "Client.cfg"));
   EXPECT_EQ(LireFichier(b.racine / "data" / "relais.txt"),

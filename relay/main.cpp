@@ -17,21 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ParametresGeneraux.h"
-#include "base/UnitesBase.h"
-#include "core/ClasseFinalisable.h"
-#include "core/Debug.h"
-#include "core/Erreur.h"
-#include "core/KODirectory.h"
-#include "core/KOFile.h"
-#include "core/KOPath.h"
-#include "core/Noyau.h"
-#include "core/Registre.h"
 #include "core/RepertoireApplication.h"
-#include "core/Version.h"
-#include "documents/UnitesDocuments.h"
 #include "link/ConnexionLien.h"
-#include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
@@ -39,24 +26,17 @@
 #include "platform/InstanceUnique.h"
 #include "platform/LecteurReseau.h"
 #include "platform/ServiceManager.h"
-#include "platform/Unites.h"
 #include "relay/ControleurRelais.h"
 #include "relay/DossierRelais.h"
 #include "relay/FichierClientCfg.h"
-#include "relay/TablesDemarrage.h"
-#include "relay/fenetre/EcnPrincipalRelais.h"
-#include "store/ApplicationZelt.h"
-#include "store/HooksTraduction.h"
+#include "relay/ProgrammeRelais.h"
 #include "store/Traduction.h"
-#include "tables/UnitesTables.h"
-#include "tables/references/VersionProduit.h"
 #include "ui/VclDialogue.h"
-#include "users/ParametresServeurHTTP.h"
 
 namespace RelaisMain_detail {
 
-const std::string NomService = "RelaisZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure) + "Service";
-const std::string NomAfficheService = "Tarvelle - Relais ZELT" + std::to_string(VersionProduitMajeure) + std::to_string(VersionProduitMineure);
+const std::string& NomService = NomServiceRelais();
+const std::string& NomAfficheService = NomAfficheServiceRelais();
 
 // The single-instance name of the data folder: a short digest of its path.
 std::string NomInstanceDossier() {
@@ -92,12 +72,6 @@ bool ModeService(const std::vector<std::string>& aArgs, ServiceManager& aGestion
   std::string lCompte = lConfig->Compte;
   if (EgalSansCasse(lCompte, "LocalSystem")) lCompte = "SYSTEM";
   return EgalSansCasse(lCompte, NomUtilisateurCourant());
-}
-
-std::string CheminProgramme() {
-  char chemin[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", chemin, sizeof chemin - 1);
-  return n > 0 ? std::string(chemin, static_cast<std::size_t>(n)) : std::string("vestral-relais");
 }
 
 // The password typed on a terminal is not echoed.
@@ -141,7 +115,7 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
   DescriptionService d;
   d.Nom = NomService;
   d.NomAffiche = NomAfficheService;
-  d.Arguments = {CheminProgramme(), lValeurs[0], lValeurs[1]};
+  d.Arguments = {CheminProgrammeRelais(), lValeurs[0], lValeurs[1]};
   d.MotDePasseCode = CoderMotDePasseService(lMotDePasse);
   if (const char* e = std::getenv("VESTRAL_DATA_DIR")) d.RepertoireDonnees = e;
   d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
@@ -180,18 +154,6 @@ std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>&
   return lCode;
 }
 
-// "Client.cfg" read, and its upstream settings given to the relay's client half.
-void AppliquerClientCfg(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg) {
-  try {
-    aClientCfg.ChargerClientCfg();
-    aControleur.ClientRelais.SetPortUdpDistant(aClientCfg.Parametres.PortUdpServeur);
-    aControleur.ClientRelais.SetModeConnexionTcp(aClientCfg.Parametres.ModeConnexionTcp);
-    aControleur.ClientRelais.SetPortTcpLocal(aClientCfg.Parametres.PortTcpLocal);
-  } catch (const std::exception& e) {
-    Ecrire(e.what());
-  }
-}
-
 int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
   // The service has no operator: a question is logged and takes its default answer.
   DefinirModeSansOperateur(true);
@@ -223,7 +185,7 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
     if (ms > 0 && c.Securite.JournalActif()) c.MinuterieJournal.SetInterval(ms);
   }
   TFichierClientCfg lClientCfg;
-  AppliquerClientCfg(c, lClientCfg);
+  AppliquerClientCfg(c, lClientCfg, Ecrire);
   auto& lBoucle = TBoucleEvenements::Instance();
   lBoucle.InstallerSignaux();
   lBoucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
@@ -239,26 +201,9 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
 
 // The window mode: the same controller, shown by the relay's windows.
 int ExecuterFenetre(const std::vector<std::string>& aArgs) {
-  TControleurRelais c;
-  c.Journal = Ecrire;
-  c.Charger();
-  TFichierClientCfg lClientCfg;
-  AppliquerClientCfg(c, lClientCfg);
-  GestionnaireServicesRelais = [] { return ServiceManager::ParDefaut(); };
-  DescriptionServiceRelais = [](const TControleurRelais& r) {
-    DescriptionService d;
-    d.Nom = NomService;
-    d.NomAffiche = NomAfficheService;
-    d.Arguments = {CheminProgramme(), r.AdresseServeur, r.PortServeur};
-    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseLogin);
-    if (const char* e = std::getenv("VESTRAL_DATA_DIR")) d.RepertoireDonnees = e;
-    d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
-    return d;
-  };
   const bool lServeurNomme = aArgs.size() == 2;
-  const int lCode = ExecuterModeFenetre(c, lClientCfg, lServeurNomme ? aArgs[0] : "", lServeurNomme ? aArgs[1] : "");
-  lClientCfg.SauverClientCfg();
-  return lCode;
+  TRelaisFenetre lRelais(Ecrire, lServeurNomme ? aArgs[0] : "", lServeurNomme ? aArgs[1] : "");
+  return lRelais.Executer();
 }
 
 bool AffichageDisponible() {
@@ -274,24 +219,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lArgs;
   for (int i = 1; i < argc; ++i) lArgs.push_back(Utf8VersCp1252(argv[i]));
 
-  EnregistrerUniteClasseFinalisable();
-  EnregistrerUniteDebug();
-  EnregistrerUniteErreur();
-  EnregistrerUniteNoyau();
-  EnregistrerUniteVersion();
-  EnregistrerUniteRegistre();
-  EnregistrerUniteKODirectory();
-  EnregistrerUniteKOPath();
-  EnregistrerUniteKOFile();
-  EnregistrerUnitesTraduction();
-  EnregistrerUniteApplicationZelt();
-  EnregistrerUniteServeurHTTP();
-  EnregistrerUnitesTables();
-  EnregistrerUnitesBase();
-  EnregistrerUnitesDocuments();
-  InitialiserUnites();
-  ApplicationTarvelleCourante()->Initialize();
-  NomApplicationMessageKal = "VESTRAL relais";
+  DemarrerUnitesRelais();
 
   int lCode = 0;
   // One relay per data folder (and user): the folder is locked whatever runtime folder this one was given.
@@ -299,24 +227,16 @@ int main(int argc, char** argv) {
   if (TInstanceUnique::DejaLancee("VESTRAL relais " + NomInstanceDossier()) || !VerrouillerDossierRelais(lRaison)) {
     Ecrire(Format(TraduireCle("RelaisDejaLance"), {RepertoireDonneesRelais()}) +
            (lRaison.empty() ? std::string() : " (" + lRaison + ")"));
-    FinaliserUnites();
+    TerminerProgrammeRelais();
     return 1;
   }
   if (EstSurLecteurReseau(CheminSysteme(RepertoireApplication()))) {
     Ecrire(TraduireCle("ZelRelaisExecutionADistance"));
     TInstanceUnique::Liberer();
-    FinaliserUnites();
+    TerminerProgrammeRelais();
     return 0;
   }
-  ObtenirVersion = RemplirVersionProduit;
-  RemplirVersionProduit(VersionApplication);
-  try {
-    InitialiserRegistre(RemplirVersionProduit);
-    InitialiserTablesDemarrage();
-    InitialiserParametresGeneraux();
-  } catch (const std::exception& e) {
-    Ecrire(e.what());
-  }
+  InitialiserProgrammeRelais(Ecrire);
 
   auto lGestionnaire = ServiceManager::ParDefaut();
   if (ModeService(lArgs, *lGestionnaire)) {
@@ -331,8 +251,7 @@ int main(int argc, char** argv) {
            " : l'enregistrer (vestral-relais -install ADRESSE PORT, voir README) ou le lancer avec un affichage graphique");
     lCode = 1;
   }
-  LibererTablesDemarrage();
   TInstanceUnique::Liberer();
-  FinaliserUnites();
+  TerminerProgrammeRelais();
   return lCode;
 }

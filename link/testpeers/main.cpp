@@ -3,13 +3,16 @@
 //   --user CODE:LOGIN:PASSWORD[:PASSWORD2] (repeatable) --niveau 1..4
 //   --taille-stream N --nom APPLICATION
 //   --version A.B.C.D: version announced in the host description (the program's)
+//   --plage-relais DEBUT:FIN: relays from that address range get the users' passwords
 //   --relais-vers PORT: instead, a relay pair (the system's own) logged in as
 //   guest on the stand-in listening at 127.0.0.1:PORT, serving on --port-tcp
 //   --limites: that relay pair applies the link limits of the settings (login
 //     time-out, pre-login limits, send cap) and trims freed memory, as the relay does.
 
-// Prints "PRET <tcp port> <udp port>" once listening, and "DECONNEXION <ident>
-// cause <n>" on stderr for each disconnection a peer announces; ends on
+// Prints "PRET <tcp port> <udp port>" once listening (--port-udp names the
+// port it answers discovery on), "CONNEXION <ident>" on stderr for each TCP
+// connection it accepts, and "DECONNEXION <ident> cause <n>" for each
+// disconnection a peer announces; ends on
 // SIGTERM/SIGINT, saying "REQUETES <n>" (the requests it executed) on stderr.
 #include <malloc.h>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "link/BlackListageClientServeur.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
   int retardHost = 0;
   int32_t profil = 0;
   int32_t tailleStream = 20000;
+  std::vector<std::string> plageRelais;
   std::vector<TIdentiteTest> identites;
   TVersionHost version = VersionHostProduit();
   for (int i = 1; i < argc; ++i) {
@@ -69,6 +74,13 @@ int main(int argc, char** argv) {
     else if (a == "--base") base = valeur();
     else if (a == "--profil") profil = std::atoi(valeur().c_str());
     else if (a == "--retard-host") retardHost = std::atoi(valeur().c_str());
+    else if (a == "--plage-relais") {
+      plageRelais = Decouper(valeur());
+      if (plageRelais.size() != 2) {
+        std::fprintf(stderr, "--plage-relais DEBUT:FIN\n");
+        return 2;
+      }
+    }
     else if (a == "--version") {
       const std::string v = valeur();
       unsigned m[4];
@@ -139,6 +151,10 @@ int main(int argc, char** argv) {
   serveur.SurDeconnexionAnnoncee = [](int32_t aIdent, TypeModeDeconnexionApplicatif aCause) {
     std::fprintf(stderr, "DECONNEXION %d cause %d\n", aIdent, static_cast<int>(aCause));
   };
+  serveur.SurConnexionServeur = [](TKoClientServeur*, int32_t aIdent, int32_t) {
+    std::fprintf(stderr, "CONNEXION %d\n", aIdent);
+  };
+  if (!plageRelais.empty()) serveur.ListeNoire.AjouterPlage(plageRelais[0], plageRelais[1], LA_Relais);
   serveur.SetNomApplication(nom);
   serveur.SetPortTcpLocal(portTcp);
   serveur.SetPortUdpLocal(portUdp);

@@ -90,11 +90,12 @@ void DessinTitre(TKalCustomList* l, const TRect& r, const std::string& t) {
   c.Font.Style = fsBold;
   DessinerTexteCellule(c, r, 4, 0, t, DT_LEFT | DT_VCENTER);
 }
+// A selected row is drawn on the dark selection colour: its text goes white.
 void DessinTexte(TKalCustomList* l, const TRect& r, const std::string& t, uint8_t aStyle = 0,
-                 TColor aCouleur = clBlack) {
+                 TColor aCouleur = clBlack, TListKalDrawState aEtat = 0) {
   TCanvas& c = l->Canvas();
   c.Font.Style = aStyle;
-  c.Font.Color = aCouleur;
+  c.Font.Color = (aEtat & gdSelected) && aCouleur == clBlack ? clWhite : aCouleur;
   DessinerTexteCellule(c, r, 4, 0, t, DT_LEFT | DT_VCENTER);
 }
 std::string PremiereAdresseLocale() {
@@ -151,7 +152,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
     ListeConnections->AjouterColonne(
         cle, largeur, [titre](TKalCustomList* l, int, int, TRect& r, TListKalDrawState) { DessinTitre(l, r, titre); },
         nullptr,
-        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState aEtat) {
           auto* u = Controleur.ClientRelais.GetCommunicationUdp();
           if (!u) return;
           int i = aRow - l->FixedRows();
@@ -159,18 +160,20 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
             if (i-- != 0) continue;
             if (!s->hostRecu) {
               if (k == 0)
-                DessinTexte(l, r, TexteAdresse(s->adresseDistante), fsItalic);
+                DessinTexte(l, r, TexteAdresse(s->adresseDistante), fsItalic, clBlack, aEtat);
               else if (k == 1)
-                DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic);
+                DessinTexte(l, r, "Serveur ind\xE9termin\xE9 ...", fsItalic, clBlack, aEtat);
             } else if (k == 0) {
-              DessinTexte(l, r, Format("%s : %d", {s->nomMachine.Texte(), static_cast<int>(s->portTcp)}));
+              DessinTexte(l, r, Format("%s : %d", {s->nomMachine.Texte(), static_cast<int>(s->portTcp)}), 0, clBlack,
+                          aEtat);
             } else if (k == 1) {
-              DessinTexte(l, r, s->nomServeur.Texte());
+              DessinTexte(l, r, s->nomServeur.Texte(), 0, clBlack, aEtat);
             } else {
               DessinTexte(l, r,
                           "Version " + std::to_string(s->versionServeur.majeure) + "." +
                               std::to_string(s->versionServeur.mineure) + "." +
-                              std::to_string(s->versionServeur.release));
+                              std::to_string(s->versionServeur.release),
+                          0, clBlack, aEtat);
             }
             return;
           }
@@ -188,7 +191,7 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   ListeConnexionsDirectes = NouvelleListe(this, PanelListeDirecte, 0, 0, 547, 124);
   ListeConnexionsDirectes->SetAlign(alClient);
   ListeConnexionsDirectes->SetFixedRows(2);
-  ListeConnexionsDirectes->SetKalOptions(AvecSuppression | AvecModification);
+  ListeConnexionsDirectes->SetKalOptions(AvecCreation | AvecSuppression | AvecModification);
   // A double click on a server's cell edits that cell in place (the column's edit procedure).
   ListeConnexionsDirectes->SurRequeteModification = [](TObject*, TListCoord c) { return c.Y >= 2; };
   ListeConnexionsDirectes->SurSuppression = [this](TObject*) {
@@ -200,24 +203,29 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   k = 0;
   for (const auto& [cle, largeur] : colonnes2) {
     const std::string titre = TraduireCle(cle);
+    // The entry row: what is typed so far (address, port), the ghost text in the description.
+    auto lLigneSaisie = [this, titre, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+      if (aRow == 0)
+        DessinTitre(l, r, titre);
+      else if (k < 2 && !entreeAdresse_.empty())
+        DessinTexte(l, r, k == 0 ? entreeAdresse_ : entreePort_);
+      else if (k == 2)
+        DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
+    };
     ListeConnexionsDirectes->AjouterColonne(
-        cle, largeur,
-        [this, titre, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
-          if (aRow == 0)
-            DessinTitre(l, r, titre);
-          else if (k == 0 && !entreeAdresse_.empty())
-            DessinTexte(l, r, entreeAdresse_);
-          else if (k == 2)
-            DessinTexte(l, r, "Saisie d'un nouveau serveur VESTRAL", fsBold, clNavy);
-        },
-        nullptr,
-        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState) {
+        cle, largeur, lLigneSaisie, lLigneSaisie,
+        [this, k](TKalCustomList* l, int, int aRow, TRect& r, TListKalDrawState aEtat) {
           ServeurClient s{};
           if (!ServeurDirect(aRow - l->FixedRows(), s)) return;
-          DessinTexte(l, r, k == 0 ? s.Adresse.Texte() : k == 1 ? s.Port.Texte() : s.Description.Texte());
+          DessinTexte(l, r, k == 0 ? s.Adresse.Texte() : k == 1 ? s.Port.Texte() : s.Description.Texte(), 0, clBlack,
+                      aEtat);
         },
         [this](TKalCustomList*, int aCol, int aRow, TypeToucheDeValidation& aTouche, bool& aContinuer) {
           aContinuer = false;
+          if (aRow == 1) {
+            SaisirEntreeNouveauServeur(aCol, aTouche, aContinuer);
+            return;
+          }
           ServeurClient s{};
           const int lRang = aRow - 2;
           if (aCol < 0 || aCol > 2 || !ServeurDirect(lRang, s)) return;
@@ -342,19 +350,6 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
   };
   ListeConnections->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnections); };
   ListeConnexionsDirectes->SurSelection = [this](TObject*) { ListeConnectionsSurSelection(ListeConnexionsDirectes); };
-  ListeConnexionsDirectes->OnDblClick = [this](TObject*) {
-    const TListCoord lCellule = ListeConnexionsDirectes->CelluleCourante();
-    TypeToucheDeValidation t = tvAucune;
-    // The entry row: address, port, then description creates the server.
-    if (lCellule.Y != 1) return;
-    std::string a, p = "49300", d;
-    if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 0, 1, 61, true, true, nullptr, t, a)) return;
-    entreeAdresse_ = a.substr(0, 60);
-    if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 1, 1, 30, true, true, nullptr, t, p) || !AccepterPortSaisi(p, 1))
-      return;
-    if (!SaisirDansCellule(ListeConnexionsDirectes, 0, 2, 1, 50, true, false, nullptr, t, d)) return;
-    AjouterServeurDirect(entreeAdresse_, p, d);
-  };
   MenuClient = new TMainMenu(this);
   MenuClient->Name = "MenuClient";
   MenuFichier = AjouterElementMenu(MenuClient->Items(), "Fichier1", "&Fichier");
@@ -380,10 +375,16 @@ TEcranClient::TEcranClient(TComponent* AOwner, TControleurRelais& aControleur, T
 
   Controleur.ClientRelais.SurChangementServeursPresents = [this] { ActualiserListes(); };
   OnClose = [this](TObject*, TCloseAction& aAction) {
+    // An open cell entry is cancelled and the screen stays; else closing the choice screen ends the relay.
+    if (DemanderFinSaisie(true)) {
+      aAction = caNone;
+      return;
+    }
     aAction = caHide;
-    // Closing the choice screen ends the relay.
     Application().Terminate();
   };
+  // Discovery runs only while the choice screen shows.
+  OnHide = [this](TObject*) { Controleur.ClientRelais.Desactiver(MDA_Silencieux, CommunicationUdp, false); };
   OnShow = [this](TObject*) {
     ListeConnections->ViderSelection();
     ListeConnexionsDirectes->ViderSelection();
@@ -538,6 +539,27 @@ bool TEcranClient::SupprimerServeurDirect(int aRang) {
   return false;
 }
 
+void TEcranClient::SaisirEntreeNouveauServeur(int aColonne, TypeToucheDeValidation& aTouche, bool& aContinuer) {
+  // The row keeps what is typed (shown on it) until the description creates the server.
+  TKalStringList* l = ListeConnexionsDirectes;
+  if (aColonne == 0) {
+    std::string a = entreeAdresse_;
+    if (!SaisirDansCellule(l, 0, 0, 1, 61, true, true, nullptr, aTouche, a)) return;
+    entreeAdresse_ = a.substr(0, 60);
+    aContinuer = true;
+  } else if (aColonne == 1) {
+    std::string p = entreePort_;
+    if (!SaisirDansCellule(l, 0, 1, 1, 30, true, true, nullptr, aTouche, p) || !AccepterPortSaisi(p, 1)) return;
+    entreePort_ = p;
+    aContinuer = true;
+  } else if (aColonne == 2) {
+    std::string d;
+    if (!SaisirDansCellule(l, 0, 2, 1, 50, true, false, nullptr, aTouche, d)) return;
+    if (AjouterServeurDirect(entreeAdresse_, entreePort_, d)) entreePort_ = "49300";
+  }
+  l->InvaliderListe();
+}
+
 void TEcranClient::ActualiserListes() {
   if (Destroying()) return;
   auto* u = Controleur.ClientRelais.GetCommunicationUdp();
@@ -570,7 +592,6 @@ void TEcranClient::ActualiserControlesMode() {
   EditPortTcpEcouteClient->SetColor(lParServeur ? clWhite : clSilver);
   EditPortTcpEcouteClient->SetText(Controleur.ClientRelais.GetPortTcpLocal());
   ListeConnections->SetEnabled(!lParServeur);
-  if (lParServeur) BtnConnection->SetEnabled(true);
 }
 
 void TEcranClient::ChangerPortUdp(const std::string& aPort) {

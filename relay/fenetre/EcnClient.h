@@ -74,6 +74,8 @@ class TEcranClient : public TForm {
   void ButtonConnecterClick(int aEtablissement);
   void OngletConnexionChange();
   void ListeConnectionsSurSelection(TKalStringList* aListe);
+  // One cell of the entry row (0 address, 1 port, 2 description, which adds the server).
+  void SaisirEntreeNouveauServeur(int aColonne, TypeToucheDeValidation& aTouche, bool& aContinuer);
 
  private:
   void ActualiserControlesMode();

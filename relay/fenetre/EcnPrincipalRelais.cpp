@@ -385,6 +385,7 @@ void TEcranPrincipalRelais::FormClose() {
   FermerPanneauControle();
   FermerParametresSecurite();
   SauverParametres();
+  FermerTraceProtocole();
   Controleur.Observateur = nullptr;
   Controleur.ArreterTout();
   Application().Terminate();
@@ -434,6 +435,8 @@ void TEcranPrincipalRelais::EtatDemarrageChange(int32_t aEtat) {
       SetEnabled(true);
       if (EcranClient) EcranClient->SetVisible(false);
       if (EcranConnexionSPR) EcranConnexionSPR->SetVisible(false);
+      // The start-up's own activation asked nothing; from now on the operator's does.
+      if (aEtat == 11) DemanderMotDePasseAdministrateur = true;
       break;
   }
   AfficherEtatRelais();
@@ -441,6 +444,8 @@ void TEcranPrincipalRelais::EtatDemarrageChange(int32_t aEtat) {
 
 void TEcranPrincipalRelais::ActivationServeurChangee() {
   if (Destroying() || ferme_) return;
+  // A stopped server half has no connection left: no row stays behind.
+  ActualiserListeUtilisateurs();
   if (Controleur.FServeur.GetActif() && !UtilisateursConnectesAffiche) BtnAccesClientClick();
   AfficherEtatRelais();
   if (ParametresConnexionAffiche) ActualiserParametresConnexion();
@@ -508,19 +513,4 @@ void LibererModeFenetre(TEcranPrincipalRelais* aPrincipal) {
   if (Application().MainForm == aPrincipal) Application().MainForm = nullptr;
   delete aPrincipal;
   LibererFichesEnregistrees();
-}
-
-int ExecuterModeFenetre(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg, const std::string& aAdresse,
-                        const std::string& aPort) {
-  TEcranPrincipalRelais* lPrincipal = CreerModeFenetre(aControleur, aClientCfg, aAdresse, aPort);
-  auto& lBoucle = TBoucleEvenements::Instance();
-  lBoucle.InstallerSignaux();
-  // A picture of the first screen on demand (the start under a virtual display is checked so).
-  lBoucle.Poster([lPrincipal] {
-    if (lPrincipal->EcranClient->Visible())
-      SauverPngSiDemande(lPrincipal->EcranClient, "relais_demarrage_choix_serveur");
-  });
-  while (!lBoucle.Terminated()) lBoucle.HandleMessage();
-  LibererModeFenetre(lPrincipal);
-  return 0;
 }

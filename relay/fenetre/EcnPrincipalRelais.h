@@ -94,7 +94,3 @@ class TEcranPrincipalRelais : public TForm, public IObservateurRelais {
 TEcranPrincipalRelais* CreerModeFenetre(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg,
                                         const std::string& aAdresse, const std::string& aPort);
 void LibererModeFenetre(TEcranPrincipalRelais* aPrincipal);
-// The window mode: builds the windows over the controller and runs the loop
-// until the main window closes (or the choice screen is closed). Exit code.
-int ExecuterModeFenetre(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg, const std::string& aAdresse,
-                        const std::string& aPort);

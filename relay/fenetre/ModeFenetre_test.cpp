@@ -24,6 +24,7 @@
 
 #include "base/GrilleHoraire.h"
 #include "core/Registre.h"
+#include "link/OrdresServeur.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -116,6 +117,7 @@ class ModeFenetre : public ::testing::Test {
   std::function<bool()> ancienMdp;
   int questionsMdp = 0;
   bool mdpAccepte = true;
+  uint8_t ancienneDistribution = 1;
 
   void SetUp() override {
     dossier = fs::temp_directory_path() / ("fenetre_relais_" + std::to_string(::getpid()) + "_" +
@@ -132,6 +134,8 @@ class ModeFenetre : public ::testing::Test {
     TMessagesVus::Textes().clear();
     TMessagesVus::Reponse() = mrYes;
     ancienMdp = DemanderMotDePasseSPR;
+    // The relay's base, opened at the login and closed at the end, switches the order distribution.
+    ancienneDistribution = DistributionMessagesActive;
     DemanderMotDePasseSPR = [this] {
       ++questionsMdp;
       return mdpAccepte;
@@ -140,6 +144,7 @@ class ModeFenetre : public ::testing::Test {
   void TearDown() override {
     CrochetMessageKal = ancienMessage;
     DemanderMotDePasseSPR = ancienMdp;
+    DistributionMessagesActive = ancienneDistribution;
     GestionnaireServicesRelais = nullptr;
     DescriptionServiceRelais = nullptr;
     DefinirCrochetFicheModale(nullptr);
@@ -472,8 +477,14 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   }
   EXPECT_EQ(lignesIndentees, 1);
   EXPECT_EQ(page->TexteCellule("NomUtil", ligneRelais), TraduireCle("EcnUtilisateursConnectesRelaisUneConnexion"));
-  // Folding the relay hides its connections.
+  // Folding the relay hides its connections, and stays when the page is closed and opened again.
   EXPECT_FALSE(page->ListeConnectionsSurRequeteModification(ligneRelais));
+  EXPECT_EQ(page->NombreConnexions, 3);
+  f->BtnParametresSecuriteClick();
+  ASSERT_FALSE(UtilisateursConnectesAffiche);
+  f->BtnAccesClientClick();
+  ASSERT_TRUE(UtilisateursConnectesAffiche);
+  page = FicheUtilisateursConnectes;
   EXPECT_EQ(page->NombreConnexions, 3);
   page->ListeConnectionsSurRequeteModification(ligneRelais);
   EXPECT_EQ(page->NombreConnexions, 4);
@@ -616,6 +627,22 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   // Closing while active asks the password, then the question; "Relais.cfg" is saved.
   f->CmdActiverServeurClick();
   ASSERT_TRUE(c.FServeur.GetActif());
+  // Stopped with a user on and the users page shown: no row stays behind.
+  {
+    TClientTest d;
+    ASSERT_TRUE(d.Connecter(c.FServeur.GetCommunicationTcp()->PortEcoute(), "DUP", "dupont", "secret1"));
+    RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+    f->BtnAccesClientClick();
+    ASSERT_TRUE(UtilisateursConnectesAffiche);
+    ASSERT_TRUE(AttendreAvecInactivite([&] { return FicheUtilisateursConnectes->NombreLignes() >= 1; }, 10000));
+    f->CmdActiverServeurClick();
+    ASSERT_FALSE(c.FServeur.GetActif());
+    EXPECT_EQ(FicheUtilisateursConnectes->NombreLignes(), 0);
+    EXPECT_EQ(FicheUtilisateursConnectes->ListeConnections->RowCount(),
+              FicheUtilisateursConnectes->ListeConnections->FixedRows());
+    f->CmdActiverServeurClick();
+    ASSERT_TRUE(c.FServeur.GetActif());
+  }
   fs::remove(dossier / "Relais.cfg");
   mdpAccepte = false;
   f->CmdQuitter->ActionQt()->trigger();  // "Quitter" asks like the window's close box

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
 
 #include "link/Protocole.h"
 #include "link/Utilisateurs.h"
@@ -25,6 +27,11 @@ TFicheUtilisateursConnectes* FicheUtilisateursConnectes = nullptr;
 bool UtilisateursConnectesAffiche = false;
 
 namespace EcnUtilisateursConnectes_detail {
+// The folded relays (connection idents): the page is freed when it closes, the fold state is not.
+std::set<int32_t>& RelaisReplies() {
+  static std::set<int32_t> s;
+  return s;
+}
 struct Colonne {
   const char* cle;
   int largeur;
@@ -135,9 +142,16 @@ void TFicheUtilisateursConnectes::Actualiser() {
     if (ha != hb) return ha;
     return a->identConnexion < b->identConnexion;
   });
+  // A relay gone takes its fold with it (its ident may serve another connection later).
+  std::set<int32_t>& lReplies = EcnUtilisateursConnectes_detail::RelaisReplies();
+  for (auto it = lReplies.begin(); it != lReplies.end();) {
+    const bool lPresent = std::any_of(lConnexions.begin(), lConnexions.end(),
+                                      [&](const PConnexion& c) { return c->identConnexion == *it; });
+    it = lPresent ? std::next(it) : lReplies.erase(it);
+  }
   NombreConnexions = 0;
   for (const auto& c : lConnexions) {
-    if (parent(c) != c->identConnexion && replies_.count(parent(c))) continue;
+    if (parent(c) != c->identConnexion && lReplies.count(parent(c))) continue;
     lignes_.push_back({true, c->identConnexion});
     ++NombreConnexions;
   }
@@ -259,7 +273,8 @@ bool TFicheUtilisateursConnectes::ListeConnectionsSurSuppression(int aLigne) {
 bool TFicheUtilisateursConnectes::ListeConnectionsSurRequeteModification(int aLigne) {
   const TypeConnexion* c = Connexion(aLigne);
   if (!c || !lignes_[static_cast<std::size_t>(aLigne - 1)].connexion || c->genreClient != GP_Relais) return false;
-  if (!replies_.erase(c->identConnexion)) replies_.insert(c->identConnexion);
+  std::set<int32_t>& lReplies = EcnUtilisateursConnectes_detail::RelaisReplies();
+  if (!lReplies.erase(c->identConnexion)) lReplies.insert(c->identConnexion);
   Actualiser();
   return false;
 }

@@ -39,14 +39,14 @@ class TFicheUtilisateursConnectes : public TForm {
   bool ListeConnectionsSurRequeteSuppression(int aLigne) const;
   // Asks, then disconnects the row's connection; true when it was disconnected.
   bool ListeConnectionsSurSuppression(int aLigne);
-  // On a relay's row: folds or unfolds its connections. Never an edit.
+  // On a relay's row: folds or unfolds its connections (kept while the relay
+  // stays connected, the page closed or not). Never an edit.
   bool ListeConnectionsSurRequeteModification(int aLigne);
 
  private:
   const TypeConnexion* Connexion(int aLigne) const;
   int32_t NombreConnexionsRelais(int32_t aIdent) const;
   std::vector<TLigne> lignes_;
-  std::set<int32_t> replies_;
 };
 
 extern TFicheUtilisateursConnectes* FicheUtilisateursConnectes;

@@ -1,0 +1,55 @@
+// The relay program as it is assembled: its ordered unit list, the start-up
+// that follows the single-instance check, and the window mode's controller,
+// files, service hooks and windows. main and the tests call these same
+// functions, so a test runs what ships and replaces only what lies outside
+// (the main server, the clock, a dialog's answer). Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/ServiceManager.h"
+#include "relay/ControleurRelais.h"
+#include "relay/FichierClientCfg.h"
+
+class TEcranPrincipalRelais;
+
+using TJournalRelais = std::function<void(const std::string&)>;
+
+// The service's names in the service manager.
+const std::string& NomServiceRelais();
+const std::string& NomAfficheServiceRelais();
+// The running program's path (the service's command line).
+std::string CheminProgrammeRelais();
+
+// Registers the program's units in dependency order (core, translation,
+// application, tables, base, documents, then the toolkit's: message boxes,
+// login dialog, protocol trace...) and runs their initialisations.
+void DemarrerUnitesRelais();
+// What follows the single-instance check: the version procedure, the
+// registry, the start-up tables and the general parameters. A failure is
+// logged and the start goes on.
+void InitialiserProgrammeRelais(const TJournalRelais& aJournal);
+// Frees the start-up tables and finalises the units (the reverse of both).
+void TerminerProgrammeRelais();
+
+// Reads "Client.cfg" and gives its upstream settings to the relay's client half.
+void AppliquerClientCfg(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg, const TJournalRelais& aJournal);
+
+// The window mode: the controller with "Relais.cfg", "relais.txt" and
+// "Client.cfg" read, the service items' hooks, and the windows, showing the
+// server choice (or connecting at once to the server named). The destructor
+// frees the windows, stops the relay, saves "Client.cfg" and clears the hooks.
+class TRelaisFenetre {
+ public:
+  TRelaisFenetre(const TJournalRelais& aJournal, const std::string& aAdresse = {}, const std::string& aPort = {});
+  ~TRelaisFenetre();
+  TRelaisFenetre(const TRelaisFenetre&) = delete;
+  TRelaisFenetre& operator=(const TRelaisFenetre&) = delete;
+
+  TControleurRelais Controleur;
+  TFichierClientCfg ClientCfg;
+  TEcranPrincipalRelais* Principal = nullptr;
+  // Runs the loop until the main window closes (or the choice screen is closed). Exit code.
+  int Executer();
+};

@@ -1,0 +1,395 @@
+// The relay as the program assembles it (its unit list, controller and
+// windows), in window mode on the offscreen platform against the stand-in
+// main server (a child process). Only what lies outside the program is
+// played: the main servers, and the operator, who clicks, types into the real
+// password dialog and answers message boxes with Enter.
+#include "relay/ProgrammeRelais.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Version.h"
+#include "link/OrdresServeur.h"
+#include "link/testsupport/PairesTest.h"
+#include "platform/BoucleEvenements.h"
+#include "platform/Forms.h"
+#include "platform/ServiceManager.h"
+#include "relay/FichierParametresRelais.h"
+#include "relay/TablesDemarrage.h"
+#include "relay/fenetre/EcnClient.h"
+#include "relay/fenetre/EcnConnexionSPR.h"
+#include "relay/fenetre/EcnPrincipalRelais.h"
+#include "relay/pages/EcnParametreSecuriteClientServeur.h"
+#include "relay/pages/EcnParametresConnexion.h"
+#include "relay/testsupport/PortsEssai.h"
+#include "store/Traduction.h"
+#include "ui/NetProtocol.h"
+#include "ui/Saisies.h"
+#include "ui/VclDialogue.h"
+#include "ui/utilisateurs/DialogueConnexion.h"
+#include "ui/vclliste.h"
+
+namespace ProgrammeRelaisTest_detail {
+namespace fs = std::filesystem;
+
+bool AttendreTours(const std::function<bool()>& aCondition, int aMs = 20000) {
+  return TBoucleEvenements::Instance().AttendreQue(aCondition, aMs, {}, true) ==
+         TBoucleEvenements::TResultatAttente::Condition;
+}
+
+// A click in the middle of a control, or of a rectangle of it.
+void CliquerSur(TCustomForm* f, TControl* c) {
+  const TPoint o = c->OrigineDansFiche();
+  f->InjecterClic(o.X + c->Width() / 2, o.Y + c->Height() / 2);
+}
+void CliquerRect(TCustomForm* f, TControl* c, const TRect& r) {
+  const TPoint o = c->OrigineDansFiche();
+  f->InjecterClic(o.X + (r.Left + r.Right) / 2, o.Y + (r.Top + r.Bottom) / 2);
+}
+
+// The operator: types the next text into each entry that opens (Escape, then
+// Annuler on the password dialog, when none is left), answers every message
+// box with Enter and counts the password prompts.
+struct TOperateur {
+  std::deque<std::string> saisies;
+  std::vector<std::string> messages;
+  int invites = 0;
+
+  void Installer() {
+    DefinirCrochetFicheModale([this](TCustomForm* fiche) {
+      if (dynamic_cast<TPasswordDlg*>(fiche)) {
+        ++invites;
+        return;  // its password entry opens by itself
+      }
+      if (dynamic_cast<TKalMessageForm*>(fiche)) messages.push_back(KalMessageJPEG()->LabelTexte->Caption());
+      fiche->InjecterTouche(VK_RETURN);
+    });
+    DefinirCrochetSaisieOuverte([this](TCustomEdit* champ) {
+      TCustomForm* f = champ->GetParentForm();
+      if (saisies.empty()) {
+        f->InjecterTouche(VK_ESCAPE);
+        if (auto* d = dynamic_cast<TPasswordDlg*>(f))
+          TBoucleEvenements::Instance().Poster([d] {
+            if (d->EstModale()) CliquerSur(d, d->CancelBtn);
+          });
+        return;
+      }
+      const std::string texte = saisies.front();
+      saisies.pop_front();
+      champ->SelectAll();
+      for (char c : texte) f->InjecterCaractere(c);
+      f->InjecterTouche(VK_RETURN);
+    });
+  }
+  static void Retirer() {
+    DefinirCrochetFicheModale(nullptr);
+    DefinirCrochetSaisieOuverte(nullptr);
+  }
+};
+}  // namespace ProgrammeRelaisTest_detail
+
+using namespace ProgrammeRelaisTest_detail;
+
+class ProgrammeRelais : public ::testing::Test {
+ protected:
+  fs::path dossier;
+  std::string journal;
+  TOperateur operateur;
+  TypeVersion ancienneVersion;
+  ProcObtenirVersion ancienObtenir = nullptr;
+  uint8_t ancienneDistribution = 1;
+
+  // The program's units, as main starts them, once for the test program (the
+  // other relay suites start the same lists and keep them).
+  static void SetUpTestSuite() {
+    AssurerApplicationGraphique();
+    DemarrerUnitesRelais();
+  }
+
+  void SetUp() override {
+    dossier = fs::temp_directory_path() / ("programme_relais_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dossier);
+    for (const char* d : {"cfg", "svc"}) fs::create_directories(dossier / d);
+    ::setenv("VESTRAL_DATA_DIR", dossier.c_str(), 1);
+    ::setenv("VESTRAL_CONFIG_DIR", (dossier / "cfg").c_str(), 1);
+    ::setenv("VESTRAL_SERVICE_DIR", (dossier / "svc").c_str(), 1);
+    ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
+    AssurerApplicationGraphique();
+    TBoucleEvenements::Instance().Relancer();
+    ancienneVersion = VersionApplication;
+    ancienObtenir = ObtenirVersion;
+    // The relay's base, opened at the login and closed at the end, switches the order distribution.
+    ancienneDistribution = DistributionMessagesActive;
+    InitialiserProgrammeRelais([this](const std::string& l) { journal += l + "\n"; });
+    operateur.Installer();
+  }
+  void TearDown() override {
+    TOperateur::Retirer();
+    LibererTablesDemarrage();
+    VersionApplication = ancienneVersion;
+    ObtenirVersion = ancienObtenir;
+    DistributionMessagesActive = ancienneDistribution;
+    TBoucleEvenements::Instance().Relancer();
+    for (const char* v : {"VESTRAL_DATA_DIR", "VESTRAL_CONFIG_DIR", "VESTRAL_SERVICE_DIR"}) ::unsetenv(v);
+    fs::remove_all(dossier);
+  }
+
+  // "Relais.cfg" with free ports, and "Client.cfg" with the discovery port and the main server by address.
+  void PreparerFichiers(uint16_t aPortPrincipal, uint16_t aPortDecouverte) {
+    TParametresRelais p;
+    p.PortTcpServeur = std::to_string(PortEcouteEssai());
+    p.PortUdpServeur = std::to_string(PortEcouteEssai());
+    ASSERT_TRUE(SauverParametresRelais(p));
+    TFichierClientCfg cfg;
+    cfg.ChargerClientCfg();
+    cfg.Parametres.PortUdpServeur = std::to_string(aPortDecouverte);
+    ASSERT_TRUE(cfg.AjouterServeur(0, 0, "127.0.0.1", std::to_string(aPortPrincipal), "Serveur de test"));
+    ASSERT_TRUE(cfg.SauverClientCfg());
+  }
+
+  // A guarded command, refused with a wrong password then allowed with the right one:
+  // each attempt brings the password dialog; the refusal says why.
+  void EssayerMotDePasse(const std::string& aMotDePasse, const std::function<void()>& aCommande) {
+    operateur.saisies = {aMotDePasse};
+    operateur.messages.clear();
+    const int avant = operateur.invites;
+    aCommande();
+    AttendreTours([] { return false; }, 50);
+    EXPECT_GE(operateur.invites, avant + 1) << "pas de demande du mot de passe";
+    EXPECT_TRUE(operateur.saisies.empty());
+  }
+};
+
+// Choosing the server, logging in, serving; then every guarded command asks
+// the super-user password: a wrong one changes nothing, the right one acts.
+TEST_F(ProgrammeRelais, FenetreChoixConnexionEtCommandesGardees) {
+  // A main server that gives this relay the users' passwords (the SPR password prompts check them).
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--niveau", "1",
+                                                         "--plage-relais", "127.0.0.1:127.0.0.1"});
+  ASSERT_TRUE(principal.Pret());
+  // Another main server answers discovery on the port of "Client.cfg".
+  const uint16_t portDecouverte = PortEcouteEssai();
+  PreparerFichiers(principal.portTcp, portDecouverte);
+  TProcessusServeurTest entendu(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--port-udp", std::to_string(portDecouverte),
+                                                       "--spr", "MOTDEPASSE8", "--base", "Serveur entendu"});
+  ASSERT_TRUE(entendu.Pret());
+  ASSERT_EQ(entendu.portUdp, portDecouverte);
+
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; });
+  TControleurRelais& c = relais.Controleur;
+  TEcranPrincipalRelais* f = relais.Principal;
+  TEcranClient* choix = f->EcranClient;
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 1; })) << journal;
+
+  // The server heard over UDP is listed; nothing connects until the operator chooses.
+  auto* udp = c.ClientRelais.GetCommunicationUdp();
+  auto entenduListe = [&] {
+    for (const auto& [id, s] : udp->ServeursPresents())
+      if (s->hostRecu && s->nomServeur.Texte() == "Serveur entendu") return true;
+    return false;
+  };
+  ASSERT_TRUE(AttendreTours(entenduListe, 15000)) << journal;
+  EXPECT_EQ(choix->ListeConnections->RowCount(), static_cast<int>(udp->ServeursPresents().size()) + 1);
+  AttendreTours([] { return false; }, 1000);
+  EXPECT_EQ(c.EtatDemarrage, 1);
+  EXPECT_FALSE(c.ClientRelais.GetTcpActif());
+  EXPECT_TRUE(c.NomBaseServeur.empty());
+  EXPECT_TRUE(choix->Visible());
+  EXPECT_FALSE(choix->BtnConnection->Enabled());
+
+  // The main server of "Client.cfg" chosen by a click, then "Se connecter".
+  CliquerRect(choix, choix->ListeConnexionsDirectes, choix->ListeConnexionsDirectes->RectangleCellule(0, 2));
+  ASSERT_TRUE(choix->BtnConnection->Enabled());
+  CliquerSur(choix, choix->BtnConnection);
+  EXPECT_EQ(c.AdresseServeur, "127.0.0.1");
+  EXPECT_EQ(c.PortServeur, std::to_string(principal.portTcp));
+
+  // The login window: the password typed into its panel, then Valider.
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 6; })) << journal;
+  // Discovery ended with the connection.
+  EXPECT_FALSE(c.ClientRelais.GetUdpActif());
+  TEcranConnexionSPR* login = f->EcranConnexionSPR;
+  ASSERT_TRUE(login->Visible());
+  operateur.saisies = {"motdepasse8"};
+  CliquerSur(login, login->KalPanelHttpMdp);
+  EXPECT_TRUE(operateur.saisies.empty());
+  CliquerSur(login, login->BValider);
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << journal;
+  EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisEnService"));
+  EXPECT_EQ(c.NomBaseServeur, "Serveur de test");
+  // The start-up's own activation asked no password.
+  EXPECT_EQ(operateur.invites, 0);
+
+  const std::string refus = TraduireCle("NetUserMotDePasseIncorrect");
+  auto refuse = [&](const std::function<void()>& aCommande) {
+    EssayerMotDePasse("mauvais99", aCommande);
+    EXPECT_NE(std::find(operateur.messages.begin(), operateur.messages.end(), refus), operateur.messages.end())
+        << (operateur.messages.empty() ? std::string("aucun message") : operateur.messages.back());
+  };
+
+  // "Paramètres de sécurité".
+  refuse([&] { CliquerSur(f, f->BtnParametresSecurite); });
+  EXPECT_FALSE(ParametresSecuriteAffiche);
+  EssayerMotDePasse("MOTDEPASSE8", [&] { CliquerSur(f, f->BtnParametresSecurite); });
+  EXPECT_TRUE(ParametresSecuriteAffiche);
+
+  // The service item.
+  const fs::path unite = dossier / "svc" / (NomServiceRelais() + ".service");
+  ASSERT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isVisible());
+  refuse([&] { f->CmdEnregistrerLeService->ActionQt()->trigger(); });
+  EXPECT_FALSE(fs::exists(unite));
+  EssayerMotDePasse("MOTDEPASSE8", [&] { f->CmdEnregistrerLeService->ActionQt()->trigger(); });
+  EXPECT_TRUE(fs::exists(unite));
+  ASSERT_FALSE(operateur.messages.empty());
+  EXPECT_EQ(operateur.messages.back().rfind("Modification r\xE9ussie!", 0), 0u) << operateur.messages.back();
+
+  // The protocol trace.
+  refuse([&] { f->CmdAfficherSuiviConnections->ActionQt()->trigger(); });
+  EXPECT_FALSE(FicheProtocole && FicheProtocole->Visible());
+  EssayerMotDePasse("MOTDEPASSE8", [&] { f->CmdAfficherSuiviConnections->ActionQt()->trigger(); });
+  EXPECT_TRUE(FicheProtocole && FicheProtocole->Visible());
+
+  // "Arrêter le relais".
+  ASSERT_EQ(f->BtnActivation->Caption(), TraduireCle("EcnPrincipalRelaisArreter"));
+  refuse([&] { CliquerSur(f, f->BtnActivation); });
+  EXPECT_TRUE(c.FServeur.GetActif());
+  EssayerMotDePasse("MOTDEPASSE8", [&] { CliquerSur(f, f->BtnActivation); });
+  EXPECT_FALSE(c.FServeur.GetActif());
+  EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisArrete"));
+
+  // "Paramètres de connexion" (shown while the relay is stopped).
+  ASSERT_TRUE(f->BtnParametresConnexion->Visible());
+  refuse([&] { CliquerSur(f, f->BtnParametresConnexion); });
+  EXPECT_FALSE(ParametresConnexionAffiche);
+  EssayerMotDePasse("MOTDEPASSE8", [&] { CliquerSur(f, f->BtnParametresConnexion); });
+  EXPECT_TRUE(ParametresConnexionAffiche);
+
+  // "Mettre en service" again.
+  EssayerMotDePasse("MOTDEPASSE8", [&] { CliquerSur(f, f->BtnActivation); });
+  ASSERT_TRUE(c.FServeur.GetActif());
+
+  // "Quitter" while active: refused, nothing closes; allowed, asked, then all closes (the trace too).
+  refuse([&] { f->CmdQuitter->ActionQt()->trigger(); });
+  EXPECT_TRUE(c.FServeur.GetActif());
+  EXPECT_TRUE(f->Visible());
+  EXPECT_FALSE(TBoucleEvenements::Instance().Terminated());
+  EssayerMotDePasse("MOTDEPASSE8", [&] { f->CmdQuitter->ActionQt()->trigger(); });
+  ASSERT_FALSE(operateur.messages.empty());
+  EXPECT_EQ(operateur.messages.back(), TraduireCle("EcnPrincipalRelaisConfirmerQuitter"));
+  EXPECT_FALSE(c.FServeur.GetActif());
+  EXPECT_TRUE(TBoucleEvenements::Instance().Terminated());
+  EXPECT_FALSE(FicheProtocole && FicheProtocole->Visible());
+}
+
+namespace ProgrammeRelaisTest_detail {
+// Pixels of a cell of a list (inset by 3): near black, and near white.
+std::pair<int, int> PixelsCellule(TKalCustomList* aListe, int aCol, int aLigne) {
+  const QImage img = CaptureControle(aListe);
+  const TRect r = aListe->RectangleCellule(aCol, aLigne);
+  int noirs = 0, blancs = 0;
+  for (int y = r.Top + 3; y < r.Bottom - 3; ++y)
+    for (int x = r.Left + 3; x < r.Right - 3; ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (p.red() < 60 && p.green() < 60 && p.blue() < 60) ++noirs;
+      if (p.red() > 200 && p.green() > 200 && p.blue() > 200) ++blancs;
+    }
+  return {noirs, blancs};
+}
+
+}  // namespace ProgrammeRelaisTest_detail
+
+// The server-choice screen: a selected row stays readable; a server typed on
+// the entry row shows as it is typed; closing with an entry open only cancels
+// it; in mode 1 the list-based connection is off; hidden, it stops the discovery.
+TEST_F(ProgrammeRelais, EcranDeChoixDuServeur) {
+  PreparerFichiers(PortEcouteEssai(), PortEcouteEssai());
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; });
+  TControleurRelais& c = relais.Controleur;
+  TEcranClient* choix = relais.Principal->EcranClient;
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 1; })) << journal;
+  ASSERT_TRUE(choix->Visible());
+  TKalStringList* directs = choix->ListeConnexionsDirectes;
+  ASSERT_EQ(choix->NombreServeursDirects(), 1);
+
+  // The selected row: light text on the dark selection, no black text.
+  CliquerRect(choix, directs, directs->RectangleCellule(0, 2));
+  ASSERT_EQ(directs->GetNombreSelectionnes(), 1);
+  const auto [noirs, blancs] = PixelsCellule(directs, 0, 2);
+  EXPECT_EQ(noirs, 0);
+  EXPECT_GT(blancs, 0);
+  EXPECT_TRUE(choix->BtnConnection->Enabled());
+
+  // A new server typed on the entry row (a click on it, then Enter from cell to cell): while its
+  // description is typed, the address and port typed before show on the row.
+  std::pair<int, int> portPendantDescription{-1, -1};
+  operateur.saisies = {"192.0.2.7", "49311"};
+  DefinirCrochetSaisieOuverte([&](TCustomEdit* champ) {
+    TCustomForm* f = champ->GetParentForm();
+    std::string texte = "Annexe";
+    if (operateur.saisies.empty()) {
+      portPendantDescription = PixelsCellule(directs, 1, 1);
+    } else {
+      texte = operateur.saisies.front();
+      operateur.saisies.pop_front();
+    }
+    champ->SelectAll();
+    for (char ch : texte) f->InjecterCaractere(ch);
+    f->InjecterTouche(VK_RETURN);
+  });
+  CliquerRect(choix, directs, directs->RectangleCellule(0, 1));
+  AttendreTours([] { return false; }, 100);
+  operateur.Installer();
+  EXPECT_TRUE(operateur.saisies.empty());
+  EXPECT_GT(portPendantDescription.first, 0) << "port saisi non affich\xC3\xA9";
+  ASSERT_EQ(choix->NombreServeursDirects(), 2);
+  ServeurClient nouveau{};
+  bool trouve = false;
+  for (int i = 0; i < 2; ++i)
+    if (choix->ServeurDirect(i, nouveau) && nouveau.Adresse.Texte() == "192.0.2.7") trouve = true;
+  ASSERT_TRUE(trouve);
+  EXPECT_EQ(nouveau.Port.Texte(), "49311");
+  EXPECT_EQ(nouveau.Description.Texte(), "Annexe");
+
+  // Closing the screen while an entry is open (the UDP port's) cancels the entry; the relay goes on.
+  bool fermeEnSaisie = false;
+  DefinirCrochetSaisieOuverte([&](TCustomEdit* champ) {
+    fermeEnSaisie = true;
+    for (char ch : std::string("49999")) champ->GetParentForm()->InjecterCaractere(ch);
+    choix->CmdQuitter->ActionQt()->trigger();
+  });
+  const std::string portUdp = relais.ClientCfg.Parametres.PortUdpServeur;
+  CliquerSur(choix, choix->PanelSaisiePortDEnvoiUDP);
+  AttendreTours([] { return false; }, 100);
+  operateur.Installer();
+  ASSERT_TRUE(fermeEnSaisie);
+  EXPECT_FALSE(TBoucleEvenements::Instance().Terminated());
+  EXPECT_TRUE(choix->Visible());
+  EXPECT_EQ(relais.ClientCfg.Parametres.PortUdpServeur, portUdp);
+
+  // Mode 1 (the main server connects to the relay): the lists cannot connect.
+  CliquerSur(choix, choix->RBConnexionParServeur);
+  ASSERT_EQ(c.ClientRelais.GetModeConnexionTcp(), 1);
+  EXPECT_FALSE(c.ClientRelais.GetUdpActif());
+  CliquerRect(choix, directs, directs->RectangleCellule(0, 2));
+  EXPECT_FALSE(choix->BtnConnection->Enabled());
+  EXPECT_FALSE(choix->CmdConnexion->ActionQt()->isEnabled());
+  CliquerSur(choix, choix->RBConnexionParClient);
+  ASSERT_EQ(c.ClientRelais.GetModeConnexionTcp(), 0);
+  EXPECT_TRUE(c.ClientRelais.GetUdpActif());
+
+  // Hidden, the screen stops the discovery.
+  choix->SetVisible(false);
+  EXPECT_FALSE(c.ClientRelais.GetUdpActif());
+}
