@@ -106,7 +106,6 @@ std::string Decode(const std::string& aCode, bool aLogin) {
   return c.GetTexte();
 }
 
-uint32_t NumeroCourant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 
 std::string Effectif(void* aTable, uint32_t aNumero) {
   if (!aTable) return {};
@@ -169,7 +168,7 @@ std::string SecretPersonne(int32_t n, bool aLogin, bool aENT) {
 std::string OptionEleve(int32_t n) {
   namespace R = DispositionRelationMatiereEleve;
   if (!UniteRelationMatiereEleve.Existe()) return {};
-  const uint32_t lEleve = NumeroCourant(UniteEleve);
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   const std::vector<uint32_t> l = UniteRelationMatiereEleve.NumerosAvecCle(
       3, {{R::Genre, 1, 1}, {R::Eleve, 4, lEleve}, {R::Numero, 4, static_cast<uint32_t>(n)}});
   if (l.empty() || !UniteRelationMatiereEleve.AllerA(l.front())) return {};
@@ -309,11 +308,11 @@ std::string LigneNotes(TMoteurImportExport* aMoteur) {
   std::vector<std::string> lTextes;
   TypeLongSet lLargeurs;
   LongSetInitialiser(lLargeurs);
-  const uint32_t lEleve = NumeroCourant(UniteEleve);
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   PourChaqueDevoirExporte([&] {
     namespace N = DispositionNoteDEleve;
     std::string v = " ";
-    const uint32_t lDevoir = NumeroCourant(UniteDevoir);
+    const uint32_t lDevoir = UniteDevoir.NumeroCourant();
     if (lDevoir && lEleve && UniteNoteDEleve.Existe()) {
       const std::vector<uint32_t> l =
           UniteNoteDEleve.NumerosAvecCle(1, {{N::Devoir, 4, lDevoir}, {N::Eleve, 4, lEleve}});
@@ -337,7 +336,7 @@ std::string LigneNotes(TMoteurImportExport* aMoteur) {
 
 std::string Moyenne(int aRang) {
   ValeurNote m[3] = {NOTE_AUCUNE, NOTE_AUCUNE, NOTE_AUCUNE};
-  const uint32_t lService = NumeroCourant(UniteService), lClasse = UniteService.Valeur32(DS::Classe);
+  const uint32_t lService = UniteService.NumeroCourant(), lClasse = UniteService.Valeur32(DS::Classe);
   if (GenreFiltrePeriode == 1)
     CalculerMoyennesAnnuellesServiceEleve(lService, 0, lClasse, m[0], m[1], m[2], nullptr);
   else
@@ -445,7 +444,7 @@ std::vector<TypeDescDonnee> Description() {
            {2, "ColClasseNom", "ZelImportExportNomClasse", 31, I, N,
             VESTRAL_EXPORT { aTexte = UniteClasse.Texte(DC::Nom, 30); }},
            {3, "ColClasseEffectif", "ZelImportExportEffectifClasse", 5, N, N,
-            VESTRAL_EXPORT { aTexte = Effectif(EffectifsClassesExport, NumeroCourant(UniteClasse)); }},
+            VESTRAL_EXPORT { aTexte = Effectif(EffectifsClassesExport, UniteClasse.NumeroCourant()); }},
            {4, "ColClasseNiveau", "ZelImportExportNiveauClasse", 11, N, N,
             VESTRAL_EXPORT { aTexte = TexteLie(UniteClasse, DC::Niveau, UniteNiveau, DispositionNiveau::Code, 10); }},
            {5, "ColClasseNotation", "ZelImportExportNotationClasse", 14, N, N,
@@ -460,7 +459,7 @@ std::vector<TypeDescDonnee> Description() {
               if (!UniteBulletin.Existe()) return;
               UniteBulletin.EmpilerPosition();
               // The model of the class for the current period, else the first one.
-              const uint32_t b = BulletinPeriodeClasse(NumeroCourant(UnitePeriode));
+              const uint32_t b = BulletinPeriodeClasse(UnitePeriode.NumeroCourant());
               if ((b && UniteBulletin.AllerA(b)) || XiPremier(UniteBulletin.Handle(), 2))
                 aTexte = UniteBulletin.Texte(DispositionBulletin::Nom, 20);
               UniteBulletin.DepilerPosition();
@@ -492,7 +491,7 @@ std::vector<TypeDescDonnee> Description() {
                   [](void* x) {
                     PourChaqueClasseDEleve(
                         [](void* y) {
-                          static_cast<TCtx*>(y)->Classes.insert(NumeroCourant(UniteClasse));
+                          static_cast<TCtx*>(y)->Classes.insert(UniteClasse.NumeroCourant());
                           return false;
                         },
                         x, false, FiltrePeriode.Debut, FiltrePeriode.Fin);
@@ -513,7 +512,7 @@ std::vector<TypeDescDonnee> Description() {
               UniteClasse.DepilerPosition();
             }},
            {4, "ColGroupeEffectif", "ZelImportExportEffectifGroupe", 8, N, N,
-            VESTRAL_EXPORT { aTexte = Effectif(EffectifsGroupesExport, NumeroCourant(UniteGroupe)); }},
+            VESTRAL_EXPORT { aTexte = Effectif(EffectifsGroupesExport, UniteGroupe.NumeroCourant()); }},
            {5, "ColGroupeNotation", "ZelImportExportNotationGroupe", 14, N, N,
             VESTRAL_EXPORT { MotNotation(UniteGroupe.Octet(DG::GenreNotation), aTexte); }},
        }});

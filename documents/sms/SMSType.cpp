@@ -44,7 +44,6 @@ TypeUtilisationsSMSType& Utilisations() {
   return u;
 }
 
-uint32_t NumeroCourant() { return UniteSMSType.Existe() ? XiNumeroCourant(UniteSMSType.Handle()) : 0; }
 
 struct TEffacement {
   TUniteTable* Unite;
@@ -66,7 +65,7 @@ void EffacerDans(TUniteTable& aUnite, uint16_t aOffset, uint32_t aNumero, bool (
 }
 
 bool UtiliseDans(TUniteTable& aUnite, uint16_t aOffset) {
-  const uint32_t n = NumeroCourant();
+  const uint32_t n = UniteSMSType.NumeroCourant();
   if (!aUnite.Existe() || n == 0) return false;
   TEffacement e{&aUnite, aOffset, n, nullptr};
   return aUnite.PourChaque(
@@ -134,15 +133,15 @@ void ReinitialiserUtilisationsSMSType() {
 
 bool SMSTypeUtiliseDansAbsence() {
   auto f = UtilisationsSMSType().DansAbsence;
-  return f && f(SMSType_detail::NumeroCourant());
+  return f && f(UniteSMSType.NumeroCourant());
 }
 bool SMSTypeUtiliseDansRetard() {
   auto f = UtilisationsSMSType().DansRetard;
-  return f && f(SMSType_detail::NumeroCourant());
+  return f && f(UniteSMSType.NumeroCourant());
 }
 bool SMSTypeUtiliseDansSuivis() {
   auto f = UtilisationsSMSType().DansSuivis;
-  return f && f(SMSType_detail::NumeroCourant());
+  return f && f(UniteSMSType.NumeroCourant());
 }
 bool SMSTypeUtiliseDansMotifAbsence() {
   return SMSType_detail::UtiliseDans(UniteMotifAbsence, DispositionMotifAbsence::SMSType);

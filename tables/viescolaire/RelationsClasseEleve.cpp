@@ -84,7 +84,6 @@ bool Modifier(const TPeriode& p, uint32_t aClasse, TDateTime aDebut, TDateTime a
   return ModifierRelationClasseEleve(e.data());
 }
 
-uint32_t Courant(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
 
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aClasse, TypeRappelTable aRappel,
                void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
@@ -265,13 +264,13 @@ std::vector<uint32_t> ClassesDEleveSurPeriode(uint32_t aEleve, TDateTime aDebut,
 }
 
 bool PourChaqueClasseDEleve(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lEleve = RCE::Courant(UniteEleve);
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return RCE::Parcourir(UniteClasse, RCE::Chercher(3, lEleve, aDebut), true, aRappel, aDonnees, aDirect, aDebut, aFin);
 }
 
 bool PourChaqueEleveDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lClasse = RCE::Courant(UniteClasse);
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   if (lClasse == 0) return false;
   return RCE::Parcourir(UniteEleve, RCE::Chercher(2, lClasse, aDebut), false, aRappel, aDonnees, aDirect, aDebut, aFin);
 }
@@ -317,7 +316,7 @@ uint32_t DerniereClasseDEleveSurPeriode(uint32_t aEleve, TDateTime aDebut, TDate
 }
 
 uint32_t ClasseDEleveALaDate(TDateTime aDate) {
-  return PremiereClasseDEleveSurPeriode(RCE::Courant(UniteEleve), aDate, aDate);
+  return PremiereClasseDEleveSurPeriode(UniteEleve.NumeroCourant(), aDate, aDate);
 }
 
 uint32_t ClasseDEleveALaDatePour(uint32_t aEleve, TDateTime aDate) {
@@ -326,7 +325,7 @@ uint32_t ClasseDEleveALaDatePour(uint32_t aEleve, TDateTime aDate) {
 
 bool EleveDansClasseSurPeriode(uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
   if (aClasse == 0) return false;
-  for (const RCE::TPeriode& p : RCE::Chercher(3, RCE::Courant(UniteEleve), aDebut))
+  for (const RCE::TPeriode& p : RCE::Chercher(3, UniteEleve.NumeroCourant(), aDebut))
     if (p.Debut <= aFin && p.Classe == aClasse) return true;
   return false;
 }
@@ -337,7 +336,7 @@ bool EleveDansClasseALaDate(uint32_t aClasse, TDateTime aDate) {
 
 bool EleveEnTroisieme() {
   const TDateTime P = Parametres().PremiereDate;
-  const uint32_t lClasse = DerniereClasseDEleveSurPeriode(RCE::Courant(UniteEleve), P, P + 364);
+  const uint32_t lClasse = DerniereClasseDEleveSurPeriode(UniteEleve.NumeroCourant(), P, P + 364);
   if (lClasse == 0 || !UniteClasse.Existe() || !UniteNiveau.Existe()) return false;
   UniteClasse.EmpilerPosition();
   UniteNiveau.EmpilerPosition();
