@@ -17,6 +17,7 @@
 #include "relay/FichesRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
+#include "users/NetUser.h"
 #include "users/VCLRegis.h"
 
 void RendreMemoireInutilisee() {
@@ -52,6 +53,11 @@ bool DecoderMotDePasseService(const std::string& aCode, std::string& aMotDePasse
 }
 
 TControleurRelais::TControleurRelais() {
+  // The relay's own prompts check the super-user against the password the main server
+  // accepted at login when its record came without a code.
+  MotDePasseConnuHorsFiche = [this](std::string_view aCode) {
+    return aCode == "SPR" ? MotDePasseLogin : std::string();
+  };
   // The link's own messages (socket errors, version refusals) go to the relay's log.
   MessageLien = [this](const std::string& aTexte, int) {
     if (Journal) Journal(aTexte);
@@ -200,6 +206,7 @@ TControleurRelais::TControleurRelais() {
 }
 
 TControleurRelais::~TControleurRelais() {
+  MotDePasseConnuHorsFiche = nullptr;
   MessageLien = nullptr;
   JournalLien = nullptr;
   JournalFichiersRelais = nullptr;

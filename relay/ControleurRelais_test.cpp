@@ -18,6 +18,7 @@
 #include "relay/testsupport/PortsEssai.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
+#include "users/NetUser.h"
 
 TEST(ControleurRelais, VersionDuServeurPrincipal) {
   TControleurRelais c;
@@ -162,6 +163,40 @@ TEST(ControleurRelais, CrochetsDeRequete) {
 // The relay serves only when the super-user of the main server's users has a
 // password of at least 8 characters: that record decides, not the password
 // the relay logged in with.
+// A main server keeps the password codes from a relay outside its relay ranges: the
+// super-user's record then says "no password", and the relay's own prompts must not take
+// any entry for it. They check the password the main server accepted at the relay's login.
+TEST(ControleurRelais, InvitesDuSuperUtilisateurSansCodeRecu) {
+  std::unique_ptr<TTableUtilisateurs> ancienne = std::move(TableUtilisateurs);
+  CreerTableUtilisateurs();
+  TypeEnregistrementUtilisateur u;
+  u.Ident = 1;
+  u.Code = "SPR";
+  u.Login = "SPR";
+  u.MotDePasse = std::make_shared<TMotDePasse>(SansMotDePasse());
+  ASSERT_TRUE(InsererUtilisateur(u));
+  TypeResultatReponseLogin r = LoginOk;
+  {
+    TControleurRelais c;
+    c.MotDePasseLogin = "MotDePasse8";
+    EXPECT_FALSE(VerifierLogin("SPR", "autre chose", r));
+    EXPECT_EQ(r, MotDePasseIncorrect);
+    EXPECT_FALSE(VerifierLogin("SPR", "", r));
+    EXPECT_TRUE(VerifierLogin("SPR", "motdepasse8", r));
+    EXPECT_EQ(r, LoginOk);
+  }
+  // A record that carries its code is checked against it, whatever the login used.
+  TableUtilisateurs->Courant().MotDePasse = std::make_shared<TMotDePasse>("CODEFICHE");
+  {
+    TControleurRelais c;
+    c.MotDePasseLogin = "MotDePasse8";
+    EXPECT_FALSE(VerifierLogin("SPR", "MotDePasse8", r));
+    EXPECT_TRUE(VerifierLogin("SPR", "codefiche", r));
+  }
+  LibererTableUtilisateurs();
+  TableUtilisateurs = std::move(ancienne);
+}
+
 TEST(ControleurRelais, RegleDesHuitCaracteresSurLeSuperUtilisateur) {
   std::unique_ptr<TTableUtilisateurs> ancienne = std::move(TableUtilisateurs);
   struct Cas {

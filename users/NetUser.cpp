@@ -22,13 +22,19 @@ std::string MajusculesAscii(std::string aTexte) {
 
 using namespace NetUser_detail;
 
+std::function<std::string(std::string_view aCode)> MotDePasseConnuHorsFiche;
+
 bool VerifierLogin(std::string_view aCode, const std::string& aMotDePasse, TypeResultatReponseLogin& aResultat) {
   if (!TableUtilisateurs || !ChercherUtilisateurParCode(aCode.substr(0, 3))) {
     aResultat = LoginInconnu;
     return false;
   }
   const TypeEnregistrementUtilisateur& u = TableUtilisateurs->Courant();
-  const std::string stocke = u.MotDePasse ? u.MotDePasse->GetTexte() : SansMotDePasse();
+  std::string stocke = u.MotDePasse ? u.MotDePasse->GetTexte() : SansMotDePasse();
+  if (stocke == SansMotDePasse() && MotDePasseConnuHorsFiche) {
+    const std::string lConnu = MotDePasseConnuHorsFiche(aCode.substr(0, 3));
+    if (!lConnu.empty()) stocke = lConnu;
+  }
   if (stocke == SansMotDePasse() || MajusculesAscii(aMotDePasse) == MajusculesAscii(stocke)) {
     aResultat = LoginOk;
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@
 // any entry; otherwise both passwords are compared with a-z upper-cased.
 // The user found stays the current record of the users table.
 bool VerifierLogin(std::string_view aCode, const std::string& aMotDePasse, TypeResultatReponseLogin& aResultat);
+// The password the program knows for a user whose record came without its code (empty: none):
+// a main server keeps the codes from a relay outside its relay ranges, but it accepted the
+// relay's super-user at login. Then that password, not "no password", is checked.
+extern std::function<std::string(std::string_view aCode)> MotDePasseConnuHorsFiche;
 
 // Process-wide state of the dialog.
 extern TypeCodeUtilisateur DernierCodeConnecte;  // "SPR" at start

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -716,7 +717,13 @@ TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
   EXPECT_TRUE(vu) << LireTout(sortie);
   if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && vu)
     fs::copy_file(png, fs::path(d) / png.filename(), fs::copy_options::overwrite_existing);
-  fs::remove_all(racine);
+  // xvfb-run may end before the relay it started, which still saves "Client.cfg" on its way out.
+  ::kill(-pid, SIGKILL);
+  std::error_code e;
+  for (int i = 0; i < 20 && fs::exists(racine); ++i) {
+    fs::remove_all(racine, e);
+    if (fs::exists(racine)) ::usleep(100000);
+  }
 }
 
 TEST(PagesRelais, PanneauDeControleLitLeTexteCombine) {
