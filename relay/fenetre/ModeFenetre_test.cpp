@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/GrilleHoraire.h"
