@@ -777,6 +777,19 @@ void DessinerTitre(TKalCustomList* aListe, int aCol, int aRow, TRect& r, uint8_t
   c.Font.SetSize(lTaille);
 }
 
+// A reason's swatch, aLargeur wide, at the left of r; the colours set for its code, whose
+// rectangle (right of the swatch) is returned.
+TRect PastilleMotif(TCanvas& c, const TRect& r, int aLargeur, TColor aFond, bool aSel) {
+  const TRect q{r.Left + 2, r.Top + 2, r.Left + 2 + aLargeur, r.Bottom - 2};
+  c.Brush.Color = aFond;
+  c.FillRect(q);
+  c.Brush.Color = aSel ? clHighlight : clWhite;
+  c.Font.Color = aSel ? CouleurContrastee(aFond, clHighlight) : clBlack;
+  TRect z = r;
+  z.Left = q.Right + 2;
+  return z;
+}
+
 void DessinerDonnee(TKalCustomList* aListe, const std::string& aNom, int aRow, TRect& r, TListKalDrawState aEtat) {
   TCanvas& c = aListe->Canvas();
   TypeLigneAbsRet l;
@@ -808,14 +821,7 @@ void DessinerDonnee(TKalCustomList* aListe, const std::string& aNom, int aRow, T
     c.Brush.Color = lSel ? clHighlight : clWhite;
     c.FillRect(r);
     if (l.Motif == 0) return;
-    TRect q{r.Left + 2, r.Top + 2, r.Left + 2 + (r.Height() - 4), r.Bottom - 2};
-    c.Brush.Color = t.Fond;
-    c.FillRect(q);
-    c.Brush.Color = lSel ? clHighlight : clWhite;
-    c.Font.Color = lSel ? CouleurContrastee(t.Fond, clHighlight) : clBlack;
-    TRect z = r;
-    z.Left = q.Right + 2;
-    DessinerTexteCellule(c, z, 0, 0, t.Texte, DT_LEFT | DT_VCENTER);
+    DessinerTexteCellule(c, PastilleMotif(c, r, r.Height() - 4, t.Fond, lSel), 0, 0, t.Texte, DT_LEFT | DT_VCENTER);
     return;
   }
   if (t.Vide) return;
@@ -899,14 +905,8 @@ void DessinerLigneTotalite(TKalCustomList* aListe, const std::string& aNom, uint
     // The reason's swatch, 3 pixels narrower than high, then its code.
     const TypeTexteCellule t = TexteCelluleListeAbsRet(x.EstAbsence ? "3" : "5", x, false);
     if (x.Motif == 0) return;
-    const TRect q{r.Left + 2, r.Top + 2, r.Left + 2 + std::max(r.Height() - 4 - 3, 1), r.Bottom - 2};
-    c.Brush.Color = t.Fond;
-    c.FillRect(q);
-    c.Brush.Color = lSel ? clHighlight : clWhite;
-    c.Font.Color = lSel ? CouleurContrastee(t.Fond, clHighlight) : clBlack;
-    TRect z = r;
-    z.Left = q.Right + 2;
-    DessinerTexteTransparent(c, z, t.Texte, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DessinerTexteTransparent(c, PastilleMotif(c, r, std::max(r.Height() - 4 - 3, 1), t.Fond, lSel), t.Texte,
+                             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     return;
   }
   if (aNom == "03") {
