@@ -33,7 +33,6 @@
 class TEssaiDiscipline : public ::testing::Test {
  protected:
   void SetUp() override {
-    FProceduresDiscipline = ProceduresDiscipline;  // the unit lists' links, given back at the end
     for (TUniteTable* u : Tables()) u->CreerTable();
     CompteursArticles[0] = {};
     DebutPremiereSemaine[0] = EncodeDate(2025, 9, 1);
@@ -76,11 +75,9 @@ class TEssaiDiscipline : public ::testing::Test {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     Parametres().LibellesHeuresDebut.clear();
     Parametres().JoursOuvres = {};
-    ProceduresDiscipline = FProceduresDiscipline;
     CrochetMessageKal = nullptr;
     Messages().clear();
   }
-  TypeProceduresDiscipline FProceduresDiscipline;
   static std::vector<TUniteTable*> Tables() {
     return {&UniteRetard,       &UniteSuivis,         &UniteCommunication,  &UnitePunition,    &UniteSanction,
             &UniteDossier,      &UniteElementDossier, &UniteEleve,          &UniteProfesseur,  &UniteAgent,

@@ -20,18 +20,12 @@ class TLiensDisciplineTest : public TEssaiVieScolaire {
  protected:
   void SetUp() override {
     TEssaiVieScolaire::SetUp();
-    FProceduresDiscipline = ProceduresDiscipline;
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteSuivis), static_cast<TUniteTable*>(&UniteDossier),
                            static_cast<TUniteTable*>(&UniteElementDossier), static_cast<TUniteTable*>(&UniteRetard)})
       u->CreerTable();
     RelierAbsencesEtDiscipline();
     RelierDisciplineEtReferences();
   }
-  void TearDown() override {
-    ProceduresDiscipline = FProceduresDiscipline;
-    TEssaiVieScolaire::TearDown();
-  }
-  TypeProceduresDiscipline FProceduresDiscipline;
   uint32_t SuiviDe(uint32_t aIdent, uint32_t aAbsence) {
     std::vector<uint8_t> s(DispositionSuivis::Taille, 0);
     EcrireU32(s, DispositionSuivis::Source, aAbsence);

@@ -34,8 +34,7 @@ class TEssaiGrille : public TEssaiVieScolaire {
           static_cast<TUniteTable*>(&UniteNaturePunition), static_cast<TUniteTable*>(&UniteNatureSanction),
           static_cast<TUniteTable*>(&UniteCommunication), static_cast<TUniteTable*>(&UniteProfesseur)})
       u->CreerTable();
-    // The links the unit lists installed are kept and given back at the end.
-    FProceduresDiscipline = ProceduresDiscipline;
+    // The units' links come back after the test with the reset (platform/testsupport/EtatEssai.h).
     RelierAbsencesEtDiscipline();
     RelierGrilleEtDiscipline();
     InitialiserEnsemblesAbsences();
@@ -49,15 +48,12 @@ class TEssaiGrille : public TEssaiVieScolaire {
     ElevesGrille.clear();
     GenreSaisieGrille = 0;
     DomaineGrille = 0;
-    ProceduresDiscipline = FProceduresDiscipline;
     ViderVueElevesGrille();
     ProcedureTitresSequencesGrille = [] { return false; };
     ProfesseurConnecte = 0;
     ModeAcces = 1;
     TEssaiVieScolaire::TearDown();
   }
-
-  TypeProceduresDiscipline FProceduresDiscipline;
 
   static void Semaines(std::initializer_list<int32_t> aSemaines) {
     TypeDomaine d;
