@@ -42,7 +42,8 @@ using namespace BoucleEvenements_test_detail;
 TEST_F(BoucleTest, IdleHandlerRunsAgainAfterStateChangeWithoutAnyEvent) {
   // A safety timer would be the only event: if it fires, a turn blocked.
   bool secours = false;
-  QTimer::singleShot(5000, B.Contexte(), [&] { secours = true; });
+  QObject garde;  // the safety timer goes with the test, not into a later one
+  QTimer::singleShot(5000, &garde, [&] { secours = true; });
   int appels = 0;
   B.SetOnIdle([&](bool& aFini) {
     ++appels;

@@ -519,7 +519,7 @@ int32_t ExecuterSelection(const TRect&, int32_t aNombreLignes, int32_t aEntier, 
 }
 
 bool ExecuterSelectionPrete(uint8_t aGenre, const std::string& aCleTitre, const std::string& aTitre,
-                            const std::vector<ColonneSelection>& aColonnes) {
+                            const std::vector<ColonneSelection>& aColonnes, int aHauteurListe) {
   TFicheSelection* f = FicheSelection();
   f->Hide();
   PreparerSelection(aGenre, 0, true, false);
@@ -529,5 +529,6 @@ bool ExecuterSelectionPrete(uint8_t aGenre, const std::string& aCleTitre, const 
     f->ListeSelection->AjouterColonne(c.Nom, c.Largeur, nullptr, nullptr, c.Dessin, nullptr, "");
   f->ListeSelection->Liste()->SetKalOptions(AvecModification);
   f->ListeSelection->Liste()->SetOptions(goFixedHorzLine | goHorzLine | goThumbTracking);
+  if (aHauteurListe > 0) f->ListeSelection->SetHeight(aHauteurListe);
   return ExecuterSelection({}, NombreLignesVisibles(), 0, nullptr, false, false) == mrOk;
 }

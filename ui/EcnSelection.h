@@ -132,8 +132,10 @@ struct ColonneSelection {
   int Largeur = 0;
   ProcedureDessinCellule Dessin;
 };
+// aHauteurListe: the list's height set before running (0: unchanged); the
+// form's sizing then fits the list to its rows.
 bool ExecuterSelectionPrete(uint8_t aGenre, const std::string& aCleTitre, const std::string& aTitre,
-                            const std::vector<ColonneSelection>& aColonnes);
+                            const std::vector<ColonneSelection>& aColonnes, int aHauteurListe = 0);
 
 // Frees the form and the row table (program exit).
 void LibererSelection();

@@ -9,6 +9,7 @@
 #include "link/NetXi.h"
 #include "link/OrdresServeur.h"
 #include "store/Traduction.h"
+#include "store/Comparai.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
@@ -30,7 +31,8 @@ TypeDescriptionTable DescriptionLettreType() {
            {G::Texte, D::NomFichier, 36, 255},
            {G::Copie, D::DateModele, 296, 8},
            {G::Copie, D::FichierPresent, 304, 2}},
-          {}};
+          // Index 2: the name, the order the letter-type popup lists them in.
+          {{false, {{D::Nom, 21, &ComparaisonString}}}}};
 }
 
 TypeDescriptionTable DescriptionMotifRetard() {
@@ -45,7 +47,8 @@ TypeDescriptionTable DescriptionMotifRetard() {
            {G::Copie, D::Couleur, 36, 4},
            {G::Lien, D::LettreType, 40, 4, NumeroTableDocuments::LettreType},
            {G::Lien, D::SMSType, 44, 4, NumeroTableDocuments::SMSType}},
-          {}};
+          // Index 2: the code, the order the reason choosers list them in.
+          {{false, {{D::Code, 3, &ComparaisonString}}}}};
 }
 
 bool LectureLocale(uint32_t aCode, uint32_t, const uint8_t*, uint32_t) {

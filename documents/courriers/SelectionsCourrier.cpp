@@ -11,9 +11,9 @@
 namespace SelectionsCourrier_detail {
 uint16_t gCategories = 0;
 
-// An empty-choice row, then the records of the table the filter keeps, in record order.
+// An empty-choice row, then the records of the table the filter keeps, in the order of index aIndex.
 template <class Garder>
-void Remplir(TUniteTable& u, uint8_t aGenre, Garder garder) {
+void Remplir(TUniteTable& u, uint8_t aGenre, uint32_t aIndex, Garder garder) {
   InsererLigneSelection({.Choix = true, .Element = true, .Genre = aGenre});
   void* h = u.Handle();
   if (!h) return;
@@ -26,7 +26,7 @@ void Remplir(TUniteTable& u, uint8_t aGenre, Garder garder) {
     l.Element = true;
     l.Genre = aGenre;
     l.Numero = static_cast<int32_t>(XiNumeroCourant(h));
-    l.Ordre = static_cast<int32_t>(XiPosition(h, 0));
+    l.Ordre = static_cast<int32_t>(XiPosition(h, aIndex));
     InsererLigneSelection(l);
   }
   XiRestaurerPosition(h);
@@ -68,7 +68,7 @@ bool SelectionnerLettreType(uint16_t aCategories) {
     AvecItem(UniteLettreType, Row, [&](bool item) { Texte(l, R, item ? LibelleCategorieLettreType() : "", clBlack, e); });
   };
   return ExecuterSelectionPrete(25, "EcnSelectionSelectionnerLettreType", "S\xE9lectionner une lettre type",
-                                {{"1", 140, libelle}, {"2", 150, categorie}});
+                                {{"1", 140, libelle}, {"2", 150, categorie}}, 500);
 }
 
 bool SelectionnerSMSType() {
@@ -76,7 +76,7 @@ bool SelectionnerSMSType() {
     AvecItem(UniteSMSType, Row, [&](bool item) { Texte(l, R, item ? LibelleSMSType() : "Aucun", clBlack, e); });
   };
   return ExecuterSelectionPrete(26, "EcnSelectionSelectionnerSMSType", "S\xE9lectionner un SMS type",
-                                {{"1", 200, libelle}});
+                                {{"1", 200, libelle}}, 500);
 }
 
 bool SelectionnerMotifRetard() {
@@ -102,15 +102,15 @@ bool SelectionnerMotifRetard() {
 }
 
 void EnregistrerSelectionsCourrier() {
-  // The letter types have no usable flag in this record: every type of the categories is listed.
+  // The letter-type record keeps no usable flag: every type of the categories is listed, by name.
   FillerSelection[25] = [] {
-    Remplir(UniteLettreType, 25, [] {
+    Remplir(UniteLettreType, 25, 2, [] {
       const uint8_t c = UniteLettreType.Octet(DispositionLettreType::Categorie);
       return c < 16 && (gCategories >> c & 1) != 0;
     });
   };
-  FillerSelection[26] = [] { Remplir(UniteSMSType, 26, [] { return true; }); };
-  FillerSelection[28] = [] { Remplir(UniteMotifRetard, 28, [] { return true; }); };
+  FillerSelection[26] = [] { Remplir(UniteSMSType, 26, 3, [] { return true; }); };
+  FillerSelection[28] = [] { Remplir(UniteMotifRetard, 28, 2, [] { return true; }); };
 }
 
 void RetirerSelectionsCourrier() {

@@ -63,24 +63,33 @@ TEST_F(SelectionsCourrier, EachPopupListsTheEmptyChoiceThenItsItems) {
   const int32_t l1 = lettre(11, "Convocation", 1);
   lettre(12, "Relance", 2);
   const int32_t l3 = lettre(13, "Avertissement", 1);
-  std::vector<uint8_t> s(DispositionSMSType::Taille, 0);
-  EcrireTexte(s, DispositionSMSType::Nom, "Absence du jour");
-  const int32_t s1 = static_cast<int32_t>(InsererEnregistrement(UniteSMSType, 21, s));
-  std::vector<uint8_t> m(DispositionMotifRetard::Taille, 0);
-  EcrireTexte(m, DispositionMotifRetard::Code, "TR");
-  EcrireTexte(m, DispositionMotifRetard::Nom, "Transport");
-  EcrireU32(m, DispositionMotifRetard::Couleur, 0x66CC66);
-  const int32_t r1 = static_cast<int32_t>(InsererEnregistrement(UniteMotifRetard, 31, m));
+  auto sms = [](uint32_t aIdent, const std::string& aNom) {
+    std::vector<uint8_t> s(DispositionSMSType::Taille, 0);
+    EcrireTexte(s, DispositionSMSType::Nom, aNom);
+    return static_cast<int32_t>(InsererEnregistrement(UniteSMSType, aIdent, s));
+  };
+  const int32_t s1 = sms(21, "Retard du jour");
+  const int32_t s2 = sms(22, "Absence du jour");
+  auto motif = [](uint32_t aIdent, const std::string& aCode, const std::string& aNom) {
+    std::vector<uint8_t> m(DispositionMotifRetard::Taille, 0);
+    EcrireTexte(m, DispositionMotifRetard::Code, aCode);
+    EcrireTexte(m, DispositionMotifRetard::Nom, aNom);
+    EcrireU32(m, DispositionMotifRetard::Couleur, 0x66CC66);
+    return static_cast<int32_t>(InsererEnregistrement(UniteMotifRetard, aIdent, m));
+  };
+  const int32_t r1 = motif(31, "TR", "Transport");
+  const int32_t r2 = motif(32, "MA", "Maladie");
 
-  // Categories {1}: "Aucune" and the letter types of category 1 only.
+  // Categories {1}: "Aucune" and the letter types of category 1 only, by name;
+  // SMS types by name; lateness reasons by code.
   EXPECT_EQ(Choisir([] { return SelectionnerLettreType(1 << 1); }, 0), 0);
-  EXPECT_EQ(lignes, (std::vector<int32_t>{0, l1, l3}));
+  EXPECT_EQ(lignes, (std::vector<int32_t>{0, l3, l1}));
   EXPECT_EQ(titre, "S\xE9lectionner une lettre type");
-  EXPECT_EQ(Choisir([] { return SelectionnerLettreType(1 << 1); }, 2), l3);
-  EXPECT_EQ(Choisir([] { return SelectionnerSMSType(); }, 1), s1);
-  EXPECT_EQ(lignes, (std::vector<int32_t>{0, s1}));
+  EXPECT_EQ(Choisir([] { return SelectionnerLettreType(1 << 1); }, 2), l1);
+  EXPECT_EQ(Choisir([] { return SelectionnerSMSType(); }, 1), s2);
+  EXPECT_EQ(lignes, (std::vector<int32_t>{0, s2, s1}));
   EXPECT_EQ(titre, "S\xE9lectionner un SMS type");
-  EXPECT_EQ(Choisir([] { return SelectionnerMotifRetard(); }, 1), r1);
-  EXPECT_EQ(lignes, (std::vector<int32_t>{0, r1}));
+  EXPECT_EQ(Choisir([] { return SelectionnerMotifRetard(); }, 1), r2);
+  EXPECT_EQ(lignes, (std::vector<int32_t>{0, r2, r1}));
   EXPECT_EQ(titre, "S\xE9lectionner");
 }

@@ -298,6 +298,9 @@ TEST_F(TJourneesGrilleTest, AbsenceReasonPopupOffersTheUnknownReasonFirst) {
   EcrireTexte(m, DispositionMotifAbsence::Nom, "Maladie");
   EcrireU32(m, DispositionMotifAbsence::Couleur, 0x3399FF);
   const uint32_t maladie = InsererEnregistrement(UniteMotifAbsence, 63, m);
+  EcrireTexte(m, DispositionMotifAbsence::Code, "AA");
+  EcrireTexte(m, DispositionMotifAbsence::Nom, "Autre");
+  const uint32_t autre = InsererEnregistrement(UniteMotifAbsence, 64, m);
   std::vector<int32_t> lignes;
   std::string titre;
   auto choisir = [&](int aLigne) {
@@ -320,7 +323,8 @@ TEST_F(TJourneesGrilleTest, AbsenceReasonPopupOffersTheUnknownReasonFirst) {
   };
   EXPECT_EQ(choisir(0), 0);  // "Motif non connu"
   EXPECT_EQ(titre, "S\xE9lectionner");
+  // The reasons by code (the fixture's two have none).
   EXPECT_EQ(lignes, (std::vector<int32_t>{0, static_cast<int32_t>(Motif), static_cast<int32_t>(MotifNonCompte),
-                                          static_cast<int32_t>(maladie)}));
-  EXPECT_EQ(choisir(3), static_cast<int32_t>(maladie));
+                                          static_cast<int32_t>(autre), static_cast<int32_t>(maladie)}));
+  EXPECT_EQ(choisir(4), static_cast<int32_t>(maladie));
 }

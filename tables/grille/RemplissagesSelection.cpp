@@ -243,7 +243,7 @@ void RemplirMotifsAbsence() {
     l.Element = true;
     l.Genre = 27;
     l.Numero = static_cast<int32_t>(XiNumeroCourant(h));
-    l.Ordre = static_cast<int32_t>(XiPosition(h, 0));
+    l.Ordre = static_cast<int32_t>(XiPosition(h, 2));
     InsererLigneSelection(l);
   }
   XiRestaurerPosition(h);
@@ -288,7 +288,7 @@ bool SelectionnerMotifAbsence() {
     });
   };
   return ExecuterSelectionPrete(27, "EcnSelectionSelectionner", "S\xE9lectionner",
-                                {{"1", 20, pastille}, {"2", 250, libelle}});
+                                {{"1", 20, pastille}, {"2", 250, libelle}}, 700);
 }
 
 void EnregistrerRemplissagesSelection() {

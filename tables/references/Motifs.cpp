@@ -4,6 +4,7 @@
 
 #include "link/NetXi.h"
 #include "platform/Cp1252.h"
+#include "store/Comparai.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
@@ -27,7 +28,8 @@ TUniteTable UniteMotifAbsence({"TableMotifAbsence", NumeroTable::MotifAbsence, 0
                                 {Motifs_detail::G::Lien, DispositionMotifAbsence::LettreType, 44, 4, NumeroTable::LettreType},
                                 {Motifs_detail::G::Copie, DispositionMotifAbsence::NonComptee, 48, 1},
                                 {Motifs_detail::G::Lien, DispositionMotifAbsence::SMSType, 52, 4, NumeroTable::SMSType}},
-                               {}});
+                               // Index 2: the code, the order the reason choosers list them in.
+                               {{false, {{DispositionMotifAbsence::Code, 3, &ComparaisonString}}}}});
 
 TUniteTable UniteMotifAbsenceProfesseur({"TableMotifAbsenceProfesseur", NumeroTable::MotifAbsenceProfesseur, 0x97,
                                          DispositionMotifAbsenceProfesseur::Taille, 36,
