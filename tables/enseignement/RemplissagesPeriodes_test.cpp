@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -198,6 +200,23 @@ TEST_F(RemplissagesPeriodesTest, ActivePeriodsOfTheServiceValuedByEverySelectedS
 TEST_F(RemplissagesPeriodesTest, AClosedPeriodIsShownButCannotBeValidated) {
   Preparer(19, S);
   ASSERT_EQ(NombreLignesVisibles(), 5);
+  // One column: the period, greyed when it cannot be chosen.
+  TKalSortedStringList* lListe = FicheSelection()->ListeSelection;
+  lListe->SupprimerColonnes();
+  lListe->AjouterColonne(
+      "1", 160, nullptr, nullptr,
+      [](TKalCustomList*, int, int Row, TRect& R, TListKalDrawState) {
+        if (!PositionnerLigneSelection(Row + 1)) return;
+        std::string t = "P" + std::to_string(TableSelection->Numero);
+        UnitePeriode.EmpilerPosition();
+        if (UnitePeriode.AllerA(static_cast<uint32_t>(TableSelection->Numero)))
+          t += " " + UnitePeriode.Texte(DispositionPeriode::Nom, 20);
+        UnitePeriode.DepilerPosition();
+        TCanvas& C = FicheSelection()->ListeSelection->Liste()->Canvas();
+        C.Font.Color = TableSelection->Element ? clBlack : clGray;
+        C.TextRect(R, R.Left + 2, R.Top + 2, t);
+      },
+      nullptr, "");
   bool lFermee = true, lOuverte = false, lInactive = true;
   CrochetSelectionAffichee = [&](TFicheSelection* f) {
     TKalStringList* l = f->ListeSelection->Liste();
@@ -208,6 +227,7 @@ TEST_F(RemplissagesPeriodesTest, AClosedPeriodIsShownButCannotBeValidated) {
     };
     lClic(2);  // the third trimester: grades closed for the class
     lFermee = f->BoutonValider->Enabled();
+    SauverPngSiDemande(f, "selection_periodes_fermee");
     lClic(1);  // the second: the service is not active in it
     lInactive = f->BoutonValider->Enabled();
     lClic(0);
