@@ -1,6 +1,7 @@
 #include "tables/enseignement/RelationsPeriodes.h"
 
 #include <cstring>
+#include <vector>
 
 #include "store/Xi.h"
 #include "tables/enseignement/Groupes.h"
@@ -443,6 +444,13 @@ bool PeriodeActiveServices(const std::vector<uint32_t>& aServices, uint32_t aPer
     }
   UniteService.DepilerPosition();
   return r;
+}
+
+bool TousServicesActifsPeriode() {
+  const TypeLongSet& l = SelectionServices.Services;
+  std::vector<uint32_t> lServices;
+  for (int32_t i = 0; i < l.Nombre; ++i) lServices.push_back(l.Elements[i]);
+  return PeriodeActiveServices(lServices, UnitePeriode.NumeroCourant());
 }
 
 uint8_t ArrondiServiceCourant() { return ChampServiceCourant<uint8_t>(PS::Arrondi, 0); }

@@ -76,6 +76,9 @@ uint8_t PeriodeActiveServiceCourant();
 uint8_t NotesSupA10ServiceCourant();
 bool PeriodeActiveService(uint32_t aPeriode);
 bool PeriodeActiveServices(const std::vector<uint32_t>& aServices, uint32_t aPeriode);
+// Every selected service (SelectionServices) is active in the periods table's
+// current record (true when none is selected).
+bool TousServicesActifsPeriode();
 // Values of (current service, period in use), defaults when missing.
 uint8_t ArrondiServiceCourant();
 int16_t CoefficientServiceCourant();

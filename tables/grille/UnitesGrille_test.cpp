@@ -10,6 +10,7 @@
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/VueElevesGrille.h"
 #include "ui/EcnKalJourEleve.h"
+#include "ui/EcnSelection.h"
 
 namespace UnitesGrille_test_detail {
 template <typename F>
@@ -52,4 +53,8 @@ TEST(UnitesGrille, TheUnitListInstallsEveryHookOfTheGrid) {
                             static_cast<bool>(j.ExclusionALaPlace),
                             static_cast<bool>(j.PlaceMixteGrille)};
   for (size_t i = 0; i < std::size(lJournees); ++i) EXPECT_TRUE(lJournees[i]) << "day view reader " << i;
+}
+
+TEST(UnitesGrille, TheUnitListInstallsThePeriodPopupFillers) {
+  for (int g : {19, 20, 21, 43}) EXPECT_TRUE(static_cast<bool>(FillerSelection[g])) << "kind " << g;
 }
