@@ -10,6 +10,7 @@
 #include "store/LongSet.h"
 #include "store/Xi.h"
 #include "tables/TablesInternet.h"
+#include "tables/documents/RemplissagesCahier.h"
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Classes.h"
@@ -22,6 +23,7 @@
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
 #include "tables/references/Orientations.h"
+#include "tables/references/RemplissagesOrientations.h"
 #include "tables/references/TablesPortees.h"
 #include "ui/EcnSelection.h"
 
@@ -386,12 +388,16 @@ void EnregistrerRemplissagesTables() {
   RechercheSelection[41] =
       RechercheParPosition(UniteAutorisationProfesseur, DispositionAutorisationProfesseur::Nom, 30, 0);
   RechercheSelection[16] = &RechercherEntreprise;
+  EnregistrerRemplissagesCahier();
+  EnregistrerRemplissagesOrientations();
 }
 
 void RetirerRemplissagesTables() {
   for (uint8_t g : RemplissagesTables_detail::Genres()) FillerSelection[g] = nullptr;
   for (uint8_t g : {1, 2, 3, 6, 16, 24, 41}) RechercheSelection[g] = nullptr;
   SourceVideSelection[10] = nullptr;
+  RetirerRemplissagesCahier();
+  RetirerRemplissagesOrientations();
 }
 
 void EnregistrerUniteRemplissagesTables() {

@@ -10,6 +10,7 @@
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/VueElevesGrille.h"
 #include "ui/EcnKalJourEleve.h"
+#include "ui/EcnSelection.h"
 
 namespace UnitesGrille_test_detail {
 template <typename F>
@@ -52,4 +53,10 @@ TEST(UnitesGrille, TheUnitListInstallsEveryHookOfTheGrid) {
                             static_cast<bool>(j.ExclusionALaPlace),
                             static_cast<bool>(j.PlaceMixteGrille)};
   for (size_t i = 0; i < std::size(lJournees); ++i) EXPECT_TRUE(lJournees[i]) << "day view reader " << i;
+}
+
+// The popup kinds of the receiving establishments and of the lesson log.
+TEST(UnitesGrille, TheUnitListFillsTheEstablishmentAndLessonLogPopups) {
+  for (int g : {40, 52, 53}) EXPECT_TRUE(FillerSelection[static_cast<size_t>(g)]) << "kind " << g;
+  EXPECT_TRUE(RechercheSelection[40]);
 }
