@@ -42,12 +42,15 @@ struct TParcours {
 bool AjouterEtablissement(void* aDonnees) {
   const TParcours& p = *static_cast<const TParcours*>(aDonnees);
   PremierRemplissageSelection = false;
-  if (!Compatible(p.Specialite, p.Option, p.Paire)) return false;
   void* h = UniteEtablissementAccueil.Handle();
+  const uint32_t n = XiNumeroCourant(h);
+  // The reserved first record is the empty entry.
+  if (n == 1 && !FicheSelection()->VideAutorise) return false;
+  if (!Compatible(p.Specialite, p.Option, p.Paire)) return false;
   LigneSelection l;
   l.Element = true;
   l.Genre = Genre;
-  l.Numero = static_cast<int32_t>(XiNumeroCourant(h));
+  l.Numero = static_cast<int32_t>(n);
   l.Ordre = static_cast<int32_t>(XiPosition(h, IndexOrdre));
   l.Visible = !p.Filtre || (p.LV1 != 0 && ExisteRelationEtablissementAccueilLV1(p.LV1));
   InsererLigneSelection(l);

@@ -125,6 +125,14 @@ TEST_F(PopupEtablissementsAccueil, ListsTheOrientationsEstablishmentsThatOfferTh
     EXPECT_EQ(UniteSpecialite.NumeroCourant(), c.Specialite) << c.Quoi;
     EXPECT_EQ(UniteOrientation.NumeroCourant(), Generale) << c.Quoi;
   }
+  // The reserved first establishment (ZETA, of the other orientation) only with the empty choice.
+  UniteSpecialite.AllerA(0);
+  UniteOption.AllerA(0);
+  UniteOrientation.AllerA(Pro);
+  PreparerSelection(40, 0, false, false);
+  EXPECT_EQ(Lignes(), std::vector<Ligne>{Vide});
+  PreparerSelection(40, 0, true, false);
+  EXPECT_EQ(Lignes(), (std::vector<Ligne>{Vide, {1, 5, false, true, true}}));
 }
 
 TEST_F(PopupEtablissementsAccueil, TheLV1FilterShowsOnlyTheEstablishmentsTeachingTheEntrysLV1) {
