@@ -80,13 +80,16 @@ TEST(LiensDocumentsGrille, FieldMarkersNameThePupilFields) {
 #include "documents/LiensGrille.h"
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/Publipostage.h"
+#include "documents/print/ImpContratSMS.h"
 #include "documents/sms/FichesSMS.h"
 #include "tables/grille/ListeAbsRet.h"
+#include "tables/references/RemplissagesOrientations.h"
 
 TEST(UnitesDocuments, EveryHookTheUnitListInstallsIsSet) {
   using TPublipostage = void (*)(bool, uint32_t, const std::string&);
   ASSERT_NE(ProcedurePublipostageGrille.target<TPublipostage>(), nullptr);
   EXPECT_EQ(*ProcedurePublipostageGrille.target<TPublipostage>(), &OuvrirPublipostageGrille);
+  EXPECT_EQ(ProcedureMatiereLV1, &ChercherMatiereLV1);
   using TTexteSMS = bool (*)(uint32_t, uint32_t&, std::string&);
   ASSERT_NE(ProcedureTexteSMSGrille.target<TTexteSMS>(), nullptr);
   EXPECT_EQ(*ProcedureTexteSMSGrille.target<TTexteSMS>(), &OuvrirSMSGrille);

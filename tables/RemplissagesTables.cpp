@@ -10,6 +10,7 @@
 #include "store/LongSet.h"
 #include "store/Xi.h"
 #include "tables/TablesInternet.h"
+#include "tables/documents/RemplissagesCahier.h"
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/RemplissagesPeriodes.h"
@@ -23,6 +24,7 @@
 #include "tables/references/Motifs.h"
 #include "tables/references/Niveaux.h"
 #include "tables/references/Orientations.h"
+#include "tables/references/RemplissagesOrientations.h"
 #include "tables/references/TablesPortees.h"
 #include "ui/EcnSelection.h"
 
@@ -388,6 +390,8 @@ void EnregistrerRemplissagesTables() {
       RechercheParPosition(UniteAutorisationProfesseur, DispositionAutorisationProfesseur::Nom, 30, 0);
   RechercheSelection[16] = &RechercherEntreprise;
   EnregistrerRemplissagesPeriodes();
+  EnregistrerRemplissagesCahier();
+  EnregistrerRemplissagesOrientations();
 }
 
 void RetirerRemplissagesTables() {
@@ -395,6 +399,8 @@ void RetirerRemplissagesTables() {
   for (uint8_t g : {1, 2, 3, 6, 16, 24, 41}) RechercheSelection[g] = nullptr;
   SourceVideSelection[10] = nullptr;
   RetirerRemplissagesPeriodes();
+  RetirerRemplissagesCahier();
+  RetirerRemplissagesOrientations();
 }
 
 void EnregistrerUniteRemplissagesTables() {

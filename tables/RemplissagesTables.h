@@ -6,7 +6,8 @@
 // options of the current level, orientation and speciality (31, 34, 35),
 // agents (32, 33), codes (36, 47 to 51), teachers' authorisations (41),
 // guardians (42), sanction and punishment natures (44, 45) and web
-// categories (46). The unit "RemplissagesTables" registers them.
+// categories (46). The unit "RemplissagesTables" registers them, and those
+// of the receiving establishments (40) and the lesson log (52, 53).
 #pragma once
 
 void EnregistrerUniteRemplissagesTables();

@@ -11,6 +11,7 @@
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
+#include "documents/print/ImpContratSMS.h"
 #include "documents/print/VclQrImprimante.h"
 #include "platform/Cp1252.h"
 #include "platform/StdCtrls.h"
@@ -19,6 +20,7 @@
 #include "store/Xi.h"
 #include "tables/discipline/Retards.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/references/RemplissagesOrientations.h"
 #include "tables/viescolaire/Absences.h"
 #include "ui/PatieImp.h"
 #include "ui/Patience.h"
@@ -557,6 +559,13 @@ void OuvrirPublipostageGrille(bool aAbsence, uint32_t, const std::string& aTitre
 
 void EnregistrerUniteImpressionDocuments() {
   EnregistrerUnite(
-      "DocumentsImpression", [] { ProcedurePublipostageGrille = &OuvrirPublipostageGrille; },
-      [] { ProcedurePublipostageGrille = nullptr; });
+      "DocumentsImpression",
+      [] {
+        ProcedurePublipostageGrille = &OuvrirPublipostageGrille;
+        ProcedureMatiereLV1 = &ChercherMatiereLV1;
+      },
+      [] {
+        ProcedurePublipostageGrille = nullptr;
+        ProcedureMatiereLV1 = nullptr;
+      });
 }

@@ -55,6 +55,8 @@ TEST(UnitesGrille, TheUnitListInstallsEveryHookOfTheGrid) {
   for (size_t i = 0; i < std::size(lJournees); ++i) EXPECT_TRUE(lJournees[i]) << "day view reader " << i;
 }
 
-TEST(UnitesGrille, TheUnitListInstallsThePeriodPopupFillers) {
-  for (int g : {19, 20, 21, 43}) EXPECT_TRUE(static_cast<bool>(FillerSelection[g])) << "kind " << g;
+// The popup kinds filled from the tables' own units.
+TEST(UnitesGrille, TheUnitListInstallsThePopupFillersOfTheTables) {
+  for (int g : {19, 20, 21, 40, 43, 52, 53}) EXPECT_TRUE(FillerSelection[static_cast<size_t>(g)]) << "kind " << g;
+  EXPECT_TRUE(RechercheSelection[40]);
 }

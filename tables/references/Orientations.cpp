@@ -62,7 +62,10 @@ TUniteTable UniteEtablissementAccueil({"TableEtablissementAccueil",
                                         {G::Texte, DispositionEtablissementAccueil::Code2, 44, 2},
                                         {G::Texte, DispositionEtablissementAccueil::Nom2, 47, 20},
                                         {G::Lien, DispositionEtablissementAccueil::Zone, 68, 4, NumeroTable::Zone}},
-                                       {}});
+                                       // 2 by code; 3 and 4 by name (3 the selection list's order, 4 its typed search).
+                                       {{false, {{DispositionEtablissementAccueil::Code, 9, &ComparaisonString}}},
+                                        {false, {{DispositionEtablissementAccueil::Nom, 31, &ComparaisonString}}},
+                                        {false, {{DispositionEtablissementAccueil::Nom, 31, &ComparaisonString}}}}});
 TUniteTable UniteNature({"TableNature",
                          NumeroTable::Nature,
                          0x4E,

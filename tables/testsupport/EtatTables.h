@@ -24,6 +24,7 @@
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/JoursFeries.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
+#include "ui/EcnSelection.h"
 
 inline void GarderEtatTables() {
   // Hooks.
@@ -71,6 +72,8 @@ inline void GarderEtatTables() {
   GarderEtatEssai(CompteursArticles);
   GarderEtatEssai(SeuilsArticles);
   GarderEtatEssai(NombresArticles);
+  // The popup list's per-kind options (filters, option boxes), as at the program's start.
+  GarderEtatEssai(OptionsGenreSelection);
   // Runs first (registered last): every table emptied, those kept out of "free all tables" too.
   AjouterRemiseEssai([] {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
