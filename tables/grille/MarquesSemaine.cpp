@@ -38,7 +38,7 @@ bool DansEnsemble(size_t aEnsemble, uint32_t aPlace) {
 }
 }  // namespace MarquesSemaine_detail
 
-TypeDomaine DomaineToutesSemaines() {
+TypeDomaine ToutesLesSemaines() {
   TypeDomaine d;
   for (int32_t w = 1; w <= 52; ++w) d.Inclure(w);
   return d;
@@ -46,7 +46,7 @@ TypeDomaine DomaineToutesSemaines() {
 
 void SemainesVisiblesAbsences(TypeDomaine& aMasque) {
   if (DroitAccesToutesAbsences()) {
-    aMasque = DomaineToutesSemaines();
+    aMasque = ToutesLesSemaines();
     return;
   }
   MarquesSemaine_detail::Fenetre(aMasque, NombreSemainesAvantAbsences(), NombreSemainesApresAbsences());
@@ -56,7 +56,7 @@ void SemainesVisiblesAbsencesProfesseur(TypeDomaine& aMasque) {
   const TypeVisibiliteAbsencesProfesseur v =
       ProcedureVisibiliteAbsencesProfesseur(static_cast<uint32_t>(std::max(ProfesseurConnecte, 0)));
   if (v.ToutesAbsences) {
-    aMasque = DomaineToutesSemaines();
+    aMasque = ToutesLesSemaines();
     return;
   }
   MarquesSemaine_detail::Fenetre(aMasque, v.SemainesAvant, v.SemainesApres);

@@ -13,7 +13,7 @@
 #include "core/Domaine.h"
 
 // The set of all weeks: 1 to 52 (bytes FE FF FF FF FF FF 1F).
-TypeDomaine DomaineToutesSemaines();
+TypeDomaine ToutesLesSemaines();
 void SemainesVisiblesAbsences(TypeDomaine& aMasque);
 void SemainesVisiblesAbsencesProfesseur(TypeDomaine& aMasque);
 

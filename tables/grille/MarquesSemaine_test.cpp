@@ -29,7 +29,7 @@ class TMarquesSemaineTest : public TEssaiVieScolaire {
 using namespace MarquesSemaine_test_detail;
 
 TEST_F(TMarquesSemaineTest, TeacherVisibleWeeks) {
-  EXPECT_EQ(DomaineToutesSemaines().Octets, (std::array<uint8_t, 7>{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}));
+  EXPECT_EQ(ToutesLesSemaines().Octets, (std::array<uint8_t, 7>{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}));
   TypeDomaine d;
   // Today is in week 4.
   ProcedureVisibiliteAbsencesProfesseur = [](uint32_t) { return TypeVisibiliteAbsencesProfesseur{false, 1, 2}; };
@@ -41,7 +41,7 @@ TEST_F(TMarquesSemaineTest, TeacherVisibleWeeks) {
   EXPECT_EQ(Semaines(d).back(), 52) << "stops at week 52";
   ProcedureVisibiliteAbsencesProfesseur = [](uint32_t) { return TypeVisibiliteAbsencesProfesseur{true, 0, 0}; };
   SemainesVisiblesAbsencesProfesseur(d);
-  EXPECT_EQ(d, DomaineToutesSemaines());
+  EXPECT_EQ(d, ToutesLesSemaines());
 
   // Outside the school year nothing is visible.
   DefinirHorloge([] { return EncodeDate(2024, 6, 3) + 0.5; });
