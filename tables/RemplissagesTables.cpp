@@ -12,6 +12,7 @@
 #include "tables/TablesInternet.h"
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/RemplissagesServices.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Professeurs.h"
@@ -386,12 +387,14 @@ void EnregistrerRemplissagesTables() {
   RechercheSelection[41] =
       RechercheParPosition(UniteAutorisationProfesseur, DispositionAutorisationProfesseur::Nom, 30, 0);
   RechercheSelection[16] = &RechercherEntreprise;
+  EnregistrerRemplissagesServices();
 }
 
 void RetirerRemplissagesTables() {
   for (uint8_t g : RemplissagesTables_detail::Genres()) FillerSelection[g] = nullptr;
   for (uint8_t g : {1, 2, 3, 6, 16, 24, 41}) RechercheSelection[g] = nullptr;
   SourceVideSelection[10] = nullptr;
+  RetirerRemplissagesServices();
 }
 
 void EnregistrerUniteRemplissagesTables() {

@@ -10,6 +10,7 @@
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/grille/VueElevesGrille.h"
 #include "ui/EcnKalJourEleve.h"
+#include "ui/EcnSelection.h"
 
 namespace UnitesGrille_test_detail {
 template <typename F>
@@ -52,4 +53,9 @@ TEST(UnitesGrille, TheUnitListInstallsEveryHookOfTheGrid) {
                             static_cast<bool>(j.ExclusionALaPlace),
                             static_cast<bool>(j.PlaceMixteGrille)};
   for (size_t i = 0; i < std::size(lJournees); ++i) EXPECT_TRUE(lJournees[i]) << "day view reader " << i;
+}
+
+TEST(UnitesGrille, TheUnitListInstallsTheServicesPopupKinds) {
+  for (int g : {18, 22, 23}) EXPECT_TRUE(FillerSelection[static_cast<size_t>(g)]) << "kind " << g;
+  EXPECT_TRUE(ProcedureServiceAvecSousServices);
 }
