@@ -38,8 +38,9 @@ void RemplirServicesLies() {
 // sees only the services he teaches (himself or through a sub-service); every
 // service listed has assessments in the current period.
 bool ServiceListe() {
-  const uint32_t T = ProfesseurConnecte > 0 ? static_cast<uint32_t>(ProfesseurConnecte) : 0;
-  if (T != 0 && !EstProfesseurDuService(T) && (ServicePere() == 0 || !ProfesseurDansServiceOuSousServices(T)))
+  const uint32_t lProfesseur = ProfesseurConnecte > 0 ? static_cast<uint32_t>(ProfesseurConnecte) : 0;
+  if (lProfesseur != 0 && !EstProfesseurDuService(lProfesseur) &&
+      (ServicePere() == 0 || !ProfesseurDansServiceOuSousServices(lProfesseur)))
     return false;
   return ServiceADevoirsPeriode();
 }
@@ -50,10 +51,10 @@ struct TypeRemplissage {
 };
 
 // The current service's row; a sub-service goes after its main service, by sub-subject.
-void AjouterService(const TypeRemplissage& r) {
+void AjouterService(const TypeRemplissage& aRemplissage) {
   PremierRemplissageSelection = false;
   if (!ServiceListe()) return;
-  int32_t lOrdre = r.OrdreService;
+  int32_t lOrdre = aRemplissage.OrdreService;
   const bool lPrincipal = ServicePrincipal();
   if (!lPrincipal && UniteSousMatiere.Existe()) {
     UniteSousMatiere.EmpilerPosition();
@@ -63,7 +64,7 @@ void AjouterService(const TypeRemplissage& r) {
   }
   InsererLigneSelection({.Choix = true,
                          .Element = true,
-                         .Genre = r.Genre,
+                         .Genre = aRemplissage.Genre,
                          .Numero = static_cast<int32_t>(UniteService.NumeroCourant()),
                          .Ordre = lOrdre,
                          .Hauteur = !lPrincipal && ServiceAvecSecondProfesseur() ? 2 : 1});
@@ -96,14 +97,14 @@ void RemplirServicesAutour(uint8_t aGenre) {
   int32_t lNumeroOrdre = 0;
   for (uint32_t k : lPrincipaux) {
     if (!UniteService.AllerA(k)) continue;
-    TypeRemplissage r{aGenre, ++lNumeroOrdre * 1000};
-    AjouterService(r);
+    TypeRemplissage lRemplissage{aGenre, ++lNumeroOrdre * 1000};
+    AjouterService(lRemplissage);
     PourChaqueSousServiceDeService(
         [](void* d) {
           AjouterService(*static_cast<TypeRemplissage*>(d));
           return false;
         },
-        &r);
+        &lRemplissage);
   }
   UniteService.DepilerPosition();
 }
