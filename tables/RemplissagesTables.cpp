@@ -14,6 +14,7 @@
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/enseignement/RemplissagesPeriodes.h"
+#include "tables/enseignement/RemplissagesServices.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/MaitresDeStage.h"
 #include "tables/personnes/Professeurs.h"
@@ -392,6 +393,7 @@ void EnregistrerRemplissagesTables() {
   EnregistrerRemplissagesPeriodes();
   EnregistrerRemplissagesCahier();
   EnregistrerRemplissagesOrientations();
+  EnregistrerRemplissagesServices();
 }
 
 void RetirerRemplissagesTables() {
@@ -401,6 +403,7 @@ void RetirerRemplissagesTables() {
   RetirerRemplissagesPeriodes();
   RetirerRemplissagesCahier();
   RetirerRemplissagesOrientations();
+  RetirerRemplissagesServices();
 }
 
 void EnregistrerUniteRemplissagesTables() {

@@ -38,6 +38,7 @@ bool PremierRemplissageSelection = false;
 std::array<TypeRemplissageSelection, NombreGenresSelection> FillerSelection{};
 std::array<TypeRechercheSelection, NombreGenresSelection> RechercheSelection{};
 std::array<std::function<bool()>, NombreGenresSelection> SourceVideSelection{};
+std::function<bool(int32_t)> ProcedureServiceAvecSousServices;
 std::function<bool()> ProcedureLienActifSelection;
 std::function<void(TFicheSelection*)> CrochetSelectionAffichee;
 bool SelectionValidee = false;
@@ -365,6 +366,12 @@ void TFicheSelection::ChangementSelection() {
           XiModifier(TableSelection);
         }
       }
+    }
+    if ((Genre == 22 || Genre == 23) && ProcedureServiceAvecSousServices && PositionnerLigneSelection(premiere) &&
+        ProcedureServiceAvecSousServices(TableSelection->Numero)) {
+      ListeSelection->ViderSelection();
+      BoutonValider->SetEnabled(false);
+      return;
     }
     if ((Genre == 15 || Genre == 17) && PositionnerLigneSelection(premiere) && TableSelection->EnTete &&
         !(DernierEtatTouches & ssCtrl)) {

@@ -58,6 +58,9 @@ extern std::array<TypeRemplissageSelection, NombreGenresSelection> FillerSelecti
 extern std::array<TypeRechercheSelection, NombreGenresSelection> RechercheSelection;
 // Whether the kind's source holds nothing but its reserved first record (kinds 5, 8, 10, 12, 13).
 extern std::array<std::function<bool()>, NombreGenresSelection> SourceVideSelection;
+// Kinds 22 and 23: the service (record number) has a parent and sub-services,
+// so it may not be chosen itself; installed by the services table's unit.
+extern std::function<bool(int32_t aService)> ProcedureServiceAvecSousServices;
 // The upstream client link is there and active; a running popup is cancelled otherwise.
 extern std::function<bool()> ProcedureLienActifSelection;
 // Test hook: called once the popup is shown, before it waits.

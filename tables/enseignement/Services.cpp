@@ -358,6 +358,18 @@ bool ServiceAvecSecondProfesseur() {
   return r;
 }
 
+bool ProfesseurDansServiceOuSousServices(uint32_t aProfesseur) {
+  if (aProfesseur == 0 || CourantService() == 0) return false;
+  if (ChampService(DS::Professeur) == aProfesseur) return true;
+  return PourChaqueSousServiceDeService(
+      [](void* d) { return ChampService(DS::Professeur) == *static_cast<uint32_t*>(d); }, &aProfesseur);
+}
+
+bool ServiceAvecSousServices(bool aFiltre, const TypePlagePeriode* aPlage) {
+  if (CourantService() == 0) return false;
+  return PourChaqueSousServiceDeService([](void*) { return true; }, nullptr, aFiltre, aPlage);
+}
+
 bool CreerService(const uint8_t* aNouveau) { return UniteService.Creer(CM_CREER_SERVICE, aNouveau); }
 
 bool ModifierService(const uint8_t* aNouveau) { return UniteService.Modifier(CM_MODIFIER_SERVICE, aNouveau); }

@@ -85,6 +85,12 @@ uint32_t NombreSousServices(bool aFiltre = false, const TypePlagePeriode* aPlage
 
 bool EstProfesseurDuService(uint32_t aProfesseur);
 bool ServiceAvecSecondProfesseur();
+// The teacher (record number) teaches the current service or, for a main
+// service, one of its sub-services. Position kept.
+bool ProfesseurDansServiceOuSousServices(uint32_t aProfesseur);
+// The current main service has a sub-service (with aFiltre, one that passes
+// the period filter, FiltrePeriode holding aPlage when given). Position kept.
+bool ServiceAvecSousServices(bool aFiltre = false, const TypePlagePeriode* aPlage = nullptr);
 
 // Change orders (show-wait flag 1). aNouveau is a whole memory record.
 bool CreerService(const uint8_t* aNouveau);
@@ -149,6 +155,11 @@ bool PourChaqueServiceDeMatiere(TypeRappelTable aRappel, void* aDonnees);  // cu
 // on, the copies of its sub-services of the same class.
 bool PourChaqueServiceRattacheEtSousServices(bool aAvecSousServices, TypeRappelTable aRappel, void* aDonnees);
 bool PourChaqueServicePrincipalDeClasse(TypeRappelTable aRappel, void* aDonnees);
+// The services linked to the current one: the main services of its class
+// without group (index 6), when its periods hold (the services popup's kind 18).
+inline bool PourChaqueServiceLie(TypeRappelTable aRappel, void* aDonnees) {
+  return PourChaqueServicePrincipalDeClasse(aRappel, aDonnees);
+}
 // Services of the current pupil's classes over [aDebut, aFin] (without group
 // parts) and the parts of those classes of the pupil's groups' services.
 bool PourChaqueServiceDEleve(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin);

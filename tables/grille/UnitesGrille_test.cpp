@@ -55,8 +55,10 @@ TEST(UnitesGrille, TheUnitListInstallsEveryHookOfTheGrid) {
   for (size_t i = 0; i < std::size(lJournees); ++i) EXPECT_TRUE(lJournees[i]) << "day view reader " << i;
 }
 
-// The popup kinds filled from the tables' own units.
+// The popup kinds filled from the tables' own units, and the services' selection rule.
 TEST(UnitesGrille, TheUnitListInstallsThePopupFillersOfTheTables) {
-  for (int g : {19, 20, 21, 40, 43, 52, 53}) EXPECT_TRUE(FillerSelection[static_cast<size_t>(g)]) << "kind " << g;
+  for (int g : {18, 19, 20, 21, 22, 23, 40, 43, 52, 53})
+    EXPECT_TRUE(FillerSelection[static_cast<size_t>(g)]) << "kind " << g;
   EXPECT_TRUE(RechercheSelection[40]);
+  EXPECT_TRUE(ProcedureServiceAvecSousServices);
 }
