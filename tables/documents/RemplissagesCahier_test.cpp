@@ -22,18 +22,18 @@
 #include "ui/EcnSelection.h"
 
 namespace RemplissagesCahier_test_detail {
-struct Ligne {
+struct LigneCahier {
   int32_t Numero, Ordre;
   bool Choix, Element, Marque;
-  friend bool operator==(const Ligne&, const Ligne&) = default;
+  friend bool operator==(const LigneCahier&, const LigneCahier&) = default;
 };
-std::ostream& operator<<(std::ostream& o, const Ligne& l) {
+std::ostream& operator<<(std::ostream& o, const LigneCahier& l) {
   return o << "{" << l.Numero << ", " << l.Ordre << ", " << l.Choix << l.Element << l.Marque << "}";
 }
 
 // The shown rows, in the list's order.
-std::vector<Ligne> Lignes(uint8_t aGenre) {
-  std::vector<Ligne> r;
+std::vector<LigneCahier> Lignes(uint8_t aGenre) {
+  std::vector<LigneCahier> r;
   for (int32_t i = 1; i <= NombreLignesVisibles(); ++i) {
     if (!PositionnerLigneSelection(i)) break;
     const TypeLigneSelection& t = *TableSelection;
@@ -110,21 +110,21 @@ class PopupTravaux : public PopupsCahierDeTexte {
 using namespace RemplissagesCahier_test_detail;
 
 TEST_F(PopupTravaux, ListsTheEntrysHomeworkMarkedByTheCurrentDocument) {
-  auto T = [](uint32_t n, int32_t o, bool m) { return Ligne{static_cast<int32_t>(n), o, false, true, m}; };
+  auto T = [](uint32_t n, int32_t o, bool m) { return LigneCahier{static_cast<int32_t>(n), o, false, true, m}; };
   PreparerSelection(52, 0, true, false);
   // The empty choice stands for the entry, to which the document is attached too.
   EXPECT_EQ(Lignes(52),
-            (std::vector<Ligne>{{0, 0, true, true, true}, T(T4, 2, false), T(T3, 3, true), T(T1, 4, false)}));
+            (std::vector<LigneCahier>{{0, 0, true, true, true}, T(T4, 2, false), T(T3, 3, true), T(T1, 4, false)}));
   PreparerSelection(52, 0, false, false);
-  EXPECT_EQ(Lignes(52), (std::vector<Ligne>{T(T4, 2, false), T(T3, 3, true), T(T1, 4, false)}));
+  EXPECT_EQ(Lignes(52), (std::vector<LigneCahier>{T(T4, 2, false), T(T3, 3, true), T(T1, 4, false)}));
   // Without a current document nothing is marked; without an entry only the empty choice.
   UniteDocumentJoint.AllerA(0);
   PreparerSelection(52, 0, true, false);
   EXPECT_EQ(Lignes(52),
-            (std::vector<Ligne>{{0, 0, true, true, false}, T(T4, 2, false), T(T3, 3, false), T(T1, 4, false)}));
+            (std::vector<LigneCahier>{{0, 0, true, true, false}, T(T4, 2, false), T(T3, 3, false), T(T1, 4, false)}));
   UniteCahierDeTexte.AllerA(0);
   PreparerSelection(52, 0, true, false);
-  EXPECT_EQ(Lignes(52), (std::vector<Ligne>{{0, 0, true, true, false}}));
+  EXPECT_EQ(Lignes(52), (std::vector<LigneCahier>{{0, 0, true, true, false}}));
 }
 
 TEST_F(PopupTravaux, AClickTogglesTheRowsMarkAndLeavesNothingSelected) {
@@ -228,7 +228,7 @@ TEST_F(PopupCours, TheOptionsKeepTheEntrysClassDayAndSubject) {
     OptionsGenreSelection[53][5] = c.TousJours;
     OptionsGenreSelection[53][7] = c.ToutesMatieres;
     PreparerSelection(53, 0, false, false);
-    std::vector<Ligne> lAttendu;
+    std::vector<LigneCahier> lAttendu;
     for (uint32_t n : c.Cours) {
       UniteCours.AllerA(n);
       lAttendu.push_back(

@@ -19,20 +19,20 @@
 using namespace EssaiRelations;
 
 namespace RemplissagesPeriodes_test_detail {
-struct Ligne {
+struct LignePeriodes {
   int32_t Numero;
   bool Choix, Element;
   uint8_t Valeur, Genre;
-  bool operator==(const Ligne&) const = default;
+  bool operator==(const LignePeriodes&) const = default;
 };
-void PrintTo(const Ligne& l, std::ostream* os) {
+void PrintTo(const LignePeriodes& l, std::ostream* os) {
   *os << "{" << l.Numero << (l.Choix ? " choix" : "") << (l.Element ? " element" : "") << " valeur " << int{l.Valeur}
       << " genre " << int{l.Genre} << "}";
 }
 
 // The shown rows in list order; their Ordre must grow with it.
-std::vector<Ligne> Lignes() {
-  std::vector<Ligne> r;
+std::vector<LignePeriodes> Lignes() {
+  std::vector<LignePeriodes> r;
   int32_t lOrdre = -1;
   for (int32_t i = 1; i <= NombreLignesVisibles(); ++i) {
     if (!PositionnerLigneSelection(i)) break;
@@ -108,10 +108,10 @@ TEST_F(RemplissagesPeriodesTest, ClassPeriodsByKindThenOwnPeriodsOpenOnesAreItem
     uint8_t Genre;
     uint32_t Service;
     bool Vide;
-    std::vector<Ligne> Attendu;
+    std::vector<LignePeriodes> Attendu;
   };
-  const Ligne Vide19{0, true, true, 0, 19};
-  auto P = [](int32_t n, bool aElement) { return Ligne{n, true, aElement, 0, 13}; };
+  const LignePeriodes Vide19{0, true, true, 0, 19};
+  auto P = [](int32_t n, bool aElement) { return LignePeriodes{n, true, aElement, 0, 13}; };
   const std::vector<Cas> lCas = {
       // Trimesters: 2 inactive for the service, 3 and OPTION closed for the class.
       {19, S, false, {P(1, true), P(2, false), P(3, false), P(8, false), P(7, true)}},
@@ -135,7 +135,7 @@ TEST_F(RemplissagesPeriodesTest, ClassPeriodsByKindThenOwnPeriodsOpenOnesAreItem
   // Before the pupil joins the group, kind 43 finds no class.
   ContexteSelectionEleves = {DebutAnnee + 1, DebutAnnee + 5};
   Preparer(43, SG);
-  EXPECT_EQ(Lignes(), std::vector<Ligne>{});
+  EXPECT_EQ(Lignes(), std::vector<LignePeriodes>{});
 }
 
 TEST_F(RemplissagesPeriodesTest, PeriodKindsSearchNothingAfterAKindThatSearches) {
@@ -165,16 +165,16 @@ TEST_F(RemplissagesPeriodesTest, ServiceRelationsFlaggedAndApplyingToTheService)
   const uint32_t R5 = lRelation(29, 5, 1, 9, S2);  // of another service
   lRelation(36, 1, 1, 9, S2);                      // a trimester: not a period of S2's semestrial class
   Preparer(20, S);
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{{static_cast<int32_t>(R7), false, true, 5, 20},
+  EXPECT_EQ(Lignes(), (std::vector<LignePeriodes>{{static_cast<int32_t>(R7), false, true, 5, 20},
                                           {static_cast<int32_t>(R1), false, true, 3, 20}}));
   Preparer(20, S2);
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{{static_cast<int32_t>(R5), false, true, 9, 20}}));
+  EXPECT_EQ(Lignes(), (std::vector<LignePeriodes>{{static_cast<int32_t>(R5), false, true, 9, 20}}));
 }
 
 TEST_F(RemplissagesPeriodesTest, ActivePeriodsOfTheServiceValuedByEverySelectedService) {
   // No selection: every period's value is set.
   Preparer(21, S);
-  std::vector<Ligne> lAttendu;
+  std::vector<LignePeriodes> lAttendu;
   for (int32_t p : {1, 3, 4, 5, 6, 7, 8, 9, 10}) {
     const bool lConcerne = p <= 3 || p >= 7;  // trimesters and the school's own periods
     lAttendu.push_back({p, false, lConcerne, 1, 21});
@@ -193,7 +193,7 @@ TEST_F(RemplissagesPeriodesTest, ActivePeriodsOfTheServiceValuedByEverySelectedS
   // S2's list leaves its first semester out.
   Preparer(21, S2);
   std::vector<int32_t> lNumeros;
-  for (const Ligne& l : Lignes()) lNumeros.push_back(l.Numero);
+  for (const LignePeriodes& l : Lignes()) lNumeros.push_back(l.Numero);
   EXPECT_EQ(lNumeros, (std::vector<int32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
 }
 

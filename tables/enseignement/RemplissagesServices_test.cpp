@@ -19,15 +19,15 @@
 namespace RemplissagesServices_test_detail {
 using namespace EssaiRelations;
 
-struct Ligne {
+struct LigneServices {
   int32_t Numero;
   int32_t Hauteur;
-  bool operator==(const Ligne&) const = default;
+  bool operator==(const LigneServices&) const = default;
 };
-void PrintTo(const Ligne& l, std::ostream* os) { *os << "{" << l.Numero << ", h" << l.Hauteur << "}"; }
+void PrintTo(const LigneServices& l, std::ostream* os) { *os << "{" << l.Numero << ", h" << l.Hauteur << "}"; }
 
-std::vector<Ligne> LignesAffichees() {
-  std::vector<Ligne> r;
+std::vector<LigneServices> LignesAffichees() {
+  std::vector<LigneServices> r;
   for (int32_t i = 1; i <= NombreLignesVisibles(); ++i)
     if (PositionnerLigneSelection(i)) r.push_back({TableSelection->Numero, TableSelection->Hauteur});
   return r;
@@ -96,7 +96,7 @@ TEST_F(RemplissagesServicesTest, ServicesAroundTheCurrentOneEachMainFollowedByIt
     uint8_t Genre;
     uint32_t Courant;
     uint32_t Connecte;
-    std::vector<Ligne> Lignes;
+    std::vector<LigneServices> Lignes;
   };
   const int32_t b = N(Binome), g = N(SousGeometrie), a = N(SousAlgebre), s = N(Seul), ss = N(SousSeul);
   const std::vector<Cas> lCas = {
@@ -132,10 +132,10 @@ TEST_F(RemplissagesServicesTest, LinkedServicesAreTheMainServicesOfTheClass) {
   const int32_t lOrdre = static_cast<int32_t>(XiPosition(UniteClasse.Handle(), 2)) * 100000;
   UniteService.AllerA(SousGeometrie);  // a sub-service has none
   PreparerSelection(18, 0, true, false);
-  EXPECT_EQ(LignesAffichees(), (std::vector<Ligne>{{0, 0}}));
+  EXPECT_EQ(LignesAffichees(), (std::vector<LigneServices>{{0, 0}}));
   UniteService.AllerA(Seul);
   PreparerSelection(18, 0, false, false);
-  EXPECT_EQ(LignesAffichees(), (std::vector<Ligne>{{N(Binome), 0}, {N(Seul), 0}, {N(SansDevoir), 0}}));
+  EXPECT_EQ(LignesAffichees(), (std::vector<LigneServices>{{N(Binome), 0}, {N(Seul), 0}, {N(SansDevoir), 0}}));
   PreparerSelection(18, 0, true, false);
   std::vector<int32_t> lOrdres, lNumeros;
   for (int32_t i = 1; PositionnerLigneSelection(i); ++i) {

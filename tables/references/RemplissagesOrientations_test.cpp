@@ -16,18 +16,18 @@
 #include "ui/EcnSelection.h"
 
 namespace RemplissagesOrientations_test_detail {
-struct Ligne {
+struct LigneOrientations {
   int32_t Numero, Ordre;
   bool Choix, Element, Visible;
-  friend bool operator==(const Ligne&, const Ligne&) = default;
+  friend bool operator==(const LigneOrientations&, const LigneOrientations&) = default;
 };
-std::ostream& operator<<(std::ostream& o, const Ligne& l) {
+std::ostream& operator<<(std::ostream& o, const LigneOrientations& l) {
   return o << "{" << l.Numero << ", " << l.Ordre << ", " << l.Choix << l.Element << l.Visible << "}";
 }
 
 // Every row in the list's order, hidden ones last.
-std::vector<Ligne> Lignes() {
-  std::vector<Ligne> r;
+std::vector<LigneOrientations> Lignes() {
+  std::vector<LigneOrientations> r;
   for (int32_t i = 1; PositionnerLigneSelection(i); ++i) {
     const TypeLigneSelection& t = *TableSelection;
     EXPECT_EQ(t.Genre, 40);
@@ -91,9 +91,9 @@ TEST_F(PopupEtablissementsAccueil, ListsTheOrientationsEstablishmentsThatOfferTh
   struct Cas {
     const char* Quoi;
     uint32_t Specialite, Option;
-    std::vector<Ligne> Lignes;
+    std::vector<LigneOrientations> Lignes;
   };
-  const Ligne Vide{0, 0, true, true, true};
+  const LigneOrientations Vide{0, 0, true, true, true};
   const std::vector<Cas> lCas = {
       // ZETA belongs to the other orientation.
       {"neither",
@@ -130,9 +130,9 @@ TEST_F(PopupEtablissementsAccueil, ListsTheOrientationsEstablishmentsThatOfferTh
   UniteOption.AllerA(0);
   UniteOrientation.AllerA(Pro);
   PreparerSelection(40, 0, false, false);
-  EXPECT_EQ(Lignes(), std::vector<Ligne>{Vide});
+  EXPECT_EQ(Lignes(), std::vector<LigneOrientations>{Vide});
   PreparerSelection(40, 0, true, false);
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{Vide, {1, 5, false, true, true}}));
+  EXPECT_EQ(Lignes(), (std::vector<LigneOrientations>{Vide, {1, 5, false, true, true}}));
 }
 
 TEST_F(PopupEtablissementsAccueil, TheLV1FilterShowsOnlyTheEstablishmentsTeachingTheEntrysLV1) {
@@ -140,7 +140,7 @@ TEST_F(PopupEtablissementsAccueil, TheLV1FilterShowsOnlyTheEstablishmentsTeachin
   // No subject list gives this program an LV1: with the filter on, only the empty choice shows.
   PreparerSelection(40, 0, false, false);
   EXPECT_EQ(NombreLignesVisibles(), 1);
-  const std::vector<Ligne> lSansLV1 = {{0, 0, true, true, true},
+  const std::vector<LigneOrientations> lSansLV1 = {{0, 0, true, true, true},
                                        {3, 1, false, true, false},
                                        {4, 2, false, true, false},
                                        {2, 3, false, true, false},
@@ -164,10 +164,10 @@ TEST_F(PopupEtablissementsAccueil, TypingANameSelectsItsRow) {
   ASSERT_TRUE(FicheSelection()->Recherche);
   struct Cas {
     std::string Texte;
-    int32_t Ligne;
+    int32_t LigneOrientations;
   };
   // Rows: the empty choice, ALPHA, BRAVO, CHARLIE, DELTA. ZETA is not listed; past
   // the last name nothing is found: the record count.
   for (const Cas& c : std::vector<Cas>{{"B", 3}, {"AL", 2}, {"CHARLIEX", 5}, {"Z", 5}, {"ZZ", 5}, {"", 2}})
-    EXPECT_EQ(FicheSelection()->Recherche(c.Texte), c.Ligne) << c.Texte;
+    EXPECT_EQ(FicheSelection()->Recherche(c.Texte), c.LigneOrientations) << c.Texte;
 }
