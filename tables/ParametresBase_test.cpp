@@ -3,8 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include "tables/testsupport/RemplirTable.h"
+#include "tables/viescolaire/JoursFeries.h"
 
 namespace ParametresBase_test_detail {
+// aDate recorded in the holidays table, the calendar's holiday test reads it.
+void JourFerie(TDateTime aDate) {
+  namespace J = DispositionJourFerie;
+  if (!UniteJourFerie.Existe()) UniteJourFerie.CreerTable();
+  std::vector<uint8_t> e(J::Taille, 0);
+  EcrireDouble(e, J::PremiereDate, aDate);
+  EcrireDouble(e, J::DerniereDate, aDate);
+  InsererEnregistrement(UniteJourFerie, static_cast<uint32_t>(UniteJourFerie.Nombre() + 1), e);
+}
+
 TypeEntreeGrilleHoraire Entree(const char* aLibelle, int h, int m)
 {
   TypeEntreeGrilleHoraire e;
@@ -91,10 +105,9 @@ TEST(Calendrier, OpenDaysFollowTheSchoolYear)
   EXPECT_FALSE(EstJourOuvre(false, P + 364));
   EXPECT_EQ(EstJourOuvre(false, P + 363), p.JoursOuvres[static_cast<size_t>(IndexJourDeDate(P + 363))] != 0);
   EXPECT_FALSE(EstJourOuvre(false, P + 6));  // Sunday
-  const auto lFeries = ProcedureEstJourFerie;
-  ProcedureEstJourFerie = [](TDateTime d) { return d == EncodeDate(2025, 9, 2); };
+  EXPECT_TRUE(EstJourOuvre(true, P + 1));
+  ParametresBase_test_detail::JourFerie(P + 1);  // a holiday in the holidays table
   EXPECT_TRUE(EstJourOuvre(false, P + 1));
   EXPECT_FALSE(EstJourOuvre(true, P + 1));
-  ProcedureEstJourFerie = lFeries;
   EXPECT_EQ(NombreJoursOuvres(), 6);
 }

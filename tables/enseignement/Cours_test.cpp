@@ -11,6 +11,7 @@
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
 #include "tables/discipline/UnitesDiscipline.h"
+#include "tables/documents/CahierDeTexte.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/LiensEnseignement.h"
@@ -19,6 +20,7 @@
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/AnnulationsCours.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
@@ -27,29 +29,42 @@
 namespace Cours_test_detail {
 namespace C = DispositionCours;
 
-uint32_t Origine = 0;
-uint32_t Annule = 0;
-
 class TableCoursTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (TUniteTable* u :
-         std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe})
+         std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteClasse, &UniteGroupe,
+                                             &UniteRelationCoursSubstitut, &UniteAnnulationCours, &UniteCahierDeTexte})
       u->CreerTable();
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
     Prof2 = InsererEnregistrement(UniteProfesseur, 71, {});
     Classe = InsererEnregistrement(UniteClasse, 80, {});
     Groupe = InsererEnregistrement(UniteGroupe, 90, {});
-    FProceduresAvant = ProceduresCours;
-    ProceduresCours.CoursOrigine = [](uint32_t) { return Origine; };
-    ProceduresCours.AnnuleOuRemplaceEnSemaine = [](uint32_t c, uint32_t) { return c == Annule; };
   }
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
-    ProceduresCours = FProceduresAvant;
-    Origine = Annule = 0;
   }
-  TypeProceduresCours FProceduresAvant;
+  // aSubstitut replaces aCours in week aSemaine.
+  void Substitut(uint32_t aCours, uint32_t aSubstitut, uint32_t aSemaine) {
+    namespace R = DispositionRelationCoursSubstitut;
+    std::vector<uint8_t> e(R::Taille, 0);
+    EcrireU32(e, R::Cours, aCours);
+    EcrireU32(e, R::Substitut, aSubstitut);
+    const TypeDomaineSemaines d = DomaineDeSemaine(aSemaine);
+    std::memcpy(e.data() + R::Semaines, d.data(), d.size());
+    ASSERT_NE(InsererEnregistrement(UniteRelationCoursSubstitut, ++FIdents, e), 0u);
+  }
+  // aCours cancelled in week aSemaine, for the teacher absence aAbsence (record number) or none (0).
+  void Annulation(uint32_t aCours, uint32_t aAbsence, uint32_t aSemaine) {
+    namespace A = DispositionAnnulationCours;
+    std::vector<uint8_t> e(A::Taille, 0);
+    EcrireU32(e, A::Cours, aCours);
+    EcrireU32(e, A::AbsenceProfesseur, aAbsence);
+    const TypeDomaineSemaines d = DomaineDeSemaine(aSemaine);
+    std::memcpy(e.data() + A::Semaines, d.data(), d.size());
+    ASSERT_NE(InsererEnregistrement(UniteAnnulationCours, ++FIdents, e), 0u);
+  }
+  uint32_t FIdents = 0;
   std::vector<uint8_t> Cours(uint32_t aPlace, uint32_t aDuree, uint8_t aGenre = 0) {
     std::vector<uint8_t> e(C::Taille, 0);
     EcrireU32(e, C::Professeur, Prof);
@@ -102,7 +117,6 @@ TEST_F(TableCoursTest, ImageOf84Bytes) {
 TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts) {
   ASSERT_NE(TraduireCle("ZelCoursATraiter"), TraduireCle("ZelCoursMaintenu"));  // the texts tell the states apart
   const uint32_t o = InsererEnregistrement(UniteCours, 1, Cours(40, 4));
-  Origine = o;
   struct Cas {
     uint32_t Place, Duree;
     bool AutreTexte;
@@ -122,6 +136,7 @@ TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts) {
     std::vector<uint8_t> e = Cours(c.Place, c.Duree, GenreCours::Modifie);
     if (c.AutreTexte) EcrireTexte(e, C::Texte, "Autre");
     const uint32_t n = InsererEnregistrement(UniteCours, ++lIdent, e);
+    Substitut(o, n, 20);
     EXPECT_EQ(EtatCours(n), c.Etat) << c.Place << "/" << c.Duree;
     std::string t;
     LibelleEtatCours(n, 10, t);
@@ -131,16 +146,19 @@ TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts) {
   std::vector<uint8_t> e = Cours(40, 4, GenreCours::Modifie);
   EcrireU32(e, C::SecondProfesseur, Prof2);
   const uint32_t n = InsererEnregistrement(UniteCours, 30, e);
+  Substitut(o, n, 20);
   EXPECT_FALSE(MemesProfesseursCours(n, o));
   EXPECT_TRUE(MemesProfesseursCours(o, o));
   EXPECT_EQ(EtatCours(n), 4);
-  Origine = 0;
-  EXPECT_EQ(EtatCours(n), 6);
+  // Replacing no course: exceptional; replacing a course that is gone: modified.
+  const uint32_t lSansOrigine = InsererEnregistrement(UniteCours, 31, e);
+  EXPECT_EQ(EtatCours(lSansOrigine), 6);
   std::string t;
-  LibelleEtatCours(n, 10, t);
+  LibelleEtatCours(lSansOrigine, 10, t);
   EXPECT_EQ(t, TraduireCle("ZelCoursExceptionnel"));
-  Origine = 999;
-  EXPECT_EQ(EtatCours(n), 7);
+  const uint32_t lOrigineDisparue = InsererEnregistrement(UniteCours, 32, e);
+  Substitut(999, lOrigineDisparue, 20);
+  EXPECT_EQ(EtatCours(lOrigineDisparue), 7);
   EXPECT_EQ(EtatCours(999), 7);
 
   const uint32_t a = InsererEnregistrement(UniteCours, 40, Cours(0, 1, GenreCours::Annule));
@@ -150,13 +168,21 @@ TEST_F(TableCoursTest, StatesAgainstTheReplacedCourseAndTheirTexts) {
   LibelleEtatCours(p, 10, t);
   EXPECT_EQ(t, TraduireCle("ZelCoursPermanence"));
   LibelleEtatCours(o, 10, t);
-  EXPECT_EQ(t, "");
-  Annule = o;
+  EXPECT_EQ(t, "");  // replaced in week 20 only
+  LibelleEtatCours(o, 20, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursAnnule"));
+  Annulation(o, 0, 10);
   LibelleEtatCours(o, 10, t);
   EXPECT_EQ(t, TraduireCle("ZelCoursAnnule"));
-  ProceduresCours.AnnuleParAbsence = [](uint32_t, uint32_t) { return true; };
-  LibelleEtatCours(o, 10, t);
+  // Cancelled for a teacher absence.
+  UniteAbsenceProfesseur.CreerTable();
+  const uint32_t lAbsence = InsererEnregistrement(UniteAbsenceProfesseur, 60, {});
+  ASSERT_NE(lAbsence, 0u);
+  Annulation(o, lAbsence, 11);
+  LibelleEtatCours(o, 11, t);
   EXPECT_EQ(t, TraduireCle("ZelCoursAbsence"));
+  LibelleEtatCours(o, 10, t);
+  EXPECT_EQ(t, TraduireCle("ZelCoursAnnule"));
 }
 
 TEST_F(TableCoursTest, WeekWalks) {
@@ -177,7 +203,7 @@ TEST_F(TableCoursTest, WeekWalks) {
   EXPECT_EQ(lIdents(58), std::vector<uint32_t>{});  // above 55: in no week set
   // Cancelled, with a substitute course over it: left out when the substitute is
   // the current pupil's (in its class during the period filter), in the week the day view shows.
-  Annule = a;
+  Annulation(a, 0, 10);
   UniteEleve.CreerTable();
   UniteRelationClasseEleve.CreerTable();
   const uint32_t lEleve = InsererEnregistrement(UniteEleve, 500, {});
@@ -235,12 +261,17 @@ TEST_F(TableCoursTest, HalfDayRemovalAndDeleteOrders) {
   EXPECT_EQ(NombreCours(), 1u);
 
   // A course with a lesson-log entry is not deleted; the server road sends the ident only.
-  const auto lAvecCahier = ProceduresCours.AvecCahierDeTexte;
-  ProceduresCours.AvecCahierDeTexte = [](uint32_t) { return true; };
+  ASSERT_TRUE(TrouverCours(3));
+  std::vector<uint8_t> lCahier(DispositionCahierDeTexte::Taille, 0);
+  EcrireU32(lCahier, DispositionCahierDeTexte::Cours, UniteCours.NumeroCourant());
+  const uint32_t lEntree = InsererEnregistrement(UniteCahierDeTexte, 5, lCahier);
+  ASSERT_NE(lEntree, 0u);
   ASSERT_TRUE(TrouverCours(3));
   EXPECT_FALSE(SupprimerCours());
   EXPECT_EQ(NombreCours(), 1u);
-  ProceduresCours.AvecCahierDeTexte = lAvecCahier;
+  ASSERT_TRUE(UniteCahierDeTexte.AllerA(lEntree));
+  XiSupprimer(UniteCahierDeTexte.Handle());
+  ASSERT_TRUE(TrouverCours(3));
   lien.Connecte = true;
   EXPECT_FALSE(SupprimerCours());
   ASSERT_EQ(lien.Requetes.size(), 1u);

@@ -8,8 +8,10 @@
 #include <cmath>
 
 #include "store/Xi.h"
+#include "tables/enseignement/RelationsDevoirs.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Eleves.h"
+#include "tables/personnes/Professeurs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -41,7 +43,6 @@ class TableDevoirTest : public ::testing::Test {
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     ModeFichierProfesseur = false;
-    ProceduresDevoirs = {};
   }
   uint32_t Note(uint32_t aEleve, uint32_t aDevoir, ValeurNote aNote) {
     std::vector<uint8_t> e(DN::Taille, 0);
@@ -154,16 +155,30 @@ TEST_F(TableDevoirTest, RunningSumsOfTheTeachersRelation) {
   EXPECT_EQ(t.Moyennes, 0u);
   EXPECT_EQ(t.Poids, 0u);
 
-  // Through the recompute: the relation's hooks see the change.
-  static TypeSommesDevoirs lRelation;
-  lRelation = {};
-  ProceduresDevoirs.LireSommes = [](TypeSommesDevoirs& r) { return r = lRelation, true; };
-  ProceduresDevoirs.EcrireSommes = [](const TypeSommesDevoirs& r) { lRelation = r; };
+  // Through the recompute: the sums of the teacher's relation follow the change.
+  namespace RD = DispositionRelationDevoirService;
+  namespace RP = DispositionRelationProfMetaMatiere;
+  for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteProfesseur, &UniteRelationDevoirService,
+                                                            &UniteRelationProfMetaMatiere})
+    u->CreerTable();
+  const uint32_t lProf = InsererEnregistrement(UniteProfesseur, 70, {});
+  std::vector<uint8_t> e(DispositionService::Taille, 0);
+  EcrireU32(e, DispositionService::Professeur, lProf);
+  const uint32_t lService = InsererEnregistrement(UniteService, 38, e);
+  std::vector<uint8_t> r(RD::Taille, 0);
+  EcrireU32(r, RD::Devoir, Devoir);
+  EcrireU32(r, RD::Service, lService);
+  ASSERT_NE(InsererEnregistrement(UniteRelationDevoirService, 1, r), 0u);
+  std::vector<uint8_t> p(RP::Taille, 0);
+  EcrireU32(p, RP::Professeur, lProf);
+  const uint32_t lRelation = InsererEnregistrement(UniteRelationProfMetaMatiere, 1, p);
+  ASSERT_NE(lRelation, 0u);
   Note(Eleves[0], Devoir, N(14));
   ASSERT_TRUE(UniteDevoir.AllerA(Devoir));
   CalculerMoyenneEtEcartTypeDevoir();
-  EXPECT_EQ(lRelation.Moyennes, NoteMultiplier(c, N(14)));
-  EXPECT_EQ(lRelation.Poids, c);
+  ASSERT_TRUE(UniteRelationProfMetaMatiere.AllerA(lRelation));
+  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeMoyennes), NoteMultiplier(c, N(14)));
+  EXPECT_EQ(UniteRelationProfMetaMatiere.Valeur32(RP::SommeCoefficients), c);
 }
 
 TEST_F(TableDevoirTest, MarksOverAPeriodAndTheirSection) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/ParametresBase.h"
+#include "tables/enseignement/Devoirs.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
 
@@ -31,8 +32,7 @@ class TablePeriodeTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    UnitePeriode.LibererTable();
-    ProceduresPeriodes = {};
+    for (TUniteTable* u : UnitesTables()) u->LibererTable();
     InitialiserChoixParNotationDemarrage();
   }
   TCaptureLien lien{false};
@@ -125,14 +125,19 @@ TEST_F(TablePeriodeTest, ChoicePerModeAndTheFilter) {
   EXPECT_FALSE(PeriodeCorrespond(4));
   EXPECT_FALSE(PeriodeCorrespond(5, 1));
   EXPECT_FALSE(PeriodeCorrespond(0));
-  // Grading dates: an assessment on the last day passes.
+  // Grading dates: the current assessment on the last day passes.
   GenreFiltrePeriode = 3;
   CalculerFiltrePeriode(FiltrePeriode);
-  static double lDate = 0;
-  ProceduresPeriodes.DateDevoirCourant = [](TDateTime& d) { return d = lDate, true; };
-  lDate = P + 363;
+  EXPECT_FALSE(PeriodeCorrespond(1));  // no current assessment
+  UniteDevoir.CreerTable();
+  std::vector<uint8_t> d(DispositionDevoir::Taille, 0);
+  EcrireDouble(d, DispositionDevoir::Date, P + 363);
+  const uint32_t lDernierJour = InsererEnregistrement(UniteDevoir, 1, d);
+  EcrireDouble(d, DispositionDevoir::Date, P + 364);
+  const uint32_t lApres = InsererEnregistrement(UniteDevoir, 2, d);
+  ASSERT_TRUE(UniteDevoir.AllerA(lDernierJour));
   EXPECT_TRUE(PeriodeCorrespond(1));
-  lDate = P + 364;
+  ASSERT_TRUE(UniteDevoir.AllerA(lApres));
   EXPECT_FALSE(PeriodeCorrespond(1));
   // Start-up: trimesters, the first one.
   InitialiserChoixParNotationDemarrage();

@@ -16,6 +16,8 @@
 #include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/RelationsDevoirs.h"
+#include "tables/enseignement/RelationsPeriodes.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Matieres.h"
@@ -396,17 +398,30 @@ TEST_F(TableServiceTest, CoefficientTexts) {
 }
 
 TEST_F(TableServiceTest, SelectedServicesAndDefaults) {
-  ASSERT_NE(InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, 0, 12)), 0u);
-  ASSERT_NE(InsererEnregistrement(UniteService, 13, Service(1, Matiere, Classe2, 0, 13)), 0u);
+  const uint32_t s12 = InsererEnregistrement(UniteService, 12, Service(1, Matiere, Classe1, 0, 12));
+  const uint32_t s13 = InsererEnregistrement(UniteService, 13, Service(1, Matiere, Classe2, 0, 13));
+  ASSERT_NE(s12, 0u);
+  ASSERT_NE(s13, 0u);
   EXPECT_TRUE(TousServicesSelectionnesValides());  // none selected
-  LongSetAjouter(1, SelectionServices.Services);
-  LongSetAjouter(2, SelectionServices.Services);
+  LongSetAjouter(s12, SelectionServices.Services);
+  LongSetAjouter(s13, SelectionServices.Services);
   SelectionServices.DrapeauA = true;
-  const auto lAvant = ProceduresServices;
   EXPECT_TRUE(TousServicesSelectionnesValides());
-  ProceduresServices.ControleServiceSelectionne = [] { return UniteService.Ident() != 13; };
+  // Service 13 is off in period 3: it fails the check once period 3 is the one in use.
+  namespace PS = DispositionRelationPeriodeService;
+  UniteRelationPeriodeService.CreerTable();
+  std::vector<uint8_t> r(PS::Taille, 0);
+  ViderEnregistrementRelationPeriodeService(r.data());
+  EcrireU32(r, PS::Service, s13);
+  EcrireU32(r, PS::Periode, 3);
+  r[PS::Active] = 0;
+  ASSERT_NE(InsererEnregistrement(UniteRelationPeriodeService, 1, r), 0u);
+  EXPECT_TRUE(TousServicesSelectionnesValides());
+  const TypePlagePeriode lFiltre = FiltrePeriode;
+  FiltrePeriode.Periode = 3;
   ASSERT_TRUE(TrouverService(12));
   EXPECT_FALSE(TousServicesSelectionnesValides());
+  FiltrePeriode = lFiltre;
   EXPECT_EQ(UniteService.Ident(), 12u);  // position kept
   ReinitialiserSelectionServices();
   EXPECT_EQ(SelectionServices.Services.Nombre, 0);
@@ -414,7 +429,6 @@ TEST_F(TableServiceTest, SelectedServicesAndDefaults) {
   EXPECT_TRUE(TousServicesSelectionnesValides());
   LibererSelectionServices();
   EXPECT_EQ(SelectionServices.Services.Elements, nullptr);
-  ProceduresServices = lAvant;
   ParamServiceParDefaut.fill(7);
   InitialiserAffichageServices();
   EXPECT_EQ(ParamServiceParDefaut, (std::array<uint8_t, 9>{1, 1, 1, 0, 1, 0, 1, 1, 0}));
@@ -498,22 +512,25 @@ TEST_F(ServicesElevesTest, ASecondTeacherGivesOneSubServicePerTeacher) {
   EXPECT_FALSE(ServiceDuProfesseur(Prof2 + 5));
   EXPECT_FALSE(CreerSousServicesDesProfesseurs(Prof, Prof2));  // it has sub-services already
   // Counted through the period filter: the given range is the filter meanwhile, then put back.
-  static TDateTime sVue;
-  static uint32_t sProf2;
-  sProf2 = Prof2;
-  const auto lAvant = ProceduresServices;
-  ProceduresServices.ServicePasseFiltrePeriode = [] {
-    sVue = FiltrePeriode.Debut;
-    return UniteService.Valeur32(S::Professeur) == sProf2;
-  };
+  // The first teacher's sub-service is off in period 4.
+  namespace PS = DispositionRelationPeriodeService;
+  if (!UniteRelationPeriodeService.Existe()) UniteRelationPeriodeService.CreerTable();
+  std::vector<uint8_t> r(PS::Taille, 0);
+  ViderEnregistrementRelationPeriodeService(r.data());
+  ASSERT_TRUE(UniteService.AllerA(lSous[0]));
+  EcrireU32(r, PS::Service, lSous[UniteService.Valeur32(S::Professeur) == Prof ? 0 : 1]);
+  EcrireU32(r, PS::Periode, 4);
+  r[PS::Active] = 0;
+  ASSERT_NE(InsererEnregistrement(UniteRelationPeriodeService, 1, r), 0u);
+  ASSERT_TRUE(UniteService.AllerA(s));
   TypePlagePeriode lPlage;
-  lPlage.Debut = 1234;
-  const TDateTime lDebutAvant = FiltrePeriode.Debut;
+  lPlage.Periode = 4;
+  const TypePlagePeriode lFiltreAvant = FiltrePeriode;
   EXPECT_EQ(NombreSousServices(true, &lPlage), 1u);
-  EXPECT_EQ(sVue, 1234);
-  EXPECT_EQ(FiltrePeriode.Debut, lDebutAvant);
+  EXPECT_EQ(FiltrePeriode.Periode, lFiltreAvant.Periode);
   EXPECT_EQ(NombreSousServices(false, &lPlage), 2u);
-  ProceduresServices = lAvant;
+  lPlage.Periode = 5;
+  EXPECT_EQ(NombreSousServices(true, &lPlage), 2u);
 }
 
 TEST_F(ServicesElevesTest, SubServicesAndTheAssessmentsAlreadyThere) {
@@ -620,7 +637,22 @@ namespace Services_test_detail {
 struct TLien {
   uint32_t Service, P1, P2;
 };
-std::vector<TLien> Liens;
+// The assessment-service relations of assessment aDevoir become aLiens alone; aDevoir current.
+void LierDevoir(uint32_t aDevoir, const std::vector<TLien>& aLiens) {
+  namespace RD = DispositionRelationDevoirService;
+  UniteRelationDevoirService.LibererTable();
+  UniteRelationDevoirService.CreerTable();
+  uint32_t lIdent = 0;
+  for (const TLien& l : aLiens) {
+    std::vector<uint8_t> r(RD::Taille, 0);
+    EcrireU32(r, RD::Devoir, aDevoir);
+    EcrireU32(r, RD::Service, l.Service);
+    EcrireU32(r, RD::PeriodePrincipale, l.P1);
+    EcrireU32(r, RD::PeriodeSecondaire, l.P2);
+    InsererEnregistrement(UniteRelationDevoirService, ++lIdent, r);
+  }
+  UniteDevoir.AllerA(aDevoir);
+}
 }  // namespace Services_test_detail
 
 TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
@@ -637,13 +669,8 @@ TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
   PourChaqueServiceRattache(&Ajouter, &lParts);
   ASSERT_EQ(lParts.size(), 1u);
   const uint32_t lPartB = lParts[0];
-  const auto lAvant = ProceduresServices;
-  ProceduresServices.PourChaqueLienServiceDeDevoir = [](TypeProceduresServices::TypeRappelLienDevoir r, void* d) {
-    for (const TLien& l : Liens)
-      if (r(l.Service, l.P1, l.P2, d)) return true;
-    return false;
-  };
-  ASSERT_TRUE(UniteDevoir.AllerA(Devoir(1, lA, Lundi + 5)));
+  const uint32_t lDevoir = Devoir(1, lA, Lundi + 5);
+  ASSERT_NE(lDevoir, 0u);
   const uint32_t lClasseA = ClasseA, lClasseB = ClasseB, lAucune = 0;
   struct Cas {
     std::vector<TLien> liens;
@@ -661,15 +688,15 @@ TEST_F(ServicesElevesTest, AnAssessmentConcernsAClassThroughItsServiceLinks) {
       {{{lG, lTrimestre, 0}, {lPartB, lTrimestre, 0}}, &lAucune, true},  // the group service has no class: the part
   };
   for (const Cas& c : cas) {
-    Liens = c.liens;
+    LierDevoir(lDevoir, c.liens);
     EXPECT_EQ(DevoirConcerneService(c.classe), c.attendu) << (&c - cas);
   }
   // After the memberships: no pupil that day.
-  ASSERT_TRUE(UniteDevoir.AllerA(Devoir(2, lA, Lundi + 400)));
-  Liens = {{lA, lTrimestre, 0}};
+  const uint32_t lDevoirTard = Devoir(2, lA, Lundi + 400);
+  LierDevoir(lDevoirTard, {{lA, lTrimestre, 0}});
   EXPECT_FALSE(DevoirConcerneService(&lAucune));
   EXPECT_TRUE(DevoirConcerneService());
-  ProceduresServices = lAvant;
+  LierDevoir(lDevoirTard, {});
   EXPECT_FALSE(DevoirConcerneService());  // no links known
   FiltrePeriode = lFiltre;
 }

@@ -22,7 +22,6 @@ class TGrilleAbsRetTest : public TEssaiGrille {
     InitialiserGrilleAbsRet();
     ReinitialiserProceduresEcranGrille();
     ReinitialiserProceduresGrilleAbsRet();
-    ProceduresGrilleAbsRet().DroitSaisieAbsences = [] { return true; };
     ProceduresEcranGrille().RafraichirGrille = [this] { ++Rafraichissements; };
     ProceduresEcranGrille().InvaliderPlaces = [this](int32_t a, int32_t b) { Invalides.push_back({a, b}); };
   }

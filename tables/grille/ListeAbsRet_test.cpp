@@ -20,8 +20,6 @@ class TListeAbsRetTest : public TEssaiGrille {
     ReinitialiserProceduresGrilleAbsRet();
     Droits(true, true, true);
     TailleAffichageGrille = 3;
-    ProceduresDiscipline.TrouverLettreType = [](uint32_t i) { return i; };
-    ProceduresDiscipline.TrouverSMSType = [](uint32_t i) { return i; };
   }
   void TearDown() override {
     ReinitialiserProceduresGrilleAbsRet();
@@ -324,8 +322,13 @@ TEST_F(TListeAbsRetTest, LetterTypeDueDateAndSmsTypeChosenFromTheGrid) {
   EXPECT_FALSE(ActionCelluleListeAbsRet("ColPubliSMS", 1, {}));
   EXPECT_TRUE(Lien.Requetes.empty());
 
-  // A letter already sent: grey, and its actions do nothing.
-  p.CourrierEnvoye = [](bool, uint32_t) { return true; };
+  // A letter already sent (a follow-up with its letter type): grey, and its actions do nothing.
+  EXPECT_FALSE(TexteCelluleListeAbsRet("13", Ligne(1), false).Vide);
+  std::vector<uint8_t> lSuivi(DispositionSuivis::Taille, 0);
+  EcrireU32(lSuivi, DispositionSuivis::Source, a);
+  lSuivi[DispositionSuivis::Genre] = GenreSuivis::Absence;
+  EcrireU32(lSuivi, DispositionSuivis::LettreType, 4);
+  ASSERT_NE(InsererEnregistrement(UniteSuivis, 30, lSuivi), 0u);
   EXPECT_TRUE(TexteCelluleListeAbsRet("13", Ligne(1), false).Vide);
   EXPECT_EQ(TexteCelluleListeAbsRet("13", Ligne(1), false).Fond, 0xE1E1E1u);
   EXPECT_FALSE(ActionCelluleListeAbsRet("13", 1, {}));

@@ -45,7 +45,6 @@ class TSaisieGrilleTest : public TEssaiGrille {
     InitialiserGrilleAbsRet();
     ReinitialiserProceduresEcranGrille();
     ReinitialiserProceduresGrilleAbsRet();
-    ProceduresGrilleAbsRet().DroitSaisieAbsences = [] { return true; };
     UniteMotifAbsence.AllerA(Motif);
     const uint32_t lVert = 0x00C000;
     std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lVert, 4);
@@ -520,7 +519,6 @@ TEST_F(TSaisieGrilleTest, EnlargedLayoutFillsThePupilChooser) {
 // The due date of an absence's letter, chosen in the screen's date dialog:
 // "immediate" is sent for the row.
 TEST_F(TSaisieGrilleTest, DueDateChosenInTheDateDialogIsSent) {
-  ProceduresGrilleAbsRet().DroitPublipostageAbsences = [] { return true; };
   Absence(7, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 1));
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
