@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "store/Traduction.h"
@@ -429,12 +431,12 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   UniteEleve.AllerA(Eleve);
   std::memcpy(UniteEleve.Enregistrement() + DispositionEleve::Responsable, &lResponsable, 4);
   XiModifier(UniteEleve.Handle());
-  static uint32_t lPhotoDemandee = 0;
-  RequetePhoto().Lire = [](uint32_t, uint32_t aValeur, bool, std::vector<uint8_t>& r) -> uint8_t {
-    lPhotoDemandee = aValeur;
-    r.clear();
-    return 1;
-  };
+  // The photo is asked of the stand-in main server.
+  TProcessusServeurTest lServeur(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(lServeur.Pret());
+  TClientTest lClient;
+  ASSERT_TRUE(lClient.Connecter(lServeur.portTcp, "DUP", "dupont", "secret1"));
+  DefinirClientLien(&lClient);
   TFenetrePhoto lPhoto;
   FenetrePhoto() = &lPhoto;
   PositionsPhoto[5] = {1, 0, 0};
@@ -442,6 +444,12 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   TFicheGrilleAbsRet f;
   f.SetBounds(0, 0, 1000, 640);
   f.Rafraichir();
+  uint8_t lVue[64] = {};
+  ASSERT_EQ(lClient.RequeteAuServeur(TServeurTest::CodeDerniereRequete, 0, 0, nullptr, false, lVue, sizeof lVue), 1);
+  uint32_t lCode = 0, lPhotoDemandee = 0;
+  std::memcpy(&lCode, lVue, 4);
+  std::memcpy(&lPhotoDemandee, lVue + 4, 4);
+  EXPECT_EQ(lCode, static_cast<uint32_t>(CM_LIRE_PHOTO_ELEVE));
   EXPECT_EQ(lPhotoDemandee, 501u) << "the pupil's photo frame of the normal layout";
   std::string lMobile, lFixe;
   FormaterNumeroTelephone("0612345678", lMobile);
@@ -479,7 +487,7 @@ TEST_F(TSaisieGrilleTest, GuardianBlocksShowNamesNumbersAndSmsConsent) {
   EXPECT_FALSE(lPhoto.Etiquette->Visible()) << "photo frame cleared";
   FenetrePhoto() = nullptr;
   PositionsPhoto[5] = {};
-  ReinitialiserRequetePhoto();
+  DefinirClientLien(nullptr);
   UniteResponsable.LibererTable();
 }
 
