@@ -9,6 +9,7 @@
 #include "platform/Forms.h"
 #include "store/Traduction.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
+#include "users/Droits.h"
 
 namespace ListeAbsRet_test_detail {
 
@@ -18,6 +19,20 @@ class TListeAbsRetTest : public TEssaiGrille {
     AssurerApplicationGraphique();  // the wait window of the rebuilds
     TEssaiGrille::SetUp();
     ReinitialiserProceduresGrilleAbsRet();
+    // The logged-in user "TST", whose group holds the rights Droits gives.
+    FUtilisateurs = std::move(TableUtilisateurs);
+    FGroupes = std::move(TableGroupesUtilisateurs);
+    FAffectations = std::move(TableAffectations);
+    FCode = CodeUtilisateurCourant;
+    CreerTableUtilisateurs();
+    CreerTableAffectations();
+    TypeEnregistrementUtilisateur u;
+    u.Ident = 1;
+    u.Code = "TST";
+    ASSERT_TRUE(InsererUtilisateur(std::move(u)));
+    ASSERT_TRUE(InsererAffectation({1, 0, 1, 1}));
+    CodeUtilisateurCourant = "TST";
+    ModeSMS = 1;  // the base sends SMS
     Droits(true, true, true);
     TailleAffichageGrille = 3;
   }
@@ -25,14 +40,33 @@ class TListeAbsRetTest : public TEssaiGrille {
     ReinitialiserProceduresGrilleAbsRet();
     FinaliserListeAbsRet();
     TailleAffichageGrille = 3;
+    LibererTableUtilisateurs();
+    LibererTableGroupesUtilisateurs();
+    LibererTableAffectations();
+    TableUtilisateurs = std::move(FUtilisateurs);
+    TableGroupesUtilisateurs = std::move(FGroupes);
+    TableAffectations = std::move(FAffectations);
+    CodeUtilisateurCourant = FCode;
     TEssaiGrille::TearDown();
   }
+  // The user's group: a modification group with every right of its kind but these three as given.
   static void Droits(bool aSaisie, bool aPubli, bool aSMS) {
-    TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
-    p.DroitSaisieAbsences = [aSaisie] { return aSaisie; };
-    p.DroitPublipostageAbsences = [aPubli] { return aPubli; };
-    p.DroitEnvoiSMSAbsences = [aSMS] { return aSMS; };
+    LibererTableGroupesUtilisateurs();
+    CreerTableGroupesUtilisateurs();
+    TypeDroitsUtilisateur f = DecoderDroits(MasqueDroitsModification());
+    f.DefinirChamp(31, aSaisie);
+    f.DefinirChamp(37, aPubli);
+    f.DefinirChamp(38, aSMS);
+    TypeEnregistrementGroupeUtilisateurs g;
+    g.Ident = 1;
+    g.Genre = 1;
+    g.Droits = CoderDroits(f);
+    ASSERT_TRUE(InsererGroupe(g));
   }
+  std::unique_ptr<TTableUtilisateurs> FUtilisateurs;
+  std::unique_ptr<TTableGroupesUtilisateurs> FGroupes;
+  std::unique_ptr<TTableAffectations> FAffectations;
+  TypeCodeUtilisateur FCode;
   // Rows of kind aGenre for pupils aEleves over week 4.
   void Lignes(uint8_t aGenre, std::vector<uint32_t> aEleves) {
     Semaines({4});
