@@ -29,6 +29,11 @@ class JourneeCours : public EnvironnementUi {
     grille->GrilleAffecterLignesVisibles(8);
     grille->GrilleAffecterTitresColonnes({"lun.", "mar.", "mer.", "jeu.", "ven."});
     grille->GrilleAffecterTitresLignes({"08h00", "09h00", "10h00", "11h00", "13h00", "14h00", "15h00", "16h00"});
+    // The day view's readers and state are put back as found after the test.
+    FProceduresAvant = ProceduresJourneeCours;
+    FSemaineAvant = SemaineAffichee;
+    FConflitAvant = ConflitPlaces;
+    FCoursSelectionneAvant = CoursSelectionneBlocs;
     ConflitPlaces = false;
     SemaineAffichee = 3;
     auto& p = ProceduresJourneeCours;
@@ -54,11 +59,15 @@ class JourneeCours : public EnvironnementUi {
   }
   void TearDown() override {
     delete fiche;
-    ProceduresJourneeCours = {};
-    SemaineAffichee = 0;
-    ConflitPlaces = false;
+    ProceduresJourneeCours = FProceduresAvant;
+    SemaineAffichee = FSemaineAvant;
+    ConflitPlaces = FConflitAvant;
+    CoursSelectionneBlocs = FCoursSelectionneAvant;
     EnvironnementUi::TearDown();
   }
+  TypeProceduresJourneeCours FProceduresAvant;
+  uint32_t FSemaineAvant = 0, FCoursSelectionneAvant = 0;
+  bool FConflitAvant = false;
   void Cours(uint32_t n, int32_t place, int32_t duree, uint8_t alternance, const char* matiere) {
     TypeCoursJournee d;
     d.Place = place;
