@@ -355,7 +355,6 @@ class CoursCalendrierTest : public TEssaiVieScolaire {
  protected:
   void SetUp() override {
     TEssaiVieScolaire::SetUp();
-    RelierEnseignement();  // as the unit's start does (other fixtures put the procedures back)
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteCours, &UniteProfesseur, &UniteMatiere})
       u->CreerTable();
     Prof = InsererEnregistrement(UniteProfesseur, 70, {});
