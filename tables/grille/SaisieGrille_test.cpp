@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,8 +58,13 @@ class TSaisieGrilleTest : public TEssaiGrille {
     ReinitialiserProceduresEcranGrille();
     ReinitialiserProceduresGrilleAbsRet();
     TailleAffichageGrille = 3;
+    // A test's photo window and server link are its locals: none stays behind a failed check.
+    FenetrePhoto() = nullptr;
+    PositionsPhoto = FPositionsPhoto;
+    DefinirClientLien(nullptr);
     TEssaiGrille::TearDown();
   }
+  std::array<TypePositionPhoto, NombreContextesPhoto> FPositionsPhoto = PositionsPhoto;
   // The pupil boards under a status with these meal flags (bit 0 midday, bit 1 evening).
   void DonnerRegime(uint8_t aDrapeaux) {
     UniteRegimeEleve.CreerTable();
