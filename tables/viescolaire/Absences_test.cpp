@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "store/Traduction.h"
+#include "tables/discipline/Dossiers.h"
+#include "tables/discipline/Retards.h"
+#include "tables/discipline/Suivis.h"
 #include "tables/viescolaire/ComptageAbsences.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 

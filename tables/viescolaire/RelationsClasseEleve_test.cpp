@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Services.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
