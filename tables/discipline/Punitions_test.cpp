@@ -6,10 +6,8 @@
 
 #include "store/Traduction.h"
 #include "tables/enseignement/Groupes.h"
-#include "tables/enseignement/LiensEnseignement.h"
+#include "tables/grille/EnsemblesAbsences.h"
 #include "tables/testsupport/EssaiDiscipline.h"
-#include "tables/viescolaire/Absences.h"
-#include "tables/viescolaire/LiensDiscipline.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace Punitions_test_detail {
@@ -22,23 +20,38 @@ class TPunitionsTest : public TEssaiDiscipline {
     std::vector<uint8_t> m(DispositionMatiere::Taille, 0);
     EcrireTexte(m, DispositionMatiere::Libelle, "MATHEMATIQUES");
     Matiere = InsererEnregistrement(UniteMatiere, 120, m);
-    sClasse = InsererEnregistrement(UniteClasse, 80, {});
+    ClasseCours = InsererEnregistrement(UniteClasse, 80, {});
     // Tuesday, slots 2 and 3, week 2 only.
     std::vector<uint8_t> c(DispositionCours::Taille, 0);
     EcrireU32(c, DispositionCours::Matiere, Matiere);
     EcrireU32(c, DispositionCours::Professeur, Prof);
-    EcrireU32(c, DispositionCours::Classe, sClasse);
+    EcrireU32(c, DispositionCours::Classe, ClasseCours);
     EcrireU32(c, DispositionCours::Place, 22);
     EcrireU32(c, DispositionCours::Duree, 2);
     c[DispositionCours::Semaines] = 0x04;
     InsererEnregistrement(UniteCours, 640, c);
-    ProceduresDiscipline.PourChaqueClasseDEleve = [](TypeRappelTable aRappel, void* aDonnees, bool, TDateTime,
-                                                     TDateTime) {
-      return UniteClasse.AllerA(sClasse) && aRappel(aDonnees);
-    };
+    // The three pupils are in that class all year.
+    UniteRelationClasseEleve.CreerTable();
+    UniteRelationGroupeEleve.CreerTable();
+    for (uint32_t e : {Eleve1, Eleve2, Eleve3})
+      Membre(UniteRelationClasseEleve, 10 + e, DispositionRelationClasseEleve::Classe, ClasseCours, e);
+    lEnsembleEleves = EnsembleElevesAbsences;
   }
-  uint32_t Matiere = 0;
-  static inline uint32_t sClasse = 0;
+  void TearDown() override {
+    EnsembleElevesAbsences = lEnsembleEleves;
+    TEssaiDiscipline::TearDown();
+  }
+  // A membership of pupil aEleve in the class or group aCible all year.
+  void Membre(TUniteTable& aUnite, uint32_t aIdent, uint16_t aLien, uint32_t aCible, uint32_t aEleve) {
+    std::vector<uint8_t> r(32, 0);
+    EcrireU32(r, aLien, aCible);
+    EcrireU32(r, 12, aEleve);  // the pupil link of both membership tables
+    EcrireDouble(r, 16, DebutPremiereSemaine[0]);
+    EcrireDouble(r, 24, DebutPremiereSemaine[0] + 364);
+    InsererEnregistrement(aUnite, aIdent, r);
+  }
+  uint32_t Matiere = 0, ClasseCours = 0;
+  std::vector<uint32_t> lEnsembleEleves;
   // Tuesday of week 2, slot 3: in the course.
   static constexpr int32_t PlaceCours = (7 + 1) * 20 + 3;
 };
@@ -71,13 +84,7 @@ TEST_F(TPunitionsTest, AnExclusionTakesTheSubjectAndTeacherOfItsCourse) {
 }
 
 TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
-  static std::vector<uint32_t> sEleves;
-  sEleves = {Eleve1, Eleve2};
-  ProceduresDiscipline.ElevesSelectionnes = [] { return sEleves; };
-  static uint32_t sProf;
-  sProf = Prof;
-  ProceduresDiscipline.ProfesseurDuCoursDeLEleve = [](TDateTime) { return sProf; };
-
+  EnsembleElevesAbsences = {Eleve1, Eleve2};
   BasculerExclusionsDuCours(PlaceCours, ObjetLibre);
   ASSERT_EQ(NombrePunition(), 2u);
   ASSERT_TRUE(UnitePunition.AllerA(1));
@@ -90,9 +97,9 @@ TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
   BasculerExclusionsDuCours(PlaceCours, ObjetLibre);
   EXPECT_EQ(NombrePunition(), 0u);
   // One pupil already excluded there with another topic: re-topiced, nobody else excluded.
-  sEleves = {Eleve1};
+  EnsembleElevesAbsences = {Eleve1};
   BasculerExclusionsDuCours(PlaceCours, ObjetLibre);
-  sEleves = {Eleve1, Eleve2, Eleve3};
+  EnsembleElevesAbsences = {Eleve1, Eleve2, Eleve3};
   BasculerExclusionsDuCours(PlaceCours, ObjetImpose);
   ASSERT_EQ(NombrePunition(), 1u);
   UniteEleve.AllerA(Eleve1);
@@ -101,9 +108,8 @@ TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
   EXPECT_EQ(UnitePunition.Valeur32(PU::Objet), ObjetImpose);
   EXPECT_EQ(NombreDossier(), 1u);  // the new topic requires a file
 
-  // No teacher at that time (a null link): no comment.
-  sProf = 0;
-  sEleves = {Eleve3};
+  // No course at that time, so no teacher: no comment.
+  EnsembleElevesAbsences = {Eleve3};
   BasculerExclusionsDuCours(PlaceCours + 1, ObjetLibre);
   ASSERT_EQ(NombrePunition(), 2u);
   ASSERT_TRUE(UnitePunition.Trouver(4));
@@ -113,20 +119,8 @@ TEST_F(TPunitionsTest, TheGridsExclusionCommandCreatesRemovesOrRetopics) {
 // The school-life tables answer which course the pupil attends: his class's
 // first, else his group's; a pupil in neither gets no teacher in the comment.
 TEST_F(TPunitionsTest, TheExclusionCommentNamesTheTeacherOfThePupilsCourse) {
-  RelierAbsencesEtDiscipline();
-  RelierEnseignement();  // as the unit's start does (other fixtures put the procedures back)
-  UniteRelationClasseEleve.CreerTable();
-  UniteRelationGroupeEleve.CreerTable();
-  const TDateTime lDebut = DebutPremiereSemaine[0], lFin = lDebut + 364;
-  auto Membre = [&](TUniteTable& aUnite, uint32_t aIdent, uint16_t aLien, uint32_t aCible, uint32_t aEleve) {
-    std::vector<uint8_t> r(32, 0);
-    EcrireU32(r, aLien, aCible);
-    EcrireU32(r, 12, aEleve);  // the pupil link of both membership tables
-    EcrireDouble(r, 16, lDebut);
-    EcrireDouble(r, 24, lFin);
-    InsererEnregistrement(aUnite, aIdent, r);
-  };
-  Membre(UniteRelationClasseEleve, 1, DispositionRelationClasseEleve::Classe, sClasse, Eleve1);
+  UniteRelationClasseEleve.CreerTable();  // pupil 1 only in the class, pupil 2 in a group
+  Membre(UniteRelationClasseEleve, 1, DispositionRelationClasseEleve::Classe, ClasseCours, Eleve1);
   std::vector<uint8_t> p(DispositionProfesseur::Taille, 0);
   EcrireTexte(p, DispositionProfesseur::Nom, "LEGRAND");
   EcrireTexte(p, DispositionProfesseur::Prenom, "Ines");
@@ -140,10 +134,7 @@ TEST_F(TPunitionsTest, TheExclusionCommentNamesTheTeacherOfThePupilsCourse) {
   EcrireU32(c, DispositionCours::Duree, 1);
   c[DispositionCours::Semaines] = 0x04;
   InsererEnregistrement(UniteCours, 641, c);
-  static std::vector<uint32_t> sEleves;
-  sEleves = {Eleve1, Eleve2, Eleve3};
-  ProceduresDiscipline.ElevesSelectionnes = [] { return sEleves; };
-
+  EnsembleElevesAbsences = {Eleve1, Eleve2, Eleve3};
   BasculerExclusionsDuCours(PlaceCours, ObjetLibre);
   ASSERT_EQ(NombrePunition(), 3u);
   const std::string lExclusion = TraduireCle("ZelEvenementExclusionDuCours");
@@ -155,12 +146,11 @@ TEST_F(TPunitionsTest, TheExclusionCommentNamesTheTeacherOfThePupilsCourse) {
       if (UnitePunition.Valeur32(PU::Eleve) == lEleve) EXPECT_EQ(UnitePunition.Texte(PU::Commentaire, 255), lTexte);
   }
   // Slot 1 of that Tuesday: no course, no teacher.
-  sEleves = {Eleve1};
+  EnsembleElevesAbsences = {Eleve1};
   BasculerExclusionsDuCours(PlaceCours - 2, ObjetLibre);
   ASSERT_EQ(NombrePunition(), 4u);
   ASSERT_TRUE(UnitePunition.AllerA(4));
   EXPECT_EQ(UnitePunition.Texte(PU::Commentaire, 255), "");
-  ProceduresAbsences = {};
 }
 
 TEST_F(TPunitionsTest, ANewFirstDateMovesRequestDatesAndExclusionPlaces) {

@@ -9,7 +9,9 @@
 
 #include "store/Traduction.h"
 #include "tables/Places.h"
+#include "tables/grille/EnsemblesAbsences.h"
 #include "tables/testsupport/EssaiDiscipline.h"
+#include "tables/viescolaire/Absences.h"
 
 namespace Retards_test_detail {
 namespace RT = DispositionRetard;
@@ -20,11 +22,26 @@ class TRetardsTest : public TEssaiDiscipline {
     TEssaiDiscipline::SetUp();
     Parametres().LettreTypeRetardDeMotifInconnu = 0;
     Parametres().SMSTypeRetardDeMotifInconnu = 0;
+    lEnsembleEleves = EnsembleElevesAbsences;
+    lMotifRetard = MotifRetardCourant;
   }
   void TearDown() override {
     Parametres().LettreTypeRetardDeMotifInconnu = 0;
+    EnsembleElevesAbsences = lEnsembleEleves;
+    MotifRetardCourant = lMotifRetard;
+    DefinirHorloge(nullptr);
     TEssaiDiscipline::TearDown();
   }
+  // An absence of pupil aEleve from place aDebut to aFin (-1: open).
+  static void Absence(uint32_t aIdent, uint32_t aEleve, int32_t aDebut, int32_t aFin) {
+    std::vector<uint8_t> e(DispositionAbsence::Taille, 0);
+    EcrireU32(e, DispositionAbsence::Eleve, aEleve);
+    EcrireU32(e, DispositionAbsence::Debut, static_cast<uint32_t>(aDebut));
+    EcrireU32(e, DispositionAbsence::Fin, static_cast<uint32_t>(aFin));
+    InsererEnregistrement(UniteAbsence, aIdent, e);
+  }
+  std::vector<uint32_t> lEnsembleEleves;
+  uint32_t lMotifRetard = 0;
   // A lateness of pupil aEleve at year place aPlace with reason aMotif, stored as it stands.
   uint32_t Inserer(uint32_t aIdent, uint32_t aEleve, int32_t aPlace, uint32_t aMotif = 0) {
     std::vector<uint8_t> e(RT::Taille, 0);
@@ -43,6 +60,8 @@ class TRetardsTest : public TEssaiDiscipline {
 
 using namespace Retards_test_detail;
 
+// The lateness reasons' letter and SMS types are the documents unit's tables,
+// which this binary does not start: their links stand in for it here.
 TEST_F(TRetardsTest, CreationTakesTheLetterOfItsReasonOrOfTheBaseParameter) {
   // Without reason: the base parameter's letter type, due at once only when it exists.
   Parametres().LettreTypeRetardDeMotifInconnu = 540;
@@ -153,14 +172,10 @@ TEST_F(TRetardsTest, OrdersOnTheServerRoad) {
 
 TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {
   CrochetMessageKal = &CapturerMessage;
-  uint32_t lMotif = 3;
-  static uint32_t* sMotif;
-  sMotif = &lMotif;
-  ProceduresDiscipline.MotifRetardCourant = [] { return *sMotif; };
+  MotifRetardCourant = 3;
+  // Every reason exists (the reasons are the documents unit's table, not started here).
   ProceduresDiscipline.LiensMotifRetard = [](uint32_t, uint32_t&, uint32_t&) { return true; };
-  static std::vector<uint32_t> sEleves;
-  sEleves = {Eleve1, Eleve2};
-  ProceduresDiscipline.ElevesSelectionnes = [] { return sEleves; };
+  EnsembleElevesAbsences = {Eleve1, Eleve2};
   const uint32_t p = 22;  // a week place of week 1: Tuesday's 3rd slot
   const int32_t lPlace = static_cast<int32_t>(PlaceAnneeDePlaceSemaine(p, 1));
 
@@ -178,16 +193,12 @@ TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {
   EXPECT_TRUE(Messages().empty());
 
   // Absent and open-absence pupils get nothing; one text only, the absent one first.
-  static uint32_t sAbsent, sOuvert;
-  sAbsent = Eleve1;
-  sOuvert = Eleve2;
-  ProceduresDiscipline.PlacesDeCoursDEleveDansIntervalle = [](int32_t, int32_t) {
-    return XiNumeroCourant(UniteEleve.Handle()) == sAbsent ? 1u : 0u;
-  };
-  ProceduresDiscipline.AbsenceOuverteDEleve = [](int32_t& aDebut) {
-    aDebut = 0;
-    return XiNumeroCourant(UniteEleve.Handle()) == sOuvert;
-  };
+  // Now is Monday noon: pupil 1 is away all Tuesday, pupil 2's absence is open since Monday morning.
+  DefinirHorloge([] { return EncodeDate(2025, 9, 1) + 0.5; });
+  Parametres().DemiJourneesOuvertes = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0};  // school Monday to Friday
+  UniteAbsence.CreerTable();
+  Absence(1, Eleve1, 20, 39);
+  Absence(2, Eleve2, 0, -1);
   struct TCas {
     std::vector<uint32_t> Eleves;
     const char* Cle;
@@ -205,7 +216,7 @@ TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteRetard), static_cast<TUniteTable*>(&UniteSuivis)})
       u->CreerTable();
     Messages().clear();
-    sEleves = c.Eleves;
+    EnsembleElevesAbsences = c.Eleves;
     CreerRetardsElevesSemaine(p, 5);
     EXPECT_EQ(NombreRetard(), c.Crees);
     ASSERT_EQ(Messages().size(), 1u);
@@ -214,16 +225,17 @@ TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {
   EXPECT_EQ(TraduireCle("ZelRetardUnEleveAbsent"),
             "Un des \xE9l\xE8ves est absent \xE0 cette place, le retard ne peut lui \xEAtre attribu\xE9");
   // Counts of two or more: the number, a blank and the plural text.
-  ProceduresDiscipline.PlacesDeCoursDEleveDansIntervalle = [](int32_t, int32_t) { return 1u; };
+  UniteAbsence.CreerTable();
+  for (uint32_t e : {Eleve1, Eleve2, Eleve3}) Absence(e, e, 20, 39);
   Messages().clear();
-  sEleves = {Eleve1, Eleve2, Eleve3};
+  EnsembleElevesAbsences = {Eleve1, Eleve2, Eleve3};
   CreerRetardsElevesSemaine(p, 5);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "3 \xE9l\xE8ves sont absents \xE0 cette place, le retard ne peut leur \xEAtre attribu\xE9");
-  ProceduresDiscipline.PlacesDeCoursDEleveDansIntervalle = [](int32_t, int32_t) { return 0u; };
-  ProceduresDiscipline.AbsenceOuverteDEleve = [](int32_t& aDebut) { return aDebut = 0, true; };
+  UniteAbsence.CreerTable();
+  for (uint32_t e : {Eleve1, Eleve2}) Absence(e, e, 0, -1);
   Messages().clear();
-  sEleves = {Eleve1, Eleve2};
+  EnsembleElevesAbsences = {Eleve1, Eleve2};
   CreerRetardsElevesSemaine(p, 5);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "2 \xE9l\xE8ves ont une absence ouverte, le retard ne peut leur \xEAtre attribu\xE9");

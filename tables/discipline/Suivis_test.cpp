@@ -15,8 +15,6 @@ namespace Suivis_test_detail {
 namespace SV = DispositionSuivis;
 using TSuivisTest = TEssaiDiscipline;
 
-uint32_t AbsenceCouranteEssai = 0;
-
 std::vector<uint8_t> SuivisEssai(uint8_t aGenre, uint32_t aSource) {
   std::vector<uint8_t> e(SV::Taille, 0);
   e[SV::Genre] = aGenre;
@@ -63,8 +61,7 @@ TEST_F(TSuivisTest, LatestLetterOfALatenessAndCounts) {
 }
 
 TEST_F(TSuivisTest, SMSFollowUpsAndAbsencesFollowUps) {
-  AbsenceCouranteEssai = 0;
-  ProceduresDiscipline.AbsenceCourante = [] { return AbsenceCouranteEssai; };
+  UniteAbsence.CreerTable();
   Lien.Connecte = true;
   SupprimerSuivisDAbsence();  // no current absence: nothing sent
   EXPECT_TRUE(Lien.Requetes.empty());
@@ -81,7 +78,7 @@ TEST_F(TSuivisTest, SMSFollowUpsAndAbsencesFollowUps) {
   CreerSuivisSMS(GenreSuivis::Retard, r, 4, "mere");
   EXPECT_EQ(UniteSuivis.Valeur32(SV::Agent), Agent);
   CodeUtilisateurCourant = "";
-  // One per recipient of the pupil.
+  // One per recipient of the pupil (the SMS screens' list: the documents unit, not started here).
   ProceduresDiscipline.DestinatairesSMSEleve = [] { return std::vector<std::string>{"mere", "pere", "tuteur"}; };
   CreerSuivisSMSDestinataires(GenreSuivis::Retard, r, 4);
   EXPECT_EQ(NombreSuivis(), 5u);
@@ -179,8 +176,7 @@ TEST_F(TSuivisTest, OrdersOnTheServerRoad) {
 TEST_F(TSuivisTest, SavedFollowUpsGoToTheCurrentAbsenceOrPupilEvent) {
   UniteAbsence.CreerTable();
   const uint32_t a = InsererEnregistrement(UniteAbsence, 7, {});
-  AbsenceCouranteEssai = a;
-  ProceduresDiscipline.AbsenceCourante = [] { return AbsenceCouranteEssai; };
+  ASSERT_TRUE(UniteAbsence.AllerA(a));
   std::vector<uint8_t> e = SuivisEssai(GenreSuivis::Absence, 0);
   EcrireU32(e, SV::Action, 0);
   SauvegarderSuivis(e.data());
@@ -191,7 +187,7 @@ TEST_F(TSuivisTest, SavedFollowUpsGoToTheCurrentAbsenceOrPupilEvent) {
   EXPECT_EQ(UniteSuivis.Valeur32(SV::Source), a);
   EXPECT_EQ(UniteSuivis.Octet(SV::Genre), GenreSuivis::Absence);
   // An absence without ident takes nothing.
-  AbsenceCouranteEssai = InsererEnregistrement(UniteAbsence, 0, {});
+  ASSERT_TRUE(UniteAbsence.AllerA(InsererEnregistrement(UniteAbsence, 0, {})));
   RattacherSuivisSauvegardes();
   EXPECT_EQ(NombreSuivis(), 1u);
   ViderSuivisSauvegardes();

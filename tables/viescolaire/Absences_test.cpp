@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "store/Traduction.h"
+#include "tables/discipline/Dossiers.h"
+#include "tables/discipline/Retards.h"
+#include "tables/discipline/Suivis.h"
 #include "tables/viescolaire/ComptageAbsences.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
@@ -22,16 +25,15 @@ std::vector<uint8_t> Entier32(int32_t v) {
 using namespace Absences_test_detail;
 
 TEST_F(TAbsencesTest, LocalCreationAppliesTheReasonAndComputesTheCount) {
-  std::vector<uint32_t> lSuivis;
-  ProceduresAbsences.CreerSuiviAbsence = [&](uint32_t a) { lSuivis.push_back(a); };
   ASSERT_TRUE(CreerAbsenceSimple(Eleve, Motif, Place(0, 0), Place(0, 1)));
+  const uint32_t lPremiere = XiNumeroCourant(UniteAbsence.Handle());
   EXPECT_EQ(UniteAbsence.Ident(), 101u);
   EXPECT_EQ(CompteursArticles[0][NumeroTable::Absence], 101);
   EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 100) << "one whole morning";
   EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Sante), 1);
   EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Recevable), 1);
   EXPECT_EQ(UniteAbsence.Octet(DispositionAbsence::Exterieur), 0);
-  EXPECT_EQ(lSuivis, std::vector<uint32_t>{101});
+  EXPECT_EQ(SuivisDe(lPremiere), 1u) << "each new absence gets its empty follow-up";
 
   // A given count stays; a not-counted reason gives 0.
   std::vector<uint8_t> e(DispositionAbsence::Taille);
@@ -48,6 +50,7 @@ TEST_F(TAbsencesTest, LocalCreationAppliesTheReasonAndComputesTheCount) {
   EXPECT_FALSE(CreerAbsenceSimple(999, Motif, 0, 1));
   EXPECT_FALSE(CreerAbsenceSimple(Eleve, 999, 0, 1));
   EXPECT_EQ(CompteursArticles[0][NumeroTable::Absence], 103);
+  EXPECT_EQ(NombreSuivis(), 3u);
 }
 
 TEST_F(TAbsencesTest, ServerRoadOrdersCarryIdentsAndImages) {
@@ -124,12 +127,20 @@ TEST_F(TAbsencesTest, ReopeningChecksTheYearLatenessAndLaterAbsences) {
   ASSERT_TRUE(UniteAbsence.AllerA(lDerniere));
   SupprimerAbsence();
 
-  // Overlap with the pupil's last lateness, whatever the ask flag.
-  ProceduresAbsences.PlaceDernierRetardEleve = [this](uint32_t e) { return e == Eleve ? Place(2, 0) : -1; };
+  // Overlap with the pupil's last lateness, whatever the ask flag; another pupil's does not count.
+  std::vector<uint8_t> r(DispositionRetard::Taille, 0);
+  EcrireU32(r, DispositionRetard::Eleve, Eleve);
+  EcrireU32(r, DispositionRetard::Place, static_cast<uint32_t>(Place(2, 0)));
+  const uint32_t lRetard = InsererEnregistrement(UniteRetard, 30, r);
+  EcrireU32(r, DispositionRetard::Eleve, Eleve2);
+  EcrireU32(r, DispositionRetard::Place, static_cast<uint32_t>(Place(9, 0)));
+  InsererEnregistrement(UniteRetard, 31, r);
   ASSERT_TRUE(TrouverAbsence(5));
   EXPECT_FALSE(OuvrirAbsence(false));
   EXPECT_EQ(Messages().back().Texte, TraduireCle("EcnAffGrilleAbsRetEleveChevauchementRetard"));
-  ProceduresAbsences.PlaceDernierRetardEleve = [](uint32_t) { return -1; };
+  ASSERT_TRUE(UniteRetard.AllerA(lRetard));
+  ASSERT_TRUE(SupprimerRetard());
+  EXPECT_EQ(ProceduresAbsences.PlaceDernierRetardEleve(Eleve), -1) << "no lateness left";
 
   // Outside the school year.
   DefinirHorloge([] { return EncodeDate(2026, 9, 1); });
@@ -151,6 +162,9 @@ TEST_F(TAbsencesTest, ReopeningChecksTheYearLatenessAndLaterAbsences) {
   EXPECT_TRUE(AbsenceOuverte());
   EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), DemiJourneesProportionnelles());
   EXPECT_EQ(TexteDateFinAbsence(), "24/09") << "an open absence runs to the last school place before now";
+  // Already open, and the pupil has no lateness: no lateness overlap to tell.
+  EXPECT_FALSE(OuvrirAbsence(false));
+  EXPECT_NE(Messages().back().Texte, TraduireCle("EcnAffGrilleAbsRetEleveChevauchementRetard"));
 }
 
 TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements) {
@@ -165,28 +179,34 @@ TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements
       {Place(4, 3), Place(8, 0), true, false},   // Monday missed
   };
   for (const TCas& c : lCas) {
-    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteAbsence)}) u->CreerTable();
-    std::vector<std::pair<uint32_t, uint32_t>> lSuivis, lElements;
-    std::vector<uint32_t> lSupprimes;
-    ProceduresAbsences.DeplacerSuivis = [&](uint32_t a, uint32_t b) { lSuivis.emplace_back(a, b); };
-    ProceduresAbsences.DeplacerElementsLies = [&](uint32_t a, uint32_t b) { lElements.emplace_back(a, b); };
-    ProceduresAbsences.SupprimerSuivisAbsence = [&](uint32_t a) { lSupprimes.push_back(a); };
-    Absence(1, Eleve, Motif, 0, c.FinPremiere);
-    Absence(2, Eleve, c.MemeMotif ? Motif : MotifNonCompte, c.DebutSeconde, c.DebutSeconde + 3);
+    SCOPED_TRACE(c.DebutSeconde);
+    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteAbsence), static_cast<TUniteTable*>(&UniteSuivis),
+                           static_cast<TUniteTable*>(&UniteDossier), static_cast<TUniteTable*>(&UniteElementDossier)})
+      u->CreerTable();
+    // Idents apart from record numbers; the second absence has its follow-up and a file element.
+    const uint32_t lPremiere = Absence(11, Eleve, Motif, 0, c.FinPremiere);
+    const uint32_t lSeconde =
+        Absence(12, Eleve, c.MemeMotif ? Motif : MotifNonCompte, c.DebutSeconde, c.DebutSeconde + 3);
+    const uint32_t lDossier = InsererEnregistrement(UniteDossier, 40, {});
+    SuiviDAbsence(70, lSeconde);
+    ElementDAbsence(80, lDossier, lSeconde);
     FusionnerAbsencesDEleve(Eleve);
     if (!c.Fusion) {
-      EXPECT_EQ(UniteAbsence.Nombre(), 2u) << c.DebutSeconde;
-      EXPECT_TRUE(lSuivis.empty());
+      EXPECT_EQ(UniteAbsence.Nombre(), 2u);
+      EXPECT_EQ(SuivisDe(lSeconde), 1u);
+      EXPECT_EQ(ElementsDe(lSeconde), 1u);
       continue;
     }
-    ASSERT_EQ(UniteAbsence.Nombre(), 1u) << c.DebutSeconde;
-    ASSERT_TRUE(TrouverAbsence(1));
+    ASSERT_EQ(UniteAbsence.Nombre(), 1u);
+    ASSERT_TRUE(TrouverAbsence(11));
     EXPECT_EQ(Champ(DispositionAbsence::Fin), c.DebutSeconde + 3);
     EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), DemiJourneesParDefaut());
-    const std::vector<std::pair<uint32_t, uint32_t>> lAttendu{{2, 1}};
-    EXPECT_EQ(lSuivis, lAttendu);
-    EXPECT_EQ(lElements, lAttendu);
-    EXPECT_EQ(lSupprimes, std::vector<uint32_t>{2});
+    // Carried to the survivor, not lost with the absorbed absence.
+    EXPECT_EQ(NombreSuivis(), 1u);
+    EXPECT_EQ(SuivisDe(lPremiere), 1u);
+    EXPECT_EQ(NombreElementDossier(), 1u);
+    EXPECT_EQ(ElementsDe(lPremiere), 1u);
+    EXPECT_EQ(NombreDossier(), 1u);
   }
 }
 
@@ -206,15 +226,21 @@ TEST_F(TAbsencesTest, MergeThroughTheServerSendsDeleteEndAndCount) {
 }
 
 TEST_F(TAbsencesTest, DeletionRemovesFollowUpsAndDisciplinaryElements) {
-  std::vector<uint32_t> lElements, lSuivis;
-  ProceduresAbsences.SupprimerElementsDossierAbsence = [&](uint32_t a) { lElements.push_back(a); };
-  ProceduresAbsences.SupprimerSuivisAbsence = [&](uint32_t a) { lSuivis.push_back(a); };
-  Absence(9, Eleve, Motif, 0, 3);
+  const uint32_t lAutre = Absence(8, Eleve2, Motif, 0, 3);
+  const uint32_t lAbsence = Absence(9, Eleve, Motif, 0, 3);
+  const uint32_t lDossier = InsererEnregistrement(UniteDossier, 40, {});
+  SuiviDAbsence(70, lAbsence);
+  ElementDAbsence(80, lDossier, lAbsence);
+  SuiviDAbsence(71, lAutre);
+  ElementDAbsence(81, lDossier, lAutre);
   ASSERT_TRUE(TrouverAbsence(9));
   EXPECT_FALSE(SupprimerAbsence()) << "the delete answers 0";
-  EXPECT_EQ(UniteAbsence.Nombre(), 0u);
-  EXPECT_EQ(lElements, std::vector<uint32_t>{9});
-  EXPECT_EQ(lSuivis, std::vector<uint32_t>{9});
+  EXPECT_EQ(UniteAbsence.Nombre(), 1u);
+  EXPECT_EQ(SuivisDe(lAbsence), 0u);
+  EXPECT_EQ(ElementsDe(lAbsence), 0u);
+  EXPECT_EQ(SuivisDe(lAutre), 1u) << "another absence's follow-up stays";
+  EXPECT_EQ(ElementsDe(lAutre), 1u);
+  EXPECT_EQ(NombreDossier(), 1u) << "the file stays";
 }
 
 TEST_F(TAbsencesTest, ReasonChangeCopiesFlagsAndZeroesANotCountedCount) {

@@ -1,7 +1,8 @@
 // Test fixture of the school-life tables: a small calendar (4 places a day,
 // 2 in the morning, Monday to Friday, Wednesday afternoon closed), a fixed
-// clock, the tables created empty, two pupils and two classes, and message
-// boxes captured with a scripted answer.
+// clock, the tables created empty (with the follow-up, lateness and
+// disciplinary tables the absences' cascades reach), two pupils and two
+// classes, and message boxes captured with a scripted answer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include "platform/Controls.h"
 #include "platform/DateTime.h"
 #include "tables/ParametresBase.h"
+#include "tables/discipline/Dossiers.h"
+#include "tables/discipline/Retards.h"
+#include "tables/discipline/Suivis.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
@@ -74,7 +78,9 @@ class TEssaiVieScolaire : public ::testing::Test {
           static_cast<TUniteTable*>(&UniteService), &UniteMotifAbsence,
           static_cast<TUniteTable*>(&UniteRelationClasseEleve), &UniteAppreciationAnnuelle, &UniteHistorique,
           &UniteDispense, &UniteAbsenceRepas, &UniteJourFerie, static_cast<TUniteTable*>(&UniteAbsenceFormatGEP),
-          static_cast<TUniteTable*>(&UniteAbsence)})
+          static_cast<TUniteTable*>(&UniteAbsence), static_cast<TUniteTable*>(&UniteSuivis),
+          static_cast<TUniteTable*>(&UniteRetard), static_cast<TUniteTable*>(&UniteDossier),
+          static_cast<TUniteTable*>(&UniteElementDossier)})
       u->CreerTable();
     CompteursArticles[0].fill(100);
     Eleve = InsererEnregistrement(UniteEleve, 501, {});
@@ -96,16 +102,9 @@ class TEssaiVieScolaire : public ::testing::Test {
       Messages().push_back({t, g, b});
       return Reponse();
     };
-    // The links the unit lists installed are given back at the end.
-    FProceduresAbsences = ProceduresAbsences;
-    FProceduresRelationsClasse = ProceduresRelationsClasse;
-    ProceduresAbsences = {};
-    ProceduresRelationsClasse = {};
   }
   void TearDown() override {
     CrochetMessageKal = lCrochet;
-    ProceduresAbsences = FProceduresAbsences;
-    ProceduresRelationsClasse = FProceduresRelationsClasse;
     DefinirHorloge(nullptr);
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     CompteursArticles[0].fill(0);
@@ -126,12 +125,31 @@ class TEssaiVieScolaire : public ::testing::Test {
     return InsererEnregistrement(UniteAbsence, aIdent, e);
   }
   int32_t Champ(uint16_t aOffset) { return static_cast<int32_t>(UniteAbsence.Valeur32(aOffset)); }
+  // A follow-up of absence record aAbsence; an element of file aDossier that targets it.
+  static uint32_t SuiviDAbsence(uint32_t aIdent, uint32_t aAbsence) {
+    std::vector<uint8_t> s(DispositionSuivis::Taille, 0);
+    EcrireU32(s, DispositionSuivis::Source, aAbsence);
+    s[DispositionSuivis::Genre] = GenreSuivis::Absence;
+    return InsererEnregistrement(UniteSuivis, aIdent, s);
+  }
+  static uint32_t ElementDAbsence(uint32_t aIdent, uint32_t aDossier, uint32_t aAbsence) {
+    std::vector<uint8_t> d(DispositionElementDossier::Taille, 0);
+    EcrireU32(d, DispositionElementDossier::Dossier, aDossier);
+    d[DispositionElementDossier::Genre] = GenreElementDossier::Absence;
+    EcrireU32(d, DispositionElementDossier::Cible, aAbsence);
+    return InsererEnregistrement(UniteElementDossier, aIdent, d);
+  }
+  // Follow-ups and disciplinary elements that name absence record aAbsence.
+  static size_t SuivisDe(uint32_t aAbsence) { return SuivisDeSource(GenreSuivis::Absence, aAbsence).size(); }
+  static size_t ElementsDe(uint32_t aAbsence) {
+    namespace E = DispositionElementDossier;
+    return UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, GenreElementDossier::Absence}, {E::Cible, 4, aAbsence}})
+        .size();
+  }
 
   const TDateTime Lundi = EncodeDate(2025, 9, 1);
   uint32_t Eleve = 0, Eleve2 = 0, ClasseA = 0, ClasseB = 0, Motif = 0, MotifNonCompte = 0;
   TypeParametresBase lAncien;
   TProcMessageKal lCrochet = nullptr;
   TCaptureLien Lien{false};
-  decltype(ProceduresAbsences) FProceduresAbsences;
-  decltype(ProceduresRelationsClasse) FProceduresRelationsClasse;
 };

@@ -49,7 +49,8 @@ void RelierAbsencesEtDiscipline() {
   };
   ProceduresAbsences.PlaceDernierRetardEleve = [](uint32_t aEleve) {
     UniteEleve.EmpilerPosition();
-    const int32_t lPlace = UniteEleve.AllerA(aEleve) ? PlaceDernierRetardEleve() : -1;
+    // Place 0 is a place: a pupil without lateness answers -1.
+    const int32_t lPlace = UniteEleve.AllerA(aEleve) && DernierRetardEleve() != 0 ? PlaceDernierRetardEleve() : -1;
     UniteEleve.DepilerPosition();
     return lPlace;
   };

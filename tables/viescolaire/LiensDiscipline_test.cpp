@@ -18,27 +18,6 @@ namespace LiensDiscipline_test_detail {
 
 class TLiensDisciplineTest : public TEssaiVieScolaire {
  protected:
-  void SetUp() override {
-    TEssaiVieScolaire::SetUp();
-    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteSuivis), static_cast<TUniteTable*>(&UniteDossier),
-                           static_cast<TUniteTable*>(&UniteElementDossier), static_cast<TUniteTable*>(&UniteRetard)})
-      u->CreerTable();
-    RelierAbsencesEtDiscipline();
-    RelierDisciplineEtReferences();
-  }
-  uint32_t SuiviDe(uint32_t aIdent, uint32_t aAbsence) {
-    std::vector<uint8_t> s(DispositionSuivis::Taille, 0);
-    EcrireU32(s, DispositionSuivis::Source, aAbsence);
-    s[DispositionSuivis::Genre] = GenreSuivis::Absence;
-    return InsererEnregistrement(UniteSuivis, aIdent, s);
-  }
-  uint32_t ElementDe(uint32_t aIdent, uint32_t aDossier, uint32_t aAbsence) {
-    std::vector<uint8_t> d(DispositionElementDossier::Taille, 0);
-    EcrireU32(d, DispositionElementDossier::Dossier, aDossier);
-    d[DispositionElementDossier::Genre] = GenreElementDossier::Absence;
-    EcrireU32(d, DispositionElementDossier::Cible, aAbsence);
-    return InsererEnregistrement(UniteElementDossier, aIdent, d);
-  }
   static uint32_t Cible(TUniteTable& aUnite, uint16_t aOffset) {
     aUnite.EmpilerPosition();
     XiPremier(aUnite.Handle(), 1);
@@ -56,8 +35,8 @@ TEST_F(TLiensDisciplineTest, MergeMovesFollowUpsAndElementsThenDeletionTakesThem
   const uint32_t lPremiere = Absence(1, Eleve, Motif, 0, Place(4, 3));
   const uint32_t lSeconde = Absence(2, Eleve, Motif, Place(7, 0), Place(7, 3));  // after the closed weekend
   const uint32_t lDossier = InsererEnregistrement(UniteDossier, 40, std::vector<uint8_t>(DispositionDossier::Taille, 0));
-  SuiviDe(70, lSeconde);
-  ElementDe(80, lDossier, lSeconde);
+  SuiviDAbsence(70, lSeconde);
+  ElementDAbsence(80, lDossier, lSeconde);
 
   FusionnerAbsencesDEleve(Eleve);
   ASSERT_EQ(UniteAbsence.Nombre(), 1u);

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "tables/enseignement/Devoirs.h"
-#include "tables/enseignement/LiensEnseignement.h"
+#include "tables/enseignement/Services.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
@@ -96,22 +96,32 @@ TEST_F(TRelationsClasseTest, MarksKeepTheMembershipsAndGroupsFollowARemoval) {
   EXPECT_EQ(PeriodesClasse(Eleve), (TPeriodesClasse{{ClasseA, 0, -1}}));
   UniteNoteDEleve.CreerTable();
 
-  // Leaving every class over a range also leaves the groups over it.
+  // Leaving every class over a range also leaves the groups over it. The
+  // group's service keeps its class A part: the pupil is still in both on other days.
   const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 41, {});
+  std::vector<uint8_t> s(DispositionService::Taille, 0);
+  s[DispositionService::Principal] = 1;
+  EcrireU32(s, DispositionService::Groupe, lGroupe);
+  ASSERT_TRUE(CreerService(s.data()));
   ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, lGroupe, Lundi, Lundi + 30));
-  std::vector<uint32_t> lReattaches;
-  ProceduresRelationsClasse.ReattacherServicesDeGroupe = [&](uint32_t g, const std::vector<uint32_t>& q,
-                                                             const std::vector<uint32_t>& r) {
-    lReattaches.push_back(g);
-    EXPECT_EQ(q, std::vector<uint32_t>{ClasseA});
-    EXPECT_TRUE(r.empty());
+  auto lParts = [] {
+    std::vector<uint32_t> r;
+    PourChaqueService(
+        [](void* d) {
+          if (const uint32_t k = UniteService.Valeur32(DispositionService::Classe))
+            static_cast<std::vector<uint32_t>*>(d)->push_back(k);
+          return false;
+        },
+        &r);
+    return r;
   };
+  ASSERT_EQ(lParts(), std::vector<uint32_t>{ClasseA});
   ASSERT_TRUE(AffecterEleveALaClasse(Eleve, 0, Lundi + 5, Lundi + 9));
   EXPECT_EQ(PeriodesClasse(Eleve), (TPeriodesClasse{{ClasseA, 0, 4}, {ClasseA, 10, -1}}));
   ASSERT_TRUE(UniteEleve.AllerA(Eleve));
   EXPECT_TRUE(EleveDansGroupeALaDate(lGroupe, Lundi + 4));
   EXPECT_FALSE(EleveDansGroupeALaDate(lGroupe, Lundi + 5));
-  EXPECT_TRUE(lReattaches.empty()) << "the pupil was in no group over the range any more";
+  EXPECT_EQ(lParts(), std::vector<uint32_t>{ClasseA});
   EXPECT_FALSE(AffecterEleveALaClasse(Eleve, 999, Lundi, Lundi + 1)) << "an unknown class";
 }
 
@@ -187,7 +197,6 @@ TEST_F(TRelationsClasseTest, ALinkThatDoesNotResolveIsNotSentAsNone) {
 }
 
 TEST_F(TRelationsClasseTest, AClassChangeTakesThePupilOutOfItsGroupsOverTheDaysItChanges) {
-  RelierEnseignement();  // as the unit's start does (the fixture puts the class procedures back)
   Inserer(1, ClasseA, 0, -1);
   const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 41, {});
   ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, lGroupe, Lundi, Lundi + 30));
