@@ -229,7 +229,6 @@ class GroupeServicesTest : public TEssaiVieScolaire {
  protected:
   void SetUp() override {
     TEssaiVieScolaire::SetUp();
-    RelierEnseignement();  // the fixture puts the class procedures back to their defaults
     for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteProfesseur, &UniteMatiere, &UniteSousMatiere,
                                                               &UniteDevoir, &UniteNoteDEleve})
       u->CreerTable();

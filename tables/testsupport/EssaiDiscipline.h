@@ -33,6 +33,7 @@
 class TEssaiDiscipline : public ::testing::Test {
  protected:
   void SetUp() override {
+    FCrochetMessage = CrochetMessageKal;
     for (TUniteTable* u : Tables()) u->CreerTable();
     CompteursArticles[0] = {};
     DebutPremiereSemaine[0] = EncodeDate(2025, 9, 1);
@@ -75,9 +76,10 @@ class TEssaiDiscipline : public ::testing::Test {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     Parametres().LibellesHeuresDebut.clear();
     Parametres().JoursOuvres = {};
-    CrochetMessageKal = nullptr;
+    CrochetMessageKal = FCrochetMessage;
     Messages().clear();
   }
+  TProcMessageKal FCrochetMessage = nullptr;
   static std::vector<TUniteTable*> Tables() {
     return {&UniteRetard,       &UniteSuivis,         &UniteCommunication,  &UnitePunition,    &UniteSanction,
             &UniteDossier,      &UniteElementDossier, &UniteEleve,          &UniteProfesseur,  &UniteAgent,

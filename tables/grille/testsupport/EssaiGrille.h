@@ -34,9 +34,6 @@ class TEssaiGrille : public TEssaiVieScolaire {
           static_cast<TUniteTable*>(&UniteNaturePunition), static_cast<TUniteTable*>(&UniteNatureSanction),
           static_cast<TUniteTable*>(&UniteCommunication), static_cast<TUniteTable*>(&UniteProfesseur)})
       u->CreerTable();
-    // The school-life fixture empties the absences' links; they are the unit's own again here
-    // (and come back after the test with the reset, platform/testsupport/EtatEssai.h).
-    RelierAbsencesEtDiscipline();
     InitialiserEnsemblesAbsences();
     DomaineGrille = 0;
     // The pupil list view the grid is opened from holds both pupils.
