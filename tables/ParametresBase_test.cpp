@@ -6,18 +6,10 @@
 #include <vector>
 
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/testsupport/EnregistrementsEssai.h"
 #include "tables/viescolaire/JoursFeries.h"
 
 namespace ParametresBase_test_detail {
-// aDate recorded in the holidays table, the calendar's holiday test reads it.
-void JourFerie(TDateTime aDate) {
-  namespace J = DispositionJourFerie;
-  if (!UniteJourFerie.Existe()) UniteJourFerie.CreerTable();
-  std::vector<uint8_t> e(J::Taille, 0);
-  EcrireDouble(e, J::PremiereDate, aDate);
-  EcrireDouble(e, J::DerniereDate, aDate);
-  InsererEnregistrement(UniteJourFerie, static_cast<uint32_t>(UniteJourFerie.Nombre() + 1), e);
-}
 
 TypeEntreeGrilleHoraire Entree(const char* aLibelle, int h, int m)
 {
@@ -106,7 +98,7 @@ TEST(Calendrier, OpenDaysFollowTheSchoolYear)
   EXPECT_EQ(EstJourOuvre(false, P + 363), p.JoursOuvres[static_cast<size_t>(IndexJourDeDate(P + 363))] != 0);
   EXPECT_FALSE(EstJourOuvre(false, P + 6));  // Sunday
   EXPECT_TRUE(EstJourOuvre(true, P + 1));
-  ParametresBase_test_detail::JourFerie(P + 1);  // a holiday in the holidays table
+  InsererJourFerieEssai(P + 1);  // a holiday in the holidays table
   EXPECT_TRUE(EstJourOuvre(false, P + 1));
   EXPECT_FALSE(EstJourOuvre(true, P + 1));
   EXPECT_EQ(NombreJoursOuvres(), 6);

@@ -18,6 +18,7 @@
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Matieres.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/testsupport/EnregistrementsEssai.h"
 #include "tables/testsupport/RemplirTable.h"
 #include "ui/EcnSelection.h"
 
@@ -194,18 +195,9 @@ class PopupCours : public PopupsCahierDeTexte {
     UniteProfesseur.AllerA(Autre);
     UniteMatiere.AllerA(Anglais);
   }
-  uint32_t Cours(uint32_t aIdent, uint32_t aProf, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe,
-                 uint32_t aPlace, std::initializer_list<uint32_t> aSemaines) {
-    namespace C = DispositionCours;
-    std::vector<uint8_t> e(C::Taille, 0);
-    EcrireU32(e, C::Professeur, aProf);
-    EcrireU32(e, C::Matiere, aMatiere);
-    EcrireU32(e, C::Classe, aClasse);
-    EcrireU32(e, C::Groupe, aGroupe);
-    EcrireU32(e, C::Place, aPlace);
-    EcrireU32(e, C::Duree, 1);
-    for (uint32_t w : aSemaines) e[C::Semaines + w / 8] |= static_cast<uint8_t>(1u << (w % 8));
-    return InsererEnregistrement(UniteCours, aIdent, e);
+  static uint32_t Cours(uint32_t aIdent, uint32_t aProf, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe,
+                        uint32_t aPlace, std::initializer_list<uint32_t> aSemaines) {
+    return InsererCoursEssai(aIdent, aProf, aMatiere, aClasse, aGroupe, aPlace, aSemaines);
   }
   static constexpr uint32_t A = 7, B = 8, Groupe = 9;
   uint32_t Prof = 0, Autre = 0, Maths = 0, Anglais = 0, C1 = 0, C2 = 0, C3 = 0, C4 = 0, C5 = 0, C6 = 0, C7 = 0, E = 0;

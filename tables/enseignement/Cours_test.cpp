@@ -22,6 +22,7 @@
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/AnnulationsCours.h"
 #include "tables/testsupport/CaptureLien.h"
+#include "tables/testsupport/EnregistrementsEssai.h"
 #include "tables/testsupport/RemplirTable.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
@@ -363,17 +364,9 @@ class CoursCalendrierTest : public TEssaiVieScolaire {
     Anglais = InsererEnregistrement(UniteMatiere, 31, {});
     Groupe = InsererEnregistrement(UniteGroupe, 90, {});
   }
-  uint32_t Cours(uint32_t aIdent, uint32_t aProf, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe,
-                 uint32_t aPlace, std::initializer_list<uint32_t> aSemaines) {
-    std::vector<uint8_t> e(C::Taille, 0);
-    EcrireU32(e, C::Professeur, aProf);
-    EcrireU32(e, C::Matiere, aMatiere);
-    EcrireU32(e, C::Classe, aClasse);
-    EcrireU32(e, C::Groupe, aGroupe);
-    EcrireU32(e, C::Place, aPlace);
-    EcrireU32(e, C::Duree, 1);
-    for (uint32_t w : aSemaines) e[C::Semaines + w / 8] |= static_cast<uint8_t>(1u << (w % 8));
-    return InsererEnregistrement(UniteCours, aIdent, e);
+  static uint32_t Cours(uint32_t aIdent, uint32_t aProf, uint32_t aMatiere, uint32_t aClasse, uint32_t aGroupe,
+                        uint32_t aPlace, std::initializer_list<uint32_t> aSemaines) {
+    return InsererCoursEssai(aIdent, aProf, aMatiere, aClasse, aGroupe, aPlace, aSemaines);
   }
   static bool Compter(void* d) { return ++*static_cast<int*>(d), false; }
   uint32_t Prof = 0, Prof2 = 0, Maths = 0, Anglais = 0, Groupe = 0;

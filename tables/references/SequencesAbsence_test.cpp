@@ -12,21 +12,13 @@
 #include "platform/DateTime.h"
 #include "tables/ParametresBase.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/testsupport/EnregistrementsEssai.h"
 #include "tables/viescolaire/JoursFeries.h"
 #include "users/Consultation.h"
 
 namespace SequencesAbsence_test_detail {
 namespace D = DispositionSequenceAbsence;
 
-// aDate recorded in the holidays table, the calendar's holiday test reads it.
-void JourFerie(TDateTime aDate) {
-  namespace J = DispositionJourFerie;
-  if (!UniteJourFerie.Existe()) UniteJourFerie.CreerTable();
-  std::vector<uint8_t> e(J::Taille, 0);
-  EcrireDouble(e, J::PremiereDate, aDate);
-  EcrireDouble(e, J::DerniereDate, aDate);
-  InsererEnregistrement(UniteJourFerie, static_cast<uint32_t>(UniteJourFerie.Nombre() + 1), e);
-}
 
 class SequencesAbsence : public ::testing::Test {
  protected:
@@ -94,7 +86,7 @@ TEST_F(SequencesAbsence, WorkedHalfDaysWithinTheYear) {
   EXPECT_TRUE(EstDemiJourneeOuvree(0, Y + 364));
   EXPECT_FALSE(EstDemiJourneeOuvree(0, Y + 365));
   EXPECT_TRUE(EstDemiJourneeOuvree(0, Y + 1));
-  SequencesAbsence_test_detail::JourFerie(Y + 1);  // a holiday in the holidays table
+  InsererJourFerieEssai(Y + 1);  // a holiday in the holidays table
   EXPECT_FALSE(EstDemiJourneeOuvree(0, Y + 1));
 }
 
