@@ -8,23 +8,22 @@
 #include "base/OrdresParametres.h"
 #include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
+#include "link/Utilisateurs.h"
 #include "store/Traduction.h"
 #include "tables/ParametresBase.h"
 
 namespace ColonnesListes_test_detail {
-bool ColonnesAdmin = false, ColonnesAdminENT = false;
-
 class ColonnesListes : public ::testing::Test {
  protected:
+  TypeCodeUtilisateur lCode;
   void SetUp() override {
-    ColonnesAdmin = ColonnesAdminENT = false;
-    ProcedureEstAdministrateur = [] { return ColonnesAdmin; };
-    ProcedureEstAdministrateurENT = [] { return ColonnesAdminENT; };
+    lCode = CodeUtilisateurCourant;
+    CodeUtilisateurCourant = "INV";  // a guest: no administration rights
     OctetPreferencesVueListes = 1;
     CreerCatalogueColonnes();
   }
   void TearDown() override {
-    ProcedureEstAdministrateur = ProcedureEstAdministrateurENT = nullptr;
+    CodeUtilisateurCourant = lCode;
     OctetPreferencesVueListes = 1;
     CreerCatalogueColonnes();
   }
@@ -144,7 +143,7 @@ TEST_F(ColonnesListes, OldBlocksAndBadBlocks) {
 TEST_F(ColonnesListes, RightsPass) {
   for (bool lAdmin : {false, true}) {
     CreerCatalogueColonnes();
-    ColonnesAdmin = lAdmin;
+    CodeUtilisateurCourant = lAdmin ? "SPR" : "INV";
     AppliquerDroitsColonnes();
     for (uint8_t l = 0; l < 20; ++l) {
       const auto lColonnes = ColonnesDeListe(l);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/ColonnesListes.h"
 #include "base/GrilleHoraire.h"
 #include "base/ParametresGeneraux.h"
 #include "link/CodeTraitement.h"
@@ -50,22 +51,14 @@ bool Aiguiller(uint32_t aCode, const std::vector<uint8_t>& aDonnees, uint32_t aV
   }
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> CoursSupprimes;
-
 class OrdresParametresTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
     DefinirHorloge([] { return EncodeDate(2025, 10, 6) + 0.5; });
     InitialiserParametresGeneraux();
-    CoursSupprimes.clear();
-    ProcedureSupprimerCoursDePlaces = [](uint32_t a, uint32_t b) { CoursSupprimes.emplace_back(a, b); };
   }
-  void TearDown() override
-  {
-    ProcedureSupprimerCoursDePlaces = &SupprimerCoursDePlaces;
-    DefinirHorloge(nullptr);
-  }
+  void TearDown() override { DefinirHorloge(nullptr); }
   TCaptureLien lien{true};  // connected: pushed orders still apply here
 };
 }  // namespace OrdresParametres_test_detail
@@ -173,25 +166,10 @@ TEST_F(OrdresParametresTest, LocalChangesGoToTheServerWithTheirImages)
   EXPECT_FALSE(ModifierVilleEtablissement("Lyon", false));
 }
 
-TEST_F(OrdresParametresTest, HalfDaysOfAFrozenGridRemoveTheirCourses)
-{
-  lien.Connecte = false;
-  std::vector<uint8_t> lDemiJournees(Parametres().DemiJourneesOuvertes.begin(), Parametres().DemiJourneesOuvertes.end());
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_DJETABLISSEMENT, lDemiJournees));
-  EXPECT_EQ(lien.Marques, 1);  // not compared: marked even unchanged
-  EXPECT_TRUE(CoursSupprimes.empty());
-
-  ModifierGeleParametreGrille(1, true);
-  std::fill(lDemiJournees.begin(), lDemiJournees.end(), 1);
-  lDemiJournees[2 * 2 + 1] = 0;  // Wednesday afternoon
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_DJETABLISSEMENT, lDemiJournees));
-  EXPECT_EQ(CoursSupprimes, (std::vector<std::pair<uint32_t, uint32_t>>{{50, 60}}));
-}
-
+// Closing a half-day deletes the courses over it, only when the grid is frozen.
 TEST_F(OrdresParametresTest, AClosedHalfDayOfAFrozenGridDeletesTheCoursesOverIt)
 {
   lien.Connecte = false;
-  ProcedureSupprimerCoursDePlaces = &SupprimerCoursDePlaces;
   CreerTableCours();
   auto lCours = [](uint32_t aIdent, uint32_t aPlace, uint32_t aDuree) {
     std::vector<uint8_t> e(DispositionCours::Taille, 0);
@@ -202,12 +180,21 @@ TEST_F(OrdresParametresTest, AClosedHalfDayOfAFrozenGridDeletesTheCoursesOverIt)
   lCours(1, 48, 4);   // Wednesday, morning into afternoon
   lCours(2, 40, 10);  // Wednesday morning
   lCours(3, 60, 2);   // Thursday
-  ModifierGeleParametreGrille(1, true);
-  std::vector<uint8_t> lDemiJournees(14, 1);
+  std::vector<uint8_t> lDemiJournees(Parametres().DemiJourneesOuvertes.begin(),
+                                     Parametres().DemiJourneesOuvertes.end());
   lDemiJournees[2 * 2 + 1] = 0;  // Wednesday afternoon
+  EXPECT_TRUE(Aiguiller(CM_MODIFIER_DJETABLISSEMENT, lDemiJournees));
+  EXPECT_EQ(lien.Marques, 1);
+  EXPECT_EQ(NombreCours(), 3u) << "a grid that is not frozen keeps its courses";
+
+  ModifierGeleParametreGrille(1, true);
+  std::fill(lDemiJournees.begin(), lDemiJournees.end(), 1);
+  lDemiJournees[2 * 2 + 1] = 0;
   EXPECT_TRUE(Aiguiller(CM_MODIFIER_DJETABLISSEMENT, lDemiJournees));
   EXPECT_EQ(NombreCours(), 2u);
   EXPECT_FALSE(TrouverCours(1));
+  EXPECT_TRUE(TrouverCours(2));
+  EXPECT_TRUE(TrouverCours(3));
   LibererTableCours();
 }
 
@@ -250,18 +237,25 @@ TEST_F(OrdresParametresTest, ALetterTypeThatIsNotThereIsNotSentAsNone) {
 
 TEST_F(OrdresParametresTest, StreamColumnFollowsTheOptionUnlessTeacherOneIsConnected)
 {
-  static std::vector<bool> lOptions;
-  lOptions.clear();
-  const auto lInstallee = ProcedureOptionsColonneFiliere;  // the list-column unit's
-  ProcedureOptionsColonneFiliere = [](bool a) { lOptions.push_back(a); };
+  // The stream column of the classes list, as the list-column unit set it.
+  auto lOptions = [] {
+    for (const TypeColonneListe& c : ColonnesDeListe(7))
+      if (c.NomColonne.Texte() == "ColClasseFiliere") return c.Options & 3;
+    return -1;
+  };
+  const int lAvant = lOptions();
+  ASSERT_GE(lAvant, 0);
   EXPECT_EQ(ProfesseurConnecte, 0);  // the start-up values of the teachers unit
   ProfesseurConnecte = 2;
   ModifierActiviteFiliere(1, true);
+  EXPECT_EQ(lOptions(), 3);
   ProfesseurConnecte = 1;
   ModifierActiviteFiliere(0, true);
+  EXPECT_EQ(lOptions(), 0);
   ModifierActiviteFiliere(1, true);
-  EXPECT_EQ(lOptions, std::vector<bool>({true, false, false}));
-  ProcedureOptionsColonneFiliere = lInstallee;
+  EXPECT_EQ(lOptions(), 0) << "hidden while teacher 1 is connected";
+  DefinirOptionsColonne(7, "ColClasseFiliere", false, 3);
+  DefinirOptionsColonne(7, "ColClasseFiliere", true, static_cast<uint8_t>(lAvant));
   InitialiserParametresGeneraux();
   EXPECT_EQ(ProfesseurConnecte, 0);
   EXPECT_TRUE(AucunProfesseurConnecte);

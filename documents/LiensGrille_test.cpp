@@ -24,6 +24,7 @@
 #include "platform/RegistreFichier.h"
 #include "platform/StdCtrls.h"
 #include "store/Traduction.h"
+#include "tables/discipline/Suivis.h"
 #include "tables/grille/ListeAbsRet.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "tables/personnes/Responsables.h"
@@ -48,21 +49,11 @@ class TLiensGrilleTest : public TEssaiGrille {
     for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteSMSType), static_cast<TUniteTable*>(&UniteSMS),
                            &UniteResponsable, &UniteTelephoneEleve, &UniteLettreType})
       u->CreerTable();
-    TypeProceduresGrilleAbsRet& p = ProceduresGrilleAbsRet();
-    p.DroitSaisieAbsences = p.DroitPublipostageAbsences = p.DroitEnvoiSMSAbsences = [] { return true; };
-    ProceduresDiscipline.DestinatairesSMSEleve = [] { return std::vector<std::string>{"DURAND"}; };
-    // The follow-up action that marks an SMS.
+    // The follow-up action that marks an SMS, found by its label.
     UniteActionDeSuivi.CreerTable();
-    static uint32_t lActionSMS = 0;
-    lActionSMS =
-        InsererEnregistrement(UniteActionDeSuivi, 81, std::vector<uint8_t>(DispositionActionDeSuivi::Taille, 0));
-    ProceduresDiscipline.ActionSMS = [] { return lActionSMS; };
-    ProceduresDiscipline.TrouverLettreType = [](uint32_t aIdent) {
-      UniteLettreType.EmpilerPosition();
-      const uint32_t n = UniteLettreType.Trouver(aIdent) ? XiNumeroCourant(UniteLettreType.Handle()) : 0;
-      UniteLettreType.DepilerPosition();
-      return n;
-    };
+    std::vector<uint8_t> lAction(DispositionActionDeSuivi::Taille, 0);
+    EcrireTexte(lAction, DispositionActionDeSuivi::Libelle, TraduireCle("ZelActionDeSuiviSMS"));
+    ActionSMS = InsererEnregistrement(UniteActionDeSuivi, 81, lAction);
     Parametres().NumeroEtablissement = "0750001A";
     // The customer number the order form prints.
     TRegistreFichier::Ecrire(CleServiceSMS, "NumeroClientSMS", TValeurRegistre::DeChaine("12345"));
@@ -85,6 +76,7 @@ class TLiensGrilleTest : public TEssaiGrille {
     LettreType = InsererEnregistrement(UniteLettreType, 72, l);
   }
   void TearDown() override {
+    CrochetSelectionAffichee = nullptr;
     ProceduresGrilleAbsRet() = lProcedures;
     FinaliserListeAbsRet();
     Parametres().NumeroEtablissement = "";
@@ -128,7 +120,7 @@ class TLiensGrilleTest : public TEssaiGrille {
   TypeProceduresGrilleAbsRet lProcedures;
   TypeProceduresDiscipline lDiscipline;
   std::filesystem::path FDossier;
-  uint32_t Modele = 0, LettreType = 0;
+  uint32_t Modele = 0, LettreType = 0, ActionSMS = 0;
 };
 }  // namespace LiensGrille_test_detail
 
@@ -172,6 +164,13 @@ TEST_F(TLiensGrilleTest, SmsOfAnAbsenceGoesThroughTheSmsClient) {
   EXPECT_EQ(Messages()[0].Genre, gmkInformation);
   // Stored, followed up, type cleared: the SMS cells turn light grey.
   EXPECT_EQ(UniteSMS.Nombre(), 1u);
+  // The follow-up: the SMS action, to the guardian the SMS screens list for the pupil.
+  ASSERT_EQ(UniteSuivis.Nombre(), 1u);
+  ASSERT_TRUE(XiPremier(UniteSuivis.Handle(), 0));
+  EXPECT_EQ(UniteSuivis.Valeur32(DispositionSuivis::Action), ActionSMS);
+  EXPECT_EQ(UniteSuivis.Valeur32(DispositionSuivis::Source), Ligne().Evenement);
+  EXPECT_EQ(UniteSuivis.Valeur32(DispositionSuivis::SMSType), Modele);
+  EXPECT_NE(UniteSuivis.Texte(DispositionSuivis::Interlocuteur, 20).find("DURAND"), std::string::npos);
   UniteAbsence.AllerA(Ligne().Evenement);
   EXPECT_EQ(UniteAbsence.Valeur32(DispositionAbsence::SMSType), 0u);
   EXPECT_EQ(Ligne().SMSType, 0u);
@@ -261,19 +260,26 @@ TEST_F(TLiensGrilleTest, ChosenLetterAndSmsTypesAreSentByIdent) {
   AbsenceAvecSMS();
   Lien.Connecte = true;
   Lien.Requetes.clear();
-  ProceduresGrilleAbsRet().ChoisirDansListe = [this](int32_t g, const TRect&, uint32_t& t) {
-    return g == 3 && (t = LettreType, true);
+  // The operator clicks the row of the record in the popup, then Enter.
+  uint32_t lChoix = 0;
+  CrochetSelectionAffichee = [&lChoix](TFicheSelection* f) {
+    TKalStringList* l = f->ListeSelection->Liste();
+    const TRect c = l->RectangleCellule(0, LigneDeNumeroSelection(static_cast<int32_t>(lChoix)) - 1);
+    const TPoint o = l->OrigineDansFiche();
+    f->InjecterClic(o.X + c.Left + 3, o.Y + c.Top + 3);
+    f->InjecterTouche(VK_RETURN);
+    if (f->ModalResult() == mrNone) f->InjecterTouche(VK_ESCAPE);
   };
+  lChoix = LettreType;
   EXPECT_TRUE(ActionCelluleListeAbsRet("13", 1, {}));
   ASSERT_EQ(Lien.Requetes.size(), 1u);
   EXPECT_EQ(Lien.Requetes[0].Code, 0x8041020bu);
   EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{72, 0, 0, 0})) << "the letter type's ident";
   // The SMS type, with a guardian accepting SMS: the SMS-type popup (kind 6) and its order.
   Lien.Requetes.clear();
-  ProceduresGrilleAbsRet().ChoisirDansListe = [this](int32_t g, const TRect&, uint32_t& t) {
-    return g == 6 && (t = Modele, true);
-  };
+  lChoix = Modele;
   EXPECT_TRUE(ActionCelluleListeAbsRet("16", 1, {}));
+  CrochetSelectionAffichee = nullptr;
   ASSERT_EQ(Lien.Requetes.size(), 1u);
   EXPECT_EQ(Lien.Requetes[0].Code, 0x80410212u);
   EXPECT_EQ(Lien.Requetes[0].Donnees, (std::vector<uint8_t>{71, 0, 0, 0}));
@@ -343,7 +349,6 @@ TEST_F(TLiensGrilleTest, LetterTypeChosenInThePopupIsSentByIdent) {
   AbsenceAvecSMS();
   Lien.Connecte = true;
   Lien.Requetes.clear();
-  ProceduresGrilleAbsRet().ChoisirDansListe = &ChoisirDansListeGrille;
   int lLignes = 0;
   CrochetSelectionAffichee = [&](TFicheSelection* f) {
     lLignes = NombreLignesVisibles();

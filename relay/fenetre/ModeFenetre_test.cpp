@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,7 @@
 #include "platform/ServiceManager.h"
 #include "link/VclProtocole.h"
 #include "relay/FichierParametresRelais.h"
+#include "relay/ProgrammeRelais.h"
 #include "relay/fenetre/CrochetsFenetre.h"
 #include "relay/fenetre/EcnAPropos.h"
 #include "relay/fenetre/EcnClient.h"
@@ -48,8 +51,10 @@
 #include "relay/testsupport/PortsEssai.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "ui/NetProtocol.h"
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
+#include "ui/utilisateurs/DialogueConnexion.h"
 
 namespace ModeFenetreTest_detail {
 namespace fs = std::filesystem;
@@ -87,11 +92,6 @@ void CliquerDans(TCustomForm* f, TControl* c, const TRect& r) {
   f->InjecterClic(o.X + (r.Left + r.Right) / 2, o.Y + (r.Top + r.Bottom) / 2);
 }
 
-int& TracesAffichees() {
-  static int n = 0;
-  return n;
-}
-
 struct TMessagesVus {
   static std::vector<std::string>& Textes() {
     static std::vector<std::string> t;
@@ -115,10 +115,60 @@ class ModeFenetre : public ::testing::Test {
  protected:
   fs::path dossier;
   TProcMessageKal ancienMessage = nullptr;
-  std::function<bool()> ancienMdp;
   int questionsMdp = 0;
-  bool mdpAccepte = true;
   uint8_t ancienneDistribution = 1;
+
+  // The program's units, as main starts them (the login dialog, the protocol trace window...).
+  static void SetUpTestSuite() {
+    AssurerApplicationGraphique();
+    DemarrerUnitesRelais();
+  }
+
+  // Outside AvecMotDePasse a password prompt is a fault: it is cancelled.
+  static void GarderContreInvites() {
+    DefinirCrochetFicheModale([](TCustomForm* fiche) {
+      if (!dynamic_cast<TPasswordDlg*>(fiche)) return;
+      ADD_FAILURE() << "demande du mot de passe inattendue";
+      fiche->SetModalResult(mrCancel);
+    });
+  }
+
+  // Runs a guarded command with the operator at the real password dialog:
+  // each prompt is counted; the password is typed into the first one, any
+  // later one (after a refusal) is cancelled.
+  void AvecMotDePasse(const std::string& aMotDePasse, const std::function<void()>& aCommande) {
+    std::deque<std::string> saisies = {aMotDePasse};
+    DefinirCrochetFicheModale([this](TCustomForm* fiche) {
+      if (dynamic_cast<TPasswordDlg*>(fiche)) ++questionsMdp;  // its password entry opens by itself
+    });
+    DefinirCrochetSaisieOuverte([&saisies](TCustomEdit* champ) {
+      TCustomForm* f = champ->GetParentForm();
+      if (saisies.empty()) {
+        f->InjecterTouche(VK_ESCAPE);
+        if (auto* d = dynamic_cast<TPasswordDlg*>(f))
+          TBoucleEvenements::Instance().Poster([d] {
+            if (d->EstModale()) CliquerDans(d, d->CancelBtn, d->CancelBtn->GetClientRect());
+          });
+        return;
+      }
+      champ->SelectAll();
+      for (char c : saisies.front()) f->InjecterCaractere(c);
+      saisies.pop_front();
+      f->InjecterTouche(VK_RETURN);
+    });
+    aCommande();
+    GarderContreInvites();
+    DefinirCrochetSaisieOuverte(nullptr);
+    EXPECT_TRUE(saisies.empty()) << "pas de demande du mot de passe";
+  }
+  // A wrong password: the dialog says why, then is cancelled.
+  void RefuserMotDePasse(const std::function<void()>& aCommande) {
+    TMessagesVus::Textes().clear();
+    AvecMotDePasse("mauvais99", aCommande);
+    EXPECT_NE(std::find(TMessagesVus::Textes().begin(), TMessagesVus::Textes().end(),
+                        TraduireCle("NetUserMotDePasseIncorrect")),
+              TMessagesVus::Textes().end());
+  }
 
   void SetUp() override {
     dossier = fs::temp_directory_path() / ("fenetre_relais_" + std::to_string(::getpid()) + "_" +
@@ -134,17 +184,13 @@ class ModeFenetre : public ::testing::Test {
     CrochetMessageKal = &TMessagesVus::Crochet;
     TMessagesVus::Textes().clear();
     TMessagesVus::Reponse() = mrYes;
-    ancienMdp = DemanderMotDePasseSPR;
     // The relay's base, opened at the login and closed at the end, switches the order distribution.
     ancienneDistribution = DistributionMessagesActive;
-    DemanderMotDePasseSPR = [this] {
-      ++questionsMdp;
-      return mdpAccepte;
-    };
+    GarderContreInvites();
   }
   void TearDown() override {
     CrochetMessageKal = ancienMessage;
-    DemanderMotDePasseSPR = ancienMdp;
+    if (FicheProtocole) FicheProtocole->Close();
     DistributionMessagesActive = ancienneDistribution;
     GestionnaireServicesRelais = nullptr;
     DescriptionServiceRelais = nullptr;
@@ -230,9 +276,6 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
     d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseLogin);
     return d;
   };
-  auto ancienneTrace = AfficherTraceProtocoleProc;
-  AfficherTraceProtocoleProc = [] { ++TracesAffichees(); };
-  TracesAffichees() = 0;
   TEcranPrincipalRelais* f = CreerModeFenetre(c, cfg, "", "");
   ASSERT_TRUE(AttendreAvecInactivite([&] { return c.EtatDemarrage == 1; }));
 
@@ -254,9 +297,15 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_FALSE(choix->CmdConnexion->ActionQt()->isEnabled());
   EXPECT_FALSE(choix->CmdActiverClient->ActionQt()->isVisible());
   EXPECT_FALSE(choix->CmdModifierLesParametresDeConnexion->ActionQt()->isVisible());
+  DefinirCrochetFicheModale([this](TCustomForm* fiche) {
+    if (dynamic_cast<TPasswordDlg*>(fiche)) ++questionsMdp;
+    fiche->SetModalResult(mrCancel);
+  });
   choix->CmdAfficherSuiviConnections->ActionQt()->trigger();
-  EXPECT_EQ(TracesAffichees(), 1);
+  GarderContreInvites();
   EXPECT_EQ(questionsMdp, 0);
+  ASSERT_TRUE(FicheProtocole && FicheProtocole->Visible());
+  FicheProtocole->Close();
   choix->BtnCreerRaccourciClick();
   EXPECT_EQ(TMessagesVus::Textes().back(), "Aucun serveur s\xE9lectionn\xE9 !");
   EXPECT_FALSE(choix->AjouterServeurDirect("127.0.0.1", "1", "double"));
@@ -386,19 +435,17 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_EQ(f->CmdActiverServeur->Caption(), TraduireCle("EcnPrincipalRelaisArreter"));
   EXPECT_TRUE(f->CmdActiverServeur->ActionQt()->isEnabled());
   EXPECT_FALSE(f->CmdDebugCompteur->ActionQt()->isVisible());
-  mdpAccepte = false;
-  f->CmdAfficherSuiviConnections->ActionQt()->trigger();
-  EXPECT_EQ(TracesAffichees(), 1);
-  mdpAccepte = true;
-  f->CmdAfficherSuiviConnections->ActionQt()->trigger();
-  EXPECT_EQ(TracesAffichees(), 2);
-  AfficherTraceProtocoleProc = ancienneTrace;
+  RefuserMotDePasse([&] { f->CmdAfficherSuiviConnections->ActionQt()->trigger(); });
+  EXPECT_FALSE(FicheProtocole && FicheProtocole->Visible());
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdAfficherSuiviConnections->ActionQt()->trigger(); });
+  ASSERT_TRUE(FicheProtocole && FicheProtocole->Visible());
+  FicheProtocole->Close();
   // Registering the service: the command line names the server, the password stays out of it.
   EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isVisible());
   EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
   EXPECT_FALSE(f->CmdDesEnregistrerLeService->ActionQt()->isEnabled());
   TMessagesVus::Textes().clear();
-  f->CmdEnregistrerLeService->ActionQt()->trigger();
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdEnregistrerLeService->ActionQt()->trigger(); });
   ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
   EXPECT_EQ(TMessagesVus::Textes()[0],
             "Modification r\xE9ussie! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur sera ex\xE9"
@@ -413,12 +460,10 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_FALSE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
   EXPECT_TRUE(f->CmdDesEnregistrerLeService->ActionQt()->isEnabled());
   // A refused password removes nothing.
-  mdpAccepte = false;
-  f->CmdDesEnregistrerLeService->ActionQt()->trigger();
+  RefuserMotDePasse([&] { f->CmdDesEnregistrerLeService->ActionQt()->trigger(); });
   EXPECT_TRUE(f->ServiceEnregistre);
-  mdpAccepte = true;
   TMessagesVus::Textes().clear();
-  f->CmdDesEnregistrerLeService->ActionQt()->trigger();
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdDesEnregistrerLeService->ActionQt()->trigger(); });
   ASSERT_EQ(TMessagesVus::Textes().size(), 1u);
   EXPECT_EQ(TMessagesVus::Textes()[0],
             "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9"
@@ -481,7 +526,9 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   // Folding the relay hides its connections, and stays when the page is closed and opened again.
   EXPECT_FALSE(page->ListeConnectionsSurRequeteModification(ligneRelais));
   EXPECT_EQ(page->NombreConnexions, 3);
-  f->BtnParametresSecuriteClick();
+  // The post's login through the relay below replaced the process-wide users: the SPR's is put back.
+  RemplirBaseUtilisateursTest({{"DUP", "dupont", "secret1", ""}, {"MAR", "martin", "secret2", ""}}, "MOTDEPASSE8");
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->BtnParametresSecuriteClick(); });
   ASSERT_FALSE(UtilisateursConnectesAffiche);
   f->BtnAccesClientClick();
   ASSERT_TRUE(UtilisateursConnectesAffiche);
@@ -507,13 +554,11 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_EQ(b.deconnexions, 0);
 
   // The security page: refused password changes nothing; opened while active, it is locked.
-  mdpAccepte = false;
-  f->BtnParametresSecuriteClick();
+  RefuserMotDePasse([&] { f->BtnParametresSecuriteClick(); });
   EXPECT_FALSE(ParametresSecuriteAffiche);
   EXPECT_TRUE(UtilisateursConnectesAffiche);
   EXPECT_TRUE(f->BtnAccesClient->Down());
-  mdpAccepte = true;
-  f->BtnParametresSecuriteClick();
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->BtnParametresSecuriteClick(); });
   ASSERT_TRUE(ParametresSecuriteAffiche);
   EXPECT_FALSE(UtilisateursConnectesAffiche);
   TFicheParametreSecuriteClientServeur* secu = FicheParametreSecurite;
@@ -544,7 +589,7 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   // Stopping the relay (users connected: asked) unlocks the page; a change rewrites "relais.txt".
   f->DemanderMotDePasseAdministrateur = true;
   const int avant = questionsMdp;
-  f->CmdActiverServeurClick();
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdActiverServeurClick(); });
   EXPECT_EQ(questionsMdp, avant + 1);
   ASSERT_FALSE(c.FServeur.GetActif());
   EXPECT_EQ(f->LabelEtat->Caption(), TraduireCle("EcnPrincipalRelaisArrete"));
@@ -567,7 +612,7 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_EQ(LireTout(dossier / "relais.txt").find("10.0.0.20"), std::string::npos);
 
   // The connection page: a new TCP port, written to "Relais.cfg" when the page closes.
-  f->BtnParametresConnexionClick();
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->BtnParametresConnexionClick(); });
   ASSERT_TRUE(ParametresConnexionAffiche);
   EXPECT_FALSE(ParametresSecuriteAffiche);
   EXPECT_TRUE(FicheParametresConnexion->PanelSaisiePortDEcouteTCP->Enabled());
@@ -623,10 +668,10 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   });
   f->Apropos1->ActionQt()->trigger();
   EXPECT_EQ(titreAPropos, TraduireCle("EcnAproposVestralRelais"));
-  DefinirCrochetFicheModale(nullptr);
+  GarderContreInvites();
 
   // Closing while active asks the password, then the question; "Relais.cfg" is saved.
-  f->CmdActiverServeurClick();
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdActiverServeurClick(); });
   ASSERT_TRUE(c.FServeur.GetActif());
   // Stopped with a user on and the users page shown: no row stays behind.
   {
@@ -636,28 +681,26 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
     f->BtnAccesClientClick();
     ASSERT_TRUE(UtilisateursConnectesAffiche);
     ASSERT_TRUE(AttendreAvecInactivite([&] { return FicheUtilisateursConnectes->NombreLignes() >= 1; }, 10000));
-    f->CmdActiverServeurClick();
+    AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdActiverServeurClick(); });
     ASSERT_FALSE(c.FServeur.GetActif());
     EXPECT_EQ(FicheUtilisateursConnectes->NombreLignes(), 0);
     EXPECT_EQ(FicheUtilisateursConnectes->ListeConnections->RowCount(),
               FicheUtilisateursConnectes->ListeConnections->FixedRows());
-    f->CmdActiverServeurClick();
+    AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdActiverServeurClick(); });
     ASSERT_TRUE(c.FServeur.GetActif());
   }
   fs::remove(dossier / "Relais.cfg");
-  mdpAccepte = false;
-  f->CmdQuitter->ActionQt()->trigger();  // "Quitter" asks like the window's close box
+  RefuserMotDePasse([&] { f->CmdQuitter->ActionQt()->trigger(); });  // "Quitter" asks like the window's close box
   EXPECT_TRUE(f->Visible());
   EXPECT_TRUE(c.FServeur.GetActif());
   EXPECT_FALSE(TBoucleEvenements::Instance().Terminated());
   bool peut = true;
-  f->OnCloseQuery(f, peut);
+  RefuserMotDePasse([&] { f->OnCloseQuery(f, peut); });
   EXPECT_FALSE(peut);
   EXPECT_TRUE(c.FServeur.GetActif());
-  mdpAccepte = true;
   const int avantFermeture = questionsMdp;
   TMessagesVus::Textes().clear();
-  f->OnCloseQuery(f, peut);
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->OnCloseQuery(f, peut); });
   EXPECT_TRUE(peut);
   EXPECT_EQ(questionsMdp, avantFermeture + 1);
   ASSERT_FALSE(TMessagesVus::Textes().empty());
