@@ -21,7 +21,6 @@ class TEcranClient;
 class TEcranConnexionSPR;
 
 // Asks the super-user password before a guarded command; true when given.
-// Tests replace it.
 extern std::function<bool()> DemanderMotDePasseSPR;
 
 // Service registration from the window's menu: the service manager and the
