@@ -45,25 +45,27 @@ class TableCoursTest : public ::testing::Test {
   void TearDown() override {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
   }
+  // A record of aUnite tying aCours to aLie (at offset aChampLie) in week aSemaine.
+  void LienDeCours(TUniteTable& aUnite, size_t aTaille, size_t aChampCours, size_t aChampLie, size_t aChampSemaines,
+                   uint32_t aCours, uint32_t aLie, uint32_t aSemaine) {
+    std::vector<uint8_t> e(aTaille, 0);
+    EcrireU32(e, aChampCours, aCours);
+    EcrireU32(e, aChampLie, aLie);
+    const TypeDomaineSemaines d = DomaineDeSemaine(aSemaine);
+    std::memcpy(e.data() + aChampSemaines, d.data(), d.size());
+    ASSERT_NE(InsererEnregistrement(aUnite, ++FIdents, e), 0u);
+  }
   // aSubstitut replaces aCours in week aSemaine.
   void Substitut(uint32_t aCours, uint32_t aSubstitut, uint32_t aSemaine) {
     namespace R = DispositionRelationCoursSubstitut;
-    std::vector<uint8_t> e(R::Taille, 0);
-    EcrireU32(e, R::Cours, aCours);
-    EcrireU32(e, R::Substitut, aSubstitut);
-    const TypeDomaineSemaines d = DomaineDeSemaine(aSemaine);
-    std::memcpy(e.data() + R::Semaines, d.data(), d.size());
-    ASSERT_NE(InsererEnregistrement(UniteRelationCoursSubstitut, ++FIdents, e), 0u);
+    LienDeCours(UniteRelationCoursSubstitut, R::Taille, R::Cours, R::Substitut, R::Semaines, aCours, aSubstitut,
+                aSemaine);
   }
   // aCours cancelled in week aSemaine, for the teacher absence aAbsence (record number) or none (0).
   void Annulation(uint32_t aCours, uint32_t aAbsence, uint32_t aSemaine) {
     namespace A = DispositionAnnulationCours;
-    std::vector<uint8_t> e(A::Taille, 0);
-    EcrireU32(e, A::Cours, aCours);
-    EcrireU32(e, A::AbsenceProfesseur, aAbsence);
-    const TypeDomaineSemaines d = DomaineDeSemaine(aSemaine);
-    std::memcpy(e.data() + A::Semaines, d.data(), d.size());
-    ASSERT_NE(InsererEnregistrement(UniteAnnulationCours, ++FIdents, e), 0u);
+    LienDeCours(UniteAnnulationCours, A::Taille, A::Cours, A::AbsenceProfesseur, A::Semaines, aCours, aAbsence,
+                aSemaine);
   }
   uint32_t FIdents = 0;
   std::vector<uint8_t> Cours(uint32_t aPlace, uint32_t aDuree, uint8_t aGenre = 0) {
