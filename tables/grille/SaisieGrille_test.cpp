@@ -53,6 +53,12 @@ class TSaisieGrilleTest : public TEssaiGrille {
     std::memcpy(UniteMotifAbsence.Enregistrement() + DispositionMotifAbsence::Couleur, &lVert, 4);
     XiModifier(UniteMotifAbsence.Handle());
   }
+  // The window shown at that size, its rows built.
+  static void Afficher(TFicheGrilleAbsRet& f, int aLargeur = 1000, int aHauteur = 640) {
+    f.SetBounds(0, 0, aLargeur, aHauteur);
+    f.SetVisible(true);
+    f.Rafraichir();
+  }
   void TearDown() override {
     InitialiserGrilleAbsRet();
     ReinitialiserProceduresEcranGrille();
@@ -187,9 +193,7 @@ TEST_F(TSaisieGrilleTest, DragOnTheDrawnGridCreatesTheAbsenceAtEveryDisplaySize)
     TailleAffichageGrille = t;
     Preparer(0, {Eleve});
     TFicheGrilleAbsRet f;
-    f.SetBounds(0, 0, 1000, 640);
-    f.SetVisible(true);
-    f.Rafraichir();
+    Afficher(f);
     ASSERT_NE(f.Grille, nullptr);
     ASSERT_EQ(f.Grille->NombreLignes(), 4);
     ASSERT_EQ(f.Grille->NombreColonnes(), 5);
@@ -222,9 +226,7 @@ TEST_F(TSaisieGrilleTest, DragOnTheDrawnGridCreatesTheAbsenceAtEveryDisplaySize)
 TEST_F(TSaisieGrilleTest, DragPastTheGridEndsOnItsLastPlaceAndLatenessTogglesAtTheRelease) {
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f);
   const TPoint a = Centre(f, 1, 1);
   f.InjecterSourisEnfoncee(mbLeft, 0, a.X, a.Y);
   f.InjecterSourisDeplacee(0, a.X, a.Y + 2000);
@@ -304,9 +306,8 @@ TEST_F(TSaisieGrilleTest, WeekWithAbsencesLatenessAndExclusionIsDrawnOverTheCour
   TailleAffichageGrille = 5;
 
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1100, 720);
-  f.SetVisible(true);
-  f.Rafraichir();
+
+  Afficher(f, 1100, 720);
   ASSERT_EQ(GrilleJours(f.Grille).size(), 5u);
   EXPECT_EQ(GrilleJours(f.Grille)[0]->Blocs().Nombre(), 2) << "Monday's two courses";
   QImage img = CaptureControle(&f);
@@ -359,9 +360,7 @@ TEST_F(TSaisieGrilleTest, ReasonChooserListsDrawsAndChoosesTheReasons) {
   int lEchappements = 0;
   ProceduresEcranGrille().EchappementEcranPrincipal = [&] { ++lEchappements; };
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f);
   TComboBox* c = f.ComboMotifsAbsence;
   ASSERT_EQ(c->Items.size(), 3u) << "not yet known, then the two reasons";
   EXPECT_EQ(c->ItemIndex(), 0);
@@ -398,9 +397,7 @@ TEST_F(TSaisieGrilleTest, MealBoxesFollowTheBoardingStatusAndTheMealAbsences) {
   AbsenceRepas(81, Lundi + 22);  // Tuesday of week 4
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f);
   ASSERT_TRUE(f.PanelRepas->Visible());
   EXPECT_TRUE(f.RepasMidi[0]->Visible());
   EXPECT_FALSE(f.RepasSoir[0]->Visible()) << "no evening meal";
@@ -563,9 +560,7 @@ TEST_F(TSaisieGrilleTest, WeekSelectorClickMovesTheGridToTheChosenWeek) {
   Preparer(0, {Eleve});
   Semaines({4, 6});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f);
   TKalDomaine* d = f.DomaineSemaines;
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Mode, ModeChoixSemaineGrille);
@@ -630,9 +625,7 @@ TEST_F(TSaisieGrilleTest, MealBoxClicksSendTheMealAbsenceOrders) {
   AbsenceRepas(82, Lundi + 24, 1);  // Thursday: midday
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f);
   ASSERT_TRUE(f.PanelRepas->Visible());
   EXPECT_TRUE(f.RepasMidi[1]->Checked());
   EXPECT_TRUE(f.RepasSoir[1]->Checked());
@@ -688,9 +681,7 @@ TEST_F(TSaisieGrilleTest, GridOpenedFromThePupilListViewShowsThatPupilsRows) {
   EXPECT_EQ(ElevesGrille, std::vector<uint32_t>{PositionDansVue(Eleve2)});
   GrilleActive = 1;
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1000, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f);
   EXPECT_EQ(EnsembleElevesAbsences, std::vector<uint32_t>{Eleve2});
   EXPECT_EQ(f.ListeAbsRet->RowCount(), 2 + 2) << "the second pupil's two absences";
   TypeLigneAbsRet l;
@@ -721,9 +712,7 @@ TEST_F(TSaisieGrilleTest, SideListShowsEveryAbsenceWithItsSwatchAndTick) {
   XiModifier(UniteAbsence.Handle());
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1100, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f, 1100, 640);
   TKalStringList* t = f.ListeTotaliteAbsRet;
   ASSERT_EQ(t->RowCount(), 1 + 3);
   EXPECT_EQ(t->GetLargeurColonneParNom("ColDate"), 107) << "display size 3";
@@ -774,9 +763,7 @@ TEST_F(TSaisieGrilleTest, ExclusionKindListsTopicsAndItsSideListShowsTopicAndSub
   Preparer(2, {Eleve});
   ObjetDossierCourant = lInsolence;
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1100, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f, 1100, 640);
   TComboBox* c = f.ComboMotifsAbsence;
   ASSERT_EQ(c->Items.size(), 3u) << "not yet known, then the two topics of kind 0";
   EXPECT_EQ(c->Items[1], " BAVARDAGE");
@@ -816,9 +803,7 @@ TEST_F(TSaisieGrilleTest, LatenessSubjectColumnNamesTheCoursesSubject) {
   Preparer(1, {Eleve});
   TailleAffichageGrille = 5;
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1200, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f, 1200, 640);
   TypeLigneAbsRet l;
   ASSERT_TRUE(LireLigneAbsRet(1, l));
   const TypeTexteCellule t = TexteCelluleListeAbsRet("4", l, false);
@@ -835,9 +820,7 @@ TEST_F(TSaisieGrilleTest, ListActionsRefreshTotalsReopenButtonAndTheWholeGrid) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3), 200);
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1100, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f, 1100, 640);
   const std::string lAvant = f.ValeurTotaux->Caption();
   ASSERT_NE(f.BtnRouvrir, nullptr);
   EXPECT_TRUE(f.BtnRouvrir->Visible());
@@ -877,9 +860,7 @@ TEST_F(TSaisieGrilleTest, HalfDaysInTheGradeFieldAndDurationInThePlaceField) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3), 100);
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
-  f.SetBounds(0, 0, 1100, 640);
-  f.SetVisible(true);
-  f.Rafraichir();
+  Afficher(f, 1100, 640);
   std::vector<std::string> lOuverts;
   DefinirCrochetSaisieOuverte([&](TCustomEdit* aChamp) {
     lOuverts.push_back(aChamp->Text());
