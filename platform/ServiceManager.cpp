@@ -158,6 +158,7 @@ class ServiceManagerSystemd : public ServiceManager {
       erreur = "nom de service invalide";
       return false;
     }
+    if (erreur = RefusDescriptionService(d); !erreur.empty()) return false;
     std::error_code ec;
     // Over an existing registration the configuration is replaced (and kept on failure).
     const bool existait = fs::exists(Unite(d.Nom), ec);
@@ -290,6 +291,17 @@ bool SousDossier(const std::string& chemin, const std::string& racine) {
 
 }  // namespace ServiceManager_detail
 
+std::string RefusDescriptionService(const DescriptionService& d) {
+  using namespace ServiceManager_detail;
+  const bool racine = d.Utilisateur.empty() || d.Utilisateur == "root";
+  const std::string donnees = SansBarreFinale(d.RepertoireDonnees);
+  if (!racine || donnees.empty() || SousDossier(donnees, kRacineEtats)) return {};
+  return "enregistr\xE9 par root, le service tourne sous un compte \xE0 lui, qui ne peut avoir ses donn\xE9"
+         "es que sous /var/lib : choisir un dossier de donn\xE9"
+         "es sous /var/lib (VESTRAL_DATA_DIR) ou enregistrer le service sous un autre compte (" +
+         donnees + " refus\xE9)";
+}
+
 std::string TexteUniteService(const DescriptionService& d, const std::string& fichierCredential) {
   using namespace ServiceManager_detail;
   std::string execStart;
@@ -299,8 +311,8 @@ std::string TexteUniteService(const DescriptionService& d, const std::string& fi
   }
   const bool racine = d.Utilisateur.empty() || d.Utilisateur == "root";
   // The data folder: a state folder the manager makes and gives to the service's
-  // account, unless a folder of its own was given (by an account other than root,
-  // or by root elsewhere than under /var/lib: then root's files stay root's).
+  // account, unless an account other than root gave a folder of its own (root's
+  // folder elsewhere than under /var/lib is refused before this text is written).
   std::string donnees = SansBarreFinale(d.RepertoireDonnees), etat;
   if (donnees.empty()) {
     etat = kCompteService;

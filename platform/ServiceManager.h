@@ -58,11 +58,18 @@ class ServiceManager {
 // Text of the unit file for `description`, reading its credential from `fichierCredential`.
 // The service never runs as root: registered by root it runs under a dynamic
 // account of its own ("vestral-relais"), its files in /var/lib/vestral-relais
-// (or the data folder given, when it lies under /var/lib); registered by
-// another account, under that account. Confined either way: it may write only
-// its data folder, its settings store and its runtime folder, holds no
-// capability and speaks only IPv4, IPv6 and local sockets.
+// (or the data folder given, which must lie under /var/lib: the systemd back
+// end refuses another, see RefusDescriptionService); registered by another account, under
+// that account. Confined either way: it may write only its data folder, its
+// settings store and its runtime folder, holds no capability and speaks only
+// IPv4, IPv6 and local sockets.
 std::string TexteUniteService(const DescriptionService& description, const std::string& fichierCredential);
+
+// Why the systemd back end cannot register a description (Windows-1252), empty
+// when it can: root giving a data folder outside /var/lib, which a dynamic account
+// cannot own (the service would then run as root). The folder back end keeps a
+// record only: a relay it lists runs as whoever starts it by hand.
+std::string RefusDescriptionService(const DescriptionService& description);
 
 // One ExecStart word quoted by systemd's rules (specifiers and variables escaped).
 std::string MotExecStart(const std::string& mot);

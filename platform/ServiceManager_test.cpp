@@ -155,12 +155,6 @@ TEST(ServiceManager, TheUnitRunsConfinedUnderAnAccountOfItsOwn) {
        {"ReadWritePaths"},
        {"\"VESTRAL_DATA_DIR=/var/lib/relais ecole\"", "\"VESTRAL_CONFIG_DIR=/var/lib/relais ecole/reglages\"",
         "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
-      {"root, a data folder elsewhere: root's files stay root's, writable there only",
-       "",
-       "/srv/relais%1",
-       {{"User", "root"}, {"ReadWritePaths", "\"/srv/relais%%1\""}, {"ProtectHome", "read-only"}},
-       {"DynamicUser", "StateDirectory"},
-       {"\"VESTRAL_DATA_DIR=/srv/relais%%1\"", "\"VESTRAL_RUNTIME_DIR=/run/vestral-relais\""}},
       {"a plain account: its own, its data folder and settings writable",
        "vestral",
        "/home/vestral/relais",
@@ -194,6 +188,30 @@ TEST(ServiceManager, TheUnitRunsConfinedUnderAnAccountOfItsOwn) {
     EXPECT_EQ(env, c.environnement) << c.nom;
     EXPECT_EQ(Une(unite, "LoadCredential"), "motdepasse:/etc/vestral-relais/RelaisZELT80Service.motdepasse") << c.nom;
     EXPECT_EQ(unite.count("SystemCallFilter"), 2u) << c.nom;
+  }
+}
+
+// Root giving a data folder a dynamic account cannot own would make a systemd service that
+// runs as root: refused with the reason; under /var/lib, or given by another account, the
+// unit runs under an account that is not root.
+TEST(ServiceManager, RootDataFolderOutsideVarLibIsRefused) {
+  struct TCas {
+    std::string utilisateur, donnees;
+    bool accepte;
+  };
+  const TCas cas[] = {{"", "/srv/relais", false},       {"root", "/var/lib", false},
+                      {"", "/var/lib/../srv/x", false}, {"", "/var/lib/relais/", true},
+                      {"vestral", "/srv/relais", true}, {"", "", true}};
+  for (const auto& c : cas) {
+    auto d = Relais(c.donnees);
+    d.Utilisateur = c.utilisateur;
+    const std::string refus = RefusDescriptionService(d);
+    EXPECT_EQ(refus.empty(), c.accepte) << c.utilisateur << " " << c.donnees;
+    if (c.accepte)
+      EXPECT_EQ(TexteUniteService(d, "/etc/vestral-relais/x.motdepasse").find("User=root"), std::string::npos)
+          << c.utilisateur << " " << c.donnees;
+    else
+      EXPECT_NE(refus.find("/var/lib"), std::string::npos) << refus;
   }
 }
 
