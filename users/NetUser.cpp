@@ -1,6 +1,7 @@
 #include "users/NetUser.h"
 
 #include "core/Version.h"
+#include "platform/Cp1252.h"
 #include "platform/Format.h"
 #include "store/Traduction.h"
 #include "users/MessagesUtilisateurs.h"
@@ -12,12 +13,6 @@ bool FocusMotDePasse = false;
 
 namespace NetUser_detail {
 TFabriqueDialogueConnexion fabrique = nullptr;
-
-std::string MajusculesAscii(std::string aTexte) {
-  for (char& c : aTexte)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return aTexte;
-}
 }  // namespace NetUser_detail
 
 using namespace NetUser_detail;
@@ -35,7 +30,9 @@ bool VerifierLogin(std::string_view aCode, const std::string& aMotDePasse, TypeR
     const std::string lConnu = MotDePasseConnuHorsFiche(aCode.substr(0, 3));
     if (!lConnu.empty()) stocke = lConnu;
   }
-  if (stocke == SansMotDePasse() || MajusculesAscii(aMotDePasse) == MajusculesAscii(stocke)) {
+  // Folded as the passwords of the handshake are (Windows-1252 upper case): an accented
+  // letter typed in lower case matches the password the main server keeps.
+  if (stocke == SansMotDePasse() || MajusculesCp1252(aMotDePasse) == MajusculesCp1252(stocke)) {
     aResultat = LoginOk;
     return true;
   }

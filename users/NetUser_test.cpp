@@ -43,7 +43,8 @@ TEST(VerifierLogin, AcceptedAndRefusedLogins) {
   } cas[] = {
       {"SPR", "SECR\xC9T", true, LoginOk},
       {"SPR", "secr\xC9t", true, LoginOk},               // a-z folded
-      {"SPR", "SECR\xE9T", false, MotDePasseIncorrect},  // é is not folded to É
+      {"SPR", "SECR\xE9T", true, LoginOk},  // é folds to É, as in the handshake's key strings
+      {"SPR", "SECRET", false, MotDePasseIncorrect},
       {"SPR", "", false, MotDePasseIncorrect},
       {"spr", "SECR\xC9T", true, LoginOk},   // codes compare without case
       {"SPRX", "SECR\xC9T", true, LoginOk},  // cut to 3
