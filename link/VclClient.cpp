@@ -320,8 +320,10 @@ int32_t TKoClient::TraduireIdentConnexion(int32_t aIdent) {
   return s ? s->IdentLocal(aIdent) : 0;
 }
 
-bool TKoClient::ReceptionHostServeur(TCommunicationIp*, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
-  DefinirIdentProfilServeur(aHost.identProfil);
+bool TKoClient::ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
+  // Only the server this link is connected to sets the server profile: a description heard
+  // over UDP is another main server's, and one for another connection is not this link's.
+  if (!viaUdp && aSender == GetCommunicationTcp() && EstLocal(aIdent)) DefinirIdentProfilServeur(aHost.identProfil);
   if (!ConnexionTcpAutomatique || !viaUdp) return !SurReceptionHostServeur || SurReceptionHostServeur(this, aIdent, aHost);
   sockaddr_in adresse{};
   if (!GetCommunicationUdp()->ServeursPresents().count(aIdent)) return true;
@@ -727,7 +729,9 @@ void TKoClientRelais::IdentConnexionRecue(int32_t aIdentLocal, int32_t aIdentSer
 
 bool TKoClientRelais::ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
   TRelaisAval* s = ServeurRelais();
-  if (aSender == GetCommunicationTcp() && aIdent != 0 && aIdent != GetIdentConnexion()) {
+  // A description for another connection is a relayed client's (passed down) or no one's:
+  // only the one for the relay's own connection describes its main server.
+  if (aSender == GetCommunicationTcp() && aIdent != GetIdentConnexion()) {
     int32_t l = TraduireIdentConnexion(aIdent);
     if (s && l != 0 && GetTcpActif()) s->RelayerHostServeur(l, aHost);
     return true;

@@ -1,5 +1,5 @@
 // vestral-serveur-test: the stand-in main server as a process.
-//   --port-tcp N --port-udp N (0: any free port) --spr PASSWORD
+//   --port-tcp N --port-udp N (0: any free port) --spr PASSWORD (UTF-8, as typed; kept in Windows-1252)
 //   --user CODE:LOGIN:PASSWORD[:PASSWORD2] (repeatable) --niveau 1..4
 //   --taille-stream N --nom APPLICATION
 //   --version A.B.C.D: version announced in the host description (the program's)
@@ -27,6 +27,7 @@
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
 
 namespace ServeurTestMain_detail {
 std::vector<std::string> Decouper(const std::string& aTexte) {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--port-tcp") portTcp = valeur();
     else if (a == "--port-udp") portUdp = valeur();
-    else if (a == "--spr") spr = valeur();
+    else if (a == "--spr") spr = Utf8VersCp1252(valeur());
     else if (a == "--niveau") niveau = std::atoi(valeur().c_str());
     else if (a == "--taille-stream") tailleStream = std::atoi(valeur().c_str());
     else if (a == "--nom") nom = valeur();
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
       version = {m[0], m[1], m[2], m[3]};
     }
     else if (a == "--user") {
-      auto p = Decouper(valeur());
+      auto p = Decouper(Utf8VersCp1252(valeur()));
       if (p.size() < 3) {
         std::fprintf(stderr, "--user CODE:LOGIN:MOTDEPASSE[:MOTDEPASSE2]\n");
         return 2;
