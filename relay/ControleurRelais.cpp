@@ -56,7 +56,7 @@ TControleurRelais::TControleurRelais() {
   // The relay's own prompts check the super-user against the password the main server
   // accepted at login when its record came without a code.
   MotDePasseConnuHorsFiche = [this](std::string_view aCode) {
-    return aCode == "SPR" ? MotDePasseLogin : std::string();
+    return aCode == "SPR" ? MotDePasseAccepte : std::string();
   };
   // The link's own messages (socket errors, version refusals) go to the relay's log.
   MessageLien = [this](const std::string& aTexte, int) {
@@ -88,9 +88,10 @@ TControleurRelais::TControleurRelais() {
   ClientRelais.SurCommunicationPrete = [this](TKoClientServeur*, int32_t aIdent) {
     if (EtatDemarrage == 3 && aIdent == ClientRelais.GetIdentConnexion()) ChangerEtat(4);
   };
-  ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur& aHost) {
-    // Descriptions heard over UDP are other main servers: they change nothing here.
-    if (ClientRelais.DescriptionParUdp()) return true;
+  ClientRelais.SurReceptionHostServeur = [this](TKoClientServeur*, int32_t aIdent, const TypeEnvoiHostServeur& aHost) {
+    // Descriptions heard over UDP are other main servers', and those of other connections
+    // are not the main server's own: they change nothing here.
+    if (ClientRelais.DescriptionParUdp() || aIdent != ClientRelais.GetIdentConnexion()) return true;
     if (!VersionAcceptee(aHost.version)) {
       // Closing the link from inside its own delivery is left to the loop.
       TBoucleEvenements::Instance().Poster([this] {
@@ -146,6 +147,7 @@ TControleurRelais::TControleurRelais() {
   ClientRelais.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) {
     if (EtatDemarrage != 8) return;
     if (r == LoginOk && s <= AutoriseConsult) {
+      MotDePasseAccepte = MotDePasseLogin;
       OuvrirBaseRelais(NomBaseServeur);
       ChangerEtat(9);
     } else {
@@ -313,7 +315,7 @@ bool TControleurRelais::VersionAcceptee(const TVersionHost& v) {
   return ok;
 }
 
-bool MotDePasseSprSuffisant(const std::string& aMotDePasseLogin) {
+bool MotDePasseSprSuffisant(const std::string& aMotDePasseAccepte) {
   // The super-user's record as the main server sent it; none known, nothing to refuse.
   if (!TableUtilisateurs) return true;
   const int lPosition = TableUtilisateurs->Position();
@@ -323,7 +325,7 @@ bool MotDePasseSprSuffisant(const std::string& aMotDePasseLogin) {
     std::string lTexte = u.MotDePasse ? u.MotDePasse->GetTexte() : SansMotDePasse();
     // A main server may keep passwords from a relay outside its relay ranges: then the
     // password it accepted for the super-user at the relay's login is that record's.
-    if (lTexte == SansMotDePasse() && !aMotDePasseLogin.empty()) lTexte = aMotDePasseLogin;
+    if (lTexte == SansMotDePasse() && !aMotDePasseAccepte.empty()) lTexte = aMotDePasseAccepte;
     lSuffisant = lTexte != SansMotDePasse() && lTexte.size() >= 8;
   }
   TableUtilisateurs->Restaurer(lPosition);
@@ -355,7 +357,7 @@ void TControleurRelais::Echec(const std::string& aRaison) {
 void TControleurRelais::ActiverServeur() {
   using namespace ControleurRelais_detail;
   activationApresMs = 0;
-  if (!MotDePasseSprSuffisant(MotDePasseLogin)) {
+  if (!MotDePasseSprSuffisant(MotDePasseAccepte)) {
     if (Journal) Journal(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     if (Observateur) Observateur->MessageOperateur(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR"));
     return;

@@ -46,7 +46,10 @@ public:
 
   int32_t EtatDemarrage = 0;
   std::string AdresseServeur, PortServeur;
-  std::string MotDePasseLogin;  // never logged
+  std::string MotDePasseLogin;  // the one the next login sends; never logged
+  // The one the main server accepted at the last login (replaced at each accepted
+  // login): what the relay's own prompts check for "SPR"; never logged.
+  std::string MotDePasseAccepte;
   std::string NomBaseServeur;
   // Where state changes and messages go (a line each, Windows-1252).
   std::function<void(const std::string&)> Journal;
@@ -96,8 +99,8 @@ private:
 
 // The activation rule: the super-user "SPR" of the users the main server sent
 // has a password of at least 8 characters (true when no such record is known).
-// A record sent without its password stands for the one the relay logged in with.
-bool MotDePasseSprSuffisant(const std::string& aMotDePasseLogin);
+// A record sent without its password stands for the one the main server accepted.
+bool MotDePasseSprSuffisant(const std::string& aMotDePasseAccepte);
 
 // Returns the allocator's unused memory to the system (malloc_trim).
 void RendreMemoireInutilisee();

@@ -178,7 +178,7 @@ TEST(ControleurRelais, InvitesDuSuperUtilisateurSansCodeRecu) {
   TypeResultatReponseLogin r = LoginOk;
   {
     TControleurRelais c;
-    c.MotDePasseLogin = "MotDePasse8";
+    c.MotDePasseAccepte = "MotDePasse8";
     EXPECT_FALSE(VerifierLogin("SPR", "autre chose", r));
     EXPECT_EQ(r, MotDePasseIncorrect);
     EXPECT_FALSE(VerifierLogin("SPR", "", r));
@@ -189,7 +189,7 @@ TEST(ControleurRelais, InvitesDuSuperUtilisateurSansCodeRecu) {
   TableUtilisateurs->Courant().MotDePasse = std::make_shared<TMotDePasse>("CODEFICHE");
   {
     TControleurRelais c;
-    c.MotDePasseLogin = "MotDePasse8";
+    c.MotDePasseAccepte = "MotDePasse8";
     EXPECT_FALSE(VerifierLogin("SPR", "MotDePasse8", r));
     EXPECT_TRUE(VerifierLogin("SPR", "codefiche", r));
   }
@@ -222,7 +222,7 @@ TEST(ControleurRelais, RegleDesHuitCaracteresSurLeSuperUtilisateur) {
     c.Journal = [&](const std::string& l) { journal += l + "\n"; };
     c.FServeur.SetPortTcpLocal(std::to_string(PortEcouteEssai()));
     c.FServeur.SetPortUdpLocal(std::to_string(PortEcouteEssai()));
-    c.MotDePasseLogin = k.saisi;
+    c.MotDePasseAccepte = k.saisi;
     c.BasculerServeur();
     EXPECT_EQ(c.FServeur.GetActif(), k.sert) << (k.enregistre ? k.enregistre : "aucun") << "\n" << journal;
     EXPECT_EQ(journal.find(TraduireCle("EcnPrincipalRelaisPasDeMotDePasseSPR")) != std::string::npos, !k.sert)

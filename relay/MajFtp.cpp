@@ -42,8 +42,15 @@ std::size_t Ecrire(char* aDonnees, std::size_t aTaille, std::size_t aNombre, voi
   return aTaille * aNombre;
 }
 
-// One FTP transfer into memory (a folder listing when the path ends with "/").
-bool Telecharger(const std::string& aServeur, const std::string& aChemin, const TReglagesMaj& r, std::string& aSortie) {
+// Aborts the transfer once asked (curl calls it about once a second even while nothing comes).
+int Progression(void* aAnnule, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(aAnnule)->load() ? 1 : 0;
+}
+
+// One FTP transfer into memory (a folder listing when the path ends with "/"); it
+// stops early when aAnnule becomes true.
+bool Telecharger(const std::string& aServeur, const std::string& aChemin, const TReglagesMaj& r, std::string& aSortie,
+                 const std::atomic<bool>& aAnnule) {
   CURL* c = curl_easy_init();
   if (!c) return false;
   const std::string lUrl = "ftp://" + aServeur + "/" + aChemin;
@@ -57,31 +64,36 @@ bool Telecharger(const std::string& aServeur, const std::string& aChemin, const 
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(256) << 20);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Ecrire);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &aSortie);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progression);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&aAnnule));
   const CURLcode lResultat = curl_easy_perform(c);
   curl_easy_cleanup(c);
   return lResultat == CURLE_OK;
 }
 
 // The same transfer on a worker thread while the loop goes on: the windows stay
-// responsive for the minute a host may take. False also when the program quits meanwhile.
+// responsive for the minute a host may take. When the program quits meanwhile the
+// transfer is cancelled and the thread joined (false): nothing outlives the loop.
 bool TelechargerSansBloquer(const std::string& aServeur, const std::string& aChemin, const TReglagesMaj& r,
                             std::string& aSortie) {
   static const bool lInitialise = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!lInitialise) return false;
   struct TEtat {
-    std::atomic<bool> fini{false};
+    std::atomic<bool> fini{false}, annule{false};
     bool ok = false;
     std::string sortie;
   };
   auto lEtat = std::make_shared<TEtat>();
   std::thread lFil([lEtat, aServeur, aChemin, r] {
-    lEtat->ok = Telecharger(aServeur, aChemin, r, lEtat->sortie);
+    lEtat->ok = Telecharger(aServeur, aChemin, r, lEtat->sortie, lEtat->annule);
     lEtat->fini = true;
-    TBoucleEvenements::Instance().SignalerChangementEtat();
+    if (!lEtat->annule) TBoucleEvenements::Instance().SignalerChangementEtat();
   });
   TBoucleEvenements::Instance().AttendreQue([&] { return lEtat->fini.load(); }, -1);
   if (!lEtat->fini) {
-    lFil.detach();  // it ends on its own time-out; the state outlives this call
+    lEtat->annule = true;
+    lFil.join();
     return false;
   }
   lFil.join();

@@ -356,3 +356,34 @@ TEST_F(MajFtpBouclage, LaRechercheSAfficheSansBloquer) {
   EXPECT_TRUE(recherche);
   EXPECT_EQ(fenetres, 1);
 }
+
+// The program quits while a host that never answers is asked: the transfer is cancelled
+// and its thread has ended when the check returns (none is left to touch the loop later).
+TEST_F(MajFtpBouclage, QuitterPendantLaRechercheArreteLeTransfert) {
+  // A host that takes the connection and never greets.
+  const int muet = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(muet, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(muet, 4), 0);
+  socklen_t l = sizeof a;
+  ::getsockname(muet, reinterpret_cast<sockaddr*>(&a), &l);
+  TReglagesMaj r = Reglages("");
+  r.Serveur1 = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  auto fils = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+  };
+  const auto avant = fils();
+  TMinuterie quitter;
+  quitter.SetInterval(300);
+  quitter.OnTimer = [&] {
+    quitter.SetEnabled(false);
+    TBoucleEvenements::Instance().Terminate();
+  };
+  quitter.SetEnabled(true);
+  EXPECT_EQ(VerifierMiseAJour(true, true, "vs", "vsr", "fr", 8, 0, 1, 4, true, r), RM_Inaccessible);
+  EXPECT_LE(fils(), avant);
+  TBoucleEvenements::Instance().Relancer();
+  ::close(muet);
+}

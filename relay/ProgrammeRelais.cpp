@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/ParametresGeneraux.h"
@@ -20,6 +22,7 @@
 #include "documents/UnitesDocuments.h"
 #include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
 #include "relay/TablesDemarrage.h"
@@ -91,6 +94,107 @@ void TerminerProgrammeRelais() {
   FinaliserUnites();
 }
 
+namespace ProgrammeRelais_detail {
+bool EgalSansCasse(const std::string& a, const std::string& b) { return MinusculesCp1252(a) == MinusculesCp1252(b); }
+
+// Service mode's headless policy, given back when the service returns (main ends
+// then; a test goes on).
+struct TSansOperateur {
+  explicit TSansOperateur(const TJournalRelais& aJournal) {
+    DefinirModeSansOperateur(true);
+    DefinirJournalSansOperateur(aJournal);
+  }
+  ~TSansOperateur() {
+    DefinirModeSansOperateur(false);
+    DefinirJournalSansOperateur({});
+  }
+};
+}  // namespace ProgrammeRelais_detail
+
+std::string Commutateur(const std::vector<std::string>& aArgs) {
+  for (const auto& a : aArgs) {
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/' && a[0] != '\\')) continue;
+    const std::string m = MinusculesCp1252(a.substr(1));
+    if (m == "install" || m == "uninstall") return m;
+  }
+  return {};
+}
+
+bool ModeService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
+  using namespace ProgrammeRelais_detail;
+  if (!Commutateur(aArgs).empty()) return true;
+  if (!aGestionnaire.Disponible()) return false;
+  auto lConfig = aGestionnaire.Configuration(NomServiceRelais());
+  if (!lConfig) return false;
+  std::string lCompte = lConfig->Compte;
+  if (EgalSansCasse(lCompte, "LocalSystem")) lCompte = "SYSTEM";
+  return EgalSansCasse(lCompte, NomUtilisateurCourant());
+}
+
+std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
+                                                 std::string& aOrigine) {
+  if (aArgs.size() >= 3) return aArgs[2];
+  if (auto lCredential = LireCredentialService()) return lCredential;
+  aOrigine = aGestionnaire.FichierCredential(NomServiceRelais());
+  std::ifstream f(aOrigine, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::string lCode((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  while (!lCode.empty() && (lCode.back() == '\n' || lCode.back() == '\r')) lCode.pop_back();
+  return lCode;
+}
+
+int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
+                    const TJournalRelais& aJournal) {
+  using namespace ProgrammeRelais_detail;
+  auto Ecrire = [&aJournal](const std::string& aTexte) {
+    if (aJournal) aJournal(aTexte);
+  };
+  // The service has no operator: a question is logged and takes its default answer.
+  TSansOperateur lSansOperateur(Ecrire);
+  std::string lOrigine;
+  const auto lCode = CodeMotDePasseService(aArgs, aGestionnaire, lOrigine);
+  std::string lMotDePasse;
+  if (!lCode) {
+    Ecrire("mot de passe du service introuvable (" + Utf8VersCp1252(lOrigine) +
+           " illisible) : enregistrer le relais avec -install sous ce compte, voir README ; arr\xEAt du relais");
+    return 1;
+  }
+  if (!DecoderMotDePasseService(*lCode, lMotDePasse) || lMotDePasse.empty()) {
+    Ecrire("mot de passe du service illisible ou vide : enregistrer le relais \xE0 nouveau avec -install ; arr\xEAt du relais");
+    return 1;
+  }
+  TControleurRelais c;
+  c.Journal = Ecrire;
+  c.MotDePasseLogin = std::move(lMotDePasse);
+  if (aArgs.size() >= 2) {
+    c.AdresseServeur = aArgs[0];
+    c.PortServeur = aArgs[1];
+  }
+  c.Charger();
+  if (const char* e = std::getenv("VESTRAL_INTERVALLE_JOURNAL_MS")) {
+    const int ms = std::atoi(e);
+    if (ms > 0 && c.Securite.JournalActif()) c.MinuterieJournal.SetInterval(ms);
+  }
+  TFichierClientCfg lClientCfg;
+  AppliquerClientCfg(c, lClientCfg, Ecrire);
+  // Connecting to the main server needs its address; waiting for it (mode 1) does not.
+  if (c.ClientRelais.GetModeConnexionTcp() == 0 && (c.AdresseServeur.empty() || c.PortServeur.empty())) {
+    Ecrire("aucune adresse de serveur principal donn\xE9" "e : lancer vestral-relais ADRESSE PORT, ou enregistrer le "
+           "service avec -install ADRESSE PORT (voir README) ; arr\xEAt du relais");
+    return 2;
+  }
+  auto& lBoucle = TBoucleEvenements::Instance();
+  lBoucle.InstallerSignaux();
+  lBoucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
+  Ecrire("Etat 0");
+  while (!lBoucle.Terminated()) lBoucle.HandleMessage();
+  lBoucle.SetOnIdle({});
+  c.ArreterTout();
+  // A stop by the service manager does not save "Relais.cfg"; the upstream settings are kept.
+  lClientCfg.SauverClientCfg();
+  return 0;
+}
+
 void AppliquerClientCfg(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg, const TJournalRelais& aJournal) {
   try {
     aClientCfg.ChargerClientCfg();
@@ -112,7 +216,7 @@ TRelaisFenetre::TRelaisFenetre(const TJournalRelais& aJournal, const std::string
     d.Nom = NomServiceRelais();
     d.NomAffiche = NomAfficheServiceRelais();
     d.Arguments = {CheminProgrammeRelais(), r.AdresseServeur, r.PortServeur};
-    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseLogin);
+    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseAccepte);
     if (const char* e = std::getenv("VESTRAL_DATA_DIR")) d.RepertoireDonnees = e;
     d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
     return d;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ServiceManager.h"
 #include "relay/ControleurRelais.h"
@@ -35,6 +37,22 @@ void TerminerProgrammeRelais();
 
 // Reads "Client.cfg" and gives its upstream settings to the relay's client half.
 void AppliquerClientCfg(TControleurRelais& aControleur, TFichierClientCfg& aClientCfg, const TJournalRelais& aJournal);
+
+// The command-line switch: "install" or "uninstall" after "-", "/" or "\", any case; else empty.
+std::string Commutateur(const std::vector<std::string>& aArgs);
+// Whether this start is the service's: a switch was given, or the service is
+// registered under the account that runs the program.
+bool ModeService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire);
+// The coded password: the third argument, else the credential the service manager
+// hands over, else the file registration wrote (a start by hand; aOrigine names it).
+std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
+                                                 std::string& aOrigine);
+// The service: headless, the relay against the main server ADRESSE PORT of the
+// arguments (none needed when "Client.cfg" makes it wait for the main server),
+// until the loop is terminated (SIGTERM). Exit code: 0, 1 when the password is
+// missing or unreadable, 2 when no main server address was given.
+int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
+                    const TJournalRelais& aJournal);
 
 // The window mode: the controller with "Relais.cfg", "relais.txt" and
 // "Client.cfg" read, the service items' hooks, and the windows, showing the

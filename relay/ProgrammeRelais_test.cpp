@@ -21,8 +21,10 @@
 
 #include "core/Version.h"
 #include "link/OrdresServeur.h"
+#include "link/ProfilServeur.h"
 #include "link/testsupport/PairesTest.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Cp1252.h"
 #include "platform/Forms.h"
 #include "platform/ServiceManager.h"
 #include "relay/FichierParametresRelais.h"
@@ -392,4 +394,134 @@ TEST_F(ProgrammeRelais, EcranDeChoixDuServeur) {
   // Hidden, the screen stops the discovery.
   choix->SetVisible(false);
   EXPECT_FALSE(c.ClientRelais.GetUdpActif());
+}
+
+// The prompts check the super-user password the main server accepted, folded as the
+// handshake folds it (an accented letter typed in lower case); a password the main
+// server refused is never taken for it.
+TEST_F(ProgrammeRelais, InvitesAvecLeMotDePasseAccepte) {
+  const std::string accepte = "\xE9t\xE9-2025x";
+  // The main server keeps the users' passwords from this relay: the prompts check the accepted one.
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", Cp1252VersUtf8(accepte)});
+  ASSERT_TRUE(principal.Pret());
+  PreparerFichiers(principal.portTcp, PortEcouteEssai());
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; }, "127.0.0.1",
+                        std::to_string(principal.portTcp));
+  TControleurRelais& c = relais.Controleur;
+  TEcranPrincipalRelais* f = relais.Principal;
+  TEcranConnexionSPR* login = f->EcranConnexionSPR;
+  auto seConnecter = [&](const std::string& aMotDePasse) {
+    ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 6 && login->Visible() && login->Enabled(); })) << journal;
+    operateur.saisies = {aMotDePasse};
+    CliquerSur(login, login->KalPanelHttpMdp);
+    ASSERT_TRUE(operateur.saisies.empty());
+    CliquerSur(login, login->BValider);
+  };
+  seConnecter("mauvais-99x");
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 8; })) << journal;
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 6; })) << journal;
+  EXPECT_TRUE(c.MotDePasseAccepte.empty());
+  seConnecter(accepte);
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << journal;
+  EXPECT_EQ(c.MotDePasseAccepte, MajusculesCp1252(accepte));
+
+  // "Arrêter le relais": the refused password changes nothing, the accepted one typed as it was stops it.
+  EssayerMotDePasse("mauvais-99x", [&] { CliquerSur(f, f->BtnActivation); });
+  EXPECT_TRUE(c.FServeur.GetActif());
+  EssayerMotDePasse(accepte, [&] { CliquerSur(f, f->BtnActivation); });
+  EXPECT_FALSE(c.FServeur.GetActif()) << journal;
+}
+
+// Descriptions of other main servers move nothing: one heard over UDP while the relay
+// is connected, and one the main server sends for another connection, leave the server
+// profile, the base name and the link as they are (even from a newer version).
+TEST_F(ProgrammeRelais, DescriptionsDAutresServeurs) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--profil", "7"});
+  ASSERT_TRUE(principal.Pret());
+  const uint16_t portDecouverte = PortEcouteEssai();
+  TProcessusServeurTest entendu(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--port-udp", std::to_string(portDecouverte),
+                                                       "--spr", "MOTDEPASSE8", "--profil", "9", "--base",
+                                                       "Serveur entendu", "--version", "9.0.0.0"});
+  ASSERT_TRUE(entendu.Pret());
+  PreparerFichiers(principal.portTcp, portDecouverte);
+  TControleurRelais c;
+  c.Journal = [this](const std::string& l) { journal += l + "\n"; };
+  c.Charger();
+  TFichierClientCfg cfg;
+  AppliquerClientCfg(c, cfg, c.Journal);
+  c.AdresseServeur = "127.0.0.1";
+  c.PortServeur = std::to_string(principal.portTcp);
+  c.MotDePasseLogin = "MOTDEPASSE8";
+  auto& boucle = TBoucleEvenements::Instance();
+  boucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << journal;
+  ASSERT_EQ(IdentProfilServeurCourant(), 7);
+
+  // Discovery while connected hears the other server.
+  ASSERT_TRUE(c.ClientRelais.Activer(CommunicationUdp));
+  auto* udp = c.ClientRelais.GetCommunicationUdp();
+  ASSERT_TRUE(AttendreTours(
+      [&] {
+        for (const auto& [id, s] : udp->ServeursPresents())
+          if (s->hostRecu && s->nomServeur.Texte() == "Serveur entendu") return true;
+        return false;
+      },
+      15000))
+      << journal;
+  EXPECT_EQ(IdentProfilServeurCourant(), 7);
+
+  // The main server's link delivers a description meant for another connection.
+  TypeEnvoiHostServeur autre;
+  autre.nomServeur = std::string("Serveur entendu");
+  autre.version = {9, 0, 0, 0};
+  autre.identProfil = 9;
+  for (int32_t ident : {0, c.ClientRelais.GetIdentConnexion() + 1}) {
+    c.ClientRelais.GetCommunicationTcp()->SurReceptionHostServeur(c.ClientRelais.GetCommunicationTcp(), ident, autre);
+    AttendreTours([] { return false; }, 300);
+    EXPECT_EQ(IdentProfilServeurCourant(), 7) << ident;
+    EXPECT_EQ(c.NomBaseServeur, "Serveur de test") << ident;
+    EXPECT_EQ(c.EtatDemarrage, 11) << ident << "\n" << journal;
+    EXPECT_TRUE(c.ClientRelais.GetTcpActif()) << ident;
+  }
+  boucle.SetOnIdle({});
+  c.ArreterTout();
+}
+
+// The service path as main runs it: started by hand in service mode without the main
+// server's address, it says so and ends with 2; given one, it serves until stopped.
+TEST_F(ProgrammeRelais, ServiceSansAdresseEtAvecAdresse) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8"});
+  ASSERT_TRUE(principal.Pret());
+  PreparerFichiers(principal.portTcp, PortEcouteEssai());
+  auto gestionnaire = ServiceManager::Dossier((dossier / "svc").string());
+  DescriptionService d;
+  d.Nom = NomServiceRelais();
+  d.NomAffiche = NomAfficheServiceRelais();
+  d.Arguments = {CheminProgrammeRelais(), "127.0.0.1", std::to_string(principal.portTcp)};
+  d.MotDePasseCode = CoderMotDePasseService("MOTDEPASSE8");
+  d.Utilisateur = NomUtilisateurCourant() == "root" ? "" : NomUtilisateurCourant();
+  d.RepertoireDonnees = NomUtilisateurCourant() == "root" ? "/var/lib/vestral-essai" : dossier.string();
+  d.RepertoireReglages = (dossier / "cfg").string();
+  std::string erreur;
+  ASSERT_TRUE(gestionnaire->Creer(d, erreur)) << erreur;
+  ASSERT_TRUE(ModeService({}, *gestionnaire));
+
+  // By hand, no address: said, and 2 at once (no attempt to connect).
+  EXPECT_EQ(ExecuterService({}, *gestionnaire, [this](const std::string& l) { journal += l + "\n"; }), 2);
+  EXPECT_NE(journal.find("aucune adresse de serveur principal donn\xE9" "e"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("connexion au serveur principal impossible"), std::string::npos) << journal;
+
+  // With the address (the password from the registration's file): logged in and serving, then stopped.
+  journal.clear();
+  TMinuterie arret;
+  arret.SetInterval(50);
+  arret.OnTimer = [this] {
+    if (journal.find("Relais actif sur le port TCP") != std::string::npos) TBoucleEvenements::Instance().Terminate();
+  };
+  arret.SetEnabled(true);
+  EXPECT_EQ(ExecuterService({"127.0.0.1", std::to_string(principal.portTcp)}, *gestionnaire,
+                            [this](const std::string& l) { journal += l + "\n"; }),
+            0);
+  EXPECT_NE(journal.find("Etat 11"), std::string::npos) << journal;
+  EXPECT_FALSE(ModeSansOperateur());
 }

@@ -11,14 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/RepertoireApplication.h"
-#include "link/ConnexionLien.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "platform/Format.h"
@@ -28,7 +25,6 @@
 #include "platform/ServiceManager.h"
 #include "relay/ControleurRelais.h"
 #include "relay/DossierRelais.h"
-#include "relay/FichierClientCfg.h"
 #include "relay/ProgrammeRelais.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
@@ -50,28 +46,6 @@ std::string NomInstanceDossier() {
 void Ecrire(const std::string& aTexte1252) {
   std::fprintf(stderr, "VESTRAL relais: %s\n", Cp1252VersUtf8(aTexte1252).c_str());
   std::fflush(stderr);
-}
-
-// "install" / "uninstall" after "-", "/" or "\", any case.
-std::string Commutateur(const std::vector<std::string>& aArgs) {
-  for (const auto& a : aArgs) {
-    if (a.size() < 2 || (a[0] != '-' && a[0] != '/' && a[0] != '\\')) continue;
-    const std::string m = MinusculesCp1252(a.substr(1));
-    if (m == "install" || m == "uninstall") return m;
-  }
-  return {};
-}
-
-bool EgalSansCasse(const std::string& a, const std::string& b) { return MinusculesCp1252(a) == MinusculesCp1252(b); }
-
-bool ModeService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
-  if (!Commutateur(aArgs).empty()) return true;
-  if (!aGestionnaire.Disponible()) return false;
-  auto lConfig = aGestionnaire.Configuration(NomService);
-  if (!lConfig) return false;
-  std::string lCompte = lConfig->Compte;
-  if (EgalSansCasse(lCompte, "LocalSystem")) lCompte = "SYSTEM";
-  return EgalSansCasse(lCompte, NomUtilisateurCourant());
 }
 
 // The password typed on a terminal is not echoed.
@@ -140,65 +114,6 @@ int Desinstaller(ServiceManager& aGestionnaire) {
   return 0;
 }
 
-// The coded password: the third argument, else the credential systemd hands
-// over, else the file registration wrote (a start by hand).
-std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
-                                                 std::string& aOrigine) {
-  if (aArgs.size() >= 3) return aArgs[2];
-  if (auto lCredential = LireCredentialService()) return lCredential;
-  aOrigine = aGestionnaire.FichierCredential(NomService);
-  std::ifstream f(aOrigine, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string lCode((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  while (!lCode.empty() && (lCode.back() == '\n' || lCode.back() == '\r')) lCode.pop_back();
-  return lCode;
-}
-
-int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire) {
-  // The service has no operator: a question is logged and takes its default answer.
-  DefinirModeSansOperateur(true);
-  DefinirJournalSansOperateur(Ecrire);
-  std::string lOrigine;
-  const auto lCode = CodeMotDePasseService(aArgs, aGestionnaire, lOrigine);
-  std::string lMotDePasse;
-  if (!lCode) {
-    Ecrire("mot de passe du service introuvable (" + Utf8VersCp1252(lOrigine) +
-           " illisible) : enregistrer le relais avec -install sous ce compte, voir README ; arr\xEAt du relais");
-    return 1;
-  }
-  if (!DecoderMotDePasseService(*lCode, lMotDePasse) || lMotDePasse.empty()) {
-    Ecrire("mot de passe du service illisible ou vide : enregistrer le relais \xE0 nouveau avec -install ; arr\xEAt du relais");
-    return 1;
-  }
-  // Messages of the link (port that cannot open, ...) go to the log.
-  MessageLien = [](const std::string& aTexte, int) { Ecrire(aTexte); };
-  TControleurRelais c;
-  c.Journal = Ecrire;
-  c.MotDePasseLogin = std::move(lMotDePasse);
-  if (aArgs.size() >= 2) {
-    c.AdresseServeur = aArgs[0];
-    c.PortServeur = aArgs[1];
-  }
-  c.Charger();
-  if (const char* e = std::getenv("VESTRAL_INTERVALLE_JOURNAL_MS")) {
-    const int ms = std::atoi(e);
-    if (ms > 0 && c.Securite.JournalActif()) c.MinuterieJournal.SetInterval(ms);
-  }
-  TFichierClientCfg lClientCfg;
-  AppliquerClientCfg(c, lClientCfg, Ecrire);
-  auto& lBoucle = TBoucleEvenements::Instance();
-  lBoucle.InstallerSignaux();
-  lBoucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
-  Ecrire("Etat 0");
-  while (!lBoucle.Terminated()) lBoucle.HandleMessage();
-  lBoucle.SetOnIdle({});
-  c.ArreterTout();
-  // A stop by the service manager does not save "Relais.cfg"; the upstream settings are kept.
-  lClientCfg.SauverClientCfg();
-  MessageLien = nullptr;
-  return 0;
-}
-
 // The window mode: the same controller, shown by the relay's windows.
 int ExecuterFenetre(const std::vector<std::string>& aArgs) {
   const bool lServeurNomme = aArgs.size() == 2;
@@ -243,7 +158,7 @@ int main(int argc, char** argv) {
     const std::string lCommutateur = Commutateur(lArgs);
     if (lCommutateur == "install") lCode = Installer(lArgs, *lGestionnaire);
     else if (lCommutateur == "uninstall") lCode = Desinstaller(*lGestionnaire);
-    else lCode = ExecuterService(lArgs, *lGestionnaire);
+    else lCode = ExecuterService(lArgs, *lGestionnaire, Ecrire);
   } else if (AffichageDisponible()) {
     lCode = ExecuterFenetre(lArgs);
   } else {

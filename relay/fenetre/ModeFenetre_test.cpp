@@ -273,7 +273,7 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
     d.Nom = "RelaisEssai";
     d.NomAffiche = "Relais d'essai";
     d.Arguments = {"/usr/bin/vestral-relais", r.AdresseServeur, r.PortServeur};
-    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseLogin);
+    d.MotDePasseCode = CoderMotDePasseService(r.MotDePasseAccepte);
     return d;
   };
   TEcranPrincipalRelais* f = CreerModeFenetre(c, cfg, "", "");
