@@ -513,6 +513,7 @@ TEST_F(ProgrammeRelais, ServiceSansAdresseEtAvecAdresse) {
 
   // With the address (the password from the registration's file): logged in and serving, then stopped.
   journal.clear();
+  TBoucleEvenements::Instance().Relancer();
   TMinuterie arret;
   arret.SetInterval(50);
   arret.OnTimer = [this] {
