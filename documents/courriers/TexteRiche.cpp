@@ -1,6 +1,7 @@
 #include "documents/courriers/TexteRiche.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -1350,7 +1351,24 @@ std::string TTexteRiche::EcrireVue() const {
   return r + lCorps + "\r\n}";
 }
 
-std::string TTexteRiche::EnregistrerHTML() const { return Cp1252DeQString(FDocument->toHtml()); }
+// Pictures go into the HTML as data, a mail having no other place to hold them.
+std::string TTexteRiche::EnregistrerHTML() const {
+  QString h = FDocument->toHtml();
+  std::set<QString> lNoms;
+  for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) lNoms.insert(it.fragment().charFormat().toImageFormat().name());
+  for (const QString& n : lNoms) {
+    const QImage i = FDocument->resource(QTextDocument::ImageResource, QUrl(n)).value<QImage>();
+    QByteArray o;
+    QBuffer lTampon(&o);
+    lTampon.open(QIODevice::WriteOnly);
+    i.save(&lTampon, "PNG");
+    h.replace(QLatin1Char('"') + n + QLatin1Char('"'),
+              QStringLiteral("\"data:image/png;base64,%1\"").arg(QString::fromLatin1(o.toBase64())));
+  }
+  return Cp1252DeQString(h);
+}
 
 std::string TTexteRiche::TexteBrut() const {
   std::string r;

@@ -128,6 +128,30 @@ TEST_F(TexteRiche, ChangementVuSansMiseEnPage) {
   EXPECT_EQ(t.EnregistrerRTF(), "{\\rtf1\\ansi Cher \\'abNom\\'bb,\\par fin!}");
 }
 
+// A letter stored in the version-7 layout is saved with the address block
+// its conversion put in, and a merged letter is stored merged.
+TEST_F(TexteRiche, LettreConvertieEtFusionneeStockeeTelle) {
+  std::vector<uint8_t> lFlux(420, 0);
+  lFlux[0] = 7;
+  const std::string lRTF = "{\\rtf1\\ansi\\margt2000 \\'abAdresse auto.\\'bb\\par Madame \\'abNom\\'bb,}";
+  lFlux.insert(lFlux.end(), lRTF.begin(), lRTF.end());
+  TZelCourrier c(nullptr, true);
+  ASSERT_TRUE(c.ChargerFlux(lFlux));
+  auto lStocke = [&] {
+    const std::vector<uint8_t> r = c.EnregistrementCourrier("x");
+    return std::string(r.begin() + 660 + 400, r.end() - 4);
+  };
+  const std::string a = lStocke();
+  EXPECT_NE(a.find("\\tab \\'abCivResp.\\'bb \\'abNomFamResp.\\'bb \\'abPr\\'e9nomResp.\\'bb\\par"),
+            std::string::npos)
+      << a;
+  EXPECT_EQ(a.find("Adresse auto."), std::string::npos) << a;
+  ASSERT_TRUE(c.FusionnerEleve(ContexteFusion{}));
+  const std::string b = lStocke();
+  EXPECT_NE(b.find(std::string("Madame ") + NomRTF + ","), std::string::npos) << b;
+  EXPECT_EQ(b.find("\\'abCivResp."), std::string::npos) << b;
+}
+
 // Everything outside the fields goes through byte for byte; values are escaped.
 TEST_F(TexteRiche, FusionOctetPourOctetHorsDesRubriques) {
   TTexteRiche t;
@@ -157,6 +181,10 @@ TEST_F(TexteRiche, FusionOctetPourOctetHorsDesRubriques) {
   EXPECT_EQ(t.EnTete().toPlainText().trimmed().toStdString(), "En-tête du collège");
   EXPECT_EQ(t.PiedDePage().toPlainText().trimmed().toStdString(), "Page 1");
   EXPECT_EQ(t.TexteBrut().find("ne pas toucher"), std::string::npos);
+  // A mail holds the pictures themselves.
+  const std::string h = t.EnregistrerHTML();
+  EXPECT_NE(h.find("src=\"data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(h.find("vestral-image:"), std::string::npos);
 }
 
 // Blocks: each copy holds the item's values; the bytes around the block stay.
