@@ -383,8 +383,13 @@ struct TEtatGroupe {
   int Cible = cbCorps;
   int Uc = 1;
   bool DansTable = false;
-  size_t Debut = 0;  // the group's opening brace
+  bool NumeroPage = false;  // the result of a page-number field
+  size_t Debut = 0;         // the group's opening brace
 };
+
+// Marks the characters of a page-number field's result, which the header and
+// footer show as each page's number.
+constexpr int ProprieteNumeroPage = QTextFormat::UserProperty + 1;
 
 // A picture being read.
 struct TImageLue {
@@ -515,6 +520,8 @@ class TLecteurRTF {
     }
     if (g.Destination == dsIgnore) return;
     if (aPremier) {
+      if (m == "field") FInstruction.clear();
+      if (m == "fldrslt") g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
       if (m == "shppict" || m == "fldrslt") return;  // shown
       if (m == "pict") {
         Vider();
@@ -795,6 +802,7 @@ class TLecteurRTF {
 
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
+    if (g.Destination == dsChampInstruction && FInstruction.size() < 256) FInstruction += c;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage) return;
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
@@ -832,6 +840,7 @@ class TLecteurRTF {
     if (p != FPolices.end() && !p->second.isEmpty()) f.setFontFamilies({p->second});
     if (e.Couleur > 0 && static_cast<size_t>(e.Couleur) < FCouleurs.size())
       f.setForeground(FCouleurs[static_cast<size_t>(e.Couleur)]);
+    if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
     return f;
   }
 
@@ -949,6 +958,7 @@ class TLecteurRTF {
   std::map<int, QString> FPolices;
   int FPoliceCourante = 0;
   QString FNomPolice;
+  QString FInstruction;  // the current field's instruction
   bool FFinPolicesAttendue = false;
   std::vector<QColor> FCouleurs;
   QColor FCouleurCourante;
@@ -1258,12 +1268,27 @@ int TTexteRiche::IndexPolice(const QString& aNom) {
 }
 
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
-                                      double aLargeur, double aHauteur) const {
+                                      double aLargeur, double aHauteur, int aPage) const {
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
-  auto lPeindre = [&](QTextDocument& d, bool aHaut) {
-    if (d.isEmpty()) return;
+  auto lPeindre = [&](QTextDocument& aModele, bool aHaut) {
+    if (aModele.isEmpty()) return;
+    // The page number put into the fields that show it.
+    std::unique_ptr<QTextDocument> lCopie(aModele.clone());
+    QTextDocument& d = *lCopie;
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+      std::vector<std::pair<int, int>> lChamps;
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().boolProperty(TexteRiche_detail::ProprieteNumeroPage))
+          lChamps.push_back({it.fragment().position(), it.fragment().length()});
+      for (auto k = lChamps.rbegin(); k != lChamps.rend(); ++k) {
+        QTextCursor c(&d);
+        c.setPosition(k->first);
+        c.setPosition(k->first + k->second, QTextCursor::KeepAnchor);
+        c.insertText(QString::number(aPage + 1));
+      }
+    }
     d.documentLayout()->setPaintDevice(aPeripherique);
     d.setTextWidth(lLargeur);
     d.setDocumentMargin(0);

@@ -103,10 +103,10 @@ class TTexteRiche {
   // Index of the font of that name in the font table (added when missing).
   int IndexPolice(const QString& aNom);
 
-  // Paints the page header and footer of one page on a device of aDpiX x
-  // aDpiY dots per inch whose page is aLargeur x aHauteur pixels.
+  // Paints the page header and footer of page aPage (from 0) on a device of
+  // aDpiX x aDpiY dots per inch whose page is aLargeur x aHauteur pixels.
   void PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
-                           double aHauteur) const;
+                           double aHauteur, int aPage) const;
 
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;

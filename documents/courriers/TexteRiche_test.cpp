@@ -299,9 +299,9 @@ TEST_F(TexteRiche, ImpressionMontreCeQueLaLettreContient) {
   QStringList lPages = lTexte.split('\f');
   while (!lPages.isEmpty() && lPages.last().trimmed().isEmpty()) lPages.removeLast();
   ASSERT_GE(lPages.size(), 2) << lTexte.toStdString();
-  for (const QString& p : lPages) {
-    EXPECT_TRUE(p.contains(QStringLiteral("En-tête du collège"))) << p.toStdString();
-    EXPECT_TRUE(p.contains(QStringLiteral("Page 1"))) << p.toStdString();
+  for (int i = 0; i < lPages.size(); ++i) {
+    EXPECT_TRUE(lPages[i].contains(QStringLiteral("En-tête du collège"))) << lPages[i].toStdString();
+    EXPECT_TRUE(lPages[i].contains(QStringLiteral("Page %1").arg(i + 1))) << lPages[i].toStdString();
   }
 }
 
