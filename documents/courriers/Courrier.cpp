@@ -174,7 +174,8 @@ void TZelCourrier::InsererAdresseAutomatique() {
   // The block is written into the letter's RTF, in a group of its own, so
   // that the letter's first paragraph keeps its own formatting.
   const int lArial = FTexte->IndexPolice(QStringLiteral("Arial"));
-  const std::string lCaracteres = "\\plain" + (lArial >= 0 ? "\\f" + std::to_string(lArial) : std::string()) + "\\fs20 ";
+  const std::string lCaracteres =
+      "\\plain" + (lArial >= 0 ? "\\f" + std::to_string(lArial) : std::string()) + "\\fs20 ";
   const std::string lSimple = "\\pard" + lCaracteres;
   const std::string lAdresse = "\\pard\\tx" + std::to_string(6191 - FTexte->MargeGauche) + lCaracteres;
   auto m = [](const char* aNom) {

@@ -230,9 +230,9 @@ void Appliquer(TFluxRTF& aFlux, std::vector<TRemplacement> aRemplacements) {
 
 // Control words that stand for characters: dropped with the text they make.
 bool MotDeCaractere(std::string_view m) {
-  static const std::set<std::string_view> l = {"par",    "line",      "tab",       "cell",   "row",    "sect",
-                                               "page",   "emdash",    "endash",    "bullet", "lquote", "rquote",
-                                               "ldblquote", "rdblquote", "u",      "bin",    "column", "nestcell",
+  static const std::set<std::string_view> l = {"par",       "line",      "tab",     "cell",   "row",    "sect",
+                                               "page",      "emdash",    "endash",  "bullet", "lquote", "rquote",
+                                               "ldblquote", "rdblquote", "u",       "bin",    "column", "nestcell",
                                                "nestrow",   "chpgn",     "emspace", "enspace"};
   return l.count(m) != 0;
 }
@@ -277,11 +277,11 @@ TFluxRTF TFluxRTF::Copie(int aDebut, int aFin) const {
   using namespace TexteRiche_detail;
   TFluxRTF r;
   if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut > aFin) return r;
-  const size_t d = aDebut > 0 ? Caracteres[static_cast<size_t>(aDebut - 1)].Fin
-                               : (Caracteres.empty() ? 0 : Caracteres[0].Debut);
+  const size_t d =
+      aDebut > 0 ? Caracteres[static_cast<size_t>(aDebut - 1)].Fin : (Caracteres.empty() ? 0 : Caracteres[0].Debut);
   const size_t f = aFin < static_cast<int>(Caracteres.size()) ? Caracteres[static_cast<size_t>(aFin)].Debut
-                   : aFin > aDebut                             ? Caracteres[static_cast<size_t>(aFin - 1)].Fin
-                                                               : d;
+                   : aFin > aDebut                            ? Caracteres[static_cast<size_t>(aFin - 1)].Fin
+                                                              : d;
   TFluxRTF lInterieur;
   lInterieur.Octets = Octets.substr(d, f > d ? f - d : 0);
   for (int i = aDebut; i < aFin; ++i) {
@@ -345,14 +345,21 @@ void TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxR
     lJetons.push_back(LireJeton(s.substr(0, f), i));
     i = lJetons.back().Fin;
   }
-  std::vector<bool> lGarde(lJetons.size(), true);
+  // Tokens inside a pair of braces of the range: counted once per pair.
+  std::vector<int> lCouverture(lJetons.size() + 1, 0);
   std::vector<size_t> lPile;
   for (size_t i = 0; i < lJetons.size(); ++i) {
     if (lJetons[i].Genre == GenreJeton::Ouvre) lPile.push_back(i);
     if (lJetons[i].Genre == GenreJeton::Ferme && !lPile.empty()) {
-      for (size_t k = lPile.back(); k <= i; ++k) lGarde[k] = false;
+      ++lCouverture[lPile.back()];
+      --lCouverture[i + 1];
       lPile.pop_back();
     }
+  }
+  std::vector<bool> lGarde(lJetons.size(), true);
+  for (size_t i = 0, n = 0; i < lJetons.size(); ++i) {
+    n += static_cast<size_t>(lCouverture[i]);
+    lGarde[i] = n == 0;
   }
   std::string lSquelette;
   for (size_t i = 0; i < lJetons.size(); ++i) {
@@ -426,6 +433,12 @@ class TLecteurRTF {
     while (i < FOctets.size()) {
       const TJeton j = LireJeton(FOctets, i);
       i = j.Fin;
+      // Groups nested deeper than any letter needs count without a state of their own.
+      if (FExces > 0 || (j.Genre == GenreJeton::Ouvre && FPile.size() >= ProfondeurMax)) {
+        if (j.Genre == GenreJeton::Ouvre) ++FExces;
+        if (j.Genre == GenreJeton::Ferme) --FExces;
+        if (j.Genre == GenreJeton::Ouvre || j.Genre == GenreJeton::Ferme) continue;
+      }
       if (j.Genre == GenreJeton::Ouvre) {
         Vider();
         TEtatGroupe g = FPile.empty() ? TEtatGroupe{} : FPile.back();
@@ -456,7 +469,7 @@ class TLecteurRTF {
           if (lASauter > 0) {
             --lASauter;
             EtendreDernier(j.Fin);
-          } else {
+          } else if (v != 0) {
             Texte(QChar(Cp1252VersUnicode(static_cast<unsigned char>(v))), j.Debut, j.Fin);
           }
         } else if (d == '~') {
@@ -550,12 +563,33 @@ class TLecteurRTF {
         g.Destination = dsChampInstruction;
         return;
       }
-      static const std::set<std::string_view> lIgnores = {
-          "stylesheet", "info",       "headerf",       "footerf",     "listtable", "listoverridetable",
-          "rsidtbl",    "generator",  "xmlnstbl",      "themedata",   "colorschememapping",
-          "latentstyles", "datastore", "object",       "nonshppict",  "shp",       "pntext",
-          "footnote",   "filetbl",    "revtbl",        "pn",
-          "bkmkstart",  "bkmkend",    "pgdsctbl",      "mmathPr",     "userprops", "docvar"};
+      static const std::set<std::string_view> lIgnores = {"stylesheet",
+                                                          "info",
+                                                          "headerf",
+                                                          "footerf",
+                                                          "listtable",
+                                                          "listoverridetable",
+                                                          "rsidtbl",
+                                                          "generator",
+                                                          "xmlnstbl",
+                                                          "themedata",
+                                                          "colorschememapping",
+                                                          "latentstyles",
+                                                          "datastore",
+                                                          "object",
+                                                          "nonshppict",
+                                                          "shp",
+                                                          "pntext",
+                                                          "footnote",
+                                                          "filetbl",
+                                                          "revtbl",
+                                                          "pn",
+                                                          "bkmkstart",
+                                                          "bkmkend",
+                                                          "pgdsctbl",
+                                                          "mmathPr",
+                                                          "userprops",
+                                                          "docvar"};
       if (m == "fonttbl") {
         g.Destination = dsPolices;
         FFinPolicesAttendue = true;
@@ -756,7 +790,7 @@ class TLecteurRTF {
       p.drawRect(0, 0, lImage.width() - 1, lImage.height() - 1);
     }
     const int lCible = FPile.back().Cible;
-    QTextDocument* d = lCible == cbCorps ? FTexte.FDocument.get()
+    QTextDocument* d = lCible == cbCorps    ? FTexte.FDocument.get()
                        : lCible == cbEnTete ? FTexte.FEnTete.get()
                                             : FTexte.FPiedDePage.get();
     const QString lNom = QStringLiteral("vestral-image:%1").arg(++FImages);
@@ -959,6 +993,8 @@ class TLecteurRTF {
   int FPoliceCourante = 0;
   QString FNomPolice;
   QString FInstruction;  // the current field's instruction
+  static constexpr size_t ProfondeurMax = 256;
+  size_t FExces = 0;
   bool FFinPolicesAttendue = false;
   std::vector<QColor> FCouleurs;
   QColor FCouleurCourante;
@@ -1293,7 +1329,8 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     d.setTextWidth(lLargeur);
     d.setDocumentMargin(0);
     const double h = d.size().height();
-    const double y = aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h;
+    const double y =
+        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h;
     p.save();
     p.translate(lGauche, y);
     d.drawContents(&p, QRectF(0, 0, lLargeur, h));

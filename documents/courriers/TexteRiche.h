@@ -115,8 +115,8 @@ class TTexteRiche {
   struct TStructure {
     std::map<int, QString> Polices;
     size_t FinTablePolices = std::string::npos;  // the font table's closing brace
-    size_t FinMotRtf = std::string::npos;         // just after "\rtf1"
-    std::array<int32_t, 4> Marges{};              // as read
+    size_t FinMotRtf = std::string::npos;        // just after "\rtf1"
+    std::array<int32_t, 4> Marges{};             // as read
     std::array<size_t, 4> DebutMarge{}, FinMarge{};
     std::array<bool, 4> AvecMarge{};
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
@@ -132,7 +132,7 @@ class TTexteRiche {
   std::string EcrireVue() const;
 
   std::unique_ptr<QTextDocument> FDocument, FEnTete, FPiedDePage;
-  std::string FSource;   // the letter's bytes
+  std::string FSource;  // the letter's bytes
   bool FAvecSource = false;
   bool FConstruction = false;
   bool FVueModifiee = false;

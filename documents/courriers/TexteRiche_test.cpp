@@ -82,9 +82,7 @@ std::string Modele(int aLignes = 0) {
   return r + "}";
 }
 
-std::string AvecMarqueurs(std::string aModele) {
-  return Remplacer(Remplacer(aModele, "@NOM@", "Nom"), "@PRENOM@", "");
-}
+std::string AvecMarqueurs(std::string aModele) { return Remplacer(Remplacer(aModele, "@NOM@", "Nom"), "@PRENOM@", ""); }
 
 class TexteRiche : public ::testing::Test {
  protected:
@@ -142,8 +140,7 @@ TEST_F(TexteRiche, LettreConvertieEtFusionneeStockeeTelle) {
     return std::string(r.begin() + 660 + 400, r.end() - 4);
   };
   const std::string a = lStocke();
-  EXPECT_NE(a.find("\\tab \\'abCivResp.\\'bb \\'abNomFamResp.\\'bb \\'abPr\\'e9nomResp.\\'bb\\par"),
-            std::string::npos)
+  EXPECT_NE(a.find("\\tab \\'abCivResp.\\'bb \\'abNomFamResp.\\'bb \\'abPr\\'e9nomResp.\\'bb\\par"), std::string::npos)
       << a;
   EXPECT_EQ(a.find("Adresse auto."), std::string::npos) << a;
   ASSERT_TRUE(c.FusionnerEleve(ContexteFusion{}));
@@ -284,9 +281,8 @@ TEST_F(TexteRiche, ImpressionMontreCeQueLaLettreContient) {
   const QString f = QString::fromStdString(lPdf);
   const std::string lImages = Outil("pdfimages", {"-list", f});
   // The PNG (20 x 10), the JPEG, and the metafile's empty frame.
-  EXPECT_TRUE(QRegularExpression("\\n\\s*1\\s+\\d+\\s+image\\s+20\\s+10\\s")
-                  .match(QString::fromStdString(lImages))
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("\\n\\s*1\\s+\\d+\\s+image\\s+20\\s+10\\s").match(QString::fromStdString(lImages)).hasMatch())
       << lImages;
   int lLignesImages = 0;
   for (const QString& l : QString::fromStdString(lImages).split('\n'))
@@ -308,10 +304,10 @@ TEST_F(TexteRiche, ImpressionMontreCeQueLaLettreContient) {
 // Hostile bytes: unbalanced groups, a \bin longer than what is left, huge
 // parameters; loaded or refused, merged and saved without a fault.
 TEST_F(TexteRiche, OctetsQuelconques) {
-  const char* const lMorceaux[] = {"{",     "}",      "\\",        "\\'",      "\\bin",      "\\bin99999 ",
-                                   "\\par", "\\pict", "\\header ", "\\trowd",  "\\cellx-5",  "\\cell",
-                                   "\\row", "\\intbl", "\\'ab",    "Nom",      "\\'bb",      "\\'a7*",
-                                   "*\\'a7", "\\u-1", "\\uc9",     "\\field",  "\\fldrslt ", "\\*"};
+  const char* const lMorceaux[] = {"{",      "}",       "\\",        "\\'",     "\\bin",      "\\bin99999 ",
+                                   "\\par",  "\\pict",  "\\header ", "\\trowd", "\\cellx-5",  "\\cell",
+                                   "\\row",  "\\intbl", "\\'ab",     "Nom",     "\\'bb",      "\\'a7*",
+                                   "*\\'a7", "\\u-1",   "\\uc9",     "\\field", "\\fldrslt ", "\\*"};
   uint32_t lGraine = 4242;
   auto lHasard = [&] { return lGraine = lGraine * 1103515245u + 12345u, lGraine >> 8; };
   SourcesPublipostage().PositionnerElement = [](int32_t, uint32_t v) { return v <= 2; };
@@ -327,4 +323,14 @@ TEST_F(TexteRiche, OctetsQuelconques) {
     TTexteRiche u;
     EXPECT_TRUE(u.ChargerRTF(s));
   }
+  // Groups nested far deeper than a letter's.
+  TTexteRiche t;
+  const std::string lProfond =
+      "{\\rtf1 a" + std::string(200000, '{') + "\\'abNom\\'bb" + std::string(200000, '}') + "b}";
+  ASSERT_TRUE(t.ChargerRTF(lProfond));
+  EXPECT_EQ(t.TexteBrut(),
+            "a\xABNom\xBB"
+            "b");
+  FusionnerEleve(t, c);
+  EXPECT_EQ(t.EnregistrerRTF(), Remplacer(lProfond, "\\'abNom\\'bb", NomRTF));
 }
