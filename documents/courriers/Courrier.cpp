@@ -167,33 +167,39 @@ void TZelCourrier::InsererAdresseAutomatique() {
       "Adresse auto.\xBB";
   const int p = FTexte->Chercher(lMarqueur);
   if (p < 0) return;
-  FTexte->Supprimer(p, p + FTexte->Longueur(lMarqueur));
+  FTexte->Remplacer(p, FTexte->Longueur(lMarqueur), "");
   FTexte->MargeGauche = std::min(FTexte->MargeGauche, Courrier_detail::Twips(10.9));
   FTexte->MargeHaut = std::min(FTexte->MargeHaut, Courrier_detail::Twips(4.4));
   const int n = static_cast<int>(std::trunc((2506 - FTexte->MargeHaut) / 229.606245));
-  QTextCharFormat f;
-  f.setFontFamilies({QStringLiteral("Arial")});
-  f.setFontPointSize(10);
-  QTextBlockFormat lSimple;
-  QTextBlockFormat lAdresse;
-  lAdresse.setTabPositions({QTextOption::Tab((6191 - FTexte->MargeGauche) / 20.0, QTextOption::LeftTab)});
-  std::vector<std::pair<bool, std::string>> lLignes;
-  for (int i = 0; i < n + 1; ++i) lLignes.push_back({false, " "});
-  auto m = [](const char* aNom) { return "\xAB" + Utf8VersCp1252(aNom) + "\xBB"; };
-  lLignes.push_back({true, "\t" + m("CivResp.") + " " + m("NomFamResp.") + " " + m("PrénomResp.")});
-  lLignes.push_back({true, "\t" + m("AdrLigne1Resp.")});
-  lLignes.push_back({true, "\t" + m("AdrLigne2Resp.")});
-  lLignes.push_back({true, "\t" + m("CodePostalResp.") + " " + m("VilleResp.")});
-  for (int i = 0; i < 5; ++i) lLignes.push_back({false, " "});
-  QTextCursor c(&FTexte->Document());
-  c.setPosition(0);
-  const QTextBlockFormat lPremier = c.blockFormat();
-  for (const auto& [lAvecTab, lTexte] : lLignes) {
-    c.setBlockFormat(lAvecTab ? lAdresse : lSimple);
-    c.insertText(QStringDeCp1252(lTexte), f);
-    c.insertBlock();
-  }
-  c.setBlockFormat(lPremier);
+  // The block is written into the letter's RTF, in a group of its own, so
+  // that the letter's first paragraph keeps its own formatting.
+  const int lArial = FTexte->IndexPolice(QStringLiteral("Arial"));
+  const std::string lCaracteres =
+      "\\plain" + (lArial >= 0 ? "\\f" + std::to_string(lArial) : std::string()) + "\\fs20 ";
+  const std::string lSimple = "\\pard" + lCaracteres;
+  const std::string lAdresse = "\\pard\\tx" + std::to_string(6191 - FTexte->MargeGauche) + lCaracteres;
+  auto m = [](const char* aNom) {
+    std::string r = "\\'ab";
+    for (const char c : Utf8VersCp1252(aNom)) {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        r += c;
+      } else {
+        static const char* const lHexa = "0123456789abcdef";
+        r += "\\'";
+        r += lHexa[static_cast<unsigned char>(c) >> 4];
+        r += lHexa[static_cast<unsigned char>(c) & 15];
+      }
+    }
+    return r + "\\'bb";
+  };
+  std::string r;
+  for (int i = 0; i < n + 1; ++i) r += lSimple + " \\par\r\n";
+  r += lAdresse + "\\tab " + m("CivResp.") + " " + m("NomFamResp.") + " " + m("PrénomResp.") + "\\par\r\n";
+  r += lAdresse + "\\tab " + m("AdrLigne1Resp.") + "\\par\r\n";
+  r += lAdresse + "\\tab " + m("AdrLigne2Resp.") + "\\par\r\n";
+  r += lAdresse + "\\tab " + m("CodePostalResp.") + " " + m("VilleResp.") + "\\par\r\n";
+  for (int i = 0; i < 5; ++i) r += lSimple + " \\par\r\n";
+  FTexte->InsererEnTeteDeCorps(r);
 }
 
 std::vector<uint8_t> TZelCourrier::EnregistrementCourrier(const std::string& aNom) {

@@ -176,6 +176,7 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
     p.translate(lCorps.left(), lCorps.top() - i * lCorps.height());
     d.drawContents(&p, QRectF(0, i * lCorps.height(), lCorps.width(), lCorps.height()));
     p.restore();
+    t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPage.width(), lPage.height(), i);
   }
   d.documentLayout()->setPaintDevice(nullptr);
   return true;

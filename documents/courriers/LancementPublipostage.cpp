@@ -383,6 +383,7 @@ QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
   if (!lCorps.isEmpty()) {
     QPainter p(&img);
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, aDpi, aDpi, true);
+    t->PeindreEnTeteEtPied(p, &img, aDpi, aDpi, img.width(), img.height(), aPage);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);

@@ -1,6 +1,5 @@
 #include "documents/courriers/Publipostage.h"
 
-#include <QTextCursor>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -176,42 +175,17 @@ TypeSourcesPublipostage& Sources() {
   return s;
 }
 
-// Characters that make markup, held apart in merged values until the end.
-constexpr char16_t Neutres[][2] = {{0xAB, 0xE0AB}, {0xBB, 0xE0BB}, {0xA7, 0xE0A7}};
-
-QString Neutraliser(const std::string& aTexte) {
-  QString q = QStringDeCp1252(aTexte);
-  for (const auto& n : Neutres) q.replace(QChar(n[0]), QChar(n[1]));
-  return q;
-}
-
-void Restaurer(TTexteRiche& aTexte) {
-  const QString t = aTexte.Document().toRawText();
-  for (int i = 0; i < t.size(); ++i)
-    for (const auto& n : Neutres)
-      if (t[i].unicode() == n[1]) {
-        QTextCursor c(&aTexte.Document());
-        c.setPosition(i + 1);
-        const QTextCharFormat f = c.charFormat();
-        c.setPosition(i);
-        c.setPosition(i + 1, QTextCursor::KeepAnchor);
-        c.insertText(QString(QChar(n[0])), f);
-      }
-}
-
-using TValeur = void (*)(int32_t aIndex, const void* aDonnees, std::string& aTexte);
-
-// Every marker of every field, in index order; a value goes in neutralised.
+// Every marker of every field, in index order. A value goes in as text that
+// is never read again as a marker.
 template <class F>
-void RemplacerRubriques(TTexteRiche& aTexte, int32_t aNombre, std::string (*aNom)(int32_t), F aValeur) {
+void RemplacerRubriques(TFluxRTF& aFlux, int32_t aNombre, std::string (*aNom)(int32_t), F aValeur) {
   for (int32_t i = 0; i < aNombre; ++i) {
     const std::string lMarqueur = "\xAB" + aNom(i) + "\xBB";
-    const int lLongueur = aTexte.Longueur(lMarqueur);
-    for (int p = aTexte.Chercher(lMarqueur); p >= 0;) {
+    const int lLongueur = TFluxRTF::Longueur(lMarqueur);
+    for (int p = aFlux.Chercher(lMarqueur); p >= 0; p = aFlux.Chercher(lMarqueur, p)) {
       std::string v;
       aValeur(i, v);
-      const int n = aTexte.RemplacerTexte(p, lLongueur, Neutraliser(v));
-      p = aTexte.Chercher(lMarqueur, p + n);
+      aFlux.Remplacer(p, lLongueur, v);
     }
   }
 }
@@ -472,39 +446,36 @@ void ComposerRubriquesVieScolaire(int32_t aIndex, uint32_t, const ContexteFusion
 }
 
 namespace Publipostage_detail {
-void DevelopperBloc(TTexteRiche& aTexte, const ContexteFusion& aContexte, int32_t aGenre, int aDebut, int aFin,
+// The block's inner bytes copied once per item, each copy with that item's
+// fields, in place of the block and its markers.
+void DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aGenre, int aDebut, int aFin,
                     int aLongueurOuverture, int aLongueurFermeture) {
-  const QTextDocumentFragment lInterieur = aTexte.Fragment(aDebut + aLongueurOuverture, aFin - aLongueurFermeture);
-  aTexte.Supprimer(aDebut, aFin);
-  TTexteRiche lBrouillon;
-  bool lCopie = false;
+  const TFluxRTF lInterieur = aFlux.Copie(aDebut + aLongueurOuverture, aFin - aLongueurFermeture);
+  std::vector<TFluxRTF> lCopies;
   for (uint32_t i = 1; PositionnerElementBloc(i, aContexte, aGenre); ++i) {
-    QTextCursor c(&lBrouillon.Document());
-    c.movePosition(QTextCursor::End);
-    c.insertFragment(lInterieur);
-    c.insertBlock();
-    RemplacerRubriques(lBrouillon, NombreRubriquesVieScolaire, &NomRubriqueVieScolaire,
+    TFluxRTF c = lInterieur;
+    RemplacerRubriques(c, NombreRubriquesVieScolaire, &NomRubriqueVieScolaire,
                        [&](int32_t k, std::string& v) { ComposerRubriquesVieScolaire(k, i, aContexte, v); });
-    lCopie = true;
+    lCopies.push_back(std::move(c));
   }
-  if (lCopie) aTexte.InsererFragment(aDebut, lBrouillon.Fragment(0, lBrouillon.Taille()));
+  aFlux.RemplacerParCopies(aDebut, aFin, lCopies);
 }
 
-bool ParcourirBlocs(TTexteRiche& aTexte, const ContexteFusion& aContexte) {
-  if (aTexte.Taille() == 0) return true;
+bool ParcourirBlocs(TFluxRTF& aFlux, const ContexteFusion& aContexte) {
+  if (aFlux.Caracteres.empty()) return true;
   // Each turn removes a closing marker, so the scan ends; the bound is a safety net.
   for (int lTour = 0; lTour < 100000; ++lTour) {
     int32_t lGenre = -1;
     int p = -1;
     for (int32_t g = 0; g < NombreGenresBlocs && p < 0; ++g) {
-      p = aTexte.Chercher(OuvertureBloc(g));
+      p = aFlux.Chercher(OuvertureBloc(g));
       if (p >= 0) lGenre = g;
     }
     if (p < 0) return true;
-    const int lo = aTexte.Longueur(OuvertureBloc(lGenre)), lf = aTexte.Longueur(FermetureBloc(lGenre));
-    const int q = aTexte.Chercher(FermetureBloc(lGenre), p + lo);
+    const int lo = TFluxRTF::Longueur(OuvertureBloc(lGenre)), lf = TFluxRTF::Longueur(FermetureBloc(lGenre));
+    const int q = aFlux.Chercher(FermetureBloc(lGenre), p + lo);
     if (q < 0) return false;
-    DevelopperBloc(aTexte, aContexte, lGenre, p, q + lf, lo, lf);
+    DevelopperBloc(aFlux, aContexte, lGenre, p, q + lf, lo, lf);
   }
   return false;
 }
@@ -512,9 +483,10 @@ bool ParcourirBlocs(TTexteRiche& aTexte, const ContexteFusion& aContexte) {
 
 bool FusionnerEleve(TTexteRiche& aTexte, const ContexteFusion& aContexte) {
   const ContexteFusion lContexte = aContexte;
-  Publipostage_detail::RemplacerRubriques(aTexte, NombreRubriquesEleve, &NomRubriqueEleve,
+  TFluxRTF lFlux = aTexte.Flux();
+  Publipostage_detail::RemplacerRubriques(lFlux, NombreRubriquesEleve, &NomRubriqueEleve,
                                           [&](int32_t i, std::string& v) { ValeurRubriqueEleve(i, lContexte, v); });
-  const bool r = Publipostage_detail::ParcourirBlocs(aTexte, lContexte);
-  Publipostage_detail::Restaurer(aTexte);
+  const bool r = Publipostage_detail::ParcourirBlocs(lFlux, lContexte);
+  aTexte.DefinirFlux(std::move(lFlux));
   return r;
 }

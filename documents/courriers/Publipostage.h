@@ -1,9 +1,9 @@
 // Mail merge of a pupil letter: fields «name» replaced by their values, and
 // repeated blocks (§* ... *§ and their seven siblings) copied once per
 // absence, lateness, punishment or sanction of the merge context with the
-// school-life fields of each copy filled. Merged values are never read again
-// as markup: their guillemets and section signs are held apart while the
-// merge runs and put back at its end.
+// school-life fields of each copy filled. The merge edits the letter's RTF
+// bytes: markers and blocks change, every other byte goes through as it was.
+// Merged values are never read again as markup.
 #pragma once
 
 #include <cstdint>

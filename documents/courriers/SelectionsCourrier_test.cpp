@@ -19,12 +19,10 @@ class SelectionsCourrier : public ::testing::Test {
     UniteLettreType.CreerTable();
     UniteMotifRetard.CreerTable();
     UniteSMSType.CreerTable();
-    EnregistrerSelectionsCourrier();
   }
   void TearDown() override {
     CrochetSelectionAffichee = nullptr;
     LibererSelection();
-    RetirerSelectionsCourrier();
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     DefinirMetriquesPolice(nullptr);
   }
@@ -44,7 +42,7 @@ class SelectionsCourrier : public ::testing::Test {
     };
     if (!aEntree()) return -1;
     return PositionnerLigneSelection(FicheSelection()->ListeSelection->GetLigneSelectionnee(1)) ? TableSelection->Numero
-                                                                                               : -1;
+                                                                                                : -1;
   }
   std::vector<int32_t> lignes;
   std::string titre;

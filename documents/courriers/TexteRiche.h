@@ -1,17 +1,66 @@
-// The letters' rich text: a QTextDocument with the small RTF subset letters
-// use (fonts, sizes, bold, italic, underline, colours, paragraphs with
-// alignment, left indent and tab stops, tabs and line breaks, page margins),
-// a finder that folds ASCII letters only (« and accented letters match only
-// themselves), and range editing. Texts in and out are Windows-1252.
+// The letters' rich text. The letter is kept as its RTF bytes: what this
+// layer does not model (pictures, page headers and footers, fields, tables,
+// unknown destinations, binary data) travels through untouched. A
+// QTextDocument is built from those bytes as the view for display, printing
+// and editing: it shows the RTF subset letters use (fonts, sizes, bold,
+// italic, underline, colours, paragraphs with alignment, left indent and tab
+// stops, tabs and line breaks, page margins), PNG and JPEG pictures (other
+// kinds as an empty frame of their size), tables with their cell borders, and
+// the page header and footer. An edit of the view is carried back into the
+// bytes as the text it changed; the merge works on the bytes themselves
+// (TFluxRTF). The finder folds ASCII letters only (« and accented letters
+// match only themselves). Texts in and out are Windows-1252.
 #pragma once
 
+#include <QString>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+namespace TexteRiche_detail {
+class TLecteurRTF;
+}
+
+// One visible character of the body and the source bytes that make it.
+// A character with an empty span is structure of the view (table frames).
+struct TCaractereRTF {
+  char16_t C = 0;
+  uint32_t Debut = 0, Fin = 0;
+  bool Valeur = false;  // put in by a merge: never part of a marker
+};
+
+// A letter's RTF bytes with the characters of its body, for the merge: finds
+// markers among the characters and edits the bytes around them, so that
+// everything else goes through byte for byte.
+class TFluxRTF {
+ public:
+  std::string Octets;
+  std::vector<TCaractereRTF> Caracteres;
+
+  // Position of aTexte among the characters from aDepuis, -1 when absent;
+  // characters put in by the merge never match.
+  int Chercher(std::string_view aTexte, int aDepuis = 0) const;
+  static int Longueur(std::string_view aTexte);
+  // Replaces characters [aPosition, aPosition + aLongueur) by a value, written
+  // as RTF text in the formatting of the first of them (a line break of any
+  // kind starts a paragraph); the control words between them stay.
+  void Remplacer(int aPosition, int aLongueur, std::string_view aValeur);
+  // The bytes between characters aDebut and aFin (aFin excluded) as a group of
+  // their own with a paragraph mark at its end: braces that do not pair up
+  // inside are dropped or closed.
+  TFluxRTF Copie(int aDebut, int aFin) const;
+  // Replaces characters [aDebut, aFin) and what lies between them by the
+  // copies, one after the other; the braces and formatting words of the range
+  // that belong to groups around it stay.
+  void RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies);
+};
 
 class TTexteRiche {
  public:
@@ -20,16 +69,19 @@ class TTexteRiche {
   TTexteRiche(const TTexteRiche&) = delete;
   TTexteRiche& operator=(const TTexteRiche&) = delete;
 
+  // The view. What is edited there is carried into the bytes when they are
+  // next asked for.
   QTextDocument& Document() { return *FDocument; }
   const QTextDocument& Document() const { return *FDocument; }
+  // The page header and footer (empty documents when the letter has none).
+  const QTextDocument& EnTete() const { return *FEnTete; }
+  const QTextDocument& PiedDePage() const { return *FPiedDePage; }
 
   void Vider();
   // Replaces the content; false (content emptied) when the bytes are not RTF.
   bool ChargerRTF(std::string_view aOctets);
-  // The loaded bytes as they stand while neither the content nor the margins
-  // changed (what this layer does not model, pictures, page headers, fields
-  // and tables, survives a load and save); else the content written anew.
-  std::string EnregistrerRTF() const;
+  // The letter's bytes: those loaded, with every change made since.
+  std::string EnregistrerRTF();
   std::string EnregistrerHTML() const;
   // Paragraphs joined by CR LF.
   std::string TexteBrut() const;
@@ -40,23 +92,54 @@ class TTexteRiche {
   // Replaces the range by plain text (line breaks of any kind start a new
   // paragraph), in the format of the range's first character.
   void Remplacer(int aPosition, int aLongueur, std::string_view aTexte);
-  // The same with a text already converted; answers its length in positions.
-  int RemplacerTexte(int aPosition, int aLongueur, const QString& aTexte);
-  QTextDocumentFragment Fragment(int aDebut, int aFin) const;
-  void Supprimer(int aDebut, int aFin);
-  void InsererFragment(int aPosition, const QTextDocumentFragment& aFragment);
   int Taille() const;  // last document position
+
+  // The bytes and body characters, every edit of the view carried in first;
+  // DefinirFlux takes them back and rebuilds the view.
+  TFluxRTF Flux();
+  void DefinirFlux(TFluxRTF aFlux);
+  // Inserts RTF at the start of the body, in a group of its own.
+  void InsererEnTeteDeCorps(const std::string& aRTF);
+  // Index of the font of that name in the font table (added when missing).
+  int IndexPolice(const QString& aNom);
+
+  // Paints the page header and footer of page aPage (from 0) on a device of
+  // aDpiX x aDpiY dots per inch whose page is aLargeur x aHauteur pixels.
+  void PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
+                           double aHauteur, int aPage) const;
 
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;
 
- private:
-  std::array<int32_t, 4> Marges() const { return {MargeGauche, MargeHaut, MargeDroite, MargeBas}; }
+  // What the reader found besides the text (filled while a view is built).
+  struct TStructure {
+    std::map<int, QString> Polices;
+    size_t FinTablePolices = std::string::npos;  // the font table's closing brace
+    size_t FinMotRtf = std::string::npos;        // just after "\rtf1"
+    std::array<int32_t, 4> Marges{};             // as read
+    std::array<size_t, 4> DebutMarge{}, FinMarge{};
+    std::array<bool, 4> AvecMarge{};
+    int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
+    int32_t LargeurPapier = 11906;
+  };
 
-  std::unique_ptr<QTextDocument> FDocument;
-  std::string FOriginal;  // the bytes last loaded
-  bool FModifie = true;   // the content changed since
-  std::array<int32_t, 4> FMargesOriginales{};
+ private:
+  friend class TexteRiche_detail::TLecteurRTF;
+  std::array<int32_t, 4> Marges() const { return {MargeGauche, MargeHaut, MargeDroite, MargeBas}; }
+  void Reconstruire();
+  void Synchroniser();
+  void AppliquerMarges();
+  std::string EcrireVue() const;
+
+  std::unique_ptr<QTextDocument> FDocument, FEnTete, FPiedDePage;
+  std::string FSource;  // the letter's bytes
+  bool FAvecSource = false;
+  bool FConstruction = false;
+  bool FVueModifiee = false;
+  TStructure FStructure;
+  std::vector<TCaractereRTF> FCarte;  // by document position, as built
+  QString FTexteVue;                  // the view's text as built
+  std::vector<QString> FFormatsVue;   // each character's format as built
 };
 
 QString QStringDeCp1252(std::string_view aTexte);
