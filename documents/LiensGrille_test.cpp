@@ -15,7 +15,6 @@
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
-#include "documents/courriers/SelectionsCourrier.h"
 #include "documents/sms/FichesSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"
@@ -341,7 +340,6 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceOpensTheLaunchScreen) {
 // categories are listed after "Aucune", and the chosen type goes out by ident.
 TEST_F(TLiensGrilleTest, LetterTypeChosenInThePopupIsSentByIdent) {
   AssurerApplicationGraphique();
-  EnregistrerSelectionsCourrier();
   std::vector<uint8_t> l(DispositionLettreType::Taille, 0);
   EcrireTexte(l, DispositionLettreType::Nom, "Sanction");
   l[DispositionLettreType::Categorie] = 9;  // sanctions: not offered for an absence
@@ -372,5 +370,4 @@ TEST_F(TLiensGrilleTest, LetterTypeChosenInThePopupIsSentByIdent) {
   CrochetSelectionAffichee = nullptr;
   EXPECT_TRUE(Lien.Requetes.empty());
   LibererSelection();
-  RetirerSelectionsCourrier();
 }
