@@ -478,13 +478,6 @@ std::string ChoisirTemporaire(const std::string& aFichier) {
   return T;
 }
 
-// The program is the active one while one of its windows (other than a wait window) is shown.
-bool ApplicationActive() {
-  for (TCustomForm* f : Screen().Forms())
-    if (f->Visible() && !dynamic_cast<TFormePatience*>(f)) return true;
-  return false;
-}
-
 // One attempt: true when the temporary file holds exactly aAttendu bytes.
 bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const std::string& aFichier) {
   std::unique_ptr<TStream> lFlux;
@@ -511,9 +504,9 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
       EchecEcritureBase = true;
     }
   };
-  // A backup save taken while none of the program's windows is shown (a timed one
-  // behind another program, or headless) shows no window.
-  if (ModeFichierProfesseur || (aSauvegarde && !ApplicationActive())) {
+  // A backup save taken while the user works in another program (a timed one), or
+  // headless, shows no window.
+  if (ModeFichierProfesseur || (aSauvegarde && !Application().Active())) {
     lEcrire();
   } else {
     TBoucleEvenements::Instance();  // the wait window needs the application object

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -147,7 +148,8 @@ TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords) {
       // sanctions carry their ident at offset 4).
       const size_t lIdent = s.NumeroTable == 55 || s.NumeroTable == 126 ? 4 : 0;
       for (uint32_t i = 1; i < n; ++i)
-        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage + lIdent), Long(f1, lPosition + i * s.TailleImage + lIdent))
+        EXPECT_LT(Long(f1, lPosition + (i - 1) * s.TailleImage + lIdent),
+                  Long(f1, lPosition + i * s.TailleImage + lIdent))
             << s.NumeroTable;
     }
     if (u) lPosition += n * u->TailleImageSection();
@@ -179,7 +181,8 @@ TEST_F(FichierBase, FixtureWrittenReadBackGivesTheSameRecords) {
     size_t lDebut = L + 2744 + S;
     for (const TypeSectionBase& s : SectionsBase) {
       TUniteTable* u = UniteDeNumero(s.NumeroTable);
-      const size_t lFin = lDebut + Long(f1, L + 900 + 4 * static_cast<size_t>(s.NumeroTable)) * (u ? u->TailleImageSection() : 0);
+      const size_t lFin =
+          lDebut + Long(f1, L + 900 + 4 * static_cast<size_t>(s.NumeroTable)) * (u ? u->TailleImageSection() : 0);
       if (lEcart >= lDebut && lEcart < lFin) lTable = s.NumeroTable;
       lDebut = lFin;
     }
@@ -630,8 +633,9 @@ class TFluxTemoin : public TFileStream {
 TStream* CreerFluxTemoin(const std::string& aNom) { return new TFluxTemoin(aNom, fmCreate, 0600); }
 }  // namespace FichierBase_test_detail
 
-// A backup save shows its own wait window while one of the program's windows is
-// shown, and writes without one otherwise; an ordinary save always shows one.
+// A backup save shows its own wait window while the program is the active one,
+// and writes without one while the user works in another program or no window
+// is shown; an ordinary save always shows one.
 TEST_F(FichierBase, BackupSaveWaitWindow) {
   ViderBaseEssai();
   ProcedureCreerFichierTemporaire = &CreerFluxTemoin;
@@ -647,9 +651,17 @@ TEST_F(FichierBase, BackupSaveWaitWindow) {
   {
     TForm lFenetre;
     lFenetre.Show();
+    Application().ProcessMessages();
+    ASSERT_TRUE(Application().Active());
     EXPECT_EQ(Enregistrer(true), V{TraduireCle("ZelFichierSauvegardeBase") + " " + F});
     EXPECT_EQ(Enregistrer(false), V{TraduireCle("ZelFichierEcritureBase") + " " + F});
     EXPECT_EQ(Enregistrer(true), V{TraduireCle("ZelFichierSauvegardeBase") + " " + F});
+    // The user goes on in another program: the window stays on screen, the
+    // program is no longer the active one.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(lFenetre.Visible());
+    EXPECT_EQ(Enregistrer(true), V{});
+    EXPECT_EQ(Enregistrer(false), V{TraduireCle("ZelFichierEcritureBase") + " " + F});
     lFenetre.Hide();
   }
   EXPECT_EQ(Enregistrer(true), V{});

@@ -15,7 +15,6 @@
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/LettresTypes.h"
-#include "documents/courriers/SelectionsCourrier.h"
 #include "documents/sms/FichesSMS.h"
 #include "documents/sms/SMS.h"
 #include "documents/sms/SMSType.h"

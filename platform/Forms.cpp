@@ -59,21 +59,38 @@ TMouseButton Bouton(Qt::MouseButton b) {
 
 uint16_t CodeTouche(int k) {
   switch (k) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Space:
+      return VK_SPACE;
     default:
       if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>(k);
       if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<uint16_t>(k);
@@ -140,7 +157,6 @@ void ControleDetruit(TControl* c) {
 
 }  // namespace Forms_detail
 
-
 // ---- headless policy ----
 
 bool ModeSansOperateur() {
@@ -204,13 +220,18 @@ TApplication& Application() {
   static TApplication* a = new TApplication();
   return *a;
 }
+bool TApplication::Active() const {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeWindow();
+}
 void TApplication::ProcessMessages() { TBoucleEvenements::Instance().ProcessMessages(); }
 void TApplication::HandleMessage() { TBoucleEvenements::Instance().HandleMessage(); }
 bool TApplication::Terminated() const { return TBoucleEvenements::Instance().Terminated(); }
 void TApplication::Terminate() { TBoucleEvenements::Instance().Terminate(); }
 void TApplication::HandleException(const std::exception& e) {
-  if (OnException) OnException(this, e);
-  else ShowException(e);
+  if (OnException)
+    OnException(this, e);
+  else
+    ShowException(e);
 }
 void TApplication::ShowException(const std::exception& e) {
   JournaliserSansOperateur(std::string("Exception: ") + e.what());
@@ -653,9 +674,12 @@ void TCustomForm::InjecterCaractere(char ch) {
 void TCustomForm::InjecterTouche(uint16_t key, TShiftState s) {
   InjecterToucheEnfoncee(key, s);
   char c = 0;
-  if (key == VK_RETURN) c = '\r';
-  else if (key == VK_ESCAPE) c = 27;
-  else if (key == VK_BACK) c = 8;
+  if (key == VK_RETURN)
+    c = '\r';
+  else if (key == VK_ESCAPE)
+    c = 27;
+  else if (key == VK_BACK)
+    c = 8;
   if (c && !(s & (ssCtrl | ssAlt))) {
     // The key may have closed the form: only forms still on screen get the character.
     auto& v = Screen().Forms();

@@ -22,8 +22,16 @@
 #include "platform/Controls.h"
 
 enum TFormBorderStyle : uint8_t { bsfNone, bsfSingle, bsfSizeable, bsfDialog, bsfToolWindow, bsfSizeToolWin };
-enum TPosition : uint8_t { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
-                           poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TPosition : uint8_t {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TBorderIcon : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
@@ -103,8 +111,12 @@ class TCustomForm : public TWinControl {
   void FinirCreation();
 
  protected:
-  virtual void DoShow() { if (OnShow) OnShow(this); }
-  virtual void DoHide() { if (OnHide) OnHide(this); }
+  virtual void DoShow() {
+    if (OnShow) OnShow(this);
+  }
+  virtual void DoHide() {
+    if (OnHide) OnHide(this);
+  }
   void Placer();
 
  private:
@@ -178,6 +190,9 @@ class TApplication : public TComponent {
     var = new T(this);
     if (!MainForm) MainForm = var;
   }
+  // The program holds the desktop's focus: one of its windows is the active one.
+  // False while the user works in another program, and without windows (headless).
+  bool Active() const;
   void ProcessMessages();
   void HandleMessage();
   bool Terminated() const;

@@ -87,6 +87,7 @@ std::vector<uint8_t> TZelCourrier::RequeteLecture(const std::string& aNom) const
 }
 
 bool TZelCourrier::ChargerCourrier(const std::string& aNom, bool aAttente) {
+  FAbsentDuServeur = false;
   if (!FTexte) return true;
   const std::vector<uint8_t> lRequete = RequeteLecture(aNom);
   std::vector<uint8_t> lReponse;
@@ -95,6 +96,7 @@ bool TZelCourrier::ChargerCourrier(const std::string& aNom, bool aAttente) {
   const uint8_t r =
       lLire(CM_LIRE_COURRIER_ELEVE, 0, static_cast<uint32_t>(lRequete.size()), lRequete.data(), aAttente, lReponse);
   DepilerCommande();
+  FAbsentDuServeur = r != 0 && lReponse.empty();
   if (r == 0 || lReponse.empty()) return false;
   return ChargerFlux(lReponse);
 }

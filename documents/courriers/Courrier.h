@@ -71,6 +71,9 @@ class TZelCourrier {
   // Reads the named letter from the server. False (document unchanged) when
   // the request fails, the answer is empty or its layout is inconsistent.
   bool ChargerCourrier(const std::string& aNom, bool aAttente);
+  // The last ChargerCourrier got the server's answer that there is no such
+  // letter; false after a failed request (link down, server error).
+  bool AbsentDuServeur() const { return FAbsentDuServeur; }
   // Loads a letter stream (header in any stored layout, then RTF).
   bool ChargerFlux(const std::vector<uint8_t>& aFlux);
   // The stored-letter record (name, header, size, stream, 4 empty bytes).
@@ -90,5 +93,6 @@ class TZelCourrier {
  private:
   TTexteRiche* FTexte = nullptr;
   bool FProprietaire = false;
+  bool FAbsentDuServeur = false;
   TEnteteCourrier FEntete;
 };

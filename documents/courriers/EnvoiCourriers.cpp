@@ -532,7 +532,10 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
         const uint8_t lPresent = UniteLettreType.Octet(LT::FichierPresent);
         if (lPresent == 0 || !aCourrier.ChargerCourrier(lFichier, false)) {
           r.ModeleManquant = true;
-          if (lPresent != 0 && UniteLettreType.AllerA(lLettre)) ModifierFichierPresentLettreType(0);
+          // A link or server failure says nothing of the stored model: only the
+          // server's answer that it has none clears the flag.
+          if (lPresent != 0 && aCourrier.AbsentDuServeur() && UniteLettreType.AllerA(lLettre))
+            ModifierFichierPresentLettreType(0);
           continue;
         }
         UniteEleve.AllerA(lEleve);

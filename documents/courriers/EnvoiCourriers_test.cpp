@@ -50,12 +50,17 @@ std::map<std::string, std::string>& Modeles() {
   static std::map<std::string, std::string> m;
   return m;
 }
+// A read that gets no answer (link down, server error).
+bool& LectureEnEchec() {
+  static bool e = false;
+  return e;
+}
 uint8_t LireModele(uint32_t, uint32_t, uint32_t n, const void* d, bool, std::vector<uint8_t>& r) {
   ShortString<255> lNom;
-  if (n < 256) return 0;
+  if (n < 256 || LectureEnEchec()) return 0;
   lNom.Lire(static_cast<const uint8_t*>(d));
   auto it = Modeles().find(lNom.Texte());
-  if (it == Modeles().end()) return 0;
+  if (it == Modeles().end()) return 1;  // the server has no such letter: an empty answer
   r.assign(400, 0);
   const int32_t v = 9;
   std::memcpy(r.data(), &v, 4);
@@ -95,6 +100,7 @@ class LettresPublipostage : public DossierReglages {
     Parametres().PlacesParJour = 20;
     Parametres().JoursOuvres = {1, 1, 1, 1, 1, 0, 0};
     Modeles().clear();
+    LectureEnEchec() = false;
     Boites().clear();
     CrochetMessageKal = &Boite;
     RequetesCourrier().Lire = &LireModele;
@@ -375,6 +381,22 @@ TEST_F(LettresPublipostage, SansImprimanteEtModeleAbsent) {
   EXPECT_EQ(LettreDe(UniteAbsence, Absence3, DispositionAbsence::LettreType), LettreAbsence);
   ASSERT_FALSE(Boites().empty());
   EXPECT_NE(Boites().back().find("Probl\xE8me avec le fichier de la lettre."), std::string::npos);
+}
+
+// A model the link could not fetch is missing for this run only: its flag stays.
+TEST_F(LettresPublipostage, ModeleIlliblePendantUnePanneGardeSonFichier) {
+  LectureEnEchec() = true;
+  TZelCourrier lCourrier(nullptr, true);
+  TSortieCourriersImpression lSortie(TCibleImpression{gcPdf, (dossier / "p.pdf").string()});
+  TypeOptionsEnvoiCourriers o;
+  o.Sortie = &lSortie;
+  const TypeResultatEnvoiCourriers r = EnvoyerCourriers(lCourrier, o);
+  EXPECT_EQ(r.Imprimes, 0);
+  EXPECT_TRUE(r.ModeleManquant);
+  for (uint32_t n : {LettreAbsence, LettreRetard}) {
+    ASSERT_TRUE(UniteLettreType.AllerA(n));
+    EXPECT_EQ(UniteLettreType.Octet(LT::FichierPresent), 1) << n;
+  }
 }
 
 // Interrupted after the first pupil: what was printed stays recorded, the rest is untouched.

@@ -11,6 +11,7 @@
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
+#include "documents/print/GeometrieImprimante.h"
 #include "documents/print/ImpContratSMS.h"
 #include "documents/print/VclQrImprimante.h"
 #include "platform/Cp1252.h"
@@ -91,7 +92,7 @@ std::string NomImprimanteCourante() {
   const TCibleImpression& c = CiblePublipostage();
   if (c.Genre == gcPdf) return c.FichierPdf;
   if (!c.NomImprimante.empty()) return c.NomImprimante;
-  return QPrinterInfo::defaultPrinterName().toStdString();
+  return NomImprimanteProgramme(QPrinterInfo::defaultPrinterName());
 }
 }  // namespace LancementPublipostage_detail
 
@@ -241,7 +242,7 @@ void TFicheLancementPublipostage::BtnConfigurerClick() {
   QPrintDialog d(&lImprimante);
   if (d.exec() == QDialog::Accepted) {
     CiblePublipostage().Genre = gcImprimante;
-    CiblePublipostage().NomImprimante = lImprimante.printerName().toStdString();
+    CiblePublipostage().NomImprimante = NomImprimanteProgramme(lImprimante.printerName());
     LabelNomImprimante->SetCaption(CiblePublipostage().NomImprimante);
   }
 }

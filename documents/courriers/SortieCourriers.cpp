@@ -6,6 +6,7 @@
 #include <QPrinterInfo>
 
 #include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/print/GeometrieImprimante.h"
 
 bool ImprimanteInstallee() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 
@@ -29,7 +30,7 @@ bool TSortieCourriersImpression::Ouvrir() {
     FPeripherique = std::move(w);
   } else {
     auto i = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!FCible.NomImprimante.empty()) i->setPrinterName(QString::fromStdString(FCible.NomImprimante));
+    ChoisirImprimante(*i, FCible.NomImprimante);
     i->setColorMode(FCible.NoirEtBlanc ? QPrinter::GrayScale : QPrinter::Color);
     i->setDuplex(FCible.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     FPeripherique = std::move(i);

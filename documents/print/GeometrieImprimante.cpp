@@ -32,7 +32,7 @@ std::vector<std::string> PolicesSysteme() {
 TGeometrieImprimante GeometrieSysteme(const std::optional<TChoixImprimante>& aChoix) {
   QPrinterInfo lInfo = QPrinterInfo::defaultPrinter();
   if (aChoix && !aChoix->Nom.empty()) {
-    QPrinterInfo lChoisie = QPrinterInfo::printerInfo(QString::fromStdString(Cp1252VersUtf8(aChoix->Nom)));
+    QPrinterInfo lChoisie = QPrinterInfo::printerInfo(NomImprimanteSysteme(aChoix->Nom));
     if (!lChoisie.isNull()) lInfo = lChoisie;
   }
   if (lInfo.isNull()) {
@@ -49,7 +49,7 @@ TGeometrieImprimante GeometrieSysteme(const std::optional<TChoixImprimante>& aCh
   }
   TGeometrieImprimante g;
   g.Existe = true;
-  g.Nom = Utf8VersCp1252(lInfo.printerName().toStdString());
+  g.Nom = NomImprimanteProgramme(lInfo.printerName());
   QRect lPapier = p.paperRect(QPrinter::DevicePixel).toRect(), lPage = p.pageRect(QPrinter::DevicePixel).toRect();
   g.PhysicalWidth = lPapier.width();
   g.PhysicalHeight = lPapier.height();
@@ -72,6 +72,14 @@ TGeometrieImprimante GeometrieSysteme(const std::optional<TChoixImprimante>& aCh
 }  // namespace GeometrieImprimante_detail
 
 using namespace GeometrieImprimante_detail;
+
+QString NomImprimanteSysteme(const std::string& aNom) { return QString::fromStdString(Cp1252VersUtf8(aNom)); }
+
+std::string NomImprimanteProgramme(const QString& aNomSysteme) { return Utf8VersCp1252(aNomSysteme.toStdString()); }
+
+void ChoisirImprimante(QPrinter& aImprimante, const std::string& aNom) {
+  if (!aNom.empty()) aImprimante.setPrinterName(NomImprimanteSysteme(aNom));
+}
 
 void DefinirSourceGeometrieImprimante(TSourceGeometrieImprimante aSource) {
   SourceInstallee() = std::move(aSource);

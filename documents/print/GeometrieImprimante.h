@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
+class QString;
+
 struct TGeometrieImprimante {
   bool Existe = false;
   std::string Nom;  // Windows-1252
@@ -44,5 +47,11 @@ void DefinirChoixImprimante(std::optional<TChoixImprimante> aChoix);
 const std::optional<TChoixImprimante>& ChoixImprimante();
 // An A4 page at a resolution with the given unprintable borders (millimetres).
 TGeometrieImprimante GeometrieA4(int aDpi, double aGauche, double aHaut, double aDroite, double aBas);
+// A printer's name crosses to the print system here only: Windows-1252 in the
+// program and its settings, Unicode for the system.
+QString NomImprimanteSysteme(const std::string& aNom);
+std::string NomImprimanteProgramme(const QString& aNomSysteme);
+// Sends the printer's output to the named printer; an empty name keeps the default one.
+void ChoisirImprimante(QPrinter& aImprimante, const std::string& aNom);
 // Vertical resolution of the screen (dots per inch).
 int ResolutionEcranY();

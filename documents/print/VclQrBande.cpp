@@ -69,12 +69,12 @@ bool TQRVCLBande::AjusterTexte(std::string& ATexte, const TCanevasEtat& ACanvas,
     ATexte.clear();
     return false;
   }
+  // A text that fits is drawn whole, without the suffix: the suffix only marks a cut.
+  if (ACanvas.TextWidth(ATexte) < w) return false;
   std::string lCourt = ATexte;
   while (!lCourt.empty() && ACanvas.TextWidth(lCourt + ASuffixe) >= w) lCourt.pop_back();
-  bool lCoupe = lCourt.size() < ATexte.size();
-  // A text that fits keeps its own ending: the suffix only marks a cut.
-  if (lCoupe) ATexte = lCourt + ASuffixe;
-  return lCoupe;
+  ATexte = lCourt + ASuffixe;
+  return true;
 }
 
 void TQRVCLBande::EcrireTexte(TCanevasEtat& ACanvas, TRect ARect, std::string ATexte, uint32_t AFormat, bool ATronquer,

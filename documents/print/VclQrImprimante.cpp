@@ -140,7 +140,7 @@ void Gras(TControl* c) { c->Font().Style = fsBold; }
 
 bool DialogueConfigurationSysteme(TChoixImprimante& aChoix) {
   QPrinter lImprimante(QPrinter::HighResolution);
-  if (!aChoix.Nom.empty()) lImprimante.setPrinterName(QString::fromStdString(Cp1252VersUtf8(aChoix.Nom)));
+  ChoisirImprimante(lImprimante, aChoix.Nom);
   TPageEtat lPage;
   lPage.CodePapier = aChoix.CodePapier;
   lPage.Portrait = aChoix.Portrait;
@@ -149,7 +149,7 @@ bool DialogueConfigurationSysteme(TChoixImprimante& aChoix) {
   lImprimante.setDuplex(aChoix.Duplex > 1 ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
   QPrintDialog lDialogue(&lImprimante);
   if (lDialogue.exec() != QDialog::Accepted) return false;
-  aChoix.Nom = Utf8VersCp1252(lImprimante.printerName().toStdString());
+  aChoix.Nom = NomImprimanteProgramme(lImprimante.printerName());
   aChoix.CodePapier = lImprimante.pageLayout().pageSize().windowsId();
   aChoix.Portrait = lImprimante.pageLayout().orientation() == QPageLayout::Portrait;
   aChoix.Copies = lImprimante.copyCount();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QString>
 #include <cmath>
 
 #include "core/Version.h"
@@ -357,3 +358,19 @@ TEST(ListeParametrable, ReechelonnementEnMillimetres) {
 }
 
 }  // namespace
+
+// The settings keep a printer's name in Windows-1252; the print system knows it in Unicode.
+TEST(NomImprimante, Windows1252DansLeProgrammeUnicodePourLeSysteme) {
+  const struct {
+    std::string programme;
+    QString systeme;
+  } cas[] = {
+      {"Secr\xE9tariat", QString::fromUtf8("Secrétariat")},
+      {"Salle \x80 2", QString::fromUtf8("Salle € 2")},
+      {"", QString()},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(NomImprimanteSysteme(c.programme), c.systeme) << c.programme;
+    EXPECT_EQ(NomImprimanteProgramme(c.systeme), c.programme) << c.programme;
+  }
+}

@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <cmath>
 
+#include "documents/print/GeometrieImprimante.h"
 #include "platform/DateTime.h"
 #include "store/Traduction.h"
 #include "ui/VclDialogue.h"
@@ -153,7 +154,7 @@ void TQRVCLReport::Mesurer() {
     std::unique_ptr<QPagedPaintDevice> lPeripherique;
     if (Cible.Genre == gcImprimante && !QPrinterInfo::availablePrinterNames().isEmpty()) {
       auto lImprimante = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      if (!Cible.NomImprimante.empty()) lImprimante->setPrinterName(QString::fromStdString(Cible.NomImprimante));
+      ChoisirImprimante(*lImprimante, Cible.NomImprimante);
       lPeripherique = std::move(lImprimante);
     } else {
       auto lPdf = std::make_unique<QPdfWriter>(&lTampon);
@@ -287,7 +288,7 @@ bool TQRVCLReport::Lancer(bool AApercu) {
     return true;
   }
   QPrinter lImprimante(QPrinter::HighResolution);
-  if (!Cible.NomImprimante.empty()) lImprimante.setPrinterName(QString::fromStdString(Cible.NomImprimante));
+  ChoisirImprimante(lImprimante, Cible.NomImprimante);
   ConfigurerPeripherique(lImprimante, Page);
   lImprimante.setCopyCount(std::max(1, Cible.Copies));
   lImprimante.setColorMode(Cible.NoirEtBlanc ? QPrinter::GrayScale : QPrinter::Color);

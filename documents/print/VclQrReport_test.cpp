@@ -336,13 +336,29 @@ TEST(BandeEtat, AjusterTexteEtCouleurs) {
   EXPECT_FALSE(TQRVCLBande::AjusterTexte(t, c, 0, "...", TRect{0, 0, 1000, 10}));
   // The suffix marks a cut: a text that fits keeps its own ending, or every cell
   // of a printed list would read as cut.
-  t = "abc";
-  EXPECT_FALSE(TQRVCLBande::AjusterTexte(t, c, 0, "...", TRect{0, 0, 1000, 10}));
-  EXPECT_EQ(t, "abc");
-  t = "abcdefghijklmnopqrstuvwxyz";
-  const int w = c.TextWidth("abcdefgh...") + 2 * i + 1;
-  EXPECT_TRUE(TQRVCLBande::AjusterTexte(t, c, w, "...", TRect{}));
-  EXPECT_EQ(t, "abcdefgh...");
+  // A text fits when it is narrower than the room; the suffix counts only once
+  // a character has to go.
+  const int lDupont = c.TextWidth("Dupont");
+  const struct {
+    std::string texte;
+    int largeur;  // room left once the two "i" margins are taken
+    bool coupe;
+    std::string attendu;
+  } cas[] = {
+      {"abc", 1000, false, "abc"},
+      {"Dupont", lDupont + 1, false, "Dupont"},
+      {"abcdefghijklmnopqrstuvwxyz", c.TextWidth("abcdefgh...") + 1, true, "abcdefgh..."},
+  };
+  for (const auto& k : cas) {
+    t = k.texte;
+    EXPECT_EQ(TQRVCLBande::AjusterTexte(t, c, k.largeur + 2 * i, "...", TRect{}), k.coupe) << k.texte;
+    EXPECT_EQ(t, k.attendu) << k.texte;
+  }
+  // Exactly as wide as the room: cut.
+  t = "Dupont";
+  EXPECT_TRUE(TQRVCLBande::AjusterTexte(t, c, lDupont + 2 * i, "...", TRect{}));
+  EXPECT_LT(t.size(), 9u);
+  EXPECT_EQ(t.substr(t.size() - 3), "...");
 
   TQRVCLReport lEtat;
   TQRVCLBande lBande(&lEtat);

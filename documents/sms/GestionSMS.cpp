@@ -152,6 +152,7 @@ class TFicheSMS {
     std::string lCorps;
     std::string lErreur;
     bool lResultat = false;
+    bool lFermeSansReponse = false;
     if (!FCurl) {
       lErreur = "curl";
     } else {
@@ -193,9 +194,10 @@ class TFicheSMS {
       if (c == CURLE_OK && lStatut >= 200 && lStatut < 300) {
         lResultat = true;
       } else if (c == CURLE_GOT_NOTHING) {
-        // Closed without an answer: no document, so the answer check fails.
+        // The service closes without a word once it has taken the batch: counted
+        // as refused, a second try would send the same messages again.
         lResultat = true;
-        lCorps.clear();
+        lFermeSansReponse = true;
       } else if (c == CURLE_OK) {
         lErreur = Format("HTTP %d", {static_cast<int32_t>(lStatut)});
       } else {
@@ -210,9 +212,13 @@ class TFicheSMS {
       FDocument.reset();
       return false;
     }
-    const bool lAnnonce = lCorps.compare(0, 4, "xml=") == 0;
-    lTexteReponse = DebrouillerTexteSMS(lCorps.size() > 4 ? lCorps.substr(4) : std::string());
-    if (lAnnonce && lTexteReponse.compare(0, 5, "<?xml") != 0) lTexteReponse = DocumentVersion0;
+    if (lFermeSansReponse) {
+      lTexteReponse = DocumentAccepte;
+    } else {
+      const bool lAnnonce = lCorps.compare(0, 4, "xml=") == 0;
+      lTexteReponse = DebrouillerTexteSMS(lCorps.size() > 4 ? lCorps.substr(4) : std::string());
+      if (lAnnonce && lTexteReponse.compare(0, 5, "<?xml") != 0) lTexteReponse = DocumentVersion0;
+    }
     ChargerReponseSMS(lTexteReponse);
     return true;
   }

@@ -202,11 +202,9 @@ TEST_F(GestionSMS, CodesDeReponse) {
        {false, 200, Reponse("<QSMS VERSION=\"2.0\"/>")},
        false,
        {{TraduireCle("GestionSMSContactezTarvelle"), lComm}}},
-      // An empty answer is never an acceptance.
-      {"closed without answer",
-       {true, 200, ""},
-       false,
-       {{TraduireCle("GestionSMSPasDeReponse") + crlf + TraduireCle("GestionSMSContactezTarvelle"), lComm}}},
+      // The service may take a batch and close without a word: that is an
+      // acceptance, or the messages would be sent again. An empty answer is not.
+      {"closed without answer", {true, 200, ""}, true, {}},
       {"empty body",
        {false, 200, ""},
        false,
