@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,15 @@ TBanc* Banc() {
   return b;
 }
 
-// One seed per named order of a registered family that its handler takes, with
-// the least parameter of zeros it takes among a few sizes.
+// Seeds: the first named orders (four at most) of each registered family that
+// its handler takes, with the least parameter of zeros it takes among a few sizes.
 void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrire) {
   Banc();
   const std::vector<uint8_t> lZeros(4096, 0);
+  std::map<uint32_t, int> lParFamille;
   for (const EntreeNomTraitement& e : TableNomsTraitements) {
     const uint32_t lFamille = (e.code >> 16) & 0xFFF;
-    if (lFamille > 0xFF || !FamilleOrdresServeurEnregistree(lFamille)) continue;
+    if (lFamille > 0xFF || !FamilleOrdresServeurEnregistree(lFamille) || lParFamille[lFamille] >= 4) continue;
     for (uint32_t lTaille : {0u, 64u, 1024u, 4096u}) {
       Parametres() = Banc()->ParametresDepart;
       if (!ExecuterOrdreServeur(e.code, 0, lTaille, lTaille ? lZeros.data() : nullptr)) continue;
@@ -112,6 +114,7 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
       AjouterLE16(r, lTaille);
       r.resize(r.size() + lTaille, 0);
       aEcrire(e.nom, r);
+      ++lParFamille[lFamille];
       break;
     }
   }

@@ -1,8 +1,9 @@
 // What the toolkit reads from the user's files, from any bytes; the first byte chooses:
 //   0: "user-dirs.dirs" (the user's folders): the desktop folder found is
 //      absolute or none;
-//   1: the recent bases the settings store holds (one entry a line): the menu
-//      shows at most its items, each caption numbered in order.
+//   1: the recent bases the settings store holds (the session section of the
+//      settings file): the menu shows at most its items, each caption numbered
+//      in order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,8 +46,8 @@ struct TBanc {
 };
 
 TBanc& Banc() {
-  static TBanc b;
-  return b;
+  static TBanc* b = new TBanc();
+  return *b;
 }
 
 void DossiersUtilisateur(const std::string& aOctets) {
@@ -61,16 +62,11 @@ void DossiersUtilisateur(const std::string& aOctets) {
 void BasesRecentes(const std::string& aOctets) {
   TBanc& b = Banc();
   NombreBasesMemorisees = 1 + static_cast<uint8_t>(aOctets.empty() ? 0 : aOctets[0]) % 20;
-  size_t lDebut = aOctets.empty() ? 0 : 1;
-  for (int i = 1; i <= 20; ++i) {
-    std::string lEntree;
-    if (lDebut <= aOctets.size()) {
-      size_t lFin = aOctets.find('\n', lDebut);
-      if (lFin == std::string::npos) lFin = aOctets.size();
-      lEntree = aOctets.substr(lDebut, lFin - lDebut);
-      lDebut = lFin + 1;
-    }
-    EcrireValeurSession("Base " + std::to_string(i), lEntree);
+  // The rest is the session section of the settings file, as the user's store holds it.
+  {
+    std::ofstream f(b.Dossier + "/reglages/registre.ini", std::ios::binary | std::ios::trunc);
+    f << "[Software\\\\Tarvelle Soft\\\\FuzzUi\\\\1.0\\\\Session]\r\n";
+    if (aOctets.size() > 1) f.write(aOctets.data() + 1, static_cast<std::streamsize>(aOctets.size() - 1));
   }
   for (TMenuItem* e : b.Elements) {
     e->SetCaption("");
@@ -92,7 +88,9 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
                    "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"));
   aEcrire("user_dirs", r);
   r = {1, 5};
-  Ajouter(r, Texte("/home/vie-scolaire/bases/lycee.vst\n \n\\\\serveur\\bases\\college.vst\n/media/usb/cle.vst\n"));
+  Ajouter(r, Texte("Base 1=sz:/home/vie-scolaire/bases/lyc\xC3\xA9" "e.vst\r\nBase 2=sz: \r\n"
+                   "Base 3=sz:\\\\\\\\serveur\\\\bases\\\\college.vst\r\nBase 4=sz:/media/usb/cle.vst\r\n"
+                   "Base 5=sz:/tmp\r\n"));
   aEcrire("bases_recentes", r);
 }
 
