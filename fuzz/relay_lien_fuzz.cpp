@@ -307,6 +307,15 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
   aEcrire("amont_stream_infos",
           Stream(1, IdentRelais, StreamInfosUtilisateur, std::vector<uint8_t>(f.Memory(), f.Memory() + f.Size())));
 
+  // The main server fetches the relay's own user-information stream.
+  TOctets lDemande = Message(1, CM_DEMANDER_STREAM, IdentRelais, 2, {StreamInfosUtilisateur});
+  TOctets lMorceauSuivant{StreamInfosUtilisateur, 0, 0, 0};
+  AjouterLE32(lMorceauSuivant, 0);
+  AjouterLE32(lMorceauSuivant, TailleMorceauStream);
+  Ajouter(lDemande, Message(1, CM_DEMANDER_STREAM_SUIVANT, IdentRelais, 2, lMorceauSuivant));
+  Ajouter(lDemande, Message(1, CM_STREAM_BIEN_RECU, IdentRelais, 2, {StreamInfosUtilisateur}));
+  aEcrire("amont_demande_stream", lDemande);
+
   // A relayed client: it takes a sub-connection, describes itself, logs in and sends orders and a request.
   TOctets lAval = Message(0, CM_DEMANDER_IDENT_CONNEXION, 1, 2, Entier(1));
   Ajouter(lAval, Message(0, CM_ENVOYER_HOST, 1, 2, lHostClient));

@@ -4,6 +4,8 @@
 //   1: "Config.lng", the map from locales to language module files;
 //   2: a language module file on disk, chosen by "Config.lng", loaded and
 //      offered to the dictionary (pack, then its texts and map).
+// The program's own texts are left out (set up once): the dictionary then holds
+// what the input gives, and an input costs its own reading only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 namespace store_traduction_fuzz_detail {
 
 using namespace SemisFuzz;
+
+const TTableRessources SansTextes{nullptr, 0};
 
 const std::string& Dossier() {
   static const std::string d = [] {
@@ -48,7 +52,7 @@ void Ressources(const std::string& aOctets) {
   TraduireCle("EcnPrincipalRelaisArrete");
   ModuleDeRessourcesCharge();
   FinaliserDictionnaire();
-  RemplacerRessourcesProgrammePourTests(nullptr);
+  RemplacerRessourcesProgrammePourTests(&SansTextes);
 }
 
 void ConfigLng(const std::string& aOctets) {
@@ -101,8 +105,11 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
 }  // namespace store_traduction_fuzz_detail
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SemisFuzz::SemerSiDemande(store_traduction_fuzz_detail::Semer);
-  store_traduction_fuzz_detail::Dossier();
+  using namespace store_traduction_fuzz_detail;
+  SemisFuzz::SemerSiDemande(Semer);
+  Dossier();
+  FinaliserDictionnaire();
+  RemplacerRessourcesProgrammePourTests(&SansTextes);
   return 0;
 }
 
