@@ -1,5 +1,8 @@
 // Arbitrary bytes read back through both binary formatters: every read must
-// end in a value, a short count or an EReadError, never in a crash.
+// end in a value, a short count or an EReadError, never in a crash. Outside
+// data comes through them: the coded strings of users and groups on the link,
+// the size-prefixed blocks of the user-information stream; here every read
+// operation is tried in any order, beyond the orders those readers use today.
 #include <cstddef>
 #include <cstdint>
 #include <string>

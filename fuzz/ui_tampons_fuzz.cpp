@@ -1,4 +1,6 @@
-// Selection buffers and size-prefixed blocks read from outside data.
+// Selection buffers and size-prefixed blocks read from outside data: the
+// main server answers the homework book's lists with a selection buffer, and
+// the user-information stream and the print parameters are made of blocks.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
