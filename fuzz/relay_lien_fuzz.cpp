@@ -14,6 +14,10 @@
 //   else:  code (index into the message table; 0xFF: a 4-byte code follows),
 //          ident (1 byte), address mode (1 byte), body length (LE16), body.
 // Frames follow the key the connection holds, so an enciphered login goes on.
+// There are no sockets: what the ends send goes nowhere, and the server half's
+// frames are not read from a connection's socket, so its per-connection gate
+// (pre-login limits, sub-connection ownership) is not asked; every handler is
+// reached instead. Both ends are put back to "logged in, server open" per input.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 

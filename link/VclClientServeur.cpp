@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/ProfilServeur.h"
@@ -211,7 +212,8 @@ void TKoClientServeur::TraiterMessageStream(const AdresseMessage& aAdresse, uint
       if (taille < 0) taille = 0;
       if (taille > static_cast<int32_t>(TailleMorceauStream)) taille = TailleMorceauStream;
       c->EnvoyerMorceauStream(adresse, genre, taille, position, *f);
-      f->position = position + taille;
+      // The peer's position may be anything: the next one stays within the stream.
+      f->position = static_cast<int32_t>(std::clamp<int64_t>(int64_t(position) + taille, 0, f->total));
       break;
     }
     case CM_ENVOYER_STREAM: {
