@@ -15,7 +15,8 @@ namespace SemisFuzz {
 using TOctets = std::vector<uint8_t>;
 
 // Calls aSemer with a writer when the seeding variable is set, then exits.
-inline void SemerSiDemande(const std::function<void(const std::function<void(const std::string&, const TOctets&)>&)>& aSemer) {
+inline void SemerSiDemande(
+    const std::function<void(const std::function<void(const std::string&, const TOctets&)>&)>& aSemer) {
   const char* lDossier = std::getenv("VESTRAL_FUZZ_SEMER");
   if (!lDossier || !*lDossier) return;
   const std::string lRacine = lDossier;
@@ -28,7 +29,9 @@ inline void SemerSiDemande(const std::function<void(const std::function<void(con
 
 inline TOctets Texte(const std::string& aTexte) { return TOctets(aTexte.begin(), aTexte.end()); }
 
-inline void Ajouter(TOctets& aCible, const TOctets& aSuite) { aCible.insert(aCible.end(), aSuite.begin(), aSuite.end()); }
+inline void Ajouter(TOctets& aCible, const TOctets& aSuite) {
+  aCible.insert(aCible.end(), aSuite.begin(), aSuite.end());
+}
 
 inline void AjouterLE16(TOctets& aCible, uint32_t aValeur) {
   aCible.push_back(static_cast<uint8_t>(aValeur));

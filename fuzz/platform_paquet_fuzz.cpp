@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SemisFuzz::SemerSiDemande([](const auto& aEcrire) {
-    aEcrire("paquet", SemisFuzz::Texte(ConstruirePaquetRessources(
-                          {{"RCDATA", "CHAINES", "cle=\"Oui\">Oui</chaine>"}, {"RCDATA", "DRC", "#define Oui 65535\r\n"}})));
+    aEcrire("paquet", SemisFuzz::Texte(ConstruirePaquetRessources({{"RCDATA", "CHAINES", "cle=\"Oui\">Oui</chaine>"},
+                                                                   {"RCDATA", "DRC", "#define Oui 65535\r\n"}})));
   });
   return 0;
 }

@@ -82,8 +82,7 @@ void Lire(uint8_t aFichier, const std::string& aOctets) {
       // A password decoded codes back to what the file held (line ends aside).
       if (lCode && DecoderMotDePasseService(*lCode, lMotDePasse) && !lMotDePasse.empty()) {
         std::string lRelu;
-        if (!DecoderMotDePasseService(CoderMotDePasseService(lMotDePasse), lRelu) || lRelu != lMotDePasse)
-          std::abort();
+        if (!DecoderMotDePasseService(CoderMotDePasseService(lMotDePasse), lRelu) || lRelu != lMotDePasse) std::abort();
       }
       break;
     }
@@ -121,7 +120,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
   if (aTaille < 1) return 0;
-  relay_fichiers_fuzz_detail::Lire(aDonnees[0],
-                                   std::string(reinterpret_cast<const char*>(aDonnees + 1), aTaille - 1));
+  relay_fichiers_fuzz_detail::Lire(aDonnees[0], std::string(reinterpret_cast<const char*>(aDonnees + 1), aTaille - 1));
   return 0;
 }

@@ -94,10 +94,14 @@ struct TBanc {
 
   TCommunicationIp* Fin(int aVoie) {
     switch (aVoie) {
-      case 0: return Serveur().GetCommunicationTcp();
-      case 1: return Amont().GetCommunicationTcp();
-      case 2: return Serveur().GetCommunicationUdp();
-      default: return Amont().GetCommunicationUdp();
+      case 0:
+        return Serveur().GetCommunicationTcp();
+      case 1:
+        return Amont().GetCommunicationTcp();
+      case 2:
+        return Serveur().GetCommunicationUdp();
+      default:
+        return Amont().GetCommunicationUdp();
     }
   }
 
@@ -211,8 +215,8 @@ TOctets Stream(int aVoie, int32_t aIdent, TypeGenreStream aGenre, const std::vec
     TOctets lMorceau(TailleEnvoyerStream, 0);
     lMorceau[0] = aGenre;
     EcrireUInt32LE(lMorceau.data() + 4, static_cast<uint32_t>(n));
-    std::copy(lCompresse.begin() + static_cast<std::ptrdiff_t>(p), lCompresse.begin() + static_cast<std::ptrdiff_t>(p + n),
-              lMorceau.begin() + 8);
+    std::copy(lCompresse.begin() + static_cast<std::ptrdiff_t>(p),
+              lCompresse.begin() + static_cast<std::ptrdiff_t>(p + n), lMorceau.begin() + 8);
     Ajouter(r, Message(aVoie, CM_ENVOYER_STREAM, aIdent, 2, lMorceau));
   }
   return r;
@@ -337,8 +341,8 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
   Ajouter(lAval, Message(0, CM_CREER_AFFECTATION_UTIL, 1, 2, lAffectation));
   Ajouter(lAval, Message(0, CM_SUPPRIMER_UTILISATEUR, 1, 2, Entier(12)));
   const TOctets lParametre{1, 2, 3, 4};
-  Ajouter(lAval, Message(0, CM_ENVOYER_REQUETE, 1, 2,
-                         ConstruireRequeteServeur(0x80820001, {1, 2}, 5, lParametre.data(), 4)));
+  Ajouter(lAval,
+          Message(0, CM_ENVOYER_REQUETE, 1, 2, ConstruireRequeteServeur(0x80820001, {1, 2}, 5, lParametre.data(), 4)));
   Ajouter(lAval, Message(0, CM_DEMANDER_STREAM, 1, 2, {StreamInfosUtilisateur}));
   TOctets lSuivant{StreamInfosUtilisateur, 0, 0, 0};
   AjouterLE32(lSuivant, 0);
@@ -357,7 +361,10 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
   Ajouter(lIdentConnexion, Entier(9));
   Ajouter(lRelaye, Message(1, CM_ENVOYER_IDENT_CONNEXION, IdentRelais, 2, lIdentConnexion));
   TOctets lIdentification(60, 0);
-  std::copy_n("\x03" "DUP", 4, lIdentification.begin());
+  std::copy_n(
+      "\x03"
+      "DUP",
+      4, lIdentification.begin());
   Ajouter(lRelaye, Message(1, CM_REPONDRE_IDENTIFICATION, 9, 2, lIdentification));
   Ajouter(lRelaye, Message(1, CM_REPONDRE_AUTHENTIFICATION, 9, 2, TOctets(80, 0)));
   Ajouter(lRelaye, Message(1, CM_REPONDRE_LOGIN, 9, 2, {AutoriseModif, LoginOk}));

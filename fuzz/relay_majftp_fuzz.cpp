@@ -29,10 +29,11 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
                             LigneUnix("2000000", "Nov", "21", "vsrfr0800107.zip") + "\r\n" +
                             LigneUnix("45056", "Feb", "2", "majftp.dll") + "\r\n" +
                             "drwxr-xr-x   2 ftp      ftp            4096 Jan 10  2026 anciennes\r\n";
-  const std::string lDos = "03-05-26  10:12AM            1234567 vsrfr0800104.zip\n"
-                           "11-21-26  04:40PM            2000000 vsrfr0800107.zip\n"
-                           "02-02-26  09:00AM              45056 majftp.dll\n"
-                           "01-10-26  08:00AM       <DIR>          anciennes\n";
+  const std::string lDos =
+      "03-05-26  10:12AM            1234567 vsrfr0800104.zip\n"
+      "11-21-26  04:40PM            2000000 vsrfr0800107.zip\n"
+      "02-02-26  09:00AM              45056 majftp.dll\n"
+      "01-10-26  08:00AM       <DIR>          anciennes\n";
   for (uint8_t lMode : {0, 1}) {
     TOctets r{lMode};
     Ajouter(r, Texte(lUnix));

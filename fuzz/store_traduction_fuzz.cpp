@@ -97,8 +97,7 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
                    "CheminMiseAJour=http://mises-a-jour.example/langues/\r\n"));
   aEcrire("config_lng", r);
   r = {2};
-  Ajouter(r, Texte(ConstruirePaquetRessources(
-                 {{"RCDATA", "CHAINES", lChainesCourt}, {"RCDATA", "DRC", lDrcCourt}})));
+  Ajouter(r, Texte(ConstruirePaquetRessources({{"RCDATA", "CHAINES", lChainesCourt}, {"RCDATA", "DRC", lDrcCourt}})));
   aEcrire("module_langue", r);
 }
 
@@ -118,9 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aDonnees, std::size_t 
   if (aTaille < 1) return 0;
   const std::string lOctets(reinterpret_cast<const char*>(aDonnees + 1), aTaille - 1);
   switch (aDonnees[0] % 3) {
-    case 0: Ressources(lOctets); break;
-    case 1: ConfigLng(lOctets); break;
-    default: Module(lOctets); break;
+    case 0:
+      Ressources(lOctets);
+      break;
+    case 1:
+      ConfigLng(lOctets);
+      break;
+    default:
+      Module(lOctets);
+      break;
   }
   return 0;
 }

@@ -88,7 +88,8 @@ void Semer(const std::function<void(const std::string&, const TOctets&)>& aEcrir
                    "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"));
   aEcrire("user_dirs", r);
   r = {1, 5};
-  Ajouter(r, Texte("Base 1=sz:/home/vie-scolaire/bases/lyc\xC3\xA9" "e.vst\r\nBase 2=sz: \r\n"
+  Ajouter(r, Texte("Base 1=sz:/home/vie-scolaire/bases/lyc\xC3\xA9"
+                   "e.vst\r\nBase 2=sz: \r\n"
                    "Base 3=sz:\\\\\\\\serveur\\\\bases\\\\college.vst\r\nBase 4=sz:/media/usb/cle.vst\r\n"
                    "Base 5=sz:/tmp\r\n"));
   aEcrire("bases_recentes", r);

@@ -31,7 +31,8 @@ class TransfertStream : public ::testing::Test {
   TCommunicationTcpClient* Tcp() { return client.GetCommunicationTcp(); }
   void Recevoir(uint32_t aCode, const std::vector<uint8_t>& aCorps) {
     std::vector<uint8_t> lPaquet;
-    ASSERT_TRUE(codec.ConstruireMessage(aCode, {0, 2}, aCorps.data(), static_cast<uint32_t>(aCorps.size()), 0, lPaquet));
+    ASSERT_TRUE(
+        codec.ConstruireMessage(aCode, {0, 2}, aCorps.data(), static_cast<uint32_t>(aCorps.size()), 0, lPaquet));
     file.Ajouter(lPaquet.data(), static_cast<uint32_t>(lPaquet.size()));
     Tcp()->TraiterReception(file, {}, Tcp()->chiffrementReception);
   }
