@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SemisFuzz.h"
 #include "base/FichierBase.h"
 #include "base/UnitesBase.h"
 #include "platform/Streams.h"
@@ -13,14 +14,31 @@
 #include "tables/ParametresBase.h"
 #include "tables/UnitesTables.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
+namespace base_fichier_fuzz_detail {
+bool Demarrer() {
   static bool lPret = [] {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
     InitialiserUnites();
     return true;
   }();
-  (void)lPret;
+  return lPret;
+}
+}  // namespace base_fichier_fuzz_detail
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SemisFuzz::SemerSiDemande([](const auto& aEcrire) {
+    base_fichier_fuzz_detail::Demarrer();
+    // The empty base as the program writes it.
+    TMemoryStream f;
+    EcrireFichierBase(f);
+    aEcrire("base_vide", SemisFuzz::TOctets(f.Memory(), f.Memory() + f.Size()));
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
+  base_fichier_fuzz_detail::Demarrer();
   const int32_t lPlaces = Parametres().PlacesParJour;
   TMemoryStream f;
   if (aTaille) f.WriteBuffer(aDonnees, static_cast<int32_t>(aTaille));

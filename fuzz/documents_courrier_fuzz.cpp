@@ -7,8 +7,7 @@
 
 #include "documents/courriers/Courrier.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
   TZelCourrier c(nullptr, true);
   const std::vector<uint8_t> lFlux(aDonnees, aDonnees + aTaille);
   if (c.ChargerFlux(lFlux)) (void)c.EnregistrementCourrier("x");

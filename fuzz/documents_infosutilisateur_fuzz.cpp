@@ -1,6 +1,9 @@
 // User-information streams as a server hands them back: any bytes are read
 // (older versions, short or oversized blocks, bad per-record sections) without
 // reading past the stream or failing hard; the values read write back.
+// Set up once. The program's texts are left out: a stream read translates
+// every column title, and with the whole dictionary those lookups cost twenty
+// times the reading itself; the titles are not what the stream carries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include "documents/InfosUtilisateur.h"
 #include "documents/UnitesDocuments.h"
 #include "platform/Forms.h"
+#include "platform/ModulesRessources.h"
 #include "platform/Streams.h"
 #include "platform/Unites.h"
 #include "store/Xi.h"
@@ -19,6 +23,8 @@
 namespace {
 bool Demarrer() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static const TTableRessources sSansTextes{nullptr, 0};
+  RemplacerRessourcesProgrammePourTests(&sSansTextes);
   AssurerApplicationGraphique();
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();

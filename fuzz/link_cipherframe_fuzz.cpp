@@ -4,7 +4,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "SemisFuzz.h"
 #include "link/PaquetTransport.h"
+#include "link/TypesMessages.h"
+
+// Inner frames as the link builds them: a login answer and a user record frame.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SemisFuzz::SemerSiDemande([](const auto& aEcrire) {
+    TCodecPaquets codec;
+    std::vector<uint8_t> p;
+    const uint8_t lLogin[2] = {1, 0};
+    codec.ConstruireMessage(CM_REPONDRE_LOGIN, {3, 2}, lLogin, 2, 0, p);
+    aEcrire("reponse_login", p);
+    const std::vector<uint8_t> lCorps(300, 0x41);
+    codec.ConstruireMessage(CM_ENVOYER_UTILISATEUR, {3, 2}, lCorps.data(), 300, 0, p);
+    aEcrire("utilisateur", p);
+  });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
   static TClassCryptageClientServeur cryptage;

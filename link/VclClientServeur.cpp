@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/ProfilServeur.h"
@@ -11,7 +12,8 @@
 bool CompresserStream(const std::vector<uint8_t>& aClair, std::vector<uint8_t>& aCompresse) {
   uLongf taille = compressBound(static_cast<uLong>(aClair.size()));
   aCompresse.resize(taille);
-  if (compress2(aCompresse.data(), &taille, aClair.data(), static_cast<uLong>(aClair.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+  if (compress2(aCompresse.data(), &taille, aClair.data(), static_cast<uLong>(aClair.size()), Z_DEFAULT_COMPRESSION) !=
+      Z_OK) {
     aCompresse.clear();
     return false;
   }
@@ -94,8 +96,12 @@ void TKoClientServeur::SetCommunicationTcp(std::unique_ptr<TCommunicationTcp> aC
 
 void TKoClientServeur::AttacherCommunicationUdp() {
   TCommunicationUdp* c = communicationUdp.get();
-  c->SurRequeteActivation = [this](TCommunicationIp*) { return !SurRequeteActivationUdp || SurRequeteActivationUdp(this); };
-  c->SurRequeteDesactivation = [this](TCommunicationIp*) { return !SurRequeteDesactivationUdp || SurRequeteDesactivationUdp(this); };
+  c->SurRequeteActivation = [this](TCommunicationIp*) {
+    return !SurRequeteActivationUdp || SurRequeteActivationUdp(this);
+  };
+  c->SurRequeteDesactivation = [this](TCommunicationIp*) {
+    return !SurRequeteDesactivationUdp || SurRequeteDesactivationUdp(this);
+  };
   c->SurActivation = [this](TCommunicationIp*) {
     if (SurActivationUdp) SurActivationUdp(this);
   };
@@ -112,8 +118,12 @@ void TKoClientServeur::Enregistrer(TypeEnregistreurMessage aPar, uint32_t aCode,
 
 void TKoClientServeur::AttacherCommunicationTcp() {
   TCommunicationTcp* c = communicationTcp.get();
-  c->SurRequeteActivation = [this](TCommunicationIp*) { return !SurRequeteActivationTcp || SurRequeteActivationTcp(this); };
-  c->SurRequeteDesactivation = [this](TCommunicationIp*) { return !SurRequeteDesactivationTcp || SurRequeteDesactivationTcp(this); };
+  c->SurRequeteActivation = [this](TCommunicationIp*) {
+    return !SurRequeteActivationTcp || SurRequeteActivationTcp(this);
+  };
+  c->SurRequeteDesactivation = [this](TCommunicationIp*) {
+    return !SurRequeteDesactivationTcp || SurRequeteDesactivationTcp(this);
+  };
   c->SurActivation = [this](TCommunicationIp*) {
     ReponsesPerimees.Vider();
     if (SurActivationTcp) SurActivationTcp(this);
@@ -126,8 +136,8 @@ void TKoClientServeur::AttacherCommunicationTcp() {
   };
   c->SurCommunicationPrete = [this](TCommunicationIp*, int32_t i) { CommunicationPrete(i); };
   c->SurFinConnexion = [this](int32_t, int32_t s) { ConnexionRetiree(s); };
-  c->OnChangementModeExclusif = [this](TCommunicationIp* s, bool m, TypeGenreProcess g, int32_t i, bool v, TypeActionExclusive a,
-                                       int32_t d, const TypeInfosDemandeur& t) {
+  c->OnChangementModeExclusif = [this](TCommunicationIp* s, bool m, TypeGenreProcess g, int32_t i, bool v,
+                                       TypeActionExclusive a, int32_t d, const TypeInfosDemandeur& t) {
     if (SurChangementModeExclusif) SurChangementModeExclusif(s, m, g, i, v, a, d, t);
   };
   c->OnChangementVerrouModeExclusif = [this](TCommunicationIp* s, bool v, TypeGenreProcess g, int32_t i) {
@@ -137,12 +147,13 @@ void TKoClientServeur::AttacherCommunicationTcp() {
     TraiterRequete(i, r, v, p, t);
   };
   c->OnReceptionReponseRequete = [this](int32_t i, const uint8_t* d, uint32_t t) { TraiterReponse(i, d, t); };
-  for (uint32_t code : {CM_DEMANDER_STREAM, CM_STREAM_PRET, CM_STREAM_REFUSE, CM_DEMANDER_STREAM_SUIVANT, CM_ENVOYER_STREAM,
-                        CM_STREAM_BIEN_RECU})
-    Enregistrer(ER_END, code, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t code, const uint8_t* d, uint32_t t) {
-      TraiterMessageStream(m, code, d, t);
-      return true;
-    });
+  for (uint32_t code : {CM_DEMANDER_STREAM, CM_STREAM_PRET, CM_STREAM_REFUSE, CM_DEMANDER_STREAM_SUIVANT,
+                        CM_ENVOYER_STREAM, CM_STREAM_BIEN_RECU})
+    Enregistrer(ER_END, code,
+                [this](const sockaddr_in&, const AdresseMessage& m, uint32_t code, const uint8_t* d, uint32_t t) {
+                  TraiterMessageStream(m, code, d, t);
+                  return true;
+                });
 }
 
 bool TKoClientServeur::PartenaireTcpActif() const {
@@ -157,7 +168,8 @@ bool TKoClientServeur::Relayer(int32_t aIdent, uint32_t aCode, const uint8_t* aD
   return true;
 }
 
-void TKoClientServeur::TraiterMessageStream(const AdresseMessage& aAdresse, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+void TKoClientServeur::TraiterMessageStream(const AdresseMessage& aAdresse, uint32_t aCode, const uint8_t* aDonnees,
+                                            uint32_t aTaille) {
   int32_t ident = aAdresse.identConnexion;
   if (!EstLocal(ident)) {
     if (ModeRelais == 2) Relayer(ident, aCode, aDonnees, aTaille);
@@ -211,7 +223,8 @@ void TKoClientServeur::TraiterMessageStream(const AdresseMessage& aAdresse, uint
       if (taille < 0) taille = 0;
       if (taille > static_cast<int32_t>(TailleMorceauStream)) taille = TailleMorceauStream;
       c->EnvoyerMorceauStream(adresse, genre, taille, position, *f);
-      f->position = position + taille;
+      // The peer's position may be anything: the next one stays within the stream.
+      f->position = static_cast<int32_t>(std::clamp<int64_t>(int64_t(position) + taille, 0, f->total));
       break;
     }
     case CM_ENVOYER_STREAM: {
@@ -219,8 +232,8 @@ void TKoClientServeur::TraiterMessageStream(const AdresseMessage& aAdresse, uint
       if (!f) return;
       int32_t nombre = static_cast<int32_t>(LireUInt32LE(aDonnees + 4));
       int32_t maxMorceaux = f->total / static_cast<int32_t>(TailleMorceauStream) + 2;
-      if (nombre < 0 || nombre > static_cast<int32_t>(TailleMorceauStream) || int64_t(f->position) + nombre > f->total ||
-          ++f->morceaux > maxMorceaux) {
+      if (nombre < 0 || nombre > static_cast<int32_t>(TailleMorceauStream) ||
+          int64_t(f->position) + nombre > f->total || ++f->morceaux > maxMorceaux) {
         // Inconsistent chunk: the transfer is abandoned.
         c->LibererFluxReception(ident);
         if (SurStreamRefuse) SurStreamRefuse(this, genre);
@@ -268,7 +281,8 @@ bool TKoClientServeur::Activer(TEnsembleCommunications aCommunications) {
   return true;
 }
 
-bool TKoClientServeur::Desactiver(TypeModeDeconnexionApplicatif aCause, TEnsembleCommunications aCommunications, bool aForcer) {
+bool TKoClientServeur::Desactiver(TypeModeDeconnexionApplicatif aCause, TEnsembleCommunications aCommunications,
+                                  bool aForcer) {
   if (aCommunications == 0) aCommunications = CommunicationUdp | CommunicationTcp;
   bool ok = true;
   if ((aCommunications & CommunicationUdp) && communicationUdp && communicationUdp->actif)
@@ -285,14 +299,18 @@ void TKoClientServeur::SetModeConnexionTcp(uint8_t aMode) {
   if (communicationTcp) communicationTcp->modeConnexion = aMode;
 }
 bool TKoClientServeur::GetModeExclusif() const { return communicationTcp && communicationTcp->modeExclusif; }
-std::string TKoClientServeur::GetPortUdpLocal() const { return communicationUdp ? communicationUdp->portLocal : std::string(); }
+std::string TKoClientServeur::GetPortUdpLocal() const {
+  return communicationUdp ? communicationUdp->portLocal : std::string();
+}
 void TKoClientServeur::SetPortUdpLocal(const std::string& aPort) {
   if (communicationUdp) communicationUdp->portLocal = aPort;
 }
 void TKoClientServeur::SetPortUdpDistant(const std::string& aPort) {
   if (communicationUdp) communicationUdp->portDistant = aPort;
 }
-std::string TKoClientServeur::GetPortTcpLocal() const { return communicationTcp ? communicationTcp->portLocal : std::string(); }
+std::string TKoClientServeur::GetPortTcpLocal() const {
+  return communicationTcp ? communicationTcp->portLocal : std::string();
+}
 void TKoClientServeur::SetPortTcpLocal(const std::string& aPort) {
   if (communicationTcp) communicationTcp->portLocal = aPort;
 }
@@ -328,7 +346,8 @@ void TKoClientServeur::EnvoyerProfilsServeurs(const AdresseMessage& aAdresse) {
 void TKoClientServeur::EnvoyerInfosUtilisateurs(const AdresseMessage& aAdresse, bool aSansMotsDePasse) {
   TCommunicationTcp* c = communicationTcp.get();
   if (TableGroupesUtilisateurs)
-    for (const auto& g : TableGroupesUtilisateurs->enregistrements) c->EnvoyerProfilUtilisateur(aAdresse, SerialiserGroupeCrypte(g));
+    for (const auto& g : TableGroupesUtilisateurs->enregistrements)
+      c->EnvoyerProfilUtilisateur(aAdresse, SerialiserGroupeCrypte(g));
   if (TableUtilisateurs)
     for (const auto& u : TableUtilisateurs->enregistrements)
       c->EnvoyerUtilisateur(aAdresse, SerialiserUtilisateurCrypte(u, !aSansMotsDePasse));
@@ -379,7 +398,8 @@ void TKoClientServeur::DeconnexionServeur(int32_t aIdentConnexion, int32_t aIden
   if (SurDeconnexionServeur) SurDeconnexionServeur(this, aIdentConnexion, aIdentConnexionServeur);
 }
 
-void TKoClientServeur::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+void TKoClientServeur::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
+                                                  TDateTime aParam) {
   if (DeconnexionApplicatif) DeconnexionApplicatif(this, aIdentConnexion, aCause, aParam);
 }
 
@@ -392,10 +412,11 @@ void TKoClientServeur::ConnexionRetiree(int32_t aIdentConnexionServeur) {
     Partenaire->communicationTcp->EnvoyerDeconnexion({aIdentConnexionServeur, 2}, MDA_Silencieux, 0);
 }
 
-void TKoClientServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
-                                      uint32_t aTaille) {
+void TKoClientServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur,
+                                      const uint8_t* aParametre, uint32_t aTaille) {
   if (ModeRelais == 0) {
-    if (ExecuterRequete) ExecuterRequete(communicationTcp.get(), aIdentConnexion, aRequete, aValeur, aParametre, aTaille);
+    if (ExecuterRequete)
+      ExecuterRequete(communicationTcp.get(), aIdentConnexion, aRequete, aValeur, aParametre, aTaille);
   } else if (ModeRelais == 2) {
     if (!PartenaireTcpActif()) return;
     int32_t ident = TraduireIdentConnexion(aIdentConnexion);
