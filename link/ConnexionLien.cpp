@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "link/PaquetTransport.h"
+#include "link/TypesMessages.h"
 #include "platform/RegistreFichier.h"
 
 std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
@@ -39,8 +41,11 @@ TLimitesServeur LireLimitesServeur() {
   // Never below the largest frame: one whole answer always fits an empty queue.
   l.plafondEnvoi = std::max<int64_t>(ReglageLien("PlafondEnvoiConnexion", static_cast<int>(PlafondEnvoiParDefaut)), 65536);
   l.handshakeSeulAvantLogin = true;
+  l.tamponAvantLoginTotal = TamponAvantLoginTotalParDefaut;
   return l;
 }
+
+uint32_t PlafondTrameAvantLogin() { return TailleEnteteMessage + TailleMaxMessageAvantLogin() + MargeTrameAvantLogin; }
 
 std::string SansBlancs(const std::string& aTexte) {
   std::string s;

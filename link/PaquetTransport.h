@@ -69,6 +69,10 @@ public:
 
   TypeResultatLecture LireTrame(TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception,
                                 TMessageLu& aMessage);
+  // Longest frame taken (a server end lowers it for a peer not logged in yet);
+  // a longer one is malformed and sets trameTropLongue.
+  uint32_t plafondTrame = TailleMaxPaquet;
+  bool trameTropLongue = false;
 
   // Whole zlib buffer in, whole buffer out; inflating stops (false) beyond aPlafond.
   bool Compresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie, size_t aPrefixe);

@@ -58,6 +58,23 @@ using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEve
 // most this long (ms).
 inline constexpr int VclCommTcpDelaiRetenueMs = 50;
 
+// What a server end grants a peer before its login, beside TLimitesServeur.
+// The socket reads ahead this much at most (a handshake frame fits).
+inline constexpr int TamponLectureAvantLogin = 4096;
+// A connection is not read while this much that it was sent waits unread (in
+// the socket and the kernel), before its login and after; it is read again
+// once that is below half.
+inline constexpr int64_t SeuilNonLusAvantLogin = 16384;
+inline constexpr int64_t SeuilNonLus = 1048576;
+// While the pre-login table is full, newcomers take the place of older
+// connections at most this often (per second, overall and per address): on a
+// relay each costs the main server a sub-connection opened and given back.
+inline constexpr int PlacesParSecondeAvantLogin = 20;
+inline constexpr int PlacesParSecondeParAdresse = 2;
+// A sub-connection that the main server has not given within this delay (ms)
+// frees its place; its connection is closed.
+inline constexpr int DelaiSousConnexionParDefaut = 10000;
+
 class TCommunicationTcp : public TCommunicationIp {
 public:
   TCommunicationTcp();
@@ -341,8 +358,11 @@ public:
   // (ident -> when asked). Those whose client already left count towards the
   // pre-login total: the main server holds them until they are given back.
   std::map<int32_t, uint64_t> sousConnexionsDemandees;
-  // Period of the login time-out check (ms; tests shorten it).
+  // Period of the login and sub-connection time-out checks (ms; tests shorten it).
   int intervalleControleLogin = 1000;
+  int delaiSousConnexion = DelaiSousConnexionParDefaut;
+  int placesParSeconde = PlacesParSecondeAvantLogin;
+  int placesParSecondeParAdresse = PlacesParSecondeParAdresse;
   // Over the pre-login limits, a newcomer from an address that already waits makes
   // room only by closing a connection this old (ms).
   int ageAvantPlace = 1000;
@@ -423,6 +443,11 @@ public:
   int CompterAvantLogin(const sockaddr_in* aAdresse) const;
   // Closes the direct connections that did not log in within the delay.
   void ControlerDelaiLogin();
+  // Forgets the sub-connections asked upstream and not given within their delay,
+  // closing the connections that waited for them.
+  void ControlerSousConnexions();
+  // Bytes held for the connections not logged in (their queues and read-ahead).
+  int64_t OctetsAvantLogin() const { return octetsAvantLogin; }
   // Connections not logged in closed to make room for new ones, since the server opened.
   int PlacesFaitesAvantLogin() const { return placesFaites; }
 
@@ -432,6 +457,19 @@ public:
 private:
   void Accepter();
   bool FairePlaceAvantLogin(const sockaddr_in& aAdresse);
+  // Direct and not logged in, under the pre-login rules.
+  bool AvantLogin(const TypeConnexion& aConnexion) const;
+  // It stops counting against the pre-login limits; its sub-connection upstream is given back now.
+  void Ecarter(const PConnexion& aConnexion);
+  // Cut at once (nothing to flush before login); the record goes with the notification.
+  void Couper(const PConnexion& aConnexion);
+  // A token of the newcomers' rate, overall and for the source (network order).
+  bool PrendrePlace(uint32_t aSource);
+  void CompterOctetsTenus(TypeConnexion& aConnexion, int64_t aOctets);
+  void TenirBudgetAvantLogin();
+  int64_t NonLus(QTcpSocket* aSocket) const;
+  int64_t SeuilLecture(const TypeConnexion& aConnexion) const;
+  void RelireSuspendues();
   int CompterSousConnexionsOrphelines();
   PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   bool AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif);
@@ -455,6 +493,16 @@ private:
   int refusAvantLogin = 0;
   int placesFaites = 0;
   uint64_t refusJournalisesMs = 0;
+  int64_t octetsAvantLogin = 0;
+  QTimer* timerSuspendues = nullptr;
+  struct TSeau {
+    double jetons = 0;
+    uint64_t majMs = 0;
+  };
+  TSeau seauGlobal;
+  std::map<uint32_t, TSeau> seauxAdresses;
+  int sousConnexionsExpirees = 0;
+  uint64_t expirationsJournaliseesMs = 0;
   std::map<int32_t, PConnexion> connexions;
   std::map<QTcpSocket*, int32_t> parSocket;
   PConnexion courante;

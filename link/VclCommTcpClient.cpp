@@ -172,7 +172,7 @@ bool TCommunicationTcpClient::Ouvrir() {
         Connecte(s);
       }
     });
-    if (!socketEcoute->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+    if (!socketEcoute->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
       delete socketEcoute;
       socketEcoute = nullptr;
       return false;

@@ -1,6 +1,8 @@
 #include "link/VclCommTcp.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <QHostAddress>
 #include <QPointer>
@@ -27,10 +29,17 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
   timerContacts = new QTimer(contexte);
   QObject::connect(timerContacts, &QTimer::timeout, contexte, [this] { ContacterClients(); });
   timerLogin = new QTimer(contexte);
-  QObject::connect(timerLogin, &QTimer::timeout, contexte, [this] { ControlerDelaiLogin(); });
+  QObject::connect(timerLogin, &QTimer::timeout, contexte, [this] {
+    ControlerDelaiLogin();
+    ControlerSousConnexions();
+  });
   timerRetenus = new QTimer(contexte);
   timerRetenus->setSingleShot(true);
   QObject::connect(timerRetenus, &QTimer::timeout, contexte, [this] { EnvoyerTousRetenus(); });
+  timerSuspendues = new QTimer(contexte);
+  timerSuspendues->setSingleShot(true);
+  timerSuspendues->setInterval(20);
+  QObject::connect(timerSuspendues, &QTimer::timeout, contexte, [this] { RelireSuspendues(); });
   Enregistrer(
       this, ER_TCPs,
       {{CM_DEMANDER_INFOS_VERSION,
@@ -123,7 +132,8 @@ bool TCommunicationTcpServeur::Ouvrir() {
       if (serveur) serveur->resumeAccepting();
     });
   });
-  if (!serveur->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+  // IPv4 only: the black list, its ranges and the stored addresses hold 32-bit addresses.
+  if (!serveur->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
     delete serveur;
     serveur = nullptr;
     ViderConnexions();
@@ -133,7 +143,7 @@ bool TCommunicationTcpServeur::Ouvrir() {
   }
   timerContacts->start(intervalleContacts);
   plafondFileEnvoi = limites.plafondEnvoi > 0 ? limites.plafondEnvoi : PlafondFileEnvoi;
-  if (limites.delaiLoginMs > 0) timerLogin->start(std::min(intervalleControleLogin, limites.delaiLoginMs));
+  timerLogin->start(limites.delaiLoginMs > 0 ? std::min(intervalleControleLogin, limites.delaiLoginMs) : intervalleControleLogin);
   return TCommunicationTcp::Ouvrir();
 }
 
@@ -141,6 +151,7 @@ bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   TCommunicationTcp::Fermer(aCause);
   timerContacts->stop();
   timerLogin->stop();
+  timerSuspendues->stop();
   ViderConnexions();
   if (serveur) {
     serveur->close();
@@ -160,6 +171,7 @@ void TCommunicationTcpServeur::ViderConnexions() {
   connexions.clear();
   parSocket.clear();
   sousConnexionsDemandees.clear();
+  octetsAvantLogin = 0;
   courante.reset();
   for (auto& c : tous) {
     if (SurFinConnexion) SurFinConnexion(c->identConnexion, c->identConnexionServeur);
@@ -308,8 +320,9 @@ void TCommunicationTcpServeur::Accepter() {
       s->deleteLater();
       continue;
     }
-    // What the peer sends waits in the kernel once this much is read ahead.
-    s->setReadBufferSize(std::max(budgetOctetsTour, 65536));
+    // What the peer sends waits in the kernel once this much is read ahead
+    // (before login, one handshake frame's worth).
+    s->setReadBufferSize(limites.handshakeSeulAvantLogin ? TamponLectureAvantLogin : std::max(budgetOctetsTour, 65536));
     PConnexion c = NouvelleConnexion(s, adresse);
     if (!c) {
       s->abort();
@@ -330,11 +343,11 @@ int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) con
 }
 
 int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
-  // An answer that never comes (the link above lost) stops counting after a minute.
+  // An answer that never comes (the link above lost or slow) stops counting after its delay.
   const uint64_t maintenant = TickCountMs();
   int n = 0;
   for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
-    if (maintenant - it->second > 60000) {
+    if (delaiSousConnexion > 0 && maintenant - it->second >= uint64_t(delaiSousConnexion)) {
       it = sousConnexionsDemandees.erase(it);
       continue;
     }
@@ -347,20 +360,27 @@ int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
 }
 
 bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse) {
+  const int avantLogin = CompterAvantLogin(nullptr);
+  // Sub-connections asked upstream for connections already gone still count: the
+  // main server holds them until they are given back.
+  const bool amontPlein =
+      limites.avantLoginTotal > 0 && avantLogin + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
   const bool parAdresse = limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
-  const bool total = !parAdresse && limites.avantLoginTotal > 0 &&
-                     CompterAvantLogin(nullptr) + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
+  const bool total = !parAdresse && amontPlein;
   if (!parAdresse && !total) return true;
   // Over its address's share: that address's oldest. Over the total: the oldest
   // of the address that holds the most, so that one source cannot push out the others.
   // In a burst from an address that already waits, a connection makes room only
   // once it has had time to log in (else the new one is refused), so that the churn
   // costs the main server no sub-connections; a newcomer from an address that holds
-  // none (a client logging in) always gets in.
+  // none (a client logging in) gets in while the rate of such exchanges allows.
   const uint64_t maintenant = TickCountMs();
   auto enAttente = [](const PConnexion& c) {
     return c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult;
   };
+  // With the total reached, only a connection whose sub-connection is not waiting
+  // upstream frees a place there (an unanswered one stays held until answered).
+  auto libereAmont = [&](const PConnexion& c) { return !amontPlein || !sousConnexionsDemandees.count(c->identConnexion); };
   // The address that gives up a place: the newcomer's own (counted with it) when it
   // already waits, unless another holds more; else the one that holds the most.
   const uint32_t propre = aAdresse.sin_addr.s_addr;
@@ -386,10 +406,12 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
   }
   PConnexion victime;
   for (auto& [i, c] : connexions)
-    if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && (!victime || c->debutMs < victime->debutMs))
+    if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && libereAmont(c) &&
+        (!victime || c->debutMs < victime->debutMs))
       victime = c;
   if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) && CompterAvantLogin(&aAdresse) > 0)
     victime.reset();
+  if (victime && !PrendrePlace(propre)) victime.reset();
   if (victime) ++placesFaites;
   // One line per 10 s at most, with the count since the last one.
   ++refusAvantLogin;
@@ -400,14 +422,106 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
     refusJournalisesMs = maintenant;
     refusAvantLogin = 0;
   }
-  // None has had its time (or only sub-connections upstream fill the total): the new one is refused.
+  // None has had its time, none frees a place upstream, or the rate is spent: the new one is refused.
   if (!victime) return false;
-  // Nothing to flush before login: cut at once; the record goes with the notification.
-  victime->ecartee = true;
-  QTcpSocket* s = victime->socket;
+  Couper(victime);
+  return true;
+}
+
+bool TCommunicationTcpServeur::PrendrePlace(uint32_t aSource) {
+  const uint64_t maintenant = TickCountMs();
+  // A bucket holds one second's worth and refills continuously.
+  auto remplir = [maintenant](TSeau& aSeau, int aParSeconde) {
+    aSeau.jetons = aSeau.majMs == 0 ? aParSeconde
+                                    : std::min<double>(aParSeconde, aSeau.jetons + double(maintenant - aSeau.majMs) *
+                                                                                       aParSeconde / 1000.0);
+    aSeau.majMs = maintenant;
+  };
+  // Sources idle for a second are full again: forgotten.
+  if (seauxAdresses.size() > 4096)
+    std::erase_if(seauxAdresses, [&](const auto& e) { return maintenant - e.second.majMs >= 1000; });
+  remplir(seauGlobal, placesParSeconde);
+  TSeau& seau = seauxAdresses[aSource];
+  remplir(seau, placesParSecondeParAdresse);
+  if ((placesParSeconde > 0 && seauGlobal.jetons < 1) || (placesParSecondeParAdresse > 0 && seau.jetons < 1)) return false;
+  seauGlobal.jetons -= 1;
+  seau.jetons -= 1;
+  return true;
+}
+
+bool TCommunicationTcpServeur::AvantLogin(const TypeConnexion& aConnexion) const {
+  return limites.handshakeSeulAvantLogin && aConnexion.directe && aConnexion.statut > AutoriseConsult;
+}
+
+void TCommunicationTcpServeur::Ecarter(const PConnexion& aConnexion) {
+  aConnexion->ecartee = true;
+  CompterOctetsTenus(*aConnexion, 0);
+  // Given back now, not when the socket is gone: until then it would count nowhere.
+  if (const int32_t serveurIdent = aConnexion->identConnexionServeur; serveurIdent != 0) {
+    aConnexion->identConnexionServeur = 0;
+    if (SurFinConnexion) SurFinConnexion(aConnexion->identConnexion, serveurIdent);
+  }
+}
+
+void TCommunicationTcpServeur::Couper(const PConnexion& aConnexion) {
+  Ecarter(aConnexion);
+  QTcpSocket* s = aConnexion->socket;
+  if (!s) return;
   s->abort();
   QTimer::singleShot(0, contexte, [this, s] { SurDeconnexionSocket(s); });
-  return true;
+}
+
+void TCommunicationTcpServeur::CompterOctetsTenus(TypeConnexion& aConnexion, int64_t aOctets) {
+  octetsAvantLogin += aOctets - aConnexion.octetsTenus;
+  aConnexion.octetsTenus = aOctets;
+}
+
+void TCommunicationTcpServeur::TenirBudgetAvantLogin() {
+  // Over the budget, the connection holding the most gives way: a peer keeping
+  // a partial frame, never one whose handshake frames come whole.
+  while (limites.tamponAvantLoginTotal > 0 && octetsAvantLogin > limites.tamponAvantLoginTotal) {
+    PConnexion plus;
+    for (auto& [i, c] : connexions)
+      if (!c->ecartee && c->octetsTenus > 0 && (!plus || c->octetsTenus > plus->octetsTenus)) plus = c;
+    if (!plus) break;
+    JournaliserLien(Format(TraduireCle("LienTamponAvantLogin"),
+                           {TexteAdresse(plus->adresseDistante), std::to_string(plus->octetsTenus),
+                            std::to_string(limites.tamponAvantLoginTotal)}));
+    Couper(plus);
+  }
+}
+
+int64_t TCommunicationTcpServeur::NonLus(QTcpSocket* aSocket) const {
+  // The socket's own queue and what the kernel has not had acknowledged (on the
+  // loopback: what waits in the peer's full receive buffer).
+  int enFile = 0;
+  const qintptr fd = aSocket->socketDescriptor();
+  if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &enFile) != 0) enFile = 0;
+  return aSocket->bytesToWrite() + enFile;
+}
+
+int64_t TCommunicationTcpServeur::SeuilLecture(const TypeConnexion& aConnexion) const {
+  return AvantLogin(aConnexion) ? SeuilNonLusAvantLogin : SeuilNonLus;
+}
+
+void TCommunicationTcpServeur::RelireSuspendues() {
+  std::vector<QTcpSocket*> reprises;
+  bool reste = false;
+  for (auto& [i, c] : connexions) {
+    if (!c->lectureSuspendue) continue;
+    if (!c->socket) {
+      c->lectureSuspendue = false;
+    } else if (NonLus(c->socket) < SeuilLecture(*c) / 2) {
+      c->lectureSuspendue = false;
+      reprises.push_back(c->socket);
+    } else {
+      reste = true;
+    }
+  }
+  LotEcriture lot;
+  for (QTcpSocket* s : reprises) SurLectureSocket(s);
+  for (auto& [i, c] : connexions) reste = reste || c->lectureSuspendue;
+  if (reste && !timerSuspendues->isActive()) timerSuspendues->start();
 }
 
 void TCommunicationTcpServeur::ControlerDelaiLogin() {
@@ -420,12 +534,40 @@ void TCommunicationTcpServeur::ControlerDelaiLogin() {
       perimees.push_back(c);
   for (auto& c : perimees) {
     if (!Connexion(c->identConnexion)) continue;
-    c->ecartee = true;
+    Ecarter(c);
     const std::string adresse = TexteAdresse(c->adresseDistante);
     JournaliserLien(Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
     if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, adresse, true, "");
     courante = c;
     FermerConnexionCourante(MDA_Aucun, 0);
+  }
+}
+
+void TCommunicationTcpServeur::ControlerSousConnexions() {
+  if (delaiSousConnexion <= 0 || sousConnexionsDemandees.empty()) return;
+  const uint64_t maintenant = TickCountMs();
+  std::vector<PConnexion> sansReponse;
+  for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
+    if (maintenant - it->second < uint64_t(delaiSousConnexion)) {
+      ++it;
+      continue;
+    }
+    // A late answer is given back at once (the connection is gone or going by then).
+    if (PConnexion c = Connexion(it->first); c && c->directe && c->socket && !c->ecartee) sansReponse.push_back(c);
+    it = sousConnexionsDemandees.erase(it);
+  }
+  for (auto& c : sansReponse) {
+    if (!Connexion(c->identConnexion)) continue;
+    Ecarter(c);
+    courante = c;
+    FermerConnexionCourante(MDA_Aucun, 0);
+    ++sousConnexionsExpirees;
+  }
+  if (sousConnexionsExpirees > 0 && (expirationsJournaliseesMs == 0 || maintenant - expirationsJournaliseesMs >= 10000)) {
+    JournaliserLien(Format(TraduireCle("LienSousConnexionsSansReponse"),
+                           {std::to_string(delaiSousConnexion / 1000), std::to_string(sousConnexionsExpirees)}));
+    expirationsJournaliseesMs = maintenant;
+    sousConnexionsExpirees = 0;
   }
 }
 
@@ -441,18 +583,8 @@ bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, 
   }
   if (!limites.handshakeSeulAvantLogin || !connexionLue->directe || connexionLue->statut <= AutoriseConsult)
     return true;
-  // Before login only the handshake is served: presence and descriptions,
-  // identification, authentication and login, disconnection, the version,
-  // the server profiles the login needs, the HTTP tunnel's empty request.
-  switch (aCode >> 16) {
-    case 0x0000:
-    case 0x0004:
-    case 0x000A:
-    case 0x0010:
-    case 0x0012: return true;
-    default: break;
-  }
-  return aCode == CM_ENVOYER_INFO_CLIENT_CONNECTE || aCode == CM_DEMANDER_PROFILS_SRV;
+  // Before login only the handshake is served.
+  return EstMessageAvantLogin(aCode);
 }
 
 void TCommunicationTcpServeur::FileEnvoiDepassee(QTcpSocket* aSocket) {
@@ -474,11 +606,39 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   // The record (and its queue) stays alive for the whole delivery even when a
   // handler removes it from the table.
   PConnexion c = courante;
+  if (c->ecartee) return;
+  // A peer that leaves its answers unread is not read either: it slows only itself.
+  if (NonLus(aSocket) >= SeuilLecture(*c)) {
+    c->lectureSuspendue = true;
+    if (!timerSuspendues->isActive()) timerSuspendues->start();
+    return;
+  }
+  const bool avantLogin = AvantLogin(*c);
+  if (!avantLogin && aSocket->readBufferSize() < std::max(budgetOctetsTour, 65536))
+    aSocket->setReadBufferSize(std::max(budgetOctetsTour, 65536));
+  // Before login a frame longer than the handshake's is refused on its header.
+  TCodecPaquets& lCodec = Codec();
+  const uint32_t plafondAvant = lCodec.plafondTrame;
+  const bool tropLongueAvant = lCodec.trameTropLongue;
+  lCodec.plafondTrame = avantLogin ? PlafondTrameAvantLogin() : TailleMaxPaquet;
+  lCodec.trameTropLongue = false;
   connexionLue = c;
   const bool reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception);
   connexionLue.reset();
+  const bool tropLongue = lCodec.trameTropLongue;
+  lCodec.plafondTrame = plafondAvant;
+  lCodec.trameTropLongue = tropLongueAvant;
+  if (!Connexion(c->identConnexion) || c->socket != aSocket) return;
+  if (tropLongue && avantLogin) {
+    JournaliserLien(Format(TraduireCle("LienTrameAvantLogin"),
+                           {TexteAdresse(c->adresseDistante), std::to_string(PlafondTrameAvantLogin())}));
+    Couper(c);
+    return;
+  }
+  CompterOctetsTenus(*c, AvantLogin(*c) && !c->ecartee ? int64_t(c->fileReception.Disponible()) + aSocket->bytesAvailable() : 0);
+  TenirBudgetAvantLogin();
   // The rest waits for the next turn, after the other connections.
-  if (reste) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
+  if (reste && !c->ecartee) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
 }
 
 void TCommunicationTcpServeur::SurDeconnexionSocket(QTcpSocket* aSocket) {
@@ -496,6 +656,7 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
     if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion) enfants.push_back(c);
   for (auto& e : enfants) SupprimerConnexion(e, false);
   connexions.erase(aConnexion->identConnexion);
+  CompterOctetsTenus(*aConnexion, 0);
   if (aConnexion->socket) {
     parSocket.erase(aConnexion->socket);
     QTcpSocket* s = aConnexion->socket;

@@ -374,39 +374,63 @@ void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeM
   TKoServeur::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
 }
 
+bool TKoServeurRelais::TransmissionAvantLogin(int32_t aIdent, bool aAvecReponse) {
+  PConnexion c = GetCommunicationTcp()->Connexion(aIdent);
+  if (!c) return false;
+  if (c->statut <= AutoriseConsult) return true;
+  // Before login a handshake goes up one step at a time: what would pile up
+  // upstream is dropped here.
+  if (aAvecReponse) {
+    if (c->enVolAmont >= EnVolAmontAvantLogin) return false;
+    ++c->enVolAmont;
+  } else {
+    if (c->sansReponseAmont >= SansReponseAmontAvantLogin) return false;
+    ++c->sansReponseAmont;
+  }
+  return true;
+}
+
+void TKoServeurRelais::ReponseAmontRecue(TypeConnexion& aConnexion) {
+  if (aConnexion.enVolAmont > 0) --aConnexion.enVolAmont;
+}
+
 bool TKoServeurRelais::ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreHostClient(u, aHost);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, false)) c->TransmettreHostClient(u, aHost);
   return TKoServeur::ReceptionHostClient(aIdent, aHost);
 }
 
 void TKoServeurRelais::InfoClientRecue(int32_t aIdent, const std::string& aInfo) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreInfoClient(u, aInfo);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, false)) c->TransmettreInfoClient(u, aInfo);
 }
 
 bool TKoServeurRelais::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreIdentification(u, aDonnees, aTaille);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, true))
+    c->TransmettreIdentification(u, aDonnees, aTaille);
   return true;
 }
 
 bool TKoServeurRelais::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreAuthentification(u, aDonnees, aTaille);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, true))
+    c->TransmettreAuthentification(u, aDonnees, aTaille);
   return true;
 }
 
 bool TKoServeurRelais::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0 && aTaille == 8) c->TransmettreDemandeLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && aTaille == 8 && TransmissionAvantLogin(aIdent, true))
+    c->TransmettreDemandeLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
   return true;
 }
 
 bool TKoServeurRelais::TraiterAnnulerLogin(int32_t aIdent) {
+  const bool transmettre = TransmissionAvantLogin(aIdent, false);
   TKoServeur::TraiterAnnulerLogin(aIdent);
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreAnnulationLogin(u);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && transmettre) c->TransmettreAnnulationLogin(u);
   return true;
 }
 
@@ -452,8 +476,8 @@ int32_t TKoServeurRelais::IdentLocal(int32_t aIdentServeur) {
 void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentServeur) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   t->sousConnexionsDemandees.erase(aIdentLocal);
-  if (!t->TrouverIdent(aIdentLocal)) {
-    // The client went before the main server gave its sub-connection: given back at once.
+  if (!t->TrouverIdent(aIdentLocal) || t->ConnexionCourante()->ecartee) {
+    // The client went (or is going) before the main server gave its sub-connection: given back at once.
     ConnexionRetiree(aIdentServeur);
     return;
   }
@@ -467,6 +491,7 @@ void TKoServeurRelais::RelayerReponseIdentification(int32_t aIdentServeur, const
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (!t->TrouverIdentServeur(aIdentServeur)) return;
   PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  ReponseAmontRecue(*c);
   uint8_t statut = aTaille > 36 ? aDonnees[36] : 0xFF;
   if (statut == 0) {
     c->codeUtilisateur.Lire(aDonnees);
@@ -481,6 +506,7 @@ void TKoServeurRelais::RelayerReponseAuthentification(int32_t aIdentServeur, con
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (!t->TrouverIdentServeur(aIdentServeur)) return;
   PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  ReponseAmontRecue(*c);
   uint8_t statut = aDonnees[0];
   ListeNoire.SignalerSuspect(EvenementAuthentification, TexteAdresse(c->adresseDistante), statut != 0, "");
   bool sousConnexion = c->identConnexion != c->identParent;
@@ -504,6 +530,7 @@ void TKoServeurRelais::RelayerReponseLogin(int32_t aIdentServeur, const uint8_t*
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (aTaille != 2 || !t->TrouverIdentServeur(aIdentServeur)) return;
   TypeConnexion* c = t->ConnexionCourante();
+  ReponseAmontRecue(*c);
   c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
   // Logged in upstream under the relay's server profile (the login went up with it).
   c->identProfil = IdentProfilServeur;

@@ -98,6 +98,11 @@ protected:
   bool AvecMotsDePasse(const TypeConnexion& aConnexion);
 };
 
+// Before its login a relayed client may have this many handshake messages
+// waiting upstream for their answer, and send up this many that get none.
+inline constexpr int EnVolAmontAvantLogin = 2;
+inline constexpr int SansReponseAmontAvantLogin = 4;
+
 class TKoServeurRelais : public TKoServeur, public TRelaisAval {
 public:
   TKoServeurRelais();
@@ -142,4 +147,7 @@ protected:
 private:
   // The partner when its TCP side is active, else null.
   TRelaisAmont* AmontActif() const;
+  // Whether a handshake message of a connection not logged in may go up (and counts it).
+  bool TransmissionAvantLogin(int32_t aIdent, bool aAvecReponse);
+  void ReponseAmontRecue(TypeConnexion& aConnexion);
 };

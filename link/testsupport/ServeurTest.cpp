@@ -219,9 +219,10 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(t->Connexions().size()));
       break;
     case CodeSousConnexions:
-      reponse.resize(9);
+      reponse.resize(13);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(sousConnexionsOuvertes));
       EcrireUInt32LE(reponse.data() + 5, static_cast<uint32_t>(sousConnexionsMax));
+      EcrireUInt32LE(reponse.data() + 9, static_cast<uint32_t>(sousConnexions.size()));
       if (aValeur == 1) sousConnexionsMax = sousConnexionsOuvertes;
       break;
     case CodeTraitementLong: {

@@ -17,6 +17,7 @@
 //   CodeFixerReponse    parameter uint32 code + bytes: later requests with that code answer 1 + those bytes
 //   CodeDerniereRequete answer 1 + uint32 code, uint32 value, uint32 size and the bytes of the last other request
 //   CodeSousConnexions  answer 1 + uint32 sub-connections now + uint32 the most at once (value 1: the most restarts from now)
+//                       + uint32 sub-connections opened since the start
 // User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
