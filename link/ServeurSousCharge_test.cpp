@@ -216,17 +216,21 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsNoLongerReadThenCutWhenPushedTo) {
     return AttendreCondition([&] { return !sage.Fermee(&lus) && lus > 0; }, 2000);
   };
   // Its answers pile up unread: the server stops reading it, so that it soon
-  // cannot send any more, and is not cut for what it asked.
-  int reponses = 0, toursBloques = 0;
-  bool coupe = false;
-  for (int tour = 0; tour < 400 && !coupe && toursBloques < 20; ++tour) {
+  // cannot send any more (for good: a server that still read would make room),
+  // and is not cut for what it asked.
+  using Horloge = std::chrono::steady_clock;
+  int reponses = 0;
+  bool coupe = false, bloque = false;
+  auto progres = Horloge::now();
+  for (const auto fin = progres + std::chrono::seconds(30); !coupe && !bloque && Horloge::now() < fin;) {
     const size_t avant = inondation.envoyes;
     coupe = !inondation.Inonder(lot);
-    toursBloques = inondation.envoyes == avant ? toursBloques + 1 : 0;
+    if (inondation.envoyes != avant) progres = Horloge::now();
+    bloque = Horloge::now() - progres > std::chrono::milliseconds(1500);
     if (demanderVersion()) ++reponses;
   }
   EXPECT_FALSE(coupe);
-  EXPECT_GE(toursBloques, 20);
+  EXPECT_TRUE(bloque);
   EXPECT_GE(reponses, 20);
   ASSERT_EQ(serveur.Connexions().size(), 2u);
   for (auto& [i, c] : serveur.Connexions()) EXPECT_LE(c->socket->bytesToWrite(), serveur.limites.plafondEnvoi);
