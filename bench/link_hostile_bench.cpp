@@ -19,7 +19,8 @@
 // 2,000) that never send a byte are opened, held and released; counters: the
 // seconds until a new client is logged in and answered, the most
 // sub-connections the main server held at once and how many it opened per
-// second while they were opened and held (counted by the stand-in).
+// second while they were opened and held, and while held only (counted by the
+// stand-in).
 //
 // TramesPartielles: 256 connections that never log in (16 from each of 16
 // addresses, the relay's pre-login limits) each send the header of a 10 MiB
@@ -580,14 +581,17 @@ static void DemiConnexions(benchmark::State& aState) {
     const sockaddr_in cible = lhb::Adresse("127.0.0.1", relais.portTcp);
     for (int i = 0; i < nombre; ++i) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      const int a = i % adresses;
-      const std::string source = "127.3." + std::to_string(a / 250) + "." + std::to_string(1 + a % 250);
+      const int n = i % adresses;
+      const std::string source = "127.3." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250);
       sockaddr_in a = lhb::Adresse(source.c_str(), 0);
       ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
       ::connect(fd, reinterpret_cast<const sockaddr*>(&cible), sizeof cible);
       fds.push_back(fd);
       if (i % 500 == 499) lhb::Pomper(10);
     }
+    sousConnexions(0, ouvertes, maxi);
+    const uint32_t totalOuvertes = total;
+    const auto debutTenue = lhb::Horloge::now();
     // Held a while (the main server's count is asked meanwhile), then released at once.
     uint32_t maxTenues = 0;
     for (int i = 0; i < 10; ++i) {
@@ -598,6 +602,8 @@ static void DemiConnexions(benchmark::State& aState) {
     sousConnexions(0, ouvertes, maxi);
     const double dureeInondation = std::chrono::duration<double>(lhb::Horloge::now() - debutInondation).count();
     const double ouvertesParSeconde = (total - totalAvant) / dureeInondation;
+    const double ouvertesParSecondeTenue =
+        (total - totalOuvertes) / std::chrono::duration<double>(lhb::Horloge::now() - debutTenue).count();
     for (int fd : fds) ::close(fd);
     const auto t0 = lhb::Horloge::now();
     bool servi = false;
@@ -616,6 +622,7 @@ static void DemiConnexions(benchmark::State& aState) {
     aState.counters["sous_connexions_max"] = std::max(maxi, maxTenues);
     aState.counters["sous_connexions_apres"] = ouvertes;
     aState.counters["sous_connexions_par_s"] = ouvertesParSeconde;
+    aState.counters["sous_connexions_par_s_tenues"] = ouvertesParSecondeTenue;
     aState.counters["limite_avant_login"] = LireLimitesServeur().avantLoginTotal;
     aState.counters["rss_repos_mo"] = repos;
     aState.counters["rss_pic_mo"] = pic;

@@ -584,7 +584,11 @@ TEST(ServeurSousCharge, APeerSpeaksOnlyForItsOwnConnectionAndItsSubConnections) 
 }
 
 TEST(ServeurSousCharge, NewcomersMakeRoomAtABoundedRatePerAddressAndOverall) {
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 1, true, false, false);
+  liste.AjouterPlage("127.0.5.9", "127.0.5.9", LA_Privilegiees);
   TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
   serveur.portLocal = "0";
   serveur.limites.delaiLoginMs = 20000;
   serveur.limites.avantLoginParAdresse = 2;
@@ -614,7 +618,12 @@ TEST(ServeurSousCharge, NewcomersMakeRoomAtABoundedRatePerAddressAndOverall) {
   ssc::Patienter(300);
   EXPECT_GE(serveur.PlacesFaitesAvantLogin() - avant, 1);
   EXPECT_LE(serveur.PlacesFaitesAvantLogin() - avant, bornes(PlacesParSecondeAvantLogin));
-  // A second later a newcomer gets in again.
+  // The rate spent, a privileged address still gets in.
+  const int apres = serveur.PlacesFaitesAvantLogin();
+  ssc::TSocketBrute privilegie("127.0.5.9", port);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == apres + 1; }, 3000));
+  EXPECT_FALSE(privilegie.Fermee());
+  // A second later any newcomer gets in again.
   ssc::Patienter(1100);
   const int places = serveur.PlacesFaitesAvantLogin();
   ssc::TSocketBrute client("127.0.5.1", port);
