@@ -19,8 +19,8 @@
 // 2,000) that never send a byte are opened, held and released; counters: the
 // seconds until a new client is logged in and answered, the most
 // sub-connections the main server held at once and how many it opened per
-// second while they were opened and held, and while held only (counted by the
-// stand-in).
+// second while they were opened and held, and while held once the relay's
+// table is full (counted by the stand-in).
 //
 // TramesPartielles: 256 connections that never log in (16 from each of 16
 // addresses, the relay's pre-login limits) each send the header of a 10 MiB
@@ -589,14 +589,17 @@ static void DemiConnexions(benchmark::State& aState) {
       fds.push_back(fd);
       if (i % 500 == 499) lhb::Pomper(10);
     }
-    sousConnexions(0, ouvertes, maxi);
-    const uint32_t totalOuvertes = total;
-    const auto debutTenue = lhb::Horloge::now();
     // Held a while (the main server's count is asked meanwhile), then released at once.
-    uint32_t maxTenues = 0;
-    for (int i = 0; i < 10; ++i) {
+    // The rate while held is taken once the table has filled (after the first second).
+    uint32_t maxTenues = 0, totalOuvertes = 0;
+    auto debutTenue = lhb::Horloge::now();
+    for (int i = 0; i < 15; ++i) {
       lhb::Pomper(200);
       if (sousConnexions(0, ouvertes, maxi)) maxTenues = std::max(maxTenues, maxi);
+      if (i == 4) {
+        totalOuvertes = total;
+        debutTenue = lhb::Horloge::now();
+      }
     }
     const double pic = lhb::RssMo(relais.pid);
     sousConnexions(0, ouvertes, maxi);
