@@ -24,12 +24,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/BlackListageClientServeur.h"
 #include "link/ConnexionLien.h"
 #include "link/TypesMessages.h"
 #include "link/VclCommTcp.h"
+#include "link/VclServeur.h"
+#include "link/PaquetTransport.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"

@@ -411,7 +411,7 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
       victime = c;
   if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) && CompterAvantLogin(&aAdresse) > 0)
     victime.reset();
-  // The operator's privileged addresses are not held to the rate (their own flood cannot be spoofed over TCP).
+  // The operator's privileged addresses are not held to the rate: a TCP peer cannot pose as one.
   const bool privilegiee = listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees);
   if (victime && !privilegiee && !PrendrePlace(propre)) victime.reset();
   if (victime) ++placesFaites;
