@@ -82,7 +82,9 @@ double RssMo(qint64 aPid) {
   return 0;
 }
 
-void Pomper(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
+void Pomper(int aMs) {
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs);
+}
 
 sockaddr_in Adresse(const char* aIp, uint16_t aPort) {
   sockaddr_in a{};
@@ -155,7 +157,8 @@ int32_t LireIdent(int aFd) {
       uLongf tm = sizeof m;
       if (lu[p + 1] == 1 && uncompress(m, &tm, lu.data() + p + 6, l) == Z_OK && tm >= 23) {
         uint32_t code = m[2] | m[3] << 8 | m[4] << 16 | uint32_t(m[5]) << 24;
-        if (code == CM_ENVOYER_IDENT_CONNEXION) return int32_t(m[19] | m[20] << 8 | m[21] << 16 | uint32_t(m[22]) << 24);
+        if (code == CM_ENVOYER_IDENT_CONNEXION)
+          return int32_t(m[19] | m[20] << 8 | m[21] << 16 | uint32_t(m[22]) << 24);
       }
       p += 6 + l;
     }
@@ -271,7 +274,7 @@ struct TRelaisReel {
 // VESTRAL_ATTAQUES (comma list of inondation, lents, muets, dechets, presence) picks the attackers; all by default.
 bool Attaque(const char* aNom) {
   const char* e = std::getenv("VESTRAL_ATTAQUES");
-  return !e || std::string(",") .append(e).append(",").find(std::string(",") + aNom + ",") != std::string::npos;
+  return !e || std::string(",").append(e).append(",").find(std::string(",") + aNom + ",") != std::string::npos;
 }
 
 // A connection of an attacker that never logs in: when it opened, when the relay closed it.
@@ -355,8 +358,10 @@ struct TAttaque {
     char b[2048];
     for (int fd : sourcesPresence) {
       for (int i = 0; i < 4; ++i)
-        ::sendto(fd, presence.data(), presence.size(), 0, reinterpret_cast<const sockaddr*>(&relaisUdp), sizeof relaisUdp);
-      while (::recv(fd, b, sizeof b, 0) > 0) {}
+        ::sendto(fd, presence.data(), presence.size(), 0, reinterpret_cast<const sockaddr*>(&relaisUdp),
+                 sizeof relaisUdp);
+      while (::recv(fd, b, sizeof b, 0) > 0) {
+      }
     }
     while (::recv(demandeur, b, sizeof b, 0) > 0)
       if (enAttente) {
@@ -472,8 +477,10 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     int loginsRates = 0;
     for (int i = 0; i < 50; ++i) {
       auto c = std::make_unique<TClientTest>();
-      if (!lhb::Connecte(*c, relais.portTcp)) ++loginsRates;
-      else clients.push_back(std::move(c));
+      if (!lhb::Connecte(*c, relais.portTcp))
+        ++loginsRates;
+      else
+        clients.push_back(std::move(c));
     }
     lhb::Pomper(1000);
     const double repos = lhb::RssMo(relais.pid);
@@ -633,7 +640,12 @@ static void DemiConnexions(benchmark::State& aState) {
   }
   temoin.Desactiver(MDA_Aucun, 0, true);
 }
-BENCHMARK(DemiConnexions)->Args({10000, 100})->Args({2000, 2000})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(DemiConnexions)
+    ->Args({10000, 100})
+    ->Args({2000, 2000})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 static void TramesPartielles(benchmark::State& aState) {
   TBoucleEvenements::Instance();
@@ -646,8 +658,8 @@ static void TramesPartielles(benchmark::State& aState) {
     // The header of a 10 MiB frame, then its bytes.
     std::vector<uint8_t> morceau(65536, 0x55);
     const uint32_t longueur = 10485760;
-    const uint8_t entete[6] = {1, 1, uint8_t(longueur), uint8_t(longueur >> 8), uint8_t(longueur >> 16),
-                               uint8_t(longueur >> 24)};
+    const uint8_t entete[6] = {
+        1, 1, uint8_t(longueur), uint8_t(longueur >> 8), uint8_t(longueur >> 16), uint8_t(longueur >> 24)};
     struct TPair {
       int fd;
       size_t envoyes;

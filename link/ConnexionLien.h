@@ -106,10 +106,10 @@ void JournaliserLien(const std::string& aTexte);
 // the dword values of SectionReglagesLien (LireLimitesServeur); a plain server
 // end keeps them off.
 struct TLimitesServeur {
-  int delaiLoginMs = 0;             // "DelaiLoginMs": close a connection not logged in after this
-  int avantLoginParAdresse = 0;     // "ConnexionsAvantLoginParAdresse"
-  int avantLoginTotal = 0;          // "ConnexionsAvantLoginTotal"
-  int64_t plafondEnvoi = 10485760;  // "PlafondEnvoiConnexion": queued outgoing bytes per connection
+  int delaiLoginMs = 0;                  // "DelaiLoginMs": close a connection not logged in after this
+  int avantLoginParAdresse = 0;          // "ConnexionsAvantLoginParAdresse"
+  int avantLoginTotal = 0;               // "ConnexionsAvantLoginTotal"
+  int64_t plafondEnvoi = 10485760;       // "PlafondEnvoiConnexion": queued outgoing bytes per connection
   bool handshakeSeulAvantLogin = false;  // other messages before login are refused and scored,
                                          // and longer frames than the handshake's close the connection
   int64_t tamponAvantLoginTotal = 0;     // bytes held for all connections not logged in

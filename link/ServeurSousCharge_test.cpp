@@ -8,15 +8,14 @@
 // upstream no more than its pre-login total, times out unanswered ones, and
 // sends a handshake up one step at a time; a peer cannot speak for another
 // peer's connection.
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,10 +28,10 @@
 
 #include "link/BlackListageClientServeur.h"
 #include "link/ConnexionLien.h"
+#include "link/PaquetTransport.h"
 #include "link/TypesMessages.h"
 #include "link/VclCommTcp.h"
 #include "link/VclServeur.h"
-#include "link/PaquetTransport.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -126,7 +125,8 @@ struct TSocketBrute {
       std::vector<uint8_t> clair(16384);
       uLongf n = clair.size();
       if (recu[p + 1] == 1 && uncompress(clair.data(), &n, recu.data() + p + 6, l) == Z_OK && n >= 15)
-        m.emplace_back(LireUInt32LE(clair.data() + 2), std::vector<uint8_t>(clair.begin() + 15, clair.begin() + long(n)));
+        m.emplace_back(LireUInt32LE(clair.data() + 2),
+                       std::vector<uint8_t>(clair.begin() + 15, clair.begin() + long(n)));
       p += 6 + l;
     }
     return m;
@@ -154,7 +154,8 @@ struct TServeurEnPause {
 // last reset (aRemettre 1), opened since it started; false on failure.
 bool SousConnexions(TClientTest& aTemoin, uint32_t aRemettre, uint32_t& aOuvertes, uint32_t& aMax, uint32_t& aTotal) {
   uint8_t n[12] = {};
-  if (aTemoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aRemettre, 0, nullptr, false, n, 12) != 1) return false;
+  if (aTemoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aRemettre, 0, nullptr, false, n, 12) != 1)
+    return false;
   aOuvertes = LireUInt32LE(n);
   aMax = LireUInt32LE(n + 4);
   aTotal = LireUInt32LE(n + 8);
@@ -173,7 +174,9 @@ TLimitesServeur LimitesRelais() {
   return l;
 }
 
-void Patienter(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
+void Patienter(int aMs) {
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs);
+}
 
 struct TJournalCapture {
   std::vector<std::string> lignes;
@@ -327,7 +330,8 @@ TEST(ServeurSousCharge, BytesHeldBeforeLoginShareOneBudget) {
   partielle.resize(6 + longueur - 1, 0x55);
   std::vector<std::unique_ptr<ssc::TSocketBrute>> pairs;
   for (int i = 0; i < 10; ++i) {
-    pairs.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.1." + std::to_string(i + 1)).c_str(), serveur.PortEcoute()));
+    pairs.push_back(
+        std::make_unique<ssc::TSocketBrute>(("127.0.1." + std::to_string(i + 1)).c_str(), serveur.PortEcoute()));
     ASSERT_TRUE(pairs.back()->Ecrire(partielle));
     ssc::Patienter(50);
     EXPECT_LE(serveur.OctetsAvantLogin(), 8192);
@@ -479,19 +483,23 @@ TEST(ServeurSousCharge, RequestsBeforeLoginAreRefusedAndScored) {
   ssc::TSocketBrute pair("127.0.0.4", serveur.PortEcoute());
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 1)));
   size_t lus = 0;
-  EXPECT_TRUE(AttendreCondition([&] {
-    pair.Fermee(&lus);
-    return lus > 0;
-  }, 3000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        pair.Fermee(&lus);
+        return lus > 0;
+      },
+      3000));
   const TAdresseSuivie* avant = liste.Adresse("127.0.0.4");
   const uint32_t scoreAvant = avant ? avant->Score : 0;
   // ... a sub-connection is not given before login: refused, scored.
   const std::vector<uint8_t> identLocal{7, 0, 0, 0};
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 1, identLocal)));
-  EXPECT_TRUE(AttendreCondition([&] {
-    const TAdresseSuivie* s = liste.Adresse("127.0.0.4");
-    return s && s->Score > scoreAvant;
-  }, 3000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        const TAdresseSuivie* s = liste.Adresse("127.0.0.4");
+        return s && s->Score > scoreAvant;
+      },
+      3000));
   EXPECT_EQ(serveur.Connexions().size(), 1u);
   // Once logged in, the same request goes through.
   ssc::TSocketBrute loge("127.0.0.5", serveur.PortEcoute());
@@ -567,10 +575,12 @@ TEST(ServeurSousCharge, APeerSpeaksOnlyForItsOwnConnectionAndItsSubConnections) 
   const uint32_t scoreAvant = avant ? avant->Score : 0;
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 1, identLocal)));
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DECONNEXION, 1, deconnexion)));
-  EXPECT_TRUE(AttendreCondition([&] {
-    const TAdresseSuivie* s = liste.Adresse("127.0.0.7");
-    return s && s->Score >= scoreAvant + 2 * 500;  // two refused frames
-  }, 3000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        const TAdresseSuivie* s = liste.Adresse("127.0.0.7");
+        return s && s->Score >= scoreAvant + 2 * 500;  // two refused frames
+      },
+      3000));
   EXPECT_EQ(serveur.Connexions().size(), 2u);
   EXPECT_TRUE(deconnexions.empty());
 
@@ -607,11 +617,13 @@ TEST(ServeurSousCharge, NewcomersMakeRoomAtABoundedRatePerAddressAndOverall) {
   };
   // One address, over its share: it pushes out its own at most 2 a second.
   for (int i = 0; i < 30; ++i) pairs.push_back(std::make_unique<ssc::TSocketBrute>("127.0.3.1", port));
-  ASSERT_TRUE(AttendreCondition([&] {
-    int n = 0;
-    for (auto& p : pairs) n += p->Fermee();
-    return n >= 28;
-  }, 5000));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        int n = 0;
+        for (auto& p : pairs) n += p->Fermee();
+        return n >= 28;
+      },
+      5000));
   EXPECT_LE(serveur.PlacesFaitesAvantLogin(), bornes(PlacesParSecondeParAdresse));
   // Many addresses over the total: at most 20 a second overall.
   const int avant = serveur.PlacesFaitesAvantLogin();
@@ -652,22 +664,27 @@ TEST(ServeurSousCharge, RelayHoldsUpstreamNoMoreThanItsPreLoginTotal) {
   std::vector<std::unique_ptr<ssc::TSocketBrute>> pleins, nouveaux;
   for (int i = 0; i < 20; ++i)
     pleins.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.6." + std::to_string(i + 1)).c_str(), relais.Port()));
-  ASSERT_TRUE(AttendreCondition([&] {
-    for (auto& p : pleins)
-      if (p->Ident() == 0) return false;
-    return true;
-  }, 10000));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        for (auto& p : pleins)
+          if (p->Ident() == 0) return false;
+        return true;
+      },
+      10000));
   ASSERT_TRUE(ssc::SousConnexions(temoin, 1, ouvertes, maxi, total));
   EXPECT_EQ(ouvertes, 20u);
   // A burst from new addresses: each pushes out an old one, whose sub-connection
   // is given back before the newcomer's is asked.
   for (int i = 0; i < 40; ++i)
-    nouveaux.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.7." + std::to_string(i + 1)).c_str(), relais.Port()));
-  ASSERT_TRUE(AttendreCondition([&] {
-    int n = 0;
-    for (auto& p : nouveaux) n += p->Fermee() ? 0 : p->Ident() != 0;
-    return n >= 20;
-  }, 10000));
+    nouveaux.push_back(
+        std::make_unique<ssc::TSocketBrute>(("127.0.7." + std::to_string(i + 1)).c_str(), relais.Port()));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        int n = 0;
+        for (auto& p : nouveaux) n += p->Fermee() ? 0 : p->Ident() != 0;
+        return n >= 20;
+      },
+      10000));
   ssc::Patienter(500);
   ASSERT_TRUE(ssc::SousConnexions(temoin, 0, ouvertes, maxi, total));
   EXPECT_LE(maxi, 20u);
@@ -699,11 +716,13 @@ TEST(ServeurSousCharge, RelaySendsAHandshakeUpOneStepAtATime) {
   EXPECT_LE(reponses, EnVolAmontAvantLogin);
   // Answered, it may go on.
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENTIFICATION, ident, demande)));
-  EXPECT_TRUE(AttendreCondition([&] {
-    int n = 0;
-    for (auto& [code, corps] : pair.Messages()) n += code == CM_REPONDRE_IDENTIFICATION;
-    return n == reponses + 1;
-  }, 5000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        int n = 0;
+        for (auto& [code, corps] : pair.Messages()) n += code == CM_REPONDRE_IDENTIFICATION;
+        return n == reponses + 1;
+      },
+      5000));
 }
 
 TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
@@ -727,7 +746,8 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
     {
       std::vector<std::unique_ptr<ssc::TSocketBrute>> partis;
       for (int i = 0; i < 4; ++i)
-        partis.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.9." + std::to_string(i + 1)).c_str(), relais.Port()));
+        partis.push_back(
+            std::make_unique<ssc::TSocketBrute>(("127.0.9." + std::to_string(i + 1)).c_str(), relais.Port()));
       ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 4; }, 5000));
     }
     ASSERT_TRUE(AttendreCondition([&] { return t->Connexions().empty(); }, 5000));
@@ -747,10 +767,12 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
     EXPECT_TRUE(journal.Contient("sans r\xC3\xA9ponse") || journal.Contient("sans r\xE9ponse"));
   }
   // The late answers are given back: the main server ends as it was.
-  EXPECT_TRUE(AttendreCondition([&] {
-    uint32_t n = 0;
-    return ssc::SousConnexions(temoin, 0, n, maxi, total) && n == base;
-  }, 10000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        uint32_t n = 0;
+        return ssc::SousConnexions(temoin, 0, n, maxi, total) && n == base;
+      },
+      10000));
   TClientTest client;
   EXPECT_TRUE(client.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
   EXPECT_EQ(client.resultatLogin, LoginOk);

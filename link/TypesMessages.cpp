@@ -85,8 +85,10 @@ bool EstMessageAvantLogin(uint32_t aCode) {
     case 0x0004:
     case 0x000A:
     case 0x0010:
-    case 0x0012: return true;
-    default: break;
+    case 0x0012:
+      return true;
+    default:
+      break;
   }
   return aCode == CM_ENVOYER_INFO_CLIENT_CONNECTE || aCode == CM_DEMANDER_PROFILS_SRV;
 }

@@ -16,6 +16,8 @@
 // Sources: VclCommTcp.cpp (shared part), VclCommTcpClient.cpp, VclCommTcpServeur.cpp.
 #pragma once
 
+#include <QPointer>
+#include <QTcpSocket>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,25 +33,24 @@
 #include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
 
-#include <QPointer>
-#include <QTcpSocket>
-
 class QTcpServer;
 class QTimer;
 class QObject;
 
-using TSurConnexionDeconnexion = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
+using TSurConnexionDeconnexion =
+    std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
 using TSurCommunicationPrete = std::function<void(TCommunicationIp* aSender, int32_t aIdent)>;
 using TOnExecutionRequete = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, uint32_t aRequete,
                                                uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)>;
-using TOnReceptionReponseRequete = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTailleParametre)>;
+using TOnReceptionReponseRequete =
+    std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTailleParametre)>;
 using TSurDeconnexionApplicatif = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion,
                                                      TypeModeDeconnexionApplicatif aCause, TDateTime aParam)>;
-using TOnChangementModeExclusif = std::function<void(TCommunicationIp* aSender, bool aModeExclusif, TypeGenreProcess aGenreProc,
-                                                     int32_t aIdentConnexion, bool aValider, TypeActionExclusive aAction,
-                                                     int32_t aIdentDemandeur, const TypeInfosDemandeur& aInfosDemandeur)>;
-using TOnChangementVerrouModeExclusif = std::function<void(TCommunicationIp* aSender, bool aVerrou, TypeGenreProcess aGenreProc,
-                                                           int32_t aIdentConnexion)>;
+using TOnChangementModeExclusif = std::function<void(
+    TCommunicationIp* aSender, bool aModeExclusif, TypeGenreProcess aGenreProc, int32_t aIdentConnexion, bool aValider,
+    TypeActionExclusive aAction, int32_t aIdentDemandeur, const TypeInfosDemandeur& aInfosDemandeur)>;
+using TOnChangementVerrouModeExclusif =
+    std::function<void(TCommunicationIp* aSender, bool aVerrou, TypeGenreProcess aGenreProc, int32_t aIdentConnexion)>;
 // Socket error (code = Qt's socket error); answer true when handled.
 using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEvenement, int& aCodeErreur)>;
 
@@ -76,7 +77,7 @@ inline constexpr int PlacesParSecondeParAdresse = 2;
 inline constexpr int DelaiSousConnexionParDefaut = 10000;
 
 class TCommunicationTcp : public TCommunicationIp {
-public:
+ public:
   TCommunicationTcp();
   ~TCommunicationTcp() override;
 
@@ -132,8 +133,14 @@ public:
   virtual void MaintenirConnexion() {}
   virtual AdresseMessage AdresseRetour(int32_t aIdent) = 0;
   virtual AdresseMessage AdresseConnexion(int32_t aIdent) = 0;
-  virtual bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) { return false; }
-  virtual bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) { return false; }
+  virtual bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                                TypeChiffrementConnexion& aReception) {
+    return false;
+  }
+  virtual bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                                  const TypeChiffrementConnexion& aReception) {
+    return false;
+  }
   // Stream records of a connection (null when absent).
   virtual TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) { return nullptr; }
   virtual TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) { return nullptr; }
@@ -182,7 +189,7 @@ public:
     static std::vector<QPointer<QTcpSocket>> aVider;
   };
 
-protected:
+ protected:
   void ArreterMaintien();
   void RelancerMaintien();
   virtual void ErreurSocket(QTcpSocket* aSocket, int aErreur);
@@ -195,7 +202,7 @@ protected:
   // for the next delivery (other sub-connections share the queue).
   bool distributionArretee = false;
 
-private:
+ private:
   void EcheanceMaintien();
   QTimer* timerMaintien = nullptr;
   // Last frame sent or read: the timer runs on and, when it falls due early,
@@ -204,7 +211,7 @@ private:
 };
 
 class TCommunicationTcpClient : public TCommunicationTcp {
-public:
+ public:
   TCommunicationTcpClient();
   ~TCommunicationTcpClient() override;
 
@@ -250,8 +257,10 @@ public:
   void MaintenirConnexion() override;
   AdresseMessage AdresseRetour(int32_t aIdent) override { return {aIdent ? aIdent : identConnexion, 2}; }
   AdresseMessage AdresseConnexion(int32_t aIdent) override { return {aIdent ? aIdent : identConnexion, 2}; }
-  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) override;
-  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) override;
+  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                        TypeChiffrementConnexion& aReception) override;
+  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                          const TypeChiffrementConnexion& aReception) override;
   TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) override;
   TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) override;
   void LibererFluxReception(int32_t aIdent) override;
@@ -307,7 +316,7 @@ public:
 
   QTcpSocket* SocketActive() const;
 
-private:
+ private:
   void Connecte(QTcpSocket* aSocket);
   void BrancherLecture(QTcpSocket* aSocket);
   void Lire(QPointer<QTcpSocket> aSocket);
@@ -334,7 +343,7 @@ struct TypeClientAContacter {
 };
 
 class TCommunicationTcpServeur : public TCommunicationTcp {
-public:
+ public:
   TCommunicationTcpServeur();
   ~TCommunicationTcpServeur() override;
 
@@ -389,8 +398,10 @@ public:
   void FermerConnexion(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) override;
   AdresseMessage AdresseRetour(int32_t) override { return {0, 1}; }
   AdresseMessage AdresseConnexion(int32_t aIdent) override { return {aIdent, 2}; }
-  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) override;
-  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) override;
+  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                        TypeChiffrementConnexion& aReception) override;
+  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                          const TypeChiffrementConnexion& aReception) override;
   TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) override;
   TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) override;
   void LibererFluxReception(int32_t aIdent) override;
@@ -454,7 +465,7 @@ public:
  protected:
   void FileEnvoiDepassee(QTcpSocket* aSocket) override;
 
-private:
+ private:
   void Accepter();
   bool FairePlaceAvantLogin(const sockaddr_in& aAdresse);
   // Direct and not logged in, under the pre-login rules.

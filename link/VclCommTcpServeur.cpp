@@ -1,5 +1,3 @@
-#include "link/VclCommTcp.h"
-
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -14,6 +12,7 @@
 #include <optional>
 
 #include "link/TypesMessages.h"
+#include "link/VclCommTcp.h"
 #include "link/VclCommTcpOutils.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/DateTime.h"
@@ -143,7 +142,8 @@ bool TCommunicationTcpServeur::Ouvrir() {
   }
   timerContacts->start(intervalleContacts);
   plafondFileEnvoi = limites.plafondEnvoi > 0 ? limites.plafondEnvoi : PlafondFileEnvoi;
-  timerLogin->start(limites.delaiLoginMs > 0 ? std::min(intervalleControleLogin, limites.delaiLoginMs) : intervalleControleLogin);
+  timerLogin->start(limites.delaiLoginMs > 0 ? std::min(intervalleControleLogin, limites.delaiLoginMs)
+                                             : intervalleControleLogin);
   return TCommunicationTcp::Ouvrir();
 }
 
@@ -223,7 +223,8 @@ bool TCommunicationTcpServeur::TrouverIdentServeur(int32_t aIdentServeur) {
 bool TCommunicationTcpServeur::ConnexionRacine(int32_t aIdent) {
   PConnexion c = Connexion(aIdent);
   // Bounded walk: a parent chain never loops back more than the table size.
-  for (size_t n = 0; c && c->identParent != c->identConnexion && n <= connexions.size(); ++n) c = Connexion(c->identParent);
+  for (size_t n = 0; c && c->identParent != c->identConnexion && n <= connexions.size(); ++n)
+    c = Connexion(c->identParent);
   if (!c || c->identParent != c->identConnexion) return false;
   courante = c;
   return true;
@@ -266,7 +267,8 @@ PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, cons
   // Read as soon as the socket has read ahead (no posted event per frame). The
   // channel signal is the one the socket also emits when a handler waits on the
   // loop inside a read; the lookups go by the pointer value only.
-  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte, [this, aSocket](int) { SurLectureSocket(aSocket); });
+  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte,
+                   [this, aSocket](int) { SurLectureSocket(aSocket); });
   QObject::connect(
       aSocket, &QTcpSocket::disconnected, contexte,
       [this, aSocket] {
@@ -365,7 +367,8 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
   // main server holds them until they are given back.
   const bool amontPlein =
       limites.avantLoginTotal > 0 && avantLogin + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
-  const bool parAdresse = limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
+  const bool parAdresse =
+      limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
   const bool total = !parAdresse && amontPlein;
   if (!parAdresse && !total) return true;
   // Over its address's share: that address's oldest. Over the total: the oldest
@@ -380,7 +383,9 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
   };
   // With the total reached, only a connection whose sub-connection is not waiting
   // upstream frees a place there (an unanswered one stays held until answered).
-  auto libereAmont = [&](const PConnexion& c) { return !amontPlein || !sousConnexionsDemandees.count(c->identConnexion); };
+  auto libereAmont = [&](const PConnexion& c) {
+    return !amontPlein || !sousConnexionsDemandees.count(c->identConnexion);
+  };
   // The address that gives up a place: the newcomer's own (counted with it) when it
   // already waits, unless another holds more; else the one that holds the most.
   const uint32_t propre = aAdresse.sin_addr.s_addr;
@@ -409,7 +414,8 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
     if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && libereAmont(c) &&
         (!victime || c->debutMs < victime->debutMs))
       victime = c;
-  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) && CompterAvantLogin(&aAdresse) > 0)
+  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) &&
+      CompterAvantLogin(&aAdresse) > 0)
     victime.reset();
   // The operator's privileged addresses are not held to the rate: a TCP peer cannot pose as one.
   const bool privilegiee = listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees);
@@ -434,9 +440,10 @@ bool TCommunicationTcpServeur::PrendrePlace(uint32_t aSource) {
   const uint64_t maintenant = TickCountMs();
   // A bucket holds one second's worth and refills continuously.
   auto remplir = [maintenant](TSeau& aSeau, int aParSeconde) {
-    aSeau.jetons = aSeau.majMs == 0 ? aParSeconde
-                                    : std::min<double>(aParSeconde, aSeau.jetons + double(maintenant - aSeau.majMs) *
-                                                                                       aParSeconde / 1000.0);
+    aSeau.jetons =
+        aSeau.majMs == 0
+            ? aParSeconde
+            : std::min<double>(aParSeconde, aSeau.jetons + double(maintenant - aSeau.majMs) * aParSeconde / 1000.0);
     aSeau.majMs = maintenant;
   };
   // Sources idle for a second are full again: forgotten.
@@ -445,7 +452,8 @@ bool TCommunicationTcpServeur::PrendrePlace(uint32_t aSource) {
   remplir(seauGlobal, placesParSeconde);
   TSeau& seau = seauxAdresses[aSource];
   remplir(seau, placesParSecondeParAdresse);
-  if ((placesParSeconde > 0 && seauGlobal.jetons < 1) || (placesParSecondeParAdresse > 0 && seau.jetons < 1)) return false;
+  if ((placesParSeconde > 0 && seauGlobal.jetons < 1) || (placesParSecondeParAdresse > 0 && seau.jetons < 1))
+    return false;
   seauGlobal.jetons -= 1;
   seau.jetons -= 1;
   return true;
@@ -538,7 +546,8 @@ void TCommunicationTcpServeur::ControlerDelaiLogin() {
     if (!Connexion(c->identConnexion)) continue;
     Ecarter(c);
     const std::string adresse = TexteAdresse(c->adresseDistante);
-    JournaliserLien(Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
+    JournaliserLien(
+        Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
     if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, adresse, true, "");
     courante = c;
     FermerConnexionCourante(MDA_Aucun, 0);
@@ -565,7 +574,8 @@ void TCommunicationTcpServeur::ControlerSousConnexions() {
     FermerConnexionCourante(MDA_Aucun, 0);
     ++sousConnexionsExpirees;
   }
-  if (sousConnexionsExpirees > 0 && (expirationsJournaliseesMs == 0 || maintenant - expirationsJournaliseesMs >= 10000)) {
+  if (sousConnexionsExpirees > 0 &&
+      (expirationsJournaliseesMs == 0 || maintenant - expirationsJournaliseesMs >= 10000)) {
     JournaliserLien(Format(TraduireCle("LienSousConnexionsSansReponse"),
                            {std::to_string(delaiSousConnexion / 1000), std::to_string(sousConnexionsExpirees)}));
     expirationsJournaliseesMs = maintenant;
@@ -577,7 +587,8 @@ bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, 
   if (!connexionLue) return true;
   // A connection speaks for itself and for the sub-connections it carries,
   // never for another peer's connection.
-  if (aAdresse.identConnexion != 0 && aAdresse.identConnexion != connexionLue->identConnexion && Connexion(aAdresse.identConnexion)) {
+  if (aAdresse.identConnexion != 0 && aAdresse.identConnexion != connexionLue->identConnexion &&
+      Connexion(aAdresse.identConnexion)) {
     PConnexion garde = courante;
     const bool sienne = ConnexionRacine(aAdresse.identConnexion) && courante == connexionLue;
     courante = garde;
@@ -637,7 +648,8 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
     Couper(c);
     return;
   }
-  CompterOctetsTenus(*c, AvantLogin(*c) && !c->ecartee ? int64_t(c->fileReception.Disponible()) + aSocket->bytesAvailable() : 0);
+  CompterOctetsTenus(
+      *c, AvantLogin(*c) && !c->ecartee ? int64_t(c->fileReception.Disponible()) + aSocket->bytesAvailable() : 0);
   TenirBudgetAvantLogin();
   // The rest waits for the next turn, after the other connections.
   if (reste && !c->ecartee) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
@@ -655,7 +667,8 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
   if (!connexions.count(aConnexion->identConnexion)) return;
   std::vector<PConnexion> enfants;
   for (auto& [i, c] : connexions)
-    if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion) enfants.push_back(c);
+    if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion)
+      enfants.push_back(c);
   for (auto& e : enfants) SupprimerConnexion(e, false);
   connexions.erase(aConnexion->identConnexion);
   CompterOctetsTenus(*aConnexion, 0);
@@ -687,7 +700,8 @@ void TCommunicationTcpServeur::FermerConnexionCourante(TypeModeDeconnexionApplic
     // The record goes when the socket is down; the queued bytes leave first.
     QTcpSocket* s = c->socket;
     QObject::disconnect(s, nullptr, contexte, nullptr);
-    QObject::connect(s, &QTcpSocket::disconnected, contexte, [this, s] { SurDeconnexionSocket(s); }, Qt::QueuedConnection);
+    QObject::connect(
+        s, &QTcpSocket::disconnected, contexte, [this, s] { SurDeconnexionSocket(s); }, Qt::QueuedConnection);
     QObject::connect(s, &QTcpSocket::readyRead, contexte, [s] { s->readAll(); });
     s->disconnectFromHost();
     if (s->state() == QAbstractSocket::UnconnectedState) {
@@ -714,7 +728,8 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
   } else if (aAdresse.mode <= 4) {
     bool autorises = aAdresse.mode == 1 || aAdresse.mode == 4;
     for (auto& [i, c] : connexions)
-      if (c->identParent == c->identConnexion && c->identConnexion != aAdresse.identConnexion && (!autorises || c->statut < 3))
+      if (c->identParent == c->identConnexion && c->identConnexion != aAdresse.identConnexion &&
+          (!autorises || c->statut < 3))
         cibles.push_back(c);
   }
   // A target that cannot be written to is skipped; the others still get the frame.
@@ -757,8 +772,8 @@ void TCommunicationTcpServeur::EnvoyerTousRetenus() {
   for (auto& c : tenues) EnvoyerRetenu(*c);
 }
 
-bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
-                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                                                  uint32_t, const uint8_t* aDonnees, uint32_t aTaille) {
   if (aTaille != TypeEnvoiHostClient::Taille) return true;
   PConnexion c = Connexion(aAdresse.identConnexion);
   if (!c) return true;
@@ -769,11 +784,19 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDis
   if (!admis) {
     std::string adresse = TexteAdresse(c->adresseDistante);
     switch (h.genre) {
-      case GP_Client: admis = !listeNoire || listeNoire->EstClientAutorise(adresse); break;
+      case GP_Client:
+        admis = !listeNoire || listeNoire->EstClientAutorise(adresse);
+        break;
       case GP_ServeurHttp:
-      case GP_ServiceWeb: admis = !listeNoire || listeNoire->EstServeurWebAutorise(adresse); break;
-      case GP_Relais: admis = !listeNoire || listeNoire->EstRelaisAutorise(adresse); break;
-      default: admis = false; break;
+      case GP_ServiceWeb:
+        admis = !listeNoire || listeNoire->EstServeurWebAutorise(adresse);
+        break;
+      case GP_Relais:
+        admis = !listeNoire || listeNoire->EstRelaisAutorise(adresse);
+        break;
+      default:
+        admis = false;
+        break;
     }
   }
   bool resultat = true;
@@ -792,19 +815,20 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDis
   return resultat;
 }
 
-bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t, const uint8_t*,
-                                                   uint32_t) {
+bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
+                                                   const uint8_t*, uint32_t) {
   EnvoyerHostServeur(AdresseConnexion(aAdresse.identConnexion));
   return true;
 }
 
-bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
-                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                                                  uint32_t, const uint8_t* aDonnees, uint32_t aTaille) {
   bool connue = aAdresse.identConnexion != 0 || TrouverAdresse(aAdresseDistante);
   if (connue && aTaille == 16 && OnDeconnexionApplicatif) {
     TDateTime parametre;
     std::memcpy(&parametre, aDonnees + 8, 8);
-    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]), parametre);
+    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]),
+                            parametre);
   }
   distributionArretee = true;
   return false;
@@ -844,7 +868,8 @@ void TCommunicationTcpServeur::DiffuserModeExclusif(const AdresseMessage& aAdres
 bool TCommunicationTcpServeur::DefinirVerrou(bool aActif, int32_t aIdent) {
   bool change = false;
   for (auto& [i, c] : connexions) {
-    if (c->statut < 3 && c->genreClient == GP_Client && (aIdent == 0 || c->identConnexion == aIdent) && c->verrou != aActif) {
+    if (c->statut < 3 && c->genreClient == GP_Client && (aIdent == 0 || c->identConnexion == aIdent) &&
+        c->verrou != aActif) {
       c->verrou = aActif;
       change = true;
     }
@@ -890,7 +915,8 @@ bool TCommunicationTcpServeur::AutoriserAdresse(const sockaddr_in& aAdresse) {
   return false;
 }
 
-bool TCommunicationTcpServeur::LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) {
+bool TCommunicationTcpServeur::LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                                                TypeChiffrementConnexion& aReception) {
   PConnexion c = Connexion(aIdent);
   if (!c) return false;
   aEnvoi = c->chiffrementEnvoi;
@@ -940,7 +966,8 @@ void TCommunicationTcpServeur::AjouterClientAContacter(const std::string& aAdres
 }
 
 void TCommunicationTcpServeur::AjouterClientAContacter(const uint8_t aEntree[143]) {
-  AjouterClientAContacter(ShortString<60>::DepuisImage(aEntree).Texte(), ShortString<32>::DepuisImage(aEntree + 61).Texte(),
+  AjouterClientAContacter(ShortString<60>::DepuisImage(aEntree).Texte(),
+                          ShortString<32>::DepuisImage(aEntree + 61).Texte(),
                           ShortString<48>::DepuisImage(aEntree + 94).Texte());
 }
 
@@ -967,7 +994,8 @@ void TCommunicationTcpServeur::ContacterClients() {
       if (SurChangementClientsAContacter) SurChangementClientsAContacter();
     });
     QObject::connect(s, &QTcpSocket::errorOccurred, contexte, [this, s, i](QAbstractSocket::SocketError) {
-      if (i < clientsAContacter.size() && clientsAContacter[i].socket == s && clientsAContacter[i].identConnexion == 0) {
+      if (i < clientsAContacter.size() && clientsAContacter[i].socket == s &&
+          clientsAContacter[i].identConnexion == 0) {
         clientsAContacter[i].enCours = false;
         clientsAContacter[i].socket = nullptr;
         s->deleteLater();
@@ -988,14 +1016,16 @@ void TCommunicationTcpServeur::RepondreLogin(int32_t aIdent, int16_t aValeur) {
   EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_LOGIN, corps, 2);
 }
 
-void TCommunicationTcpServeur::RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille) {
+void TCommunicationTcpServeur::RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees,
+                                                      uint32_t aTaille) {
   if (!Connexion(aIdent)) return;
   std::vector<uint8_t> corps(aDonnees, aDonnees + aTaille);
   if (!aSousConnexion && !corps.empty()) corps[0] = 0;
   EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_IDENTIFICATION, corps.data(), aTaille);
 }
 
-void TCommunicationTcpServeur::RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille) {
+void TCommunicationTcpServeur::RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle,
+                                                        uint32_t aTaille) {
   if (!Connexion(aIdent)) return;
   std::vector<uint8_t> corps(aDonnees, aDonnees + aTaille);
   if (!aAvecCle && corps.size() >= 49)
@@ -1023,7 +1053,8 @@ void TCommunicationTcpServeur::EnvoyerOrdreModification(const uint8_t* aDonnees,
   EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, aDonnees, aTaille);
 }
 
-void TCommunicationTcpServeur::EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous) {
+void TCommunicationTcpServeur::EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille,
+                                                                   bool aTous) {
   EnvoyerMessage({0, static_cast<uint8_t>(aTous ? 0 : 1)}, CM_ENVOYER_ORDRE_MODIF_UTIL, aDonnees, aTaille);
 }
 
@@ -1046,4 +1077,6 @@ void TCommunicationTcpServeur::RepondreLiberationModeExclusif(const AdresseMessa
   EnvoyerMessage(aAdresse, CM_REPONDRE_LIB_MODE_EXCLUSIF, &aOctet, 1);
 }
 
-void TCommunicationTcpServeur::RepondreRequeteHttpVide(int32_t aIdent) { EnvoyerEntete(AdresseConnexion(aIdent), CM_REPONSE_HTTP_VIDE); }
+void TCommunicationTcpServeur::RepondreRequeteHttpVide(int32_t aIdent) {
+  EnvoyerEntete(AdresseConnexion(aIdent), CM_REPONSE_HTTP_VIDE);
+}
