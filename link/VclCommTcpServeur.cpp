@@ -414,6 +414,10 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
     if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && libereAmont(c) &&
         (!victime || c->debutMs < victime->debutMs))
       victime = c;
+  // Over the total, when that address has none that frees a place upstream, the oldest that does.
+  if (!victime && total)
+    for (auto& [i, c] : connexions)
+      if (enAttente(c) && libereAmont(c) && (!victime || c->debutMs < victime->debutMs)) victime = c;
   if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) &&
       CompterAvantLogin(&aAdresse) > 0)
     victime.reset();
