@@ -13,10 +13,19 @@
 // connections, how many were still open past the login delay plus 5 s and the
 // longest any stayed open (s).
 //
-// DemiConnexions: 10,000 connections from 100 addresses that never send a byte
-// are opened, held and released; counters: the seconds until a new client is
-// logged in and answered, and the most sub-connections the main server held at
-// once (counted by the stand-in).
+// Counters also give the p99 ratio under attack to alone.
+//
+// DemiConnexions: connections from many addresses (10,000 from 100, 2,000 from
+// 2,000) that never send a byte are opened, held and released; counters: the
+// seconds until a new client is logged in and answered, the most
+// sub-connections the main server held at once and how many it opened per
+// second while they were opened and held, and while held once the relay's
+// table is full (counted by the stand-in).
+//
+// TramesPartielles: 256 connections that never log in (16 from each of 16
+// addresses, the relay's pre-login limits) each send the header of a 10 MiB
+// frame and as much of the rest as the relay takes, for 5 s; counters: the
+// relay's RSS idle and at its peak (MB), and how many of them it cut.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -73,7 +82,9 @@ double RssMo(qint64 aPid) {
   return 0;
 }
 
-void Pomper(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
+void Pomper(int aMs) {
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs);
+}
 
 sockaddr_in Adresse(const char* aIp, uint16_t aPort) {
   sockaddr_in a{};
@@ -146,7 +157,8 @@ int32_t LireIdent(int aFd) {
       uLongf tm = sizeof m;
       if (lu[p + 1] == 1 && uncompress(m, &tm, lu.data() + p + 6, l) == Z_OK && tm >= 23) {
         uint32_t code = m[2] | m[3] << 8 | m[4] << 16 | uint32_t(m[5]) << 24;
-        if (code == CM_ENVOYER_IDENT_CONNEXION) return int32_t(m[19] | m[20] << 8 | m[21] << 16 | uint32_t(m[22]) << 24);
+        if (code == CM_ENVOYER_IDENT_CONNEXION)
+          return int32_t(m[19] | m[20] << 8 | m[21] << 16 | uint32_t(m[22]) << 24);
       }
       p += 6 + l;
     }
@@ -262,7 +274,7 @@ struct TRelaisReel {
 // VESTRAL_ATTAQUES (comma list of inondation, lents, muets, dechets, presence) picks the attackers; all by default.
 bool Attaque(const char* aNom) {
   const char* e = std::getenv("VESTRAL_ATTAQUES");
-  return !e || std::string(",") .append(e).append(",").find(std::string(",") + aNom + ",") != std::string::npos;
+  return !e || std::string(",").append(e).append(",").find(std::string(",") + aNom + ",") != std::string::npos;
 }
 
 // A connection of an attacker that never logs in: when it opened, when the relay closed it.
@@ -346,8 +358,10 @@ struct TAttaque {
     char b[2048];
     for (int fd : sourcesPresence) {
       for (int i = 0; i < 4; ++i)
-        ::sendto(fd, presence.data(), presence.size(), 0, reinterpret_cast<const sockaddr*>(&relaisUdp), sizeof relaisUdp);
-      while (::recv(fd, b, sizeof b, 0) > 0) {}
+        ::sendto(fd, presence.data(), presence.size(), 0, reinterpret_cast<const sockaddr*>(&relaisUdp),
+                 sizeof relaisUdp);
+      while (::recv(fd, b, sizeof b, 0) > 0) {
+      }
     }
     while (::recv(demandeur, b, sizeof b, 0) > 0)
       if (enAttente) {
@@ -463,8 +477,10 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     int loginsRates = 0;
     for (int i = 0; i < 50; ++i) {
       auto c = std::make_unique<TClientTest>();
-      if (!lhb::Connecte(*c, relais.portTcp)) ++loginsRates;
-      else clients.push_back(std::move(c));
+      if (!lhb::Connecte(*c, relais.portTcp))
+        ++loginsRates;
+      else
+        clients.push_back(std::move(c));
     }
     lhb::Pomper(1000);
     const double repos = lhb::RssMo(relais.pid);
@@ -509,6 +525,7 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     aState.counters["p99_seuls_ms"] = seuls.Centile(0.99);
     aState.counters["p50_attaque_ms"] = attaques.Centile(0.5);
     aState.counters["p99_attaque_ms"] = attaques.Centile(0.99);
+    aState.counters["p99_rapport"] = seuls.Centile(0.99) > 0 ? attaques.Centile(0.99) / seuls.Centile(0.99) : 0;
     aState.counters["echecs_requetes"] = seuls.echecs + attaques.echecs;
     aState.counters["logins_rates"] = loginsRates + nouveaux.rates;
     aState.counters["logins_attaque"] = nouveaux.essais;
@@ -535,6 +552,7 @@ static void DemiConnexions(benchmark::State& aState) {
   r.rlim_cur = r.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &r);
   const int nombre = int(aState.range(0));
+  const int adresses = int(aState.range(1));
   if (rlim_t(nombre + 512) > r.rlim_cur) {
     aState.SkipWithError("not enough file descriptors");
     return;
@@ -550,23 +568,28 @@ static void DemiConnexions(benchmark::State& aState) {
     aState.SkipWithError("direct login failed");
     return;
   }
+  uint32_t total = 0;
   auto sousConnexions = [&](uint32_t aValeur, uint32_t& aOuvertes, uint32_t& aMax) {
-    uint8_t b[8] = {};
-    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aValeur, 0, nullptr, false, b, 8) != 1) return false;
+    uint8_t b[12] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aValeur, 0, nullptr, false, b, 12) != 1) return false;
     aOuvertes = LireUInt32LE(b);
     aMax = LireUInt32LE(b + 4);
+    total = LireUInt32LE(b + 8);
     return true;
   };
   for (auto _ : aState) {
     uint32_t ouvertes = 0, maxi = 0;
     sousConnexions(1, ouvertes, maxi);
+    const uint32_t totalAvant = total;
+    const auto debutInondation = lhb::Horloge::now();
     const double repos = lhb::RssMo(relais.pid);
     std::vector<int> fds;
     fds.reserve(size_t(nombre));
     const sockaddr_in cible = lhb::Adresse("127.0.0.1", relais.portTcp);
     for (int i = 0; i < nombre; ++i) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      const std::string source = "127.0.3." + std::to_string(1 + i % 100);
+      const int n = i % adresses;
+      const std::string source = "127.3." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250);
       sockaddr_in a = lhb::Adresse(source.c_str(), 0);
       ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
       ::connect(fd, reinterpret_cast<const sockaddr*>(&cible), sizeof cible);
@@ -574,12 +597,23 @@ static void DemiConnexions(benchmark::State& aState) {
       if (i % 500 == 499) lhb::Pomper(10);
     }
     // Held a while (the main server's count is asked meanwhile), then released at once.
-    uint32_t maxTenues = 0;
-    for (int i = 0; i < 10; ++i) {
+    // The rate while held is taken once the table has filled (after the first second).
+    uint32_t maxTenues = 0, totalOuvertes = 0;
+    auto debutTenue = lhb::Horloge::now();
+    for (int i = 0; i < 15; ++i) {
       lhb::Pomper(200);
       if (sousConnexions(0, ouvertes, maxi)) maxTenues = std::max(maxTenues, maxi);
+      if (i == 4) {
+        totalOuvertes = total;
+        debutTenue = lhb::Horloge::now();
+      }
     }
     const double pic = lhb::RssMo(relais.pid);
+    sousConnexions(0, ouvertes, maxi);
+    const double dureeInondation = std::chrono::duration<double>(lhb::Horloge::now() - debutInondation).count();
+    const double ouvertesParSeconde = (total - totalAvant) / dureeInondation;
+    const double ouvertesParSecondeTenue =
+        (total - totalOuvertes) / std::chrono::duration<double>(lhb::Horloge::now() - debutTenue).count();
     for (int fd : fds) ::close(fd);
     const auto t0 = lhb::Horloge::now();
     bool servi = false;
@@ -597,6 +631,8 @@ static void DemiConnexions(benchmark::State& aState) {
     aState.counters["reprise_s"] = reprise;
     aState.counters["sous_connexions_max"] = std::max(maxi, maxTenues);
     aState.counters["sous_connexions_apres"] = ouvertes;
+    aState.counters["sous_connexions_par_s"] = ouvertesParSeconde;
+    aState.counters["sous_connexions_par_s_tenues"] = ouvertesParSecondeTenue;
     aState.counters["limite_avant_login"] = LireLimitesServeur().avantLoginTotal;
     aState.counters["rss_repos_mo"] = repos;
     aState.counters["rss_pic_mo"] = pic;
@@ -604,4 +640,67 @@ static void DemiConnexions(benchmark::State& aState) {
   }
   temoin.Desactiver(MDA_Aucun, 0, true);
 }
-BENCHMARK(DemiConnexions)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(DemiConnexions)
+    ->Args({10000, 100})
+    ->Args({2000, 2000})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+static void TramesPartielles(benchmark::State& aState) {
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  for (auto _ : aState) {
+    lhb::Pomper(1000);
+    const double repos = lhb::RssMo(relais.pid);
+    // The header of a 10 MiB frame, then its bytes.
+    std::vector<uint8_t> morceau(65536, 0x55);
+    const uint32_t longueur = 10485760;
+    const uint8_t entete[6] = {
+        1, 1, uint8_t(longueur), uint8_t(longueur >> 8), uint8_t(longueur >> 16), uint8_t(longueur >> 24)};
+    struct TPair {
+      int fd;
+      size_t envoyes;
+    };
+    std::vector<TPair> pairs;
+    for (int i = 0; i < 256; ++i) {
+      const std::string source = "127.0.6." + std::to_string(1 + i % 16);
+      int fd = lhb::Connecter(source.c_str(), relais.portTcp);
+      if (fd < 0) continue;
+      ::send(fd, entete, sizeof entete, MSG_NOSIGNAL);
+      pairs.push_back({fd, 0});
+    }
+    double pic = repos;
+    int coupees = 0;
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(5);
+    while (lhb::Horloge::now() < fin) {
+      for (auto& p : pairs) {
+        if (p.fd < 0) continue;
+        // All but the last byte.
+        const size_t reste = std::min(morceau.size(), size_t(longueur) - 1 - p.envoyes);
+        ssize_t n = reste ? ::send(p.fd, morceau.data(), reste, MSG_NOSIGNAL | MSG_DONTWAIT) : 0;
+        if (n > 0) p.envoyes += size_t(n);
+        char b[4096];
+        ssize_t r = ::recv(p.fd, b, sizeof b, MSG_DONTWAIT);
+        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || r == 0 ||
+            (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+          ::close(p.fd);
+          p.fd = -1;
+          ++coupees;
+        }
+      }
+      pic = std::max(pic, lhb::RssMo(relais.pid));
+      lhb::Pomper(10);
+    }
+    for (auto& p : pairs)
+      if (p.fd >= 0) ::close(p.fd);
+    aState.counters["connexions"] = double(pairs.size());
+    aState.counters["coupees"] = coupees;
+    aState.counters["rss_repos_mo"] = repos;
+    aState.counters["rss_pic_mo"] = pic;
+    aState.counters["rss_au_dessus_mo"] = pic - repos;
+  }
+}
+BENCHMARK(TramesPartielles)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

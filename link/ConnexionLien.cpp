@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "link/PaquetTransport.h"
+#include "link/TypesMessages.h"
 #include "platform/RegistreFichier.h"
 
 std::function<void(const std::string& aTexte, int aDelaiMs)> MessageLien;
@@ -25,7 +27,8 @@ int ReglageLien(const char* aNom, int aDefaut) {
   if (TRegistreFichier::Lire(SectionReglagesLien, aNom, v) == TRegistreFichier::TResultat::Ok &&
       v.Type == TTypeValeurRegistre::Entier && v.Octets.size() == 4) {
     uint32_t n = static_cast<uint8_t>(v.Octets[0]) | static_cast<uint8_t>(v.Octets[1]) << 8 |
-                 static_cast<uint8_t>(v.Octets[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
+                 static_cast<uint8_t>(v.Octets[2]) << 16 |
+                 static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
     if (n > 0 && n <= 0x7FFFFFFF) return static_cast<int>(n);
   }
   return aDefaut;
@@ -37,10 +40,14 @@ TLimitesServeur LireLimitesServeur() {
   l.avantLoginParAdresse = ReglageLien("ConnexionsAvantLoginParAdresse", AvantLoginParAdresseParDefaut);
   l.avantLoginTotal = ReglageLien("ConnexionsAvantLoginTotal", AvantLoginTotalParDefaut);
   // Never below the largest frame: one whole answer always fits an empty queue.
-  l.plafondEnvoi = std::max<int64_t>(ReglageLien("PlafondEnvoiConnexion", static_cast<int>(PlafondEnvoiParDefaut)), 65536);
+  l.plafondEnvoi =
+      std::max<int64_t>(ReglageLien("PlafondEnvoiConnexion", static_cast<int>(PlafondEnvoiParDefaut)), 65536);
   l.handshakeSeulAvantLogin = true;
+  l.tamponAvantLoginTotal = TamponAvantLoginTotalParDefaut;
   return l;
 }
+
+uint32_t PlafondTrameAvantLogin() { return TailleEnteteMessage + TailleMaxMessageAvantLogin() + MargeTrameAvantLogin; }
 
 std::string SansBlancs(const std::string& aTexte) {
   std::string s;
@@ -54,7 +61,8 @@ int DelaiAttenteLongue() {
   if (TRegistreFichier::Lire(SectionReglagesLien, "DelaiAttenteLongue", v) == TRegistreFichier::TResultat::Ok &&
       v.Type == TTypeValeurRegistre::Entier && v.Octets.size() == 4) {
     uint32_t ms = static_cast<uint8_t>(v.Octets[0]) | static_cast<uint8_t>(v.Octets[1]) << 8 |
-                  static_cast<uint8_t>(v.Octets[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
+                  static_cast<uint8_t>(v.Octets[2]) << 16 |
+                  static_cast<uint32_t>(static_cast<uint8_t>(v.Octets[3])) << 24;
     if (ms > 0 && ms <= 0x7FFFFFFF) return static_cast<int>(ms);
   }
   return DelaiAttenteLongueParDefaut;

@@ -50,6 +50,15 @@ struct TypeConnexion {
   // Being closed (login time-out, room made under the pre-login limits): it no
   // longer counts against them.
   bool ecartee = false;
+  // Bytes held for it before its login (its queue and the socket's read-ahead),
+  // as counted in the server's pre-login budget.
+  int64_t octetsTenus = 0;
+  // Not read while what it was sent waits unread (back-pressure).
+  bool lectureSuspendue = false;
+  // Relay, before login: handshake messages sent upstream and not answered yet,
+  // and those sent up that get no answer (description, information, cancel).
+  int enVolAmont = 0;
+  int sansReponseAmont = 0;
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool modeExclusif = false;
   bool verrou = false;
@@ -97,16 +106,23 @@ void JournaliserLien(const std::string& aTexte);
 // the dword values of SectionReglagesLien (LireLimitesServeur); a plain server
 // end keeps them off.
 struct TLimitesServeur {
-  int delaiLoginMs = 0;             // "DelaiLoginMs": close a connection not logged in after this
-  int avantLoginParAdresse = 0;     // "ConnexionsAvantLoginParAdresse"
-  int avantLoginTotal = 0;          // "ConnexionsAvantLoginTotal"
-  int64_t plafondEnvoi = 10485760;  // "PlafondEnvoiConnexion": queued outgoing bytes per connection
-  bool handshakeSeulAvantLogin = false;  // other messages before login are refused and scored
+  int delaiLoginMs = 0;                  // "DelaiLoginMs": close a connection not logged in after this
+  int avantLoginParAdresse = 0;          // "ConnexionsAvantLoginParAdresse"
+  int avantLoginTotal = 0;               // "ConnexionsAvantLoginTotal"
+  int64_t plafondEnvoi = 10485760;       // "PlafondEnvoiConnexion": queued outgoing bytes per connection
+  bool handshakeSeulAvantLogin = false;  // other messages before login are refused and scored,
+                                         // and longer frames than the handshake's close the connection
+  int64_t tamponAvantLoginTotal = 0;     // bytes held for all connections not logged in
 };
 inline constexpr int DelaiLoginParDefaut = 30000;
 inline constexpr int AvantLoginParAdresseParDefaut = 16;
 inline constexpr int AvantLoginTotalParDefaut = 256;
 inline constexpr int64_t PlafondEnvoiParDefaut = 4194304;
+inline constexpr int64_t TamponAvantLoginTotalParDefaut = 4194304;
+// Before login a frame may announce at most the largest handshake message, its
+// header, and this much for compression and the cipher's frame.
+inline constexpr uint32_t MargeTrameAvantLogin = 1024;
+uint32_t PlafondTrameAvantLogin();
 TLimitesServeur LireLimitesServeur();
 // A dword of SectionReglagesLien, else aDefaut (also for 0 or above 0x7FFFFFFF).
 int ReglageLien(const char* aNom, int aDefaut);

@@ -241,7 +241,17 @@ TypeResultatLecture TCodecPaquets::LireTrame(TBufferDynamique& aFile, const Type
   }
   const uint8_t mode = tete[1];
   const int32_t longueur = static_cast<int32_t>(LireUInt32LE(tete + 2));
-  if (longueur < 0 || uint32_t(longueur) > TailleMaxPaquet) return malforme("Taille erron\xE9" "e !");
+  if (longueur < 0 || uint32_t(longueur) > TailleMaxPaquet)
+    return malforme(
+        "Taille erron\xE9"
+        "e !");
+  // Refused on its header: nothing of it is kept.
+  if (uint32_t(longueur) > plafondTrame) {
+    trameTropLongue = true;
+    return malforme(
+        "Taille erron\xE9"
+        "e !");
+  }
   if (aFile.Disponible() < uint32_t(longueur)) return incomplet();
   // The frame's data is read in place when one delivery holds it all.
   const uint8_t* donnees = aFile.Contigu(uint32_t(longueur));

@@ -49,7 +49,7 @@ struct TMessageLu {
 };
 
 class TCodecPaquets {
-public:
+ public:
   TCodecPaquets();
   ~TCodecPaquets();
   TCodecPaquets(const TCodecPaquets&) = delete;
@@ -69,12 +69,16 @@ public:
 
   TypeResultatLecture LireTrame(TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception,
                                 TMessageLu& aMessage);
+  // Longest frame taken (a server end lowers it for a peer not logged in yet);
+  // a longer one is malformed and sets trameTropLongue.
+  uint32_t plafondTrame = TailleMaxPaquet;
+  bool trameTropLongue = false;
 
   // Whole zlib buffer in, whole buffer out; inflating stops (false) beyond aPlafond.
   bool Compresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie, size_t aPrefixe);
   bool Decompresser(const uint8_t* aDonnees, uint32_t aTaille, std::vector<uint8_t>& aSortie, size_t aPlafond);
 
-private:
+ private:
   bool DecoderMessage(const uint8_t* aDonnees, uint32_t aTaille, TMessageLu& aMessage);
   bool OuvrirInflation(const uint8_t* aDonnees, uint32_t aTaille);
   bool InflerVers(uint8_t* aSortie, size_t aTaille, bool& aFini);
@@ -83,10 +87,10 @@ private:
   struct Zlib;
   std::unique_ptr<Zlib> zlib;
   TClassCryptageClientServeur cryptage;
-  std::vector<uint8_t> bloc;       // message being built
-  std::vector<uint8_t> chiffre;    // enciphered frame being sent
-  std::vector<uint8_t> trame;      // frame data being read
-  std::vector<uint8_t> clair;      // deciphered inner frame
+  std::vector<uint8_t> bloc;         // message being built
+  std::vector<uint8_t> chiffre;      // enciphered frame being sent
+  std::vector<uint8_t> trame;        // frame data being read
+  std::vector<uint8_t> clair;        // deciphered inner frame
   std::vector<uint8_t> decompresse;  // the inflated message, before its body is taken out
   // Frames of header-only messages (request start and end notices go with
   // every request): deflate gives the same bytes for the same block, so the

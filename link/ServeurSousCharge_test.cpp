@@ -1,29 +1,37 @@
 // The server end under hostile peers, over loopback sockets: a peer that never
-// reads is cut at its queue cap (logged, scored) while others stay served;
-// peers that never log in are timed out and bounded per address and in total;
-// requests before login are refused and scored; the relay gives back a
-// sub-connection whose client left before the main server answered; a peer
-// cannot speak for another peer's connection.
-#include <gtest/gtest.h>
-#include <zlib.h>
-
+// reads is no longer read (and cut at its queue cap when pushed to) while
+// others stay served; peers that never log in are timed out and bounded per
+// address, in total, in the rate at which they make room and in the bytes they
+// hold, and a frame longer than the handshake's closes them; requests before
+// login are refused and scored; the port is IPv4 only; the relay gives back a
+// sub-connection whose client left before the main server answered, holds
+// upstream no more than its pre-login total, times out unanswered ones, and
+// sends a handshake up one step at a time; a peer cannot speak for another
+// peer's connection.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/BlackListageClientServeur.h"
 #include "link/ConnexionLien.h"
+#include "link/PaquetTransport.h"
 #include "link/TypesMessages.h"
 #include "link/VclCommTcp.h"
+#include "link/VclServeur.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -92,21 +100,83 @@ struct TSocketBrute {
       return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
   }
-  // True when the peer closed (end of stream or reset); reads what waits.
+  // True when the peer closed (end of stream or reset); reads what waits (kept in recu).
+  std::vector<uint8_t> recu;
   bool Fermee(size_t* aLus = nullptr) {
+    if (fd < 0) return true;
     char b[4096];
     for (;;) {
       ssize_t n = ::recv(fd, b, sizeof b, 0);
       if (n > 0) {
         if (aLus) *aLus += size_t(n);
+        recu.insert(recu.end(), b, b + n);
         continue;
       }
       return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
   }
+  // The plain messages received so far: (code, body).
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Messages() {
+    Fermee();
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> m;
+    for (size_t p = 0; p + 6 <= recu.size();) {
+      const uint32_t l = LireUInt32LE(recu.data() + p + 2);
+      if (p + 6 + l > recu.size()) break;
+      std::vector<uint8_t> clair(16384);
+      uLongf n = clair.size();
+      if (recu[p + 1] == 1 && uncompress(clair.data(), &n, recu.data() + p + 6, l) == Z_OK && n >= 15)
+        m.emplace_back(LireUInt32LE(clair.data() + 2),
+                       std::vector<uint8_t>(clair.begin() + 15, clair.begin() + long(n)));
+      p += 6 + l;
+    }
+    return m;
+  }
+  // The ident the relay gave it (CM_ENVOYER_IDENT_CONNEXION (0, L)), 0 until then.
+  int32_t Ident() {
+    for (auto& [code, corps] : Messages())
+      if (code == CM_ENVOYER_IDENT_CONNEXION && corps.size() == 8) return int32_t(LireUInt32LE(corps.data() + 4));
+    return 0;
+  }
 };
 
-void Patienter(int aMs) { TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs); }
+// The stand-in paused (a main server that does not answer) while it lives.
+struct TServeurEnPause {
+  int64_t pid;
+  explicit TServeurEnPause(int64_t aPid) : pid(aPid) { ::kill(pid_t(pid), SIGSTOP); }
+  ~TServeurEnPause() { Reprendre(); }
+  void Reprendre() {
+    if (pid > 0) ::kill(pid_t(pid), SIGCONT);
+    pid = 0;
+  }
+};
+
+// Counts the stand-in keeps of sub-connections: now, the most at once since the
+// last reset (aRemettre 1), opened since it started; false on failure.
+bool SousConnexions(TClientTest& aTemoin, uint32_t aRemettre, uint32_t& aOuvertes, uint32_t& aMax, uint32_t& aTotal) {
+  uint8_t n[12] = {};
+  if (aTemoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, aRemettre, 0, nullptr, false, n, 12) != 1)
+    return false;
+  aOuvertes = LireUInt32LE(n);
+  aMax = LireUInt32LE(n + 4);
+  aTotal = LireUInt32LE(n + 8);
+  return true;
+}
+
+// The limits the relay runs with (the defaults of its settings).
+TLimitesServeur LimitesRelais() {
+  TLimitesServeur l;
+  l.delaiLoginMs = DelaiLoginParDefaut;
+  l.avantLoginParAdresse = AvantLoginParAdresseParDefaut;
+  l.avantLoginTotal = AvantLoginTotalParDefaut;
+  l.plafondEnvoi = PlafondEnvoiParDefaut;
+  l.handshakeSeulAvantLogin = true;
+  l.tamponAvantLoginTotal = TamponAvantLoginTotalParDefaut;
+  return l;
+}
+
+void Patienter(int aMs) {
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, aMs);
+}
 
 struct TJournalCapture {
   std::vector<std::string> lignes;
@@ -125,7 +195,7 @@ struct TJournalCapture {
 
 namespace ssc = ServeurSousCharge_test_detail;
 
-TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
+TEST(ServeurSousCharge, PeerThatNeverReadsIsNoLongerReadThenCutWhenPushedTo) {
   ssc::TJournalCapture journal;
   TClassBlackListageClientServeur liste;
   AppliquerNiveauSecurite(liste, 3, true, false, false);
@@ -133,6 +203,7 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
   TCommunicationTcpServeur serveur;
   serveur.listeNoire = &liste;
   serveur.portLocal = "0";
+  serveur.limites = ssc::LimitesRelais();
   serveur.limites.plafondEnvoi = 65536;
   ASSERT_TRUE(serveur.Activer());
   // The flooder asks the version without end and reads nothing.
@@ -150,22 +221,155 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsCutWhileOthersAreServed) {
     if (!sage.Ecrire(trameSage)) return false;
     return AttendreCondition([&] { return !sage.Fermee(&lus) && lus > 0; }, 2000);
   };
+  // Its answers pile up unread: the server stops reading it, so that it soon
+  // cannot send any more (for good: a server that still read would make room),
+  // and is not cut for what it asked.
+  using Horloge = std::chrono::steady_clock;
   int reponses = 0;
-  bool coupe = false;
-  for (int tour = 0; tour < 300 && !coupe; ++tour) {
-    // It never reads: its cut shows as a failed send.
+  bool coupe = false, bloque = false;
+  auto progres = Horloge::now();
+  for (const auto fin = progres + std::chrono::seconds(30); !coupe && !bloque && Horloge::now() < fin;) {
+    const size_t avant = inondation.envoyes;
     coupe = !inondation.Inonder(lot);
+    if (inondation.envoyes != avant) progres = Horloge::now();
+    bloque = Horloge::now() - progres > std::chrono::milliseconds(1500);
     if (demanderVersion()) ++reponses;
   }
-  EXPECT_TRUE(coupe);
-  EXPECT_GE(reponses, 1);
+  EXPECT_FALSE(coupe);
+  EXPECT_TRUE(bloque);
+  EXPECT_GE(reponses, 20);
+  ASSERT_EQ(serveur.Connexions().size(), 2u);
+  for (auto& [i, c] : serveur.Connexions()) EXPECT_LE(c->socket->bytesToWrite(), serveur.limites.plafondEnvoi);
+  // Pushed to once logged in (orders go to every authorised peer), it is cut at its cap,
+  // logged and scored; the other is still answered.
+  for (auto& [i, c] : serveur.Connexions()) c->statut = AutoriseModif;
+  std::vector<uint8_t> ordre(2080);
+  for (size_t i = 0; i < ordre.size(); ++i) ordre[i] = uint8_t((i * 2654435761u) >> 11);  // hardly compressible
+  for (int i = 0; i < 20000 && serveur.Connexions().size() == 2; ++i) {
+    ordre[0] = uint8_t(i);
+    serveur.EnvoyerOrdreModification(ordre.data(), uint32_t(ordre.size()));
+    if (i % 20 == 0) {
+      ssc::Patienter(1);
+      sage.Fermee();
+    }
+  }
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }, 5000));
   EXPECT_TRUE(journal.Contient("127.0.0.2"));
   const TAdresseSuivie* suivie = liste.Adresse("127.0.0.2");
   ASSERT_NE(suivie, nullptr);
   EXPECT_TRUE(suivie->Blackliste);
-  // Only the well-behaved peer is left, and it is still answered.
-  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }, 5000));
   EXPECT_TRUE(demanderVersion());
+}
+
+TEST(ServeurSousCharge, FramesLongerThanTheHandshakeAreRefusedBeforeLogin) {
+  ssc::TJournalCapture journal;
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 2, true, false, false);
+  liste.SeuilAdresse = 1000000;  // scored, not black-listed
+  TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  serveur.limites = ssc::LimitesRelais();
+  ASSERT_TRUE(serveur.Activer());
+  // The largest handshake message fits, whatever the compression made of it.
+  std::vector<uint8_t> alea(TailleMaxMessageAvantLogin());
+  for (size_t i = 0; i < alea.size(); ++i) alea[i] = uint8_t((i * 2654435761u) >> 13);
+  const std::vector<uint8_t> plusGrand = ssc::TrameVide(CM_DEMANDER_AUTHENTIFICATION, 1, alea);
+  ASSERT_LE(plusGrand.size() - 6, PlafondTrameAvantLogin());
+  // The header of a 10 MiB frame and all of it but the last byte, as an attacker sends it.
+  auto enteteLongue = [](uint32_t aLongueur) {
+    std::vector<uint8_t> t{1, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) t[2 + i] = uint8_t(aLongueur >> (8 * i));
+    t.resize(6 + 65536, 0x55);
+    return t;
+  };
+  struct TCas {
+    const char* source;
+    bool loge;
+    std::vector<uint8_t> octets;
+    bool coupee;
+  };
+  const TCas cas[] = {
+      {"127.0.0.2", false, enteteLongue(10485760 - 1), true},
+      {"127.0.0.3", false, enteteLongue(PlafondTrameAvantLogin() + 1), true},
+      {"127.0.0.4", false, plusGrand, false},
+      {"127.0.0.5", true, enteteLongue(10485760 - 1), false},  // logged in: any frame up to the link's cap
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(c.source);
+    ssc::TSocketBrute pair(c.source, serveur.PortEcoute());
+    ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 1; }, 3000));
+    if (c.loge)
+      for (auto& [i, k] : serveur.Connexions()) k->statut = AutoriseModif;
+    const TAdresseSuivie* avant = liste.Adresse(c.source);
+    const uint32_t scoreAvant = avant ? avant->Score : 0;
+    ::send(pair.fd, c.octets.data(), c.octets.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(AttendreCondition([&] { return pair.Fermee(); }, c.coupee ? 3000 : 500), c.coupee);
+    const TAdresseSuivie* apres = liste.Adresse(c.source);
+    if (c.coupee) EXPECT_TRUE(apres && apres->Score > scoreAvant);
+    EXPECT_EQ(journal.Contient(c.source), c.coupee);
+    ::close(pair.fd);
+    pair.fd = -1;
+    ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 3000));
+  }
+  EXPECT_EQ(serveur.OctetsAvantLogin(), 0);
+}
+
+TEST(ServeurSousCharge, BytesHeldBeforeLoginShareOneBudget) {
+  ssc::TJournalCapture journal;
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  serveur.limites = ssc::LimitesRelais();
+  serveur.limites.tamponAvantLoginTotal = 8192;
+  ASSERT_TRUE(serveur.Activer());
+  // Ten peers each keep most of a frame the handshake allows: the budget holds
+  // about five; those holding the most give way.
+  const uint32_t longueur = PlafondTrameAvantLogin();
+  std::vector<uint8_t> partielle{1, 1, 0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) partielle[2 + i] = uint8_t(longueur >> (8 * i));
+  partielle.resize(6 + longueur - 1, 0x55);
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> pairs;
+  for (int i = 0; i < 10; ++i) {
+    pairs.push_back(
+        std::make_unique<ssc::TSocketBrute>(("127.0.1." + std::to_string(i + 1)).c_str(), serveur.PortEcoute()));
+    ASSERT_TRUE(pairs.back()->Ecrire(partielle));
+    ssc::Patienter(50);
+    EXPECT_LE(serveur.OctetsAvantLogin(), 8192);
+  }
+  auto fermees = [&] {
+    int n = 0;
+    for (auto& p : pairs) n += p->Fermee();
+    return n;
+  };
+  EXPECT_TRUE(AttendreCondition([&] { return fermees() >= 4 && serveur.OctetsAvantLogin() > 4096; }, 3000))
+      << fermees() << " " << serveur.OctetsAvantLogin();
+  EXPECT_LE(serveur.OctetsAvantLogin(), 8192);
+  EXPECT_TRUE(journal.Contient("octets"));
+  // A peer whose frames come whole holds nothing and is still answered.
+  ssc::TSocketBrute sage("127.0.2.1", serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == size_t(10 - fermees() + 1); }, 3000));
+  const int32_t ident = serveur.Connexions().rbegin()->first;
+  ASSERT_TRUE(sage.Ecrire(ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, ident)));
+  size_t lus = 0;
+  EXPECT_TRUE(AttendreCondition([&] { return !sage.Fermee(&lus) && lus > 0; }, 3000));
+}
+
+TEST(ServeurSousCharge, ThePortListensOnIPv4Only) {
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  ASSERT_TRUE(serveur.Activer());
+  // The black list and its ranges hold 32-bit addresses: an IPv6 peer would share one.
+  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_port = htons(serveur.PortEcoute());
+  a.sin6_addr = in6addr_loopback;
+  EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::close(fd);
+  ssc::TSocketBrute quatre("127.0.0.8", serveur.PortEcoute());
+  EXPECT_GE(quatre.fd, 0);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }, 3000));
 }
 
 TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
@@ -279,19 +483,23 @@ TEST(ServeurSousCharge, RequestsBeforeLoginAreRefusedAndScored) {
   ssc::TSocketBrute pair("127.0.0.4", serveur.PortEcoute());
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 1)));
   size_t lus = 0;
-  EXPECT_TRUE(AttendreCondition([&] {
-    pair.Fermee(&lus);
-    return lus > 0;
-  }, 3000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        pair.Fermee(&lus);
+        return lus > 0;
+      },
+      3000));
   const TAdresseSuivie* avant = liste.Adresse("127.0.0.4");
   const uint32_t scoreAvant = avant ? avant->Score : 0;
   // ... a sub-connection is not given before login: refused, scored.
   const std::vector<uint8_t> identLocal{7, 0, 0, 0};
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 1, identLocal)));
-  EXPECT_TRUE(AttendreCondition([&] {
-    const TAdresseSuivie* s = liste.Adresse("127.0.0.4");
-    return s && s->Score > scoreAvant;
-  }, 3000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        const TAdresseSuivie* s = liste.Adresse("127.0.0.4");
+        return s && s->Score > scoreAvant;
+      },
+      3000));
   EXPECT_EQ(serveur.Connexions().size(), 1u);
   // Once logged in, the same request goes through.
   ssc::TSocketBrute loge("127.0.0.5", serveur.PortEcoute());
@@ -367,10 +575,12 @@ TEST(ServeurSousCharge, APeerSpeaksOnlyForItsOwnConnectionAndItsSubConnections) 
   const uint32_t scoreAvant = avant ? avant->Score : 0;
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENT_CONNEXION, 1, identLocal)));
   ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DECONNEXION, 1, deconnexion)));
-  EXPECT_TRUE(AttendreCondition([&] {
-    const TAdresseSuivie* s = liste.Adresse("127.0.0.7");
-    return s && s->Score >= scoreAvant + 2 * 500;  // two refused frames
-  }, 3000));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        const TAdresseSuivie* s = liste.Adresse("127.0.0.7");
+        return s && s->Score >= scoreAvant + 2 * 500;  // two refused frames
+      },
+      3000));
   EXPECT_EQ(serveur.Connexions().size(), 2u);
   EXPECT_TRUE(deconnexions.empty());
 
@@ -384,4 +594,188 @@ TEST(ServeurSousCharge, APeerSpeaksOnlyForItsOwnConnectionAndItsSubConnections) 
   ASSERT_TRUE(victime.Ecrire(ssc::TrameVide(CM_DECONNEXION, 3, deconnexion)));
   ssc::Patienter(200);
   EXPECT_EQ(deconnexions, std::vector<int32_t>{3});
+}
+
+TEST(ServeurSousCharge, NewcomersMakeRoomAtABoundedRatePerAddressAndOverall) {
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 1, true, false, false);
+  liste.AjouterPlage("127.0.5.9", "127.0.5.9", LA_Privilegiees);
+  TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  serveur.limites.delaiLoginMs = 20000;
+  serveur.limites.avantLoginParAdresse = 2;
+  serveur.limites.avantLoginTotal = 6;
+  serveur.ageAvantPlace = 0;
+  ASSERT_TRUE(serveur.Activer());
+  const uint16_t port = serveur.PortEcoute();
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> pairs;
+  const auto debut = std::chrono::steady_clock::now();
+  auto bornes = [&](int aParSeconde) {
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    return aParSeconde + int(s * aParSeconde) + 1;
+  };
+  // One address, over its share: it pushes out its own at most 2 a second.
+  for (int i = 0; i < 30; ++i) pairs.push_back(std::make_unique<ssc::TSocketBrute>("127.0.3.1", port));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        int n = 0;
+        for (auto& p : pairs) n += p->Fermee();
+        return n >= 28;
+      },
+      5000));
+  EXPECT_LE(serveur.PlacesFaitesAvantLogin(), bornes(PlacesParSecondeParAdresse));
+  // Many addresses over the total: at most 20 a second overall.
+  const int avant = serveur.PlacesFaitesAvantLogin();
+  for (int i = 0; i < 100; ++i)
+    pairs.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.4." + std::to_string(i + 1)).c_str(), port));
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 6; }, 5000));
+  ssc::Patienter(300);
+  EXPECT_GE(serveur.PlacesFaitesAvantLogin() - avant, 1);
+  EXPECT_LE(serveur.PlacesFaitesAvantLogin() - avant, bornes(PlacesParSecondeAvantLogin));
+  // The rate spent, a privileged address still gets in.
+  const int apres = serveur.PlacesFaitesAvantLogin();
+  ssc::TSocketBrute privilegie("127.0.5.9", port);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == apres + 1; }, 3000));
+  EXPECT_FALSE(privilegie.Fermee());
+  // A second later any newcomer gets in again.
+  ssc::Patienter(1100);
+  const int places = serveur.PlacesFaitesAvantLogin();
+  ssc::TSocketBrute client("127.0.5.1", port);
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == places + 1; }, 3000));
+  EXPECT_FALSE(client.Fermee());
+}
+
+TEST(ServeurSousCharge, RelayHoldsUpstreamNoMoreThanItsPreLoginTotal) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 20;
+  // The rate bound aside: each newcomer may make room, so that only the count decides.
+  t->placesParSeconde = 0;
+  t->placesParSecondeParAdresse = 0;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  TClientTest temoin;
+  ASSERT_TRUE(temoin.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  uint32_t ouvertes = 0, maxi = 0, total = 0;
+  // The table full of connections that have their sub-connection.
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> pleins, nouveaux;
+  for (int i = 0; i < 20; ++i)
+    pleins.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.6." + std::to_string(i + 1)).c_str(), relais.Port()));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        for (auto& p : pleins)
+          if (p->Ident() == 0) return false;
+        return true;
+      },
+      10000));
+  ASSERT_TRUE(ssc::SousConnexions(temoin, 1, ouvertes, maxi, total));
+  EXPECT_EQ(ouvertes, 20u);
+  // A burst from new addresses: each pushes out an old one, whose sub-connection
+  // is given back before the newcomer's is asked.
+  for (int i = 0; i < 40; ++i)
+    nouveaux.push_back(
+        std::make_unique<ssc::TSocketBrute>(("127.0.7." + std::to_string(i + 1)).c_str(), relais.Port()));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        int n = 0;
+        for (auto& p : nouveaux) n += p->Fermee() ? 0 : p->Ident() != 0;
+        return n >= 20;
+      },
+      10000));
+  ssc::Patienter(500);
+  ASSERT_TRUE(ssc::SousConnexions(temoin, 0, ouvertes, maxi, total));
+  EXPECT_LE(maxi, 20u);
+  EXPECT_LE(ouvertes, 20u);
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+
+TEST(ServeurSousCharge, RelaySendsAHandshakeUpOneStepAtATime) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  relais.serveur.GetCommunicationTcp()->limites = ssc::LimitesRelais();
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  ssc::TSocketBrute pair("127.0.8.1", relais.Port());
+  int32_t ident = 0;
+  ASSERT_TRUE(AttendreCondition([&] { return (ident = pair.Ident()) != 0; }, 10000));
+  // While the main server does not answer, the peer sends identification after identification.
+  const std::vector<uint8_t> demande(48, 0x33);
+  {
+    ssc::TServeurEnPause pause(principal.Pid());
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENTIFICATION, ident, demande)));
+    ssc::Patienter(500);
+  }
+  // At most two went up, so at most two come back.
+  ssc::Patienter(1500);
+  int reponses = 0;
+  for (auto& [code, corps] : pair.Messages()) reponses += code == CM_REPONDRE_IDENTIFICATION;
+  EXPECT_GE(reponses, 1);
+  EXPECT_LE(reponses, EnVolAmontAvantLogin);
+  // Answered, it may go on.
+  ASSERT_TRUE(pair.Ecrire(ssc::TrameVide(CM_DEMANDER_IDENTIFICATION, ident, demande)));
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        int n = 0;
+        for (auto& [code, corps] : pair.Messages()) n += code == CM_REPONDRE_IDENTIFICATION;
+        return n == reponses + 1;
+      },
+      5000));
+}
+
+TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
+  ssc::TJournalCapture journal;
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 4;
+  t->intervalleControleLogin = 100;
+  t->delaiSousConnexion = 1500;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  TClientTest temoin;
+  ASSERT_TRUE(temoin.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  uint32_t base = 0, maxi = 0, total = 0;
+  ASSERT_TRUE(ssc::SousConnexions(temoin, 1, base, maxi, total));
+  {
+    ssc::TServeurEnPause pause(principal.Pid());
+    // Four connections ask, then leave before any answer: their places stay held upstream.
+    {
+      std::vector<std::unique_ptr<ssc::TSocketBrute>> partis;
+      for (int i = 0; i < 4; ++i)
+        partis.push_back(
+            std::make_unique<ssc::TSocketBrute>(("127.0.9." + std::to_string(i + 1)).c_str(), relais.Port()));
+      ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 4; }, 5000));
+    }
+    ASSERT_TRUE(AttendreCondition([&] { return t->Connexions().empty(); }, 5000));
+    // Refused while they are held; their places free well before a minute.
+    const auto debut = std::chrono::steady_clock::now();
+    bool entre = false;
+    while (!entre && std::chrono::steady_clock::now() - debut < std::chrono::seconds(20)) {
+      ssc::TSocketBrute nouveau("127.0.9.9", relais.Port());
+      ssc::Patienter(200);
+      entre = !nouveau.Fermee();
+    }
+    EXPECT_TRUE(entre);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    // A connection whose own sub-connection never comes is closed after the delay.
+    ssc::TSocketBrute attend("127.0.9.10", relais.Port());
+    EXPECT_TRUE(AttendreCondition([&] { return attend.Fermee(); }, 5000));
+    EXPECT_TRUE(journal.Contient("sans r\xC3\xA9ponse") || journal.Contient("sans r\xE9ponse"));
+  }
+  // The late answers are given back: the main server ends as it was.
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        uint32_t n = 0;
+        return ssc::SousConnexions(temoin, 0, n, maxi, total) && n == base;
+      },
+      10000));
+  TClientTest client;
+  EXPECT_TRUE(client.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  EXPECT_EQ(client.resultatLogin, LoginOk);
+  client.Desactiver(MDA_Aucun, 0, true);
+  temoin.Desactiver(MDA_Aucun, 0, true);
 }

@@ -78,3 +78,27 @@ const char* NomMessage(uint32_t aCode) {
     if (d.code == aCode) return d.nom;
   return "";
 }
+
+bool EstMessageAvantLogin(uint32_t aCode) {
+  switch (aCode >> 16) {
+    case 0x0000:
+    case 0x0004:
+    case 0x000A:
+    case 0x0010:
+    case 0x0012:
+      return true;
+    default:
+      break;
+  }
+  return aCode == CM_ENVOYER_INFO_CLIENT_CONNECTE || aCode == CM_DEMANDER_PROFILS_SRV;
+}
+
+uint32_t TailleMaxMessageAvantLogin() {
+  static const uint32_t taille = [] {
+    uint32_t t = 0;
+    for (const TDescriptionMessage& d : TypesMessages_detail::Table)
+      if (EstMessageAvantLogin(d.code) && d.tailleMax > t) t = d.tailleMax;
+    return t;
+  }();
+  return taille;
+}

@@ -103,3 +103,10 @@ void PourMessagesDe(TypeEnregistreurMessage aPar, F&& aFaire) {
 }
 // Name of a message code as registered ("" when the link does not know it).
 const char* NomMessage(uint32_t aCode);
+
+// Messages a server end serves before the peer has logged in: presence and
+// descriptions, identification, authentication and login, disconnection, the
+// version, the server profiles the login needs, the HTTP tunnel's empty request.
+bool EstMessageAvantLogin(uint32_t aCode);
+// Largest body of those, from the bounds above.
+uint32_t TailleMaxMessageAvantLogin();

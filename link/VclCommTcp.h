@@ -16,6 +16,8 @@
 // Sources: VclCommTcp.cpp (shared part), VclCommTcpClient.cpp, VclCommTcpServeur.cpp.
 #pragma once
 
+#include <QPointer>
+#include <QTcpSocket>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,25 +33,24 @@
 #include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
 
-#include <QPointer>
-#include <QTcpSocket>
-
 class QTcpServer;
 class QTimer;
 class QObject;
 
-using TSurConnexionDeconnexion = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
+using TSurConnexionDeconnexion =
+    std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
 using TSurCommunicationPrete = std::function<void(TCommunicationIp* aSender, int32_t aIdent)>;
 using TOnExecutionRequete = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, uint32_t aRequete,
                                                uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille)>;
-using TOnReceptionReponseRequete = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTailleParametre)>;
+using TOnReceptionReponseRequete =
+    std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTailleParametre)>;
 using TSurDeconnexionApplicatif = std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion,
                                                      TypeModeDeconnexionApplicatif aCause, TDateTime aParam)>;
-using TOnChangementModeExclusif = std::function<void(TCommunicationIp* aSender, bool aModeExclusif, TypeGenreProcess aGenreProc,
-                                                     int32_t aIdentConnexion, bool aValider, TypeActionExclusive aAction,
-                                                     int32_t aIdentDemandeur, const TypeInfosDemandeur& aInfosDemandeur)>;
-using TOnChangementVerrouModeExclusif = std::function<void(TCommunicationIp* aSender, bool aVerrou, TypeGenreProcess aGenreProc,
-                                                           int32_t aIdentConnexion)>;
+using TOnChangementModeExclusif = std::function<void(
+    TCommunicationIp* aSender, bool aModeExclusif, TypeGenreProcess aGenreProc, int32_t aIdentConnexion, bool aValider,
+    TypeActionExclusive aAction, int32_t aIdentDemandeur, const TypeInfosDemandeur& aInfosDemandeur)>;
+using TOnChangementVerrouModeExclusif =
+    std::function<void(TCommunicationIp* aSender, bool aVerrou, TypeGenreProcess aGenreProc, int32_t aIdentConnexion)>;
 // Socket error (code = Qt's socket error); answer true when handled.
 using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEvenement, int& aCodeErreur)>;
 
@@ -58,8 +59,25 @@ using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEve
 // most this long (ms).
 inline constexpr int VclCommTcpDelaiRetenueMs = 50;
 
+// What a server end grants a peer before its login, beside TLimitesServeur.
+// The socket reads ahead this much at most (a handshake frame fits).
+inline constexpr int TamponLectureAvantLogin = 4096;
+// A connection is not read while this much that it was sent waits unread (in
+// the socket and the kernel), before its login and after; it is read again
+// once that is below half.
+inline constexpr int64_t SeuilNonLusAvantLogin = 16384;
+inline constexpr int64_t SeuilNonLus = 1048576;
+// While the pre-login table is full, newcomers take the place of older
+// connections at most this often (per second, overall and per address): on a
+// relay each costs the main server a sub-connection opened and given back.
+inline constexpr int PlacesParSecondeAvantLogin = 20;
+inline constexpr int PlacesParSecondeParAdresse = 2;
+// A sub-connection that the main server has not given within this delay (ms)
+// frees its place; its connection is closed.
+inline constexpr int DelaiSousConnexionParDefaut = 10000;
+
 class TCommunicationTcp : public TCommunicationIp {
-public:
+ public:
   TCommunicationTcp();
   ~TCommunicationTcp() override;
 
@@ -115,8 +133,14 @@ public:
   virtual void MaintenirConnexion() {}
   virtual AdresseMessage AdresseRetour(int32_t aIdent) = 0;
   virtual AdresseMessage AdresseConnexion(int32_t aIdent) = 0;
-  virtual bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) { return false; }
-  virtual bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) { return false; }
+  virtual bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                                TypeChiffrementConnexion& aReception) {
+    return false;
+  }
+  virtual bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                                  const TypeChiffrementConnexion& aReception) {
+    return false;
+  }
   // Stream records of a connection (null when absent).
   virtual TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) { return nullptr; }
   virtual TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) { return nullptr; }
@@ -165,7 +189,7 @@ public:
     static std::vector<QPointer<QTcpSocket>> aVider;
   };
 
-protected:
+ protected:
   void ArreterMaintien();
   void RelancerMaintien();
   virtual void ErreurSocket(QTcpSocket* aSocket, int aErreur);
@@ -178,7 +202,7 @@ protected:
   // for the next delivery (other sub-connections share the queue).
   bool distributionArretee = false;
 
-private:
+ private:
   void EcheanceMaintien();
   QTimer* timerMaintien = nullptr;
   // Last frame sent or read: the timer runs on and, when it falls due early,
@@ -187,7 +211,7 @@ private:
 };
 
 class TCommunicationTcpClient : public TCommunicationTcp {
-public:
+ public:
   TCommunicationTcpClient();
   ~TCommunicationTcpClient() override;
 
@@ -233,8 +257,10 @@ public:
   void MaintenirConnexion() override;
   AdresseMessage AdresseRetour(int32_t aIdent) override { return {aIdent ? aIdent : identConnexion, 2}; }
   AdresseMessage AdresseConnexion(int32_t aIdent) override { return {aIdent ? aIdent : identConnexion, 2}; }
-  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) override;
-  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) override;
+  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                        TypeChiffrementConnexion& aReception) override;
+  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                          const TypeChiffrementConnexion& aReception) override;
   TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) override;
   TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) override;
   void LibererFluxReception(int32_t aIdent) override;
@@ -290,7 +316,7 @@ public:
 
   QTcpSocket* SocketActive() const;
 
-private:
+ private:
   void Connecte(QTcpSocket* aSocket);
   void BrancherLecture(QTcpSocket* aSocket);
   void Lire(QPointer<QTcpSocket> aSocket);
@@ -317,7 +343,7 @@ struct TypeClientAContacter {
 };
 
 class TCommunicationTcpServeur : public TCommunicationTcp {
-public:
+ public:
   TCommunicationTcpServeur();
   ~TCommunicationTcpServeur() override;
 
@@ -341,8 +367,11 @@ public:
   // (ident -> when asked). Those whose client already left count towards the
   // pre-login total: the main server holds them until they are given back.
   std::map<int32_t, uint64_t> sousConnexionsDemandees;
-  // Period of the login time-out check (ms; tests shorten it).
+  // Period of the login and sub-connection time-out checks (ms; tests shorten it).
   int intervalleControleLogin = 1000;
+  int delaiSousConnexion = DelaiSousConnexionParDefaut;
+  int placesParSeconde = PlacesParSecondeAvantLogin;
+  int placesParSecondeParAdresse = PlacesParSecondeParAdresse;
   // Over the pre-login limits, a newcomer from an address that already waits makes
   // room only by closing a connection this old (ms).
   int ageAvantPlace = 1000;
@@ -369,8 +398,10 @@ public:
   void FermerConnexion(int32_t aIdent, TypeModeDeconnexionApplicatif aCause) override;
   AdresseMessage AdresseRetour(int32_t) override { return {0, 1}; }
   AdresseMessage AdresseConnexion(int32_t aIdent) override { return {aIdent, 2}; }
-  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) override;
-  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi, const TypeChiffrementConnexion& aReception) override;
+  bool LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                        TypeChiffrementConnexion& aReception) override;
+  bool EcrireChiffrements(int32_t aIdent, const TypeChiffrementConnexion& aEnvoi,
+                          const TypeChiffrementConnexion& aReception) override;
   TFluxTransfert* FluxReception(int32_t aIdent, bool aCreer) override;
   TFluxTransfert* FluxEnvoi(int32_t aIdent, bool aCreer) override;
   void LibererFluxReception(int32_t aIdent) override;
@@ -423,15 +454,33 @@ public:
   int CompterAvantLogin(const sockaddr_in* aAdresse) const;
   // Closes the direct connections that did not log in within the delay.
   void ControlerDelaiLogin();
+  // Forgets the sub-connections asked upstream and not given within their delay,
+  // closing the connections that waited for them.
+  void ControlerSousConnexions();
+  // Bytes held for the connections not logged in (their queues and read-ahead).
+  int64_t OctetsAvantLogin() const { return octetsAvantLogin; }
   // Connections not logged in closed to make room for new ones, since the server opened.
   int PlacesFaitesAvantLogin() const { return placesFaites; }
 
  protected:
   void FileEnvoiDepassee(QTcpSocket* aSocket) override;
 
-private:
+ private:
   void Accepter();
   bool FairePlaceAvantLogin(const sockaddr_in& aAdresse);
+  // Direct and not logged in, under the pre-login rules.
+  bool AvantLogin(const TypeConnexion& aConnexion) const;
+  // It stops counting against the pre-login limits; its sub-connection upstream is given back now.
+  void Ecarter(const PConnexion& aConnexion);
+  // Cut at once (nothing to flush before login); the record goes with the notification.
+  void Couper(const PConnexion& aConnexion);
+  // A token of the newcomers' rate, overall and for the source (network order).
+  bool PrendrePlace(uint32_t aSource);
+  void CompterOctetsTenus(TypeConnexion& aConnexion, int64_t aOctets);
+  void TenirBudgetAvantLogin();
+  int64_t NonLus(QTcpSocket* aSocket) const;
+  int64_t SeuilLecture(const TypeConnexion& aConnexion) const;
+  void RelireSuspendues();
   int CompterSousConnexionsOrphelines();
   PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   bool AdmettreConnexion(const PConnexion& aConnexion, bool aDiffuserExclusif);
@@ -455,6 +504,16 @@ private:
   int refusAvantLogin = 0;
   int placesFaites = 0;
   uint64_t refusJournalisesMs = 0;
+  int64_t octetsAvantLogin = 0;
+  QTimer* timerSuspendues = nullptr;
+  struct TSeau {
+    double jetons = 0;
+    uint64_t majMs = 0;
+  };
+  TSeau seauGlobal;
+  std::map<uint32_t, TSeau> seauxAdresses;
+  int sousConnexionsExpirees = 0;
+  uint64_t expirationsJournaliseesMs = 0;
   std::map<int32_t, PConnexion> connexions;
   std::map<QTcpSocket*, int32_t> parSocket;
   PConnexion courante;

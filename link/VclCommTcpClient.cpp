@@ -1,5 +1,3 @@
-#include "link/VclCommTcp.h"
-
 #include <arpa/inet.h>
 
 #include <QHostAddress>
@@ -12,6 +10,7 @@
 #include <random>
 
 #include "link/TypesMessages.h"
+#include "link/VclCommTcp.h"
 #include "link/VclCommTcpOutils.h"
 #include "platform/BoucleEvenements.h"
 
@@ -172,7 +171,7 @@ bool TCommunicationTcpClient::Ouvrir() {
         Connecte(s);
       }
     });
-    if (!socketEcoute->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+    if (!socketEcoute->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
       delete socketEcoute;
       socketEcoute = nullptr;
       return false;
@@ -250,7 +249,8 @@ bool TCommunicationTcpClient::TraiterDeconnexion(const sockaddr_in&, const Adres
   if (aTaille == 16 && OnDeconnexionApplicatif) {
     TDateTime parametre;
     std::memcpy(&parametre, aDonnees + 8, 8);
-    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]), parametre);
+    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]),
+                            parametre);
   }
   distributionArretee = true;
   return false;
@@ -260,23 +260,18 @@ bool TCommunicationTcpClient::DefinirModeExclusifConnexion(bool aActif, int32_t)
   return ChangerDrapeau(modeExclusifConnexion, aActif);
 }
 
-bool TCommunicationTcpClient::DefinirModeExclusif(bool aActif) {
-  return ChangerDrapeau(modeExclusif, aActif);
-}
+bool TCommunicationTcpClient::DefinirModeExclusif(bool aActif) { return ChangerDrapeau(modeExclusif, aActif); }
 
-bool TCommunicationTcpClient::DefinirVerrou(bool aActif, int32_t) {
-  return ChangerDrapeau(verrouConnexion, aActif);
-}
+bool TCommunicationTcpClient::DefinirVerrou(bool aActif, int32_t) { return ChangerDrapeau(verrouConnexion, aActif); }
 
-bool TCommunicationTcpClient::DefinirVerrouGlobal(bool aActif) {
-  return ChangerDrapeau(verrouModeExclusif, aActif);
-}
+bool TCommunicationTcpClient::DefinirVerrouGlobal(bool aActif) { return ChangerDrapeau(verrouModeExclusif, aActif); }
 
 void TCommunicationTcpClient::MaintenirConnexion() {
   if (Connecte()) EnvoyerEntete(AdresseConnexion(0), 0);
 }
 
-bool TCommunicationTcpClient::LireChiffrements(int32_t, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) {
+bool TCommunicationTcpClient::LireChiffrements(int32_t, TypeChiffrementConnexion& aEnvoi,
+                                               TypeChiffrementConnexion& aReception) {
   aEnvoi = chiffrementEnvoi;
   aReception = chiffrementReception;
   return true;
@@ -353,19 +348,21 @@ bool TCommunicationTcpClient::Attendre(int aDelai) {
   int delai = aDelai > 0 ? aDelai : delaiAttenteParDefaut;
   auto r = TBoucleEvenements::Instance().AttendreQue([this] { return reponseRecue; }, delai, [this] { return !actif; });
   if (!reponseRecue) {
-    if (r == TBoucleEvenements::TResultatAttente::DelaiEcoule && actif) reponsesPerimees.Ajouter(codeAttendu, std::max(delai, DelaiAttenteLongue()));
+    if (r == TBoucleEvenements::TResultatAttente::DelaiEcoule && actif)
+      reponsesPerimees.Ajouter(codeAttendu, std::max(delai, DelaiAttenteLongue()));
     ReponseEchec();
   }
   return reponseOk;
 }
 
-bool TCommunicationTcpClient::EnvoyerEnteteEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse,
-                                                      int aDelai) {
+bool TCommunicationTcpClient::EnvoyerEnteteEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode,
+                                                      uint32_t aCodeReponse, int aDelai) {
   return EnvoyerMessageEtAttendre(aAdresse, aCode, aCodeReponse, aDelai, nullptr, 0);
 }
 
-bool TCommunicationTcpClient::EnvoyerMessageEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse,
-                                                       int aDelai, const void* aDonnees, uint32_t aTaille) {
+bool TCommunicationTcpClient::EnvoyerMessageEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode,
+                                                       uint32_t aCodeReponse, int aDelai, const void* aDonnees,
+                                                       uint32_t aTaille) {
   if (!reponseRecue || !actif) return false;
   reponseRecue = false;
   reponseOk = false;
@@ -402,10 +399,12 @@ bool TCommunicationTcpClient::DemanderProfilsServeur() {
 }
 
 bool TCommunicationTcpClient::DemanderInfosUtilisateurs() {
-  return EnvoyerEnteteEtAttendre(AdresseConnexion(0), CM_DEMANDER_INFOS_UTILISATEURS, CM_FIN_ENVOI_INFOS_UTILISATEURS, 0);
+  return EnvoyerEnteteEtAttendre(AdresseConnexion(0), CM_DEMANDER_INFOS_UTILISATEURS, CM_FIN_ENVOI_INFOS_UTILISATEURS,
+                                 0);
 }
 
-bool TCommunicationTcpClient::EnvoyerOrdre(uint32_t aCode, const void* aDonnees, uint32_t aTaille, bool aSync, int32_t* aIdent) {
+bool TCommunicationTcpClient::EnvoyerOrdre(uint32_t aCode, const void* aDonnees, uint32_t aTaille, bool aSync,
+                                           int32_t* aIdent) {
   if (!aSync) {
     EnvoyerMessage(AdresseConnexion(0), aCode, aDonnees, aTaille);
     return true;
@@ -428,7 +427,8 @@ bool TCommunicationTcpClient::CreerUtilisateur(const std::string& aCode, int32_t
 }
 
 bool TCommunicationTcpClient::ModifierUtilisateur(const std::vector<uint8_t>& aUtilisateurCode, bool aSync) {
-  return EnvoyerOrdre(CM_MODIFIER_UTILISATEUR, aUtilisateurCode.data(), static_cast<uint32_t>(aUtilisateurCode.size()), aSync);
+  return EnvoyerOrdre(CM_MODIFIER_UTILISATEUR, aUtilisateurCode.data(), static_cast<uint32_t>(aUtilisateurCode.size()),
+                      aSync);
 }
 
 bool TCommunicationTcpClient::SupprimerUtilisateur(int32_t aIdent, bool aSync) {
@@ -483,9 +483,12 @@ void TCommunicationTcpClient::DemanderLogin(int32_t aIdent, int32_t aValeur1, in
   EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_LOGIN, corps, 8);
 }
 
-void TCommunicationTcpClient::AnnulerLogin(int32_t aIdent) { EnvoyerEntete(AdresseConnexion(aIdent), CM_ANNULER_LOGIN); }
+void TCommunicationTcpClient::AnnulerLogin(int32_t aIdent) {
+  EnvoyerEntete(AdresseConnexion(aIdent), CM_ANNULER_LOGIN);
+}
 
-void TCommunicationTcpClient::TransmettreDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+void TCommunicationTcpClient::TransmettreDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees,
+                                                               uint32_t aTaille) {
   EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_IDENTIFICATION, aDonnees, aTaille);
 }
 
@@ -502,10 +505,12 @@ void TCommunicationTcpClient::EnvoyerDemandeIdentification(int32_t aIdent, const
   }
   std::vector<uint8_t> trame;
   Cryptage().Chiffrer(ConstruireCleIdentification(aIdentite), positionsIdentification.data(), 16, trame);
-  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_IDENTIFICATION, trame.data(), static_cast<uint32_t>(trame.size()));
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_IDENTIFICATION, trame.data(),
+                 static_cast<uint32_t>(trame.size()));
 }
 
-void TCommunicationTcpClient::TransmettreDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
+void TCommunicationTcpClient::TransmettreDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees,
+                                                                 uint32_t aTaille) {
   EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_AUTHENTIFICATION, aDonnees, aTaille);
 }
 
@@ -514,24 +519,28 @@ void TCommunicationTcpClient::Disperser(const uint8_t aSource[16], uint8_t aBloc
   for (int i = 0; i < 16; ++i) aBloc[positionsIdentification[i] & 0x1F] = aSource[i];
 }
 
-void TCommunicationTcpClient::EnvoyerDemandeAuthentification(int32_t aIdent, const uint8_t aDefi[16], const TIdentiteLien& aIdentite) {
+void TCommunicationTcpClient::EnvoyerDemandeAuthentification(int32_t aIdent, const uint8_t aDefi[16],
+                                                             const TIdentiteLien& aIdentite) {
   uint8_t clair[48];
   Disperser(aDefi, clair);
   for (int i = 0; i < 16; ++i) aleaAuthentification[i] = OctetAleatoire();
   std::memcpy(clair + 32, aleaAuthentification.data(), 16);
   std::vector<uint8_t> trame;
   Cryptage().Chiffrer(ConstruireCleAuthentification(aIdentite), clair, 48, trame);
-  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_AUTHENTIFICATION, trame.data(), static_cast<uint32_t>(trame.size()));
+  EnvoyerMessage(AdresseConnexion(aIdent), CM_DEMANDER_AUTHENTIFICATION, trame.data(),
+                 static_cast<uint32_t>(trame.size()));
 }
 
-void TCommunicationTcpClient::DemanderModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet, const std::string& aTexte) {
+void TCommunicationTcpClient::DemanderModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet,
+                                                   const std::string& aTexte) {
   uint8_t corps[202] = {};
   corps[0] = aOctet;
   ShortString<200>(aTexte).Ecrire(corps + 1);
   EnvoyerMessage(aAdresse, CM_DEMANDER_MODE_EXCLUSIF, corps, 202);
 }
 
-bool TCommunicationTcpClient::QuitterModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet1, uint8_t aOctet2, bool aSync) {
+bool TCommunicationTcpClient::QuitterModeExclusif(const AdresseMessage& aAdresse, uint8_t aOctet1, uint8_t aOctet2,
+                                                  bool aSync) {
   uint8_t corps[2] = {aOctet1, aOctet2};
   if (!aSync) {
     EnvoyerMessage(aAdresse, CM_QUITTER_MODE_EXCLUSIF, corps, 2);
@@ -540,8 +549,8 @@ bool TCommunicationTcpClient::QuitterModeExclusif(const AdresseMessage& aAdresse
   return EnvoyerMessageEtAttendre(aAdresse, CM_QUITTER_MODE_EXCLUSIF, CM_REPONDRE_LIB_MODE_EXCLUSIF, 0, corps, 2);
 }
 
-bool TCommunicationTcpClient::EnvoyerTraitementLong(const AdresseMessage& aAdresse, uint8_t aEtat, const std::string& aTexte,
-                                                    bool aSync) {
+bool TCommunicationTcpClient::EnvoyerTraitementLong(const AdresseMessage& aAdresse, uint8_t aEtat,
+                                                    const std::string& aTexte, bool aSync) {
   uint8_t corps[202] = {};
   corps[0] = aEtat;
   ShortString<200>(aTexte).Ecrire(corps + 1);

@@ -1,6 +1,6 @@
-#include "link/VclCommTcp.h"
-
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <QHostAddress>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "link/TypesMessages.h"
+#include "link/VclCommTcp.h"
 #include "link/VclCommTcpOutils.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/DateTime.h"
@@ -27,10 +28,17 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
   timerContacts = new QTimer(contexte);
   QObject::connect(timerContacts, &QTimer::timeout, contexte, [this] { ContacterClients(); });
   timerLogin = new QTimer(contexte);
-  QObject::connect(timerLogin, &QTimer::timeout, contexte, [this] { ControlerDelaiLogin(); });
+  QObject::connect(timerLogin, &QTimer::timeout, contexte, [this] {
+    ControlerDelaiLogin();
+    ControlerSousConnexions();
+  });
   timerRetenus = new QTimer(contexte);
   timerRetenus->setSingleShot(true);
   QObject::connect(timerRetenus, &QTimer::timeout, contexte, [this] { EnvoyerTousRetenus(); });
+  timerSuspendues = new QTimer(contexte);
+  timerSuspendues->setSingleShot(true);
+  timerSuspendues->setInterval(20);
+  QObject::connect(timerSuspendues, &QTimer::timeout, contexte, [this] { RelireSuspendues(); });
   Enregistrer(
       this, ER_TCPs,
       {{CM_DEMANDER_INFOS_VERSION,
@@ -123,7 +131,8 @@ bool TCommunicationTcpServeur::Ouvrir() {
       if (serveur) serveur->resumeAccepting();
     });
   });
-  if (!serveur->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+  // IPv4 only: the black list, its ranges and the stored addresses hold 32-bit addresses.
+  if (!serveur->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
     delete serveur;
     serveur = nullptr;
     ViderConnexions();
@@ -133,7 +142,8 @@ bool TCommunicationTcpServeur::Ouvrir() {
   }
   timerContacts->start(intervalleContacts);
   plafondFileEnvoi = limites.plafondEnvoi > 0 ? limites.plafondEnvoi : PlafondFileEnvoi;
-  if (limites.delaiLoginMs > 0) timerLogin->start(std::min(intervalleControleLogin, limites.delaiLoginMs));
+  timerLogin->start(limites.delaiLoginMs > 0 ? std::min(intervalleControleLogin, limites.delaiLoginMs)
+                                             : intervalleControleLogin);
   return TCommunicationTcp::Ouvrir();
 }
 
@@ -141,6 +151,7 @@ bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   TCommunicationTcp::Fermer(aCause);
   timerContacts->stop();
   timerLogin->stop();
+  timerSuspendues->stop();
   ViderConnexions();
   if (serveur) {
     serveur->close();
@@ -160,6 +171,7 @@ void TCommunicationTcpServeur::ViderConnexions() {
   connexions.clear();
   parSocket.clear();
   sousConnexionsDemandees.clear();
+  octetsAvantLogin = 0;
   courante.reset();
   for (auto& c : tous) {
     if (SurFinConnexion) SurFinConnexion(c->identConnexion, c->identConnexionServeur);
@@ -211,7 +223,8 @@ bool TCommunicationTcpServeur::TrouverIdentServeur(int32_t aIdentServeur) {
 bool TCommunicationTcpServeur::ConnexionRacine(int32_t aIdent) {
   PConnexion c = Connexion(aIdent);
   // Bounded walk: a parent chain never loops back more than the table size.
-  for (size_t n = 0; c && c->identParent != c->identConnexion && n <= connexions.size(); ++n) c = Connexion(c->identParent);
+  for (size_t n = 0; c && c->identParent != c->identConnexion && n <= connexions.size(); ++n)
+    c = Connexion(c->identParent);
   if (!c || c->identParent != c->identConnexion) return false;
   courante = c;
   return true;
@@ -254,7 +267,8 @@ PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, cons
   // Read as soon as the socket has read ahead (no posted event per frame). The
   // channel signal is the one the socket also emits when a handler waits on the
   // loop inside a read; the lookups go by the pointer value only.
-  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte, [this, aSocket](int) { SurLectureSocket(aSocket); });
+  QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte,
+                   [this, aSocket](int) { SurLectureSocket(aSocket); });
   QObject::connect(
       aSocket, &QTcpSocket::disconnected, contexte,
       [this, aSocket] {
@@ -308,8 +322,9 @@ void TCommunicationTcpServeur::Accepter() {
       s->deleteLater();
       continue;
     }
-    // What the peer sends waits in the kernel once this much is read ahead.
-    s->setReadBufferSize(std::max(budgetOctetsTour, 65536));
+    // What the peer sends waits in the kernel once this much is read ahead
+    // (before login, one handshake frame's worth).
+    s->setReadBufferSize(limites.handshakeSeulAvantLogin ? TamponLectureAvantLogin : std::max(budgetOctetsTour, 65536));
     PConnexion c = NouvelleConnexion(s, adresse);
     if (!c) {
       s->abort();
@@ -330,11 +345,11 @@ int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) con
 }
 
 int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
-  // An answer that never comes (the link above lost) stops counting after a minute.
+  // An answer that never comes (the link above lost or slow) stops counting after its delay.
   const uint64_t maintenant = TickCountMs();
   int n = 0;
   for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
-    if (maintenant - it->second > 60000) {
+    if (delaiSousConnexion > 0 && maintenant - it->second >= uint64_t(delaiSousConnexion)) {
       it = sousConnexionsDemandees.erase(it);
       continue;
     }
@@ -347,19 +362,29 @@ int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
 }
 
 bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse) {
-  const bool parAdresse = limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
-  const bool total = !parAdresse && limites.avantLoginTotal > 0 &&
-                     CompterAvantLogin(nullptr) + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
+  const int avantLogin = CompterAvantLogin(nullptr);
+  // Sub-connections asked upstream for connections already gone still count: the
+  // main server holds them until they are given back.
+  const bool amontPlein =
+      limites.avantLoginTotal > 0 && avantLogin + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
+  const bool parAdresse =
+      limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
+  const bool total = !parAdresse && amontPlein;
   if (!parAdresse && !total) return true;
   // Over its address's share: that address's oldest. Over the total: the oldest
   // of the address that holds the most, so that one source cannot push out the others.
   // In a burst from an address that already waits, a connection makes room only
   // once it has had time to log in (else the new one is refused), so that the churn
   // costs the main server no sub-connections; a newcomer from an address that holds
-  // none (a client logging in) always gets in.
+  // none (a client logging in) gets in while the rate of such exchanges allows.
   const uint64_t maintenant = TickCountMs();
   auto enAttente = [](const PConnexion& c) {
     return c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult;
+  };
+  // With the total reached, only a connection whose sub-connection is not waiting
+  // upstream frees a place there (an unanswered one stays held until answered).
+  auto libereAmont = [&](const PConnexion& c) {
+    return !amontPlein || !sousConnexionsDemandees.count(c->identConnexion);
   };
   // The address that gives up a place: the newcomer's own (counted with it) when it
   // already waits, unless another holds more; else the one that holds the most.
@@ -386,10 +411,19 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
   }
   PConnexion victime;
   for (auto& [i, c] : connexions)
-    if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && (!victime || c->debutMs < victime->debutMs))
+    if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && libereAmont(c) &&
+        (!victime || c->debutMs < victime->debutMs))
       victime = c;
-  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) && CompterAvantLogin(&aAdresse) > 0)
+  // Over the total, when that address has none that frees a place upstream, the oldest that does.
+  if (!victime && total)
+    for (auto& [i, c] : connexions)
+      if (enAttente(c) && libereAmont(c) && (!victime || c->debutMs < victime->debutMs)) victime = c;
+  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) &&
+      CompterAvantLogin(&aAdresse) > 0)
     victime.reset();
+  // The operator's privileged addresses are not held to the rate: a TCP peer cannot pose as one.
+  const bool privilegiee = listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees);
+  if (victime && !privilegiee && !PrendrePlace(propre)) victime.reset();
   if (victime) ++placesFaites;
   // One line per 10 s at most, with the count since the last one.
   ++refusAvantLogin;
@@ -400,14 +434,108 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
     refusJournalisesMs = maintenant;
     refusAvantLogin = 0;
   }
-  // None has had its time (or only sub-connections upstream fill the total): the new one is refused.
+  // None has had its time, none frees a place upstream, or the rate is spent: the new one is refused.
   if (!victime) return false;
-  // Nothing to flush before login: cut at once; the record goes with the notification.
-  victime->ecartee = true;
-  QTcpSocket* s = victime->socket;
+  Couper(victime);
+  return true;
+}
+
+bool TCommunicationTcpServeur::PrendrePlace(uint32_t aSource) {
+  const uint64_t maintenant = TickCountMs();
+  // A bucket holds one second's worth and refills continuously.
+  auto remplir = [maintenant](TSeau& aSeau, int aParSeconde) {
+    aSeau.jetons =
+        aSeau.majMs == 0
+            ? aParSeconde
+            : std::min<double>(aParSeconde, aSeau.jetons + double(maintenant - aSeau.majMs) * aParSeconde / 1000.0);
+    aSeau.majMs = maintenant;
+  };
+  // Sources idle for a second are full again: forgotten.
+  if (seauxAdresses.size() > 4096)
+    std::erase_if(seauxAdresses, [&](const auto& e) { return maintenant - e.second.majMs >= 1000; });
+  remplir(seauGlobal, placesParSeconde);
+  TSeau& seau = seauxAdresses[aSource];
+  remplir(seau, placesParSecondeParAdresse);
+  if ((placesParSeconde > 0 && seauGlobal.jetons < 1) || (placesParSecondeParAdresse > 0 && seau.jetons < 1))
+    return false;
+  seauGlobal.jetons -= 1;
+  seau.jetons -= 1;
+  return true;
+}
+
+bool TCommunicationTcpServeur::AvantLogin(const TypeConnexion& aConnexion) const {
+  return limites.handshakeSeulAvantLogin && aConnexion.directe && aConnexion.statut > AutoriseConsult;
+}
+
+void TCommunicationTcpServeur::Ecarter(const PConnexion& aConnexion) {
+  aConnexion->ecartee = true;
+  CompterOctetsTenus(*aConnexion, 0);
+  // Given back now, not when the socket is gone: until then it would count nowhere.
+  if (const int32_t serveurIdent = aConnexion->identConnexionServeur; serveurIdent != 0) {
+    aConnexion->identConnexionServeur = 0;
+    if (SurFinConnexion) SurFinConnexion(aConnexion->identConnexion, serveurIdent);
+  }
+}
+
+void TCommunicationTcpServeur::Couper(const PConnexion& aConnexion) {
+  Ecarter(aConnexion);
+  QTcpSocket* s = aConnexion->socket;
+  if (!s) return;
   s->abort();
   QTimer::singleShot(0, contexte, [this, s] { SurDeconnexionSocket(s); });
-  return true;
+}
+
+void TCommunicationTcpServeur::CompterOctetsTenus(TypeConnexion& aConnexion, int64_t aOctets) {
+  octetsAvantLogin += aOctets - aConnexion.octetsTenus;
+  aConnexion.octetsTenus = aOctets;
+}
+
+void TCommunicationTcpServeur::TenirBudgetAvantLogin() {
+  // Over the budget, the connection holding the most gives way: a peer keeping
+  // a partial frame, never one whose handshake frames come whole.
+  while (limites.tamponAvantLoginTotal > 0 && octetsAvantLogin > limites.tamponAvantLoginTotal) {
+    PConnexion plus;
+    for (auto& [i, c] : connexions)
+      if (!c->ecartee && c->octetsTenus > 0 && (!plus || c->octetsTenus > plus->octetsTenus)) plus = c;
+    if (!plus) break;
+    JournaliserLien(Format(TraduireCle("LienTamponAvantLogin"),
+                           {TexteAdresse(plus->adresseDistante), std::to_string(plus->octetsTenus),
+                            std::to_string(limites.tamponAvantLoginTotal)}));
+    Couper(plus);
+  }
+}
+
+int64_t TCommunicationTcpServeur::NonLus(QTcpSocket* aSocket) const {
+  // The socket's own queue and what the kernel has not had acknowledged (on the
+  // loopback: what waits in the peer's full receive buffer).
+  int enFile = 0;
+  const qintptr fd = aSocket->socketDescriptor();
+  if (fd < 0 || ::ioctl(int(fd), SIOCOUTQ, &enFile) != 0) enFile = 0;
+  return aSocket->bytesToWrite() + enFile;
+}
+
+int64_t TCommunicationTcpServeur::SeuilLecture(const TypeConnexion& aConnexion) const {
+  return AvantLogin(aConnexion) ? SeuilNonLusAvantLogin : SeuilNonLus;
+}
+
+void TCommunicationTcpServeur::RelireSuspendues() {
+  std::vector<QTcpSocket*> reprises;
+  bool reste = false;
+  for (auto& [i, c] : connexions) {
+    if (!c->lectureSuspendue) continue;
+    if (!c->socket) {
+      c->lectureSuspendue = false;
+    } else if (NonLus(c->socket) < SeuilLecture(*c) / 2) {
+      c->lectureSuspendue = false;
+      reprises.push_back(c->socket);
+    } else {
+      reste = true;
+    }
+  }
+  LotEcriture lot;
+  for (QTcpSocket* s : reprises) SurLectureSocket(s);
+  for (auto& [i, c] : connexions) reste = reste || c->lectureSuspendue;
+  if (reste && !timerSuspendues->isActive()) timerSuspendues->start();
 }
 
 void TCommunicationTcpServeur::ControlerDelaiLogin() {
@@ -420,12 +548,42 @@ void TCommunicationTcpServeur::ControlerDelaiLogin() {
       perimees.push_back(c);
   for (auto& c : perimees) {
     if (!Connexion(c->identConnexion)) continue;
-    c->ecartee = true;
+    Ecarter(c);
     const std::string adresse = TexteAdresse(c->adresseDistante);
-    JournaliserLien(Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
+    JournaliserLien(
+        Format(TraduireCle("LienDelaiLoginDepasse"), {adresse, std::to_string(limites.delaiLoginMs / 1000)}));
     if (listeNoire) listeNoire->SignalerSuspect(EvenementConnexion, adresse, true, "");
     courante = c;
     FermerConnexionCourante(MDA_Aucun, 0);
+  }
+}
+
+void TCommunicationTcpServeur::ControlerSousConnexions() {
+  if (delaiSousConnexion <= 0 || sousConnexionsDemandees.empty()) return;
+  const uint64_t maintenant = TickCountMs();
+  std::vector<PConnexion> sansReponse;
+  for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
+    if (maintenant - it->second < uint64_t(delaiSousConnexion)) {
+      ++it;
+      continue;
+    }
+    // A late answer is given back at once (the connection is gone or going by then).
+    if (PConnexion c = Connexion(it->first); c && c->directe && c->socket && !c->ecartee) sansReponse.push_back(c);
+    it = sousConnexionsDemandees.erase(it);
+  }
+  for (auto& c : sansReponse) {
+    if (!Connexion(c->identConnexion)) continue;
+    Ecarter(c);
+    courante = c;
+    FermerConnexionCourante(MDA_Aucun, 0);
+    ++sousConnexionsExpirees;
+  }
+  if (sousConnexionsExpirees > 0 &&
+      (expirationsJournaliseesMs == 0 || maintenant - expirationsJournaliseesMs >= 10000)) {
+    JournaliserLien(Format(TraduireCle("LienSousConnexionsSansReponse"),
+                           {std::to_string(delaiSousConnexion / 1000), std::to_string(sousConnexionsExpirees)}));
+    expirationsJournaliseesMs = maintenant;
+    sousConnexionsExpirees = 0;
   }
 }
 
@@ -433,7 +591,8 @@ bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, 
   if (!connexionLue) return true;
   // A connection speaks for itself and for the sub-connections it carries,
   // never for another peer's connection.
-  if (aAdresse.identConnexion != 0 && aAdresse.identConnexion != connexionLue->identConnexion && Connexion(aAdresse.identConnexion)) {
+  if (aAdresse.identConnexion != 0 && aAdresse.identConnexion != connexionLue->identConnexion &&
+      Connexion(aAdresse.identConnexion)) {
     PConnexion garde = courante;
     const bool sienne = ConnexionRacine(aAdresse.identConnexion) && courante == connexionLue;
     courante = garde;
@@ -441,18 +600,8 @@ bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, 
   }
   if (!limites.handshakeSeulAvantLogin || !connexionLue->directe || connexionLue->statut <= AutoriseConsult)
     return true;
-  // Before login only the handshake is served: presence and descriptions,
-  // identification, authentication and login, disconnection, the version,
-  // the server profiles the login needs, the HTTP tunnel's empty request.
-  switch (aCode >> 16) {
-    case 0x0000:
-    case 0x0004:
-    case 0x000A:
-    case 0x0010:
-    case 0x0012: return true;
-    default: break;
-  }
-  return aCode == CM_ENVOYER_INFO_CLIENT_CONNECTE || aCode == CM_DEMANDER_PROFILS_SRV;
+  // Before login only the handshake is served.
+  return EstMessageAvantLogin(aCode);
 }
 
 void TCommunicationTcpServeur::FileEnvoiDepassee(QTcpSocket* aSocket) {
@@ -474,11 +623,40 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   // The record (and its queue) stays alive for the whole delivery even when a
   // handler removes it from the table.
   PConnexion c = courante;
+  if (c->ecartee) return;
+  // A peer that leaves its answers unread is not read either: it slows only itself.
+  if (NonLus(aSocket) >= SeuilLecture(*c)) {
+    c->lectureSuspendue = true;
+    if (!timerSuspendues->isActive()) timerSuspendues->start();
+    return;
+  }
+  const bool avantLogin = AvantLogin(*c);
+  if (!avantLogin && aSocket->readBufferSize() < std::max(budgetOctetsTour, 65536))
+    aSocket->setReadBufferSize(std::max(budgetOctetsTour, 65536));
+  // Before login a frame longer than the handshake's is refused on its header.
+  TCodecPaquets& lCodec = Codec();
+  const uint32_t plafondAvant = lCodec.plafondTrame;
+  const bool tropLongueAvant = lCodec.trameTropLongue;
+  lCodec.plafondTrame = avantLogin ? PlafondTrameAvantLogin() : TailleMaxPaquet;
+  lCodec.trameTropLongue = false;
   connexionLue = c;
   const bool reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception);
   connexionLue.reset();
+  const bool tropLongue = lCodec.trameTropLongue;
+  lCodec.plafondTrame = plafondAvant;
+  lCodec.trameTropLongue = tropLongueAvant;
+  if (!Connexion(c->identConnexion) || c->socket != aSocket) return;
+  if (tropLongue && avantLogin) {
+    JournaliserLien(Format(TraduireCle("LienTrameAvantLogin"),
+                           {TexteAdresse(c->adresseDistante), std::to_string(PlafondTrameAvantLogin())}));
+    Couper(c);
+    return;
+  }
+  CompterOctetsTenus(
+      *c, AvantLogin(*c) && !c->ecartee ? int64_t(c->fileReception.Disponible()) + aSocket->bytesAvailable() : 0);
+  TenirBudgetAvantLogin();
   // The rest waits for the next turn, after the other connections.
-  if (reste) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
+  if (reste && !c->ecartee) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
 }
 
 void TCommunicationTcpServeur::SurDeconnexionSocket(QTcpSocket* aSocket) {
@@ -493,9 +671,11 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
   if (!connexions.count(aConnexion->identConnexion)) return;
   std::vector<PConnexion> enfants;
   for (auto& [i, c] : connexions)
-    if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion) enfants.push_back(c);
+    if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion)
+      enfants.push_back(c);
   for (auto& e : enfants) SupprimerConnexion(e, false);
   connexions.erase(aConnexion->identConnexion);
+  CompterOctetsTenus(*aConnexion, 0);
   if (aConnexion->socket) {
     parSocket.erase(aConnexion->socket);
     QTcpSocket* s = aConnexion->socket;
@@ -524,7 +704,8 @@ void TCommunicationTcpServeur::FermerConnexionCourante(TypeModeDeconnexionApplic
     // The record goes when the socket is down; the queued bytes leave first.
     QTcpSocket* s = c->socket;
     QObject::disconnect(s, nullptr, contexte, nullptr);
-    QObject::connect(s, &QTcpSocket::disconnected, contexte, [this, s] { SurDeconnexionSocket(s); }, Qt::QueuedConnection);
+    QObject::connect(
+        s, &QTcpSocket::disconnected, contexte, [this, s] { SurDeconnexionSocket(s); }, Qt::QueuedConnection);
     QObject::connect(s, &QTcpSocket::readyRead, contexte, [s] { s->readAll(); });
     s->disconnectFromHost();
     if (s->state() == QAbstractSocket::UnconnectedState) {
@@ -551,7 +732,8 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
   } else if (aAdresse.mode <= 4) {
     bool autorises = aAdresse.mode == 1 || aAdresse.mode == 4;
     for (auto& [i, c] : connexions)
-      if (c->identParent == c->identConnexion && c->identConnexion != aAdresse.identConnexion && (!autorises || c->statut < 3))
+      if (c->identParent == c->identConnexion && c->identConnexion != aAdresse.identConnexion &&
+          (!autorises || c->statut < 3))
         cibles.push_back(c);
   }
   // A target that cannot be written to is skipped; the others still get the frame.
@@ -594,8 +776,8 @@ void TCommunicationTcpServeur::EnvoyerTousRetenus() {
   for (auto& c : tenues) EnvoyerRetenu(*c);
 }
 
-bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
-                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                                                  uint32_t, const uint8_t* aDonnees, uint32_t aTaille) {
   if (aTaille != TypeEnvoiHostClient::Taille) return true;
   PConnexion c = Connexion(aAdresse.identConnexion);
   if (!c) return true;
@@ -606,11 +788,19 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDis
   if (!admis) {
     std::string adresse = TexteAdresse(c->adresseDistante);
     switch (h.genre) {
-      case GP_Client: admis = !listeNoire || listeNoire->EstClientAutorise(adresse); break;
+      case GP_Client:
+        admis = !listeNoire || listeNoire->EstClientAutorise(adresse);
+        break;
       case GP_ServeurHttp:
-      case GP_ServiceWeb: admis = !listeNoire || listeNoire->EstServeurWebAutorise(adresse); break;
-      case GP_Relais: admis = !listeNoire || listeNoire->EstRelaisAutorise(adresse); break;
-      default: admis = false; break;
+      case GP_ServiceWeb:
+        admis = !listeNoire || listeNoire->EstServeurWebAutorise(adresse);
+        break;
+      case GP_Relais:
+        admis = !listeNoire || listeNoire->EstRelaisAutorise(adresse);
+        break;
+      default:
+        admis = false;
+        break;
     }
   }
   bool resultat = true;
@@ -629,19 +819,20 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDis
   return resultat;
 }
 
-bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t, const uint8_t*,
-                                                   uint32_t) {
+bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
+                                                   const uint8_t*, uint32_t) {
   EnvoyerHostServeur(AdresseConnexion(aAdresse.identConnexion));
   return true;
 }
 
-bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t,
-                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                                                  uint32_t, const uint8_t* aDonnees, uint32_t aTaille) {
   bool connue = aAdresse.identConnexion != 0 || TrouverAdresse(aAdresseDistante);
   if (connue && aTaille == 16 && OnDeconnexionApplicatif) {
     TDateTime parametre;
     std::memcpy(&parametre, aDonnees + 8, 8);
-    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]), parametre);
+    OnDeconnexionApplicatif(this, aAdresse.identConnexion, static_cast<TypeModeDeconnexionApplicatif>(aDonnees[0]),
+                            parametre);
   }
   distributionArretee = true;
   return false;
@@ -681,7 +872,8 @@ void TCommunicationTcpServeur::DiffuserModeExclusif(const AdresseMessage& aAdres
 bool TCommunicationTcpServeur::DefinirVerrou(bool aActif, int32_t aIdent) {
   bool change = false;
   for (auto& [i, c] : connexions) {
-    if (c->statut < 3 && c->genreClient == GP_Client && (aIdent == 0 || c->identConnexion == aIdent) && c->verrou != aActif) {
+    if (c->statut < 3 && c->genreClient == GP_Client && (aIdent == 0 || c->identConnexion == aIdent) &&
+        c->verrou != aActif) {
       c->verrou = aActif;
       change = true;
     }
@@ -727,7 +919,8 @@ bool TCommunicationTcpServeur::AutoriserAdresse(const sockaddr_in& aAdresse) {
   return false;
 }
 
-bool TCommunicationTcpServeur::LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi, TypeChiffrementConnexion& aReception) {
+bool TCommunicationTcpServeur::LireChiffrements(int32_t aIdent, TypeChiffrementConnexion& aEnvoi,
+                                                TypeChiffrementConnexion& aReception) {
   PConnexion c = Connexion(aIdent);
   if (!c) return false;
   aEnvoi = c->chiffrementEnvoi;
@@ -777,7 +970,8 @@ void TCommunicationTcpServeur::AjouterClientAContacter(const std::string& aAdres
 }
 
 void TCommunicationTcpServeur::AjouterClientAContacter(const uint8_t aEntree[143]) {
-  AjouterClientAContacter(ShortString<60>::DepuisImage(aEntree).Texte(), ShortString<32>::DepuisImage(aEntree + 61).Texte(),
+  AjouterClientAContacter(ShortString<60>::DepuisImage(aEntree).Texte(),
+                          ShortString<32>::DepuisImage(aEntree + 61).Texte(),
                           ShortString<48>::DepuisImage(aEntree + 94).Texte());
 }
 
@@ -804,7 +998,8 @@ void TCommunicationTcpServeur::ContacterClients() {
       if (SurChangementClientsAContacter) SurChangementClientsAContacter();
     });
     QObject::connect(s, &QTcpSocket::errorOccurred, contexte, [this, s, i](QAbstractSocket::SocketError) {
-      if (i < clientsAContacter.size() && clientsAContacter[i].socket == s && clientsAContacter[i].identConnexion == 0) {
+      if (i < clientsAContacter.size() && clientsAContacter[i].socket == s &&
+          clientsAContacter[i].identConnexion == 0) {
         clientsAContacter[i].enCours = false;
         clientsAContacter[i].socket = nullptr;
         s->deleteLater();
@@ -825,14 +1020,16 @@ void TCommunicationTcpServeur::RepondreLogin(int32_t aIdent, int16_t aValeur) {
   EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_LOGIN, corps, 2);
 }
 
-void TCommunicationTcpServeur::RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille) {
+void TCommunicationTcpServeur::RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees,
+                                                      uint32_t aTaille) {
   if (!Connexion(aIdent)) return;
   std::vector<uint8_t> corps(aDonnees, aDonnees + aTaille);
   if (!aSousConnexion && !corps.empty()) corps[0] = 0;
   EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_IDENTIFICATION, corps.data(), aTaille);
 }
 
-void TCommunicationTcpServeur::RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille) {
+void TCommunicationTcpServeur::RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle,
+                                                        uint32_t aTaille) {
   if (!Connexion(aIdent)) return;
   std::vector<uint8_t> corps(aDonnees, aDonnees + aTaille);
   if (!aAvecCle && corps.size() >= 49)
@@ -860,7 +1057,8 @@ void TCommunicationTcpServeur::EnvoyerOrdreModification(const uint8_t* aDonnees,
   EnvoyerMessage({0, 1}, CM_ENVOYER_ORDRE_MODIF, aDonnees, aTaille);
 }
 
-void TCommunicationTcpServeur::EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous) {
+void TCommunicationTcpServeur::EnvoyerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille,
+                                                                   bool aTous) {
   EnvoyerMessage({0, static_cast<uint8_t>(aTous ? 0 : 1)}, CM_ENVOYER_ORDRE_MODIF_UTIL, aDonnees, aTaille);
 }
 
@@ -883,4 +1081,6 @@ void TCommunicationTcpServeur::RepondreLiberationModeExclusif(const AdresseMessa
   EnvoyerMessage(aAdresse, CM_REPONDRE_LIB_MODE_EXCLUSIF, &aOctet, 1);
 }
 
-void TCommunicationTcpServeur::RepondreRequeteHttpVide(int32_t aIdent) { EnvoyerEntete(AdresseConnexion(aIdent), CM_REPONSE_HTTP_VIDE); }
+void TCommunicationTcpServeur::RepondreRequeteHttpVide(int32_t aIdent) {
+  EnvoyerEntete(AdresseConnexion(aIdent), CM_REPONSE_HTTP_VIDE);
+}

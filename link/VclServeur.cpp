@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "link/PartenaireRelais.h"
 #include "link/ProfilServeur.h"
 #include "link/TypesMessages.h"
 #include "link/Utilisateurs.h"
-#include "link/PartenaireRelais.h"
 
 namespace VclServeur_detail {
 int32_t LireEntierS(const uint8_t* p) { return static_cast<int32_t>(LireUInt32LE(p)); }
@@ -50,7 +50,9 @@ void TKoServeur::SetNomBase(const std::string& aNom) {
 void TKoServeur::AttacherCommunicationUdp() {
   TKoClientServeur::AttacherCommunicationUdp();
   TCommunicationUdpServeur* u = GetCommunicationUdp();
-  u->RemplirHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) { RemplirHostServeur(s, i, h); };
+  u->RemplirHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+    RemplirHostServeur(s, i, h);
+  };
   u->SurChangementClientsPresents = [this] {
     if (SurChangementClientsPresents) SurChangementClientsPresents(this);
   };
@@ -59,9 +61,15 @@ void TKoServeur::AttacherCommunicationUdp() {
 void TKoServeur::AttacherCommunicationTcp() {
   TKoClientServeur::AttacherCommunicationTcp();
   TCommunicationTcpServeur* t = GetCommunicationTcp();
-  t->RemplirHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) { RemplirHostServeur(s, i, h); };
-  t->SurReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) { return ReceptionHostClient(i, h); };
-  t->SurTraitementRequeteAutorise = [this](int32_t i, uint32_t r) { return !SurTraitementRequeteAutorise || SurTraitementRequeteAutorise(i, r); };
+  t->RemplirHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+    RemplirHostServeur(s, i, h);
+  };
+  t->SurReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
+    return ReceptionHostClient(i, h);
+  };
+  t->SurTraitementRequeteAutorise = [this](int32_t i, uint32_t r) {
+    return !SurTraitementRequeteAutorise || SurTraitementRequeteAutorise(i, r);
+  };
   t->SurInfoClientConnecte = [this](int32_t i, const std::string& s) { InfoClientRecue(i, s); };
   t->SurChangementClientsConnectes = [this](int32_t p) { ClientsConnectesChanges(p); };
   auto h = [this](auto f) {
@@ -72,30 +80,36 @@ void TKoServeur::AttacherCommunicationTcp() {
   Enregistrer(ER_SRV, CM_DEMANDER_IDENTIFICATION, h(&TKoServeur::TraiterDemandeIdentification));
   Enregistrer(ER_SRV, CM_DEMANDER_AUTHENTIFICATION, h(&TKoServeur::TraiterDemandeAuthentification));
   Enregistrer(ER_SRV, CM_DEMANDER_LOGIN, h(&TKoServeur::TraiterDemandeLogin));
-  Enregistrer(ER_SRV, CM_ANNULER_LOGIN, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
-    return TraiterAnnulerLogin(m.identConnexion);
-  });
-  Enregistrer(ER_SRV, CM_DEMANDER_PROFILS_SRV, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
-    PConnexion c = GetCommunicationTcp()->Connexion(m.identConnexion);
-    if (c && c->genreClient <= GP_ServiceWeb) EnvoyerProfilsServeurs({m.identConnexion, 2});
-    return true;
-  });
-  Enregistrer(ER_SRV, CM_DEMANDER_INFOS_UTILISATEURS, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
-    PConnexion c = GetCommunicationTcp()->Connexion(m.identConnexion);
-    if (!c || c->statut > AutoriseConsult || c->genreClient > GP_ServiceWeb) return true;
-    EnvoyerInfosUtilisateurs({m.identConnexion, 2}, !AvecMotsDePasse(*c));
-    return true;
-  });
+  Enregistrer(ER_SRV, CM_ANNULER_LOGIN,
+              [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+                return TraiterAnnulerLogin(m.identConnexion);
+              });
+  Enregistrer(ER_SRV, CM_DEMANDER_PROFILS_SRV,
+              [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+                PConnexion c = GetCommunicationTcp()->Connexion(m.identConnexion);
+                if (c && c->genreClient <= GP_ServiceWeb) EnvoyerProfilsServeurs({m.identConnexion, 2});
+                return true;
+              });
+  Enregistrer(ER_SRV, CM_DEMANDER_INFOS_UTILISATEURS,
+              [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t*, uint32_t) {
+                PConnexion c = GetCommunicationTcp()->Connexion(m.identConnexion);
+                if (!c || c->statut > AutoriseConsult || c->genreClient > GP_ServiceWeb) return true;
+                EnvoyerInfosUtilisateurs({m.identConnexion, 2}, !AvecMotsDePasse(*c));
+                return true;
+              });
   for (uint32_t code : {CM_CREER_UTILISATEUR, CM_MODIFIER_UTILISATEUR, CM_SUPPRIMER_UTILISATEUR, CM_CREER_PROFIL_UTIL,
                         CM_MODIFIER_PROFIL_UTIL, CM_SUPPRIMER_PROFIL_UTIL, CM_CREER_PROFIL_SRV, CM_MODIFIER_PROFIL_SRV,
-                        CM_SUPPRIMER_PROFIL_SRV, CM_CREER_AFFECTATION_UTIL, CM_MODIFIER_AFFECTATION_UTIL, CM_SUPPRIMER_AFFECTATION_UTIL})
-    Enregistrer(ER_SRV, code, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t c, const uint8_t* d, uint32_t n) {
-      return TraiterAdministration(m.identConnexion, c, d, n);
-    });
+                        CM_SUPPRIMER_PROFIL_SRV, CM_CREER_AFFECTATION_UTIL, CM_MODIFIER_AFFECTATION_UTIL,
+                        CM_SUPPRIMER_AFFECTATION_UTIL})
+    Enregistrer(ER_SRV, code,
+                [this](const sockaddr_in&, const AdresseMessage& m, uint32_t c, const uint8_t* d, uint32_t n) {
+                  return TraiterAdministration(m.identConnexion, c, d, n);
+                });
   for (uint32_t code : {CM_DEMANDER_MODE_EXCLUSIF, CM_QUITTER_MODE_EXCLUSIF})
-    Enregistrer(ER_SRV, code, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t c, const uint8_t* d, uint32_t n) {
-      return TraiterDemandeExclusive(m.identConnexion, c, d, n);
-    });
+    Enregistrer(ER_SRV, code,
+                [this](const sockaddr_in&, const AdresseMessage& m, uint32_t c, const uint8_t* d, uint32_t n) {
+                  return TraiterDemandeExclusive(m.identConnexion, c, d, n);
+                });
 }
 
 bool TKoServeur::AvecMotsDePasse(const TypeConnexion& aConnexion) {
@@ -110,10 +124,13 @@ bool TKoServeur::AvecMotsDePasse(const TypeConnexion& aConnexion) {
     }
     // Password codes are reversible: they go only to relays and web servers
     // whose address lies in a range configured for their kind.
-    case GP_Relais: return ListeNoire.DansPlage(adresse, LA_Relais);
+    case GP_Relais:
+      return ListeNoire.DansPlage(adresse, LA_Relais);
     case GP_ServeurHttp:
-    case GP_ServiceWeb: return ListeNoire.DansPlage(adresse, LA_EditionWeb);
-    default: return false;
+    case GP_ServiceWeb:
+      return ListeNoire.DansPlage(adresse, LA_EditionWeb);
+    default:
+      return false;
   }
 }
 
@@ -124,7 +141,9 @@ void TKoServeur::CommunicationPrete(int32_t aIdent) {
 
 bool TKoServeur::ConnexionExiste(int32_t aIdent) { return GetCommunicationTcp()->TrouverIdent(aIdent); }
 
-bool TKoServeur::ConnexionParIdentServeur(int32_t aIdentServeur) { return GetCommunicationTcp()->TrouverIdentServeur(aIdentServeur); }
+bool TKoServeur::ConnexionParIdentServeur(int32_t aIdentServeur) {
+  return GetCommunicationTcp()->TrouverIdentServeur(aIdentServeur);
+}
 
 void TKoServeur::ConnexionModifiee() { GetCommunicationTcp()->ModifierConnexionCourante(); }
 
@@ -164,14 +183,21 @@ void TKoServeur::CompterConnexions(TCompteConnexions& aCompte) const {
         if (c->identProfil != IdentProfilServeur) break;
         const std::string lCode(c->codeUtilisateur.Vue());
         const bool lConsult = c->statut == AutoriseConsult;
-        if (lCode == "SPR") ++(lConsult ? aCompte.ConsultSpr : aCompte.ModifSpr);
-        else if (lCode == "INV") ++(lConsult ? aCompte.ConsultInvite : aCompte.ModifInvite);
-        else ++(lConsult ? aCompte.ConsultUtilisateurs : aCompte.ModifUtilisateurs);
+        if (lCode == "SPR")
+          ++(lConsult ? aCompte.ConsultSpr : aCompte.ModifSpr);
+        else if (lCode == "INV")
+          ++(lConsult ? aCompte.ConsultInvite : aCompte.ModifInvite);
+        else
+          ++(lConsult ? aCompte.ConsultUtilisateurs : aCompte.ModifUtilisateurs);
         break;
       }
       case GP_ServeurHttp:
-      case GP_ServiceWeb: ++aCompte.ServeursWeb; break;
-      case GP_Relais: ++aCompte.Relais; break;
+      case GP_ServiceWeb:
+        ++aCompte.ServeursWeb;
+        break;
+      case GP_Relais:
+        ++aCompte.Relais;
+        break;
       case GP_Serveur:
         if (lProfils) {
           // The lookup moves the table's current record: put it back.
@@ -180,7 +206,8 @@ void TKoServeur::CompterConnexions(TCompteConnexions& aCompte) const {
           lProfils->DefinirPositionCourante(lPosition);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -197,7 +224,8 @@ bool TKoServeur::PeutEnvoyerStream(const AdresseMessage& aAdresse, TypeGenreStre
 void TKoServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
                                 uint32_t aTaille) {
   TypeCodeUtilisateur sauve = CodeUtilisateurCourant;
-  if (PConnexion c = GetCommunicationTcp()->Connexion(aIdentConnexion)) CodeUtilisateurCourant = c->codeUtilisateur.Texte();
+  if (PConnexion c = GetCommunicationTcp()->Connexion(aIdentConnexion))
+    CodeUtilisateurCourant = c->codeUtilisateur.Texte();
   // A relay's answer comes later from upstream: its notices wait to leave with it.
   const bool retenir = ModeRelais == 2 && PartenaireTcpActif();
   GetCommunicationTcp()->SignalerDebutRequete(retenir);
@@ -252,7 +280,8 @@ bool TKoServeur::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, ui
       etat = s;
       return;
     }
-    std::string cle = (s == DemandeInvite && c->genreClient != GP_Client) ? c->nomLogin.Texte() : c->codeUtilisateur.Texte();
+    std::string cle =
+        (s == DemandeInvite && c->genreClient != GP_Client) ? c->nomLogin.Texte() : c->codeUtilisateur.Texte();
     if (!ChercherUtilisateurParCode(cle)) {
       resultat = LoginInconnu;
       return;
@@ -296,11 +325,19 @@ bool TKoServeur::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, ui
     if (demande == DemandeInvite) {
       const TOnVerifierAccesInvite* evenement = nullptr;
       switch (c->genreClient) {
-        case GP_Serveur: evenement = &SurVerifierAccesServeur; break;
-        case GP_Client: evenement = &SurVerifierAccesEtendu; break;
+        case GP_Serveur:
+          evenement = &SurVerifierAccesServeur;
+          break;
+        case GP_Client:
+          evenement = &SurVerifierAccesEtendu;
+          break;
         case GP_ServeurHttp:
-        case GP_ServiceWeb: evenement = &SurVerifierAccesServeurHttp; break;
-        case GP_Relais: evenement = &SurVerifierAccesRelais; break;
+        case GP_ServiceWeb:
+          evenement = &SurVerifierAccesServeurHttp;
+          break;
+        case GP_Relais:
+          evenement = &SurVerifierAccesRelais;
+          break;
       }
       uint8_t r = ConnexionRefusee;
       // A guest is granted only by an assigned decision that says yes.
@@ -361,7 +398,8 @@ void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentC
   TKoServeur::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
 }
 
-void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
+void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
+                                                  TDateTime aParam) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (PConnexion c = t->Connexion(aIdentConnexion)) {
     if (c->identConnexion == c->identParent) {
@@ -374,43 +412,70 @@ void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeM
   TKoServeur::DeconnexionApplicatifRecue(aIdentConnexion, aCause, aParam);
 }
 
+bool TKoServeurRelais::TransmissionAvantLogin(int32_t aIdent, bool aAvecReponse) {
+  PConnexion c = GetCommunicationTcp()->Connexion(aIdent);
+  if (!c) return false;
+  if (c->statut <= AutoriseConsult) return true;
+  // Before login a handshake goes up one step at a time: what would pile up
+  // upstream is dropped here.
+  if (aAvecReponse) {
+    if (c->enVolAmont >= EnVolAmontAvantLogin) return false;
+    ++c->enVolAmont;
+  } else {
+    if (c->sansReponseAmont >= SansReponseAmontAvantLogin) return false;
+    ++c->sansReponseAmont;
+  }
+  return true;
+}
+
+void TKoServeurRelais::ReponseAmontRecue(TypeConnexion& aConnexion) {
+  if (aConnexion.enVolAmont > 0) --aConnexion.enVolAmont;
+}
+
 bool TKoServeurRelais::ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreHostClient(u, aHost);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, false))
+    c->TransmettreHostClient(u, aHost);
   return TKoServeur::ReceptionHostClient(aIdent, aHost);
 }
 
 void TKoServeurRelais::InfoClientRecue(int32_t aIdent, const std::string& aInfo) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreInfoClient(u, aInfo);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, false))
+    c->TransmettreInfoClient(u, aInfo);
 }
 
 bool TKoServeurRelais::TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreIdentification(u, aDonnees, aTaille);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, true))
+    c->TransmettreIdentification(u, aDonnees, aTaille);
   return true;
 }
 
 bool TKoServeurRelais::TraiterDemandeAuthentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreAuthentification(u, aDonnees, aTaille);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && TransmissionAvantLogin(aIdent, true))
+    c->TransmettreAuthentification(u, aDonnees, aTaille);
   return true;
 }
 
 bool TKoServeurRelais::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0 && aTaille == 8) c->TransmettreDemandeLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && aTaille == 8 && TransmissionAvantLogin(aIdent, true))
+    c->TransmettreDemandeLogin(u, IdentProfilServeur, LireEntierS(aDonnees + 4));
   return true;
 }
 
 bool TKoServeurRelais::TraiterAnnulerLogin(int32_t aIdent) {
+  const bool transmettre = TransmissionAvantLogin(aIdent, false);
   TKoServeur::TraiterAnnulerLogin(aIdent);
   int32_t u = TraduireIdentConnexion(aIdent);
-  if (TRelaisAmont* c = AmontActif(); c && u != 0) c->TransmettreAnnulationLogin(u);
+  if (TRelaisAmont* c = AmontActif(); c && u != 0 && transmettre) c->TransmettreAnnulationLogin(u);
   return true;
 }
 
-bool TKoServeurRelais::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+bool TKoServeurRelais::TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees,
+                                             uint32_t aTaille) {
   if (!GetCommunicationTcp()->Connexion(aIdent)) return true;
   if (aCode == CM_MODIFIER_UTILISATEUR) {
     // Only a well-formed user goes up (deserialised, then serialised again).
@@ -431,7 +496,8 @@ bool TKoServeurRelais::TraiterAdministration(int32_t aIdent, uint32_t aCode, con
   return true;
 }
 
-bool TKoServeurRelais::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+bool TKoServeurRelais::TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees,
+                                               uint32_t aTaille) {
   Relayer(aIdent, aCode, aDonnees, aTaille);
   return true;
 }
@@ -452,8 +518,8 @@ int32_t TKoServeurRelais::IdentLocal(int32_t aIdentServeur) {
 void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentServeur) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   t->sousConnexionsDemandees.erase(aIdentLocal);
-  if (!t->TrouverIdent(aIdentLocal)) {
-    // The client went before the main server gave its sub-connection: given back at once.
+  if (!t->TrouverIdent(aIdentLocal) || t->ConnexionCourante()->ecartee) {
+    // The client went (or is going) before the main server gave its sub-connection: given back at once.
     ConnexionRetiree(aIdentServeur);
     return;
   }
@@ -467,6 +533,7 @@ void TKoServeurRelais::RelayerReponseIdentification(int32_t aIdentServeur, const
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (!t->TrouverIdentServeur(aIdentServeur)) return;
   PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  ReponseAmontRecue(*c);
   uint8_t statut = aTaille > 36 ? aDonnees[36] : 0xFF;
   if (statut == 0) {
     c->codeUtilisateur.Lire(aDonnees);
@@ -477,10 +544,12 @@ void TKoServeurRelais::RelayerReponseIdentification(int32_t aIdentServeur, const
   t->RepondreIdentification(c->identConnexion, sousConnexion, aDonnees, aTaille);
 }
 
-void TKoServeurRelais::RelayerReponseAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) {
+void TKoServeurRelais::RelayerReponseAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees,
+                                                      uint32_t aTaille) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (!t->TrouverIdentServeur(aIdentServeur)) return;
   PConnexion c = t->Connexion(t->ConnexionCourante()->identConnexion);
+  ReponseAmontRecue(*c);
   uint8_t statut = aDonnees[0];
   ListeNoire.SignalerSuspect(EvenementAuthentification, TexteAdresse(c->adresseDistante), statut != 0, "");
   bool sousConnexion = c->identConnexion != c->identParent;
@@ -504,6 +573,7 @@ void TKoServeurRelais::RelayerReponseLogin(int32_t aIdentServeur, const uint8_t*
   TCommunicationTcpServeur* t = GetCommunicationTcp();
   if (aTaille != 2 || !t->TrouverIdentServeur(aIdentServeur)) return;
   TypeConnexion* c = t->ConnexionCourante();
+  ReponseAmontRecue(*c);
   c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
   // Logged in upstream under the relay's server profile (the login went up with it).
   c->identProfil = IdentProfilServeur;

@@ -33,7 +33,7 @@ struct TCompteConnexions {
 using TOnVerifierAccesInvite = std::function<bool(uint32_t aIdentEtendu, uint8_t& aResultCnx)>;
 
 class TKoServeur : public TKoClientServeur {
-public:
+ public:
   TKoServeur();
   ~TKoServeur() override;
 
@@ -51,10 +51,15 @@ public:
   std::function<bool(TKoClientServeur*, int32_t, const TypeEnvoiHostClient&)> SurReceptionHostClient;
   std::function<bool(int32_t aIdentConnexion, uint32_t aRequeteId)> SurTraitementRequeteAutorise;
   // Guest login decisions by process kind. An unassigned event refuses.
-  TOnVerifierAccesInvite SurVerifierAccesServeur, SurVerifierAccesServeurHttp, SurVerifierAccesRelais, SurVerifierAccesEtendu;
+  TOnVerifierAccesInvite SurVerifierAccesServeur, SurVerifierAccesServeurHttp, SurVerifierAccesRelais,
+      SurVerifierAccesEtendu;
 
-  TCommunicationUdpServeur* GetCommunicationUdp() const { return static_cast<TCommunicationUdpServeur*>(TKoClientServeur::GetCommunicationUdp()); }
-  TCommunicationTcpServeur* GetCommunicationTcp() const { return static_cast<TCommunicationTcpServeur*>(TKoClientServeur::GetCommunicationTcp()); }
+  TCommunicationUdpServeur* GetCommunicationUdp() const {
+    return static_cast<TCommunicationUdpServeur*>(TKoClientServeur::GetCommunicationUdp());
+  }
+  TCommunicationTcpServeur* GetCommunicationTcp() const {
+    return static_cast<TCommunicationTcpServeur*>(TKoClientServeur::GetCommunicationTcp());
+  }
 
   void SetNomBase(const std::string& aNom);
   bool ConnexionExiste(int32_t aIdent);
@@ -73,12 +78,13 @@ public:
   bool PeutEnvoyerStream(const AdresseMessage& aAdresse, TypeGenreStream aGenre) override;
   // A connection accepted by a server working alone learns its ident at once.
   void CommunicationPrete(int32_t aIdent) override;
-  void TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille) override;
+  void TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete, uint32_t aValeur, const uint8_t* aParametre,
+                      uint32_t aTaille) override;
   int32_t TraduireIdentConnexion(int32_t aIdent) override;
   void InitialiserPorts() override;
   bool EstLocal(int32_t aIdent) const override { return ModeRelais == 0; }
 
-protected:
+ protected:
   void AttacherCommunicationUdp() override;
   void AttacherCommunicationTcp() override;
   virtual void RemplirHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
@@ -91,22 +97,32 @@ protected:
   virtual bool TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille);
   virtual bool TraiterAnnulerLogin(int32_t aIdent);
   // User administration messages: nothing here (the relay forwards them).
-  virtual bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) { return true; }
+  virtual bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+    return true;
+  }
   // Exclusive-mode requests of a client: nothing here (the relay forwards them).
-  virtual bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) { return true; }
+  virtual bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
+    return true;
+  }
   // Whether the user base may go to that connection with its password codes.
   bool AvecMotsDePasse(const TypeConnexion& aConnexion);
 };
 
+// Before its login a relayed client may have this many handshake messages
+// waiting upstream for their answer, and send up this many that get none.
+inline constexpr int EnVolAmontAvantLogin = 2;
+inline constexpr int SansReponseAmontAvantLogin = 4;
+
 class TKoServeurRelais : public TKoServeur, public TRelaisAval {
-public:
+ public:
   TKoServeurRelais();
   TRelaisAmont* ClientRelais() const;
   // The client learns its ident once the main server gave the sub-connection.
   void CommunicationPrete(int32_t aIdent) override { TKoClientServeur::CommunicationPrete(aIdent); }
 
   void ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
-  void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) override;
+  void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
+                                  TDateTime aParam) override;
 
   // TRelaisAval
   bool AvalActif() const override;
@@ -125,11 +141,12 @@ public:
   void RelayerFinRequete() override;
   void RelayerOrdreModification(const uint8_t* aDonnees, uint32_t aTaille) override;
   void RelayerOrdreModificationUtilisateur(const uint8_t* aDonnees, uint32_t aTaille, bool aTous) override;
-  void AppliquerModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal, uint8_t aValidation, TypeActionExclusive aAction,
-                             int32_t aIdentDemandeurLocal, const TypeInfosDemandeur& aInfosDemandeur) override;
+  void AppliquerModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal, uint8_t aValidation,
+                             TypeActionExclusive aAction, int32_t aIdentDemandeurLocal,
+                             const TypeInfosDemandeur& aInfosDemandeur) override;
   void AppliquerVerrouModeExclusif(bool aActif, uint8_t aPortee, int32_t aIdentLocal) override;
 
-protected:
+ protected:
   bool ReceptionHostClient(int32_t aIdent, const TypeEnvoiHostClient& aHost) override;
   void InfoClientRecue(int32_t aIdent, const std::string& aInfo) override;
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;
@@ -139,7 +156,10 @@ protected:
   bool TraiterAdministration(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
   bool TraiterDemandeExclusive(int32_t aIdent, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) override;
 
-private:
+ private:
   // The partner when its TCP side is active, else null.
   TRelaisAmont* AmontActif() const;
+  // Whether a handshake message of a connection not logged in may go up (and counts it).
+  bool TransmissionAvantLogin(int32_t aIdent, bool aAvecReponse);
+  void ReponseAmontRecue(TypeConnexion& aConnexion);
 };

@@ -55,7 +55,8 @@ uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees) {
   return s;
 }
 
-void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int32_t aProfil) {
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
+                                 int32_t aProfil) {
   CreerTableGroupesUtilisateurs();
   CreerTableUtilisateurs();
   CreerTableAffectations();
@@ -87,8 +88,8 @@ void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, c
     if (i.code != "INV" && i.code != "SPR") ajouter(i.code, i.login, i.motDePasse, 0);
 }
 
-TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int aNiveauSecurite,
-                           int32_t aProfil)
+TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
+                           int aNiveauSecurite, int32_t aProfil)
     : identites(aIdentites) {
   identites.push_back({"INV", "SPR", aMotDePasseSpr, ""});
   identites.push_back({"SPR", "SPR", aMotDePasseSpr, ""});
@@ -182,7 +183,8 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(dernierStreamRecu.size()));
       EcrireUInt32LE(reponse.data() + 5, SommeOctets(dernierStreamRecu));
       const size_t n = std::min<size_t>({aValeur, 4000, dernierStreamRecu.size()});
-      reponse.insert(reponse.end(), dernierStreamRecu.begin(), dernierStreamRecu.begin() + static_cast<std::ptrdiff_t>(n));
+      reponse.insert(reponse.end(), dernierStreamRecu.begin(),
+                     dernierStreamRecu.begin() + static_cast<std::ptrdiff_t>(n));
       break;
     }
     case CodeDemanderStream: {
@@ -219,9 +221,10 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(t->Connexions().size()));
       break;
     case CodeSousConnexions:
-      reponse.resize(9);
+      reponse.resize(13);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(sousConnexionsOuvertes));
       EcrireUInt32LE(reponse.data() + 5, static_cast<uint32_t>(sousConnexionsMax));
+      EcrireUInt32LE(reponse.data() + 9, static_cast<uint32_t>(sousConnexions.size()));
       if (aValeur == 1) sousConnexionsMax = sousConnexionsOuvertes;
       break;
     case CodeTraitementLong: {

@@ -16,7 +16,9 @@
 //   CodeMessage         send the message of the parameter: uint32 code, int32 ident and byte mode of its address, body
 //   CodeFixerReponse    parameter uint32 code + bytes: later requests with that code answer 1 + those bytes
 //   CodeDerniereRequete answer 1 + uint32 code, uint32 value, uint32 size and the bytes of the last other request
-//   CodeSousConnexions  answer 1 + uint32 sub-connections now + uint32 the most at once (value 1: the most restarts from now)
+//   CodeSousConnexions  answer 1 + uint32 sub-connections now + uint32 the most at once (value 1: the most restarts
+//   from now)
+//                       + uint32 sub-connections opened since the start
 // User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
@@ -92,7 +94,8 @@ class TServeurTest : public TKoServeur {
 
 // Fills the process-wide user tables of the stand-in (groups, users, assignments).
 // aProfil: the server profile the users are assigned to.
-void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr, int32_t aProfil = 0);
+void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
+                                 int32_t aProfil = 0);
 // Content of the stream served: aTaille pseudo-random (hardly compressible) bytes.
 std::vector<uint8_t> ContenuStreamTest(int32_t aTaille);
 uint32_t SommeOctets(const std::vector<uint8_t>& aDonnees);
