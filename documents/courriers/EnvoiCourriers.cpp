@@ -20,6 +20,7 @@
 #include "tables/discipline/Sanctions.h"
 #include "tables/discipline/Suivis.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/grille/ListeAbsRet.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/references/ActionsDeSuivi.h"
@@ -184,14 +185,6 @@ std::string MatieresManquees() {
     r += lNom + " (" + lDuree + ")\n\r";
   }
   return r;
-}
-
-// A lateness's day: weekday, day and month, "-", the hour label of its slot.
-std::string LibelleDateRetard(int32_t aPlace) {
-  aPlace = std::max(aPlace, 0);
-  const int32_t lPlacesParJour = std::max(1, Parametres().PlacesParJour);
-  return FormatDateTime("dddd dd/mm", std::floor(DateDePlace(static_cast<uint32_t>(aPlace)))) + "-" +
-         LibelleHeure(aPlace % lPlacesParJour);
 }
 
 void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::string& aTexte) {

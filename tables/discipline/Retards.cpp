@@ -44,7 +44,9 @@ TypeDescriptionTable DescriptionRetard() {
            {OD::G::Copie, R::Marque2, 40, 1},
            {OD::G::Texte, R::Texte, 41, 8},
            {OD::G::Copie, R::Duree, 52, 4}},
-          {{true, {{R::Eleve, 4, &ComparaisonEntiersLongs}, {R::Place, 4, &ComparaisonEntiersLongs}}}}};
+          {{true, {{R::Eleve, 4, &ComparaisonEntiersLongs}, {R::Place, 4, &ComparaisonEntiersLongs}}}},
+          false,
+          true};  // not among the positions saved for every table
 }
 
 // A modify order on the current lateness: the server gets aDonnees; here

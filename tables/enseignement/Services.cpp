@@ -534,7 +534,9 @@ void TUniteService::CascadeSuppression() {
     lDevoirs.erase(std::unique(lDevoirs.begin(), lDevoirs.end()), lDevoirs.end());
   }
   AllerA(lNumero);
-  if (lAvecCours) {
+  // A sub-service shares its main service's courses: deleted alone, it takes none
+  // (its main service still teaches them); with its main service, that one's step does.
+  if (lAvecCours && e[DS::Principal] != 0) {
     // A class part's courses are its group's: they stay with the group service.
     auto lSupprimer = [](void*) { return SupprimerCours(), false; };
     if (ChampService(DS::Groupe) == 0)
@@ -548,7 +550,7 @@ void TUniteService::CascadeSuppression() {
     // Own sub-services only (a class part's are its group service's copies, attached to the part's parent's).
     const std::vector<uint32_t> lSous = NumerosAvecCle(
         IndexService::Pere, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, Ident()}});
-    // A sub-service's courses are its main service's, gone above when asked for.
+    // Their courses are this service's, gone above when asked for.
     bool lSansCours = false;
     AppelerService(lSous, lSupprimerService, &lSansCours);
   }

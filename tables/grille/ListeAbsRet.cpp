@@ -430,10 +430,8 @@ std::string TexteLongDateAbsence(const TypeLigneAbsRet& aLigne) {
 }
 
 std::string LibelleDateRetard(int32_t aPlace) {
-  const TDateTime d = LAR::DatePlace(aPlace);
-  std::string lHeure;
-  TexteHeureDePlace(static_cast<uint32_t>(std::max(aPlace, 0) % LAR::P()), lHeure);
-  return FormatDateTime("dddd dd/mm", d) + "-" + lHeure;
+  aPlace = std::max(aPlace, 0);
+  return FormatDateTime("dddd dd/mm", LAR::DatePlace(aPlace)) + "-" + LibelleHeure(aPlace % LAR::P());
 }
 
 bool DemiJourneesBulletinConcordent(const TypeLigneAbsRet& l) {
@@ -948,6 +946,8 @@ void ConstruireColonnesListeAbsRet(TKalStringList* aListe) {
             : ProcedureEdition(),
         lBulle ? TraduireCle(lBulle) : std::string(" "));
   }
+  // A kind without list columns (exclusions) shows none.
+  if (aListe->GetNombreColonnes() == 0) aListe->SetColCount(0);
   aListe->SetFixedRows(2);
   // Flat header cells: the group captions run across column borders.
   aListe->Ctl3D = false;
@@ -1050,8 +1050,11 @@ TypeEtatListeAbsRet ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList
                            LAR::Cle("EcnAffGrilleAbsRetEleveDJ");
     else if (GenreSaisieGrille == 1)
       lEtat.ValeurTotaux = std::to_string(UniteRetard.Existe() ? NombreRetardsEleveEntreDates(p0, p0 + 364) : 0);
+    else if (void* t = TableLignesEvenements())
+      // Exclusion rows carry no visible flag: all of them, the pupil's over the year.
+      lEtat.ValeurTotaux = std::to_string(XiNombre(t));
     else
-      lEtat.ValeurTotaux = std::to_string(n);
+      lEtat.ValeurTotaux = "0";
   }
   UniteEleve.DepilerPosition();
   // The reopen button: a latest absence of the only selected week, begun before now, this school year.

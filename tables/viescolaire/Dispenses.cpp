@@ -42,7 +42,9 @@ TypeDescriptionTable DescriptionAbsenceRepas() {
           R::Taille,
           24,
           {{G::Lien, R::Eleve, 4, 4, NumeroTable::Eleve}, {G::Copie, R::Date, 8, 8}, {G::Copie, R::Genre, 16, 1}},
-          {{false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Date, 8, &ComparaisonDates}}}}};
+          {{false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Date, 8, &ComparaisonDates}}}},
+          false,
+          true};  // not among the positions saved for every table
 }
 
 uint32_t EleveCourantD() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
