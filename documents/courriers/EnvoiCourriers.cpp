@@ -45,8 +45,6 @@ std::vector<TypeDestinatairePublipostage>& LignesTable() {
   return l;
 }
 
-uint32_t EleveCourant() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
-
 // Saves a table's cursor for the scope.
 class TCurseurGarde {
  public:
@@ -93,7 +91,7 @@ std::vector<TypeAbsenceSelectionnee> AbsencesSelectionnees() {
   std::vector<TypeAbsenceSelectionnee> r;
   if (!TableExiste || !UniteAbsence.Existe()) return r;
   TCurseurGarde p(UniteAbsence);
-  for (uint32_t n : Enregistrements(EleveCourant(), true, LettreTypeCourante))
+  for (uint32_t n : Enregistrements(UniteEleve.NumeroCourant(), true, LettreTypeCourante))
     if (UniteAbsence.AllerA(n))
       r.push_back({n, static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut)),
                    static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Fin)),
@@ -105,7 +103,7 @@ std::vector<TypeRetardSelectionne> RetardsSelectionnes() {
   std::vector<TypeRetardSelectionne> r;
   if (!TableExiste || !UniteRetard.Existe()) return r;
   TCurseurGarde p(UniteRetard);
-  for (uint32_t n : Enregistrements(EleveCourant(), false, LettreTypeCourante))
+  for (uint32_t n : Enregistrements(UniteEleve.NumeroCourant(), false, LettreTypeCourante))
     if (UniteRetard.AllerA(n)) r.push_back({n, static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Place))});
   return r;
 }
@@ -434,7 +432,7 @@ namespace EnvoiCourriers_detail {
 bool PourChaqueSelection(bool aAbsence, TypeRappelTable aRappel, void* aDonnees) {
   TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
   if (!aRappel || !u.Existe()) return false;
-  for (uint32_t n : Enregistrements(EleveCourant(), aAbsence, LettreTypeCourante))
+  for (uint32_t n : Enregistrements(UniteEleve.NumeroCourant(), aAbsence, LettreTypeCourante))
     if (u.AllerA(n) && aRappel(aDonnees)) return true;
   return false;
 }

@@ -72,12 +72,6 @@ bool DroitSaisie() { return Procedures().DroitSaisieAbsences && Procedures().Dro
 bool DroitPubli() { return Procedures().DroitPublipostageAbsences && Procedures().DroitPublipostageAbsences(); }
 bool DroitSMS() { return Procedures().DroitEnvoiSMSAbsences && Procedures().DroitEnvoiSMSAbsences(); }
 
-int32_t Lire32(const uint8_t* e, uint16_t o) {
-  int32_t v;
-  std::memcpy(&v, e + o, 4);
-  return v;
-}
-
 // Tables of ten sizes, constant from 7 on.
 int32_t ParTaille(std::initializer_list<int32_t> aValeurs) {
   const size_t i = static_cast<size_t>(std::clamp(TailleAffichageGrille, 1, 7) - 1);
@@ -232,18 +226,18 @@ bool LireLigneEvenement(uint32_t aLigne, TypeLigneAbsRet& r) {
   r.Sante = e[L::Sante] != 0;
   r.Reglee = e[L::Reglee] != 0;
   r.SMSPossible = e[L::SMSPossible] != 0;
-  r.Evenement = static_cast<uint32_t>(LAR::Lire32(e, L::Evenement));
-  r.PositionEleve = static_cast<uint32_t>(LAR::Lire32(e, L::PositionEleve));
-  r.Motif = static_cast<uint32_t>(LAR::Lire32(e, L::Motif));
-  r.Matiere = static_cast<uint32_t>(LAR::Lire32(e, L::Matiere));
-  r.LettreType = static_cast<uint32_t>(LAR::Lire32(e, L::LettreType));
-  r.SMSType = static_cast<uint32_t>(LAR::Lire32(e, L::SMSType));
-  r.PlaceDebut = LAR::Lire32(e, L::PlaceDebut);
-  r.PlaceFin = LAR::Lire32(e, L::PlaceFin);
-  r.CoursManques = LAR::Lire32(e, L::CoursManques);
-  r.DemiJourneesEntieres = LAR::Lire32(e, L::DemiJourneesEntieres);
-  r.DemiJourneesProportionnelles = LAR::Lire32(e, L::DemiJourneesProportionnelles);
-  r.DemiJourneesBulletin = LAR::Lire32(e, L::DemiJourneesBulletin);
+  r.Evenement = LireChamp32(e + L::Evenement);
+  r.PositionEleve = LireChamp32(e + L::PositionEleve);
+  r.Motif = LireChamp32(e + L::Motif);
+  r.Matiere = LireChamp32(e + L::Matiere);
+  r.LettreType = LireChamp32(e + L::LettreType);
+  r.SMSType = LireChamp32(e + L::SMSType);
+  r.PlaceDebut = static_cast<int32_t>(LireChamp32(e + L::PlaceDebut));
+  r.PlaceFin = static_cast<int32_t>(LireChamp32(e + L::PlaceFin));
+  r.CoursManques = static_cast<int32_t>(LireChamp32(e + L::CoursManques));
+  r.DemiJourneesEntieres = static_cast<int32_t>(LireChamp32(e + L::DemiJourneesEntieres));
+  r.DemiJourneesProportionnelles = static_cast<int32_t>(LireChamp32(e + L::DemiJourneesProportionnelles));
+  r.DemiJourneesBulletin = static_cast<int32_t>(LireChamp32(e + L::DemiJourneesBulletin));
   std::memcpy(&r.Echeance, e + L::Echeance, 8);
   return true;
 }
