@@ -7,6 +7,7 @@
 #include "store/Xi.h"
 #include "tables/TablesInternet.h"
 #include "tables/enseignement/Cours.h"
+#include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Questionnaires.h"
 #include "tables/testsupport/CaptureLien.h"
@@ -64,16 +65,27 @@ TEST(RegistreTables, PositionsOfEveryTableComeBack)
   LibererTablesBasePrincipale();
 }
 
-TEST(RegistreTables, TheCoursesTableIsNotAmongThePositionsOfEveryTable) {
-  UniteCours.CreerTable();
-  const uint32_t a = InsererEnregistrement(UniteCours, 1, {});
-  const uint32_t b = InsererEnregistrement(UniteCours, 2, {});
-  ASSERT_TRUE(UniteCours.AllerA(a));
-  EmpilerPositionsTables();
-  ASSERT_TRUE(UniteCours.AllerA(b));
-  DepilerPositionsTables();
-  EXPECT_EQ(XiNumeroCourant(UniteCours.Handle()), b);
-  LibererTablesBasePrincipale();
+TEST(RegistreTables, SomeTablesAreNotAmongThePositionsOfEveryTable) {
+  for (int16_t lNumero : {NumeroTable::Cours, NumeroTable::Retard, NumeroTable::AbsenceRepas,
+                          NumeroTable::RelationPeriodeClasse}) {
+    TUniteTable* u = UniteDeNumero(lNumero);
+    ASSERT_NE(u, nullptr) << lNumero;
+    u->CreerTable();
+    // Records told apart by the first field after the ident (the tables' unique keys).
+    std::vector<uint8_t> r(u->Description().TailleMemoire, 0);
+    r[8] = 1;
+    const uint32_t a = InsererEnregistrement(*u, 1, r);
+    r[8] = 2;
+    const uint32_t b = InsererEnregistrement(*u, 2, r);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_TRUE(u->AllerA(a));
+    EmpilerPositionsTables();
+    ASSERT_TRUE(u->AllerA(b));
+    DepilerPositionsTables();
+    EXPECT_EQ(XiNumeroCourant(u->Handle()), b) << u->Description().Nom;
+    LibererTablesBasePrincipale();
+  }
 }
 
 TEST(RegistreTables, SubsetSetsAndFourSets)

@@ -12,6 +12,7 @@
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/ParametresBase.h"
+#include "tables/TexteCode.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Examens.h"
 #include "tables/enseignement/Groupes.h"
@@ -60,7 +61,6 @@ int32_t PersonneDestinataireExport() {
   return t && t->Courant < t->Lignes.size() ? t->Lignes[t->Courant].Personne : 1;
 }
 
-
 // --- links and texts ------------------------------------------------------
 
 // Makes the linked record current (a link of 0 or to a missing record leaves
@@ -92,20 +92,6 @@ std::string Coupe(const std::string& s, size_t n) { return s.size() > n ? s.subs
 
 // Logins and passwords leave the base in clear only for an administrator.
 bool SecretsPermis() { return UtilisateurCourantEstAdministrateur(); }
-
-// Decoded only here, on the way to the export file; never traced.
-std::string Decode(const std::string& aCode, bool aLogin) {
-  if (aCode.empty()) return {};
-  if (aLogin) {
-    TLogin c;
-    c.SetCode(aCode);
-    return c.GetTexte();
-  }
-  TMotDePasse c;
-  c.SetCode(aCode);
-  return c.GetTexte();
-}
-
 
 std::string Effectif(void* aTable, uint32_t aNumero) {
   if (!aTable) return {};
@@ -938,7 +924,7 @@ std::vector<TypeDescDonnee> Description() {
               if (!SecretsPermis()) return;
               aTexte = UniteMaitreDeStage.Octet(DMS::MotDePasseMasque)
                            ? std::string("*****")
-                           : Decode(UniteMaitreDeStage.Texte(DMS::MotDePasse, 16), false);
+                           : TexteDecode<TMotDePasse>(UniteMaitreDeStage, DMS::MotDePasse, 16);
             }},
            {9, "ColMaitreDeStageLoginInternet", "ZelImportExportLogin", 33, N, N,
             VESTRAL_EXPORT {

@@ -542,7 +542,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
     const uint8_t* n = static_cast<const uint8_t*>(aNouveau);
-    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data())) return false;
+    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data(), nullptr)) return false;
     std::vector<uint8_t> lImage = RequeteCreation(n);
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
@@ -552,13 +552,14 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   }
   // A copy: the caller may pass this table's own buffer, which the checks below move.
   const std::vector<uint8_t> lNouveau(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
-  // Every linked (parent) record must exist.
+  // Every linked (parent) record must exist where its table can tell; a link
+  // into a table not loaded is kept as it stands.
   for (const TypeChampImage& c : FDescription.Champs) {
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     int32_t lLien = static_cast<int32_t>(LireChamp32(lNouveau.data() + c.OffsetMemoire));
     if (lLien == 0) continue;
     TUniteTable* lCible = UniteDeNumero(TableLiee(c, lNouveau.data()));
-    if (lCible && !ConvertirLienEnIdentifiant(lLien, lCible->Handle())) return false;
+    if (lCible && lCible->Existe() && !ConvertirLienEnIdentifiant(lLien, lCible->Handle())) return false;
   }
   DebuterModificationLocale(true, true);
   std::memcpy(e, lNouveau.data(), lTaille);
@@ -595,12 +596,17 @@ std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement
   return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
 }
 
-bool TUniteTable::LiensResolus(const uint8_t* aEnregistrement) const {
+bool TUniteTable::LiensResolus(const uint8_t* aNouveau, const uint8_t* aAncien) const {
   for (const TypeChampImage& c : FDescription.Champs) {
     if (c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) continue;
     uint32_t lIdent;
-    const uint32_t lLien = LireChamp32(aEnregistrement + c.OffsetMemoire);
-    if (!IdentDeLienResolu(TableLiee(c, aEnregistrement), lLien, lIdent)) return false;
+    const uint32_t lLien = LireChamp32(aNouveau + c.OffsetMemoire);
+    const int32_t lTable = TableLiee(c, aNouveau);
+    if (IdentDeLienResolu(lTable, lLien, lIdent)) continue;
+    // A link left as it was whose record has gone goes as 0, as in the base file.
+    const bool lPose =
+        !aAncien || LireChamp32(aAncien + c.OffsetMemoire) != lLien || TableLiee(c, aAncien) != lTable;
+    if (lPose || c.ZeroSignifiant) return false;
   }
   return true;
 }
@@ -614,9 +620,16 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
   if (LienEstHorsModeExclusif()) {
     const uint32_t lIdent = Ident();
     const uint8_t* n = static_cast<const uint8_t*>(aNouveau);
-    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data())) return false;
+    const std::vector<uint8_t> lNouveau(n, n + lTaille), lTampon(e, e + lTaille);
+    // The links are compared with the stored record: the caller may have edited the buffer itself,
+    // which is put back as it was.
+    std::vector<uint8_t> lAncien;
+    const uint32_t lNumero = XiNumeroCourant(e);
+    if (lNumero != 0 && XiAllerA(e, lNumero)) lAncien.assign(e, e + lTaille);
+    std::memcpy(e, lTampon.data(), lTaille);
+    if (!LiensResolus(lNouveau.data(), lAncien.empty() ? nullptr : lAncien.data())) return false;
     EmpilerPosition();
-    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, aNouveau);
+    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, lNouveau.data());
     DepilerPosition();
     return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), AttenteModification()) != 0;
   }

@@ -42,6 +42,9 @@ struct TypeChampImage {
   uint16_t OffsetImage;
   uint16_t Taille;         // bytes (Copie) or capacity (Texte); 4 for Lien
   int16_t TableLiee = -1;  // table number of a link
+  // A link whose 0 has a meaning of its own (a class: "no class"): never sent
+  // as 0 in place of a record that has gone.
+  bool ZeroSignifiant = false;
 };
 
 struct TypeSegmentIndex {
@@ -214,10 +217,13 @@ public:
   // Request record of a create order sent to the server, built from a memory
   // record; the file image unless the table's create order has its own form.
   virtual std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement);
-  // Every link the record gives (not 0) loads: an order never sends a link
-  // that does not as ident 0, which the server reads as "none". A table with
+  // The links of a change order: one the caller sets now (every link of a
+  // create; one that differs from aAncien, the stored record, for a modify)
+  // must load, since ident 0 reads as "none" on the server; so must a link
+  // whose 0 means something of its own (ZeroSignifiant). A link left as it was
+  // whose record has gone goes as 0, as the base file writes it. A table with
   // links outside its description checks them too.
-  virtual bool LiensResolus(const uint8_t* aEnregistrement) const;
+  virtual bool LiensResolus(const uint8_t* aNouveau, const uint8_t* aAncien) const;
 
 protected:
   // For tables whose section differs from the ident order: every record in

@@ -313,6 +313,46 @@ TEST_F(ModeleTableTest, MissingParentImageRoundTripAndListDelete)
   LongSetLiberer(lListe);
 }
 
+TEST_F(ModeleTableTest, AStaleLinkGoesAsNoneUnlessTheCallerSetsItNow)
+{
+  auto p = RecordParent("P"), q = RecordParent("Q");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lParent = XiNumeroCourant(Parent.Handle());
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, q.data()));
+  auto a = RecordEnfant(lParent, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  ASSERT_TRUE(Parent.AllerA(lParent));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  lien.Connecte = true;
+  // The value alone changes: the parent that has gone goes as 0.
+  auto b = RecordEnfant(lParent, "a", 2);
+  EXPECT_TRUE(Enfant.Modifier(CodeModifier, b.data()));
+  // The caller's own buffer, edited in place, is compared with the stored record too.
+  std::memcpy(Enfant.Enregistrement() + 24, "\x03\0\0\0", 4);
+  EXPECT_TRUE(Enfant.Modifier(CodeModifier, Enfant.Enregistrement()));
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 2, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Donnees[20], 3);
+  // A link set now to a record that is not there: nothing is sent.
+  auto c = RecordEnfant(lParent + 5, "a", 2);
+  EXPECT_FALSE(Enfant.Modifier(CodeModifier, c.data()));
+  std::memcpy(Enfant.Enregistrement() + 8, &c[8], 4);
+  EXPECT_FALSE(Enfant.Modifier(CodeModifier, Enfant.Enregistrement()));
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, b.data()));
+  EXPECT_EQ(lien.Requetes.size(), 2u);
+}
+
+TEST_F(ModeleTableTest, LocalCreateTakesALinkIntoATableNotLoadedAsItStands)
+{
+  Parent.LibererTable();
+  auto a = RecordEnfant(4, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  uint32_t lLien;
+  std::memcpy(&lLien, Enfant.Enregistrement() + 8, 4);
+  EXPECT_EQ(lLien, 4u);
+}
+
 namespace ModeleTable_test_detail {
 // A table whose create order has its own request form: parent ident, value.
 class TEnfantRequete : public TUniteTable {

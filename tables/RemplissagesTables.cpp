@@ -144,7 +144,7 @@ void RemplirTextesDoubles() {
 void RemplirProfesseursClasse() {
   void* h = UniteProfesseur.Handle();
   if (!h) return;
-  const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   TypeLongSet lClasseProfs;
   LongSetInitialiser(lClasseProfs);
   if (lClasse != 0) ProfesseursDeClasse(lClasse, lClasseProfs);
@@ -191,8 +191,6 @@ void ListerNumeros(uint8_t aGenre, TUniteTable& aUnite, const std::vector<uint32
   XiRestaurerPosition(h);
 }
 
-uint32_t Courant(TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
-
 // Links of aParent (field aCle of the relation's index-2 key) to the records named by field aLie.
 std::vector<uint32_t> Lies(TUniteTable& aRelation, uint16_t aCle, uint32_t aParent, uint16_t aLie) {
   std::vector<uint32_t> r;
@@ -223,13 +221,13 @@ void RemplirOrientations() {
   LigneVide(31);
   namespace R = DispositionRelationOrientationNiveau;
   ListerNumeros(31, UniteOrientation,
-                Lies(UniteRelationOrientationNiveau, R::Niveau, Courant(UniteNiveau), R::Orientation));
+                Lies(UniteRelationOrientationNiveau, R::Niveau, UniteNiveau.NumeroCourant(), R::Orientation));
 }
 
 // Kind 34: the specialities of the current orientation.
 void RemplirSpecialites() {
   LigneVide(34);
-  const uint32_t o = Courant(UniteOrientation);
+  const uint32_t o = UniteOrientation.NumeroCourant();
   if (o == 0 || !UniteSpecialite.Existe()) return;
   UniteSpecialite.EmpilerPosition();
   const std::vector<uint32_t> l = UniteSpecialite.NumerosAvecCle(2, {{DispositionSpecialite::Orientation, 4, o}});
@@ -241,7 +239,8 @@ void RemplirSpecialites() {
 void RemplirOptions() {
   LigneVide(35);
   namespace R = DispositionRelationOrientations;
-  ListerNumeros(35, UniteOption, Lies(UniteRelationSpecialiteOption, R::Premier, Courant(UniteSpecialite), R::Second));
+  ListerNumeros(35, UniteOption,
+                Lies(UniteRelationSpecialiteOption, R::Premier, UniteSpecialite.NumeroCourant(), R::Second));
 }
 
 // Kind 33: the agents that may be chosen, met first in index 6.

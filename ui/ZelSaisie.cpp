@@ -255,29 +255,23 @@ bool SaisirNoteOuCoefficient(TWinControl* aParent, TRect aRect, bool aAutoSelect
   champ->Placer(aRect);
   champ->Show();
   EtatFinSaisie = 0;
-  for (;;) {
-    AppelerCrochetSaisieOuverte(champ);
-    while (EtatFinSaisie == 0 && !Application().Terminated()) {
-      try {
-        Application().HandleMessage();
-      } catch (const std::exception& e) {
-        Application().HandleException(e);
-      }
+  AppelerCrochetSaisieOuverte(champ);
+  while (EtatFinSaisie == 0 && !Application().Terminated()) {
+    try {
+      Application().HandleMessage();
+    } catch (const std::exception& e) {
+      Application().HandleException(e);
     }
-    // A value out of range is reported and kept out of the caller's data: the field stays open.
-    const bool valide = (EtatFinSaisie & efsValide) && !(EtatFinSaisie & efsAnnule);
-    if (!valide || !champ->HorsBornes() || Application().Terminated()) break;
-    MontrerBornes(champ);
-    EtatFinSaisie = 0;
-    champ->SetFocus();
-    // The next value typed is a new attempt: it is reported in its turn.
-    MessageMontre = false;
   }
+  // A value out of range is told once (unless leaving the field already did) and ends the
+  // entry without reaching the caller's data.
+  const bool lHorsBornes = champ->HorsBornes();
+  if (lHorsBornes && (EtatFinSaisie & efsValide) && !(EtatFinSaisie & efsAnnule)) MontrerBornes(champ);
   champ->Hide();
   Application().OnException = ancien;
   aResultat = champ->ResultatTouche;
   bool ok = false;
-  if (!(EtatFinSaisie & efsAnnule) && (EtatFinSaisie & efsValide)) {
+  if (!(EtatFinSaisie & efsAnnule) && (EtatFinSaisie & efsValide) && !lHorsBornes) {
     aValeur = TexteVersNote(champ->Text());
     ok = true;
   }

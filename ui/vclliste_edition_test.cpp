@@ -226,23 +226,29 @@ TEST_F(EditionTest, ChampDeNoteValidationEtBornes) {
   EXPECT_FALSE(ChampsSaisieEnCours);
   EXPECT_EQ(SaisieNoteOuverte, nullptr);
 
-  // Out of range: reported each time, the field stays open and nothing is stored.
+  // Out of range: told once, and the entry ends with nothing stored.
   Messages.clear();
   ouvertures = 0;
   script = {{"", VK_RETURN, [](TCustomEdit* c) { c->SetText("25,00"); }},
-            {"", VK_RETURN, [](TCustomEdit* c) { c->SetText("30,00"); }},
-            {"", VK_RETURN, nullptr},
-            {"", VK_ESCAPE, nullptr}};
+            {"", VK_RETURN, [](TCustomEdit* c) { c->SetText("19,00"); }}};
   EXPECT_FALSE(SaisirNoteOuCoefficient(fiche, Rect(10, 10, 80, 30), false, 0, zero, vingt, false, nullptr, res, v));
   EXPECT_EQ(v, NoteDepuisReel(12.5));
-  EXPECT_EQ(ouvertures, 4);
-  ASSERT_EQ(Messages.size(), 3u);
-  for (const std::string& m : Messages) EXPECT_EQ(m, "La valeur doit \xEAtre comprise entre  0,00 et 20,00.");
-  // Corrected after the message, the value is taken.
-  script = {{"", VK_RETURN, [](TCustomEdit* c) { c->SetText("25,00"); }},
-            {"", VK_RETURN, [](TCustomEdit* c) { c->SetText("19,00"); }}};
-  EXPECT_TRUE(SaisirNoteOuCoefficient(fiche, Rect(10, 10, 80, 30), false, 0, zero, vingt, false, nullptr, res, v));
-  EXPECT_EQ(v, NoteDepuisReel(19));
+  EXPECT_EQ(ouvertures, 1);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], "La valeur doit \xEAtre comprise entre  0,00 et 20,00.");
+  // Left by focus out of range, even validating on exit: told once, nothing stored.
+  Messages.clear();
+  script = {{"", 0, [this](TCustomEdit* c) {
+               c->SetText("25,00");
+               autre->SetFocus();
+             }}};
+  EXPECT_FALSE(SaisirNoteOuCoefficient(fiche, Rect(10, 10, 80, 30), false, 0, zero, vingt, true, nullptr, res, v));
+  EXPECT_EQ(v, NoteDepuisReel(12.5));
+  EXPECT_EQ(Messages.size(), 1u);
+  // The next entry is told again.
+  script = {{"", VK_RETURN, [](TCustomEdit* c) { c->SetText("30,00"); }}};
+  EXPECT_FALSE(SaisirNoteOuCoefficient(fiche, Rect(10, 10, 80, 30), false, 0, zero, vingt, false, nullptr, res, v));
+  EXPECT_EQ(Messages.size(), 2u);
 
   // Leaving with an empty text cancels, unless the field validates on exit.
   auto vider = [this](TCustomEdit* c) {

@@ -20,6 +20,7 @@
 #include "tables/discipline/Sanctions.h"
 #include "tables/discipline/Suivis.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/grille/ListeAbsRet.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Responsables.h"
 #include "tables/references/ActionsDeSuivi.h"
@@ -43,8 +44,6 @@ std::vector<TypeDestinatairePublipostage>& LignesTable() {
   static std::vector<TypeDestinatairePublipostage> l;
   return l;
 }
-
-uint32_t EleveCourant() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
 
 // Saves a table's cursor for the scope.
 class TCurseurGarde {
@@ -92,7 +91,7 @@ std::vector<TypeAbsenceSelectionnee> AbsencesSelectionnees() {
   std::vector<TypeAbsenceSelectionnee> r;
   if (!TableExiste || !UniteAbsence.Existe()) return r;
   TCurseurGarde p(UniteAbsence);
-  for (uint32_t n : Enregistrements(EleveCourant(), true, LettreTypeCourante))
+  for (uint32_t n : Enregistrements(UniteEleve.NumeroCourant(), true, LettreTypeCourante))
     if (UniteAbsence.AllerA(n))
       r.push_back({n, static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut)),
                    static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Fin)),
@@ -104,7 +103,7 @@ std::vector<TypeRetardSelectionne> RetardsSelectionnes() {
   std::vector<TypeRetardSelectionne> r;
   if (!TableExiste || !UniteRetard.Existe()) return r;
   TCurseurGarde p(UniteRetard);
-  for (uint32_t n : Enregistrements(EleveCourant(), false, LettreTypeCourante))
+  for (uint32_t n : Enregistrements(UniteEleve.NumeroCourant(), false, LettreTypeCourante))
     if (UniteRetard.AllerA(n)) r.push_back({n, static_cast<int32_t>(UniteRetard.Valeur32(DispositionRetard::Place))});
   return r;
 }
@@ -184,14 +183,6 @@ std::string MatieresManquees() {
     r += lNom + " (" + lDuree + ")\n\r";
   }
   return r;
-}
-
-// A lateness's day: weekday, day and month, "-", the hour label of its slot.
-std::string LibelleDateRetard(int32_t aPlace) {
-  aPlace = std::max(aPlace, 0);
-  const int32_t lPlacesParJour = std::max(1, Parametres().PlacesParJour);
-  return FormatDateTime("dddd dd/mm", std::floor(DateDePlace(static_cast<uint32_t>(aPlace)))) + "-" +
-         LibelleHeure(aPlace % lPlacesParJour);
 }
 
 void RubriqueVieScolaire(int32_t aIndex, const ContexteFusion& aContexte, std::string& aTexte) {
@@ -441,7 +432,7 @@ namespace EnvoiCourriers_detail {
 bool PourChaqueSelection(bool aAbsence, TypeRappelTable aRappel, void* aDonnees) {
   TUniteTable& u = aAbsence ? static_cast<TUniteTable&>(UniteAbsence) : static_cast<TUniteTable&>(UniteRetard);
   if (!aRappel || !u.Existe()) return false;
-  for (uint32_t n : Enregistrements(EleveCourant(), aAbsence, LettreTypeCourante))
+  for (uint32_t n : Enregistrements(UniteEleve.NumeroCourant(), aAbsence, LettreTypeCourante))
     if (u.AllerA(n) && aRappel(aDonnees)) return true;
   return false;
 }

@@ -48,7 +48,9 @@ TypeDescriptionTable DescriptionMotifRetard() {
            {G::Lien, D::LettreType, 40, 4, NumeroTableDocuments::LettreType},
            {G::Lien, D::SMSType, 44, 4, NumeroTableDocuments::SMSType}},
           // Index 2: the code, the order the reason choosers list them in.
-          {{false, {{D::Code, 3, &ComparaisonString}}}}};
+          {{false, {{D::Code, 3, &ComparaisonString}}}},
+          false,
+          true};  // not among the positions saved for every table
 }
 
 bool LectureLocale(uint32_t aCode, uint32_t, const uint8_t*, uint32_t) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/RegistreTables.h"
 #include "documents/courriers/Courrier.h"
 #include "documents/sms/SMSType.h"
 #include "link/CodeTraitement.h"
@@ -117,6 +118,20 @@ TEST_F(LettresTypes, EnregistrementsEtOrdres) {
   lien.Connecte = false;
   EXPECT_TRUE(ModifierSMSTypeMotifRetard(0));
   EXPECT_EQ(UniteMotifRetard.Valeur32(DispositionMotifRetard::SMSType), 0u);
+}
+
+// The lateness reasons keep their position through the save and restore of every table.
+TEST_F(LettresTypes, MotifsDeRetardHorsDesPositionsDeToutesLesTables) {
+  std::vector<uint8_t> m(DispositionMotifRetard::Taille, 0);
+  EcrireTexte(m, DispositionMotifRetard::Code, "A");
+  const uint32_t a = InsererEnregistrement(UniteMotifRetard, 1, m);
+  EcrireTexte(m, DispositionMotifRetard::Code, "B");
+  const uint32_t b = InsererEnregistrement(UniteMotifRetard, 2, m);
+  ASSERT_TRUE(UniteMotifRetard.AllerA(a));
+  EmpilerPositionsTables();
+  ASSERT_TRUE(UniteMotifRetard.AllerA(b));
+  DepilerPositionsTables();
+  EXPECT_EQ(UniteMotifRetard.NumeroCourant(), b);
 }
 
 TEST_F(LettresTypes, OrdresPoussesDesCourriers) {

@@ -97,7 +97,7 @@ bool CreerDossier(const uint8_t* aEnregistrement) { return UniteDossier.Creer(CM
 
 bool ModifierObjetDossierDossier(uint32_t aObjet) {
   uint32_t lIdent = 0;
-  if (!OD::IdentSiPresent(UniteObjetDossier, aObjet, lIdent)) return false;
+  if (!IdentDeLienResolu(NumeroTable::ObjetDossier, aObjet, lIdent)) return false;
   if (!UniteDossier.Existe()) return false;
   if (LienEstHorsModeExclusif()) {
     EmpilerCommande(CM_MODIFIER_OBJETDOSSIER_DOSSIER);

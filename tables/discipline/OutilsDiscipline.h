@@ -32,18 +32,6 @@ void Sur(TUniteTable& aUnite, uint32_t aNumero, F aLire) {
   aUnite.LireSur(aNumero, false, [&] { return aLire(), true; });
 }
 
-// Ident of record aNumero of aUnite (0 for record 0); false when that record is missing.
-inline bool IdentSiPresent(TUniteTable& aUnite, uint32_t aNumero, uint32_t& aIdent) {
-  aIdent = 0;
-  if (aNumero == 0) return true;
-  bool lTrouve = false;
-  Sur(aUnite, aNumero, [&] {
-    lTrouve = true;
-    aIdent = aUnite.Ident();
-  });
-  return lTrouve;
-}
-
 // Ident of record aNumero of table aTable; 0 when none or when the table is not part of this program.
 inline uint32_t IdentDe(int16_t aTable, uint32_t aNumero) {
   TUniteTable* u = UniteDeNumero(aTable);
@@ -61,8 +49,6 @@ inline bool Existe(int16_t aTable, uint32_t aNumero) {
   Sur(*u, aNumero, [&] { r = true; });
   return r;
 }
-
-inline uint32_t EleveCourant() { return UniteEleve.NumeroCourant(); }
 
 inline uint32_t PlacesParJour() {
   const int32_t p = Parametres().PlacesParJour;

@@ -253,7 +253,7 @@ bool ModifierPlaceExclusionPunition(int32_t aPlace) {
 bool ModifierObjetDossierPunition(uint32_t aObjet) {
   if (!UnitePunition.Existe()) return false;
   uint32_t lIdent = 0;
-  if (!OD::IdentSiPresent(UniteObjetDossier, aObjet, lIdent)) return false;
+  if (!IdentDeLienResolu(NumeroTable::ObjetDossier, aObjet, lIdent)) return false;
   const uint32_t lAncien = UnitePunition.Valeur32(P::Objet);
   if (!ModificationPunition(CM_MODIFIER_OBJET_DOSSIER_PUNITION, &lIdent, 4,
                             [&](uint8_t* e) { OD::Ecrire32(e + P::Objet, aObjet); }))
@@ -289,18 +289,18 @@ bool PourChaquePunition(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaquePunitionDEleve(TypeRappelTable aRappel, void* aDonnees) {
-  return UnitePunition.PourChaqueAvecCle(3, {{P::Eleve, 4, OD::EleveCourant()}}, aRappel, aDonnees);
+  return UnitePunition.PourChaqueAvecCle(3, {{P::Eleve, 4, UniteEleve.NumeroCourant()}}, aRappel, aDonnees);
 }
 
 bool PourChaqueExclusionDEleve(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lNature = PremiereNaturePunitionDeGenre(GenrePunitionNature::Exclusion);
-  return UnitePunition.PourChaqueAvecCle(4, {{P::Eleve, 4, OD::EleveCourant()}, {P::Nature, 4, lNature}}, aRappel,
-                                         aDonnees);
+  return UnitePunition.PourChaqueAvecCle(4, {{P::Eleve, 4, UniteEleve.NumeroCourant()}, {P::Nature, 4, lNature}},
+                                         aRappel, aDonnees);
 }
 
 bool ExclusionDeLEleveALaPlace(int32_t aPlace) {
   uint32_t n;
-  return ExclusionAlaPlace(OD::EleveCourant(), aPlace, n);
+  return ExclusionAlaPlace(UniteEleve.NumeroCourant(), aPlace, n);
 }
 
 bool ExclusionDUnElevePourPlace(const std::vector<uint32_t>& aEleves, int32_t aPlace) {

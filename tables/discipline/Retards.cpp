@@ -44,7 +44,9 @@ TypeDescriptionTable DescriptionRetard() {
            {OD::G::Copie, R::Marque2, 40, 1},
            {OD::G::Texte, R::Texte, 41, 8},
            {OD::G::Copie, R::Duree, 52, 4}},
-          {{true, {{R::Eleve, 4, &ComparaisonEntiersLongs}, {R::Place, 4, &ComparaisonEntiersLongs}}}}};
+          {{true, {{R::Eleve, 4, &ComparaisonEntiersLongs}, {R::Place, 4, &ComparaisonEntiersLongs}}}},
+          false,
+          true};  // not among the positions saved for every table
 }
 
 // A modify order on the current lateness: the server gets aDonnees; here
@@ -227,27 +229,27 @@ bool ModifierRetardPublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime
 bool SupprimerRetard() { return UniteRetard.Supprimer(CM_SUPPRIMER_RETARD); }
 
 bool PourChaqueRetardDEleve(TypeRappelTable aRappel, void* aDonnees) {
-  return UniteRetard.PourChaqueAvecCle(2, {{R::Eleve, 4, OD::EleveCourant()}}, aRappel, aDonnees);
+  return UniteRetard.PourChaqueAvecCle(2, {{R::Eleve, 4, UniteEleve.NumeroCourant()}}, aRappel, aDonnees);
 }
 
 bool PourChaqueRetard(TypeRappelTable aRappel, void* aDonnees) { return UniteRetard.PourChaque(0, aRappel, aDonnees); }
 
 bool RetardEleveALaPlace(int32_t aPlace) {
-  const uint32_t n = RetardALaPlace(OD::EleveCourant(), aPlace);
+  const uint32_t n = RetardALaPlace(UniteEleve.NumeroCourant(), aPlace);
   return n != 0 && UniteRetard.AllerA(n);
 }
 
-bool RetardEleveExisteALaPlace(int32_t aPlace) { return RetardALaPlace(OD::EleveCourant(), aPlace) != 0; }
+bool RetardEleveExisteALaPlace(int32_t aPlace) { return RetardALaPlace(UniteEleve.NumeroCourant(), aPlace) != 0; }
 
 bool RetardEleveDansIntervalle(int32_t aPremiere, int32_t aDerniere) {
   for (int32_t p = aPremiere; p <= aDerniere; ++p)
-    if (RetardALaPlace(OD::EleveCourant(), p) != 0) return true;
+    if (RetardALaPlace(UniteEleve.NumeroCourant(), p) != 0) return true;
   return false;
 }
 
 uint32_t NombreRetardsEleveEntreDates(TDateTime aPremiere, TDateTime aDerniere) {
   uint32_t n = 0;
-  for (uint32_t r : UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, OD::EleveCourant()}}))
+  for (uint32_t r : UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, UniteEleve.NumeroCourant()}}))
     OD::Sur(UniteRetard, r, [&] {
       const TDateTime d = DateDePlace(UniteRetard.Valeur32(R::Place));
       if (d >= std::trunc(aPremiere) && d <= aDerniere) ++n;
@@ -256,7 +258,7 @@ uint32_t NombreRetardsEleveEntreDates(TDateTime aPremiere, TDateTime aDerniere) 
 }
 
 uint32_t DernierRetardEleve() {
-  const std::vector<uint32_t> n = UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, OD::EleveCourant()}});
+  const std::vector<uint32_t> n = UniteRetard.NumerosAvecCle(2, {{R::Eleve, 4, UniteEleve.NumeroCourant()}});
   return n.empty() ? 0 : n.back();
 }
 
@@ -288,7 +290,7 @@ void TexteDureeRetard(std::string& aTexte) {
 }
 
 bool CreerRetardEleveCourant(int32_t aPlace, int32_t aMinutes) {
-  return CreerRetard(OD::EleveCourant(), aPlace, ProceduresDiscipline.MotifRetardCourant(), "", aMinutes);
+  return CreerRetard(UniteEleve.NumeroCourant(), aPlace, ProceduresDiscipline.MotifRetardCourant(), "", aMinutes);
 }
 
 bool CreerRetardEleveSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
@@ -307,7 +309,7 @@ bool RetardElevesSemaine(uint32_t aPlaceSemaine) {
 }
 
 void SupprimerRetardEleveALaPlace(uint32_t aPlaceSemaine, uint32_t aSemaine) {
-  OD::Sur(UniteRetard, RetardALaPlace(OD::EleveCourant(), PlaceAnnee(aPlaceSemaine, aSemaine)),
+  OD::Sur(UniteRetard, RetardALaPlace(UniteEleve.NumeroCourant(), PlaceAnnee(aPlaceSemaine, aSemaine)),
           [] { SupprimerRetard(); });
 }
 

@@ -73,7 +73,7 @@ bool PourChaqueSanctionDEleve(TypeRappelTable aRappel, void* aDonnees) {
   if (!UniteSanction.Existe()) return false;
   bool r = false;
   UniteSanction.EmpilerPosition();
-  for (uint32_t n : UniteSanction.NumerosAvecCle(3, {{DispositionSanction::Eleve, 4, OD::EleveCourant()}}))
+  for (uint32_t n : UniteSanction.NumerosAvecCle(3, {{DispositionSanction::Eleve, 4, UniteEleve.NumeroCourant()}}))
     if (UniteSanction.AllerA(n)) r = aRappel(aDonnees);
   UniteSanction.DepilerPosition();
   return r;
@@ -82,7 +82,7 @@ bool PourChaqueSanctionDEleve(TypeRappelTable aRappel, void* aDonnees) {
 bool SanctionEnCoursALaDate(uint8_t aGenre, TDateTime aDate) {
   namespace SA = DispositionSanction;
   if (!UniteSanction.Existe()) return false;
-  for (uint32_t n : UniteSanction.NumerosAvecCle(4, {{SA::Eleve, 4, OD::EleveCourant()}})) {
+  for (uint32_t n : UniteSanction.NumerosAvecCle(4, {{SA::Eleve, 4, UniteEleve.NumeroCourant()}})) {
     if (!UniteSanction.AllerA(n)) continue;
     if (GenreNatureSanction(UniteSanction.Valeur32(SA::Nature)) != aGenre) continue;
     const TDateTime d = OD::LireDouble(UniteSanction.Enregistrement() + SA::DateDebut);

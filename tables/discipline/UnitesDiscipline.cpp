@@ -2,20 +2,18 @@
 
 #include "platform/Unites.h"
 #include "store/Xi.h"
-#include "tables/references/ActionsDeSuivi.h"
 #include "tables/discipline/Dossiers.h"
 #include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/Sanctions.h"
 #include "tables/discipline/Suivis.h"
+#include "tables/references/ActionsDeSuivi.h"
 
 TypeProceduresDiscipline ProceduresDiscipline;
 
 void RelierDisciplineEtReferences() {
   ProceduresDiscipline.ActionSMS = &TrouverActionDeSuiviSMS;
-  ProceduresDiscipline.EvenementEleveCourant = [] {
-    return UniteEvenementEleve.Existe() ? XiNumeroCourant(UniteEvenementEleve.Handle()) : 0u;
-  };
+  ProceduresDiscipline.EvenementEleveCourant = [] { return UniteEvenementEleve.NumeroCourant(); };
 }
 
 void EnregistrerUnitesDiscipline() {

@@ -356,7 +356,7 @@ bool PourChaqueDocumentDeCahierDeTexte(uint32_t aCahier, TypeRappelTable aRappel
 
 bool PourChaqueRelationDeDocument(TypeRappelTable aRappel, void* aDonnees)
 {
-  const uint32_t lDocument = UniteDocumentJoint.Existe() ? XiNumeroCourant(UniteDocumentJoint.Handle()) : 0;
+  const uint32_t lDocument = UniteDocumentJoint.NumeroCourant();
   if (lDocument == 0) return false;
   return UniteRelationDocumentJointTAF.PourChaqueDe(3, DispositionRelationDocumentJointTAF::Document, lDocument,
                                                     aRappel, aDonnees);

@@ -65,7 +65,6 @@ TypeDescriptionTable Description() {
 }
 
 uint32_t ChampCours(uint16_t o) { return UniteCours.Valeur32(o); }
-uint32_t CourantCours() { return UniteCours.Existe() ? XiNumeroCourant(UniteCours.Handle()) : 0; }
 
 bool DansSemaines(const uint8_t* aSemaines, uint32_t aSemaine) {
   return aSemaine <= 55 && (aSemaines[aSemaine / 8] >> (aSemaine % 8) & 1) != 0;
@@ -247,7 +246,7 @@ bool CoursEnSemaine(uint32_t aSemaine) {
 }
 
 bool CoursAnnuleOuRemplaceEnSemaine(uint32_t aSemaine) {
-  const uint32_t n = CourantCours();
+  const uint32_t n = UniteCours.NumeroCourant();
   if (n == 0 || UniteCours.Octet(DC::Genre) != GenreCours::Normal || !ProceduresCours.AnnuleOuRemplaceEnSemaine)
     return false;
   return ProceduresCours.AnnuleOuRemplaceEnSemaine(n, aSemaine);
@@ -278,31 +277,31 @@ bool PourChaqueCoursDeGenre(uint8_t aGenre, TypeRappelTable aRappel, void* aDonn
 }
 
 bool PourChaqueCoursDeClasseToutesSemaines(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   return lClasse != 0 && UniteCours.PourChaqueAvecCle(2, {{DC::Classe, 4, lClasse}}, aRappel, aDonnees);
 }
 
 bool PourChaqueCoursDeGroupeToutesSemaines(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   return lGroupe != 0 && UniteCours.PourChaqueAvecCle(3, {{DC::Groupe, 4, lGroupe}}, aRappel, aDonnees);
 }
 
 bool PourChaqueCoursDeClasse(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   if (lClasse == 0) return false;
   return ParcourirSemaine(UniteCours.NumerosAvecCle(2, {{DC::Classe, 4, lClasse}}),
                           {aSemaine, false, 0, aRappel, aDonnees});
 }
 
 bool PourChaqueCoursDeGroupe(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   if (lGroupe == 0) return false;
   return ParcourirSemaine(UniteCours.NumerosAvecCle(3, {{DC::Groupe, 4, lGroupe}}),
                           {aSemaine, false, 0, aRappel, aDonnees});
 }
 
 bool PourChaqueCoursDeProfesseur(uint32_t aSemaine, TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
   if (lProfesseur == 0) return false;
   return ParcourirSemaine(TousLesCours(), {aSemaine, true, lProfesseur, aRappel, aDonnees});
 }
@@ -334,9 +333,9 @@ bool PourChaqueCoursDeServiceGroupe(TypeRappelTable aRappel, void* aDonnees) {
 bool ExisteCoursDeGenreSurCours(uint8_t aGenre, uint32_t aSemaine, bool aTestProfesseur, bool aTestClasse,
                                 uint32_t& aCours) {
   aCours = 0;
-  if (CourantCours() == 0) return false;
+  if (UniteCours.NumeroCourant() == 0) return false;
   const uint32_t lDebut = ChampCours(DC::Place), lFin = ChampCours(DC::Place) + ChampCours(DC::Duree);
-  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
   UniteCours.EmpilerPosition();
   for (uint32_t n : UniteCours.NumerosAvecCle(14, {{DC::Genre, 1, aGenre}})) {
     if (!UniteCours.AllerA(n)) continue;
@@ -392,8 +391,8 @@ uint32_t PremierePlaceOuverte(int64_t aDe, int64_t aA, int64_t aPas, uint32_t aD
 }
 
 bool CoursEntrePlaces(TypeRappelTable aRappel, uint32_t a, uint32_t b, void* aDonnees, bool aAvecMatiere) {
-  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
-  const uint32_t lMatiere = UniteMatiere.Existe() ? XiNumeroCourant(UniteMatiere.Handle()) : 0;
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
+  const uint32_t lMatiere = UniteMatiere.NumeroCourant();
   void* h = UniteCours.Handle();
   if (!h || lProfesseur == 0 || (aAvecMatiere && lMatiere == 0) || a > b) return false;
   const TypeParametresBase& prm = Parametres();
@@ -442,7 +441,7 @@ bool PourChaqueCoursDeProfesseurEtMatiereEntrePlaces(TypeRappelTable aRappel, ui
 }
 
 uint32_t ProfesseurDEleveADate(TDateTime aDateHeure) {
-  if (!UniteCours.Existe() || !UniteEleve.Existe() || XiNumeroCourant(UniteEleve.Handle()) == 0) return 0;
+  if (!UniteCours.Existe() || UniteEleve.NumeroCourant() == 0) return 0;
   const int32_t lPlaceAnnee = PlaceDeDateHeure(aDateHeure);
   if (lPlaceAnnee < 0) return 0;
   uint32_t lSemaine;
@@ -488,7 +487,7 @@ void TUniteCours::CascadeSuppression() {
 }
 
 bool SupprimerCours() {
-  if (CoursAvecCahierDeTexte(CourantCours())) return false;
+  if (CoursAvecCahierDeTexte(UniteCours.NumeroCourant())) return false;
   UniteCours.Supprimer(CM_SUPPRIMER_COURS);
   return false;
 }

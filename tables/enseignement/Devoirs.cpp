@@ -56,8 +56,6 @@ ValeurNote Note16(const uint8_t* e, uint16_t o) {
   return v;
 }
 
-uint32_t CourantDevoir() { return UniteDevoir.Existe() ? XiNumeroCourant(UniteDevoir.Handle()) : 0; }
-
 // The assessment's date, record aDevoir; false when it does not load. Position kept.
 bool DateDevoir(uint32_t aDevoir, TDateTime& aDate) {
   if (!UniteDevoir.Existe()) return false;
@@ -256,18 +254,18 @@ bool SupprimerNoteDEleve(bool aRecalculer) {
 }
 
 bool PourChaqueNoteDeDevoir(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t d = Devoirs_detail::CourantDevoir();
+  const uint32_t d = UniteDevoir.NumeroCourant();
   return d != 0 && UniteNoteDEleve.PourChaqueAvecCle(1, {{DispositionNoteDEleve::Devoir, 4, d}}, aRappel, aDonnees);
 }
 
 bool PourChaqueNoteDEleve(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   return lEleve != 0 &&
          UniteNoteDEleve.PourChaqueAvecCle(2, {{DispositionNoteDEleve::Eleve, 4, lEleve}}, aRappel, aDonnees);
 }
 
 bool PourChaqueNoteDEleveSurPeriode(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (aFin == 0 || lEleve == 0) return false;
   bool r = false;
   UniteNoteDEleve.EmpilerPosition();

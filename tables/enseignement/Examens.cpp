@@ -70,7 +70,7 @@ TUniteTable UniteOrientationEleve(Examens_detail::DescriptionOrientation());
 
 bool PourChaqueMetaMatiereDExamenScolaire(TypeRappelTable aRappel, void* aDonnees) {
   namespace DR = DispositionRelationExamenScolaireMetaMatiere;
-  const uint32_t lExamen = UniteExamenScolaire.Existe() ? XiNumeroCourant(UniteExamenScolaire.Handle()) : 0;
+  const uint32_t lExamen = UniteExamenScolaire.NumeroCourant();
   if (lExamen == 0) return false;
   const std::vector<uint32_t> n = UniteRelationExamenScolaireMetaMatiere.NumerosAvecCle(3, {{DR::Examen, 4, lExamen}});
   if (n.empty()) return false;
@@ -90,7 +90,7 @@ bool PourChaqueMetaMatiereDExamenScolaire(TypeRappelTable aRappel, void* aDonnee
 }
 
 bool PourChaqueOrientationDEleve(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   return lEleve != 0 && UniteOrientationEleve.PourChaqueAvecCle(2, {{DispositionOrientationEleve::Eleve, 4, lEleve}},
                                                                 aRappel, aDonnees);
 }

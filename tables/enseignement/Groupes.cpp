@@ -114,8 +114,6 @@ bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool
   return ParcourirAppartenances(aCible, UniteRelationGroupeEleve, lLiens, aDirect, aRappel, aDonnees);
 }
 
-uint32_t CourantGroupes(const TUniteTable& u) { return u.Existe() ? XiNumeroCourant(u.Handle()) : 0; }
-
 TDateTime DebutAnnee() { return Parametres().PremiereDate; }
 
 // Runs aAction with group aGroupe current; the group cursor kept.
@@ -315,21 +313,21 @@ void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
 }
 
 bool PourChaqueEleveDeGroupe(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lGroupe = CourantGroupes(UniteGroupe);
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   if (lGroupe == 0) return false;
   return Parcourir(UniteEleve, Chercher(2, R::Groupe, lGroupe, 0, 0, aDebut, false), false, aRappel, aDonnees, aDirect,
                    aDebut, aFin);
 }
 
 bool PourChaqueGroupeDEleve(TypeRappelTable aRappel, void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lEleve = CourantGroupes(UniteEleve);
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return Parcourir(UniteGroupe, Chercher(3, R::Eleve, lEleve, 0, 0, aDebut, false), true, aRappel, aDonnees, aDirect,
                    aDebut, aFin);
 }
 
 bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lEleve = CourantGroupes(UniteEleve);
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0 || aGroupe == 0) return false;
   for (const TPeriode& p : DeEleveEtGroupe(lEleve, aGroupe, aDebut))
     if (p.Debut <= aFin) return true;
@@ -339,7 +337,7 @@ bool EleveDansGroupe(uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
 bool EleveDansGroupeALaDate(uint32_t aGroupe, TDateTime aJour) { return EleveDansGroupe(aGroupe, aJour, aJour); }
 
 bool PourChaqueClasseDeGroupe(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lGroupe = CourantGroupes(UniteGroupe);
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   if (lGroupe == 0 || !UniteClasse.Existe()) return false;
   std::set<uint32_t> lClasses;
   for (const TPeriode& p : Chercher(2, R::Groupe, lGroupe, 0, 0, aDebut, false)) {
@@ -373,7 +371,7 @@ bool RecalculerGenreNotationGroupe() {
 }
 
 uint32_t NombreElevesDeClasseDansGroupe(uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lGroupe = CourantGroupes(UniteGroupe);
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   if (lGroupe == 0 || aClasse == 0 || !UniteClasse.Existe() || !UniteRelationClasseEleve.Existe()) return 0;
   struct T {
     uint32_t Groupe;

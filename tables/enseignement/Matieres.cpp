@@ -140,9 +140,9 @@ bool PourChaqueMetaMatiereDeProfesseurDansClasse(TypeRappelTable aRappel, void* 
 }
 
 bool MetaMatiereDeProfesseurDansClasse() {
-  const uint32_t lMeta = UniteMetaMatiere.Existe() ? XiNumeroCourant(UniteMetaMatiere.Handle()) : 0;
-  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
-  const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
+  const uint32_t lMeta = UniteMetaMatiere.NumeroCourant();
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   if (lMeta == 0 || lProfesseur == 0 || lClasse == 0) return false;
   struct TCherche {
     uint32_t Meta;
@@ -167,7 +167,7 @@ int32_t CouleurMatiere() {
 }
 
 bool PourChaqueMatiereDeMetaMatiere(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t m = UniteMetaMatiere.Existe() ? XiNumeroCourant(UniteMetaMatiere.Handle()) : 0;
+  const uint32_t m = UniteMetaMatiere.NumeroCourant();
   return m != 0 && UniteMatiere.PourChaqueAvecCle(4, {{DispositionMatiere::MetaMatiere, 4, m}}, aRappel, aDonnees);
 }
 

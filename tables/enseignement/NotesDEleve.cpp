@@ -13,10 +13,8 @@
 
 bool NoteDansClasseCourante() {
   namespace DN = DispositionNoteDEleve;
-  const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
-  if (lClasse == 0 || !UniteNoteDEleve.Existe() || XiNumeroCourant(UniteNoteDEleve.Handle()) == 0 ||
-      !UniteDevoir.Existe())
-    return false;
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
+  if (lClasse == 0 || UniteNoteDEleve.NumeroCourant() == 0 || !UniteDevoir.Existe()) return false;
   TDateTime lDate = 0;
   UniteDevoir.EmpilerPosition();
   const bool lCharge = UniteDevoir.AllerA(UniteNoteDEleve.Valeur32(DN::Devoir));
@@ -33,7 +31,7 @@ bool SupprimerNoteDEleveDeClasse(void* aDonnees) {
 }
 
 bool SupprimerNotesDeClasseDevoir(void* aDonnees) {
-  if (!UniteDevoir.Existe() || XiNumeroCourant(UniteDevoir.Handle()) == 0) return false;
+  if (UniteDevoir.NumeroCourant() == 0) return false;
   UniteClasse.EmpilerPosition();
   PourChaqueNoteDeDevoir(&SupprimerNoteDEleveDeClasse, aDonnees);
   UniteClasse.DepilerPosition();

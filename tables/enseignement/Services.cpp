@@ -85,7 +85,6 @@ TypeDescriptionTable Description() {
 }
 
 uint32_t ChampService(uint16_t aOffset) { return UniteService.Valeur32(aOffset); }
-uint32_t CourantService() { return UniteService.Existe() ? XiNumeroCourant(UniteService.Handle()) : 0; }
 
 // Calls aRappel on each listed record still there; position kept.
 bool AppelerService(const std::vector<uint32_t>& aNumeros, TypeRappelTable aRappel, void* aDonnees) {
@@ -160,7 +159,7 @@ bool AllerAServicePere() {
 uint32_t ServicePere() {
   if (!UniteService.Existe()) return 0;
   UniteService.EmpilerPosition();
-  const uint32_t r = AllerAServicePere() ? CourantService() : 0;
+  const uint32_t r = AllerAServicePere() ? UniteService.NumeroCourant() : 0;
   UniteService.DepilerPosition();
   return r;
 }
@@ -178,12 +177,12 @@ bool AllerAServiceDeGroupe() {
 }
 
 uint32_t ServiceRacine() {
-  uint32_t lCourant = CourantService();
+  uint32_t lCourant = UniteService.NumeroCourant();
   if (lCourant == 0) return 0;
   UniteService.EmpilerPosition();
   std::set<uint32_t> lVus{lCourant};
   while (ChampService(DS::Pere) != UniteService.Ident() && AllerAServicePere()) {
-    const uint32_t n = CourantService();
+    const uint32_t n = UniteService.NumeroCourant();
     if (!lVus.insert(n).second) break;
     lCourant = n;
   }
@@ -192,14 +191,15 @@ uint32_t ServiceRacine() {
 }
 
 bool AllerAServiceDeClasse() {
-  const uint32_t lDepart = CourantService();
+  const uint32_t lDepart = UniteService.NumeroCourant();
   if (lDepart == 0 || ServicePrincipal() || ChampService(DS::Classe) == 0 || ChampService(DS::Groupe) == 0)
     return false;
   const uint32_t lClasse = ChampService(DS::Classe);
   // Up twice (sub-service, its class part, the group service), never round a loop.
   std::set<uint32_t> lVus{lDepart};
   for (int i = 0; i < 2; ++i)
-    if (!AllerAServicePere() || !lVus.insert(CourantService()).second) return UniteService.AllerA(lDepart), false;
+    if (!AllerAServicePere() || !lVus.insert(UniteService.NumeroCourant()).second)
+      return UniteService.AllerA(lDepart), false;
   for (uint32_t n : UniteService.NumerosAvecCle(
            IndexService::Pere,
            {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 1}, {DS::Pere, 4, UniteService.Ident()}}))
@@ -213,7 +213,7 @@ bool PourChaqueService(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
   if (lProfesseur == 0 || !UniteService.Existe()) return false;
   std::vector<uint32_t> lNumeros;
   auto lAjouter = [&](uint16_t aChamp, uint32_t aIndex) {
@@ -244,7 +244,7 @@ bool PourChaqueServiceDeProfesseur(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   if (lGroupe == 0) return false;
   return UniteService.PourChaqueAvecCle(IndexService::GroupeClasse,
                                         {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}, {DS::Classe, 4, 0}},
@@ -252,14 +252,14 @@ bool PourChaqueServiceDeGroupe(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaqueServiceDeGroupeEtParts(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lGroupe = UniteGroupe.Existe() ? XiNumeroCourant(UniteGroupe.Handle()) : 0;
+  const uint32_t lGroupe = UniteGroupe.NumeroCourant();
   if (lGroupe == 0) return false;
   return UniteService.PourChaqueAvecCle(IndexService::GroupeClasse,
                                         {{DS::MarqueSuppression, 1, 0}, {DS::Groupe, 4, lGroupe}}, aRappel, aDonnees);
 }
 
 bool PourChaqueServiceDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aAvecParts) {
-  const uint32_t lClasse = UniteClasse.Existe() ? XiNumeroCourant(UniteClasse.Handle()) : 0;
+  const uint32_t lClasse = UniteClasse.NumeroCourant();
   if (lClasse == 0) return false;
   if (aAvecParts)
     return UniteService.PourChaqueAvecCle(IndexService::ClasseGroupe,
@@ -270,7 +270,7 @@ bool PourChaqueServiceDeClasse(TypeRappelTable aRappel, void* aDonnees, bool aAv
 }
 
 bool PourChaqueServiceRattache(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lCourant = CourantService();
+  const uint32_t lCourant = UniteService.NumeroCourant();
   if (lCourant == 0) return false;
   std::vector<uint32_t> n =
       UniteService.NumerosAvecCle(IndexService::Pere, {{DS::MarqueSuppression, 1, 0},
@@ -328,7 +328,7 @@ bool PourChaqueServiceRegroupe(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool AjouterServiceAListe(void* aListe) {
-  LongSetAjouter(CourantService(), *static_cast<TypeLongSet*>(aListe));
+  LongSetAjouter(UniteService.NumeroCourant(), *static_cast<TypeLongSet*>(aListe));
   return false;
 }
 
@@ -359,14 +359,14 @@ bool ServiceAvecSecondProfesseur() {
 }
 
 bool ProfesseurDansServiceOuSousServices(uint32_t aProfesseur) {
-  if (aProfesseur == 0 || CourantService() == 0) return false;
+  if (aProfesseur == 0 || UniteService.NumeroCourant() == 0) return false;
   if (ChampService(DS::Professeur) == aProfesseur) return true;
   return PourChaqueSousServiceDeService(
       [](void* d) { return ChampService(DS::Professeur) == *static_cast<uint32_t*>(d); }, &aProfesseur);
 }
 
 bool ServiceAvecSousServices(bool aFiltre, const TypePlagePeriode* aPlage) {
-  if (CourantService() == 0) return false;
+  if (UniteService.NumeroCourant() == 0) return false;
   return PourChaqueSousServiceDeService([](void*) { return true; }, nullptr, aFiltre, aPlage);
 }
 
@@ -386,7 +386,7 @@ bool AffecterRattachementService(uint32_t aCible) {
     DepilerCommande();
     return r;
   }
-  const uint32_t lCourant = CourantService();
+  const uint32_t lCourant = UniteService.NumeroCourant();
   if (aCible != 0 && TrouverService(aCible)) {
     // The target takes a sub-service named like its subject, which its assessments go to.
     if (ServicePrincipal() && NombreSousServices() == 0) Services_detail::DeplacerDevoirsVersHomonyme();
@@ -524,7 +524,9 @@ void TUniteService::CascadeSuppression() {
     std::vector<uint32_t> lServices{lNumero};
     if (EstServiceDeGroupe())
       PourChaqueServiceRattache(
-          [](void* d) { return static_cast<std::vector<uint32_t>*>(d)->push_back(CourantService()), false; },
+          [](void* d) {
+            return static_cast<std::vector<uint32_t>*>(d)->push_back(UniteService.NumeroCourant()), false;
+          },
           &lServices);
     for (uint32_t s : lServices) {
       const std::vector<uint32_t> l = DevoirsLiesAuService(s);
@@ -534,7 +536,9 @@ void TUniteService::CascadeSuppression() {
     lDevoirs.erase(std::unique(lDevoirs.begin(), lDevoirs.end()), lDevoirs.end());
   }
   AllerA(lNumero);
-  if (lAvecCours) {
+  // A sub-service shares its main service's courses: deleted alone, it takes none
+  // (its main service still teaches them); with its main service, that one's step does.
+  if (lAvecCours && e[DS::Principal] != 0) {
     // A class part's courses are its group's: they stay with the group service.
     auto lSupprimer = [](void*) { return SupprimerCours(), false; };
     if (ChampService(DS::Groupe) == 0)
@@ -548,7 +552,7 @@ void TUniteService::CascadeSuppression() {
     // Own sub-services only (a class part's are its group service's copies, attached to the part's parent's).
     const std::vector<uint32_t> lSous = NumerosAvecCle(
         IndexService::Pere, {{DS::MarqueSuppression, 1, 0}, {DS::Principal, 1, 0}, {DS::Pere, 4, Ident()}});
-    // A sub-service's courses are its main service's, gone above when asked for.
+    // Their courses are this service's, gone above when asked for.
     bool lSansCours = false;
     AppelerService(lSous, lSupprimerService, &lSansCours);
   }
@@ -650,7 +654,7 @@ bool UnServiceDans(bool (*aWalk)(TypeRappelTable, void*), const TypeLongSet& aSe
   return aWalk(
       [](void* d) {
         int32_t p;
-        return LongSetChercherSequentiel(CourantService(), *static_cast<T*>(d)->Services, p);
+        return LongSetChercherSequentiel(UniteService.NumeroCourant(), *static_cast<T*>(d)->Services, p);
       },
       &t);
 }
@@ -690,7 +694,7 @@ uint32_t SousServiceIdentique(const std::vector<uint8_t>& aModele) {
 // A new one takes aValeur, when given, as the coefficient of its period
 // relations (where its grades are open).
 uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur, const int16_t* aValeur = nullptr) {
-  const uint32_t lParent = CourantService();
+  const uint32_t lParent = UniteService.NumeroCourant();
   std::vector<uint8_t> e(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
   const bool lDeuxProfesseurs = ChampService(DS::SecondProfesseur) != 0;
   e[DS::Principal] = 0;
@@ -700,7 +704,7 @@ uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur, const int16_
   if (lDeuxProfesseurs) std::memcpy(e.data() + DS::Professeur, &aProfesseur, 4);
   uint32_t n = SousServiceIdentique(e);
   if (n == 0 && CreerService(e.data())) {
-    n = CourantService();
+    n = UniteService.NumeroCourant();
     if (aValeur && UniteService.AllerA(n)) {
       int16_t v = *aValeur;
       PourChaqueRelationPeriodeServiceDeService(&DefinirCoefficientRelationPeriodeService, &v);
@@ -713,7 +717,7 @@ uint32_t SousServiceDe(uint32_t aSousMatiere, uint32_t aProfesseur, const int16_
 // The current main service's assessments go to its sub-service of the
 // sub-subject named like its subject (made when missing). Position kept.
 void DeplacerDevoirsVersHomonyme(uint32_t aProfesseur, const int16_t* aValeur) {
-  const uint32_t lService = CourantService();
+  const uint32_t lService = UniteService.NumeroCourant();
   const uint32_t lHomonyme = SousMatiereHomonyme(ChampService(DS::Matiere));
   const uint32_t lCible = lHomonyme ? SousServiceDe(lHomonyme, aProfesseur, aValeur) : 0;
   std::vector<uint32_t> lDevoirs;
@@ -739,7 +743,7 @@ void DeplacerDevoirsVersHomonyme() { DeplacerDevoirsVersHomonyme(ChampService(DS
 bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees) {
   if (ProceduresServices.PourChaqueDevoirDeService)
     return ProceduresServices.PourChaqueDevoirDeService(aRappel, aDonnees);
-  const uint32_t lService = CourantService();
+  const uint32_t lService = UniteService.NumeroCourant();
   if (lService == 0 || !UniteDevoir.Existe()) return false;
   struct T {
     uint32_t Service;
@@ -787,7 +791,7 @@ uint32_t NiveauDuService() {
 
 bool ServiceEstRattache(uint32_t& aIdent) {
   aIdent = 0;
-  if (CourantService() == 0) return false;
+  if (UniteService.NumeroCourant() == 0) return false;
   auto lPremierRattachement = [](void* d) {
     *static_cast<uint32_t*>(d) = ChampService(DS::Rattachement);
     return *static_cast<uint32_t*>(d) != 0;
@@ -819,13 +823,13 @@ uint32_t ServiceDeRattachement() {
   const uint32_t i = IdentRattachementService();
   if (i == 0) return 0;
   UniteService.EmpilerPosition();
-  const uint32_t n = UniteService.Trouver(i) ? CourantService() : 0;
+  const uint32_t n = UniteService.Trouver(i) ? UniteService.NumeroCourant() : 0;
   UniteService.DepilerPosition();
   return n;
 }
 
 bool ServiceDuProfesseur(uint32_t aProfesseur) {
-  if (aProfesseur == 0 || CourantService() == 0) return false;
+  if (aProfesseur == 0 || UniteService.NumeroCourant() == 0) return false;
   if (ChampService(DS::Professeur) == aProfesseur) return true;
   if (!ServicePrincipal()) return false;
   auto lDuProfesseur = [](void* d) { return ChampService(DS::Professeur) == *static_cast<uint32_t*>(d); };
@@ -835,7 +839,7 @@ bool ServiceDuProfesseur(uint32_t aProfesseur) {
 
 bool ProfesseurUniqueSurNiveauEtMetaMatiere() {
   const uint32_t lProfesseur = ChampService(DS::Professeur);
-  if (CourantService() == 0) return false;
+  if (UniteService.NumeroCourant() == 0) return false;
   const uint32_t lNiveau = NiveauDuService(), lMeta = MetaMatiereDuService();
   uint32_t n = 0;
   UniteService.EmpilerPosition();
@@ -847,7 +851,7 @@ bool ProfesseurUniqueSurNiveauEtMetaMatiere() {
 }
 
 bool ServiceSansDevoirs() {
-  if (CourantService() == 0) return true;
+  if (UniteService.NumeroCourant() == 0) return true;
   uint32_t n = 0;
   PourChaqueDevoirDeService(&Compter, &n);
   if (n == 0 && ServicePrincipal())
@@ -868,13 +872,13 @@ bool DevoirConcerneEleve(uint32_t aEleve, uint32_t aDevoir) {
     auto lDeLaClasse = [](void* d) {
       T* t = static_cast<T*>(d);
       if (UniteService.Octet(DS::MarqueSuppression) != 0) return false;
-      if (ChampService(DS::Classe) == t->Classe) return t->Trouve = CourantService(), true;
+      if (ChampService(DS::Classe) == t->Classe) return t->Trouve = UniteService.NumeroCourant(), true;
       if (!EstServiceDeGroupe()) return false;
       // A group service concerns the class through its part of that class.
       PourChaqueServiceRattache(
           [](void* d) {
             T* t = static_cast<T*>(d);
-            return ChampService(DS::Classe) == t->Classe && (t->Trouve = CourantService()) != 0;
+            return ChampService(DS::Classe) == t->Classe && (t->Trouve = UniteService.NumeroCourant()) != 0;
           },
           t);
       return t->Trouve != 0;
@@ -919,7 +923,7 @@ bool DevoirConcerneService(const uint32_t* aClasse) {
 }
 
 bool PourChaqueServiceDeMatiere(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lMatiere = UniteMatiere.Existe() ? XiNumeroCourant(UniteMatiere.Handle()) : 0;
+  const uint32_t lMatiere = UniteMatiere.NumeroCourant();
   if (lMatiere == 0) return false;
   bool r = false;
   UniteService.EmpilerPosition();
@@ -951,7 +955,8 @@ bool PourChaqueServiceRattacheEtSousServices(bool aAvecSousServices, TypeRappelT
 bool PourChaqueServicePrincipalDeClasse(TypeRappelTable aRappel, void* aDonnees) {
   const uint32_t lClasse = ChampService(DS::Classe);
   if (!ServicePrincipal() || lClasse == 0 || ChampService(DS::Groupe) != 0) return false;
-  if (ProceduresServices.ControlePeriodesService && !ProceduresServices.ControlePeriodesService(CourantService()))
+  if (ProceduresServices.ControlePeriodesService &&
+      !ProceduresServices.ControlePeriodesService(UniteService.NumeroCourant()))
     return false;
   return AppelerServiceSi(
       UniteService.NumerosAvecCle(IndexService::ClasseGroupe,
@@ -960,7 +965,7 @@ bool PourChaqueServicePrincipalDeClasse(TypeRappelTable aRappel, void* aDonnees)
 }
 
 bool PourChaqueServiceDEleve(TypeRappelTable aRappel, void* aDonnees, TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0 || !UniteService.Existe() || !UniteRelationClasseEleve.Existe()) return false;
   struct T {
     TDateTime Debut, Fin;
@@ -1001,8 +1006,7 @@ bool PourChaqueServiceDEleve(TypeRappelTable aRappel, void* aDonnees, TDateTime 
 }
 
 bool PourChaqueServiceDeNiveauMetaMatiere(TypeRappelTable aRappel, void* aDonnees) {
-  if (!UniteRelationNiveauMetaMatiere.Existe() || XiNumeroCourant(UniteRelationNiveauMetaMatiere.Handle()) == 0)
-    return false;
+  if (UniteRelationNiveauMetaMatiere.NumeroCourant() == 0) return false;
   const uint32_t lNiveau = UniteRelationNiveauMetaMatiere.Valeur32(DispositionRelationNiveauMetaMatiere::Niveau);
   const uint32_t lMeta = UniteRelationNiveauMetaMatiere.Valeur32(DispositionRelationNiveauMetaMatiere::MetaMatiere);
   return AppelerServiceSi(
@@ -1084,7 +1088,7 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
   if (!UniteService.AllerA(aParent)) return false;
   if (ServiceEstPartDeClasse() && !AllerAServiceDeGroupe()) return false;
   if (!ServicePrincipal()) return false;
-  const uint32_t lParent = CourantService();
+  const uint32_t lParent = UniteService.NumeroCourant();
   uint32_t c = 0;
   PourChaqueDevoirDeService(&Compter, &c);
   if (c != 0 && !aForcer) return false;
@@ -1097,7 +1101,7 @@ bool CreerSousService(uint32_t aParent, uint32_t aSousMatiere, uint16_t aValeur,
 }
 
 bool CreerSousServicesDesProfesseurs(uint32_t aProfesseurA, uint32_t aProfesseurB) {
-  const uint32_t lService = CourantService();
+  const uint32_t lService = UniteService.NumeroCourant();
   if (lService == 0 || !ServicePrincipal() || NombreSousServices() != 0) return false;
   const uint32_t s = SousMatiereHomonyme(ChampService(DS::Matiere));
   const bool lForcer = !ServiceSansDevoirs();

@@ -222,6 +222,26 @@ TEST_F(TableServiceTest, ASubServiceDeletesTheCoursesOfItsMainSubjectOnly) {
   EXPECT_FALSE(UniteCours.Trouver(2)) << "the physics course";
 }
 
+TEST_F(TableServiceTest, ASubServiceDeletedAloneLeavesItsMainServicesCourses) {
+  ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
+  const uint32_t lPrincipal = UniteService.Ident();
+  ASSERT_TRUE(CreerService(Service(0, SousMatiere, Classe1, 0, lPrincipal).data()));
+  const uint32_t lSous = UniteService.Ident();
+  std::vector<uint8_t> c(DispositionCours::Taille, 0);
+  EcrireU32(c, DispositionCours::Matiere, Matiere);
+  EcrireU32(c, DispositionCours::Professeur, Prof);
+  EcrireU32(c, DispositionCours::Classe, Classe1);
+  InsererEnregistrement(UniteCours, 1, c);
+  ASSERT_TRUE(UniteSousMatiere.AllerA(SousMatiere));
+  std::memcpy(UniteSousMatiere.Enregistrement() + DispositionSousMatiere::Matiere, &Matiere, 4);
+  ASSERT_TRUE(XiModifier(UniteSousMatiere.Handle()));
+  ASSERT_TRUE(TrouverService(lSous));
+  SupprimerService();
+  EXPECT_FALSE(TrouverService(lSous));
+  EXPECT_TRUE(TrouverService(lPrincipal));
+  EXPECT_TRUE(UniteCours.Trouver(1)) << "the main service still teaches it";
+}
+
 TEST_F(TableServiceTest, DeletingAClassPartKeepsTheGroupsCourses) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, 0, Groupe).data()));
   const uint32_t lGroupe = UniteService.Ident();
@@ -261,6 +281,30 @@ TEST_F(TableServiceTest, ServerOrdersRefuseALinkThatDoesNotResolve) {
   EXPECT_FALSE(CreerSousService(1, 99, 256, false, false, Prof));
   EXPECT_FALSE(CreerSousService(1, SousMatiere, 256, false, false, 99));
   EXPECT_TRUE(lien.Requetes.empty());
+}
+
+TEST_F(TableServiceTest, AModifyWithADeletedSecondTeacherSendsItAsNoneUnlessItIsSetNow) {
+  std::vector<uint8_t> s = Service(1, Matiere, Classe1, 0, 12);
+  EcrireU32(s, S::SecondProfesseur, Prof2);
+  ASSERT_NE(InsererEnregistrement(UniteService, 12, s), 0u);
+  ASSERT_TRUE(UniteProfesseur.AllerA(Prof2));
+  ASSERT_TRUE(XiSupprimer(UniteProfesseur.Handle()));
+  lien.Connecte = true;
+  ASSERT_TRUE(TrouverService(12));
+  std::vector<uint8_t> e(UniteService.Enregistrement(), UniteService.Enregistrement() + S::Taille);
+  EcrireU32(e, S::ValeurA, 300);
+  EXPECT_TRUE(ModifierService(e.data()));
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Valeur, 12u);
+  const std::vector<uint8_t>& d = lien.Requetes[0].Donnees;
+  ASSERT_EQ(d.size(), 68u);
+  EXPECT_EQ(std::vector<uint8_t>(d.begin() + 52, d.begin() + 56), TImageEssai(4).U32(0, 300).Octets);
+  EXPECT_EQ(std::vector<uint8_t>(d.begin() + 64, d.end()), TImageEssai(4).Octets) << "the teacher that has gone";
+  EXPECT_EQ(std::vector<uint8_t>(d.begin() + 36, d.begin() + 40), TImageEssai(4).U32(0, 70).Octets);
+  // A teacher given now must load.
+  EcrireU32(e, S::SecondProfesseur, 99);
+  EXPECT_FALSE(ModifierService(e.data()));
+  EXPECT_EQ(lien.Requetes.size(), 1u);
 }
 
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {

@@ -1,5 +1,4 @@
 #include "tables/grille/EnsemblesAbsences.h"
-#include "tables/grille/JourneesGrille.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "tables/discipline/Sanctions.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Services.h"
+#include "tables/grille/JourneesGrille.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/TablesPortees.h"
@@ -44,7 +44,6 @@ int64_t PlacesSemaine() { return 7 * P(); }
 TDateTime Place0() { return std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]); }
 TDateTime PremierJourAnnee() { return std::floor(Parametres().PremiereDate); }
 
-uint32_t AbsenceCourante() { return UniteAbsence.Existe() ? XiNumeroCourant(UniteAbsence.Handle()) : 0; }
 int32_t Champ(uint16_t aOffset) { return static_cast<int32_t>(UniteAbsence.Valeur32(aOffset)); }
 
 // Step from a place to the next (previous) half-day boundary; never 0.
@@ -111,7 +110,7 @@ bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g) {
 // Cuts the year places of [x, y] of week w out of the current absence.
 void RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin) {
   const int64_t fs = PlaceAnneeDePlaceSemaine(x, w), fe = PlaceAnneeDePlaceSemaine(y, w);
-  const uint32_t lAncienne = AbsenceCourante();
+  const uint32_t lAncienne = UniteAbsence.NumeroCourant();
   if (lAncienne == 0) return;
   const uint32_t lIdentAncienne = UniteAbsence.Ident();
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lMotif = UniteAbsence.Valeur32(A::Motif);
@@ -267,7 +266,7 @@ void ReconstruireEnsemblesAbsences() {
 }
 
 void AjouterAbsenceAuxEnsembles() {
-  const uint32_t n = EAD::AbsenceCourante();
+  const uint32_t n = UniteAbsence.NumeroCourant();
   if (n == 0) return;
   const TypeDomaine d = DomaineDeLaGrille();
   const int64_t s = EAD::Champ(DispositionAbsence::Debut), e = FinEffectiveAbsence();
@@ -288,7 +287,7 @@ void AjouterAbsenceAuxEnsembles() {
 }
 
 void RetirerAbsenceDesEnsembles() {
-  const uint32_t n = EAD::AbsenceCourante();
+  const uint32_t n = UniteAbsence.NumeroCourant();
   if (n == 0) return;
   for (auto& lLigne : EnsemblesAbsencesParPlace)
     for (auto& c : lLigne) {
@@ -363,7 +362,7 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
   if (aPlaceUnique && lCree && EnsembleElevesAbsences.size() == 1 && m != -1 && UniteAbsence.Trouver(lDerniereCreee)) {
     UniteEleve.EmpilerPosition();
     if (UniteEleve.AllerA(EnsembleElevesAbsences.front()) && FinEffectiveAbsence() < PlaceDeDateHeure(Now())) {
-      const uint32_t n = EAD::AbsenceCourante();
+      const uint32_t n = UniteAbsence.NumeroCourant();
       const int32_t s = EAD::Champ(DispositionAbsence::Debut);
       const bool lDerniere = DerniereAbsenceDEleve() == n;
       UniteAbsence.AllerA(n);
@@ -480,7 +479,7 @@ int32_t DernierePlaceOuverteJusqua(uint32_t aPlaceSemaine, uint32_t aSemaine) {
 }
 
 uint32_t DebutAbsenceDansSemaine(uint32_t aSemaine) {
-  if (EAD::AbsenceCourante() == 0) return 0;
+  if (UniteAbsence.NumeroCourant() == 0) return 0;
   uint32_t w = 0;
   bool lOuvert = false;
   const int32_t s = EAD::Champ(DispositionAbsence::Debut);
@@ -491,7 +490,7 @@ uint32_t DebutAbsenceDansSemaine(uint32_t aSemaine) {
 
 uint32_t FinAbsenceDansSemaine(uint32_t aSemaine) {
   const uint32_t lDerniere = static_cast<uint32_t>(EAD::PlacesSemaine() - 1);
-  if (EAD::AbsenceCourante() == 0) return lDerniere;
+  if (UniteAbsence.NumeroCourant() == 0) return lDerniere;
   uint32_t w = 0;
   bool lOuvert = false;
   const int32_t e = FinEffectiveAbsence();

@@ -573,8 +573,9 @@ void TFicheGrilleAbsRet::ActualiserListes() {
   etatListe_ = ActualiserListeAbsRet(ListeAbsRet, ListeTotaliteAbsRet);
   LabelTotaux->SetCaption(etatListe_.LegendeTotaux);
   ValeurTotaux->SetCaption(etatListe_.ValeurTotaux);
+  // The reopen button stays hidden: the flag only enables it.
   BtnRouvrir->SetCaption("");
-  BtnRouvrir->SetVisible(etatListe_.Rouvrir);
+  BtnRouvrir->SetVisible(false);
   BtnRouvrir->SetEnabled(etatListe_.Rouvrir && etatListe_.BoutonRouvrirActif);
 }
 

@@ -34,7 +34,7 @@ struct Collecte {
 
 bool AjouterCoursCourant(void* aDonnees) {
   auto* c = static_cast<Collecte*>(aDonnees);
-  if (UniteCours.Existe()) c->Cours->push_back(XiNumeroCourant(UniteCours.Handle()));
+  if (UniteCours.Existe()) c->Cours->push_back(UniteCours.NumeroCourant());
   return false;
 }
 bool CoursDeClasse(void* aDonnees) {

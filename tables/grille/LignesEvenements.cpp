@@ -29,12 +29,6 @@ namespace P = DispositionPunition;
 void* Table = nullptr;
 
 uint8_t* Ligne() { return static_cast<uint8_t*>(Table); }
-void Ecrire32(uint16_t aOffset, uint32_t aValeur) { std::memcpy(Ligne() + aOffset, &aValeur, 4); }
-uint32_t Lire32(const uint8_t* e, uint16_t aOffset) {
-  uint32_t v;
-  std::memcpy(&v, e + aOffset, 4);
-  return v;
-}
 
 int64_t PlacesSemaine() { return 7 * static_cast<int64_t>(std::max(Parametres().PlacesParJour, 1)); }
 
@@ -117,14 +111,14 @@ bool AjouterLigneAbsence(void*) {
   if (!LED::Table || !UniteAbsence.Existe()) return false;
   std::memset(LED::Ligne(), 0, L::Taille);
   const uint8_t* a = UniteAbsence.Enregistrement();
-  LED::Ecrire32(L::PositionEleve, LED::PositionEleve(LED::Lire32(a, A::Eleve)));
+  EcrireChamp32(LED::Ligne() + L::PositionEleve, LED::PositionEleve(LireChamp32(a + A::Eleve)));
   LED::Ligne()[L::EstAbsence] = 1;
-  LED::Ecrire32(L::PlaceDebut, LED::Lire32(a, A::Debut));
-  LED::Ecrire32(L::PlaceFin, LED::Lire32(a, A::Fin));
-  LED::Ecrire32(L::Motif, LED::Lire32(a, A::Motif));
-  LED::Ecrire32(L::Evenement, XiNumeroCourant(UniteAbsence.Handle()));
+  EcrireChamp32(LED::Ligne() + L::PlaceDebut, LireChamp32(a + A::Debut));
+  EcrireChamp32(LED::Ligne() + L::PlaceFin, LireChamp32(a + A::Fin));
+  EcrireChamp32(LED::Ligne() + L::Motif, LireChamp32(a + A::Motif));
+  EcrireChamp32(LED::Ligne() + L::Evenement, XiNumeroCourant(UniteAbsence.Handle()));
   LED::Ligne()[L::Reglee] = a[A::Reglee];
-  LED::Ecrire32(L::DemiJourneesProportionnelles, static_cast<uint32_t>(DemiJourneesProportionnelles()));
+  EcrireChamp32(LED::Ligne() + L::DemiJourneesProportionnelles, static_cast<uint32_t>(DemiJourneesProportionnelles()));
   const bool lVisible = AbsenceDansSemainesChoisies();
   LED::Ligne()[L::Visible] = lVisible ? 1 : 0;
   if (lVisible) {
@@ -132,19 +126,19 @@ bool AjouterLigneAbsence(void*) {
     LED::Ligne()[L::Recevable] = a[A::Recevable];
     LED::Ligne()[L::Exterieur] = a[A::Exterieur];
     LED::Ligne()[L::Sante] = a[A::Sante];
-    LED::Ecrire32(L::LettreType, LED::Lire32(a, A::LettreType));
+    EcrireChamp32(LED::Ligne() + L::LettreType, LireChamp32(a + A::LettreType));
     std::memcpy(LED::Ligne() + L::Echeance, a + A::Echeance, 8);
-    LED::Ecrire32(L::SMSType, LED::Lire32(a, A::SMSType));
-    LED::Ecrire32(L::DemiJourneesBulletin, LED::Lire32(a, A::DemiJournees));
+    EcrireChamp32(LED::Ligne() + L::SMSType, LireChamp32(a + A::SMSType));
+    EcrireChamp32(LED::Ligne() + L::DemiJourneesBulletin, LireChamp32(a + A::DemiJournees));
     // These walk other tables; the row buffer is filled again afterwards.
     const uint32_t lCours = static_cast<uint32_t>(NombreCoursManques());
     const uint32_t lEntieres = static_cast<uint32_t>(DemiJourneesEntieres());
     UniteEleve.EmpilerPosition();
     const bool lSMS =
-        UniteEleve.AllerA(LED::Lire32(UniteAbsence.Enregistrement(), A::Eleve)) && !AucunResponsableSMSEleve();
+        UniteEleve.AllerA(LireChamp32(UniteAbsence.Enregistrement() + A::Eleve)) && !AucunResponsableSMSEleve();
     UniteEleve.DepilerPosition();
-    LED::Ecrire32(L::CoursManques, lCours);
-    LED::Ecrire32(L::DemiJourneesEntieres, lEntieres);
+    EcrireChamp32(LED::Ligne() + L::CoursManques, lCours);
+    EcrireChamp32(LED::Ligne() + L::DemiJourneesEntieres, lEntieres);
     LED::Ligne()[L::SMSPossible] = lSMS ? 1 : 0;
   }
   if (!LED::AccesRestreint() || AbsenceDansSemainesVisibles()) LED::Inserer();
@@ -157,23 +151,23 @@ bool AjouterLigneRetard(void*) {
   if (!LED::Table || !UniteRetard.Existe()) return false;
   std::memset(LED::Ligne(), 0, L::Taille);
   const uint8_t* r = UniteRetard.Enregistrement();
-  LED::Ecrire32(L::PositionEleve, LED::PositionEleve(LED::Lire32(r, R::Eleve)));
-  LED::Ecrire32(L::PlaceDebut, LED::Lire32(r, R::Place));
-  LED::Ecrire32(L::Motif, LED::Lire32(r, R::Motif));
-  LED::Ecrire32(L::Evenement, XiNumeroCourant(UniteRetard.Handle()));
+  EcrireChamp32(LED::Ligne() + L::PositionEleve, LED::PositionEleve(LireChamp32(r + R::Eleve)));
+  EcrireChamp32(LED::Ligne() + L::PlaceDebut, LireChamp32(r + R::Place));
+  EcrireChamp32(LED::Ligne() + L::Motif, LireChamp32(r + R::Motif));
+  EcrireChamp32(LED::Ligne() + L::Evenement, XiNumeroCourant(UniteRetard.Handle()));
   LED::Ligne()[L::Reglee] = r[R::Regle];
   const bool lVisible = RetardDansSemainesChoisies();
   LED::Ligne()[L::Visible] = lVisible ? 1 : 0;
   if (lVisible) {
-    LED::Ecrire32(L::LettreType, LED::Lire32(r, R::LettreType));
+    EcrireChamp32(LED::Ligne() + L::LettreType, LireChamp32(r + R::LettreType));
     std::memcpy(LED::Ligne() + L::Echeance, r + R::DateEcheance, 8);
-    LED::Ecrire32(L::SMSType, LED::Lire32(r, R::SMSType));
-    const uint32_t lEleve = LED::Lire32(r, R::Eleve);
+    EcrireChamp32(LED::Ligne() + L::SMSType, LireChamp32(r + R::SMSType));
+    const uint32_t lEleve = LireChamp32(r + R::Eleve);
     const uint32_t lMatiere = MatiereDuRetard();
     UniteEleve.EmpilerPosition();
     const bool lSMS = UniteEleve.AllerA(lEleve) && !AucunResponsableSMSEleve();
     UniteEleve.DepilerPosition();
-    LED::Ecrire32(L::Matiere, lMatiere);
+    EcrireChamp32(LED::Ligne() + L::Matiere, lMatiere);
     LED::Ligne()[L::SMSPossible] = lSMS ? 1 : 0;
   }
   if (!LED::AccesRestreint() || RetardDansSemainesVisibles()) LED::Inserer();
@@ -191,10 +185,10 @@ bool AjouterLigneExclusion(void*) {
   CoursDeLExclusion(p, lDate, lMatiere, lProfesseur);
   p = UnitePunition.Enregistrement();
   std::memset(LED::Ligne(), 0, L::Taille);
-  LED::Ecrire32(L::PositionEleve, LED::PositionEleve(LED::Lire32(p, P::Eleve)));
-  LED::Ecrire32(L::PlaceDebut, LED::Lire32(p, P::PlaceExclusion));
-  LED::Ecrire32(L::Evenement, XiNumeroCourant(UnitePunition.Handle()));
-  LED::Ecrire32(L::Matiere, lMatiere);
+  EcrireChamp32(LED::Ligne() + L::PositionEleve, LED::PositionEleve(LireChamp32(p + P::Eleve)));
+  EcrireChamp32(LED::Ligne() + L::PlaceDebut, LireChamp32(p + P::PlaceExclusion));
+  EcrireChamp32(LED::Ligne() + L::Evenement, XiNumeroCourant(UnitePunition.Handle()));
+  EcrireChamp32(LED::Ligne() + L::Matiere, lMatiere);
   LED::Inserer();
   return false;
 }

@@ -72,12 +72,6 @@ bool DroitSaisie() { return Procedures().DroitSaisieAbsences && Procedures().Dro
 bool DroitPubli() { return Procedures().DroitPublipostageAbsences && Procedures().DroitPublipostageAbsences(); }
 bool DroitSMS() { return Procedures().DroitEnvoiSMSAbsences && Procedures().DroitEnvoiSMSAbsences(); }
 
-int32_t Lire32(const uint8_t* e, uint16_t o) {
-  int32_t v;
-  std::memcpy(&v, e + o, 4);
-  return v;
-}
-
 // Tables of ten sizes, constant from 7 on.
 int32_t ParTaille(std::initializer_list<int32_t> aValeurs) {
   const size_t i = static_cast<size_t>(std::clamp(TailleAffichageGrille, 1, 7) - 1);
@@ -232,18 +226,18 @@ bool LireLigneEvenement(uint32_t aLigne, TypeLigneAbsRet& r) {
   r.Sante = e[L::Sante] != 0;
   r.Reglee = e[L::Reglee] != 0;
   r.SMSPossible = e[L::SMSPossible] != 0;
-  r.Evenement = static_cast<uint32_t>(LAR::Lire32(e, L::Evenement));
-  r.PositionEleve = static_cast<uint32_t>(LAR::Lire32(e, L::PositionEleve));
-  r.Motif = static_cast<uint32_t>(LAR::Lire32(e, L::Motif));
-  r.Matiere = static_cast<uint32_t>(LAR::Lire32(e, L::Matiere));
-  r.LettreType = static_cast<uint32_t>(LAR::Lire32(e, L::LettreType));
-  r.SMSType = static_cast<uint32_t>(LAR::Lire32(e, L::SMSType));
-  r.PlaceDebut = LAR::Lire32(e, L::PlaceDebut);
-  r.PlaceFin = LAR::Lire32(e, L::PlaceFin);
-  r.CoursManques = LAR::Lire32(e, L::CoursManques);
-  r.DemiJourneesEntieres = LAR::Lire32(e, L::DemiJourneesEntieres);
-  r.DemiJourneesProportionnelles = LAR::Lire32(e, L::DemiJourneesProportionnelles);
-  r.DemiJourneesBulletin = LAR::Lire32(e, L::DemiJourneesBulletin);
+  r.Evenement = LireChamp32(e + L::Evenement);
+  r.PositionEleve = LireChamp32(e + L::PositionEleve);
+  r.Motif = LireChamp32(e + L::Motif);
+  r.Matiere = LireChamp32(e + L::Matiere);
+  r.LettreType = LireChamp32(e + L::LettreType);
+  r.SMSType = LireChamp32(e + L::SMSType);
+  r.PlaceDebut = static_cast<int32_t>(LireChamp32(e + L::PlaceDebut));
+  r.PlaceFin = static_cast<int32_t>(LireChamp32(e + L::PlaceFin));
+  r.CoursManques = static_cast<int32_t>(LireChamp32(e + L::CoursManques));
+  r.DemiJourneesEntieres = static_cast<int32_t>(LireChamp32(e + L::DemiJourneesEntieres));
+  r.DemiJourneesProportionnelles = static_cast<int32_t>(LireChamp32(e + L::DemiJourneesProportionnelles));
+  r.DemiJourneesBulletin = static_cast<int32_t>(LireChamp32(e + L::DemiJourneesBulletin));
   std::memcpy(&r.Echeance, e + L::Echeance, 8);
   return true;
 }
@@ -430,10 +424,8 @@ std::string TexteLongDateAbsence(const TypeLigneAbsRet& aLigne) {
 }
 
 std::string LibelleDateRetard(int32_t aPlace) {
-  const TDateTime d = LAR::DatePlace(aPlace);
-  std::string lHeure;
-  TexteHeureDePlace(static_cast<uint32_t>(std::max(aPlace, 0) % LAR::P()), lHeure);
-  return FormatDateTime("dddd dd/mm", d) + "-" + lHeure;
+  aPlace = std::max(aPlace, 0);
+  return FormatDateTime("dddd dd/mm", LAR::DatePlace(aPlace)) + "-" + LibelleHeure(aPlace % LAR::P());
 }
 
 bool DemiJourneesBulletinConcordent(const TypeLigneAbsRet& l) {
@@ -948,6 +940,8 @@ void ConstruireColonnesListeAbsRet(TKalStringList* aListe) {
             : ProcedureEdition(),
         lBulle ? TraduireCle(lBulle) : std::string(" "));
   }
+  // A kind without list columns (exclusions) shows none.
+  if (aListe->GetNombreColonnes() == 0) aListe->SetColCount(0);
   aListe->SetFixedRows(2);
   // Flat header cells: the group captions run across column borders.
   aListe->Ctl3D = false;
@@ -1050,8 +1044,11 @@ TypeEtatListeAbsRet ActualiserListeAbsRet(TKalStringList* aListe, TKalStringList
                            LAR::Cle("EcnAffGrilleAbsRetEleveDJ");
     else if (GenreSaisieGrille == 1)
       lEtat.ValeurTotaux = std::to_string(UniteRetard.Existe() ? NombreRetardsEleveEntreDates(p0, p0 + 364) : 0);
+    else if (void* t = TableLignesEvenements())
+      // Exclusion rows carry no visible flag: all of them, the pupil's over the year.
+      lEtat.ValeurTotaux = std::to_string(XiNombre(t));
     else
-      lEtat.ValeurTotaux = std::to_string(n);
+      lEtat.ValeurTotaux = "0";
   }
   UniteEleve.DepilerPosition();
   // The reopen button: a latest absence of the only selected week, begun before now, this school year.

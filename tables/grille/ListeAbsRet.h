@@ -121,7 +121,7 @@ void ConstruireColonnesListeTotalite(TKalStringList* aListe);
 // What the list refresh leaves for the window: the totals and the reopen button.
 struct TypeEtatListeAbsRet {
   std::string LegendeTotaux, ValeurTotaux;
-  bool Rouvrir = false;             // the reopen flag (the button is shown)
+  bool Rouvrir = false;             // the reopen flag
   bool BoutonRouvrirActif = false;  // absence kind only
   // The pupil's latest absence (0 none), its end place, effective end and start.
   uint32_t DerniereAbsence = 0;

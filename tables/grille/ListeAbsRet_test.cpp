@@ -8,6 +8,7 @@
 #include "platform/Format.h"
 #include "platform/Forms.h"
 #include "store/Traduction.h"
+#include "tables/ParametresBase.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
 #include "users/Droits.h"
 
@@ -175,6 +176,16 @@ TEST_F(TListeAbsRetTest, DateTextsOfOnePupilAndOfSeveral) {
   EXPECT_EQ(TexteCelluleListeAbsRet("5", Ligne(1), false).Texte, "");
   EXPECT_EQ(TexteLongDateAbsence(Ligne(3)), T("EcnAffGrilleAbsRetEleveDepuisLe") + " 25/09");
   EXPECT_EQ(TexteLongDateAbsence(Ligne(1)), "22/09 " + au + " 22/09 (1,00)");
+}
+
+TEST_F(TListeAbsRetTest, LatenessDateTextEndsWithTheHourLabelOfItsSlot) {
+  for (int32_t lCreneau : {0, 1, 3}) {
+    const std::string t = LibelleDateRetard(PlaceAn(4, 0, lCreneau));
+    const std::string lFin = "22/09-" + LibelleHeure(lCreneau);
+    ASSERT_GE(t.size(), lFin.size());
+    EXPECT_EQ(t.substr(t.size() - lFin.size()), lFin) << t;
+  }
+  EXPECT_EQ(LibelleHeure(0), "08h00");
 }
 
 TEST_F(TListeAbsRetTest, CountsStatusesAndReportCheck) {

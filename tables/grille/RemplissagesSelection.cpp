@@ -171,7 +171,7 @@ void RemplirEleves() {
       XiAllerA(hc, k);
       EnteteClasse(k, static_cast<int32_t>(XiPosition(hc, 2)) * 10000, false, 13, genre, nullptr);
     }
-  } else if (UniteGroupe.Existe() && XiNumeroCourant(UniteGroupe.Handle()) != 0) {
+  } else if (UniteGroupe.NumeroCourant() != 0) {
     std::vector<uint32_t> membres, classesGroupe;
     PourChaqueEleveDeGroupe(&NoterNumero, &membres, false, c.Debut, c.Fin);
     std::sort(membres.begin(), membres.end());

@@ -782,6 +782,9 @@ TEST_F(TSaisieGrilleTest, ExclusionKindListsTopicsAndItsSideListShowsTopicAndSub
 
   TKalStringList* t = f.ListeTotaliteAbsRet;
   ASSERT_EQ(t->RowCount(), 1 + 1);
+  // The year's count is the side list's rows; the event list has no column of its own.
+  EXPECT_EQ(f.ValeurTotaux->Caption(), "1");
+  EXPECT_EQ(f.ListeAbsRet->ColCount(), 0);
   const QImage img = CaptureControle(&f);
   SauverPngSiDemande(CaptureControle(t), "liste_totalite_exclusions");
   TypeLigneAbsRet x;
@@ -813,9 +816,9 @@ TEST_F(TSaisieGrilleTest, LatenessSubjectColumnNamesTheCoursesSubject) {
 }
 
 // After a list action the totals are those of the records as they stand; the
-// reopen button shows for the week's latest absence (enabled in the absence
-// kind only); reopening it from its column refreshes the whole grid (title
-// included), not the list alone.
+// reopen button stays hidden and captionless, enabled for the week's latest
+// absence in the absence kind only; reopening it from its column refreshes the
+// whole grid (title included), not the list alone.
 TEST_F(TSaisieGrilleTest, ListActionsRefreshTotalsReopenButtonAndTheWholeGrid) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3), 200);
   Preparer(0, {Eleve});
@@ -823,7 +826,8 @@ TEST_F(TSaisieGrilleTest, ListActionsRefreshTotalsReopenButtonAndTheWholeGrid) {
   Afficher(f, 1100, 640);
   const std::string lAvant = f.ValeurTotaux->Caption();
   ASSERT_NE(f.BtnRouvrir, nullptr);
-  EXPECT_TRUE(f.BtnRouvrir->Visible());
+  EXPECT_FALSE(f.BtnRouvrir->Visible());
+  EXPECT_EQ(f.BtnRouvrir->Caption(), "");
   EXPECT_TRUE(f.BtnRouvrir->Enabled());
   // A second absence arrives (as the server pushes it), then the admissible flag is toggled.
   Absence(2, Eleve, Motif, PlaceAn(3, 1, 0), PlaceAn(3, 1, 3), 200);
@@ -841,27 +845,30 @@ TEST_F(TSaisieGrilleTest, ListActionsRefreshTotalsReopenButtonAndTheWholeGrid) {
   DoubleClicListe(f, f.ListeAbsRet, "5", 1);
   EXPECT_FALSE(Lien.Requetes.empty()) << "the end place -1 is sent";
   EXPECT_NE(f.LabelTitre->Caption().find("NOUVEAUNOM"), std::string::npos);
-  // The lateness kind shows the button disabled.
+  // The lateness kind leaves the button disabled.
   Preparer(1, {Eleve});
   f.Rafraichir();
-  EXPECT_TRUE(f.BtnRouvrir->Visible());
+  EXPECT_FALSE(f.BtnRouvrir->Visible());
   EXPECT_FALSE(f.BtnRouvrir->Enabled());
-  // Another week: no button.
+  // Another week: disabled.
   Preparer(0, {Eleve});
   Semaines({5});
   f.Rafraichir();
   EXPECT_FALSE(f.BtnRouvrir->Visible());
+  EXPECT_FALSE(f.BtnRouvrir->Enabled());
 }
 
 // Report half-days typed in the grade field over the cell: an out-of-range
-// value is told once and the field stays open; the next value is sent. A
-// lateness duration in the in-place field: leaving the field sends nothing.
+// value is told once and ends the entry, sending nothing; the next entry's
+// value is sent. A lateness duration in the in-place field: leaving the field
+// sends nothing.
 TEST_F(TSaisieGrilleTest, HalfDaysInTheGradeFieldAndDurationInThePlaceField) {
   Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), PlaceAn(4, 0, 3), 100);
   Preparer(0, {Eleve});
   TFicheGrilleAbsRet f;
   Afficher(f, 1100, 640);
   std::vector<std::string> lOuverts;
+  std::string lFrappe = "99,99";
   DefinirCrochetSaisieOuverte([&](TCustomEdit* aChamp) {
     lOuverts.push_back(aChamp->Text());
     if (lOuverts.size() > 3) {  // never endless
@@ -870,16 +877,20 @@ TEST_F(TSaisieGrilleTest, HalfDaysInTheGradeFieldAndDurationInThePlaceField) {
     }
     // Typed over the selected text.
     aChamp->SelectAll();
-    for (char c : std::string(lOuverts.size() == 1 ? "99,99" : "2,5")) f.InjecterCaractere(c);
+    for (char c : lFrappe) f.InjecterCaractere(c);
     f.InjecterTouche(VK_RETURN);
   });
   Messages().clear();
   DoubleClicListe(f, f.ListeAbsRet, "9", 1);
-  DefinirCrochetSaisieOuverte(nullptr);
-  ASSERT_EQ(lOuverts.size(), 2u);
+  ASSERT_EQ(lOuverts.size(), 1u) << "the entry ends with the message";
   EXPECT_EQ(TexteVersNote(lOuverts[0]), NoteDepuisParties(1, 0)) << "the current value";
-  EXPECT_EQ(lOuverts[1], "99,99") << "kept open on what was typed";
   EXPECT_EQ(Messages().size(), 1u) << "the range told once";
+  EXPECT_TRUE(Lien.Requetes.empty());
+  lFrappe = "2,5";
+  DoubleClicListe(f, f.ListeAbsRet, "9", 1);
+  DefinirCrochetSaisieOuverte(nullptr);
+  EXPECT_EQ(lOuverts.size(), 2u);
+  EXPECT_EQ(Messages().size(), 1u);
   ASSERT_FALSE(Lien.Requetes.empty());
   EXPECT_EQ(Lien.Requetes.back().Code, 0x80410203u);
   int32_t lValeur = 0;

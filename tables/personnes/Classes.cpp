@@ -123,7 +123,7 @@ int32_t NombreClassesAvantMarquees() {
 
 bool PourChaqueClasseDeProfesseurPrincipal(TypeRappelTable aRappel, void* aDonnees) {
   uint8_t* e = UniteClasse.Enregistrement();
-  const uint32_t lProfesseur = UniteProfesseur.Existe() ? XiNumeroCourant(UniteProfesseur.Handle()) : 0;
+  const uint32_t lProfesseur = UniteProfesseur.NumeroCourant();
   if (!e || lProfesseur == 0) return false;
   InitialiserClasse(e);
   if (UniteClasse.PourChaqueDe(4, DispositionClasse::ProfesseurPrincipal1, lProfesseur, aRappel, aDonnees)) return true;

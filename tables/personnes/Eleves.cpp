@@ -162,14 +162,14 @@ bool PourChaqueEleveMarque(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 bool PourChaqueEleveDeResponsable(TypeRappelTable aRappel, void* aDonnees) {
-  uint32_t lResponsable = UniteResponsable.Existe() ? XiNumeroCourant(UniteResponsable.Handle()) : 0;
+  uint32_t lResponsable = UniteResponsable.NumeroCourant();
   if (lResponsable == 0) return false;
   return UniteEleve.PourChaque(0, aRappel, aDonnees, &Eleves_detail::DeResponsable, &lResponsable);
 }
 
 bool PourChaqueEleveDeMaitreDeStage(TypeRappelTable aRappel, void* aDonnees) {
   void* h = UniteEleve.Handle();
-  uint32_t lMaitre = UniteMaitreDeStage.Existe() ? XiNumeroCourant(UniteMaitreDeStage.Handle()) : 0;
+  uint32_t lMaitre = UniteMaitreDeStage.NumeroCourant();
   if (!h || lMaitre == 0) return false;
   XiSauverPosition(h);
   const bool r = XiPourChaque(h, 0, aRappel, aDonnees, &Eleves_detail::DeMaitre, &lMaitre, false);

@@ -20,7 +20,6 @@
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
 namespace ElevesClasses_detail {
-uint32_t EleveCourantEC() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
 
 std::string NomDeClasse(uint32_t aClasse) {
   if (aClasse == 0 || !UniteClasse.Existe()) return {};
@@ -85,7 +84,7 @@ bool EleveDeProfesseurALaDate(TDateTime aJour) { return EleveDeProfesseurSurPeri
 
 void LibelleClassesEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin) {
   aTexte.clear();
-  const uint32_t lEleve = ECD::EleveCourantEC();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return;
   if (UniteEleve.Octet(DispositionEleve::Historique)) {
     aTexte = TraduireCle("ZelEleveHistorique");
@@ -103,7 +102,7 @@ void LibelleClassesEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin) 
 
 void NomClasseEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin) {
   aTexte.clear();
-  const uint32_t lEleve = ECD::EleveCourantEC();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return;
   if (UniteEleve.Octet(DispositionEleve::Historique)) {
     std::vector<uint32_t> lClasses;
@@ -120,7 +119,7 @@ void NomClasseEleve(std::string& aTexte, TDateTime aDebut, TDateTime aFin) {
 }
 
 bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
-  if (!UniteService.Existe() || ECD::EleveCourantEC() == 0) return false;
+  if (!UniteService.Existe() || UniteEleve.NumeroCourant() == 0) return false;
   UniteService.EmpilerPosition();
   const bool r = UniteService.AllerA(aService) && ECD::InscritAuServiceCourant(aClasse, aDebut, aFin, 0);
   UniteService.DepilerPosition();
@@ -128,7 +127,7 @@ bool EleveInscritAuService(uint32_t aService, uint32_t aClasse, TDateTime aDebut
 }
 
 void RetirerEleveDesGroupesSurPeriode(TDateTime aDebut, TDateTime aFin) {
-  const uint32_t lEleve = ECD::EleveCourantEC();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return;
   // Each removal keeps the group services' class parts in step; the class
   // memberships are the class assignment's, which calls this.

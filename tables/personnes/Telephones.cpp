@@ -65,7 +65,7 @@ TUniteTable UniteTelephoneEleve(Telephones_detail::Description());
 bool TrouverTelephoneEleve(int32_t n)
 {
   uint8_t* e = UniteTelephoneEleve.Enregistrement();
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (!e || lEleve == 0) return false;
   std::memset(e, 0, DispositionTelephoneEleve::Taille);
   std::memcpy(e + DispositionTelephoneEleve::Eleve, &lEleve, 4);

@@ -53,8 +53,6 @@ uint32_t P() {
   return p > 0 ? static_cast<uint32_t>(p) : 1u;
 }
 
-uint32_t Courante() { return UniteAbsence.Existe() ? XiNumeroCourant(UniteAbsence.Handle()) : 0; }
-
 std::vector<uint8_t> Copie() {
   const uint8_t* e = UniteAbsence.Enregistrement();
   return e ? std::vector<uint8_t>(e, e + A::Taille) : std::vector<uint8_t>(A::Taille, 0);
@@ -70,22 +68,10 @@ uint32_t NumeroDeIdent(int16_t aTable, uint32_t aIdent) {
   return r;
 }
 
-// The ident of record aNumero of table aTable (0 for none); false when a non-empty link is not found.
-bool IdentDeLien(int16_t aTable, uint32_t aNumero, uint32_t& aIdent) {
-  aIdent = 0;
-  if (aNumero == 0) return true;
-  TUniteTable* u = UniteDeNumero(aTable);
-  if (!u || !u->Existe()) return false;
-  int32_t l = static_cast<int32_t>(aNumero);
-  if (!ConvertirLienEnIdentifiant(l, u->Handle())) return false;
-  aIdent = static_cast<uint32_t>(l);
-  return true;
-}
-
 // A link field: the ident travels, the record number is stored here.
 bool ModifierLien(CodeTraitement aCode, uint16_t aOffset, int16_t aTable, uint32_t aNumero) {
   uint32_t lIdent = 0;
-  if (Courante() == 0 || !IdentDeLien(aTable, aNumero, lIdent)) return false;
+  if (UniteAbsence.NumeroCourant() == 0 || !IdentDeLienResolu(aTable, aNumero, lIdent)) return false;
   if (LienEstHorsModeExclusif()) {
     EmpilerCommande(aCode);
     const bool r = LienRequete(aCode, UniteAbsence.Ident(), 4, &lIdent, false) != 0;
@@ -191,12 +177,12 @@ bool CreerAbsenceSimple(uint32_t aEleve, uint32_t aMotif, int32_t aDebut, int32_
 }
 
 bool ModifierAbsence(const uint8_t* aEnregistrement) {
-  return ABD::Courante() != 0 && UniteAbsence.Modifier(CM_MODIFIER_ABSENCE, aEnregistrement);
+  return UniteAbsence.NumeroCourant() != 0 && UniteAbsence.Modifier(CM_MODIFIER_ABSENCE, aEnregistrement);
 }
 
 bool ModifierPlaceFinAbsence(int32_t aFin) {
   namespace A = DispositionAbsence;
-  if (ABD::Courante() == 0) return false;
+  if (UniteAbsence.NumeroCourant() == 0) return false;
   if (LienEstHorsModeExclusif()) return UniteAbsence.ModifierChamp(CM_MODIFIER_PLACEFIN_ABSENCE, A::Fin, &aFin, 4);
   std::vector<uint8_t> e = ABD::Copie();
   ABD::Ecrire(e.data(), A::DemiJournees, aFin == -1 ? DemiJourneesEntieres() * 100 : DemiJourneesParDefaut());
@@ -207,9 +193,9 @@ bool ModifierPlaceFinAbsence(int32_t aFin) {
 bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   namespace A = DispositionAbsence;
   namespace M = DispositionMotifAbsence;
-  if (ABD::Courante() == 0) return false;
+  if (UniteAbsence.NumeroCourant() == 0) return false;
   uint32_t lIdent = 0;
-  if (!ABD::IdentDeLien(NumeroTable::MotifAbsence, aMotif, lIdent)) return false;
+  if (!IdentDeLienResolu(NumeroTable::MotifAbsence, aMotif, lIdent)) return false;
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve);
   bool r;
   if (LienEstHorsModeExclusif()) {
@@ -236,7 +222,7 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
 
 #define VESTRAL_CHAMP_ABSENCE(Nom, Code, Champ, Type)                                             \
   bool Nom(Type aValeur) {                                                                        \
-    return ABD::Courante() != 0 &&                                                                \
+    return UniteAbsence.NumeroCourant() != 0 &&                                                   \
            UniteAbsence.ModifierChamp(Code, DispositionAbsence::Champ, &aValeur, sizeof aValeur); \
   }
 VESTRAL_CHAMP_ABSENCE(ModifierDemiJourneesAbsence, CM_MODIFIER_DJBULL_ABSENCE, DemiJournees, int32_t)
@@ -260,7 +246,8 @@ bool ModifierSMSTypeAbsence(uint32_t aSMSType) {
 bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate) {
   namespace A = DispositionAbsence;
   uint32_t lIdent = 0;
-  if (ABD::Courante() == 0 || !ABD::IdentDeLien(NumeroTable::LettreType, aLettreType, lIdent)) return false;
+  if (UniteAbsence.NumeroCourant() == 0 || !IdentDeLienResolu(NumeroTable::LettreType, aLettreType, lIdent))
+    return false;
   if (LienEstHorsModeExclusif()) {
     uint8_t d[24] = {};
     std::memcpy(d, &lIdent, 4);
@@ -279,13 +266,13 @@ bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTim
 }
 
 bool SupprimerAbsence() {
-  if (ABD::Courante() != 0) UniteAbsence.Supprimer(CM_SUPPRIMER_ABSENCE);
+  if (UniteAbsence.NumeroCourant() != 0) UniteAbsence.Supprimer(CM_SUPPRIMER_ABSENCE);
   return false;
 }
 
 int32_t FinEffectiveAbsence() {
   namespace A = DispositionAbsence;
-  if (ABD::Courante() == 0) return 0;
+  if (UniteAbsence.NumeroCourant() == 0) return 0;
   const int32_t lFin = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
   if (lFin != -1) return lFin;
   // Going back from the place before now to the last school place.
@@ -296,11 +283,12 @@ int32_t FinEffectiveAbsence() {
 }
 
 bool AbsenceOuverte() {
-  return ABD::Courante() != 0 && static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Fin)) == -1;
+  return UniteAbsence.NumeroCourant() != 0 &&
+         static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Fin)) == -1;
 }
 
 bool PourChaqueAbsenceDEleve(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return UniteAbsence.PourChaqueAvecCle(2, {{DispositionAbsence::Eleve, 4, lEleve}}, aRappel, aDonnees);
 }
@@ -310,7 +298,7 @@ bool PourChaqueAbsence(TypeRappelTable aRappel, void* aDonnees) {
 }
 
 uint32_t DerniereAbsenceDEleve() {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return 0;
   const auto l = UniteAbsence.NumerosAvecCle(2, {{DispositionAbsence::Eleve, 4, lEleve}});
   return l.empty() ? 0 : l.back();
@@ -327,7 +315,7 @@ int32_t DebutDerniereAbsenceDEleve() {
 }
 
 bool PositionnerSurAbsenceOuverteDEleve() {
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   const auto l = UniteAbsence.NumerosAvecCle(2, {{DispositionAbsence::Eleve, 4, lEleve}});
   for (auto i = l.rbegin(); i != l.rend(); ++i) {
@@ -338,28 +326,28 @@ bool PositionnerSurAbsenceOuverteDEleve() {
 }
 
 std::string TexteDateDebutAbsence() {
-  if (ABD::Courante() == 0) return {};
+  if (UniteAbsence.NumeroCourant() == 0) return {};
   return FormatDateTime("dd/mm", DateDePlace(UniteAbsence.Valeur32(DispositionAbsence::Debut)));
 }
 
 std::string TexteDateFinAbsence() {
-  if (ABD::Courante() == 0) return {};
+  if (UniteAbsence.NumeroCourant() == 0) return {};
   return FormatDateTime("dd/mm", DateDePlace(static_cast<uint32_t>(FinEffectiveAbsence())));
 }
 
 std::string TexteHeureDebutAbsence() {
-  if (ABD::Courante() == 0) return {};
+  if (UniteAbsence.NumeroCourant() == 0) return {};
   return LibelleHeure(static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut) % ABD::P()));
 }
 
 std::string TexteHeureFinAbsence() {
-  if (ABD::Courante() == 0) return {};
+  if (UniteAbsence.NumeroCourant() == 0) return {};
   // The boundary after the end: the next slot's start, or the day's end.
   return LibelleHeure(static_cast<int32_t>(static_cast<uint32_t>(FinEffectiveAbsence()) % ABD::P() + 1));
 }
 
 bool FermerAbsence(int32_t aFin, bool aDemander) {
-  if (ABD::Courante() == 0) return false;
+  if (UniteAbsence.NumeroCourant() == 0) return false;
   if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return false;
   if (aFin == 0) aFin = FinEffectiveAbsence();
   if (!ModifierPlaceFinAbsence(aFin)) return false;
@@ -368,7 +356,7 @@ bool FermerAbsence(int32_t aFin, bool aDemander) {
 
 bool OuvrirAbsence(bool aDemander) {
   namespace A = DispositionAbsence;
-  if (ABD::Courante() == 0) return false;
+  if (UniteAbsence.NumeroCourant() == 0) return false;
   const TDateTime lMaintenant = Now();
   const TDateTime lPremierJour = std::floor(Parametres().PremiereDate);
   const TDateTime lPlace0 = std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]);

@@ -97,8 +97,6 @@ std::vector<uint32_t> NumerosHistorique(uint32_t aIndex, uint32_t aEleve) {
   return r;
 }
 
-uint32_t EleveCourantAA() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
-
 // Each listed record loaded in turn (the list made first) while aAccepter passes; true when aRappel stopped.
 bool Appeler(TUniteTable& u, const std::vector<uint32_t>& aNumeros, TypeRappelTable aRappel, void* aDonnees,
              const std::function<bool()>& aAccepter = {}) {
@@ -128,15 +126,14 @@ bool DetruireAppreciationAnnuelle() {
 bool SupprimerAppreciationAnnuelle() {
   if (LienEstHorsModeExclusif()) return UniteAppreciationAnnuelle.Supprimer(CM_SUPPRIMER_APPRECIATION_ANNUELLE), false;
   EmpilerCommande(CM_SUPPRIMER_APPRECIATION_ANNUELLE);
-  if (UniteAppreciationAnnuelle.Existe() && XiNumeroCourant(UniteAppreciationAnnuelle.Handle()) != 0)
-    DetruireAppreciationAnnuelle();
+  if (UniteAppreciationAnnuelle.NumeroCourant() != 0) DetruireAppreciationAnnuelle();
   DepilerCommande();
   return false;
 }
 
 bool PourChaqueAppreciationAnnuelleDEleve(TypeRappelTable aRappel, void* aDonnees, int32_t aNiveau) {
   namespace A = DispositionAppreciationAnnuelle;
-  const uint32_t lEleve = AAD::EleveCourantAA();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   const auto l = UniteAppreciationAnnuelle.NumerosAvecCle(2, {{A::Obsolete, 1, 0}, {A::Eleve, 4, lEleve}});
   return AAD::Appeler(UniteAppreciationAnnuelle, l, aRappel, aDonnees, [aNiveau] {
@@ -146,7 +143,7 @@ bool PourChaqueAppreciationAnnuelleDEleve(TypeRappelTable aRappel, void* aDonnee
 
 bool PourChaqueAppreciationAnnuelleDeService(TypeRappelTable aRappel, void* aDonnees) {
   TUniteTable* s = UniteDeNumero(NumeroTable::Service);
-  const uint32_t lService = s && s->Existe() ? XiNumeroCourant(s->Handle()) : 0;
+  const uint32_t lService = s ? s->NumeroCourant() : 0;
   if (lService == 0) return false;
   return AAD::Appeler(
       UniteAppreciationAnnuelle,
@@ -156,7 +153,7 @@ bool PourChaqueAppreciationAnnuelleDeService(TypeRappelTable aRappel, void* aDon
 
 bool PourChaqueAppreciationAnnuelleGeneraleDEleve(TypeRappelTable aRappel, void* aDonnees) {
   namespace A = DispositionAppreciationAnnuelle;
-  const uint32_t lEleve = AAD::EleveCourantAA();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return AAD::Appeler(
       UniteAppreciationAnnuelle,
@@ -166,7 +163,7 @@ bool PourChaqueAppreciationAnnuelleGeneraleDEleve(TypeRappelTable aRappel, void*
 
 bool PourChaqueAppreciationAnnuelleMetaMatiereDEleve(TypeRappelTable aRappel, void* aDonnees) {
   namespace A = DispositionAppreciationAnnuelle;
-  const uint32_t lEleve = AAD::EleveCourantAA();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return AAD::Appeler(UniteAppreciationAnnuelle,
                       UniteAppreciationAnnuelle.NumerosAvecCle(5, {{A::Eleve, 4, lEleve}, {A::Service, 4, 0}}), aRappel,
@@ -175,7 +172,7 @@ bool PourChaqueAppreciationAnnuelleMetaMatiereDEleve(TypeRappelTable aRappel, vo
 
 void RendreObsoletesAppreciationsDEleve() {
   namespace A = DispositionAppreciationAnnuelle;
-  const uint32_t lEleve = AAD::EleveCourantAA();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   uint8_t* e = UniteAppreciationAnnuelle.Enregistrement();
   if (lEleve == 0 || !e) return;
   const uint32_t lReference = static_cast<uint32_t>(
@@ -197,7 +194,7 @@ void RendreObsoletesAppreciationsDEleve() {
 
 bool PourChaqueHistoriqueDEleve(TypeRappelTable aRappel, void* aDonnees, int32_t aAnnee, bool aTous) {
   namespace H = DispositionHistorique;
-  const uint32_t lEleve = AAD::EleveCourantAA();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return AAD::Appeler(UniteHistorique, AAD::NumerosHistorique(3, lEleve), aRappel, aDonnees, [aAnnee, aTous] {
     const int32_t a = static_cast<int32_t>(UniteHistorique.Valeur32(H::Annee));

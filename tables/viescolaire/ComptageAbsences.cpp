@@ -52,7 +52,7 @@ TypeCoursDispenses Dispenses(uint32_t aEleve, uint32_t a, uint32_t b) {
 
 // Steps 1 and 2 of both counts: the interval clamped to the absence, its ends moved off days without school.
 bool Borner(uint32_t aPremiere, uint32_t aDerniere, uint32_t& a, uint32_t& b) {
-  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return false;
+  if (UniteAbsence.NumeroCourant() == 0) return false;
   const uint32_t S = UniteAbsence.Valeur32(DA::Debut);
   const uint32_t E = static_cast<uint32_t>(FinEffectiveAbsence());
   const uint32_t P = Calendrier().P;
@@ -222,14 +222,14 @@ int32_t NombrePlacesDeCours(uint32_t aPremiere, uint32_t aDerniere) {
 }
 
 int32_t PlacesDeCoursAbsenceDansIntervalle(uint32_t aPremiere, uint32_t aDerniere) {
-  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return 0;
+  if (UniteAbsence.NumeroCourant() == 0) return 0;
   const CAD::TAbsenceCourante c = CAD::Courante();
   const uint32_t a = std::max(c.S, aPremiere), b = std::min(c.E, aDerniere);
   return b < a ? 0 : NombrePlacesDeCours(a, b);
 }
 
 bool AbsenceDebuteDemiJourneeDePrecedente() {
-  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return false;
+  if (UniteAbsence.NumeroCourant() == 0) return false;
   const CAD::TAbsenceCourante c = CAD::Courante();
   const uint32_t lCourante = XiNumeroCourant(UniteAbsence.Handle());
   uint32_t lPrecedente = 0;
@@ -246,7 +246,7 @@ bool AbsenceDebuteDemiJourneeDePrecedente() {
 }
 
 int32_t DemiJourneesAbsenceDansIntervalle(uint32_t aPremiere, uint32_t aDerniere) {
-  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return 0;
+  if (UniteAbsence.NumeroCourant() == 0) return 0;
   const CAD::TAbsenceCourante c = CAD::Courante();
   const int32_t C = static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::DemiJournees));
   const uint32_t a = std::max(c.S, aPremiere), b = std::min(c.E, aDerniere);
@@ -394,7 +394,7 @@ bool PourChaqueDemiJourneeDAbsence(TypeRappelTable aRappel, void* aDonnees) {
 
 int32_t NombreCoursManques() {
   namespace C = DispositionCours;
-  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return 0;
+  if (UniteAbsence.NumeroCourant() == 0) return 0;
   const CAD::TAbsenceCourante c = CAD::Courante();
   const std::vector<uint32_t> lCours = CAD::CoursDEleve(c.Eleve, DateDePlace(c.S));
   const uint32_t lSemaineComplete = 7 * CAD::Calendrier().P;
@@ -421,7 +421,7 @@ int32_t NombreCoursManques() {
 
 void CoursManquesParMatiere(std::vector<int32_t>& aCompteurs) {
   aCompteurs.assign(UniteMatiere.Nombre(), 0);
-  if (!UniteAbsence.Existe() || XiNumeroCourant(UniteAbsence.Handle()) == 0) return;
+  if (UniteAbsence.NumeroCourant() == 0) return;
   const CAD::TAbsenceCourante c = CAD::Courante();
   CAD::TParMatiere t{&aCompteurs, CAD::CoursDEleve(c.Eleve, DateDePlace(c.S))};
   PourChaqueDemiJourneeDAbsence(&CAD::CompterDemiJournee, &t);

@@ -42,10 +42,10 @@ TypeDescriptionTable DescriptionAbsenceRepas() {
           R::Taille,
           24,
           {{G::Lien, R::Eleve, 4, 4, NumeroTable::Eleve}, {G::Copie, R::Date, 8, 8}, {G::Copie, R::Genre, 16, 1}},
-          {{false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Date, 8, &ComparaisonDates}}}}};
+          {{false, {{R::Eleve, 4, &ComparaisonCardinaux}, {R::Date, 8, &ComparaisonDates}}}},
+          false,
+          true};  // not among the positions saved for every table
 }
-
-uint32_t EleveCourantD() { return UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0; }
 
 TDateTime DateD(uint16_t o) {
   TDateTime d = 0;
@@ -85,15 +85,15 @@ TUniteTable UniteDispense(Dispenses_detail::DescriptionDispense());
 TUniteTable UniteAbsenceRepas(Dispenses_detail::DescriptionAbsenceRepas());
 
 bool PourChaqueDispenseDEleve(TypeRappelTable aRappel, void* aDonnees) {
-  const uint32_t lEleve = Dispenses_detail::EleveCourantD();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (lEleve == 0) return false;
   return UniteDispense.PourChaqueAvecCle(3, {{DispositionDispense::Eleve, 4, lEleve}}, aRappel, aDonnees);
 }
 
 bool ExisteDispenseDuCoursEnSemaine(uint32_t aSemaine) {
   namespace D = DispositionDispense;
-  const uint32_t lEleve = Dispenses_detail::EleveCourantD();
-  if (lEleve == 0 || !UniteCours.Existe() || XiNumeroCourant(UniteCours.Handle()) == 0 || aSemaine < 1) return false;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
+  if (lEleve == 0 || UniteCours.NumeroCourant() == 0 || aSemaine < 1) return false;
   const TDateTime lJour =
       std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]) + 7.0 * (aSemaine - 1);
   const uint32_t lMatiere = UniteCours.Valeur32(DispositionCours::Matiere);
@@ -197,7 +197,7 @@ void CompterCoursDispensesDEleve(uint32_t aEleve, TypeCoursDispenses& aResultat)
 
 bool ExisteAbsenceRepas(TDateTime aDate) {
   namespace R = DispositionAbsenceRepas;
-  const uint32_t lEleve = Dispenses_detail::EleveCourantD();
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   uint8_t* e = UniteAbsenceRepas.Enregistrement();
   if (lEleve == 0 || !e) return false;
   UniteAbsenceRepas.EmpilerPosition();

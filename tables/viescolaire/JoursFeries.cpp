@@ -79,7 +79,7 @@ bool PourChaqueAbsenceFormatGEPDEleve(uint8_t aGenre, TypeRappelTable aRappel, v
                                       TDateTime aA) {
   namespace A = DispositionAbsenceFormatGEP;
   uint8_t* e = UniteAbsenceFormatGEP.Enregistrement();
-  const uint32_t lEleve = UniteEleve.Existe() ? XiNumeroCourant(UniteEleve.Handle()) : 0;
+  const uint32_t lEleve = UniteEleve.NumeroCourant();
   if (!e || lEleve == 0) return false;
   std::vector<uint32_t> lNumeros;
   auto lParcourir = [&](uint32_t aIndex, uint16_t aChamp, bool aAvantDebut) {

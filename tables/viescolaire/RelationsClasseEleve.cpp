@@ -28,7 +28,8 @@ TypeDescriptionTable Description() {
           0x2d,
           R::Taille,
           32,
-          {{G::Lien, R::Classe, 4, 4, NumeroTable::Classe},
+          // Class 0 is "no class": a class that has gone must not go as it.
+          {{G::Lien, R::Classe, 4, 4, NumeroTable::Classe, true},
            {G::Lien, R::Eleve, 8, 4, NumeroTable::Eleve},
            {G::Copie, R::Debut, 16, 16}},
           {{false, {{R::Classe, 4, &ComparaisonCardinaux}, {R::Fin, 8, &ComparaisonDates}}},
