@@ -341,7 +341,6 @@ TEST_F(TLiensGrilleTest, MailMergeOfAnAbsenceOpensTheLaunchScreen) {
 // categories are listed after "Aucune", and the chosen type goes out by ident.
 TEST_F(TLiensGrilleTest, LetterTypeChosenInThePopupIsSentByIdent) {
   AssurerApplicationGraphique();
-  EnregistrerSelectionsCourrier();
   std::vector<uint8_t> l(DispositionLettreType::Taille, 0);
   EcrireTexte(l, DispositionLettreType::Nom, "Sanction");
   l[DispositionLettreType::Categorie] = 9;  // sanctions: not offered for an absence
@@ -372,5 +371,4 @@ TEST_F(TLiensGrilleTest, LetterTypeChosenInThePopupIsSentByIdent) {
   CrochetSelectionAffichee = nullptr;
   EXPECT_TRUE(Lien.Requetes.empty());
   LibererSelection();
-  RetirerSelectionsCourrier();
 }

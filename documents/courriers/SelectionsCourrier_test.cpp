@@ -19,12 +19,10 @@ class SelectionsCourrier : public ::testing::Test {
     UniteLettreType.CreerTable();
     UniteMotifRetard.CreerTable();
     UniteSMSType.CreerTable();
-    EnregistrerSelectionsCourrier();
   }
   void TearDown() override {
     CrochetSelectionAffichee = nullptr;
     LibererSelection();
-    RetirerSelectionsCourrier();
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     DefinirMetriquesPolice(nullptr);
   }
