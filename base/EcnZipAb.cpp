@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/FichierBase.h"
+#include "platform/Unites.h"
 #include "store/Traduction.h"
 
 std::function<void(double aFraction)> ProgressionZip;
@@ -118,4 +120,10 @@ std::string CompacterFichier(std::string& aZip, const std::string& aSource) {
     throw EZipErreur(aZip + ": " + lTexte);
   }
   return aZip;
+}
+
+void EnregistrerUniteCompactageBase() {
+  EnregistrerUnite(
+      "CompactageBase", [] { ProcedureCompacterFichier = &CompacterFichier; },
+      [] { ProcedureCompacterFichier = nullptr; });
 }

@@ -45,3 +45,8 @@ TFicheZipAb* FicheZipAbCourante();
 
 // Writes the archive (replacing one of that name) and returns its name.
 std::string CompacterFichier(std::string& aZip, const std::string& aSource);
+
+// The zip unit ("CompactageBase"): sets ProcedureCompacterFichier (base/FichierBase.h) to
+// CompacterFichier. This file is a library of its own, vestral_base_zip (libzip): only the
+// programs that write teacher files link it and start this unit (the relay does neither).
+void EnregistrerUniteCompactageBase();

@@ -77,6 +77,7 @@ bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = [](const std::st
   return EstSurLecteurAmovible(aFichier);
 };
 int64_t (*ProcedureEspaceLibre)(const std::string& aDossier) = nullptr;
+std::string (*ProcedureCompacterFichier)(std::string& aZip, const std::string& aSource) = nullptr;
 
 namespace FichierBase_detail {
 namespace fs = std::filesystem;
@@ -583,12 +584,14 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       lLibre += TailleFichier(F);
     }
     if (E + 20 > lLibre) {
-      if (ModeFichierProfesseur) {
+      // Zipped when the program has the zip layer; refused as too big otherwise.
+      if (ModeFichierProfesseur && ProcedureCompacterFichier) {
         MessageKal(true, TraduireCle("ZelOldFichierMessageCompressionDisquette"), "", 3, bmkOui);
         lCompresser = true;
       } else {
         Message(TraduireCle("ZelFichierPasAssezDEspaceLibre"), "", 0);
         EchecEcritureBase = AnnulationEcritureBase = true;
+        if (ModeFichierProfesseur) LibererEnsemblesParTable(EnsemblesParTable);
         return;
       }
     }
@@ -648,7 +651,7 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       std::string Z;
       try {
         lEchec = ::rename(T.c_str(), N.c_str()) != 0;
-        if (!lEchec) CompacterFichier(Z, N);
+        if (!lEchec) ProcedureCompacterFichier(Z, N);
       } catch (const EZipErreur&) {
         lEchec = true;
       }

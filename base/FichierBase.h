@@ -61,6 +61,11 @@ extern int32_t VersionEcritureBase[4];
 // sysfs; null: never) and its free bytes (null: statvfs of the folder).
 extern bool (*ProcedureLecteurAmovible)(const std::string& aFichier);
 extern int64_t (*ProcedureEspaceLibre)(const std::string& aDossier);
+// The zip copy of a teacher file too big for its removable drive (CompacterFichier,
+// base/EcnZipAb.h): set by the zip unit ("CompactageBase", EnregistrerUniteCompactageBase,
+// library vestral_base_zip) of the programs that write teacher files; null in a program
+// without it (the relay, which writes none): such a file is then refused as too big.
+extern std::string (*ProcedureCompacterFichier)(std::string& aZip, const std::string& aSource);
 // Work folder of a save to a removable drive: the program's data folder when a
 // probe file "Semaphore.$$$" can be created there, else the temporary folder.
 std::string DossierTravailBase();

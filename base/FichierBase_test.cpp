@@ -455,6 +455,22 @@ TEST_F(FichierBase, RemovableDriveRoad) {
   ::pclose(p);
   EXPECT_STREQ(b, "prof1.znp\n");
 
+  // A program without the zip unit (the relay) refuses such a file, writes nothing and keeps the older ones.
+  ProcedureCompacterFichier = nullptr;
+  MessagesVus.clear();
+  fs::remove(P);
+  EcrireFichierTexte(Chemin("ancien.znp"), "vieux");
+  ModeFichierProfesseur = true;
+  P = Chemin("prof1.znp");
+  EnregistrerBase(P, false);
+  ModeFichierProfesseur = false;
+  EXPECT_TRUE(EchecEcritureBase);
+  EXPECT_EQ(MessagesVus.size(), 1u);
+  EXPECT_EQ(P, Chemin("prof1.znp"));
+  EXPECT_FALSE(fs::exists(Chemin("prof1.znp")));
+  EXPECT_FALSE(fs::exists(Chemin("prof1.zip")));
+  EXPECT_TRUE(fs::exists(Chemin("ancien.znp")));
+
   MotifFichiersProfesseur.clear();
   unsetenv("VESTRAL_DATA_DIR");
   ProcedureLecteurAmovible = nullptr;

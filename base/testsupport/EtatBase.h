@@ -30,6 +30,7 @@ inline void GarderEtatBase() {
   GarderEtatEssai(ProcedureCreerFichierTemporaire);
   GarderEtatEssai(ProcedureLecteurAmovible);
   GarderEtatEssai(ProcedureEspaceLibre);
+  GarderEtatEssai(ProcedureCompacterFichier);
   GarderEtatEssai(ProcedureLienAmontPerdu);
   GarderEtatEssai(MotifFichiersProfesseur);
   GarderEtatEssai(OptionPublipostage);

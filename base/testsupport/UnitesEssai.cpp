@@ -1,7 +1,9 @@
 // The base's tests run with the tables' and the base's units started, as the
-// program's unit list starts them.
+// program's unit list starts them, and the zip unit, as a program that writes
+// teacher files starts it.
 #include <gtest/gtest.h>
 
+#include "base/EcnZipAb.h"
 #include "base/UnitesBase.h"
 #include "platform/Unites.h"
 #include "base/testsupport/EtatBase.h"
@@ -14,6 +16,7 @@ public:
   {
     EnregistrerUnitesTables();
     EnregistrerUnitesBase();
+    EnregistrerUniteCompactageBase();
     InitialiserUnites();
     GarderEtatBase();
   }

@@ -74,6 +74,14 @@ inline void GarderEtatTables() {
   GarderEtatEssai(NombresArticles);
   // The popup list's per-kind options (filters, option boxes), as at the program's start.
   GarderEtatEssai(OptionsGenreSelection);
+  // Its per-kind fillers, searches and empty-source tests, as the units registered them (the tables',
+  // the grid's and, in a folder that starts them, the documents' kinds), its rules and a test's hook.
+  GarderEtatEssai(FillerSelection);
+  GarderEtatEssai(RechercheSelection);
+  GarderEtatEssai(SourceVideSelection);
+  GarderEtatEssai(ProcedureServiceAvecSousServices);
+  GarderEtatEssai(ProcedureLienActifSelection);
+  GarderEtatEssai(CrochetSelectionAffichee);
   // Runs first (registered last): every table emptied, those kept out of "free all tables" too.
   AjouterRemiseEssai([] {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
