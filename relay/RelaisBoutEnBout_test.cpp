@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/PaquetTransport.h"
+#include "link/TypesMessages.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "relay/ControleurRelais.h"
@@ -867,6 +869,100 @@ TEST(RelaisBoutEnBout, FluxDemandesParLeServeurPrincipal) {
               std::string(std::min<size_t>(lPremier, lDebut.size() - 8 - lEntete), '\xFF'));
   }
   a.Desactiver(MDA_Aucun, 0, true);
+  c.Desactiver(MDA_Aucun, 0, true);
+  relais.Arreter();
+}
+
+namespace RelaisBoutEnBout_detail {
+std::size_t Occurrences(const std::string& aTexte, const std::string& aMotif) {
+  std::size_t n = 0;
+  for (std::size_t p = 0; (p = aTexte.find(aMotif, p)) != std::string::npos; p += aMotif.size()) ++n;
+  return n;
+}
+
+// Idents of the connections the stand-in accepted ("CONNEXION n"), in order.
+std::vector<int> ConnexionsAcceptees(const std::string& aSortie) {
+  std::vector<int> idents;
+  std::istringstream s(aSortie);
+  for (std::string ligne; std::getline(s, ligne);)
+    if (ligne.rfind("CONNEXION ", 0) == 0) idents.push_back(std::atoi(ligne.c_str() + 10));
+  return idents;
+}
+
+// A stopped process is always let go, whatever the test does meanwhile.
+struct Pause {
+  pid_t pid;
+  explicit Pause(pid_t aPid) : pid(aPid) { ::kill(pid, SIGSTOP); }
+  ~Pause() { ::kill(pid, SIGCONT); }
+};
+}  // namespace RelaisBoutEnBout_detail
+
+// The main server stopped while a relayed request waits on it: the relay keeps its link.
+// Then told by the main server that its link ends, the relay gives it up: the socket is
+// closed (the main server sees it end), and the next attempt logs in again, though the
+// main server is stopped again while the relay connects.
+TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); })) << relais.Sortie();
+  const std::vector<int> premieres = ConnexionsAcceptees(principal.p->Sortie());
+  ASSERT_EQ(premieres.size(), 1u) << principal.p->Sortie();
+  const int lienRelais = premieres[0];
+
+  TClientTest a;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  {
+    // The answer comes once the main server runs again.
+    Pause pause(principal.p->pid);
+    std::thread reprise([pid = principal.p->pid] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      ::kill(pid, SIGCONT);
+    });
+    char tampon[16] = {};
+    uint32_t taille = 0;
+    EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeEcho, 0, 5, "pause", false, tampon, sizeof tampon, &taille), 1);
+    EXPECT_EQ(std::string(tampon, taille), "pause");
+    reprise.join();
+  }
+  AttendreCondition([] { return false; }, 500);
+  EXPECT_FALSE(relais.Contient("perdue")) << relais.Sortie();
+  EXPECT_FALSE(principal.p->Contient("FIN ")) << principal.p->Sortie();
+
+  // The main server tells the relay's own connection that it ends, and leaves the closing to it.
+  std::vector<uint8_t> ordre(9 + 16, 0);
+  EcrireUInt32LE(ordre.data(), CM_DECONNEXION);
+  EcrireUInt32LE(ordre.data() + 4, static_cast<uint32_t>(lienRelais));
+  ordre[8] = 2;
+  ordre[9] = MDA_Aucun;
+  a.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr, 0);
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("liaison avec le serveur principal perdue"); })) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] { return principal.p->Contient("FIN " + std::to_string(lienRelais) + "\n"); }, 10000))
+      << principal.p->Sortie();
+  a.Desactiver(MDA_Aucun, 0, true);
+  {
+    // The next attempt meets a stopped main server: it connects, waits, and logs in once it runs.
+    Pause pause(principal.p->pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  }
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= 2 && Ecoute(portRelais); }, 40000))
+      << relais.Sortie() << principal.p->Sortie();
+  // Every link given up has ended on the main server's side: only the last one is open.
+  const std::string sortie = principal.p->Sortie();
+  const std::vector<int> acceptees = ConnexionsAcceptees(sortie);
+  ASSERT_GE(acceptees.size(), 2u) << sortie;
+  for (std::size_t i = 0; i + 1 < acceptees.size(); ++i)
+    EXPECT_NE(sortie.find("FIN " + std::to_string(acceptees[i]) + "\n"), std::string::npos) << sortie;
+  EXPECT_EQ(sortie.find("FIN " + std::to_string(acceptees.back()) + "\n"), std::string::npos) << sortie;
+  TClientTest c;
+  ASSERT_TRUE(c.Connecter(portRelais, "MAR", "martin", "secret2"));
+  char tampon[16] = {};
+  uint32_t taille = 0;
+  EXPECT_EQ(c.RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, "repris", false, tampon, sizeof tampon, &taille), 1);
+  EXPECT_EQ(std::string(tampon, taille), "repris");
   c.Desactiver(MDA_Aucun, 0, true);
   relais.Arreter();
 }

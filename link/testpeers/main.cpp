@@ -11,8 +11,8 @@
 
 // Prints "PRET <tcp port> <udp port>" once listening (--port-udp names the
 // port it answers discovery on), "CONNEXION <ident>" on stderr for each TCP
-// connection it accepts, and "DECONNEXION <ident> cause <n>" for each
-// disconnection a peer announces; ends on
+// connection it accepts, "FIN <ident>" when one ends (whoever closed it), and
+// "DECONNEXION <ident> cause <n>" for each disconnection a peer announces; ends on
 // SIGTERM/SIGINT, saying "REQUETES <n>" (the requests it executed) on stderr.
 #include <malloc.h>
 #include <cstdio>
@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
   };
   serveur.SurConnexionServeur = [](TKoClientServeur*, int32_t aIdent, int32_t) {
     std::fprintf(stderr, "CONNEXION %d\n", aIdent);
+  };
+  serveur.SurDeconnexionServeur = [](TKoClientServeur*, int32_t aIdent, int32_t) {
+    std::fprintf(stderr, "FIN %d\n", aIdent);
   };
   if (!plageRelais.empty()) serveur.ListeNoire.AjouterPlage(plageRelais[0], plageRelais[1], LA_Relais);
   serveur.SetNomApplication(nom);
