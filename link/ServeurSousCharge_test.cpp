@@ -205,6 +205,9 @@ TEST(ServeurSousCharge, PeerThatNeverReadsIsNoLongerReadThenCutWhenPushedTo) {
   serveur.portLocal = "0";
   serveur.limites = ssc::LimitesRelais();
   serveur.limites.plafondEnvoi = 65536;
+  // Time stands still for the server: however long a loaded machine takes, the
+  // login delay closes neither peer.
+  serveur.HorlogeMonotone = [] { return uint64_t(1000000); };
   ASSERT_TRUE(serveur.Activer());
   // The flooder asks the version without end and reads nothing.
   ssc::TSocketBrute inondation("127.0.0.2", serveur.PortEcoute());
@@ -373,10 +376,12 @@ TEST(ServeurSousCharge, ThePortListensOnIPv4Only) {
 }
 
 TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
-  // Waits are on the expected state (bounded), never on a fixed sleep: a loaded
-  // machine accepts late, and the login delay is long enough not to overtake the counts.
+  // The server's clock is the test's: however slowly a loaded machine accepts,
+  // no connection ages before the counts are read.
   ssc::TJournalCapture journal;
   TCommunicationTcpServeur serveur;
+  uint64_t horloge = 1000000;
+  serveur.HorlogeMonotone = [&] { return horloge; };
   serveur.portLocal = "0";
   serveur.limites.delaiLoginMs = 3000;
   serveur.limites.avantLoginParAdresse = 3;
@@ -402,12 +407,16 @@ TEST(ServeurSousCharge, ConnectionsThatNeverLogInAreBoundedThenTimedOut) {
   EXPECT_EQ(Fermees(a), 2);
   EXPECT_EQ(serveur.PlacesFaitesAvantLogin(), 3);
   EXPECT_TRUE(journal.Contient("127.0.0.2"));
-  // Past the login delay every one of them is closed (one slowly sends bytes).
+  // Bytes trickling in do not extend the login delay: short of it all stay, past it all are closed.
   const std::vector<uint8_t> octet{1};
   for (int i = 0; i < 10; ++i) {
     ::send(a[4]->fd, octet.data(), 1, MSG_NOSIGNAL);
-    ssc::Patienter(100);
+    horloge += 299;
+    ssc::Patienter(30);
   }
+  ssc::Patienter(300);
+  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 5);
+  horloge += 10;
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 10000));
   for (auto& s : a) EXPECT_TRUE(s->Fermee());
   for (auto& s : b) EXPECT_TRUE(s->Fermee());
@@ -424,19 +433,21 @@ TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
   // had its time), and every one of them is closed by the login delay.
   ssc::TJournalCapture journal;
   TCommunicationTcpServeur serveur;
+  uint64_t horloge = 1000000;
+  serveur.HorlogeMonotone = [&] { return horloge; };
   serveur.portLocal = "0";
   serveur.limites.delaiLoginMs = 8000;
   serveur.limites.avantLoginParAdresse = 16;
   serveur.limites.avantLoginTotal = 4;
   serveur.intervalleControleLogin = 100;
-  serveur.ageAvantPlace = 3000;  // longer than the burst below takes on a loaded machine
+  serveur.ageAvantPlace = 3000;
   ASSERT_TRUE(serveur.Activer());
   const uint16_t port = serveur.PortEcoute();
   std::vector<std::unique_ptr<ssc::TSocketBrute>> muets, rafale;
   for (const char* source : {"127.0.0.2", "127.0.0.2", "127.0.0.3"})
     muets.push_back(std::make_unique<ssc::TSocketBrute>(source, port));
   ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 3; }, 5000));
-  ssc::Patienter(3200);
+  horloge += 3200;
   ssc::TSocketBrute nouveau("127.0.0.9", port), autre("127.0.0.10", port);
   EXPECT_TRUE(AttendreCondition([&] { return muets[0]->Fermee(); }, 5000));
   EXPECT_FALSE(nouveau.Fermee());
@@ -463,7 +474,8 @@ TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
   EXPECT_TRUE(AttendreCondition([&] { return serveur.PlacesFaitesAvantLogin() == 3; }, 5000));
   EXPECT_FALSE(client.Fermee());
   // Past the delay none is left open, and nothing waits unaccepted.
-  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 8000 + 3000));
+  horloge += 8000;
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().empty(); }, 5000));
   EXPECT_TRUE(nouveau.Fermee());
   EXPECT_TRUE(autre.Fermee());
   EXPECT_TRUE(client.Fermee());
@@ -731,6 +743,8 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
   ASSERT_TRUE(principal.Pret());
   TRelaisTest relais;
   TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  uint64_t horloge = 1000000;
+  t->HorlogeMonotone = [&] { return horloge; };
   t->limites = ssc::LimitesRelais();
   t->limites.avantLoginTotal = 4;
   t->intervalleControleLogin = 100;
@@ -751,18 +765,19 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
       ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 4; }, 5000));
     }
     ASSERT_TRUE(AttendreCondition([&] { return t->Connexions().empty(); }, 5000));
-    // Refused while they are held; their places free well before a minute.
-    const auto debut = std::chrono::steady_clock::now();
-    bool entre = false;
-    while (!entre && std::chrono::steady_clock::now() - debut < std::chrono::seconds(20)) {
-      ssc::TSocketBrute nouveau("127.0.9.9", relais.Port());
-      ssc::Patienter(200);
-      entre = !nouveau.Fermee();
+    // Refused while they are held.
+    {
+      ssc::TSocketBrute refuse("127.0.9.9", relais.Port());
+      EXPECT_TRUE(AttendreCondition([&] { return refuse.Fermee(); }, 5000));
     }
-    EXPECT_TRUE(entre);
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
-    // A connection whose own sub-connection never comes is closed after the delay.
+    // Their places free after the delay, well before a minute.
+    horloge += 1500;
+    ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.empty(); }, 5000));
     ssc::TSocketBrute attend("127.0.9.10", relais.Port());
+    ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 1; }, 5000));
+    EXPECT_FALSE(attend.Fermee());
+    // A connection whose own sub-connection never comes is closed after the delay.
+    horloge += 1500;
     EXPECT_TRUE(AttendreCondition([&] { return attend.Fermee(); }, 5000));
     EXPECT_TRUE(journal.Contient("sans r\xC3\xA9ponse") || journal.Contient("sans r\xE9ponse"));
   }

@@ -32,6 +32,7 @@
 #include "link/IdentiteLien.h"
 #include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
+#include "platform/DateTime.h"
 
 class QTcpServer;
 class QTimer;
@@ -377,6 +378,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int ageAvantPlace = 1000;
   // Longest wait of a held request notice (ms; applied when one is held).
   int delaiRetenue = VclCommTcpDelaiRetenueMs;
+  // Monotonic clock of the login delay, the ages and the rates (ms; injectable like
+  // the black list's, so that a test does not depend on how fast a loaded machine runs).
+  std::function<uint64_t()> HorlogeMonotone;
+  uint64_t MaintenantMs() const { return HorlogeMonotone ? HorlogeMonotone() : TickCountMs(); }
 
   std::string Port() override { return portLocal; }
   bool Ouvrir() override;

@@ -253,7 +253,7 @@ PConnexion TCommunicationTcpServeur::NouvelleConnexion(QTcpSocket* aSocket, cons
   c->socket = aSocket;
   c->identConnexion = c->identParent = prochainIdent;
   c->debut = Now();
-  c->debutMs = TickCountMs();
+  c->debutMs = MaintenantMs();
   c->directe = true;
   c->motDePasse1 = std::make_unique<TMotDePasse>();
   c->motDePasse2 = std::make_unique<TMotDePasse>();
@@ -346,7 +346,7 @@ int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) con
 
 int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
   // An answer that never comes (the link above lost or slow) stops counting after its delay.
-  const uint64_t maintenant = TickCountMs();
+  const uint64_t maintenant = MaintenantMs();
   int n = 0;
   for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
     if (delaiSousConnexion > 0 && maintenant - it->second >= uint64_t(delaiSousConnexion)) {
@@ -377,7 +377,7 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
   // once it has had time to log in (else the new one is refused), so that the churn
   // costs the main server no sub-connections; a newcomer from an address that holds
   // none (a client logging in) gets in while the rate of such exchanges allows.
-  const uint64_t maintenant = TickCountMs();
+  const uint64_t maintenant = MaintenantMs();
   auto enAttente = [](const PConnexion& c) {
     return c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult;
   };
@@ -441,7 +441,7 @@ bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse)
 }
 
 bool TCommunicationTcpServeur::PrendrePlace(uint32_t aSource) {
-  const uint64_t maintenant = TickCountMs();
+  const uint64_t maintenant = MaintenantMs();
   // A bucket holds one second's worth and refills continuously.
   auto remplir = [maintenant](TSeau& aSeau, int aParSeconde) {
     aSeau.jetons =
@@ -540,7 +540,7 @@ void TCommunicationTcpServeur::RelireSuspendues() {
 
 void TCommunicationTcpServeur::ControlerDelaiLogin() {
   if (limites.delaiLoginMs <= 0) return;
-  const uint64_t maintenant = TickCountMs();
+  const uint64_t maintenant = MaintenantMs();
   std::vector<PConnexion> perimees;
   for (auto& [i, c] : connexions)
     if (c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult &&
@@ -560,7 +560,7 @@ void TCommunicationTcpServeur::ControlerDelaiLogin() {
 
 void TCommunicationTcpServeur::ControlerSousConnexions() {
   if (delaiSousConnexion <= 0 || sousConnexionsDemandees.empty()) return;
-  const uint64_t maintenant = TickCountMs();
+  const uint64_t maintenant = MaintenantMs();
   std::vector<PConnexion> sansReponse;
   for (auto it = sousConnexionsDemandees.begin(); it != sousConnexionsDemandees.end();) {
     if (maintenant - it->second < uint64_t(delaiSousConnexion)) {

@@ -392,7 +392,7 @@ TRelaisAmont* TKoServeurRelais::AmontActif() const {
 
 void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
   if (TRelaisAmont* c = AmontActif()) {
-    GetCommunicationTcp()->sousConnexionsDemandees[aIdentConnexion] = TickCountMs();
+    GetCommunicationTcp()->sousConnexionsDemandees[aIdentConnexion] = GetCommunicationTcp()->MaintenantMs();
     c->DemanderSousConnexion(aIdentConnexion);
   }
   TKoServeur::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
