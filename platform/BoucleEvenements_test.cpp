@@ -29,9 +29,11 @@ protected:
   }
 };
 
+// The calling thread's time: the loop waits on it alone, and threads that earlier
+// tests left behind (Qt's pools) would otherwise be counted as the wait's.
 double CpuMs() {
   rusage r{};
-  getrusage(RUSAGE_SELF, &r);
+  getrusage(RUSAGE_THREAD, &r);
   return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
 }
 
