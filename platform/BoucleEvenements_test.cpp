@@ -29,12 +29,17 @@ protected:
   }
 };
 
-// The calling thread's time: the loop waits on it alone, and threads that earlier
-// tests left behind (Qt's pools) would otherwise be counted as the wait's.
-double CpuMs() {
+// What the calling thread spent: the loop waits on it alone (threads that earlier
+// tests left behind, Qt's pools, are not the wait's).
+struct TCoutFil {
+  double cpuMs;
+  long reveils;  // voluntary context switches: each time the thread slept then woke
+};
+TCoutFil CoutFil() {
   rusage r{};
   getrusage(RUSAGE_THREAD, &r);
-  return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+  return {(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0,
+          r.ru_nvcsw};
 }
 
 }  // namespace BoucleEvenements_test_detail
@@ -153,12 +158,17 @@ TEST_F(BoucleTest, AnIdleSecondOfWaitingCostsAlmostNoCpu) {
   B.SetOnIdle([&](bool&) { ++appels; });
   B.AttendreQue([] { return false; }, 50, {}, true);  // first-use set-up of the platform is not the wait's
   appels = 0;
-  const double avant = CpuMs();
+  const TCoutFil avant = CoutFil();
   B.AttendreQue([] { return false; }, 1000, {}, true);
-  const double cout = CpuMs() - avant;
-  RecordProperty("cpu_ms", std::to_string(cout));
+  const TCoutFil apres = CoutFil();
+  RecordProperty("cpu_ms", std::to_string(apres.cpuMs - avant.cpuMs));
+  RecordProperty("wakeups", std::to_string(apres.reveils - avant.reveils));
   RecordProperty("idle_calls", appels);
-  EXPECT_LT(cout, 10.0);
+  // It sleeps through the second rather than polling: a few wake-ups at most. The CPU
+  // bound only catches a spin (a spinning second costs hundreds of ms even on a loaded
+  // machine); a tighter one would measure the machine's accounting, not the loop.
+  EXPECT_LE(apres.reveils - avant.reveils, 10);
+  EXPECT_LT(apres.cpuMs - avant.cpuMs, 100.0);
 }
 
 TEST_F(BoucleTest, SignalsBecomePostedRequestsAndHangupIsIgnored) {
