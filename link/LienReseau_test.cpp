@@ -287,6 +287,58 @@ TEST(Presence, LimiterBlocksTheFloodingSenderOnly) {
   EXPECT_TRUE(AttendreCondition([&] { return !second.ServeursPresents().empty(); }));
 }
 
+TEST(Presence, ALostDescriptionIsAskedAgainAtTheNextPresence) {
+  // A go-between on the client's discovery port passes datagrams both ways and loses
+  // the first request for the server's description, as a busy network may.
+  DefinirAdresseDiffusionPresence("127.255.255.255");
+  TCommunicationUdpServeur serveur;
+  serveur.nomApplication = "VESTRAL";
+  serveur.portLocal = "0";
+  serveur.adresseLocale = "127.0.0.1";
+  ASSERT_TRUE(serveur.Activer());
+  QUdpSocket cote, amont;
+  ASSERT_TRUE(cote.bind(QHostAddress::AnyIPv4, 0));
+  ASSERT_TRUE(amont.bind(QHostAddress::LocalHost, 0));
+  QHostAddress client;
+  quint16 portClient = 0;
+  int venus = 0, perdus = 0;
+  QObject::connect(&cote, &QUdpSocket::readyRead, [&] {
+    while (cote.hasPendingDatagrams()) {
+      QByteArray d(int(cote.pendingDatagramSize()), 0);
+      cote.readDatagram(d.data(), d.size(), &client, &portClient);
+      // The first is the presence request, the second the description request.
+      if (++venus == 2) {
+        ++perdus;
+        continue;
+      }
+      amont.writeDatagram(d, QHostAddress::LocalHost, serveur.PortLie());
+    }
+  });
+  QObject::connect(&amont, &QUdpSocket::readyRead, [&] {
+    while (amont.hasPendingDatagrams()) {
+      QByteArray d(int(amont.pendingDatagramSize()), 0);
+      amont.readDatagram(d.data(), d.size());
+      cote.writeDatagram(d, client, portClient);
+    }
+  });
+  TCommunicationUdpClient decouverte;
+  decouverte.nomApplication = "VESTRAL";
+  decouverte.adresseLocale = "127.0.0.1";
+  decouverte.portDistant = std::to_string(cote.localPort());
+  decouverte.intervallePresence = 200;
+  ASSERT_TRUE(decouverte.Activer());
+  auto decrit = [&] {
+    for (const auto& [id, p] : decouverte.ServeursPresents())
+      if (p->hostRecu) return true;
+    return false;
+  };
+  EXPECT_TRUE(AttendreCondition(decrit, 5000));
+  EXPECT_EQ(perdus, 1);
+  EXPECT_EQ(decouverte.ServeursPresents().size(), 1u);
+  decouverte.Desactiver(MDA_Aucun, false);
+  serveur.Desactiver(MDA_Aucun, false);
+}
+
 TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   TCommunicationTcpServeur serveur;
   serveur.portLocal = "0";

@@ -181,7 +181,13 @@ TCommunicationUdpClient::TCommunicationUdpClient() {
   QObject::connect(timerPresence, &QTimer::timeout, contexte, [this] { DemanderPresence(); });
   RegistrerUdp(this, ER_UDPc, CM_SIGNALER_PRESENCE,
                [this](const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
-                 if (!ServeurDe(a)) Creer(a);
+                 // A server still undescribed (its description or our request lost on
+                 // the way) is asked again at each of its signals.
+                 if (TypeServeurPresent* s = ServeurDe(a)) {
+                   if (!s->hostRecu) EnvoyerDemandeHost(AdresseIdent(s->identConnexion));
+                 } else {
+                   Creer(a);
+                 }
                  return true;
                });
 }
