@@ -1,34 +1,81 @@
 // The link across real loopback sockets: a client end against the stand-in
 // main server (a child process), the relay pair between them, UDP presence.
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include <QHostAddress>
+#include <QNetworkProxy>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
+#include "link/TypesMessages.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
-#include "link/TypesMessages.h"
+#include "platform/BoucleEvenements.h"
 #include "platform/Format.h"
 #include "store/Traduction.h"
-#include "platform/BoucleEvenements.h"
 
 namespace LienReseau_test_detail {
 
 const std::string MotDePasseSpr = "Sup3rSecret";
 
 std::vector<std::string> ArgumentsServeur(std::vector<std::string> aAutres = {}) {
-  std::vector<std::string> a = {"--spr", MotDePasseSpr, "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2",
-                                "--taille-stream", "20000"};
+  std::vector<std::string> a = {"--spr",  MotDePasseSpr,        "--user",          "DUP:dupont:secret1",
+                                "--user", "MAR:martin:secret2", "--taille-stream", "20000"};
   a.insert(a.end(), aAutres.begin(), aAutres.end());
   return a;
 }
+
+// A non-loopback IPv4 address of this machine (empty when it has none): Qt exempts
+// loopback peers from the system's proxy, so only such an address shows whether the link uses it.
+std::string AdresseHorsBoucle() {
+  ifaddrs* liste = nullptr;
+  if (getifaddrs(&liste) != 0) return {};
+  std::string trouvee;
+  for (ifaddrs* i = liste; i && trouvee.empty(); i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
+    const QHostAddress a(i->ifa_addr);
+    if (!a.isLoopback()) trouvee = a.toString().toStdString();
+  }
+  freeifaddrs(liste);
+  return trouvee;
+}
+
+// The proxy variables of a managed workstation, pointing to a dead proxy, for the
+// guard's life; the environment is given back as it was.
+class TProxyEnvironnement {
+ public:
+  explicit TProxyEnvironnement(const std::string& aProxy) {
+    for (const char* n : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      const char* v = std::getenv(n);
+      gardees.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
+      if (std::strstr(n, "no_") || std::strstr(n, "NO_"))
+        unsetenv(n);
+      else
+        setenv(n, aProxy.c_str(), 1);
+    }
+  }
+  ~TProxyEnvironnement() {
+    for (const auto& [n, v] : gardees)
+      if (v)
+        setenv(n.c_str(), v->c_str(), 1);
+      else
+        unsetenv(n.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> gardees;
+};
 
 }  // namespace LienReseau_test_detail
 
@@ -84,7 +131,8 @@ TEST(LienDirect, HandshakeLoginRequestsStreamsAndNotices) {
   EXPECT_TRUE(client.SauverStream(StreamInfosUtilisateur));
   uint8_t etat[8] = {};
   ASSERT_TRUE(AttendreCondition([&] {
-    return client.RequeteAuServeur(TServeurTest::CodeStreamRecu, 0, 0, nullptr, false, etat, 8) == 1 && LireUInt32LE(etat) == 9000;
+    return client.RequeteAuServeur(TServeurTest::CodeStreamRecu, 0, 0, nullptr, false, etat, 8) == 1 &&
+           LireUInt32LE(etat) == 9000;
   }));
   EXPECT_EQ(LireUInt32LE(etat + 4), SommeOctets(envoye));
 
@@ -92,8 +140,8 @@ TEST(LienDirect, HandshakeLoginRequestsStreamsAndNotices) {
   uint8_t retour = 0xFF;
   bool change = false;
   client.SurReponseDemandeModeExclusif = [&](TKoClientServeur*, uint8_t r) { retour = r; };
-  client.SurChangementModeExclusif = [&](TCommunicationIp*, bool, TypeGenreProcess, int32_t, bool, TypeActionExclusive, int32_t,
-                                         const TypeInfosDemandeur&) { change = true; };
+  client.SurChangementModeExclusif = [&](TCommunicationIp*, bool, TypeGenreProcess, int32_t, bool, TypeActionExclusive,
+                                         int32_t, const TypeInfosDemandeur&) { change = true; };
   EXPECT_TRUE(client.EstHorsModeExclusif());
   client.DemanderModeExclusif(1, "copie de base");
   ASSERT_TRUE(AttendreCondition([&] { return retour == 1 && !client.EstHorsModeExclusif(); }));
@@ -104,7 +152,9 @@ TEST(LienDirect, HandshakeLoginRequestsStreamsAndNotices) {
   TClientTest autre;
   ASSERT_TRUE(autre.Connecter(serveur.portTcp, "MAR", "martin", "secret2"));
   std::string texteLong;
-  client.SurModificationTraitementLong = [&](TKoClientServeur*, const uint8_t* d) { texteLong = ShortString<200>::DepuisImage(d + 1).Texte(); };
+  client.SurModificationTraitementLong = [&](TKoClientServeur*, const uint8_t* d) {
+    texteLong = ShortString<200>::DepuisImage(d + 1).Texte();
+  };
   EXPECT_TRUE(autre.EnvoyerTraitementLong(3, "Calcul des moyennes", true));
   EXPECT_EQ(autre.GetCommunicationTcp()->etatTraitementLong, 3);
   EXPECT_TRUE(AttendreCondition([&] { return texteLong == "Calcul des moyennes"; }));
@@ -190,7 +240,9 @@ TEST(Relais, IdentsRequestsOrdersKeysAndDisconnections) {
 
   // An order pushed by the server reaches each client once.
   const std::string ordre = std::string("\x01\x05\x00\x00\x00\x00\x00\x00\x00", 9) + "image";
-  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr, 0), 1);
+  EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false,
+                               nullptr, 0),
+            1);
   ASSERT_TRUE(AttendreCondition([&] { return a.ordresRecus >= 1 && b.ordresRecus >= 1; }));
   TBoucleEvenements::Instance().AttendreQue([] { return false; }, 200);
   EXPECT_EQ(a.ordresRecus, 1);
@@ -203,7 +255,8 @@ TEST(Relais, IdentsRequestsOrdersKeysAndDisconnections) {
   const uint32_t avant = LireUInt32LE(n);
   a.Desactiver(MDA_Aucun, 0, false);
   EXPECT_TRUE(AttendreCondition([&] {
-    return b.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4) == 1 && LireUInt32LE(n) == avant - 1;
+    return b.RequeteAuServeur(TServeurTest::CodeConnexions, 0, 0, nullptr, false, n, 4) == 1 &&
+           LireUInt32LE(n) == avant - 1;
   }));
 
   // The server disconnecting the relay cuts every relayed client with cause 3.
@@ -353,10 +406,12 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
     c->RemplirHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) { h.genre = GP_Client; };
     ASSERT_TRUE(c->Activer());
   }
-  c1.EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
-                        [&](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return ++ordres1, true; });
-  c2.EnregistrerMessage(CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
-                        [&](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return ++ordres2, true; });
+  c1.EnregistrerMessage(
+      CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
+      [&](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return ++ordres1, true; });
+  c2.EnregistrerMessage(
+      CM_ENVOYER_ORDRE_MODIF, "CM_ENVOYER_ORDRE_MODIF", 0, 100,
+      [&](const sockaddr_in&, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) { return ++ordres2, true; });
   ASSERT_TRUE(AttendreCondition([&] { return c1.identConnexion == 1 && c2.identConnexion == 2; }));
   // A sub-connection asked by connection 1 gets the next ident.
   int32_t donne = 0;
@@ -511,7 +566,9 @@ TEST(LienDirect, RefusedKindGetsTheCauseAndNoServerDescription) {
   TClientTest client;
   client.SetGenreApplication(GP_Serveur);
   bool descriptionRecue = false;
-  client.SurReceptionHostServeur = [&](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur&) { return descriptionRecue = true; };
+  client.SurReceptionHostServeur = [&](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur&) {
+    return descriptionRecue = true;
+  };
   client.DefinirServeur("127.0.0.1", std::to_string(serveur.portTcp));
   ASSERT_TRUE(client.Activer(CommunicationTcp));
   ASSERT_TRUE(AttendreCondition([&] { return client.deconnexions > 0; }));
@@ -539,8 +596,8 @@ TEST(TransportTcp, SocketErrorWithoutHandlerIsTold) {
   MessageLien = nullptr;
   ASSERT_EQ(messages.size(), 1u);
   // Both texts filled in: the kind of error, then the peer.
-  EXPECT_EQ(messages[0].first,
-            Format(TraduireCle("VclTcpIpUne") + "\r\n" + TraduireCle("VclTcpIpV"), {TraduireCle("VclTcpIpCo"), "127.0.0.1"}))
+  EXPECT_EQ(messages[0].first, Format(TraduireCle("VclTcpIpUne") + "\r\n" + TraduireCle("VclTcpIpV"),
+                                      {TraduireCle("VclTcpIpCo"), "127.0.0.1"}))
       << messages[0].first;
   EXPECT_EQ(messages[0].first.find('%'), std::string::npos) << messages[0].first;
   EXPECT_EQ(messages[0].second, 5000);
@@ -556,6 +613,35 @@ TEST(TransportTcp, SocketErrorWithoutHandlerIsTold) {
   AttendreCondition([&] { return !autre.actif; }, 2000);
   MessageLien = nullptr;
   EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST(TransportTcp, ContactedClientPostGoneLeavesNoSocketBehind) {
+  // The server end contacts a client post; the connection it made is closed, by the
+  // post leaving, then by the server closing: the entry keeps no socket that is freed.
+  for (const bool parLePoste : {true, false}) {
+    SCOPED_TRACE(parLePoste ? "the post leaves" : "the server closes");
+    auto serveur = std::make_unique<TCommunicationTcpServeur>();
+    serveur->portLocal = "0";
+    ASSERT_TRUE(serveur->Activer());
+    QTcpServer poste;  // after the link's loop exists
+    ASSERT_TRUE(poste.listen(QHostAddress::LocalHost, 0));
+    serveur->AjouterClientAContacter("127.0.0.1", std::to_string(poste.serverPort()), "poste");
+    serveur->ContacterClients();
+    const auto& entree = serveur->TableClientsAContacter()[0];
+    ASSERT_TRUE(AttendreCondition([&] { return entree.identConnexion != 0 && poste.hasPendingConnections(); }));
+    QPointer<QTcpSocket> socket(entree.socket);
+    ASSERT_TRUE(socket);
+    std::unique_ptr<QTcpSocket> cote(poste.nextPendingConnection());
+    if (parLePoste) {
+      cote->abort();
+      ASSERT_TRUE(AttendreCondition([&] { return entree.identConnexion == 0; }));
+    } else {
+      serveur->Desactiver(MDA_Aucun, true);
+    }
+    ASSERT_TRUE(AttendreCondition([&] { return socket.isNull(); }));
+    EXPECT_EQ(entree.socket, nullptr);
+    serveur.reset();
+  }
 }
 
 TEST(TransportTcp, KeepAliveAfterIdleOnlyAndDeferredByTraffic) {
@@ -595,4 +681,61 @@ TEST(TransportTcp, KeepAliveAfterIdleOnlyAndDeferredByTraffic) {
   // Idle again: it comes back.
   EXPECT_TRUE(AttendreCondition([&] { return veilles() == 2; }, 5000));
   client.Desactiver(MDA_Aucun, true);
+}
+
+TEST(LienSansProxy, SocketsOfTheLinkGoStraightToTheirPeer) {
+  // Qt follows the system's proxy (libproxy reads http_proxy and the like at each
+  // connection): the link must reach the address it was given, never the proxy.
+  const std::string ip = AdresseHorsBoucle();
+  if (ip.empty()) GTEST_SKIP() << "no non-loopback IPv4 address on this machine: loopback peers never use a proxy";
+  uint8_t trame[64];
+  const uint32_t tailleTrame = ConstruireDemandePresencePourEssai(trame);
+  for (const std::string proxy : {"http://127.0.0.1:1", "socks5://127.0.0.1:1"}) {
+    SCOPED_TRACE(proxy + " towards " + ip);
+    TProxyEnvironnement environnement(proxy);
+    // A client end to the server end's address.
+    TCommunicationTcpServeur serveur;
+    serveur.portLocal = "0";
+    serveur.SurCommunicationPrete = [&](TCommunicationIp*, int32_t i) { serveur.EnvoyerIdentConnexion(i, 0, i); };
+    ASSERT_TRUE(serveur.Activer());
+    TCommunicationTcpClient client;
+    client.adresseDistante = ip;
+    client.portDistant = std::to_string(serveur.PortEcoute());
+    client.RemplirHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) { h.genre = GP_Client; };
+    int erreur = -1;
+    client.SurErreurSocket = [&](TCommunicationIp*, int e, int&) { return erreur = e, true; };
+    ASSERT_TRUE(client.Activer());
+    EXPECT_TRUE(AttendreCondition([&] { return client.identConnexion == 1 || erreur >= 0; }));
+    EXPECT_EQ(client.identConnexion, 1) << "socket error " << erreur;
+    // The server end contacting a client post that listens.
+    QTcpServer poste;
+    ASSERT_TRUE(poste.listen(QHostAddress(QString::fromStdString(ip)), 0));
+    serveur.AjouterClientAContacter(ip, std::to_string(poste.serverPort()), "poste");
+    serveur.ContacterClients();
+    EXPECT_TRUE(AttendreCondition([&] {
+      const auto& c = serveur.TableClientsAContacter()[0];
+      return c.identConnexion != 0 || (!c.enCours && !c.socket);
+    }));
+    if (serveur.TableClientsAContacter()[0].identConnexion != 0)
+      EXPECT_TRUE(AttendreCondition([&] { return poste.hasPendingConnections(); }));
+    else
+      ADD_FAILURE() << "the client post was not reached";
+    client.Desactiver(MDA_Aucun, true);
+    serveur.Desactiver(MDA_Aucun, true);
+    // Presence: the UDP server end binds and answers a peer at that address.
+    TCommunicationUdpServeur presence;
+    presence.nomApplication = "VESTRAL";
+    presence.portLocal = "0";
+    if (!presence.Activer()) {
+      ADD_FAILURE() << "the presence socket did not bind: error " << presence.derniereErreur;
+      continue;
+    }
+    QUdpSocket pair;
+    pair.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(pair.bind(QHostAddress(QString::fromStdString(ip)), 0));
+    pair.writeDatagram(reinterpret_cast<const char*>(trame), tailleTrame, QHostAddress(QString::fromStdString(ip)),
+                       presence.PortLie());
+    EXPECT_TRUE(AttendreCondition([&] { return pair.hasPendingDatagrams(); }));
+    presence.Desactiver(MDA_Aucun, true);
+  }
 }

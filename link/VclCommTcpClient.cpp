@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -158,6 +159,7 @@ bool TCommunicationTcpClient::Ouvrir() {
     int port = ResoudrePort(portLocal, "tcp");
     if (port < 0) return false;
     socketEcoute = new QTcpServer(contexte);
+    socketEcoute->setProxy(QNetworkProxy::NoProxy);
     QObject::connect(socketEcoute, &QTcpServer::newConnection, contexte, [this] {
       while (QTcpSocket* s = socketEcoute->nextPendingConnection()) {
         if (socketAccepte) {
@@ -183,6 +185,9 @@ bool TCommunicationTcpClient::Ouvrir() {
   if (port < 0) return false;
   socketClient = new QTcpSocket(contexte);
   QTcpSocket* s = socketClient;
+  // Straight to the server it was given: the system's proxy (http_proxy on managed
+  // workstations) would take any non-loopback peer.
+  s->setProxy(QNetworkProxy::NoProxy);
   QObject::connect(s, &QTcpSocket::connected, contexte, [this, s] { Connecte(s); });
   BrancherLecture(s);
   QObject::connect(

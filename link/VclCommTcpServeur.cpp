@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -122,6 +123,7 @@ bool TCommunicationTcpServeur::Ouvrir() {
     return false;
   }
   serveur = new QTcpServer(contexte);
+  serveur->setProxy(QNetworkProxy::NoProxy);
   QObject::connect(serveur, &QTcpServer::newConnection, contexte, [this] { Accepter(); });
   // Bursts of connections wait in the kernel until taken, not dropped there.
   serveur->setListenBacklogSize(1024);
@@ -179,6 +181,14 @@ void TCommunicationTcpServeur::ViderConnexions() {
     c->socket = nullptr;
   }
   for (auto& cc : clientsAContacter) {
+    // A connection made is closed above; an attempt still under way is dropped, so
+    // that it does not come up on a closed server.
+    QTcpSocket* enCours = cc.identConnexion == 0 ? cc.socket : nullptr;
+    cc.socket = nullptr;
+    if (enCours) {
+      enCours->abort();
+      enCours->deleteLater();
+    }
     cc.identConnexion = 0;
     cc.enCours = false;
   }
@@ -683,6 +693,8 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
     FermerSocket(s);
     for (auto& cc : clientsAContacter)
       if (cc.identConnexion == aConnexion->identConnexion) {
+        // Its socket goes with the connection.
+        cc.socket = nullptr;
         cc.identConnexion = 0;
         cc.enCours = false;
       }
@@ -983,6 +995,8 @@ void TCommunicationTcpServeur::ContacterClients() {
     int port = ResoudrePort(cc.port, "tcp");
     if (port < 0) continue;
     QTcpSocket* s = new QTcpSocket(contexte);
+    // Straight to the client post, never through the system's proxy.
+    s->setProxy(QNetworkProxy::NoProxy);
     cc.socket = s;
     cc.enCours = true;
     lance = true;

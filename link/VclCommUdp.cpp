@@ -3,8 +3,9 @@
 #include <arpa/inet.h>
 
 #include <QHostAddress>
-#include <QPointer>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cstdlib>
@@ -36,7 +37,8 @@ sockaddr_in VersSockaddr(const QHostAddress& aHote, quint16 aPort) {
   return a;
 }
 
-void RegistrerUdp(TCommunicationIp* aComposant, TypeEnregistreurMessage aPar, uint32_t aCode, TTraitementMessage aTraitement) {
+void RegistrerUdp(TCommunicationIp* aComposant, TypeEnregistreurMessage aPar, uint32_t aCode,
+                  TTraitementMessage aTraitement) {
   PourMessagesDe(aPar, [&](const TDescriptionMessage& d) {
     if (d.code == aCode) aComposant->EnregistrerMessage(d.code, d.nom, d.tailleMin, d.tailleMax, aTraitement);
   });
@@ -74,6 +76,8 @@ bool TCommunicationUdp::Ouvrir() {
     return false;
   }
   socket = new QUdpSocket(contexte);
+  // Presence goes to and from its peers directly: a system SOCKS proxy would take it.
+  socket->setProxy(QNetworkProxy::NoProxy);
   QHostAddress adresse;
   if (!adresse.setAddress(QString::fromStdString(adresseLocale))) adresse = QHostAddress::AnyIPv4;
   if (!socket->bind(adresse, static_cast<quint16>(port), QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
@@ -274,13 +278,14 @@ bool TCommunicationUdpClient::Fermer(TypeModeDeconnexionApplicatif aCause) {
   return true;
 }
 
-bool TCommunicationUdpClient::TraiterDemanderHost(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+bool TCommunicationUdpClient::TraiterDemanderHost(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*,
+                                                  uint32_t) {
   if (TypeServeurPresent* s = ServeurDe(a)) EnvoyerHostClient(AdresseIdent(s->identConnexion));
   return true;
 }
 
-bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t* aDonnees,
-                                                 uint32_t aTaille) {
+bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& a, const AdresseMessage&, uint32_t,
+                                                 const uint8_t* aDonnees, uint32_t aTaille) {
   TypeServeurPresent* s = ServeurDe(a);
   if (!s || (aTaille != 109 && aTaille != 108)) return true;
   TypeEnvoiHostServeur h;
@@ -305,7 +310,8 @@ bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& a, const Adr
   return resultat;
 }
 
-bool TCommunicationUdpClient::TraiterDeconnexion(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+bool TCommunicationUdpClient::TraiterDeconnexion(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*,
+                                                 uint32_t) {
   if (TypeServeurPresent* s = ServeurDe(a)) Retirer(s->identConnexion, true);
   return false;
 }
@@ -321,7 +327,8 @@ TCommunicationUdpServeur::TCommunicationUdpServeur() {
                  if (t != 12 || !Chercher(a, &ident)) return true;
                  // Same name, length and bytes: the kind byte is not looked at.
                  ShortString<10> nom = ShortString<10>::DepuisImage(d + 1);
-                 if (d[1] <= 10 && nom.Vue() == nomApplication.Vue()) EnvoyerEntete(AdresseIdent(ident), CM_SIGNALER_PRESENCE);
+                 if (d[1] <= 10 && nom.Vue() == nomApplication.Vue())
+                   EnvoyerEntete(AdresseIdent(ident), CM_SIGNALER_PRESENCE);
                  return true;
                });
   RegistrerUdp(this, ER_UDPs, CM_SIGNALER_PRESENCE,
@@ -412,14 +419,15 @@ bool TCommunicationUdpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   return true;
 }
 
-bool TCommunicationUdpServeur::TraiterDemanderHost(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+bool TCommunicationUdpServeur::TraiterDemanderHost(const sockaddr_in& a, const AdresseMessage&, uint32_t,
+                                                   const uint8_t*, uint32_t) {
   int32_t ident = 0;
   if (Chercher(a, &ident)) EnvoyerHostServeur(AdresseIdent(ident));
   return true;
 }
 
-bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t* aDonnees,
-                                                  uint32_t aTaille) {
+bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& a, const AdresseMessage&, uint32_t,
+                                                  const uint8_t* aDonnees, uint32_t aTaille) {
   int32_t ident = 0;
   PConnexion c = Chercher(a, &ident);
   if (!c || aTaille != TypeEnvoiHostClient::Taille) return true;
@@ -433,7 +441,8 @@ bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& a, const Ad
   return true;
 }
 
-bool TCommunicationUdpServeur::TraiterDeconnexion(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
+bool TCommunicationUdpServeur::TraiterDeconnexion(const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*,
+                                                  uint32_t) {
   int32_t ident = 0;
   if (Chercher(a, &ident)) Retirer(ident, true);
   return false;
