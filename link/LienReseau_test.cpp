@@ -77,6 +77,14 @@ class TProxyEnvironnement {
   std::vector<std::pair<std::string, std::optional<std::string>>> gardees;
 };
 
+// A discovery client of "VESTRAL" on the loopback, asking the given port for presence.
+void PreparerDecouverte(TCommunicationUdpClient& aClient, uint16_t aPort, int aIntervalle) {
+  aClient.nomApplication = "VESTRAL";
+  aClient.adresseLocale = "127.0.0.1";
+  aClient.portDistant = std::to_string(aPort);
+  aClient.intervallePresence = aIntervalle;
+}
+
 }  // namespace LienReseau_test_detail
 
 using namespace LienReseau_test_detail;
@@ -306,10 +314,7 @@ TEST(Presence, LimiterBlocksTheFloodingSenderOnly) {
   serveur.LimiteurPresence().DureeBlocage = 10;
   ASSERT_TRUE(serveur.Activer());
   TCommunicationUdpClient premier;
-  premier.nomApplication = "VESTRAL";
-  premier.adresseLocale = "127.0.0.1";
-  premier.portDistant = std::to_string(serveur.PortLie());
-  premier.intervallePresence = 3600000;
+  PreparerDecouverte(premier, serveur.PortLie(), 3600000);
   ASSERT_TRUE(premier.Activer());
   ASSERT_TRUE(AttendreCondition([&] { return !premier.ServeursPresents().empty(); }));
   // A flood of valid presence requests from one host (127.0.0.2) ...
@@ -332,10 +337,7 @@ TEST(Presence, LimiterBlocksTheFloodingSenderOnly) {
   EXPECT_EQ(serveur.LimiteurPresence().Blocages.size(), 1u);
   // ... while another sender is still answered at once.
   TCommunicationUdpClient second;
-  second.nomApplication = "VESTRAL";
-  second.adresseLocale = "127.0.0.1";
-  second.portDistant = std::to_string(serveur.PortLie());
-  second.intervallePresence = 3600000;
+  PreparerDecouverte(second, serveur.PortLie(), 3600000);
   ASSERT_TRUE(second.Activer());
   EXPECT_TRUE(AttendreCondition([&] { return !second.ServeursPresents().empty(); }));
 }
@@ -375,10 +377,7 @@ TEST(Presence, ALostDescriptionIsAskedAgainAtTheNextPresence) {
     }
   });
   TCommunicationUdpClient decouverte;
-  decouverte.nomApplication = "VESTRAL";
-  decouverte.adresseLocale = "127.0.0.1";
-  decouverte.portDistant = std::to_string(cote.localPort());
-  decouverte.intervallePresence = 200;
+  PreparerDecouverte(decouverte, cote.localPort(), 200);
   ASSERT_TRUE(decouverte.Activer());
   auto decrit = [&] {
     for (const auto& [id, p] : decouverte.ServeursPresents())
