@@ -18,6 +18,7 @@
 #include "link/ConnexionLien.h"
 #include "link/VclCommIp.h"
 
+class QObject;
 class QUdpSocket;
 class QTimer;
 
