@@ -11,6 +11,8 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "platform/Cp1252.h"
@@ -148,7 +150,8 @@ void EchapperCaractere(char16_t u, std::string& r) {
       r += lHexa[o >> 4];
       r += lHexa[o & 15];
     } else {
-      r += "\\u" + std::to_string(static_cast<int16_t>(u)) + "?";
+      // In a group of its own that skips one byte, whatever the letter's \\uc.
+      r += "{\\uc1\\u" + std::to_string(static_cast<int16_t>(u)) + "?}";
     }
   }
 }
@@ -406,6 +409,17 @@ struct TImageLue {
   long PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
 };
 
+// A table row of the body as read: its bytes (from its \trowd to the end of
+// its \row) and, for each cell, where text typed at its end goes and the
+// formatting there.
+struct TLigneLue {
+  QTextTable* Table = nullptr;
+  int Ligne = 0;
+  size_t Debut = std::string::npos, Fin = 0;
+  std::vector<size_t> FinsCellules;
+  std::vector<QTextCharFormat> FormatsCellules;
+};
+
 // Pieces of a table cell, kept until the row ends.
 struct TMorceau {
   enum { Texte, Paragraphe, Image } Genre = Texte;
@@ -518,6 +532,8 @@ class TLecteurRTF {
 
   // Document positions of the body's characters and their spans.
   std::vector<std::pair<int, TCaractereRTF>> Positions;
+  std::vector<TLigneLue> Lignes;
+  const std::vector<QColor>& Couleurs() const { return FCouleurs; }
 
  private:
   void MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter) {
@@ -720,6 +736,8 @@ class TLecteurRTF {
     } else if (m == "intbl") {
       g.DansTable = true;
     } else if (m == "trowd") {
+      if (FLigne.empty() && FCellule.empty() && FEnCours.isEmpty() && FDebutLigne == std::string::npos)
+        FDebutLigne = j.Debut;
       FColonnes.clear();
       FBordures = false;
     } else if (m == "cellx") {
@@ -732,6 +750,8 @@ class TLecteurRTF {
     } else if (m == "cell" || m == "nestcell") {
       if (g.Cible == cbCorps) {
         Vider();
+        FFinsCellules.push_back(j.Debut);
+        FFormatsCellules.push_back(Format());
         FLigne.push_back(std::move(FCellule));
         FCellule.clear();
       } else {
@@ -740,7 +760,7 @@ class TLecteurRTF {
     } else if (m == "row" || m == "nestrow") {
       if (g.Cible == cbCorps) {
         Vider();
-        TerminerLigne(j.Debut);
+        NoterLigne(j.Debut, j.Fin);
       } else {
         Paragraphe(d, f);
       }
@@ -795,7 +815,9 @@ class TLecteurRTF {
                                             : FTexte.FPiedDePage.get();
     const QString lNom = QStringLiteral("vestral-image:%1").arg(++FImages);
     d->addResource(QTextDocument::ImageResource, QUrl(lNom), lImage);
+    // With the text's formatting, which text typed over the picture takes.
     QTextImageFormat f;
+    f.merge(Format());
     f.setName(lNom);
     f.setWidth(w);
     f.setHeight(h);
@@ -921,6 +943,31 @@ class TLecteurRTF {
     c.insertBlock(g.Bloc, Format());
   }
 
+  // A row ended by \row: made, and kept with its bytes for the view's edits.
+  // Its empty cells take the formatting in effect where their text would go.
+  void NoterLigne(size_t aDebutMot, size_t aFin) {
+    const size_t n = FLigne.size() + (FCellule.empty() ? 0 : 1);
+    while (FFinsCellules.size() < n) {
+      FFinsCellules.push_back(aDebutMot);
+      FFormatsCellules.push_back(Format());
+    }
+    const QTextTable* lAvant = FTable;
+    const int lLignes = FTable ? FTable->rows() : 0;
+    TerminerLigne(aDebutMot);
+    if (n > 0 && FTable && (FTable != lAvant || FTable->rows() != lLignes)) {
+      TLigneLue l{FTable, FTable->rows() - 1, FDebutLigne, aFin, std::move(FFinsCellules), std::move(FFormatsCellules)};
+      for (int k = 0; k < std::min(static_cast<int>(n), FTable->columns()); ++k) {
+        const QTextTableCell c = FTable->cellAt(l.Ligne, k);
+        if (c.firstPosition() == c.lastPosition())
+          c.firstCursorPosition().setBlockCharFormat(l.FormatsCellules[static_cast<size_t>(k)]);
+      }
+      Lignes.push_back(std::move(l));
+    }
+    FDebutLigne = std::string::npos;
+    FFinsCellules.clear();
+    FFormatsCellules.clear();
+  }
+
   // A row read: a table made or grown, its cells filled.
   void TerminerLigne(size_t) {
     if (!FCellule.empty()) {
@@ -1008,6 +1055,9 @@ class TLecteurRTF {
   std::vector<std::vector<TMorceau>> FLigne;
   QTextTable* FTable = nullptr;
   bool FTableOuverte = false;
+  size_t FDebutLigne = std::string::npos;  // the current row's \trowd
+  std::vector<size_t> FFinsCellules;
+  std::vector<QTextCharFormat> FFormatsCellules;
 };
 
 // What an edit of the view compares: a character's formatting.
@@ -1037,6 +1087,423 @@ std::vector<QString> FormatsDe(const QTextDocument& d) {
 }
 }  // namespace TexteRiche_detail
 
+namespace TexteRiche_detail {
+// ---- edits of the view carried into the bytes
+
+// Each character of the view has a key that says what it is: its text, a
+// picture's name, a table cell's identity (given when the view is built), so
+// that the view after an edit lines up with the view as built.
+constexpr int ProprieteCellule = QTextFormat::UserProperty + 2;
+constexpr int ProprieteTable = QTextFormat::UserProperty + 3;
+constexpr size_t AlignementMax = 4u << 20;  // cells compared when the edits are scattered
+
+struct TLigneVue {
+  size_t Debut, Fin;
+  std::vector<int> Cellules;
+};
+
+struct TCarteEdition {
+  std::vector<QString> Cles, Formats;  // by position, as built
+  std::vector<size_t> Insertion;       // by position, one more: where text typed before it goes
+  std::vector<QString> Contexte;       // the formatting in effect there, empty when not known
+  std::vector<TLigneVue> Lignes;
+  std::vector<QColor> Couleurs;
+  QString FamilleDefaut;
+};
+
+void ParcourirTables(QTextFrame* aCadre, const std::function<void(QTextTable*)>& aAction) {
+  for (QTextFrame* f : aCadre->childFrames()) {
+    if (auto* t = qobject_cast<QTextTable*>(f)) aAction(t);
+    ParcourirTables(f, aAction);
+  }
+}
+
+std::vector<QString> ClesDe(QTextDocument& d, size_t n) {
+  const QString t = d.toRawText();
+  std::vector<QString> r(n);
+  for (size_t i = 0; i < n && i < static_cast<size_t>(t.size()); ++i) r[i] = QString(t[static_cast<qsizetype>(i)]);
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        const QString lNom = it.fragment().charFormat().toImageFormat().name();
+        for (int p = it.fragment().position(); p < it.fragment().position() + it.fragment().length(); ++p)
+          if (static_cast<size_t>(p) < n) r[static_cast<size_t>(p)] += lNom;
+      }
+  ParcourirTables(d.rootFrame(), [&](QTextTable* t) {
+    const QString lTable = QStringLiteral("T%1").arg(t->format().intProperty(ProprieteTable));
+    for (int p = t->firstPosition() - 1; p <= t->lastPosition() + 1; ++p)
+      if (p >= 0 && static_cast<size_t>(p) < n && r[static_cast<size_t>(p)].size() == 1 &&
+          (r[static_cast<size_t>(p)][0].unicode() == 0xFDD0 || r[static_cast<size_t>(p)][0].unicode() == 0xFDD1))
+        r[static_cast<size_t>(p)] += lTable;
+    for (int l = 0; l < t->rows(); ++l)
+      for (int k = 0; k < t->columns(); ++k) {
+        const QTextTableCell c = t->cellAt(l, k);
+        const int p = c.firstPosition() - 1;
+        if (p >= 0 && static_cast<size_t>(p) < n)
+          r[static_cast<size_t>(p)] = QStringLiteral("C%1").arg(c.format().intProperty(ProprieteCellule));
+      }
+  });
+  return r;
+}
+
+// A character's formatting as the bytes give it: what a format leaves unset
+// is the letter's default (12 points, its first font).
+QString CleNormale(const QTextCharFormat& f, const QString& aFamille) {
+  const QStringList l = f.fontFamilies().toStringList();
+  const int lTaille = f.fontPointSize() > 0 ? static_cast<int>(f.fontPointSize() * 2 + 0.5) : TailleDefaut;
+  return QStringLiteral("%1%2%3%4|%5|%6|%7")
+      .arg(f.fontWeight() >= QFont::Bold)
+      .arg(f.fontItalic())
+      .arg(f.fontUnderline())
+      .arg(f.fontStrikeOut())
+      .arg(lTaille)
+      .arg(l.isEmpty() || l.first().isEmpty() ? aFamille : l.first())
+      .arg(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name() : QString());
+}
+
+std::vector<QString> FormatsNormaux(const QTextDocument& d, size_t n, const QString& aFamille) {
+  std::vector<QString> r(n);
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fr = it.fragment();
+      const QString k = CleNormale(fr.charFormat(), aFamille);
+      for (int i = fr.position(); i < fr.position() + fr.length() && static_cast<size_t>(i) < n; ++i)
+        r[static_cast<size_t>(i)] = k;
+    }
+  return r;
+}
+
+// What the view shows, to compare an edited view with the one its bytes make.
+std::vector<QString> Apparence(const QTextDocument& d, const QString& aFamille) {
+  const size_t n = static_cast<size_t>(std::max(0, d.characterCount() - 1));
+  const QString t = d.toRawText();
+  std::vector<QString> r = FormatsNormaux(d, n, aFamille);
+  for (size_t i = 0; i < n && i < static_cast<size_t>(t.size()); ++i) {
+    const char16_t c = t[static_cast<qsizetype>(i)].unicode();
+    if (c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1) r[i].clear();
+    r[i].prepend(QChar(c));
+  }
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat() && static_cast<size_t>(it.fragment().position()) < n) {
+        const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+        r[static_cast<size_t>(it.fragment().position())] = QStringLiteral("image %1x%2").arg(f.width()).arg(f.height());
+      }
+    if (static_cast<size_t>(b.position()) < n)
+      r[static_cast<size_t>(b.position())] += QStringLiteral("|%1|%2")
+                                                  .arg(static_cast<int>(b.blockFormat().alignment()))
+                                                  .arg(b.blockFormat().leftMargin());
+  }
+  return r;
+}
+
+bool EstTexte(const TCaractereRTF& c) {
+  return c.Fin > c.Debut && c.C != QChar::ParagraphSeparator && c.C != QChar::ObjectReplacementCharacter;
+}
+bool EstStructure(char16_t c) { return c == QChar::ObjectReplacementCharacter || (c >= 0xFDD0 && c <= 0xFDEF); }
+
+// The body's end: the root group's closing brace.
+size_t FinDuCorps(std::string_view s) {
+  int lProfondeur = 0;
+  for (size_t i = 0; i < s.size();) {
+    const TJeton j = LireJeton(s, i);
+    if (j.Genre == GenreJeton::Ouvre) ++lProfondeur;
+    if (j.Genre == GenreJeton::Ferme && --lProfondeur == 0) return j.Debut;
+    i = j.Fin;
+  }
+  return s.size();
+}
+
+// A picture's bytes: its group, the wrapper that holds it and the
+// alternative given for readers that cannot draw it.
+std::pair<size_t, size_t> EtendueImage(std::string_view s, size_t aDebut, size_t aFin) {
+  auto lBlanc = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
+  size_t d = aDebut, f = aFin;
+  while (d > 0 && lBlanc(s[d - 1])) --d;
+  size_t k = f;
+  while (k < s.size() && lBlanc(s[k])) ++k;
+  if (d >= 11 && s.substr(d - 11, 11) == "{\\*\\shppict" && k < s.size() && s[k] == '}') {
+    aDebut = d - 11;
+    f = k + 1;
+  }
+  k = f;
+  while (k < s.size() && lBlanc(s[k])) ++k;
+  if (s.substr(k, 12) != "{\\nonshppict") return {aDebut, aFin > f ? aFin : f};
+  int lProfondeur = 0;
+  for (size_t i = k; i < s.size();) {
+    const TJeton j = LireJeton(s, i);
+    if (j.Genre == GenreJeton::Ouvre) ++lProfondeur;
+    if (j.Genre == GenreJeton::Ferme && --lProfondeur == 0) return {aDebut, j.Fin};
+    i = j.Fin;
+  }
+  return {aDebut, f};
+}
+
+std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<TCaractereRTF>& aCarte,
+                                            const std::vector<TLigneLue>& aLignes, const std::vector<QColor>& aCouleurs,
+                                            std::string_view aSource, const TTexteRiche::TStructure& s) {
+  auto r = std::make_unique<TCarteEdition>();
+  const size_t n = aCarte.size();
+  const auto lPolice = s.Polices.find(0);
+  r->FamilleDefaut = lPolice == s.Polices.end() ? QString() : lPolice->second;
+  r->Couleurs = aCouleurs;
+  r->Insertion.assign(n + 1, std::string::npos);
+  r->Contexte.assign(n + 1, QString());
+  // Cells get their identity; their ends and the tables' starts their place in the bytes.
+  std::map<const QTextTable*, int> lTables;
+  std::map<int, size_t> lFinsTables;  // position after a table: its last row's end
+  int lCellules = 0;
+  for (const TLigneLue& l : aLignes) {
+    auto [it, lNouvelle] = lTables.try_emplace(l.Table, static_cast<int>(lTables.size()) + 1);
+    if (lNouvelle) {
+      QTextTableFormat f = l.Table->format();
+      f.setProperty(ProprieteTable, it->second);
+      l.Table->setFormat(f);
+    }
+    TLigneVue v{l.Debut, l.Fin, {}};
+    for (int k = 0; k < l.Table->columns(); ++k) {
+      QTextTableCell c = l.Table->cellAt(l.Ligne, k);
+      QTextCharFormat f = c.format();
+      f.setProperty(ProprieteCellule, ++lCellules);
+      c.setFormat(f);
+      v.Cellules.push_back(lCellules);
+      const size_t p = static_cast<size_t>(c.lastPosition());
+      if (static_cast<size_t>(k) < l.FinsCellules.size() && p <= n) {
+        r->Insertion[p] = l.FinsCellules[static_cast<size_t>(k)];
+        r->Contexte[p] = CleNormale(l.FormatsCellules[static_cast<size_t>(k)], r->FamilleDefaut);
+      }
+    }
+    const size_t lDebutTable = static_cast<size_t>(l.Table->firstPosition() - 1);
+    if (l.Ligne == 0 && lDebutTable < n) r->Insertion[lDebutTable] = l.Debut;
+    lFinsTables[l.Table->lastPosition() + 1] = l.Fin;
+    r->Lignes.push_back(std::move(v));
+  }
+  // What a format leaves unset shows as the bytes would give it.
+  QFont lDefaut = d.defaultFont();
+  if (!r->FamilleDefaut.isEmpty()) lDefaut.setFamilies({r->FamilleDefaut});
+  lDefaut.setPointSizeF(TailleDefaut / 2.0);
+  d.setDefaultFont(lDefaut);
+  r->Cles = ClesDe(d, n);
+  r->Formats = FormatsNormaux(d, n, r->FamilleDefaut);
+  // Elsewhere text goes before the character that follows it, else after the one before.
+  size_t lApres = std::string::npos;
+  QString lContexteApres;
+  for (size_t i = 0; i <= n; ++i) {
+    if (i < n && aCarte[i].Fin > aCarte[i].Debut) {
+      r->Insertion[i] = aCarte[i].Debut;
+      r->Contexte[i] = EstTexte(aCarte[i]) ? r->Formats[i] : QString();
+      lApres = aCarte[i].Fin;
+      lContexteApres = r->Contexte[i];
+      continue;
+    }
+    if (r->Insertion[i] == std::string::npos) {
+      r->Insertion[i] = lApres;
+      r->Contexte[i] = lContexteApres;
+    }
+    if (auto f = lFinsTables.find(static_cast<int>(i)); f != lFinsTables.end()) {
+      lApres = f->second;
+      lContexteApres.clear();
+    }
+  }
+  size_t lSuivant = FinDuCorps(aSource);
+  for (size_t i = n + 1; i-- > 0;) {
+    if (r->Insertion[i] == std::string::npos)
+      r->Insertion[i] = lSuivant;
+    else
+      lSuivant = r->Insertion[i];
+  }
+  return r;
+}
+
+// A group's opening words that give text formatting f where the formatting
+// aContexte was in effect (empty: not known); false when the letter's font
+// or colour tables lack what it needs.
+bool OuvertureGroupe(const QString& f, const QString& aContexte, const TCarteEdition& m,
+                     const TTexteRiche::TStructure& s, std::string& r) {
+  const QStringList l = f.split(QLatin1Char('|'));
+  const QStringList c = aContexte.split(QLatin1Char('|'));
+  if (l.size() < 4 || l[0].size() != 4) return false;
+  const QString lFamille = l.mid(2, l.size() - 3).join(QLatin1Char('|'));
+  const QString lCouleur = l.last();
+  r = "{";
+  r += l[0][0] == '1' ? "\\b" : "\\b0";
+  r += l[0][1] == '1' ? "\\i" : "\\i0";
+  r += l[0][2] == '1' ? "\\ul" : "\\ulnone";
+  r += l[0][3] == '1' ? "\\strike" : "\\strike0";
+  r += "\\fs" + l[1].toStdString();
+  if (!lFamille.isEmpty()) {
+    bool lTrouvee = false;
+    for (const auto& [lIndex, lNom] : s.Polices)
+      if (lNom == lFamille) {
+        r += "\\f" + std::to_string(lIndex);
+        lTrouvee = true;
+        break;
+      }
+    if (!lTrouvee && (c.size() < 4 || c.mid(2, c.size() - 3).join(QLatin1Char('|')) != lFamille)) return false;
+  }
+  if (lCouleur.isEmpty()) {
+    if (c.size() < 4 || !c.last().isEmpty()) r += "\\cf0";
+  } else {
+    size_t k = 1;
+    while (k < m.Couleurs.size() && m.Couleurs[k] != QColor(lCouleur)) ++k;
+    if (k >= m.Couleurs.size()) return false;
+    r += "\\cf" + std::to_string(k);
+  }
+  r += ' ';
+  return true;
+}
+
+// The bytes with the view's edits carried in where they were made, or
+// nothing when an edit has no exact place in them: text and pictures deleted,
+// text typed (at the place of the character it was typed before), formatting
+// changed over runs of text, table rows deleted.
+std::optional<std::string> Reporter(const TCarteEdition& m, QTextDocument& d, const std::vector<TCaractereRTF>& aCarte,
+                                    const std::string& aSource, const TTexteRiche::TStructure& s) {
+  const size_t n0 = aCarte.size(), n1 = static_cast<size_t>(std::max(0, d.characterCount() - 1));
+  const std::vector<QString> lCles = ClesDe(d, n1), lFormats = FormatsNormaux(d, n1, m.FamilleDefaut);
+  const QString t = d.toRawText();
+  // New characters lined up with the old: common ends, then the longest common run of what lies between.
+  std::vector<long> lAncien(n1, -1);
+  std::vector<bool> lGarde(n0, false);
+  size_t a = 0;
+  while (a < n0 && a < n1 && m.Cles[a] == lCles[a]) lAncien[a] = static_cast<long>(a), lGarde[a] = true, ++a;
+  size_t b0 = n0, b1 = n1;
+  while (b0 > a && b1 > a && m.Cles[b0 - 1] == lCles[b1 - 1]) {
+    --b0, --b1;
+    lAncien[b1] = static_cast<long>(b0);
+    lGarde[b0] = true;
+  }
+  const size_t m0 = b0 - a, m1 = b1 - a;
+  if (m0 > 0 && m1 > 0 && m0 * m1 <= AlignementMax) {
+    std::vector<uint16_t> L((m0 + 1) * (m1 + 1), 0);
+    auto lL = [&](size_t i, size_t j) -> uint16_t& { return L[i * (m1 + 1) + j]; };
+    for (size_t i = m0; i-- > 0;)
+      for (size_t j = m1; j-- > 0;)
+        lL(i, j) = m.Cles[a + i] == lCles[a + j] ? static_cast<uint16_t>(lL(i + 1, j + 1) + 1)
+                                                 : std::max(lL(i + 1, j), lL(i, j + 1));
+    for (size_t i = 0, j = 0; i < m0 && j < m1;) {
+      if (m.Cles[a + i] == lCles[a + j] && lL(i, j) == lL(i + 1, j + 1) + 1) {
+        lAncien[a + j] = static_cast<long>(a + i);
+        lGarde[a + i] = true;
+        ++i, ++j;
+      } else if (lL(i + 1, j) >= lL(i, j + 1)) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+  }
+  std::map<size_t, TRemplacement> r;
+  // Rows: gone whole, their bytes go; a row that lost some of its cells has no place in the bytes.
+  std::map<int, bool> lCellulesGardees;
+  for (size_t i = 0; i < n0; ++i)
+    if (m.Cles[i].startsWith(QLatin1Char('C'))) lCellulesGardees[m.Cles[i].mid(1).toInt()] = lGarde[i];
+  std::vector<std::pair<size_t, size_t>> lLignesOtees;
+  for (const TLigneVue& l : m.Lignes) {
+    size_t lGardees = 0;
+    for (int c : l.Cellules) lGardees += lCellulesGardees[c] ? 1 : 0;
+    if (lGardees == l.Cellules.size()) continue;
+    if (lGardees > 0 || l.Debut == std::string::npos) return std::nullopt;
+    r[l.Debut] = {l.Debut, l.Fin, {}};
+    lLignesOtees.push_back({l.Debut, l.Fin});
+  }
+  auto lDansLigneOtee = [&](size_t x) {
+    for (const auto& [d0, f0] : lLignesOtees)
+      if (x >= d0 && x < f0) return true;
+    return false;
+  };
+  // Characters deleted: text, paragraph marks, pictures.
+  for (size_t i = 0; i < n0; ++i) {
+    const TCaractereRTF& c = aCarte[i];
+    if (lGarde[i] || c.Fin == c.Debut || lDansLigneOtee(c.Debut)) continue;
+    const auto [d0, f0] = c.C == QChar::ObjectReplacementCharacter ? EtendueImage(aSource, c.Debut, c.Fin)
+                                                                    : std::pair<size_t, size_t>{c.Debut, c.Fin};
+    r[d0] = {d0, f0, {}};
+  }
+  // Formatting changed: each run of text in a group of its own, where it is.
+  for (size_t j = 0; j < n1;) {
+    const long i = lAncien[j];
+    if (i < 0 || !EstTexte(aCarte[static_cast<size_t>(i)]) || m.Formats[static_cast<size_t>(i)] == lFormats[j]) {
+      ++j;
+      continue;
+    }
+    size_t k = 1;
+    while (j + k < n1 && lAncien[j + k] == i + static_cast<long>(k) &&
+           EstTexte(aCarte[static_cast<size_t>(i) + k]) &&
+           aCarte[static_cast<size_t>(i) + k - 1].Fin == aCarte[static_cast<size_t>(i) + k].Debut &&
+           lFormats[j + k] == lFormats[j] && m.Formats[static_cast<size_t>(i) + k] == m.Formats[static_cast<size_t>(i)])
+      ++k;
+    const size_t d0 = aCarte[static_cast<size_t>(i)].Debut, f0 = aCarte[static_cast<size_t>(i) + k - 1].Fin;
+    TRemplacement x{d0, f0, {}};
+    if (!OuvertureGroupe(lFormats[j], m.Formats[static_cast<size_t>(i)], m, s, x.Par.Octets)) return std::nullopt;
+    Joindre(x.Par.Octets, std::string_view(aSource).substr(d0, f0 - d0));
+    x.Par.Octets += '}';
+    r[d0] = std::move(x);
+    j += k;
+  }
+  // Text typed: at the place of the old character it was typed before.
+  std::vector<std::pair<size_t, std::string>> lInsertions;
+  for (size_t j = 0; j < n1;) {
+    if (lAncien[j] >= 0) {
+      ++j;
+      continue;
+    }
+    const size_t o = j > 0 ? static_cast<size_t>(lAncien[j - 1] + 1) : 0;
+    const size_t x = m.Insertion[std::min(o, n0)];
+    const QString& lContexte = m.Contexte[std::min(o, n0)];
+    std::string lOctets;
+    for (; j < n1 && lAncien[j] < 0;) {
+      if (EstStructure(t[static_cast<qsizetype>(j)].unicode())) return std::nullopt;
+      size_t k = j;
+      while (k < n1 && lAncien[k] < 0 && !EstStructure(t[static_cast<qsizetype>(k)].unicode()) &&
+             lFormats[k] == lFormats[j])
+        ++k;
+      std::string lGroupe;
+      // A paragraph mark takes no formatting of its own.
+      bool lParagraphes = true;
+      for (size_t q = j; q < k; ++q) lParagraphes = lParagraphes && t[static_cast<qsizetype>(q)] == QChar::ParagraphSeparator;
+      if (!lParagraphes && lFormats[j] != lContexte && !OuvertureGroupe(lFormats[j], lContexte, m, s, lGroupe))
+        return std::nullopt;
+      Joindre(lOctets, lGroupe);
+      Joindre(lOctets, FluxDeTexte(t.mid(static_cast<qsizetype>(j), static_cast<qsizetype>(k - j)), false).Octets);
+      if (!lGroupe.empty()) lOctets += '}';
+      j = k;
+    }
+    lInsertions.push_back({x, std::move(lOctets)});
+  }
+  for (auto& [x, o] : lInsertions) {
+    if (auto it = r.find(x); it != r.end()) {
+      TRemplacement& e = it->second;
+      std::string lPar = e.Fin > e.Debut ? o : e.Par.Octets;
+      Joindre(lPar, e.Fin > e.Debut ? e.Par.Octets : o);
+      e.Par.Octets = std::move(lPar);
+      continue;
+    }
+    if (lDansLigneOtee(x)) return std::nullopt;
+    // Before a deleted picture: where its wrapper started.
+    if (auto it = r.upper_bound(x); it != r.begin() && std::prev(it)->second.Fin > x) {
+      TRemplacement& e = std::prev(it)->second;
+      std::string lPar = o;
+      Joindre(lPar, e.Par.Octets);
+      e.Par.Octets = std::move(lPar);
+      continue;
+    }
+    r[x] = {x, x, {}};
+    r[x].Par.Octets = std::move(o);
+  }
+  std::vector<TRemplacement> lListe;
+  size_t lFin = 0;
+  for (auto& [x, e] : r) {
+    if (e.Debut < lFin) return std::nullopt;
+    lFin = std::max(lFin, e.Fin);
+    lListe.push_back(std::move(e));
+  }
+  TFluxRTF f{aSource, aCarte};
+  Appliquer(f, std::move(lListe));
+  return std::move(f.Octets);
+}
+}
+
 // ---- the letter
 
 TTexteRiche::TTexteRiche()
@@ -1063,6 +1530,8 @@ void TTexteRiche::Vider() {
   FTexteVue.clear();
   FFormatsVue.clear();
   FStructure = TStructure{};
+  FEdition.reset();
+  FRefus.clear();
 }
 
 void TTexteRiche::Reconstruire() {
@@ -1094,6 +1563,7 @@ void TTexteRiche::Reconstruire() {
   }
   if (!FCarte.empty()) FCarte.pop_back();  // the document's final paragraph mark
   FFormatsVue = TexteRiche_detail::FormatsDe(*FDocument);
+  FEdition = TexteRiche_detail::CarteEdition(*FDocument, FCarte, l.Lignes, l.Couleurs(), FSource, FStructure);
   FDocument->setUndoRedoEnabled(true);
   FDocument->setModified(false);
   FConstruction = false;
@@ -1138,8 +1608,10 @@ void TTexteRiche::AppliquerMarges() {
   FStructure.Marges = m;
 }
 
-// A view never loaded from RTF is written whole; an edited one has the text
-// it changed carried into the bytes, the rest kept.
+// A view never loaded from RTF is written whole; an edited one has its edits
+// carried into the bytes where they were made, the rest kept. Edits that
+// have no exact place in the bytes, or whose bytes would not show as the view
+// does, are refused and undone.
 void TTexteRiche::Synchroniser() {
   using namespace TexteRiche_detail;
   if (!FAvecSource) {
@@ -1149,108 +1621,33 @@ void TTexteRiche::Synchroniser() {
     Reconstruire();
     return;
   }
-  const bool lMargesChangees = Marges() != FStructure.Marges;
-  AppliquerMarges();
-  const QString t = FDocument->toRawText();
-  const std::vector<QString> lFormats = FormatsDe(*FDocument);
-  if (!FVueModifiee && t == FTexteVue) {
-    if (lMargesChangees) Reconstruire();
-    return;
+  if (FVueModifiee || FDocument->toRawText() != FTexteVue) {
+    const std::array<int32_t, 4> lVoulues = Marges(), lLues = FStructure.Marges;
+    const std::string lAvant = FSource;
+    const QString lFamille = FEdition ? FEdition->FamilleDefaut : QString();
+    const std::vector<QString> lVue = Apparence(*FDocument, lFamille);
+    std::optional<std::string> lApres;
+    if (FEdition) lApres = Reporter(*FEdition, *FDocument, FCarte, FSource, FStructure);
+    bool lReporte = false;
+    if (lApres) {
+      FSource = std::move(*lApres);
+      Reconstruire();
+      lReporte = Apparence(*FDocument, lFamille) == lVue;
+    }
+    if (!lReporte) {
+      FSource = lAvant;
+      Reconstruire();
+    }
+    FRefus = lReporte ? std::string()
+                      : "La modification ne peut pas \xEAtre enregistr\xE9e telle qu'elle s'affiche : elle est annul\xE9e.";
+    // The margins set since stay, over those the rebuilt view read.
+    MargeGauche = lVoulues[0], MargeHaut = lVoulues[1], MargeDroite = lVoulues[2], MargeBas = lVoulues[3];
+    FStructure.Marges = lLues;
   }
-  const int n0 = static_cast<int>(FCarte.size()), n1 = static_cast<int>(t.size());
-  auto lMemeFormat = [&](int i0, int i1) {
-    return static_cast<size_t>(i0) < FFormatsVue.size() && static_cast<size_t>(i1) < lFormats.size() &&
-           FFormatsVue[static_cast<size_t>(i0)] == lFormats[static_cast<size_t>(i1)];
-  };
-  int a = 0;
-  while (a < n0 && a < n1 && FCarte[static_cast<size_t>(a)].C == t[a].unicode() && lMemeFormat(a, a)) ++a;
-  int b0 = n0, b1 = n1;
-  while (b0 > a && b1 > a && FCarte[static_cast<size_t>(b0 - 1)].C == t[b1 - 1].unicode() &&
-         lMemeFormat(b0 - 1, b1 - 1))
-    --b0, --b1;
-  if (a == b0 && a == b1) {
+  if (Marges() != FStructure.Marges) {
+    AppliquerMarges();
     Reconstruire();
-    return;
   }
-  // The new text of the range, in runs of one format; each run that differs
-  // from the format where it goes gets a group saying so.
-  auto lEtatA = [&](int i) -> QString {
-    if (static_cast<size_t>(i) < FFormatsVue.size()) return FFormatsVue[static_cast<size_t>(i)];
-    return QString();
-  };
-  const QString lEtatInsertion = a < n0 ? lEtatA(a) : (a > 0 ? lEtatA(a - 1) : QString());
-  TFluxRTF lNouveau;
-  QTextCursor c(FDocument.get());
-  for (int i = a; i < b1;) {
-    const char16_t u = t[i].unicode();
-    if (u == QChar::ObjectReplacementCharacter || (u >= 0xFDD0 && u <= 0xFDEF)) {
-      ++i;
-      continue;
-    }
-    int j = i;
-    const QString k = static_cast<size_t>(i) < lFormats.size() ? lFormats[static_cast<size_t>(i)] : QString();
-    while (j < b1 && t[j].unicode() != QChar::ObjectReplacementCharacter &&
-           !(t[j].unicode() >= 0xFDD0 && t[j].unicode() <= 0xFDEF) &&
-           (static_cast<size_t>(j) < lFormats.size() ? lFormats[static_cast<size_t>(j)] : QString()) == k)
-      ++j;
-    const QString lMorceau = t.mid(i, j - i);
-    c.setPosition(i + 1);
-    const QTextCharFormat f = c.charFormat();
-    std::string lDebut;
-    if (k != lEtatInsertion && !lMorceau.contains(QChar(QChar::ParagraphSeparator))) {
-      lDebut += "{";
-      lDebut += f.fontWeight() >= QFont::Bold ? "\\b" : "\\b0";
-      lDebut += f.fontItalic() ? "\\i" : "\\i0";
-      lDebut += f.fontUnderline() ? "\\ul" : "\\ulnone";
-      lDebut += f.fontStrikeOut() ? "\\strike" : "\\strike0";
-      if (f.fontPointSize() > 0) lDebut += "\\fs" + std::to_string(static_cast<int>(f.fontPointSize() * 2 + 0.5));
-      const QStringList lFamilles = f.fontFamilies().toStringList();
-      if (!lFamilles.isEmpty())
-        for (const auto& [lIndex, lNom] : FStructure.Polices)
-          if (lNom == lFamilles.first()) {
-            lDebut += "\\f" + std::to_string(lIndex);
-            break;
-          }
-      lDebut += ' ';
-    }
-    Joindre(lNouveau.Octets, lDebut);
-    const TFluxRTF x = FluxDeTexte(lMorceau, false);
-    const uint32_t lBase = static_cast<uint32_t>(lNouveau.Octets.size());
-    Joindre(lNouveau.Octets, x.Octets);
-    const uint32_t lDecale = static_cast<uint32_t>(lNouveau.Octets.size() - x.Octets.size()) - lBase;
-    for (TCaractereRTF k2 : x.Caracteres) {
-      k2.Debut += lBase + lDecale;
-      k2.Fin += lBase + lDecale;
-      lNouveau.Caracteres.push_back(k2);
-    }
-    if (!lDebut.empty()) lNouveau.Octets += '}';
-    i = j;
-  }
-  // Text characters of the old range go; structure, pictures and control words stay.
-  std::vector<TRemplacement> r;
-  bool lPlace = false;
-  for (int i = a; i < b0; ++i) {
-    const TCaractereRTF& k = FCarte[static_cast<size_t>(i)];
-    if (k.Fin == k.Debut || k.C == QChar::ObjectReplacementCharacter) continue;
-    r.push_back({k.Debut, k.Fin, lPlace ? TFluxRTF{} : lNouveau});
-    lPlace = true;
-  }
-  if (!lPlace) {
-    size_t x = FSource.size();
-    if (a < n0 && FCarte[static_cast<size_t>(a)].Fin > FCarte[static_cast<size_t>(a)].Debut)
-      x = FCarte[static_cast<size_t>(a)].Debut;
-    else if (a > 0)
-      x = FCarte[static_cast<size_t>(a - 1)].Fin;
-    else if (!FCarte.empty())
-      x = FCarte[0].Debut;
-    else
-      x = FSource.rfind('}') == std::string::npos ? FSource.size() : FSource.rfind('}');
-    r.push_back({x, x, lNouveau});
-  }
-  TFluxRTF f{FSource, FCarte};
-  Appliquer(f, std::move(r));
-  FSource = std::move(f.Octets);
-  Reconstruire();
 }
 
 std::string TTexteRiche::EnregistrerRTF() {
@@ -1459,6 +1856,15 @@ int TTexteRiche::Chercher(std::string_view aTexte, int aDepuis) const {
 int TTexteRiche::Longueur(std::string_view aTexte) const { return static_cast<int>(QStringDeCp1252(aTexte).size()); }
 
 void TTexteRiche::Remplacer(int aPosition, int aLongueur, std::string_view aTexte) {
+  if (aLongueur <= 0) {
+    // An insertion: typed into the view where there may be no character to take the place of.
+    if (aPosition < 0 || aPosition > Taille() || aTexte.empty()) return;
+    QTextCursor c(FDocument.get());
+    c.setPosition(aPosition);
+    c.insertText(TexteRiche_detail::Paragraphes(QStringDeCp1252(aTexte)));
+    Synchroniser();
+    return;
+  }
   TFluxRTF f = Flux();
   f.Remplacer(aPosition, aLongueur, aTexte);
   DefinirFlux(std::move(f));

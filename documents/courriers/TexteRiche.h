@@ -26,6 +26,7 @@ class QPainter;
 class QPaintDevice;
 namespace TexteRiche_detail {
 class TLecteurRTF;
+struct TCarteEdition;
 }
 
 // One visible character of the body and the source bytes that make it.
@@ -82,6 +83,9 @@ class TTexteRiche {
   bool ChargerRTF(std::string_view aOctets);
   // The letter's bytes: those loaded, with every change made since.
   std::string EnregistrerRTF();
+  // Why the view's last edits were refused and undone (they could not be
+  // saved as they showed); empty once an edit is carried or a letter loaded.
+  const std::string& EditionRefusee() const { return FRefus; }
   std::string EnregistrerHTML() const;
   // Paragraphs joined by CR LF.
   std::string TexteBrut() const;
@@ -140,6 +144,8 @@ class TTexteRiche {
   std::vector<TCaractereRTF> FCarte;  // by document position, as built
   QString FTexteVue;                  // the view's text as built
   std::vector<QString> FFormatsVue;   // each character's format as built
+  std::unique_ptr<TexteRiche_detail::TCarteEdition> FEdition;  // where edits of the view go
+  std::string FRefus;
 };
 
 QString QStringDeCp1252(std::string_view aTexte);

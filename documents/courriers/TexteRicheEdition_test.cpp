@@ -1,0 +1,252 @@
+// Edits made in a letter's view are saved as they show: text typed in the
+// cell it was typed in, formatting over exactly the runs it covers,
+// deletions of text, pictures and rows carried; an edit that cannot be
+// carried back is refused with a message and undone. Each case saves,
+// reloads and compares the reloaded view with the edited one.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTextTable>
+#include <functional>
+
+#include "documents/courriers/TexteRiche.h"
+
+namespace TexteRicheEdition_test_detail {
+// A letter written by a word processor: a two-row letterhead table opens it
+// (empty cells at the start and in the middle of rows), then paragraphs with
+// a picture.
+std::string LettreEnTete() {
+  QFile f(QStringLiteral(VESTRAL_SOURCE_DIR "/documents/courriers/testdata/lettre-entete.rtf"));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll().toStdString();
+}
+
+// What the view shows, one line per character: the character, the cell that
+// holds it, and its formatting (pictures by their size).
+std::vector<std::string> Vue(const QTextDocument& d) {
+  std::vector<std::string> r;
+  const QString t = d.toRawText();
+  for (int p = 0; p < t.size(); ++p) {
+    QTextCursor c(const_cast<QTextDocument*>(&d));
+    c.setPosition(p + 1);
+    const QTextCharFormat f = c.charFormat();
+    QString l = QString(t[p]);
+    if (QTextTable* lTable = c.currentTable()) {
+      const QTextTableCell k = lTable->cellAt(p);
+      if (k.isValid()) l += QStringLiteral(" @%1,%2").arg(k.row()).arg(k.column());
+    }
+    if (t[p] == QChar::ObjectReplacementCharacter)
+      l += QStringLiteral(" image %1x%2").arg(f.toImageFormat().width()).arg(f.toImageFormat().height());
+    else if (t[p] != QChar::ParagraphSeparator && t[p].unicode() != 0xFDD0 && t[p].unicode() != 0xFDD1)
+      l += QStringLiteral(" %1%2%3 %4 %5")
+               .arg(f.fontWeight() >= QFont::Bold ? "b" : "-")
+               .arg(f.fontItalic() ? "i" : "-")
+               .arg(f.fontUnderline() ? "u" : "-")
+               .arg(f.font().resolve(d.defaultFont()).pointSizeF())
+               .arg(f.font().resolve(d.defaultFont()).family());
+    r.push_back(l.toStdString());
+  }
+  return r;
+}
+
+QTextTable* PremiereTable(QTextDocument& d) {
+  for (QTextFrame* f : d.rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(f)) return t;
+  return nullptr;
+}
+
+// Edits the view, saves, and checks that the saved letter loads and shows
+// what the edited view showed.
+void EditerEtComparer(const std::string& aLettre, const std::function<void(TTexteRiche&)>& aEdition,
+                      std::string* aEnregistre = nullptr) {
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(aLettre));
+  aEdition(t);
+  const std::vector<std::string> lEditee = Vue(t.Document());
+  const std::string s = t.EnregistrerRTF();
+  EXPECT_EQ(t.EditionRefusee(), "");
+  EXPECT_EQ(s.substr(0, 6), "{\\rtf1");
+  TTexteRiche u;
+  ASSERT_TRUE(u.ChargerRTF(s));
+  EXPECT_EQ(Vue(u.Document()), lEditee) << s;
+  EXPECT_EQ(Vue(t.Document()), lEditee) << "the view after saving";
+  if (aEnregistre) *aEnregistre = s;
+}
+
+void Taper(TTexteRiche& t, int aPosition, const QString& aTexte) {
+  QTextCursor c(&t.Document());
+  c.setPosition(aPosition);
+  c.insertText(aTexte);
+}
+}  // namespace TexteRicheEdition_test_detail
+using namespace TexteRicheEdition_test_detail;
+
+// Text typed into empty cells lands in them: the first cell of a table that
+// opens the letter, a cell in the middle of a row, several at once with a
+// word typed in the body too.
+TEST(TexteRicheEdition, TexteTapeDansUneCelluleVide) {
+  struct TCas {
+    const char* Nom;
+    std::vector<std::pair<int, int>> Cellules;
+  };
+  const TCas lCas[] = {{"first cell of the letter", {{0, 0}}},
+                       {"middle of a row", {{1, 1}}},
+                       {"last cell", {{0, 2}}},
+                       {"several edits at once", {{0, 0}, {1, 1}, {0, 2}}}};
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    std::string s;
+    EditerEtComparer(
+        LettreEnTete(),
+        [&](TTexteRiche& t) {
+          QTextTable* lTable = PremiereTable(t.Document());
+          ASSERT_NE(lTable, nullptr);
+          for (auto [r, k] : c.Cellules)
+            Taper(t, lTable->cellAt(r, k).firstPosition(), QStringLiteral("Tap\u00e9 %1%2").arg(r).arg(k));
+          if (c.Cellules.size() > 1) Taper(t, t.Chercher("Monsieur"), QStringLiteral("cher "));
+        },
+        &s);
+    TTexteRiche u;
+    ASSERT_TRUE(u.ChargerRTF(s));
+    QTextTable* lTable = PremiereTable(u.Document());
+    ASSERT_NE(lTable, nullptr);
+    for (auto [r, k] : c.Cellules)
+      EXPECT_EQ(lTable->cellAt(r, k).firstCursorPosition().block().text(),
+                QStringLiteral("Tap\u00e9 %1%2").arg(r).arg(k));
+  }
+}
+
+// Bold over text, a picture and a table: each run turns bold where it is.
+TEST(TexteRicheEdition, GrasSurTexteImageEtTable) {
+  auto lGras = [](int aDebut, int aFin) {
+    return [=](TTexteRiche& t) {
+      QTextCursor c(&t.Document());
+      c.setPosition(aDebut < 0 ? 0 : t.Chercher("Moulin"));
+      c.setPosition(aFin < 0 ? t.Taille() : t.Chercher("s.") + 1, QTextCursor::KeepAnchor);
+      QTextCharFormat f;
+      f.setFontWeight(QFont::Bold);
+      c.mergeCharFormat(f);
+    };
+  };
+  EditerEtComparer(LettreEnTete(), lGras(-1, -1));
+  EditerEtComparer(LettreEnTete(), lGras(0, 0));
+}
+
+// Deleting a picture, a row, or everything is saved: the picture does not
+// come back on reload.
+TEST(TexteRicheEdition, SuppressionsReportees) {
+  struct TCas {
+    const char* Nom;
+    std::function<void(TTexteRiche&)> Edition;
+    const char* Absent;
+  };
+  const TCas lCas[] = {
+      {"picture",
+       [](TTexteRiche& t) {
+         QTextCursor c(&t.Document());
+         c.setPosition(t.Chercher("Avant ") + 6);
+         c.setPosition(c.position() + 1, QTextCursor::KeepAnchor);
+         ASSERT_EQ(c.selectedText(), QString(QChar::ObjectReplacementCharacter));
+         c.removeSelectedText();
+       },
+       "pngblip"},
+      {"picture replaced by text",
+       [](TTexteRiche& t) {
+         QTextCursor c(&t.Document());
+         c.setPosition(t.Chercher("Avant ") + 6);
+         c.setPosition(c.position() + 1, QTextCursor::KeepAnchor);
+         c.insertText(QStringLiteral("(logo)"));
+       },
+       "shppict"},
+      {"first row", [](TTexteRiche& t) { PremiereTable(t.Document())->removeRows(0, 1); }, "Moulin"},
+      {"second row", [](TTexteRiche& t) { PremiereTable(t.Document())->removeRows(1, 1); }, "Date"},
+      {"whole table", [](TTexteRiche& t) { PremiereTable(t.Document())->removeRows(0, 2); }, "\\cell"},
+      {"text across the picture",
+       [](TTexteRiche& t) {
+         QTextCursor c(&t.Document());
+         c.setPosition(t.Chercher("Avant") + 2);
+         c.setPosition(t.Chercher("Veuillez") + 3, QTextCursor::KeepAnchor);
+         c.removeSelectedText();
+       },
+       "wmetafile"},
+      {"select all and delete",
+       [](TTexteRiche& t) {
+         QTextCursor c(&t.Document());
+         c.select(QTextCursor::Document);
+         c.removeSelectedText();
+       },
+       "pict"},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    std::string s;
+    EditerEtComparer(LettreEnTete(), c.Edition, &s);
+    EXPECT_EQ(s.find(c.Absent), std::string::npos) << s;
+  }
+}
+
+// Text outside Windows-1252 typed into letters that skip 0, 1 or 2
+// characters after \uN: the text shows as typed and what follows it stays.
+TEST(TexteRicheEdition, UnicodeSelonUc) {
+  const std::pair<const char*, const char*> lCas[] = {
+      {"\\uc0", "\u20ac\u20ac\u20ac"}, {"\\uc1", "\u20ac\u20ac"}, {"\\uc2", "\u20ac"}, {"", "\u20ac\u20ac"}};
+  for (const auto& [lUc, lEuros] : lCas) {
+    SCOPED_TRACE(lUc);
+    const std::string m = std::string("{\\rtf1\\ansi") + lUc + " Avant \\u8364\\'80\\'80 fin\\par apr\\'e8s}";
+    std::string s;
+    EditerEtComparer(m, [](TTexteRiche& t) { Taper(t, t.Chercher("fin"), QStringLiteral("\u03a9\u2190x")); }, &s);
+    TTexteRiche u;
+    ASSERT_TRUE(u.ChargerRTF(s));
+    EXPECT_EQ(u.Document().toPlainText(),
+              QStringLiteral("Avant %1 \u03a9\u2190xfin\napr\u00e8s").arg(QString::fromUtf8(lEuros)))
+        << s;
+  }
+}
+
+// An insertion (an empty range) where there is no character: an empty letter,
+// the end of the text.
+TEST(TexteRicheEdition, InsertionSansCaractere) {
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}}"));
+  t.Remplacer(0, 0, "Madame,\r\nBonjour");
+  EXPECT_EQ(t.TexteBrut(), "Madame,\r\nBonjour");
+  t.Remplacer(t.Taille(), 0, " \xE0 vous");
+  EXPECT_EQ(t.TexteBrut(), "Madame,\r\nBonjour \xE0 vous");
+  t.Remplacer(t.Chercher("Bonjour"), 0, "Bien ");
+  EXPECT_EQ(t.TexteBrut(), "Madame,\r\nBien Bonjour \xE0 vous");
+  TTexteRiche u;
+  ASSERT_TRUE(u.ChargerRTF(t.EnregistrerRTF()));
+  EXPECT_EQ(u.TexteBrut(), "Madame,\r\nBien Bonjour \xE0 vous");
+  EXPECT_EQ(Vue(u.Document()), Vue(t.Document()));
+}
+
+// An edit that cannot be carried back (a table or a picture put in by the
+// editor) is refused with a message and undone; the letter keeps its bytes.
+TEST(TexteRicheEdition, EditionImpossibleRefuseeEtAnnulee) {
+  const std::function<void(QTextCursor&)> lEditions[] = {
+      [](QTextCursor& c) { c.insertTable(1, 2); },
+      [](QTextCursor& c) {
+        QTextImageFormat f;
+        f.setName(QStringLiteral("vestral-image:1"));
+        c.insertImage(f);
+      },
+  };
+  for (const auto& e : lEditions) {
+    TTexteRiche t;
+    ASSERT_TRUE(t.ChargerRTF(LettreEnTete()));
+    const std::vector<std::string> lAvant = Vue(t.Document());
+    QTextCursor c(&t.Document());
+    c.setPosition(t.Chercher("Veuillez"));
+    e(c);
+    EXPECT_EQ(t.EnregistrerRTF(), LettreEnTete());
+    EXPECT_NE(t.EditionRefusee(), "");
+    EXPECT_EQ(Vue(t.Document()), lAvant);
+    // The next edit is carried again.
+    Taper(t, t.Chercher("Veuillez"), QStringLiteral("Merci. "));
+    EXPECT_NE(t.EnregistrerRTF().find("Merci. Veuillez"), std::string::npos);
+    EXPECT_EQ(t.EditionRefusee(), "");
+  }
+}
