@@ -1106,6 +1106,7 @@ struct TCarteEdition {
   std::vector<QString> Cles, Formats;  // by position, as built
   std::vector<size_t> Insertion;       // by position, one more: where text typed before it goes
   std::vector<QString> Contexte;       // the formatting in effect there, empty when not known
+  std::vector<bool> ApresTable;        // there a paragraph must leave the table first
   std::vector<TLigneVue> Lignes;
   std::vector<QColor> Couleurs;
   QString FamilleDefaut;
@@ -1249,9 +1250,10 @@ std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<
   r->Couleurs = aCouleurs;
   r->Insertion.assign(n + 1, std::string::npos);
   r->Contexte.assign(n + 1, QString());
+  r->ApresTable.assign(n + 1, false);
   // Cells get their identity; their ends and the tables' starts their place in the bytes.
   std::map<const QTextTable*, int> lTables;
-  std::map<int, size_t> lFinsTables;  // position after a table: its last row's end
+  std::map<QString, size_t> lFinsTables;  // by the key of a table's end: its last row's end
   int lCellules = 0;
   for (const TLigneLue& l : aLignes) {
     auto [it, lNouvelle] = lTables.try_emplace(l.Table, static_cast<int>(lTables.size()) + 1);
@@ -1275,7 +1277,7 @@ std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<
     }
     const size_t lDebutTable = static_cast<size_t>(l.Table->firstPosition() - 1);
     if (l.Ligne == 0 && lDebutTable < n) r->Insertion[lDebutTable] = l.Debut;
-    lFinsTables[l.Table->lastPosition() + 1] = l.Fin;
+    lFinsTables[QString(QChar(0xFDD1)) + QStringLiteral("T%1").arg(it->second)] = l.Fin;
     r->Lignes.push_back(std::move(v));
   }
   // What a format leaves unset shows as the bytes would give it.
@@ -1288,21 +1290,25 @@ std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<
   // Elsewhere text goes before the character that follows it, else after the one before.
   size_t lApres = std::string::npos;
   QString lContexteApres;
+  bool lApresTable = false;
   for (size_t i = 0; i <= n; ++i) {
     if (i < n && aCarte[i].Fin > aCarte[i].Debut) {
       r->Insertion[i] = aCarte[i].Debut;
       r->Contexte[i] = EstTexte(aCarte[i]) ? r->Formats[i] : QString();
       lApres = aCarte[i].Fin;
       lContexteApres = r->Contexte[i];
+      lApresTable = false;
       continue;
     }
     if (r->Insertion[i] == std::string::npos) {
       r->Insertion[i] = lApres;
       r->Contexte[i] = lContexteApres;
+      r->ApresTable[i] = lApresTable;
     }
-    if (auto f = lFinsTables.find(static_cast<int>(i)); f != lFinsTables.end()) {
+    if (auto f = i < n ? lFinsTables.find(r->Cles[i]) : lFinsTables.end(); f != lFinsTables.end()) {
       lApres = f->second;
       lContexteApres.clear();
+      lApresTable = true;
     }
   }
   size_t lSuivant = FinDuCorps(aSource);
@@ -1451,7 +1457,7 @@ std::optional<std::string> Reporter(const TCarteEdition& m, QTextDocument& d, co
     const size_t o = j > 0 ? static_cast<size_t>(lAncien[j - 1] + 1) : 0;
     const size_t x = m.Insertion[std::min(o, n0)];
     const QString& lContexte = m.Contexte[std::min(o, n0)];
-    std::string lOctets;
+    std::string lOctets = m.ApresTable[std::min(o, n0)] ? "\\pard " : "";
     for (; j < n1 && lAncien[j] < 0;) {
       if (EstStructure(t[static_cast<qsizetype>(j)].unicode())) return std::nullopt;
       size_t k = j;
@@ -1639,7 +1645,7 @@ void TTexteRiche::Synchroniser() {
       Reconstruire();
     }
     FRefus = lReporte ? std::string()
-                      : "La modification ne peut pas \xEAtre enregistr\xE9e telle qu'elle s'affiche : elle est annul\xE9e.";
+                      : "La modification ne peut pas \xEAtre enregistr\xE9" "e telle qu'elle s'affiche : elle est annul\xE9" "e.";
     // The margins set since stay, over those the rebuilt view read.
     MargeGauche = lVoulues[0], MargeHaut = lVoulues[1], MargeDroite = lVoulues[2], MargeBas = lVoulues[3];
     FStructure.Marges = lLues;

@@ -119,6 +119,28 @@ TEST(TexteRicheEdition, TexteTapeDansUneCelluleVide) {
   }
 }
 
+// The same in a hand-made letter that is a table only: in the first cell,
+// after the table, a new paragraph in a cell.
+TEST(TexteRicheEdition, LettreQuiNEstQu_UneTable) {
+  const std::string m =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\f1\\cell "
+      "B\\cell\\row}";
+  const std::function<void(TTexteRiche&)> lEditions[] = {
+      [](TTexteRiche& t) { Taper(t, PremiereTable(t.Document())->cellAt(0, 0).firstPosition(), QStringLiteral("A")); },
+      [](TTexteRiche& t) { Taper(t, t.Taille(), QStringLiteral("Apr\u00e8s")); },
+      [](TTexteRiche& t) { Taper(t, t.Chercher("B") + 1, QStringLiteral("\u2029C")); },
+      [](TTexteRiche& t) {
+        Taper(t, t.Chercher("B"), QStringLiteral("x\u2029"));
+        Taper(t, t.Taille(), QStringLiteral("fin"));
+      },
+  };
+  int i = 0;
+  for (const auto& e : lEditions) {
+    SCOPED_TRACE(++i);
+    EditerEtComparer(m, e);
+  }
+}
+
 // Bold over text, a picture and a table: each run turns bold where it is.
 TEST(TexteRicheEdition, GrasSurTexteImageEtTable) {
   auto lGras = [](int aDebut, int aFin) {
