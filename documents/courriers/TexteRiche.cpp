@@ -150,7 +150,7 @@ void EchapperCaractere(char16_t u, std::string& r) {
       r += lHexa[o >> 4];
       r += lHexa[o & 15];
     } else {
-      // In a group of its own that skips one byte, whatever the letter's \\uc.
+      // In a group of its own that skips one byte, whatever count the letter skips.
       r += "{\\uc1\\u" + std::to_string(static_cast<int16_t>(u)) + "?}";
     }
   }
@@ -1060,34 +1060,6 @@ class TLecteurRTF {
   std::vector<QTextCharFormat> FFormatsCellules;
 };
 
-// What an edit of the view compares: a character's formatting.
-QString CleFormat(const QTextCharFormat& f) {
-  const QStringList l = f.fontFamilies().toStringList();
-  return QStringLiteral("%1%2%3%4|%5|%6|%7")
-      .arg(f.fontWeight() >= QFont::Bold)
-      .arg(f.fontItalic())
-      .arg(f.fontUnderline())
-      .arg(f.fontStrikeOut())
-      .arg(static_cast<int>(f.fontPointSize() * 2 + 0.5))
-      .arg(l.value(0))
-      .arg(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name() : QString());
-}
-
-std::vector<QString> FormatsDe(const QTextDocument& d) {
-  std::vector<QString> r(static_cast<size_t>(std::max(0, d.characterCount())));
-  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fr = it.fragment();
-      if (!fr.isValid()) continue;
-      const QString k = CleFormat(fr.charFormat());
-      for (int i = fr.position(); i < fr.position() + fr.length() && i < static_cast<int>(r.size()); ++i)
-        r[static_cast<size_t>(i)] = k;
-    }
-  return r;
-}
-}  // namespace TexteRiche_detail
-
-namespace TexteRiche_detail {
 // ---- edits of the view carried into the bytes
 
 // Each character of the view has a key that says what it is: its text, a
@@ -1229,7 +1201,7 @@ std::pair<size_t, size_t> EtendueImage(std::string_view s, size_t aDebut, size_t
   }
   k = f;
   while (k < s.size() && lBlanc(s[k])) ++k;
-  if (s.substr(k, 12) != "{\\nonshppict") return {aDebut, aFin > f ? aFin : f};
+  if (s.substr(k, 12) != "{\\nonshppict") return {aDebut, f};
   int lProfondeur = 0;
   for (size_t i = k; i < s.size();) {
     const TJeton j = LireJeton(s, i);
@@ -1413,10 +1385,10 @@ std::optional<std::string> Reporter(const TCarteEdition& m, QTextDocument& d, co
     r[l.Debut] = {l.Debut, l.Fin, {}};
     lLignesOtees.push_back({l.Debut, l.Fin});
   }
+  std::sort(lLignesOtees.begin(), lLignesOtees.end());
   auto lDansLigneOtee = [&](size_t x) {
-    for (const auto& [d0, f0] : lLignesOtees)
-      if (x >= d0 && x < f0) return true;
-    return false;
+    auto it = std::upper_bound(lLignesOtees.begin(), lLignesOtees.end(), std::pair<size_t, size_t>{x, SIZE_MAX});
+    return it != lLignesOtees.begin() && x < std::prev(it)->second;
   };
   // Characters deleted: text, paragraph marks, pictures.
   for (size_t i = 0; i < n0; ++i) {
@@ -1534,7 +1506,6 @@ void TTexteRiche::Vider() {
   FVueModifiee = false;
   FCarte.clear();
   FTexteVue.clear();
-  FFormatsVue.clear();
   FStructure = TStructure{};
   FEdition.reset();
   FRefus.clear();
@@ -1568,7 +1539,6 @@ void TTexteRiche::Reconstruire() {
     }
   }
   if (!FCarte.empty()) FCarte.pop_back();  // the document's final paragraph mark
-  FFormatsVue = TexteRiche_detail::FormatsDe(*FDocument);
   FEdition = TexteRiche_detail::CarteEdition(*FDocument, FCarte, l.Lignes, l.Couleurs(), FSource, FStructure);
   FDocument->setUndoRedoEnabled(true);
   FDocument->setModified(false);

@@ -7,8 +7,9 @@
 // stops, tabs and line breaks, page margins), PNG and JPEG pictures (other
 // kinds as an empty frame of their size), tables with their cell borders, and
 // the page header and footer. An edit of the view is carried back into the
-// bytes as the text it changed; the merge works on the bytes themselves
-// (TFluxRTF). The finder folds ASCII letters only (« and accented letters
+// bytes where it was made (text typed, deleted or formatted, pictures and
+// table rows deleted), or refused and undone when it has no exact place
+// there; the merge works on the bytes themselves (TFluxRTF). The finder folds ASCII letters only (« and accented letters
 // match only themselves). Texts in and out are Windows-1252.
 #pragma once
 
@@ -143,7 +144,6 @@ class TTexteRiche {
   TStructure FStructure;
   std::vector<TCaractereRTF> FCarte;  // by document position, as built
   QString FTexteVue;                  // the view's text as built
-  std::vector<QString> FFormatsVue;   // each character's format as built
   std::unique_ptr<TexteRiche_detail::TCarteEdition> FEdition;  // where edits of the view go
   std::string FRefus;
 };

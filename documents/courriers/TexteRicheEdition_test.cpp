@@ -121,7 +121,7 @@ TEST(TexteRicheEdition, TexteTapeDansUneCelluleVide) {
 
 // The same in a hand-made letter that is a table only: in the first cell,
 // after the table, a new paragraph in a cell.
-TEST(TexteRicheEdition, LettreQuiNEstQu_UneTable) {
+TEST(TexteRicheEdition, LettreFaiteDUneTableSeule) {
   const std::string m =
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\f1\\cell "
       "B\\cell\\row}";
