@@ -272,3 +272,54 @@ TEST(TexteRicheEdition, EditionImpossibleRefuseeEtAnnulee) {
     EXPECT_EQ(t.EditionRefusee(), "");
   }
 }
+
+// Edits at random places (typing, deleting, formatting, several before one
+// save): each is saved as it shows, or refused with the letter unchanged.
+TEST(TexteRicheEdition, EditionsAuHasard) {
+  const std::string lLettres[] = {
+      LettreEnTete(),
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\pard\\qc {\\b Titre}\\par\\pard "
+      "Un {\\cf1 rouge} \\u8364? et {\\i pench\\'e9}\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell "
+      "\\cell\\row\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard Fin.\\par}"};
+  uint32_t lGraine = 57;
+  auto lHasard = [&](uint32_t n) { return lGraine = lGraine * 1103515245u + 12345u, (lGraine >> 8) % n; };
+  int lRefusees = 0, lReportees = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string& m = lLettres[i % 2];
+    TTexteRiche t;
+    ASSERT_TRUE(t.ChargerRTF(m));
+    const std::vector<std::string> lAvant = Vue(t.Document());
+    for (uint32_t e = 1 + lHasard(3); e > 0; --e) {
+      QTextCursor c(&t.Document());
+      const int n = t.Taille();
+      c.setPosition(static_cast<int>(lHasard(static_cast<uint32_t>(n) + 1)));
+      c.setPosition(std::min(n, c.position() + static_cast<int>(lHasard(8))), QTextCursor::KeepAnchor);
+      switch (lHasard(4)) {
+        case 0: c.insertText(QStringLiteral("x\u00e9\u03a9")); break;
+        case 1: c.removeSelectedText(); break;
+        case 2: c.insertText(QStringLiteral("\u2029")); break;
+        default: {
+          QTextCharFormat f;
+          f.setFontWeight(lHasard(2) ? QFont::Bold : QFont::Normal);
+          f.setFontItalic(lHasard(2));
+          c.mergeCharFormat(f);
+        }
+      }
+    }
+    const std::vector<std::string> lEditee = Vue(t.Document());
+    const std::string s = t.EnregistrerRTF();
+    TTexteRiche u;
+    ASSERT_TRUE(u.ChargerRTF(s));
+    if (t.EditionRefusee().empty()) {
+      ++lReportees;
+      EXPECT_EQ(Vue(u.Document()), lEditee) << i << "\n" << s;
+    } else {
+      ++lRefusees;
+      EXPECT_EQ(s, m) << i;
+      EXPECT_EQ(Vue(t.Document()), lAvant) << i;
+    }
+  }
+  // Refused: edits a paragraph's or a table's structure cannot take (paragraphs
+  // of different alignments joined, a selection across a table's edge).
+  EXPECT_LT(lRefusees, lReportees / 4);
+}
