@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTextTable>
+#include <algorithm>
 #include <functional>
 
 #include "documents/courriers/TexteRiche.h"
