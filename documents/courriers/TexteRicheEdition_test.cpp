@@ -324,3 +324,21 @@ TEST(TexteRicheEdition, EditionsAuHasard) {
   // of different alignments joined, a selection across a table's edge).
   EXPECT_LT(lRefusees, lReportees / 4);
 }
+
+// Margins set and text typed before one save: both are kept, whether the
+// letter gave that margin or not.
+TEST(TexteRicheEdition, MargesEtEditionEnsemble) {
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF("{\\rtf1\\ansi\\margl1000 Cher ami,\\par fin}"));
+  t.MargeGauche = 1500;
+  t.MargeHaut = 2000;
+  Taper(t, t.Chercher("fin"), QStringLiteral("La "));
+  const std::string s = t.EnregistrerRTF();
+  EXPECT_EQ(t.MargeGauche, 1500);
+  EXPECT_EQ(t.MargeHaut, 2000);
+  TTexteRiche u;
+  ASSERT_TRUE(u.ChargerRTF(s));
+  EXPECT_EQ(u.MargeGauche, 1500) << s;
+  EXPECT_EQ(u.MargeHaut, 2000) << s;
+  EXPECT_EQ(u.TexteBrut(), "Cher ami,\r\nLa fin");
+}
