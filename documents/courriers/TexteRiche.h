@@ -12,6 +12,7 @@
 // match only themselves). Texts in and out are Windows-1252.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QTextDocument>
 #include <array>
@@ -108,6 +109,10 @@ class TTexteRiche {
   void PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
                            double aHauteur, int aPage) const;
 
+  // The body's rectangle on such a page: inside the margins, below the page
+  // header and above the footer; empty when the margins leave no room.
+  QRectF ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur) const;
+
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;
 
@@ -120,7 +125,7 @@ class TTexteRiche {
     std::array<size_t, 4> DebutMarge{}, FinMarge{};
     std::array<bool, 4> AvecMarge{};
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
-    int32_t LargeurPapier = 11906;
+    int32_t LargeurPapier = 11906, HauteurPapier = 16838;
   };
 
  private:
