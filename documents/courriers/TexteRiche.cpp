@@ -27,7 +27,7 @@ constexpr size_t TailleImageMax = 64u << 20;
 // Decoded pictures: pixels of one, of all those of a letter. A picture past
 // these shows as its frame.
 constexpr qint64 PixelsImageMax = 4096 * 4096;
-constexpr qint64 PixelsImagesTotal = 4 * PixelsImageMax;
+constexpr qint64 PixelsImagesTotal = 2 * PixelsImageMax;
 // The name of a picture this layer does not draw: drawn as an empty frame of
 // its size, it holds no pixels.
 const QString PrefixeCadre = QStringLiteral("vestral-cadre:");

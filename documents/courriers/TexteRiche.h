@@ -4,9 +4,10 @@
 // QTextDocument is built from those bytes as the view for display, printing
 // and editing: it shows the RTF subset letters use (fonts, sizes, bold,
 // italic, underline, colours, paragraphs with alignment, left indent and tab
-// stops, tabs and line breaks, page margins), PNG and JPEG pictures (other
-// kinds as an empty frame of their size), tables with their cell borders, and
-// the page header and footer. An edit of the view is carried back into the
+// stops, tabs and line breaks, page margins, page and section breaks), PNG
+// and JPEG pictures (other kinds, and pictures too large to decode, as an
+// empty frame of their size; none larger than the printable page), tables
+// with their cell borders, and the page header and footer. An edit of the view is carried back into the
 // bytes as the text it changed; the merge works on the bytes themselves
 // (TFluxRTF). The finder folds ASCII letters only (« and accented letters
 // match only themselves). Texts in and out are Windows-1252.
