@@ -313,15 +313,15 @@ bool TCourrierHTML::Envoyer() {
   if (!AdresseCopieCachee.empty())
     destinataires = curl_slist_append(destinataires, ("<" + AdresseCopieCachee + ">").c_str());
 
-  std::vector<std::string> lignes = Lignes;
-  CouperLignesMail(lignes, 1000);
+  // Quoted-printable keeps every line under the SMTP limit with soft breaks
+  // the reader never sees: the lines go whole, however long.
   std::string corps;
-  for (const auto& l : lignes) corps += l + "\r\n";
+  for (const auto& l : Lignes) corps += l + "\r\n";
 
   curl_mime* mime = curl_mime_init(s.curl);
   curl_mimepart* partie = curl_mime_addpart(mime);
   curl_mime_data(partie, corps.data(), corps.size());
-  curl_mime_type(partie, "text/html; charset=iso-8859-1");
+  curl_mime_type(partie, "text/html; charset=windows-1252");
   curl_mime_encoder(partie, "quoted-printable");
   bool fichiersOk = true;
   for (const std::string& f : FichiersJoints) {

@@ -34,6 +34,22 @@ TEST(EnteteAdresse, ShapesQuotesAndEncodes) {
     EXPECT_FALSE(AdresseMailValide(mauvaise)) << mauvaise;
 }
 
+// A quoted-printable body decoded: soft breaks go, =XX become bytes.
+std::string DecoderQP(const std::string& q) {
+  std::string r;
+  for (size_t i = 0; i < q.size(); ++i) {
+    if (q[i] != '=') {
+      r += q[i];
+    } else if (q.compare(i + 1, 2, "\r\n") == 0) {
+      i += 2;
+    } else if (i + 2 < q.size()) {
+      r += static_cast<char>(std::stoi(q.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    }
+  }
+  return r;
+}
+
 class CourrierSmtp : public DossierReglages {
  protected:
   void SetUp() override {
@@ -124,7 +140,7 @@ TEST_F(CourrierSmtp, TwoHtmlMailsWithAnAttachmentOnOneConnection) {
   EXPECT_EQ(m.find(std::string(101, 'S')), std::string::npos);
   EXPECT_EQ(m.find("archive@"), std::string::npos) << "Bcc is never a header";
   EXPECT_NE(m.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
-  EXPECT_NE(m.find("Content-Type: text/html; charset=iso-8859-1\r\n"), std::string::npos);
+  EXPECT_NE(m.find("Content-Type: text/html; charset=windows-1252\r\n"), std::string::npos);
   EXPECT_NE(m.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
   EXPECT_NE(m.find("<p>Absence de l'=E9l=E8ve</p>"), std::string::npos);
   EXPECT_NE(m.find("\r\n..point en t=EAte"), std::string::npos) << "a leading dot is doubled on the wire";
@@ -133,6 +149,28 @@ TEST_F(CourrierSmtp, TwoHtmlMailsWithAnAttachmentOnOneConnection) {
   EXPECT_NE(m.find("JVBERi0xLjQA/wE="), std::string::npos) << "attachment bytes, base64";
   EXPECT_NE(messages[1].find("Subject: =?iso-8859-1?B?Uul1bmlvbg==?=\r\n"), std::string::npos) << messages[1];
   EXPECT_TRUE(boites.empty());
+}
+
+// Lines of any length arrive whole: nothing cut inside a word or a tag.
+TEST_F(CourrierSmtp, LongLinesArriveWhole) {
+  TServeurSmtpTest serveur;
+  ASSERT_NE(serveur.Port(), 0);
+  Regler(serveur.Port());
+  std::string lLongue = "<p style=\"white-space: pre-wrap;\">";
+  for (int i = 0; i < 400; ++i) lLongue += "mot" + std::to_string(i) + (i % 7 ? " " : " \x80 ");
+  lLongue += "</p>";
+  TCourrierHTML c = Courrier("Longue");
+  c.Lignes = {"<html><body>", lLongue, "</body></html>"};
+  ASSERT_TRUE(c.Envoyer()) << c.DerniereErreur;
+  const std::vector<std::string> messages = serveur.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string& m = messages[0];
+  const size_t d = m.find("\r\n\r\n", m.find("Content-Transfer-Encoding: quoted-printable"));
+  ASSERT_NE(d, std::string::npos) << m;
+  const std::string lCorps = DecoderQP(m.substr(d + 4));
+  EXPECT_NE(lCorps.find("<html><body>\r\n" + lLongue + "\r\n</body></html>\r\n"), std::string::npos) << lCorps;
+  // On the wire, no line of the body longer than quoted-printable allows.
+  for (size_t i = d + 4, j; (j = m.find("\r\n", i)) != std::string::npos; i = j + 2) EXPECT_LE(j - i, 76u);
 }
 
 TEST_F(CourrierSmtp, RefusedRecipientAndDroppedConnectionAreClearErrors) {

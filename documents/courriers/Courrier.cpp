@@ -260,6 +260,15 @@ void TZelCourrier::PreparerMail(TCourrierHTML& aMail, int32_t aGenre) {
     aMail.Sujet = TraduireCle("EcnPageCourrierSanctionDe") + " " + lEleve;
   else
     aMail.Sujet = "Email VESTRAL";
+  // The HTML's own lines: the mail carries each whole.
   aMail.Lignes.clear();
-  aMail.Lignes.push_back(FTexte->EnregistrerHTML());
+  const std::string h = FTexte->EnregistrerHTML();
+  for (size_t d = 0; d < h.size();) {
+    size_t f = h.find('\n', d);
+    if (f == std::string::npos) f = h.size();
+    std::string l = h.substr(d, f - d);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    aMail.Lignes.push_back(std::move(l));
+    d = f + 1;
+  }
 }

@@ -1,19 +1,29 @@
 // Stored letters: the read request and the written record byte by byte, the
 // older stored layouts and their category rules, the automatic address, the
-// sent-letter names, and the RTF subset kept through a round trip.
+// sent-letter names, the RTF subset kept through a round trip, and the letter
+// as a family reads it by mail.
 #include "documents/courriers/Courrier.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "link/CodeTraitement.h"
+#include "platform/BoucleEvenements.h"
+#include "platform/Forms.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "users/CourrierHTML.h"
+#include "users/ParametresInternet.h"
+#include "users/testsupport/DossierReglages.h"
+#include "users/testsupport/ServeurSmtpTest.h"
 
 namespace Courrier_test_detail {
 struct TLectureEssai {
@@ -268,4 +278,90 @@ TEST_F(Courriers, FluxQuelconques) {
       EXPECT_GE(c.EnregistrementCourrier("x").size(), 1064u);
     }
   }
+}
+
+namespace Courrier_test_detail {
+std::string DecoderQP(const std::string& q) {
+  std::string r;
+  for (size_t i = 0; i < q.size(); ++i) {
+    if (q[i] != '=') {
+      r += q[i];
+    } else if (q.compare(i + 1, 2, "\r\n") == 0) {
+      i += 2;
+    } else if (i + 2 < q.size()) {
+      r += static_cast<char>(std::stoi(q.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    }
+  }
+  return r;
+}
+
+class MailCourrier : public DossierReglages {
+ protected:
+  void SetUp() override {
+    DossierReglages::SetUp();
+    AssurerApplicationGraphique();
+    TBoucleEvenements::Instance();
+  }
+  void TearDown() override {
+    TCourrierHTML::Deconnecter();
+    DossierReglages::TearDown();
+  }
+};
+}  // namespace Courrier_test_detail
+using Courrier_test_detail::MailCourrier;
+
+// A word processor's letter mailed: the HTML arrives whole (no line cut in a
+// word or a tag), in the charset it declares, with every character the letter
+// shows, its page header and logo at the top and its footer at the bottom.
+TEST_F(MailCourrier, LettreEntiereDansLeMail) {
+  using namespace Courrier_test_detail;
+  TServeurSmtpTest serveur;
+  ASSERT_NE(serveur.Port(), 0);
+  TypeInfosInternet i;
+  i.ServeurSMTP = "127.0.0.1";
+  i.PortSMTP = std::to_string(serveur.Port());
+  i.Email = "vie.scolaire@college.test";
+  i.Nom = "Vie scolaire";
+  EnregistrerParametresInternet(i);
+  std::ifstream f(std::filesystem::path(__FILE__).parent_path() / "lettres-essai" / "entete-pied.rtf",
+                  std::ios::binary);
+  const std::string lRtf(std::istreambuf_iterator<char>(f), {});
+  TZelCourrier c(nullptr, true);
+  ASSERT_TRUE(c.Texte()->ChargerRTF(lRtf));
+  TCourrierHTML m;
+  c.PreparerMail(m, 1);
+  m.AdresseDestinataire = "parent@famille.test";
+  ASSERT_TRUE(m.Envoyer()) << m.DerniereErreur;
+  const std::vector<std::string> lRecus = serveur.Messages();
+  ASSERT_EQ(lRecus.size(), 1u);
+  const std::string& r = lRecus[0];
+  const size_t t = r.find("Content-Type: text/html; charset=");
+  ASSERT_NE(t, std::string::npos) << r;
+  const size_t t2 = t + std::strlen("Content-Type: text/html; charset=");
+  const std::string lJeu = r.substr(t2, r.find("\r\n", t2) - t2);
+  const size_t d = r.find("\r\n\r\n", r.find("Content-Transfer-Encoding: quoted-printable", t));
+  ASSERT_NE(d, std::string::npos) << r;
+  const std::string lOctets = DecoderQP(r.substr(d + 4, r.find("\r\n--", d + 4) - d - 4));
+  QString h = lJeu == "utf-8" ? QString::fromStdString(lOctets) : QStringDeCp1252(lOctets);
+  const QRegularExpressionMatch lMeta = QRegularExpression("<meta charset=\"([^\"]+)\"").match(h);
+  ASSERT_TRUE(lMeta.hasMatch()) << lOctets;
+  EXPECT_EQ(lMeta.captured(1).toStdString(), lJeu);
+  EXPECT_TRUE(lJeu == "windows-1252" || lJeu == "utf-8") << lJeu;
+  static const QRegularExpression lReference("&#(\\d+);");
+  for (QRegularExpressionMatch x = lReference.match(h); x.hasMatch(); x = lReference.match(h))
+    h.replace(x.capturedStart(), x.capturedLength(),
+              QString::fromUcs4(std::u32string(1, x.captured(1).toUInt()).data(), 1));
+  EXPECT_TRUE(h.contains(QStringLiteral("Frais : 12 \u20AC ; c\u0153ur ; l\u2019\u00E9l\u00E8ve ; \u03A9m\u00E9ga.")))
+      << lOctets;
+  QString lLongue;
+  for (int k = 0; k < 200; ++k) lLongue += QStringLiteral("%1mot%2").arg(k ? " " : "").arg(k, 4, 10, QChar('0'));
+  EXPECT_TRUE(h.contains(lLongue)) << lOctets;
+  const qsizetype lEnTete = h.indexOf("ENTETE LIGNE UN"), lLogo = h.indexOf("data:image/png;base64,"),
+                  lCorps = h.indexOf("Madame, Monsieur,"), lPied = h.indexOf("PIED LIGNE UN");
+  EXPECT_GE(lEnTete, 0);
+  EXPECT_GE(lLogo, 0);
+  EXPECT_LT(lLogo, lCorps);
+  EXPECT_LT(lEnTete, lCorps);
+  EXPECT_LT(lCorps, lPied);
 }

@@ -159,11 +159,8 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   TTexteRiche* t = aCourrier.Texte();
   if (!t) return false;
   const double X = aPeripherique.logicalDpiX(), Y = aPeripherique.logicalDpiY();
-  auto lPixels = [](int32_t aTwips, double aDpi) { return aTwips * aDpi / 1440.0; };
   const QRectF lPage(0, 0, aPeripherique.width(), aPeripherique.height());
-  const QRectF lCorps(lPixels(t->MargeGauche, X), lPixels(t->MargeHaut, Y),
-                      lPage.width() - lPixels(t->MargeGauche, X) - lPixels(t->MargeDroite, X),
-                      lPage.height() - lPixels(t->MargeHaut, Y) - lPixels(t->MargeBas, Y));
+  const QRectF lCorps = t->ZoneCorps(&aPeripherique, X, Y, lPage.width(), lPage.height());
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return false;
   QTextDocument& d = t->Document();
   d.documentLayout()->setPaintDevice(&aPeripherique);

@@ -358,9 +358,7 @@ QRectF MettreEnPage(TTexteRiche& t, QImage& aReference) {
   aReference = QImage(1, 1, QImage::Format_RGB32);
   aReference.setDotsPerMeterX(static_cast<int>(R / 0.0254));
   aReference.setDotsPerMeterY(static_cast<int>(R / 0.0254));
-  auto px = [&](int32_t aTwips) { return aTwips * R / 1440.0; };
-  const QRectF lCorps(px(t.MargeGauche), px(t.MargeHaut), 210 / 25.4 * R - px(t.MargeGauche) - px(t.MargeDroite),
-                      297 / 25.4 * R - px(t.MargeHaut) - px(t.MargeBas));
+  const QRectF lCorps = t.ZoneCorps(&aReference, R, R, 210 / 25.4 * R, 297 / 25.4 * R);
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
   QTextDocument& d = t.Document();
   d.documentLayout()->setPaintDevice(&aReference);

@@ -3,14 +3,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <QTextObjectInterface>
 #include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -23,6 +26,58 @@ std::string Cp1252DeQString(const QString& aTexte) { return Utf8VersCp1252(aText
 namespace TexteRiche_detail {
 constexpr int TailleDefaut = 24;  // half-points
 constexpr size_t TailleImageMax = 64u << 20;
+// Decoded pictures: pixels of one, of all those of a letter. A picture past
+// these shows as its frame.
+constexpr qint64 PixelsImageMax = 4096 * 4096;
+constexpr qint64 PixelsImagesTotal = 2 * PixelsImageMax;
+// The name of a picture this layer does not draw: drawn as an empty frame of
+// its size, it holds no pixels.
+const QString PrefixeCadre = QStringLiteral("vestral-cadre:");
+
+// Draws a document's pictures at the size the letter gives them (96 dpi
+// pixels, scaled to the device as Qt scales images) and the frames of those
+// that are not drawn.
+class TDessinImages : public QObject, public QTextObjectInterface {
+ public:
+  // What Q_INTERFACES would declare, without moc.
+  void* qt_metacast(const char* aNom) override {
+    if (aNom && std::strcmp(aNom, qobject_interface_iid<QTextObjectInterface*>()) == 0)
+      return static_cast<QTextObjectInterface*>(this);
+    return QObject::qt_metacast(aNom);
+  }
+  QSizeF intrinsicSize(QTextDocument* d, int, const QTextFormat& aFormat) override {
+    const QTextImageFormat f = aFormat.toImageFormat();
+    QSizeF s(f.width(), f.height());
+    if (s.width() <= 0 || s.height() <= 0) s = Image(d, f).size();
+    if (QPaintDevice* p = d->documentLayout()->paintDevice()) s *= p->logicalDpiY() / 96.0;
+    return s;
+  }
+  void drawObject(QPainter* p, const QRectF& r, QTextDocument* d, int, const QTextFormat& aFormat) override {
+    const QImage i = Image(d, aFormat.toImageFormat());
+    if (!i.isNull()) {
+      p->drawImage(r, i);
+      return;
+    }
+    p->save();
+    QPen lTrait(QColor(160, 160, 160));
+    lTrait.setCosmetic(true);
+    p->setPen(lTrait);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    p->restore();
+  }
+
+ private:
+  static QImage Image(QTextDocument* d, const QTextImageFormat& f) {
+    if (f.name().startsWith(PrefixeCadre)) return {};
+    return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+  }
+};
+
+void InstallerDessinImages(QTextDocument& d) {
+  static TDessinImages* const lDessin = new TDessinImages;  // lives as long as the documents
+  d.documentLayout()->registerHandler(QTextFormat::ImageObject, lDessin);
+}
 
 bool EstLettre(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool EstChiffre(char c) { return c >= '0' && c <= '9'; }
@@ -527,6 +582,7 @@ class TLecteurRTF {
     }
     while (!FPile.empty()) FermerGroupe(FOctets.size());
     TerminerLigne(FOctets.size());
+    AppliquerSauts();
     return true;
   }
 
@@ -727,6 +783,15 @@ class TLecteurRTF {
       Texte(QChar(0x201C), d, f);
     } else if (m == "rdblquote") {
       Texte(QChar(0x201D), d, f);
+    } else if (m == "pagebb") {
+      g.Bloc.setPageBreakPolicy(lActif ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+    } else if (m == "page" || m == "sect") {
+      SautDePage(g, m == "sect", d, f);
+    } else if (m == "sbknone" || m == "sbkcol") {
+      // The section that starts runs on: the break its \sect made goes.
+      if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
+    } else if (m == "paperh") {
+      if (p > 0) s.HauteurPapier = p;
     } else if (m == "headery") {
       s.HautEnTete = p;
     } else if (m == "footery") {
@@ -767,6 +832,39 @@ class TLecteurRTF {
     }
   }
 
+  // A page or section break: what follows starts a page. A break inside a
+  // paragraph ends it, as word processors show it.
+  void SautDePage(const TEtatGroupe& g, bool aSection, uint32_t aDebut, uint32_t aFin) {
+    if (g.Destination != dsTexte || g.Cible != cbCorps || g.DansTable) return;
+    Vider();
+    if (Curseur().block().length() > 1) Paragraphe(aDebut, aFin);
+    FSauts.push_back({FCurseurs[cbCorps].position(), Positions.size(), aSection});
+  }
+
+  // Every break recorded while reading, once the body is whole: a break with
+  // nothing after it makes no page.
+  void AppliquerSauts() {
+    QTextDocument& d = *FTexte.FDocument;
+    for (const TSaut& x : FSauts) {
+      if (x.Position <= 0) continue;
+      QTextBlock b = d.findBlock(x.Position);
+      if (!b.isValid() || (b.length() <= 1 && !b.next().isValid())) continue;
+      QTextCursor c(b);
+      QTextBlockFormat f;
+      f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      c.mergeBlockFormat(f);
+    }
+    // The paragraph the last mark opens shows nothing: it starts no page.
+    QTextBlock lDernier = d.lastBlock();
+    if (lDernier.isValid() && lDernier.length() <= 1 && lDernier.previous().isValid() &&
+        lDernier.blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
+      QTextCursor c(lDernier);
+      QTextBlockFormat f = lDernier.blockFormat();
+      f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+      c.setBlockFormat(f);
+    }
+  }
+
   void FermerGroupe(size_t aFin) {
     Vider();
     TEtatGroupe g = FPile.back();
@@ -785,10 +883,22 @@ class TLecteurRTF {
   }
 
   void InsererImage(uint32_t aDebut, uint32_t aFin) {
+    using namespace TexteRiche_detail;
     QImage lImage;
-    if (FImage.Genre == "pngblip" || FImage.Genre == "jpegblip")
-      lImage.loadFromData(reinterpret_cast<const uchar*>(FImage.Donnees.data()),
-                          static_cast<int>(FImage.Donnees.size()));
+    QSize lNaturelle;
+    if (FImage.Genre == "pngblip" || FImage.Genre == "jpegblip") {
+      // The size is read first: a picture too large to decode keeps it, as a frame.
+      QBuffer b;
+      b.setData(QByteArray::fromRawData(FImage.Donnees.data(), static_cast<qsizetype>(FImage.Donnees.size())));
+      b.open(QIODevice::ReadOnly);
+      QImageReader r(&b);
+      lNaturelle = r.size();
+      const qint64 n = lNaturelle.isValid() ? qint64(lNaturelle.width()) * lNaturelle.height() : 0;
+      if (n > 0 && n <= PixelsImageMax && FPixelsImages + n <= PixelsImagesTotal) {
+        lImage = r.read();
+        if (!lImage.isNull()) FPixelsImages += n;
+      }
+    }
     // Size: the goal in twips, else the picture's own; 96 dpi pixels.
     double w = FImage.GoalW > 0 ? FImage.GoalW / 15.0 : 0, h = FImage.GoalH > 0 ? FImage.GoalH / 15.0 : 0;
     if (w <= 0 || h <= 0) {
@@ -796,25 +906,28 @@ class TLecteurRTF {
       w = lHimetrique ? FImage.PicW * 96.0 / 2540.0 : FImage.PicW;
       h = lHimetrique ? FImage.PicH * 96.0 / 2540.0 : FImage.PicH;
     }
-    if ((w <= 0 || h <= 0) && !lImage.isNull()) w = lImage.width(), h = lImage.height();
+    if ((w <= 0 || h <= 0) && lNaturelle.isValid() && !lNaturelle.isEmpty())
+      w = lNaturelle.width(), h = lNaturelle.height();
     w *= std::clamp(FImage.ScaleX, 1L, 1000L) / 100.0;
     h *= std::clamp(FImage.ScaleY, 1L, 1000L) / 100.0;
-    w = std::clamp(w, 1.0, 5000.0);
-    h = std::clamp(h, 1.0, 5000.0);
-    if (lImage.isNull()) {
-      // A kind that is not drawn here: an empty frame of its size.
-      lImage = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
-      lImage.fill(Qt::transparent);
-      QPainter p(&lImage);
-      p.setPen(QColor(160, 160, 160));
-      p.drawRect(0, 0, lImage.width() - 1, lImage.height() - 1);
-    }
+    w = std::max(w, 1.0);
+    h = std::max(h, 1.0);
+    // No larger than the printable page, in its proportions.
+    const TTexteRiche::TStructure& s = FTexte.FStructure;
+    const double lPageW =
+        std::max(1, s.LargeurPapier - std::max(0, FTexte.MargeGauche) - std::max(0, FTexte.MargeDroite));
+    const double lPageH = std::max(1, s.HauteurPapier - std::max(0, FTexte.MargeHaut) - std::max(0, FTexte.MargeBas));
+    const double k = std::min({1.0, lPageW / 15.0 / w, lPageH / 15.0 / h});
+    w = std::max(1.0, w * k);
+    h = std::max(1.0, h * k);
     const int lCible = FPile.back().Cible;
     QTextDocument* d = lCible == cbCorps    ? FTexte.FDocument.get()
                        : lCible == cbEnTete ? FTexte.FEnTete.get()
                                             : FTexte.FPiedDePage.get();
-    const QString lNom = QStringLiteral("vestral-image:%1").arg(++FImages);
-    d->addResource(QTextDocument::ImageResource, QUrl(lNom), lImage);
+    // A kind that is not drawn here: an empty frame of its size.
+    const QString lNom =
+        (lImage.isNull() ? PrefixeCadre : QStringLiteral("vestral-image:")) + QString::number(++FImages);
+    if (!lImage.isNull()) d->addResource(QTextDocument::ImageResource, QUrl(lNom), lImage);
     // With the text's formatting, which text typed over the picture takes.
     QTextImageFormat f;
     f.merge(Format());
@@ -1047,6 +1160,7 @@ class TLecteurRTF {
   QColor FCouleurCourante;
   TImageLue FImage;
   int FImages = 0;
+  qint64 FPixelsImages = 0;
   bool FEnTeteLu = false, FPiedLu = false;
   // Tables
   std::vector<int> FColonnes;
@@ -1058,6 +1172,13 @@ class TLecteurRTF {
   size_t FDebutLigne = std::string::npos;  // the current row's \trowd
   std::vector<size_t> FFinsCellules;
   std::vector<QTextCharFormat> FFormatsCellules;
+  // Page breaks: where the page starts, and how many body characters came before.
+  struct TSaut {
+    int Position;
+    size_t Caracteres;
+    bool Section;
+  };
+  std::vector<TSaut> FSauts;
 };
 
 // ---- edits of the view carried into the bytes
@@ -1488,6 +1609,8 @@ TTexteRiche::TTexteRiche()
     : FDocument(std::make_unique<QTextDocument>()),
       FEnTete(std::make_unique<QTextDocument>()),
       FPiedDePage(std::make_unique<QTextDocument>()) {
+  for (QTextDocument* d : {FDocument.get(), FEnTete.get(), FPiedDePage.get()})
+    TexteRiche_detail::InstallerDessinImages(*d);
   // Seen whether or not the document was ever laid out.
   QObject::connect(FDocument.get(), &QTextDocument::contentsChanged, [this] {
     if (!FConstruction) FVueModifiee = true;
@@ -1676,6 +1799,50 @@ int TTexteRiche::IndexPolice(const QString& aNom) {
   return lIndex;
 }
 
+namespace TexteRiche_detail {
+// A page header or footer laid out on a device, aLargeur pixels wide.
+std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, QPaintDevice* aPeripherique, double aLargeur) {
+  std::unique_ptr<QTextDocument> d(aModele.clone());
+  InstallerDessinImages(*d);
+  d->documentLayout()->setPaintDevice(aPeripherique);
+  d->setTextWidth(aLargeur);
+  d->setDocumentMargin(0);
+  return d;
+}
+
+// The height the text shows: the paragraph after a header's last mark is empty
+// and takes no room on the page.
+double HauteurVisible(QTextDocument& d) {
+  if (d.isEmpty()) return 0;
+  const QTextBlock b = d.lastBlock();
+  if (b.length() <= 1 && b.previous().isValid()) return d.documentLayout()->blockBoundingRect(b).top();
+  return d.size().height();
+}
+}  // namespace TexteRiche_detail
+
+QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
+                              double aHauteur) const {
+  using namespace TexteRiche_detail;
+  const double lGauche = MargeGauche * aDpiX / 1440.0;
+  const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
+  double lHaut = MargeHaut * aDpiY / 1440.0, lBas = aHauteur - MargeBas * aDpiY / 1440.0;
+  if (lLargeur <= 0 || lBas <= lHaut) return {};
+  // The body starts below the header and ends above the footer when they
+  // reach into the margins.
+  double lHautCorps = lHaut, lBasCorps = lBas;
+  if (!FEnTete->isEmpty()) {
+    const double h = HauteurVisible(*MisEnPage(*FEnTete, aPeripherique, lLargeur));
+    lHautCorps = std::max(lHaut, FStructure.HautEnTete * aDpiY / 1440.0 + h);
+  }
+  if (!FPiedDePage->isEmpty()) {
+    const double h = HauteurVisible(*MisEnPage(*FPiedDePage, aPeripherique, lLargeur));
+    lBasCorps = std::min(lBas, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
+  }
+  // Header and footer that leave the body no room: it keeps its margins.
+  if (lBasCorps - lHautCorps < (lBas - lHaut) / 4) lHautCorps = lHaut, lBasCorps = lBas;
+  return QRectF(lGauche, lHautCorps, lLargeur, lBasCorps - lHautCorps);
+}
+
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
   const double lGauche = MargeGauche * aDpiX / 1440.0;
@@ -1685,6 +1852,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     if (aModele.isEmpty()) return;
     // The page number put into the fields that show it.
     std::unique_ptr<QTextDocument> lCopie(aModele.clone());
+    TexteRiche_detail::InstallerDessinImages(*lCopie);
     QTextDocument& d = *lCopie;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
       std::vector<std::pair<int, int>> lChamps;
@@ -1701,7 +1869,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     d.documentLayout()->setPaintDevice(aPeripherique);
     d.setTextWidth(lLargeur);
     d.setDocumentMargin(0);
-    const double h = d.size().height();
+    const double h = TexteRiche_detail::HauteurVisible(d);
     const double y =
         aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h;
     p.save();
@@ -1786,23 +1954,79 @@ std::string TTexteRiche::EcrireVue() const {
   return r + lCorps + "\r\n}";
 }
 
-// Pictures go into the HTML as data, a mail having no other place to hold them.
-std::string TTexteRiche::EnregistrerHTML() const {
-  QString h = FDocument->toHtml();
-  std::set<QString> lNoms;
-  for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next())
-    for (auto it = b.begin(); !it.atEnd(); ++it)
-      if (it.fragment().charFormat().isImageFormat()) lNoms.insert(it.fragment().charFormat().toImageFormat().name());
-  for (const QString& n : lNoms) {
-    const QImage i = FDocument->resource(QTextDocument::ImageResource, QUrl(n)).value<QImage>();
-    QByteArray o;
-    QBuffer lTampon(&o);
-    lTampon.open(QIODevice::WriteOnly);
-    i.save(&lTampon, "PNG");
-    h.replace(QLatin1Char('"') + n + QLatin1Char('"'),
-              QStringLiteral("\"data:image/png;base64,%1\"").arg(QString::fromLatin1(o.toBase64())));
+namespace TexteRiche_detail {
+// The content of an HTML page's body.
+QString CorpsHtml(const QString& h) {
+  const qsizetype d = h.indexOf(QLatin1String("<body"));
+  const qsizetype o = d < 0 ? -1 : h.indexOf(QLatin1Char('>'), d);
+  const qsizetype f = h.lastIndexOf(QLatin1String("</body>"));
+  if (o < 0 || f < o) return {};
+  return h.mid(o + 1, f - o - 1);
+}
+
+// Windows-1252 bytes; a character outside it as an HTML character reference,
+// so that every character the letter shows arrives.
+std::string Cp1252AvecReferences(const QString& aTexte) {
+  std::string r;
+  r.reserve(static_cast<size_t>(aTexte.size()));
+  for (const char32_t u : aTexte.toUcs4()) {
+    unsigned char o = 0;
+    if (u < 0x80)
+      r += static_cast<char>(u);
+    else if (UnicodeVersCp1252(u, o))
+      r += static_cast<char>(o);
+    else
+      r += "&#" + std::to_string(static_cast<uint32_t>(u)) + ";";
   }
-  return Cp1252DeQString(h);
+  return r;
+}
+}  // namespace TexteRiche_detail
+
+// The page header at the top and the footer at the bottom, as a mail has no
+// pages; pictures go in as data, a mail having no other place to hold them.
+// The bytes are Windows-1252, as the page says.
+std::string TTexteRiche::EnregistrerHTML() const {
+  using namespace TexteRiche_detail;
+  QString h = FDocument->toHtml();
+  h.replace(QLatin1String("<meta charset=\"utf-8\" />"), QLatin1String("<meta charset=\"windows-1252\" />"));
+  if (!FEnTete->isEmpty()) {
+    const qsizetype d = h.indexOf(QLatin1String("<body"));
+    const qsizetype o = d < 0 ? -1 : h.indexOf(QLatin1Char('>'), d);
+    if (o >= 0) h.insert(o + 1, QStringLiteral("\n<div>") + CorpsHtml(FEnTete->toHtml()) + QStringLiteral("</div>"));
+  }
+  if (!FPiedDePage->isEmpty()) {
+    const qsizetype f = h.lastIndexOf(QLatin1String("</body>"));
+    if (f >= 0) h.insert(f, QStringLiteral("<div>") + CorpsHtml(FPiedDePage->toHtml()) + QStringLiteral("</div>\n"));
+  }
+  std::set<QString> lFaits;
+  for (const QTextDocument* lDoc : {FEnTete.get(), FDocument.get(), FPiedDePage.get()})
+    for (QTextBlock b = lDoc->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat cf = it.fragment().charFormat();
+        if (!cf.isImageFormat()) continue;
+        const QTextImageFormat f = cf.toImageFormat();
+        const QString n = f.name();
+        if (!lFaits.insert(n).second) continue;
+        QImage i;
+        if (n.startsWith(PrefixeCadre)) {
+          // The frame of a picture not drawn here, small: the page scales it.
+          i = QImage(std::clamp(static_cast<int>(f.width()), 1, 800), std::clamp(static_cast<int>(f.height()), 1, 800),
+                     QImage::Format_ARGB32);
+          i.fill(Qt::transparent);
+          QPainter p(&i);
+          p.setPen(QColor(160, 160, 160));
+          p.drawRect(0, 0, i.width() - 1, i.height() - 1);
+        } else {
+          i = lDoc->resource(QTextDocument::ImageResource, QUrl(n)).value<QImage>();
+        }
+        QByteArray o;
+        QBuffer lTampon(&o);
+        lTampon.open(QIODevice::WriteOnly);
+        i.save(&lTampon, "PNG");
+        h.replace(QLatin1Char('"') + n + QLatin1Char('"'),
+                  QStringLiteral("\"data:image/png;base64,%1\"").arg(QString::fromLatin1(o.toBase64())));
+      }
+  return Cp1252AvecReferences(h);
 }
 
 std::string TTexteRiche::TexteBrut() const {

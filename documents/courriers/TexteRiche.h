@@ -4,15 +4,18 @@
 // QTextDocument is built from those bytes as the view for display, printing
 // and editing: it shows the RTF subset letters use (fonts, sizes, bold,
 // italic, underline, colours, paragraphs with alignment, left indent and tab
-// stops, tabs and line breaks, page margins), PNG and JPEG pictures (other
-// kinds as an empty frame of their size), tables with their cell borders, and
-// the page header and footer. An edit of the view is carried back into the
-// bytes where it was made (text typed, deleted or formatted, pictures and
-// table rows deleted), or refused and undone when it has no exact place
-// there; the merge works on the bytes themselves (TFluxRTF). The finder folds ASCII letters only (« and accented letters
+// stops, tabs and line breaks, page margins, page and section breaks), PNG
+// and JPEG pictures (other kinds, and pictures too large to decode, as an
+// empty frame of their size; none larger than the printable page), tables
+// with their cell borders, and the page header and footer. An edit of the
+// view is carried back into the bytes where it was made (text typed, deleted
+// or formatted, pictures and table rows deleted), or refused and undone when
+// it has no exact place there; the merge works on the bytes themselves
+// (TFluxRTF). The finder folds ASCII letters only (« and accented letters
 // match only themselves). Texts in and out are Windows-1252.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QTextDocument>
 #include <array>
@@ -113,6 +116,10 @@ class TTexteRiche {
   void PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
                            double aHauteur, int aPage) const;
 
+  // The body's rectangle on such a page: inside the margins, below the page
+  // header and above the footer; empty when the margins leave no room.
+  QRectF ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur) const;
+
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;
 
@@ -125,7 +132,7 @@ class TTexteRiche {
     std::array<size_t, 4> DebutMarge{}, FinMarge{};
     std::array<bool, 4> AvecMarge{};
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
-    int32_t LargeurPapier = 11906;
+    int32_t LargeurPapier = 11906, HauteurPapier = 16838;
   };
 
  private:

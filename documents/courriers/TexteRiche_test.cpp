@@ -280,14 +280,14 @@ TEST_F(TexteRiche, ImpressionMontreCeQueLaLettreContient) {
   }
   const QString f = QString::fromStdString(lPdf);
   const std::string lImages = Outil("pdfimages", {"-list", f});
-  // The PNG (20 x 10), the JPEG, and the metafile's empty frame.
+  // The PNG (20 x 10) and the JPEG; the metafile's empty frame is lines, not an image.
   EXPECT_TRUE(
       QRegularExpression("\\n\\s*1\\s+\\d+\\s+image\\s+20\\s+10\\s").match(QString::fromStdString(lImages)).hasMatch())
       << lImages;
   int lLignesImages = 0;
   for (const QString& l : QString::fromStdString(lImages).split('\n'))
     if (l.contains(QRegularExpression("^\\s*1\\s+\\d+\\s+image\\s"))) ++lLignesImages;
-  EXPECT_GE(lLignesImages, 3) << lImages;
+  EXPECT_GE(lLignesImages, 2) << lImages;
 
   const QString lTexte = QString::fromStdString(Outil("pdftotext", {"-layout", f, "-"}));
   EXPECT_TRUE(QRegularExpression("A1\\s{2,}LÉON \\{A\\}\\\\").match(lTexte).hasMatch()) << lTexte.toStdString();

@@ -755,8 +755,19 @@ void TQRVCLImprimante::EcrireMarge(TSaisieMargeImpression* s, double aMm) {
 void TQRVCLImprimante::AppliquerMarge(TSaisieMargeImpression* s, const std::string& aTexte) {
   std::string t = aTexte;
   std::replace(t.begin(), t.end(), ' ', '0');
-  const double v = EntierOuZero(t) / 10.0;
+  double v = EntierOuZero(t) / 10.0;
   const double lMin = MinimumPour(s);
+  // No margin wider than the paper nor than its field holds (three digits,
+  // tenths of mm): a damaged record may hold one.
+  double lMax = 99.9;
+  if (etat_) {
+    const double lPapier = s == SaisieHaut || s == SaisieBas ? etat_->Page.Longueur() : etat_->Page.Largeur();
+    if (lPapier > 0) lMax = std::min(lMax, lPapier);
+  }
+  if (v > lMax) {
+    v = lMax;
+    t = std::to_string(static_cast<int>(std::floor(v * 10 + 1e-6)));
+  }
   if (v < lMin) {
     s->SetText(TexteMinimumPour(s));
     MargeRetenue(s, portrait_) = TexteMinimumPour(s);

@@ -261,6 +261,30 @@ TEST_F(PanneauImprimanteEssai, ChoixDansLEtatEtLEnregistrementQuiSurvitAuFlux) {
   EXPECT_DOUBLE_EQ(lAutre.Page.MargeHaut, 15);
 }
 
+// A damaged record's margins wider than the paper are brought back within
+// it and within what their fields hold (99.9 mm).
+TEST_F(PanneauImprimanteEssai, MargesDUnEnregistrementBorneesAuPapier) {
+  etat_.Page.Portrait = true;
+  TQRVCLImprimante* p = NouveauPanneau(701);
+  p->CaseNoirEtBlanc->Click();
+  namespace C = ChampImpression;
+  ASSERT_TRUE(ChercherParametresImpression(701));
+  for (int c : {C::MargeHautPortrait, C::MargeBasPortrait, C::MargeGauchePortrait, C::MargeDroitePortrait})
+    EcrireEntierImpression(TableParametresImpression, c, 99999);
+  ASSERT_TRUE(ModifierParametresImpression());
+  TQRVCLReport lAutre;
+  lAutre.Page.Portrait = true;
+  auto* q = new TQRVCLImprimante(fiche_);
+  q->SetParent(fiche_);
+  q->SetEtat(&lAutre);
+  q->OnOnRecupererNoImpression = [](TObject*, uint32_t& n) { n = 701; };
+  q->CreateWnd();
+  for (double m : {lAutre.Page.MargeHaut, lAutre.Page.MargeBas, lAutre.Page.MargeGauche, lAutre.Page.MargeDroite})
+    EXPECT_DOUBLE_EQ(m, 99.9);
+  EXPECT_EQ(q->SaisieHaut->Text(), "999");
+  EXPECT_EQ(MargePortraitHaut, "999");
+}
+
 TEST_F(PanneauImprimanteEssai, SansNumeroRienNEstGardeEtBoutons) {
   TQRVCLImprimante* p = NouveauPanneau(0);
   p->CaseNoirEtBlanc->Click();

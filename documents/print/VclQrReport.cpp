@@ -140,8 +140,14 @@ void TQRVCLReport::AjouterBande(uint32_t aPage) {
   if (OnDefinirColonne) OnDefinirColonne(this, lBande);
 }
 
+std::vector<double> TQRVCLReport::PageMesuree() const {
+  return {Page.Longueur(), Page.Largeur(), Page.MargeHaut, Page.MargeBas, Page.MargeGauche, Page.MargeDroite};
+}
+
 void TQRVCLReport::Mesurer() {
   EnMesure = true;
+  pageMesuree_ = PageMesuree();
+  LignesParPage = 0;  // until this page is measured
   ConstruireEnteteEtPied();
   HauteurUtile = Page.Longueur() - Page.MargeHaut - HauteurEntete - Page.MargeBas - HauteurPied;
   LargeurUtile = Page.Largeur() - Page.MargeGauche - Page.MargeDroite;
@@ -177,7 +183,8 @@ bool TQRVCLReport::Preparer(uint32_t ANombreLignes, bool AMesurer) {
     Refuser("VclQrReportAucuneDonneeAImprimer");
     return false;
   }
-  if (AMesurer) {
+  // Lines counted on another page (margins changed since) are measured again.
+  if (AMesurer || pageMesuree_ != PageMesuree()) {
     LibererLibellesApresMesure = false;
     Mesurer();
     LibererLibellesApresMesure = true;

@@ -120,6 +120,9 @@ class TQRVCLReport {
   void PeindreFondPage(TCanevasEtat& aCanvas);
   void DessinerLibelle(TCanevasEtat& aCanvas, const TLibelleEtat* aLibelle, double aHautBande, int aPage);
   void LibererLibelles();
+  // The page the last measure was made on: a line count is good for it only.
+  std::vector<double> PageMesuree() const;
+  std::vector<double> pageMesuree_;
   std::vector<std::unique_ptr<TQRVCLBande>> bandes_;
 };
 

@@ -259,6 +259,26 @@ TEST_F(ListeEtatEssai, Refus) {
   EXPECT_EQ(MessagesEtatEssai::Textes(), lAttendus);
 }
 
+// Margins changed after a measure (a damaged settings record) are measured
+// again: refused when no line fits, else the pages hold what fits.
+TEST_F(ListeEtatEssai, MargesChangeesApresLaMesure) {
+  ASSERT_TRUE(etat_.Preparer(100, true));
+  const uint32_t lAvant = etat_.LignesParPage;
+  etat_.Liberer();
+  etat_.Page.MargeHaut = 400;
+  etat_.Page.MargeBas = 400;
+  EXPECT_FALSE(etat_.Preparer(100, false));
+  EXPECT_EQ(etat_.Bande(0), nullptr);
+  const std::vector<std::string> lAttendus = {"Impression impossible|L'espace d'impression est insuffisant."};
+  EXPECT_EQ(MessagesEtatEssai::Textes(), lAttendus);
+  etat_.Page.MargeHaut = 100;
+  etat_.Page.MargeBas = 20;
+  ASSERT_TRUE(etat_.Preparer(100, false));
+  EXPECT_LT(etat_.LignesParPage, lAvant);
+  EXPECT_GT(etat_.LignesParPage, 0u);
+  EXPECT_EQ(etat_.NombrePages, (100 + etat_.LignesParPage - 1) / etat_.LignesParPage);
+}
+
 TEST_F(ListeEtatEssai, EtatsDesCellulesEtLecturesSurLaDernierePage) {
   std::vector<std::pair<uint32_t, EtatCellule>> lVus;
   std::vector<uint32_t> lLus;
