@@ -20,7 +20,7 @@ namespace TexteRicheEdition_test_detail {
 // (empty cells at the start and in the middle of rows), then paragraphs with
 // a picture.
 std::string LettreEnTete() {
-  QFile f(QStringLiteral(VESTRAL_SOURCE_DIR "/documents/courriers/testdata/lettre-entete.rtf"));
+  QFile f(QStringLiteral(VESTRAL_SOURCE_DIR "/documents/courriers/lettres-essai/lettre-entete.rtf"));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   return f.readAll().toStdString();
 }
