@@ -112,9 +112,7 @@ struct TSansOperateur {
     DefinirJournalSansOperateur({});
   }
 };
-}  // namespace ProgrammeRelais_detail
 
-namespace ProgrammeRelais_detail {
 bool NomDHoteValide(const std::string& aNom) {
   if (aNom.empty() || aNom.size() > 253) return false;
   size_t lDebut = 0;
