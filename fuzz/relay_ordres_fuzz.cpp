@@ -1,12 +1,14 @@
 // Orders the main server pushes, over every family the program's unit list
-// registers: each one goes as a request frame through the receive loop, the
-// registry's size check and the request header to the request handler the
-// relay's controller installs (the order dispatcher), then to its family.
+// registers: each one goes as a request frame through the receive loop of the
+// relay's upstream half as its controller wires it (relay mode), the registry's
+// size check and the request header to the request handler the controller
+// installs (the order dispatcher), then to its family.
 //
 // Input: records, each
 //   family (1 byte: code = 0x80000000 | family << 16 | operation), operation (LE16),
 //   value (LE32), flags (bit 0: the header announces the size that follows as LE32,
-//   else the true size), parameter length (LE16), parameter.
+//   else the true size; bits 1-2: the address, 0 the relay's own ident, 1 ident 0,
+//   2 an ident nobody carries), parameter length (LE16), parameter.
 // After each input the base's parameters must still be usable by the grid (a
 // dimension the place arithmetic divides by is never 0, one label per place).
 #include <cstddef>
@@ -34,10 +36,10 @@ namespace relay_ordres_fuzz_detail {
 using namespace SemisFuzz;
 
 constexpr int32_t IdentClient = 5;
+constexpr int32_t IdentInconnu = 77;
 
 struct TBanc {
   TControleurRelais* Controleur = nullptr;
-  TKoClientDonnees* Client = nullptr;
   TCodecPaquets Codec;
   TBufferDynamique File;
   TypeParametresBase ParametresDepart;
@@ -45,8 +47,9 @@ struct TBanc {
   void Executer(const uint8_t* aDonnees, size_t aTaille) {
     Parametres() = ParametresDepart;
     DistributionMessagesActive = 1;
+    Controleur->ClientRelais.ReponsesPerimees.Vider();
     File.Vider();
-    TCommunicationTcpClient* t = Client->GetCommunicationTcp();
+    TCommunicationTcpClient* t = Controleur->ClientRelais.GetCommunicationTcp();
     TLecteur l(aDonnees, aTaille);
     while (!l.Fini()) {
       const uint32_t lFamille = l.Octet();
@@ -55,11 +58,13 @@ struct TBanc {
       const uint8_t lDrapeaux = l.Octet();
       const uint32_t lAnnoncee = (lDrapeaux & 1) ? l.LE32() : 0;
       const TOctets lParametre = l.Bloc(l.LE16());
-      std::vector<uint8_t> lCorps = ConstruireRequeteServeur(lCode, {IdentClient, 2}, lValeur, lParametre.data(),
+      const int32_t lIdents[4] = {IdentClient, 0, IdentInconnu, IdentClient};
+      const AdresseMessage lAdresse{lIdents[(lDrapeaux >> 1) & 3], 2};
+      std::vector<uint8_t> lCorps = ConstruireRequeteServeur(lCode, lAdresse, lValeur, lParametre.data(),
                                                              static_cast<uint32_t>(lParametre.size()));
       if (lDrapeaux & 1) EcrireUInt32LE(lCorps.data() + 15, lAnnoncee);
       std::vector<uint8_t> lPaquet;
-      if (!Codec.ConstruireMessage(CM_ENVOYER_REQUETE, {IdentClient, 2}, lCorps.data(),
+      if (!Codec.ConstruireMessage(CM_ENVOYER_REQUETE, lAdresse, lCorps.data(),
                                    static_cast<uint32_t>(lCorps.size()), 0, lPaquet))
         continue;
       File.Ajouter(lPaquet.data(), static_cast<uint32_t>(lPaquet.size()));
@@ -84,11 +89,12 @@ TBanc* Banc() {
     InitialiserProgrammeRelais({});
     auto* lBanc = new TBanc();
     lBanc->Controleur = new TControleurRelais();
-    // A client that executes what it is asked with the relay's own request handler.
-    lBanc->Client = new TKoClientDonnees();
-    lBanc->Client->ExecuterRequete = lBanc->Controleur->ClientRelais.ExecuterRequete;
-    lBanc->Client->GetCommunicationTcp()->actif = true;
-    lBanc->Client->GetCommunicationTcp()->identConnexion = IdentClient;
+    // The upstream half logged in as IdentClient, its server half closed (nothing to relay to).
+    TKoClientRelais& lClient = lBanc->Controleur->ClientRelais;
+    lClient.GetCommunicationTcp()->actif = true;
+    lClient.GetCommunicationTcp()->identConnexion = IdentClient;
+    // No main server answers here: an order that asks it gives up at once.
+    lClient.DelaiRequete = 1;
     lBanc->ParametresDepart = Parametres();
     return lBanc;
   }();

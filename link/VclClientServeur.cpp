@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/ConnexionLien.h"
 #include "link/ProfilServeur.h"
 #include "link/TypesMessages.h"
 #include "link/Utilisateurs.h"
@@ -418,10 +419,29 @@ void TKoClientServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete
     if (ExecuterRequete)
       ExecuterRequete(communicationTcp.get(), aIdentConnexion, aRequete, aValeur, aParametre, aTaille);
   } else if (ModeRelais == 2) {
-    if (!PartenaireTcpActif()) return;
-    int32_t ident = TraduireIdentConnexion(aIdentConnexion);
-    if (ident != 0) Partenaire->communicationTcp->EnvoyerRequete({ident, 2}, aRequete, aValeur, aParametre, aTaille);
+    // The relay's own ident (or 0): an order for the relay itself, never forwarded.
+    if (EstLocal(aIdentConnexion)) {
+      if (ExecuterRequete)
+        ExecuterRequete(communicationTcp.get(), aIdentConnexion, aRequete, aValeur, aParametre, aTaille);
+      return;
+    }
+    const int32_t ident = PartenaireTcpActif() ? TraduireIdentConnexion(aIdentConnexion) : 0;
+    if (ident != 0)
+      Partenaire->communicationTcp->EnvoyerRequete({ident, 2}, aRequete, aValeur, aParametre, aTaille);
+    else
+      SignalerRequetePerdue();
   }
+}
+
+void TKoClientServeur::SignalerRequetePerdue() {
+  ++requetesPerdues;
+  const uint64_t lMaintenant = communicationTcp->MaintenantLienMs();
+  if (journalRequetesPerduesMs != 0 && lMaintenant - journalRequetesPerduesMs < IntervalleJournalRequetesPerdues)
+    return;
+  journalRequetesPerduesMs = lMaintenant ? lMaintenant : 1;
+  if (JournalLien)
+    JournalLien("requ\xEAtes pour une connexion inconnue ignor\xE9" "es : " + std::to_string(requetesPerdues));
+  requetesPerdues = 0;
 }
 
 void TKoClientServeur::TraiterReponse(int32_t aIdentConnexion, const uint8_t* aDonnees, uint32_t aTaille) {

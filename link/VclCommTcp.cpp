@@ -74,24 +74,29 @@ void TCommunicationTcp::SetMaintenirConnexion(bool aValeur) {
 
 void TCommunicationTcp::ArreterMaintien() { timerMaintien->stop(); }
 
+int TCommunicationTcp::AttenteMaintien(int64_t aReste) const {
+  int64_t lAttente = std::max<int64_t>(aReste, 0);
+  if (pasMaintien > 0) lAttente = std::min<int64_t>(lAttente, pasMaintien);
+  return static_cast<int>(lAttente);
+}
+
 void TCommunicationTcp::RelancerMaintien() {
   if (!maintenirConnexion || !actif) {
     timerMaintien->stop();
     return;
   }
-  derniereActivite = std::chrono::steady_clock::now();
-  if (!timerMaintien->isActive() || timerMaintien->interval() > intervalleMaintien)
-    timerMaintien->start(intervalleMaintien);
+  derniereActivite = MaintenantLienMs();
+  const int lAttente = AttenteMaintien(intervalleMaintien);
+  if (!timerMaintien->isActive() || timerMaintien->interval() > lAttente) timerMaintien->start(lAttente);
 }
 
 void TCommunicationTcp::EcheanceMaintien() {
-  using namespace std::chrono;
-  const auto ecoule = duration_cast<milliseconds>(steady_clock::now() - derniereActivite).count();
+  const int64_t ecoule = static_cast<int64_t>(MaintenantLienMs() - derniereActivite);
   if (ecoule < intervalleMaintien) {
-    timerMaintien->start(static_cast<int>(intervalleMaintien - ecoule));
+    timerMaintien->start(AttenteMaintien(intervalleMaintien - ecoule));
     return;
   }
-  timerMaintien->start(intervalleMaintien);
+  timerMaintien->start(AttenteMaintien(intervalleMaintien));
   MaintenirConnexion();
 }
 

@@ -106,6 +106,12 @@ class TCommunicationTcp : public TCommunicationIp {
   std::string IpServeur;
   // Keep-alive interval (60 s; tests shorten it).
   int intervalleMaintien = 60000;
+  // Monotonic clock (ms) of the keep-alive and of the link's rate-limited logs; injectable, like the
+  // server's HorlogeMonotone, so that a test drives it. A driven clock moves without the timer: the
+  // timer then looks at it every pasMaintien ms of real time (0: no more often than the interval).
+  std::function<uint64_t()> HorlogeLien;
+  int pasMaintien = 0;
+  uint64_t MaintenantLienMs() const { return HorlogeLien ? HorlogeLien() : TickCountMs(); }
   // Longest time a closing socket may take to drain its queued bytes.
   int delaiFermeture = 5000;
   // Work done for one connection in one loop turn (frames, fresh bytes read).
@@ -206,9 +212,11 @@ class TCommunicationTcp : public TCommunicationIp {
  private:
   void EcheanceMaintien();
   QTimer* timerMaintien = nullptr;
-  // Last frame sent or read: the timer runs on and, when it falls due early,
+  // Last frame sent or read (MaintenantLienMs): the timer runs on and, when it falls due early,
   // waits out the rest instead of being restarted at every frame.
-  std::chrono::steady_clock::time_point derniereActivite{};
+  uint64_t derniereActivite = 0;
+  // The timer's real wait for a keep-alive due in aReste ms.
+  int AttenteMaintien(int64_t aReste) const;
 };
 
 class TCommunicationTcpClient : public TCommunicationTcp {

@@ -16,6 +16,7 @@
 #include "relay/DossierRelais.h"
 #include "relay/FichesRelais.h"
 #include "store/Traduction.h"
+#include "tables/Correspondances.h"
 #include "ui/VclDialogue.h"
 #include "users/NetUser.h"
 #include "users/VCLRegis.h"
@@ -78,6 +79,14 @@ TControleurRelais::TControleurRelais() {
   // A server heard over UDP only fills the choice screen's list: the relay
   // connects to the server it was given, never to the first that answers.
   ClientRelais.ConnexionTcpAutomatique = false;
+  // A quiet upstream link still shows itself every minute, so that a firewall or a NAT
+  // that forgets idle connections keeps it.
+  ClientRelais.SetKeepSocketTcpAlive(true);
+  // The main server until one is given ("Client.cfg" sets the discovery port).
+  ClientRelais.SetPortUdpDistant("55000");
+  ClientRelais.DefinirServeur("127.0.0.1", "49200");
+  // Every request of the program (the orders' own questions to the main server) goes up this link.
+  DefinirClientLien(&ClientRelais);
   Securite.NomFichierParametres = "relais.txt";
   Securite.RepertoireJournaux = "journaux";
   Securite.SousRepertoireJournal = "connexions_relais";
@@ -144,9 +153,11 @@ TControleurRelais::TControleurRelais() {
     return RequeteAutoriseeEnModeExclusif(aCode, lConnexion->modeExclusif);
   };
   InstallerStreamsRelais(ClientRelais);
-  ClientRelais.SurReponseLogin = [this](int32_t, uint32_t, TypeStatutConnection s, uint8_t r) {
+  ClientRelais.SurReponseLogin = [this](int32_t, uint32_t aIdentEtendu, TypeStatutConnection s, uint8_t r) {
     if (EtatDemarrage != 8) return;
     if (r == LoginOk && s <= AutoriseConsult) {
+      // The table code numbers what it makes from the extended ident of this login.
+      IdentEtenduConnexion = static_cast<int32_t>(aIdentEtendu);
       MotDePasseAccepte = MotDePasseLogin;
       OuvrirBaseRelais(NomBaseServeur);
       ChangerEtat(9);
@@ -217,6 +228,7 @@ TControleurRelais::~TControleurRelais() {
   ProcedureFinRequeteServeur = nullptr;
   ClientRelais.Partenaire = nullptr;
   FServeur.Partenaire = nullptr;
+  if (ClientLien() == &ClientRelais) DefinirClientLien(nullptr);
 }
 
 bool TControleurRelais::Charger() {

@@ -1,7 +1,10 @@
 #include "relay/ProgrammeRelais.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -109,7 +112,52 @@ struct TSansOperateur {
     DefinirJournalSansOperateur({});
   }
 };
+
+bool NomDHoteValide(const std::string& aNom) {
+  if (aNom.empty() || aNom.size() > 253) return false;
+  size_t lDebut = 0;
+  bool lDernierNumerique = false;
+  while (lDebut <= aNom.size()) {
+    size_t lFin = aNom.find('.', lDebut);
+    if (lFin == std::string::npos) lFin = aNom.size();
+    const std::string lLabel = aNom.substr(lDebut, lFin - lDebut);
+    if (lLabel.empty() || lLabel.size() > 63 || lLabel.front() == '-' || lLabel.back() == '-') return false;
+    lDernierNumerique = true;
+    for (unsigned char c : lLabel) {
+      if (!std::isalnum(c) && c != '-') return false;
+      if (!std::isdigit(c)) lDernierNumerique = false;
+    }
+    lDebut = lFin + 1;
+  }
+  // All digits at the end: a malformed address, not a name.
+  return !lDernierNumerique;
+}
 }  // namespace ProgrammeRelais_detail
+
+bool ServeurPrincipalValide(const std::string& aAdresse, const std::string& aPort, std::string& aErreur) {
+  using namespace ProgrammeRelais_detail;
+  // The link drops the blanks of the address before it reads it.
+  std::string lAdresse;
+  for (char c : aAdresse)
+    if (c != ' ') lAdresse += c;
+  in_addr lIp{};
+  if (::inet_pton(AF_INET, lAdresse.c_str(), &lIp) != 1 && !NomDHoteValide(lAdresse)) {
+    aErreur = "adresse du serveur principal invalide : \"" + aAdresse +
+              "\" (une adresse IPv4 ou un nom d'h\xF4te attendu)";
+    return false;
+  }
+  bool lPortValide = !aPort.empty() && aPort.size() <= 5 &&
+                     std::all_of(aPort.begin(), aPort.end(), [](unsigned char c) { return std::isdigit(c); });
+  if (lPortValide) {
+    const int lPort = std::stoi(aPort);
+    lPortValide = lPort >= 1 && lPort <= 65535;
+  }
+  if (!lPortValide) {
+    aErreur = "port du serveur principal invalide : \"" + aPort + "\" (un nombre de 1 \xE0 65535 attendu)";
+    return false;
+  }
+  return true;
+}
 
 std::string Commutateur(const std::vector<std::string>& aArgs) {
   for (const auto& a : aArgs) {
@@ -167,6 +215,11 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
   c.Journal = Ecrire;
   c.MotDePasseLogin = std::move(lMotDePasse);
   if (aArgs.size() >= 2) {
+    std::string lErreur;
+    if (!ServeurPrincipalValide(aArgs[0], aArgs[1], lErreur)) {
+      Ecrire(lErreur + " ; arr\xEAt du relais");
+      return 2;
+    }
     c.AdresseServeur = aArgs[0];
     c.PortServeur = aArgs[1];
   }

@@ -47,10 +47,14 @@ bool ModeService(const std::vector<std::string>& aArgs, ServiceManager& aGestion
 // hands over, else the file registration wrote (a start by hand; aOrigine names it).
 std::optional<std::string> CodeMotDePasseService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
                                                  std::string& aOrigine);
+// The main server as the command line gives it: an IPv4 address or a host name, and a TCP
+// port from 1 to 65535 in digits. False with the message naming the argument that is wrong.
+bool ServeurPrincipalValide(const std::string& aAdresse, const std::string& aPort, std::string& aErreur);
+
 // The service: headless, the relay against the main server ADRESSE PORT of the
 // arguments (none needed when "Client.cfg" makes it wait for the main server),
 // until the loop is terminated (SIGTERM). Exit code: 0, 1 when the password is
-// missing or unreadable, 2 when no main server address was given.
+// missing or unreadable, 2 when no main server address was given or the one given is not one.
 int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGestionnaire,
                     const TJournalRelais& aJournal);
 

@@ -20,9 +20,12 @@
 #include <vector>
 
 #include "core/Version.h"
+#include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
 #include "link/ProfilServeur.h"
+#include "link/TypesMessages.h"
 #include "link/testsupport/PairesTest.h"
+#include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Cp1252.h"
 #include "platform/Forms.h"
@@ -36,6 +39,10 @@
 #include "relay/pages/EcnParametresConnexion.h"
 #include "relay/testsupport/PortsEssai.h"
 #include "store/Traduction.h"
+#include "tables/Correspondances.h"
+#include "tables/ParametresBase.h"
+#include "tables/enseignement/AbsencesProfesseurs.h"
+#include "tables/enseignement/Cours.h"
 #include "ui/NetProtocol.h"
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
@@ -525,4 +532,304 @@ TEST_F(ProgrammeRelais, ServiceSansAdresseEtAvecAdresse) {
             0);
   EXPECT_NE(journal.find("Etat 11"), std::string::npos) << journal;
   EXPECT_FALSE(ModeSansOperateur());
+}
+
+namespace ProgrammeRelaisTest_detail {
+// The operator logs the relay in on its login screen (the relay was given the main server).
+void SeConnecter(TRelaisFenetre& aRelais, TOperateur& aOperateur, const std::string& aMotDePasse,
+                 const std::string& aJournal) {
+  TControleurRelais& c = aRelais.Controleur;
+  TEcranConnexionSPR* login = aRelais.Principal->EcranConnexionSPR;
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 6 && login->Visible() && login->Enabled(); })) << aJournal;
+  aOperateur.saisies = {aMotDePasse};
+  CliquerSur(login, login->KalPanelHttpMdp);
+  ASSERT_TRUE(aOperateur.saisies.empty());
+  CliquerSur(login, login->BValider);
+  ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << aJournal;
+}
+
+// The stand-in sends the message aCode with aCorps to the connection aIdent (asked by aPoste, a post
+// logged in directly on it). Mode 1 sends it to every other logged-in connection, under that ident.
+void Pousser(TClientTest& aPoste, int32_t aIdent, uint32_t aCode, const std::vector<uint8_t>& aCorps,
+             uint8_t aMode = 2) {
+  std::vector<uint8_t> m(9);
+  EcrireUInt32LE(m.data(), aCode);
+  EcrireUInt32LE(m.data() + 4, static_cast<uint32_t>(aIdent));
+  m[8] = aMode;
+  m.insert(m.end(), aCorps.begin(), aCorps.end());
+  uint8_t r = 0;
+  ASSERT_EQ(aPoste.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(m.size()), m.data(), false,
+                                    &r, 1),
+            1);
+}
+
+// A request (order) the stand-in pushes to the connection aIdent.
+void PousserOrdre(TClientTest& aPoste, int32_t aIdent, uint32_t aCode, const std::vector<uint8_t>& aParametre,
+                  uint8_t aMode = 2) {
+  Pousser(aPoste, aIdent, CM_ENVOYER_REQUETE,
+          ConstruireRequeteServeur(aCode, {aIdent, aMode}, 0, aParametre.data(),
+                                   static_cast<uint32_t>(aParametre.size())),
+          aMode);
+}
+
+uint32_t Compteur(TClientTest& aPoste, uint32_t aCode) {
+  uint8_t r[4] = {};
+  if (aPoste.RequeteAuServeur(aCode, 0, 0, nullptr, false, r, 4) != 1) return 0xFFFFFFFF;
+  return LireUInt32LE(r);
+}
+
+std::vector<uint8_t> Texte256(const std::string& aTexte) {
+  std::vector<uint8_t> v(256, 0);
+  v[0] = static_cast<uint8_t>(aTexte.size());
+  std::copy(aTexte.begin(), aTexte.end(), v.begin() + 1);
+  return v;
+}
+}  // namespace ProgrammeRelaisTest_detail
+
+// Orders the main server pushes to the relay's own ident reach the relay's dispatcher and change
+// what the relay holds and sends; an order for a relayed post reaches that post only; one for an
+// ident nobody carries is dropped and counted in the log. The login's extended ident is kept.
+TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--user",
+                                                         "DUP:dupont:secret1", "--user", "MAR:martin:secret2"});
+  ASSERT_TRUE(principal.Pret());
+  PreparerFichiers(principal.portTcp, PortEcouteEssai());
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; }, "127.0.0.1",
+                        std::to_string(principal.portTcp));
+  TControleurRelais& c = relais.Controleur;
+  // The relay's link clock stands still unless the test moves it (the log of dropped requests).
+  uint64_t horloge = 1000000;
+  c.ClientRelais.GetCommunicationTcp()->HorlogeLien = [&horloge] { return horloge; };
+  SeConnecter(relais, operateur, "MOTDEPASSE8", journal);
+  const int32_t propre = c.ClientRelais.GetIdentConnexion();
+  ASSERT_GT(propre, 0);
+  EXPECT_EQ(IdentEtenduConnexion, 5000 + propre);
+
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(principal.portTcp, "MAR", "martin", "secret2"));
+  TClientTest relaye;
+  std::vector<uint32_t> recusParRelaye;
+  relaye.ExecuterRequete = [&](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t, const uint8_t*, uint32_t) {
+    recusParRelaye.push_back(aCode);
+  };
+  ASSERT_TRUE(relaye.Connecter(static_cast<uint16_t>(std::stoi(c.FServeur.GetPortTcpLocal())), "DUP", "dupont",
+                               "secret1"))
+      << journal;
+  const int32_t amont = IdentVuParServeur(relaye);
+  ASSERT_GT(amont, 0);
+  ASSERT_NE(amont, propre);
+
+  // For the relayed post: it gets it, the relay applies nothing.
+  LibererTableCours();
+  PousserOrdre(poste, amont, 0x80460202, {});
+  ASSERT_TRUE(AttendreTours([&] { return !recusParRelaye.empty(); }, 10000));
+  EXPECT_EQ(recusParRelaye, std::vector<uint32_t>{0x80460202});
+  EXPECT_FALSE(UniteCours.Existe());
+
+  // For the relay itself: one order of each kind, each seen in the relay's state.
+  const std::string nom = "Lyc\xE9" "e du relais";
+  std::vector<uint8_t> compteurs(592, 0);
+  compteurs[0] = 7;
+  std::vector<uint8_t> courrier(700, 0x5A);
+  std::vector<uint8_t> minutes(4, 0);
+  EcrireUInt32LE(minutes.data(), 45);
+  const uint8_t moyenne = AfficherMoyenneGenerale ? 0 : 1;
+  struct Cas {
+    const char* nom;
+    uint32_t code;
+    int32_t ident;  // 0 goes to every logged-in connection
+    std::vector<uint8_t> parametre;
+    std::function<bool()> applique;
+  };
+  const std::vector<Cas> cas = {
+      {"base parameter", CM_MODIFIER_NOMETABLISSEMENT, propre, Texte256(nom),
+       [&] { return Parametres().NomEtablissement.Texte() == nom; }},
+      {"school information", CM_MODIFIER_ADRESSEETABLISSEMENT, propre, Texte256("3 rue du Relais"),
+       [] { return Parametres().AdresseEtablissement.Texte() == "3 rue du Relais"; }},
+      {"timetable grid", CM_MODIFIER_MINUTESPARPLACE, 0, minutes, [] { return Parametres().MinutesParPlace == 45; }},
+      {"grading", CM_MODIFIER_AFFICHERMOYENNEGENERALE, propre, {moyenne},
+       [moyenne] { return AfficherMoyenneGenerale == moyenne; }},
+      {"counters", 0x800B0000, propre, compteurs, [] { return CompteursArticles[BaseCourante][0] == 7; }},
+      {"courses", 0x80460202, propre, {}, [] { return UniteCours.Existe(); }},
+      {"teacher absences", 0x80960202, propre, {}, [] { return UniteAbsenceProfesseur.Existe(); }},
+  };
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(k.nom);
+    EXPECT_FALSE(k.applique());
+    PousserOrdre(poste, k.ident, k.code, k.parametre, k.ident == 0 ? 1 : 2);
+    EXPECT_TRUE(AttendreTours(k.applique, 10000)) << journal;
+  }
+  // A letter order that the relay passes on asks the main server through the program's client link.
+  PousserOrdre(poste, propre, CM_MODIFIER_ELEVE_COURRIER, courrier);
+  std::vector<uint8_t> derniere;
+  EXPECT_TRUE(AttendreTours(
+      [&] {
+        uint8_t r[1100] = {};
+        uint32_t n = 0;
+        poste.RequeteAuServeur(TServeurTest::CodeDerniereRequete, 0, 0, nullptr, false, r, sizeof r, &n);
+        derniere.assign(r, r + n);
+        return n == 12 + 1024 && LireUInt32LE(r) != TServeurTest::CodeMessage;
+      },
+      10000));
+  if (derniere.size() == 12 + 1024) EXPECT_EQ(derniere[12 + 623], 0x5A);
+
+  // For an ident nobody here carries: dropped, and the count logged once per 10 s.
+  const std::string perdues = "requ\xEAtes pour une connexion inconnue ignor\xE9" "es : ";
+  LibererTableAbsenceProfesseur();
+  PousserOrdre(poste, 999999, 0x80960202, {}, 1);
+  EXPECT_TRUE(AttendreTours([&] { return journal.find(perdues + "1") != std::string::npos; }, 10000)) << journal;
+  PousserOrdre(poste, 999998, 0x80960202, {}, 1);
+  LibererTableCours();
+  PousserOrdre(poste, propre, 0x80460202, {});  // behind the second drop on the same link
+  ASSERT_TRUE(AttendreTours([] { return UniteCours.Existe(); }, 10000));
+  EXPECT_EQ(journal.find(perdues, journal.find(perdues) + 1), std::string::npos) << journal;
+  horloge += 10000;
+  PousserOrdre(poste, 999997, 0x80960202, {}, 1);
+  EXPECT_TRUE(AttendreTours([&] { return journal.find(perdues + "2") != std::string::npos; }, 10000)) << journal;
+  EXPECT_FALSE(UniteAbsenceProfesseur.Existe());
+  EXPECT_EQ(recusParRelaye.size(), 1u);
+
+  // Nothing a relayed post sends reaches the relay's dispatcher: an order code asked of the main
+  // server, or sent under the relay's own ident, goes up (or nowhere) and changes nothing here.
+  uint8_t r = 0;
+  EXPECT_EQ(relaye.RequeteAuServeur(0x80960202, 0, 0, nullptr, false, &r, 1), 1);
+  relaye.GetCommunicationTcp()->EnvoyerRequete({propre, 2}, 0x80960202, 0, nullptr, 0);
+  relaye.GetCommunicationTcp()->EnvoyerRequete({0, 2}, 0x80960202, 0, nullptr, 0);
+  std::string echo;
+  EXPECT_EQ(Echo(relaye, "x", echo), 1);
+  EXPECT_FALSE(UniteAbsenceProfesseur.Existe());
+
+  // The base stream the relay sends the main server afterwards holds the new name (a base is
+  // only sent in exclusive mode).
+  std::vector<uint8_t> exclusif(212, 0);
+  exclusif[1] = 1;
+  exclusif[2] = 1;
+  Pousser(poste, propre, CM_MODE_EXCLUSIF_MODIFIE, exclusif);
+  Pousser(poste, propre, CM_DEMANDER_STREAM, {StreamBase});
+  const std::vector<uint8_t> image(nom.begin(), nom.end());
+  EXPECT_TRUE(AttendreTours(
+      [&] {
+        uint8_t r = 0;
+        return poste.RequeteAuServeur(TServeurTest::CodeStreamContient, 0, static_cast<uint32_t>(image.size()),
+                                      image.data(), false, &r, 1) == 1 &&
+               r == 1;
+      },
+      15000));
+  exclusif[2] = 0;
+  Pousser(poste, propre, CM_MODE_EXCLUSIF_MODIFIE, exclusif);
+  EXPECT_EQ(recusParRelaye.size(), 1u);
+
+  relaye.Desactiver(MDA_Aucun, 0, true);
+  poste.Desactiver(MDA_Aucun, 0, true);
+  LibererTableCours();
+  LibererTableAbsenceProfesseur();
+}
+
+// The upstream link shows itself after 60 s without traffic (a header-only frame of code 0), and
+// not while traffic flows; the clock of the link is driven.
+TEST_F(ProgrammeRelais, LienAmontMaintenuSansTrafic) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--user",
+                                                         "DUP:dupont:secret1", "--user", "MAR:martin:secret2"});
+  ASSERT_TRUE(principal.Pret());
+  PreparerFichiers(principal.portTcp, PortEcouteEssai());
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; }, "127.0.0.1",
+                        std::to_string(principal.portTcp));
+  TControleurRelais& c = relais.Controleur;
+  uint64_t horloge = 1000000;
+  TCommunicationTcpClient* t = c.ClientRelais.GetCommunicationTcp();
+  t->HorlogeLien = [&horloge] { return horloge; };
+  t->pasMaintien = 20;
+  SeConnecter(relais, operateur, "MOTDEPASSE8", journal);
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(principal.portTcp, "MAR", "martin", "secret2"));
+  TClientTest relaye;
+  ASSERT_TRUE(relaye.Connecter(static_cast<uint16_t>(std::stoi(c.FServeur.GetPortTcpLocal())), "DUP", "dupont",
+                               "secret1"))
+      << journal;
+  auto maintiens = [&] { return Compteur(poste, TServeurTest::CodeMaintiens); };
+  auto patienter = [](int aMs) { AttendreTours([] { return false; }, aMs); };
+
+  // Every request on the main server is announced to its logged-in connections, the relay's too:
+  // each look at the count is traffic on the relay's link, at the clock's time.
+  auto apresSilence = [&](uint32_t aAttendus) {
+    uint32_t vus = 0;
+    for (int i = 0; i < 5 && vus < aAttendus; ++i) {
+      horloge += 61000;
+      patienter(300);
+      vus = maintiens();
+    }
+    return vus;
+  };
+  patienter(200);
+  ASSERT_EQ(maintiens(), 0u);
+  horloge += 59000;
+  patienter(300);
+  EXPECT_EQ(maintiens(), 0u);
+  EXPECT_EQ(apresSilence(1), 1u);
+  // A relayed post's requests every 30 s: the link is not quiet, nothing more goes.
+  for (int i = 0; i < 6; ++i) {
+    horloge += 30000;
+    std::string reponse;
+    ASSERT_EQ(Echo(relaye, "x", reponse), 1);
+    patienter(100);
+  }
+  EXPECT_EQ(maintiens(), 1u);
+  EXPECT_EQ(apresSilence(2), 2u);
+
+  relaye.Desactiver(MDA_Aucun, 0, true);
+  poste.Desactiver(MDA_Aucun, 0, true);
+}
+
+// The upstream link as the assembled program sets it up, read back before any server is chosen.
+TEST_F(ProgrammeRelais, ReglagesDuLienAmont) {
+  PreparerFichiers(49200, 55001);
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; });
+  TKoClientRelais& client = relais.Controleur.ClientRelais;
+  EXPECT_EQ(client.GenreApplication(), GP_Relais);
+  EXPECT_EQ(client.NomApplication(), "VESTRAL");
+  EXPECT_TRUE(client.GetCommunicationTcp()->maintenirConnexion);
+  EXPECT_EQ(client.GetCommunicationTcp()->intervalleMaintien, 60000);
+  EXPECT_FALSE(client.ConnexionTcpAutomatique);
+  EXPECT_EQ(client.GetCommunicationTcp()->adresseDistante, "127.0.0.1");
+  EXPECT_EQ(client.GetCommunicationTcp()->portDistant, "49200");
+  EXPECT_EQ(client.GetCommunicationUdp()->portDistant, "55001");  // from "Client.cfg"
+  EXPECT_EQ(ClientLien(), &client);
+  EXPECT_EQ(relais.Controleur.ReconnexionInterditeJusqua(), 0);
+}
+
+TEST(ServeurPrincipalDonne, AdresseEtPort) {
+  struct Cas {
+    const char* adresse;
+    const char* port;
+    const char* erreur;  // what the message names; empty when accepted
+  };
+  const Cas cas[] = {
+      {"127.0.0.1", "1", ""},
+      {"10.2.3.4", "65535", ""},
+      {"serveur-principal.lycee.fr", "49300", ""},
+      {"principal", "049300", "port"},
+      {"127.0.0.1", "0", "port"},
+      {"127.0.0.1", "65536", "port"},
+      {"127.0.0.1", "99999", "port"},
+      {"127.0.0.1", "notaport", "port"},
+      {"127.0.0.1", "", "port"},
+      {"127.0.0.1", "-1", "port"},
+      {"256.1.1.1", "49300", "adresse"},
+      {"1.2.3", "49300", "adresse"},
+      {"", "49300", "adresse"},
+      {"serveur_principal", "49300", "adresse"},
+      {"-serveur.fr", "49300", "adresse"},
+      {"serveur..fr", "49300", "adresse"},
+      {"serveur;rm", "49300", "adresse"},
+  };
+  for (const Cas& k : cas) {
+    std::string erreur;
+    const bool ok = ServeurPrincipalValide(k.adresse, k.port, erreur);
+    EXPECT_EQ(ok, *k.erreur == 0) << k.adresse << " " << k.port;
+    if (!ok) {
+      EXPECT_EQ(erreur.rfind(std::string(k.erreur) + " du serveur principal invalide", 0), 0u) << erreur;
+      EXPECT_NE(erreur.find(std::string("\"") + (*k.erreur == 'p' ? k.port : k.adresse) + "\""), std::string::npos)
+          << erreur;
+    }
+  }
 }

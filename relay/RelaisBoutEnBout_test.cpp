@@ -749,6 +749,35 @@ TEST(RelaisBoutEnBout, InstallationMotDePasse) {
   EXPECT_EQ(vu.find("MOTDEPASSE8"), std::string::npos) << vu;
 }
 
+// A main server given by a port that is no port, or an address that is none, is refused
+// with exit code 2 before anything is registered or any connection is tried.
+TEST(RelaisBoutEnBout, ServeurPrincipalInvalideRefuse) {
+  Banc b;
+  auto e = b.env;
+  e["VESTRAL_MOT_DE_PASSE_SPR"] = "MOTDEPASSE8";
+  const struct {
+    const char* adresse;
+    const char* port;
+    const char* dit;
+  } cas[] = {{"127.0.0.1", "99999", "port du serveur principal invalide : \"99999\""},
+             {"127.0.0.1", "notaport", "port du serveur principal invalide : \"notaport\""},
+             {"127.0.0.1", "0", "port du serveur principal invalide"},
+             {"300.0.0.1", "49300", "adresse du serveur principal invalide : \"300.0.0.1\""}};
+  for (const auto& k : cas) {
+    Processus p({VESTRAL_RELAIS_BIN, "-install", k.adresse, k.port}, e, b.racine / "install.txt");
+    EXPECT_EQ(p.Attendre(), 2) << p.Sortie();
+    EXPECT_TRUE(p.Contient(k.dit)) << p.Sortie();
+    EXPECT_FALSE(p.Contient("Modification r")) << p.Sortie();
+    EXPECT_TRUE(fs::is_empty(b.racine / "svc")) << k.port;
+  }
+  // Registered, then started by hand with a bad port: refused the same way, no retries.
+  b.Enregistrer();
+  Processus p({VESTRAL_RELAIS_BIN, "127.0.0.1", "notaport"}, b.env, b.racine / "service.txt");
+  EXPECT_EQ(p.Attendre(), 2) << p.Sortie();
+  EXPECT_TRUE(p.Contient("port du serveur principal invalide : \"notaport\"")) << p.Sortie();
+  EXPECT_FALSE(p.Contient("nouvel essai")) << p.Sortie();
+}
+
 namespace RelaisBoutEnBout_detail {
 // A listening socket on loopback that children do not inherit.
 struct Ecouteur {

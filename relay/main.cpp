@@ -77,6 +77,11 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
     Ecrire("usage : vestral-relais -install ADRESSE PORT (mot de passe SPR sur l'entr\xE9" "e standard)");
     return 2;
   }
+  // Checked before the password is asked and anything is registered.
+  if (std::string lErreur; !ServeurPrincipalValide(lValeurs[0], lValeurs[1], lErreur)) {
+    Ecrire(lErreur + " : le service n'est pas enregistr\xE9.");
+    return 2;
+  }
   std::string lMotDePasse;
   if (const char* e = std::getenv("VESTRAL_MOT_DE_PASSE_SPR")) lMotDePasse = e;
   else lMotDePasse = LireMotDePasse();

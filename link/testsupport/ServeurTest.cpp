@@ -35,6 +35,19 @@ TEtatPoignee* Etat(TypeConnexion& aConnexion) {
   return static_cast<TEtatPoignee*>(aConnexion.extension.get());
 }
 
+// The server transport, counting the keep-alives it reads.
+class TTransportCompteur : public TCommunicationTcpServeur {
+ public:
+  explicit TTransportCompteur(std::shared_ptr<uint32_t> aCompte) : compte(std::move(aCompte)) {}
+  void MessageRecu(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse, uint32_t aCode) override {
+    if (aCode == 0) ++*compte;
+    TCommunicationTcpServeur::MessageRecu(aAdresseDistante, aAdresse, aCode);
+  }
+
+ private:
+  std::shared_ptr<uint32_t> compte;
+};
+
 }  // namespace ServeurTest_detail
 
 using namespace ServeurTest_detail;
@@ -91,6 +104,9 @@ void RemplirBaseUtilisateursTest(const std::vector<TIdentiteTest>& aIdentites, c
 TServeurTest::TServeurTest(const std::vector<TIdentiteTest>& aIdentites, const std::string& aMotDePasseSpr,
                            int aNiveauSecurite, int32_t aProfil)
     : identites(aIdentites) {
+  SetCommunicationTcp(std::make_unique<TTransportCompteur>(maintiensRecus));
+  GetCommunicationTcp()->listeNoire = &ListeNoire;
+  InitialiserPorts();
   identites.push_back({"INV", "SPR", aMotDePasseSpr, ""});
   identites.push_back({"SPR", "SPR", aMotDePasseSpr, ""});
   RemplirBaseUtilisateursTest(aIdentites, aMotDePasseSpr, aProfil);
@@ -203,6 +219,14 @@ void TServeurTest::Executer(int32_t aIdent, uint32_t aRequete, uint32_t aValeur,
       }
       return;
     }
+    case CodeStreamContient:
+      reponse.push_back(aTaille > 0 && std::search(dernierStreamRecu.begin(), dernierStreamRecu.end(), aParametre,
+                                                   aParametre + aTaille) != dernierStreamRecu.end());
+      break;
+    case CodeMaintiens:
+      reponse.resize(5);
+      EcrireUInt32LE(reponse.data() + 1, *maintiensRecus);
+      break;
     case CodeIdent:
       reponse.resize(5);
       EcrireUInt32LE(reponse.data() + 1, static_cast<uint32_t>(aIdent));

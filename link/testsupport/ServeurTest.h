@@ -19,12 +19,15 @@
 //   CodeSousConnexions  answer 1 + uint32 sub-connections now + uint32 the most at once (value 1: the most restarts
 //   from now)
 //                       + uint32 sub-connections opened since the start
+//   CodeStreamContient  answer 1 + byte 1 when the last stream received holds the parameter bytes, else 0
+//   CodeMaintiens       answer 1 + uint32 the keep-alives (header-only code 0 frames) received so far
 // User, group and assignment orders of an administrator are applied and pushed back.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,8 @@ class TServeurTest : public TKoServeur {
   static constexpr uint32_t CodeDerniereRequete = 0x7E00000C;
   static constexpr uint32_t CodeDemanderStream = 0x7E00000D;
   static constexpr uint32_t CodeSousConnexions = 0x7E00000E;
+  static constexpr uint32_t CodeStreamContient = 0x7E00000F;
+  static constexpr uint32_t CodeMaintiens = 0x7E000010;
 
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;
@@ -71,6 +76,8 @@ class TServeurTest : public TKoServeur {
   // Sub-connections open now, and the most open at once.
   int sousConnexionsOuvertes = 0;
   int sousConnexionsMax = 0;
+  // Keep-alives received (counted by the transport).
+  std::shared_ptr<uint32_t> maintiensRecus = std::make_shared<uint32_t>(0);
 
  protected:
   bool TraiterDemandeIdentification(int32_t aIdent, const uint8_t* aDonnees, uint32_t aTaille) override;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/testsupport/EtatEssai.h"
+#include "tables/Correspondances.h"
 #include "tables/LienServeur.h"
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
@@ -72,6 +73,9 @@ inline void GarderEtatTables() {
   GarderEtatEssai(CompteursArticles);
   GarderEtatEssai(SeuilsArticles);
   GarderEtatEssai(NombresArticles);
+  GarderEtatEssai(AfficherMoyenneGenerale);
+  // The extended ident of the relay's last login.
+  GarderEtatEssai(IdentEtenduConnexion);
   // The popup list's per-kind options (filters, option boxes), as at the program's start.
   GarderEtatEssai(OptionsGenreSelection);
   // Its per-kind fillers, searches and empty-source tests, as the units registered them (the tables',
