@@ -534,7 +534,7 @@ bool TUniteTable::PourChaqueAvecCle(uint32_t aIndex, std::initializer_list<TypeC
   return r;
 }
 
-bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
+bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau, const void* aModele)
 {
   ModeleTable_detail::TCommande lCommande(aCode);
   uint8_t* e = Enregistrement();
@@ -542,7 +542,10 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
     const uint8_t* n = static_cast<const uint8_t*>(aNouveau);
-    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data(), nullptr)) return false;
+    const uint8_t* m = static_cast<const uint8_t*>(aModele);
+    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data(),
+                      m ? std::vector<uint8_t>(m, m + lTaille).data() : nullptr))
+      return false;
     std::vector<uint8_t> lImage = RequeteCreation(n);
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
@@ -656,7 +659,26 @@ bool TUniteTable::ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const vo
   if (!e || aOffset < 8 || aOffset + aTaille > FDescription.TailleMemoire) return false;
   if (LienEstHorsModeExclusif()) {
     ModeleTable_detail::TCommande lCommande(aCode);
-    return LienRequete(aCode, Ident(), aTaille, aValeur, AttenteModification()) != 0;
+    std::vector<uint8_t> lValeur(static_cast<const uint8_t*>(aValeur), static_cast<const uint8_t*>(aValeur) + aTaille);
+    for (const TypeChampImage& c : FDescription.Champs) {
+      if ((c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) || c.OffsetMemoire != aOffset)
+        continue;
+      // A link travels as its record's ident: checked against the stored record as a modify is.
+      if (aTaille != 4) return false;
+      std::vector<uint8_t> lAncien;
+      const uint32_t lNumero = XiNumeroCourant(e);
+      const std::vector<uint8_t> lTampon(e, e + FDescription.TailleMemoire);
+      if (lNumero != 0 && XiAllerA(e, lNumero)) lAncien.assign(e, e + FDescription.TailleMemoire);
+      std::memcpy(e, lTampon.data(), lTampon.size());
+      std::vector<uint8_t> lNouveau = lAncien.empty() ? lTampon : lAncien;
+      std::memcpy(lNouveau.data() + aOffset, lValeur.data(), 4);
+      if (!LiensResolus(lNouveau.data(), lAncien.empty() ? nullptr : lAncien.data())) return false;
+      uint32_t lIdent = 0;
+      IdentDeLienResolu(TableLiee(c, lNouveau.data()), LireChamp32(lValeur.data()), lIdent);
+      EcrireChamp32(lValeur.data(), lIdent);
+      break;
+    }
+    return LienRequete(aCode, Ident(), aTaille, lValeur.data(), AttenteModification()) != 0;
   }
   std::vector<uint8_t> lNouveau(e, e + FDescription.TailleMemoire);
   std::memcpy(lNouveau.data() + aOffset, aValeur, aTaille);

@@ -197,9 +197,14 @@ public:
   // Change orders: server road when the link is connected and not exclusive,
   // else applied here. aNouveau is a whole memory record; a local create whose
   // linked (parent) record does not exist is refused, and the new record's
-  // reference (tag word) is 0 whatever aNouveau holds there.
-  bool Creer(CodeTraitement aCode, const void* aNouveau);
+  // reference (tag word) is 0 whatever aNouveau holds there. aModele, when
+  // given, is the stored record the new one is made from (a part of a record
+  // cut, a copy): on the server road a link it carries unchanged whose record
+  // has gone goes as 0, as a modify sends it.
+  bool Creer(CodeTraitement aCode, const void* aNouveau, const void* aModele = nullptr);
   bool Modifier(CodeTraitement aCode, const void* aNouveau);
+  // A link field is given as a record number: the server gets its ident,
+  // under the links' rule of a modify (LiensResolus).
   bool ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille);
   bool Supprimer(CodeTraitement aCode);
   // Deletes the listed record numbers (the list is not changed): on the server road

@@ -490,3 +490,56 @@ TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow)
   for (TCustomForm* f : Screen().Forms()) EXPECT_EQ(dynamic_cast<TPatienceCompteur*>(f), nullptr);
   LongSetLiberer(lListe);
 }
+
+TEST_F(ModeleTableTest, ACreateMadeFromAStoredRecordSendsALinkItCarriesAndHasGoneAsNone)
+{
+  TUniteTable lSignifiant({"TableSignifiantEssai", 88, 0xEF, 28, 24,
+                           {{GenreChampImage::Lien, 8, 4, 4, NumeroParent, true}}, {}});
+  auto p = RecordParent("P");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lParent = Parent.NumeroCourant();
+  auto a = RecordEnfant(lParent, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  const std::vector<uint8_t> lStocke(Enfant.Enregistrement(), Enfant.Enregistrement() + 28);
+  ASSERT_TRUE(Parent.AllerA(lParent));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  lien.Connecte = true;
+  auto b = RecordEnfant(lParent, "b", 2);
+  EXPECT_TRUE(Enfant.Creer(CodeCreer, b.data(), lStocke.data()));
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 2, 0, 0, 0}));
+  // Refused, nothing sent: a link set now, one carried without its model, one whose 0 means something.
+  auto c = RecordEnfant(lParent + 5, "c", 3);
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, c.data(), lStocke.data()));
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, b.data()));
+  EXPECT_FALSE(lSignifiant.Creer(0x80EF0100, b.data(), lStocke.data()));
+  EXPECT_EQ(lien.Requetes.size(), 1u);
+}
+
+TEST_F(ModeleTableTest, ASingleFieldModifyOfALinkSendsTheLinkedIdent)
+{
+  CompteursArticles[0][NumeroParent] = 40;  // idents apart from record numbers
+  auto p = RecordParent("P"), q = RecordParent("Q");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lP = Parent.NumeroCourant();
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, q.data()));
+  const uint32_t lQ = Parent.NumeroCourant();
+  auto a = RecordEnfant(lP, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  lien.Connecte = true;
+  EXPECT_TRUE(Enfant.ModifierChamp(CodeModifier, 8, &lQ, 4));
+  const uint32_t lAilleurs = lQ + 5;
+  EXPECT_FALSE(Enfant.ModifierChamp(CodeModifier, 8, &lAilleurs, 4)) << "a record that is not there";
+  // The stored link left as it is after its record has gone: 0.
+  lien.Connecte = false;
+  ASSERT_TRUE(Parent.AllerA(lP));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  ASSERT_TRUE(Enfant.Trouver(1));
+  lien.Connecte = true;
+  EXPECT_TRUE(Enfant.ModifierChamp(CodeModifier, 8, &lP, 4));
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Valeur, 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({42, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>({0, 0, 0, 0}));
+}

@@ -27,9 +27,9 @@ TypeDescriptionTable Description() {
           DA::Taille,
           284,
           {{G::Copie, DA::DrapeauA, 4, 1},
-           {G::Lien, DA::Eleve, 8, 4, NumeroTable::Eleve},
+           {G::Lien, DA::Eleve, 8, 4, NumeroTable::Eleve, true},  // 0: a class remark
            {G::Lien, DA::Classe, 12, 4, NumeroTable::Classe},
-           {G::Lien, DA::Service, 16, 4, NumeroTable::Service},
+           {G::Lien, DA::Service, 16, 4, NumeroTable::Service, true},  // 0: tied to no service
            {G::Lien, DA::Periode, 20, 4, NumeroTable::Periode},
            {G::Copie, DA::Genre, 24, 4},
            {G::Texte, DA::Contenu, 28, 255}},

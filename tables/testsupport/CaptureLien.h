@@ -1,5 +1,6 @@
 // Test double of the server road: records the orders sent, answers with a
-// chosen byte and answer bytes, and counts the base-modified marks.
+// chosen byte and answer bytes (0 for the codes it refuses), and counts the
+// base-modified marks.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ public:
 
   bool Connecte;
   uint8_t Reponse = 1;
+  std::vector<uint32_t> CodesRefuses;  // recorded, then answered 0
   std::vector<uint8_t> OctetsReponse;
   std::vector<TypeRequeteCapturee> Requetes;
   int Marques = 0;
@@ -60,6 +62,6 @@ private:
     c->Requetes.push_back({aCode, aValeur, std::vector<uint8_t>(d, d + (d ? aTaille : 0)), aAttente});
     const size_t n = std::min<size_t>(aCapacite, c->OctetsReponse.size());
     if (aReponse && n > 0) std::memcpy(aReponse, c->OctetsReponse.data(), n);
-    return c->Reponse;
+    return std::count(c->CodesRefuses.begin(), c->CodesRefuses.end(), aCode) ? uint8_t{0} : c->Reponse;
   }
 };
