@@ -28,16 +28,6 @@ struct TCommande {
   ~TCommande() { DepilerCommande(); }
 };
 
-// The file image of a memory record sent to the server, made from a copy of the record
-// (which may be the table's own buffer).
-std::vector<uint8_t> ImageFichier(TUniteTable& aUnite, const void* aEnregistrement)
-{
-  const uint8_t* lDebut = static_cast<const uint8_t*>(aEnregistrement);
-  std::vector<uint8_t> lCopie(lDebut, lDebut + aUnite.Description().TailleMemoire);
-  std::vector<uint8_t> lImage(aUnite.Description().TailleImage);
-  aUnite.VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
-  return lImage;
-}
 // Headless (service, no operator): no window.
 void* OuvrirFenetreCompteur(uint32_t aNombre)
 {
@@ -213,6 +203,21 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
       }
     }
   }
+}
+
+std::vector<uint8_t> TUniteTable::ImageOrdre(const void* aEnregistrement)
+{
+  const uint8_t* lDebut = static_cast<const uint8_t*>(aEnregistrement);
+  std::vector<uint8_t> lCopie(lDebut, lDebut + FDescription.TailleMemoire);
+  std::vector<uint8_t> lImage(FDescription.TailleImage);
+  std::vector<TUniteTable*> lCibles;
+  for (const TypeChampImage& c : FDescription.Champs)
+    if (c.Genre == GenreChampImage::LienDirect && LireChamp32(lCopie.data() + c.OffsetMemoire) != 0)
+      if (TUniteTable* u = UniteDeNumero(TableLiee(c, lCopie.data()))) lCibles.push_back(u);
+  for (TUniteTable* u : lCibles) u->EmpilerPosition();
+  VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+  for (auto u = lCibles.rbegin(); u != lCibles.rend(); ++u) (*u)->DepilerPosition();
+  return lImage;
 }
 
 bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode)
@@ -596,7 +601,7 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau, const void* 
 
 std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement)
 {
-  return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
+  return ImageOrdre(aEnregistrement);
 }
 
 bool TUniteTable::LiensResolus(const uint8_t* aNouveau, const uint8_t* aAncien) const {
@@ -632,7 +637,7 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
     std::memcpy(e, lTampon.data(), lTaille);
     if (!LiensResolus(lNouveau.data(), lAncien.empty() ? nullptr : lAncien.data())) return false;
     EmpilerPosition();
-    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, lNouveau.data());
+    std::vector<uint8_t> lImage = ImageOrdre(lNouveau.data());
     DepilerPosition();
     return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), AttenteModification()) != 0;
   }

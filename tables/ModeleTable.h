@@ -32,7 +32,8 @@ enum class GenreChampImage : uint8_t {
   Copie,  // Taille bytes copied as they stand
   Texte,  // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
   Lien,   // record number of table TableLiee written as that record's ident (4 bytes)
-  LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it)
+  LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it,
+               // but for an order's image: ImageOrdre)
   Caracteres,  // the Taille characters of a ShortString (a fixed-length code), without its length byte
 };
 
@@ -243,6 +244,10 @@ protected:
   virtual void ApresCreation() {}
   virtual void CascadeSuppression() {}
   void ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const;
+  // The image of a memory record sent in an order, made from a copy of it (it may be
+  // this table's own buffer). The tables its direct links load keep their position:
+  // only a record image written to the base leaves them on the linked record.
+  std::vector<uint8_t> ImageOrdre(const void* aEnregistrement);
   // Table of a link field; a table whose link points to one table or another
   // by the record's content says which here.
   virtual int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* /*aEnregistrement*/) const

@@ -491,6 +491,43 @@ TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow)
   LongSetLiberer(lListe);
 }
 
+TEST_F(ModeleTableTest, AnOrderImageKeepsThePositionOfTheTableADirectLinkLoads)
+{
+  TUniteTable lDirect({"TableDirecteEssai", 88, 0xEF, 12, 8, {{GenreChampImage::LienDirect, 8, 4, 4, NumeroParent}}, {}});
+  lDirect.CreerTable();
+  auto p = RecordParent("P"), q = RecordParent("Q");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lP = Parent.NumeroCourant();
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, q.data()));
+  const uint32_t lQ = Parent.NumeroCourant();
+  std::vector<uint8_t> r(12, 0);
+  std::memcpy(r.data() + 8, &lP, 4);
+  ASSERT_TRUE(lDirect.Creer(0x80EF0100, r.data()));
+  lien.Connecte = true;
+  ASSERT_TRUE(Parent.AllerA(lQ));
+  EXPECT_TRUE(lDirect.Creer(0x80EF0100, r.data()));
+  EXPECT_EQ(Parent.NumeroCourant(), lQ);
+  // Its record gone, the link unchanged: sent as 0, the caller still on Q.
+  lien.Connecte = false;
+  ASSERT_TRUE(Parent.AllerA(lP));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  ASSERT_TRUE(Parent.AllerA(lQ));
+  ASSERT_TRUE(lDirect.Trouver(1));
+  lien.Connecte = true;
+  EXPECT_TRUE(lDirect.Modifier(0x80EF0200, r.data()));
+  EXPECT_EQ(Parent.NumeroCourant(), lQ);
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>(8, 0));
+  // A record image written to the base leaves the linked table where the link took it.
+  std::memcpy(r.data() + 8, &lQ, 4);
+  XiAllerA(Parent.Handle(), 0);
+  std::vector<uint8_t> lImage(8);
+  lDirect.VersEnregistrementFichier(r.data(), lImage.data(), 0, 1);
+  EXPECT_EQ(Parent.NumeroCourant(), lQ);
+  lDirect.LibererTable();
+}
+
 TEST_F(ModeleTableTest, ACreateMadeFromAStoredRecordSendsALinkItCarriesAndHasGoneAsNone)
 {
   TUniteTable lSignifiant({"TableSignifiantEssai", 88, 0xEF, 28, 24,
