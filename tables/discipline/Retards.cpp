@@ -397,9 +397,9 @@ void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
     // Lateness replaced by some of the current reason: a reason that has gone
     // could make none, so the old ones stay.
     uint32_t lLettre = 0, lSMS = 0;
-    const bool lMotifPresent = lMotif == 0 || (LienEstHorsModeExclusif()
-                                                   ? OD::Existe(NumeroTable::MotifRetard, lMotif)
-                                                   : ProceduresDiscipline.LiensMotifRetard(lMotif, lLettre, lSMS));
+    const bool lMotifPresent =
+        lMotif == 0 || (LienEstHorsModeExclusif() ? OD::Existe(NumeroTable::MotifRetard, lMotif)
+                                                  : ProceduresDiscipline.LiensMotifRetard(lMotif, lLettre, lSMS));
     if (lEtat != static_cast<int64_t>(lMotif) && !lMotifPresent) return;
     SupprimerRetardsElevesSemaine(aPlaceSemaine);
     if (lEtat == static_cast<int64_t>(lMotif)) return;

@@ -12,8 +12,10 @@
 #include "tables/personnes/NumerosTables.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
-bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) =
-    [](uint32_t aEleve, TDateTime aDebut, TDateTime aFin) { return DerniereClasseDEleveSurPeriode(aEleve, aDebut, aFin) != 0; };
+bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut,
+                                           TDateTime aFin) = [](uint32_t aEleve, TDateTime aDebut, TDateTime aFin) {
+  return DerniereClasseDEleveSurPeriode(aEleve, aDebut, aFin) != 0;
+};
 
 namespace Appreciations_detail {
 namespace DA = DispositionAppreciation;

@@ -334,9 +334,8 @@ TEST_F(TableServiceTest, ALinkWhoseZeroWouldMakeAnotherKindOfRecordIsRefusedOnce
     const uint32_t lIdentLie = lIdent++, lIdentRecord = lIdent++;
     const uint32_t lLie = InsererEnregistrement(*c.Cible, lIdentLie, {});
     // A class part of a group service, or a record of that one link.
-    std::vector<uint8_t> e =
-        c.Unite == &UniteService ? Service(1, Matiere, Classe1, Groupe, 3)
-                                 : std::vector<uint8_t>(c.Unite->Description().TailleMemoire, 0);
+    std::vector<uint8_t> e = c.Unite == &UniteService ? Service(1, Matiere, Classe1, Groupe, 3)
+                                                      : std::vector<uint8_t>(c.Unite->Description().TailleMemoire, 0);
     EcrireU32(e, c.Lien, lLie);
     ASSERT_NE(InsererEnregistrement(*c.Unite, lIdentRecord, e), 0u) << c.Nom;
     ASSERT_TRUE(c.Cible->Trouver(lIdentLie));

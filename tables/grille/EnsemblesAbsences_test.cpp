@@ -190,7 +190,8 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
     Messages().clear();
     Lien.Requetes.clear();
     Lien.CodesRefuses.clear();
-    const uint32_t lMotif = InsererEnregistrement(UniteMotifAbsence, 63, std::vector<uint8_t>(DispositionMotifAbsence::Taille, 0));
+    const uint32_t lMotif =
+        InsererEnregistrement(UniteMotifAbsence, 63, std::vector<uint8_t>(DispositionMotifAbsence::Taille, 0));
     const uint32_t n = Absence(1, Eleve, lMotif, lDebut, lFin);
     SuiviDe(70, n);
     if (c.MotifSupprime) {
@@ -209,8 +210,13 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
       // Both parts, the gone reason as none, then the delete.
       ASSERT_EQ(Lien.Requetes.size(), 3u) << c.Nom;
       const auto lPartie = [&](int32_t d, int32_t f) {
-        return TImageEssai(64).U32(4, static_cast<uint32_t>(d)).U32(8, static_cast<uint32_t>(f)).U32(12, 501)
-            .U32(20, 0xFFFFFFFF).U8(26, 1).Octets;
+        return TImageEssai(64)
+            .U32(4, static_cast<uint32_t>(d))
+            .U32(8, static_cast<uint32_t>(f))
+            .U32(12, 501)
+            .U32(20, 0xFFFFFFFF)
+            .U8(26, 1)
+            .Octets;
       };
       EXPECT_EQ(Lien.Requetes[0].Code, 0x80410100u);
       EXPECT_EQ(Lien.Requetes[0].Donnees, lPartie(lDebut, PlaceAn(2, 1, 0)));

@@ -3,8 +3,8 @@
 // base-modified marks.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,17 +20,15 @@ struct TypeRequeteCapturee {
 };
 
 class TCaptureLien : public TGestionnaireBases {
-public:
-  explicit TCaptureLien(bool aConnecte)
-  {
+ public:
+  explicit TCaptureLien(bool aConnecte) {
     Instance() = this;
     Connecte = aConnecte;
     LienServeur() = {&EstHorsModeExclusif, &Requete};
     GestionnaireBases = this;
     ModeAcces = 1;
   }
-  ~TCaptureLien() override
-  {
+  ~TCaptureLien() override {
     ReinitialiserLienServeur();
     GestionnaireBases = nullptr;
     Instance() = nullptr;
@@ -47,16 +45,14 @@ public:
   int Marques = 0;
   int MarquesListe = 0;
 
-private:
-  static TCaptureLien*& Instance()
-  {
+ private:
+  static TCaptureLien*& Instance() {
     static TCaptureLien* lInstance = nullptr;
     return lInstance;
   }
   static bool EstHorsModeExclusif() { return Instance()->Connecte; }
   static uint8_t Requete(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const void* aDonnees, bool aAttente,
-                         void* aReponse, uint32_t aCapacite)
-  {
+                         void* aReponse, uint32_t aCapacite) {
     TCaptureLien* c = Instance();
     const uint8_t* d = static_cast<const uint8_t*>(aDonnees);
     c->Requetes.push_back({aCode, aValeur, std::vector<uint8_t>(d, d + (d ? aTaille : 0)), aAttente});

@@ -85,7 +85,6 @@ bool Modifier(const TPeriode& p, uint32_t aClasse, TDateTime aDebut, TDateTime a
   return ModifierRelationClasseEleve(e.data());
 }
 
-
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aClasse, TypeRappelTable aRappel,
                void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
   std::vector<TypeLienAppartenance> lLiens;
