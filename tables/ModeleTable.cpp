@@ -5,19 +5,18 @@
 #include <memory>
 
 #include "link/NetXi.h"
+#include "platform/Forms.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/LienServeur.h"
 #include "ui/EGACoule.h"
-#include "platform/Forms.h"
 #include "ui/Patienc3.h"
 
 namespace ModeleTable_detail {
 // Never destroyed: units at namespace scope leave it from their destructors,
 // which run after the statics created by the unit start-up are gone.
-std::vector<TUniteTable*>& Registre()
-{
+std::vector<TUniteTable*>& Registre() {
   static auto* lRegistre = new std::vector<TUniteTable*>;
   return *lRegistre;
 }
@@ -28,19 +27,8 @@ struct TCommande {
   ~TCommande() { DepilerCommande(); }
 };
 
-// The file image of a memory record sent to the server, made from a copy of the record
-// (which may be the table's own buffer).
-std::vector<uint8_t> ImageFichier(TUniteTable& aUnite, const void* aEnregistrement)
-{
-  const uint8_t* lDebut = static_cast<const uint8_t*>(aEnregistrement);
-  std::vector<uint8_t> lCopie(lDebut, lDebut + aUnite.Description().TailleMemoire);
-  std::vector<uint8_t> lImage(aUnite.Description().TailleImage);
-  aUnite.VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
-  return lImage;
-}
 // Headless (service, no operator): no window.
-void* OuvrirFenetreCompteur(uint32_t aNombre)
-{
+void* OuvrirFenetreCompteur(uint32_t aNombre) {
   if (ModeSansOperateur()) return nullptr;
   auto* lFenetre = new TPatienceCompteur(&Application(), TraduireCle("ZelConstTraitementEnCours"));
   lFenetre->InitialiserCompteur(aNombre);
@@ -51,8 +39,7 @@ void* OuvrirFenetreCompteur(uint32_t aNombre)
 
 void DecrementerFenetreCompteur(void* aFenetre) { static_cast<TPatienceCompteur*>(aFenetre)->Decrementer(); }
 
-void FermerFenetreCompteur(void* aFenetre)
-{
+void FermerFenetreCompteur(void* aFenetre) {
   auto* lFenetre = static_cast<TPatienceCompteur*>(aFenetre);
   lFenetre->Hide();
   delete lFenetre;
@@ -61,20 +48,17 @@ void FermerFenetreCompteur(void* aFenetre)
 
 bool ModeFichierProfesseur = false;
 
-TypeAttenteListe& AttenteListe()
-{
+TypeAttenteListe& AttenteListe() {
   static TypeAttenteListe lAttente = AttenteListeFenetre();
   return lAttente;
 }
 
-TypeAttenteListe AttenteListeFenetre()
-{
+TypeAttenteListe AttenteListeFenetre() {
   return {&ModeleTable_detail::OuvrirFenetreCompteur, &ModeleTable_detail::DecrementerFenetreCompteur,
           &ModeleTable_detail::FermerFenetreCompteur};
 }
 
-TUniteTable* UniteDeNumero(int32_t aNumeroTable)
-{
+TUniteTable* UniteDeNumero(int32_t aNumeroTable) {
   if (aNumeroTable < 0) return nullptr;
   for (TUniteTable* u : ModeleTable_detail::Registre())
     if (u->Description().NumeroTable == aNumeroTable) return u;
@@ -83,8 +67,7 @@ TUniteTable* UniteDeNumero(int32_t aNumeroTable)
 
 const std::vector<TUniteTable*>& UnitesTables() { return ModeleTable_detail::Registre(); }
 
-bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable)
-{
+bool ConvertirLienEnIdentifiant(int32_t& aLien, void* aTable) {
   if (aLien == 0) return true;
   if (!aTable) {
     aLien = 0;
@@ -110,14 +93,12 @@ bool IdentDeLienResolu(int32_t aTable, uint32_t aNumero, uint32_t& aIdent) {
 
 TUniteTable::TUniteTable(const TypeDescriptionTable& aDescription) : FDescription(aDescription) {}
 
-void EnregistrerUniteTable(TUniteTable& aUnite)
-{
+void EnregistrerUniteTable(TUniteTable& aUnite) {
   auto& r = ModeleTable_detail::Registre();
   if (std::find(r.begin(), r.end(), &aUnite) == r.end()) r.push_back(&aUnite);
 }
 
-TUniteTable::~TUniteTable()
-{
+TUniteTable::~TUniteTable() {
   for (void*& h : FHandles) {
     XiLiberer(h);
     h = nullptr;
@@ -128,8 +109,7 @@ TUniteTable::~TUniteTable()
 
 void* TUniteTable::Handle() const { return FHandles[SlotBaseCourant()]; }
 
-uint32_t TUniteTable::Ident() const
-{
+uint32_t TUniteTable::Ident() const {
   const uint8_t* e = Enregistrement();
   return e ? LireChamp32(e + 4) : 0;
 }
@@ -139,8 +119,7 @@ uint32_t TUniteTable::NumeroCourant() const {
   return h ? XiNumeroCourant(h) : 0;
 }
 
-void TUniteTable::LibererTable()
-{
+void TUniteTable::LibererTable() {
   void*& h = FHandles[SlotBaseCourant()];
   if (!h) return;
   XiLiberer(h);
@@ -148,8 +127,7 @@ void TUniteTable::LibererTable()
   FPile.Vider();
 }
 
-void TUniteTable::EmpilerPosition()
-{
+void TUniteTable::EmpilerPosition() {
   void* h = Handle();
   if (!h) return;
   if (FDescription.PositionsSurPileXi)
@@ -158,8 +136,7 @@ void TUniteTable::EmpilerPosition()
     FPile.Ajouter(XiNumeroCourant(h));
 }
 
-void TUniteTable::DepilerPosition()
-{
+void TUniteTable::DepilerPosition() {
   void* h = Handle();
   if (!h) return;
   if (FDescription.PositionsSurPileXi) {
@@ -170,8 +147,7 @@ void TUniteTable::DepilerPosition()
   XiAllerA(h, static_cast<uint32_t>(FPile.Extraire()));
 }
 
-void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const
-{
+void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const {
   std::memset(aImage, 0, FDescription.TailleImage);
   std::memcpy(aImage, aEnregistrement + 4, 4);
   for (const TypeChampImage& c : FDescription.Champs) {
@@ -215,8 +191,21 @@ void TUniteTable::ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImag
   }
 }
 
-bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode)
-{
+std::vector<uint8_t> TUniteTable::ImageOrdre(const void* aEnregistrement) {
+  const uint8_t* lDebut = static_cast<const uint8_t*>(aEnregistrement);
+  std::vector<uint8_t> lCopie(lDebut, lDebut + FDescription.TailleMemoire);
+  std::vector<uint8_t> lImage(FDescription.TailleImage);
+  std::vector<TUniteTable*> lCibles;
+  for (const TypeChampImage& c : FDescription.Champs)
+    if (c.Genre == GenreChampImage::LienDirect && LireChamp32(lCopie.data() + c.OffsetMemoire) != 0)
+      if (TUniteTable* u = UniteDeNumero(TableLiee(c, lCopie.data()))) lCibles.push_back(u);
+  for (TUniteTable* u : lCibles) u->EmpilerPosition();
+  VersEnregistrementFichier(lCopie.data(), lImage.data(), 0, 1);
+  for (auto u = lCibles.rbegin(); u != lCibles.rend(); ++u) (*u)->DepilerPosition();
+  return lImage;
+}
+
+bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode) {
   if (aMode == 2) return true;
   // A copy: resolving a link may move this very table's buffer.
   std::vector<uint8_t> lCopie(aEnregistrement, aEnregistrement + FDescription.TailleMemoire);
@@ -225,8 +214,7 @@ bool TUniteTable::VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* a
   return true;
 }
 
-void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aEnregistrement) const
-{
+void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aEnregistrement) const {
   std::memset(aEnregistrement, 0, FDescription.TailleMemoire);
   std::memcpy(aEnregistrement + 4, aImage + (FDescription.SansIdent ? 0 : OffsetIdentImage()), 4);
   for (const TypeChampImage& c : FDescription.Champs) {
@@ -264,13 +252,12 @@ void TUniteTable::DepuisEnregistrementFichier(const uint8_t* aImage, uint8_t* aE
   }
 }
 
-void TUniteTable::ViderEnregistrement()
-{
+void TUniteTable::ViderEnregistrement() {
   if (uint8_t* e = Enregistrement()) std::memset(e, 0, FDescription.TailleMemoire);
 }
 
-bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement aCodeSuppression, const TypeLongSet& aListe)
-{
+bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement aCodeSuppression,
+                                     const TypeLongSet& aListe) {
   void* h = Handle();
   if (aListe.Nombre <= 0 || !h) return false;
   EmpilerPosition();
@@ -289,7 +276,8 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
       EmpilerPosition();
       DebuterModificationLocale(true, true);
       const TypeAttenteListe lAttente = AttenteListe();
-      void* lFenetre = (aListe.Nombre > 1 && lAttente.Ouvrir) ? lAttente.Ouvrir(static_cast<uint32_t>(aListe.Nombre)) : nullptr;
+      void* lFenetre =
+          (aListe.Nombre > 1 && lAttente.Ouvrir) ? lAttente.Ouvrir(static_cast<uint32_t>(aListe.Nombre)) : nullptr;
       for (int32_t i = 0; i < aListe.Nombre; ++i) {
         XiSauverPosition(h);
         if (XiAllerA(h, aListe.Elements[i])) Supprimer(aCodeSuppression);
@@ -307,13 +295,11 @@ bool TUniteTable::SupprimerDuTableau(CodeTraitement aCodeListe, CodeTraitement a
 
 uint32_t TUniteTable::Nombre() const { return XiNombre(Handle()); }
 
-void TUniteTable::ImageSection(const uint8_t* aImage, uint8_t* aSortie) const
-{
+void TUniteTable::ImageSection(const uint8_t* aImage, uint8_t* aSortie) const {
   std::memcpy(aSortie, aImage, FDescription.TailleImage);
 }
 
-void TUniteTable::EcrireEnregistrement(TStream& aFlux)
-{
+void TUniteTable::EcrireEnregistrement(TStream& aFlux) {
   uint8_t* e = Enregistrement();
   if (!e) return;
   std::vector<uint8_t> lImage(FDescription.TailleImage);
@@ -328,8 +314,7 @@ void TUniteTable::EcrireEnregistrement(TStream& aFlux)
   aFlux.WriteBuffer(lSortie.data(), static_cast<int32_t>(lSortie.size()));
 }
 
-void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
-{
+void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe) {
   void* h = Handle();
   if (!h) return;
   EmpilerPosition();
@@ -346,16 +331,14 @@ void TUniteTable::EcrireTable(TStream& aFlux, const TypeLongSet* aListe)
       if (Trouver(aListe->Elements[i])) {
         AvantEcritureListee();
         EcrireEnregistrement(aFlux);
-      }
-      else
+      } else
         aFlux.WriteBuffer(lVide.data(), static_cast<int32_t>(lVide.size()));
     }
   }
   DepilerPosition();
 }
 
-void TUniteTable::EcrireTableEnOrdreEnregistrement(TStream& aFlux)
-{
+void TUniteTable::EcrireTableEnOrdreEnregistrement(TStream& aFlux) {
   void* h = Handle();
   if (!h) return;
   EmpilerPosition();
@@ -363,8 +346,7 @@ void TUniteTable::EcrireTableEnOrdreEnregistrement(TStream& aFlux)
   DepilerPosition();
 }
 
-void TUniteTable::EcrireListeDeNumeros(TStream& aFlux, const TypeLongSet& aListe)
-{
+void TUniteTable::EcrireListeDeNumeros(TStream& aFlux, const TypeLongSet& aListe) {
   if (!Handle()) return;
   EmpilerPosition();
   const std::vector<uint8_t> lVide(TailleImageSection(), 0);
@@ -377,8 +359,7 @@ void TUniteTable::EcrireListeDeNumeros(TStream& aFlux, const TypeLongSet& aListe
   DepilerPosition();
 }
 
-void TUniteTable::CreerTable()
-{
+void TUniteTable::CreerTable() {
   LibererTable();
   void*& h = FHandles[SlotBaseCourant()];
   const uint32_t lPremier = FDescription.SansIdent ? 1 : 2;
@@ -394,13 +375,12 @@ void TUniteTable::CreerTable()
     const uint32_t n = static_cast<uint32_t>(i + lPremier);
     XiDefinirIndex(h, n, static_cast<uint32_t>(lIndex.Segments.size()), lIndex.Unique);
     for (size_t s = 0; s < lIndex.Segments.size(); ++s)
-      XiDefinirSegment(h, n, static_cast<uint32_t>(s + 1), e + lIndex.Segments[s].Offset,
-                       lIndex.Segments[s].Longueur, lIndex.Segments[s].Comparaison);
+      XiDefinirSegment(h, n, static_cast<uint32_t>(s + 1), e + lIndex.Segments[s].Offset, lIndex.Segments[s].Longueur,
+                       lIndex.Segments[s].Comparaison);
   }
 }
 
-bool TUniteTable::Trouver(uint32_t aIdent)
-{
+bool TUniteTable::Trouver(uint32_t aIdent) {
   uint8_t* e = Enregistrement();
   if (!e || FDescription.SansIdent) return false;
   EcrireChamp32(e + 4, aIdent);
@@ -408,28 +388,24 @@ bool TUniteTable::Trouver(uint32_t aIdent)
   return StatutXi == XI_TROUVE;
 }
 
-bool TUniteTable::AllerA(uint32_t aNumero)
-{
+bool TUniteTable::AllerA(uint32_t aNumero) {
   void* h = Handle();
   return h && XiAllerA(h, aNumero);
 }
 
-std::string TUniteTable::Texte(uint16_t aOffset, uint8_t aCapacite) const
-{
+std::string TUniteTable::Texte(uint16_t aOffset, uint8_t aCapacite) const {
   const uint8_t* e = Enregistrement();
   if (!e || aOffset + 1u + aCapacite > FDescription.TailleMemoire) return {};
   const uint8_t n = std::min(e[aOffset], aCapacite);
   return std::string(reinterpret_cast<const char*>(e + aOffset + 1), n);
 }
 
-uint32_t TUniteTable::Valeur32(uint16_t aOffset) const
-{
+uint32_t TUniteTable::Valeur32(uint16_t aOffset) const {
   const uint8_t* e = Enregistrement();
   return (e && aOffset + 4u <= FDescription.TailleMemoire) ? LireChamp32(e + aOffset) : 0;
 }
 
-uint32_t TUniteTable::Valeur32De(uint32_t aNumero, uint16_t aOffset)
-{
+uint32_t TUniteTable::Valeur32De(uint32_t aNumero, uint16_t aOffset) {
   if (aNumero == 0 || !Existe()) return 0;
   EmpilerPosition();
   const uint32_t v = AllerA(aNumero) ? Valeur32(aOffset) : 0;
@@ -437,15 +413,13 @@ uint32_t TUniteTable::Valeur32De(uint32_t aNumero, uint16_t aOffset)
   return v;
 }
 
-uint8_t TUniteTable::Octet(uint16_t aOffset) const
-{
+uint8_t TUniteTable::Octet(uint16_t aOffset) const {
   const uint8_t* e = Enregistrement();
   return (e && aOffset < FDescription.TailleMemoire) ? e[aOffset] : 0;
 }
 
 bool TUniteTable::PourChaque(uint32_t aIndex, TypeRappelTable aRappel, void* aDonnees, TypeRappelTable aFiltre,
-                             void* aDonneesFiltre)
-{
+                             void* aDonneesFiltre) {
   void* h = Handle();
   if (!h) return false;
   EmpilerPosition();
@@ -455,13 +429,13 @@ bool TUniteTable::PourChaque(uint32_t aIndex, TypeRappelTable aRappel, void* aDo
 }
 
 bool TUniteTable::PourChaqueTantQue(uint32_t aIndex, uint32_t aDepuis, TypeRappelTable aTant, void* aDonneesTant,
-                                    TypeRappelTable aRappel, void* aDonnees)
-{
+                                    TypeRappelTable aRappel, void* aDonnees) {
   void* h = Handle();
   if (!h) return false;
   EmpilerPosition();
   std::vector<uint32_t> lNumeros;
-  for (bool ok = XiPositionner(h, aIndex, aDepuis); ok && StatutXi > 0 && aTant(aDonneesTant); ok = XiSuivant(h, aIndex))
+  for (bool ok = XiPositionner(h, aIndex, aDepuis); ok && StatutXi > 0 && aTant(aDonneesTant);
+       ok = XiSuivant(h, aIndex))
     lNumeros.push_back(XiNumeroCourant(h));
   bool r = false;
   for (uint32_t n : lNumeros)
@@ -471,8 +445,7 @@ bool TUniteTable::PourChaqueTantQue(uint32_t aIndex, uint32_t aDepuis, TypeRappe
 }
 
 bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aCle, TypeRappelTable aRappel,
-                               void* aDonnees)
-{
+                               void* aDonnees) {
   uint8_t* e = Enregistrement();
   if (!e || aOffsetCle + 4u > FDescription.TailleMemoire) return false;
   bool lResultat = false;
@@ -494,8 +467,7 @@ bool TUniteTable::PourChaqueDe(uint32_t aIndex, uint16_t aOffsetCle, uint32_t aC
   return lResultat;
 }
 
-std::vector<uint32_t> TUniteTable::NumerosAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle)
-{
+std::vector<uint32_t> TUniteTable::NumerosAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle) {
   std::vector<uint32_t> lNumeros;
   uint8_t* e = Enregistrement();
   if (!e) return lNumeros;
@@ -512,7 +484,8 @@ std::vector<uint32_t> TUniteTable::NumerosAvecCle(uint32_t aIndex, std::initiali
   XiChercher(e, aIndex);
   while (StatutXi > 0) {
     bool lEgal = true;
-    for (const TypeChampCle& c : aCle) lEgal = lEgal && lValeur(c) == (c.Taille == 4 ? c.Valeur : c.Valeur & ((1u << (8 * c.Taille)) - 1));
+    for (const TypeChampCle& c : aCle)
+      lEgal = lEgal && lValeur(c) == (c.Taille == 4 ? c.Valeur : c.Valeur & ((1u << (8 * c.Taille)) - 1));
     if (!lEgal) break;
     lNumeros.push_back(XiNumeroCourant(e));
     XiSuivant(e, aIndex);
@@ -522,8 +495,7 @@ std::vector<uint32_t> TUniteTable::NumerosAvecCle(uint32_t aIndex, std::initiali
 }
 
 bool TUniteTable::PourChaqueAvecCle(uint32_t aIndex, std::initializer_list<TypeChampCle> aCle, TypeRappelTable aRappel,
-                                    void* aDonnees)
-{
+                                    void* aDonnees) {
   const std::vector<uint32_t> lNumeros = NumerosAvecCle(aIndex, aCle);
   if (lNumeros.empty()) return false;
   bool r = false;
@@ -534,15 +506,17 @@ bool TUniteTable::PourChaqueAvecCle(uint32_t aIndex, std::initializer_list<TypeC
   return r;
 }
 
-bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
-{
+bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau, const void* aModele) {
   ModeleTable_detail::TCommande lCommande(aCode);
   uint8_t* e = Enregistrement();
   if (!e) return false;
   const uint32_t lTaille = FDescription.TailleMemoire;
   if (LienEstHorsModeExclusif()) {
     const uint8_t* n = static_cast<const uint8_t*>(aNouveau);
-    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data(), nullptr)) return false;
+    const uint8_t* m = static_cast<const uint8_t*>(aModele);
+    if (!LiensResolus(std::vector<uint8_t>(n, n + lTaille).data(),
+                      m ? std::vector<uint8_t>(m, m + lTaille).data() : nullptr))
+      return false;
     std::vector<uint8_t> lImage = RequeteCreation(n);
     uint8_t lReponse[4] = {};
     const bool lOk = LienRequete(aCode, 0, static_cast<uint32_t>(lImage.size()), lImage.data(),
@@ -551,7 +525,8 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
     return lOk;
   }
   // A copy: the caller may pass this table's own buffer, which the checks below move.
-  const std::vector<uint8_t> lNouveau(static_cast<const uint8_t*>(aNouveau), static_cast<const uint8_t*>(aNouveau) + lTaille);
+  const std::vector<uint8_t> lNouveau(static_cast<const uint8_t*>(aNouveau),
+                                      static_cast<const uint8_t*>(aNouveau) + lTaille);
   // Every linked (parent) record must exist where its table can tell; a link
   // into a table not loaded is kept as it stands.
   for (const TypeChampImage& c : FDescription.Champs) {
@@ -591,9 +566,8 @@ bool TUniteTable::Creer(CodeTraitement aCode, const void* aNouveau)
   return lInsere;
 }
 
-std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement)
-{
-  return ModeleTable_detail::ImageFichier(*this, aEnregistrement);
+std::vector<uint8_t> TUniteTable::RequeteCreation(const uint8_t* aEnregistrement) {
+  return ImageOrdre(aEnregistrement);
 }
 
 bool TUniteTable::LiensResolus(const uint8_t* aNouveau, const uint8_t* aAncien) const {
@@ -604,15 +578,13 @@ bool TUniteTable::LiensResolus(const uint8_t* aNouveau, const uint8_t* aAncien) 
     const int32_t lTable = TableLiee(c, aNouveau);
     if (IdentDeLienResolu(lTable, lLien, lIdent)) continue;
     // A link left as it was whose record has gone goes as 0, as in the base file.
-    const bool lPose =
-        !aAncien || LireChamp32(aAncien + c.OffsetMemoire) != lLien || TableLiee(c, aAncien) != lTable;
+    const bool lPose = !aAncien || LireChamp32(aAncien + c.OffsetMemoire) != lLien || TableLiee(c, aAncien) != lTable;
     if (lPose || c.ZeroSignifiant) return false;
   }
   return true;
 }
 
-bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
-{
+bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau) {
   ModeleTable_detail::TCommande lCommande(aCode);
   uint8_t* e = Enregistrement();
   if (!e) return false;
@@ -629,7 +601,7 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
     std::memcpy(e, lTampon.data(), lTaille);
     if (!LiensResolus(lNouveau.data(), lAncien.empty() ? nullptr : lAncien.data())) return false;
     EmpilerPosition();
-    std::vector<uint8_t> lImage = ModeleTable_detail::ImageFichier(*this, lNouveau.data());
+    std::vector<uint8_t> lImage = ImageOrdre(lNouveau.data());
     DepilerPosition();
     return LienRequete(aCode, lIdent, static_cast<uint32_t>(lImage.size()), lImage.data(), AttenteModification()) != 0;
   }
@@ -650,26 +622,42 @@ bool TUniteTable::Modifier(CodeTraitement aCode, const void* aNouveau)
   return lFait;
 }
 
-bool TUniteTable::ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille)
-{
+bool TUniteTable::ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille) {
   uint8_t* e = Enregistrement();
   if (!e || aOffset < 8 || aOffset + aTaille > FDescription.TailleMemoire) return false;
   if (LienEstHorsModeExclusif()) {
     ModeleTable_detail::TCommande lCommande(aCode);
-    return LienRequete(aCode, Ident(), aTaille, aValeur, AttenteModification()) != 0;
+    std::vector<uint8_t> lValeur(static_cast<const uint8_t*>(aValeur), static_cast<const uint8_t*>(aValeur) + aTaille);
+    for (const TypeChampImage& c : FDescription.Champs) {
+      if ((c.Genre != GenreChampImage::Lien && c.Genre != GenreChampImage::LienDirect) || c.OffsetMemoire != aOffset)
+        continue;
+      // A link travels as its record's ident: checked against the stored record as a modify is.
+      if (aTaille != 4) return false;
+      std::vector<uint8_t> lAncien;
+      const uint32_t lNumero = XiNumeroCourant(e);
+      const std::vector<uint8_t> lTampon(e, e + FDescription.TailleMemoire);
+      if (lNumero != 0 && XiAllerA(e, lNumero)) lAncien.assign(e, e + FDescription.TailleMemoire);
+      std::memcpy(e, lTampon.data(), lTampon.size());
+      std::vector<uint8_t> lNouveau = lAncien.empty() ? lTampon : lAncien;
+      std::memcpy(lNouveau.data() + aOffset, lValeur.data(), 4);
+      if (!LiensResolus(lNouveau.data(), lAncien.empty() ? nullptr : lAncien.data())) return false;
+      uint32_t lIdent = 0;
+      IdentDeLienResolu(TableLiee(c, lNouveau.data()), LireChamp32(lValeur.data()), lIdent);
+      EcrireChamp32(lValeur.data(), lIdent);
+      break;
+    }
+    return LienRequete(aCode, Ident(), aTaille, lValeur.data(), AttenteModification()) != 0;
   }
   std::vector<uint8_t> lNouveau(e, e + FDescription.TailleMemoire);
   std::memcpy(lNouveau.data() + aOffset, aValeur, aTaille);
   return Modifier(aCode, lNouveau.data());
 }
 
-bool TUniteTable::Supprimer(CodeTraitement aCode)
-{
+bool TUniteTable::Supprimer(CodeTraitement aCode) {
   ModeleTable_detail::TCommande lCommande(aCode);
   uint8_t* e = Enregistrement();
   if (!e) return false;
-  if (LienEstHorsModeExclusif())
-    return LienRequete(aCode, Ident(), 0, nullptr, FDescription.AttenteServeur) != 0;
+  if (LienEstHorsModeExclusif()) return LienRequete(aCode, Ident(), 0, nullptr, FDescription.AttenteServeur) != 0;
   const uint32_t lNumero = XiNumeroCourant(e);
   DebuterModificationLocale(true, true);
   // Reload the stored record: unsaved edits in the buffer are dropped.
@@ -688,8 +676,7 @@ bool TUniteTable::Supprimer(CodeTraitement aCode)
   return lFait;
 }
 
-bool TUniteTable::Ouvrir(CodeTraitement aCode)
-{
+bool TUniteTable::Ouvrir(CodeTraitement aCode) {
   ModeleTable_detail::TCommande lCommande(aCode);
   DebuterModificationLocale(true, true);
   CreerTable();
@@ -698,9 +685,9 @@ bool TUniteTable::Ouvrir(CodeTraitement aCode)
   return true;
 }
 
-bool ParcourirAppartenances(TUniteTable& aCible, TUniteTable& aRelation, const std::vector<TypeLienAppartenance>& aLiens,
-                            bool aDirect, TypeRappelTable aRappel, void* aDonnees)
-{
+bool ParcourirAppartenances(TUniteTable& aCible, TUniteTable& aRelation,
+                            const std::vector<TypeLienAppartenance>& aLiens, bool aDirect, TypeRappelTable aRappel,
+                            void* aDonnees) {
   std::vector<TypeLienAppartenance> lLiens;
   for (const TypeLienAppartenance& l : aLiens)
     if (l.Lie != 0) lLiens.push_back(aDirect ? l : TypeLienAppartenance{l.Lie, 0});

@@ -29,10 +29,11 @@
 #include "tables/ParametresBase.h"
 
 enum class GenreChampImage : uint8_t {
-  Copie,  // Taille bytes copied as they stand
-  Texte,  // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
-  Lien,   // record number of table TableLiee written as that record's ident (4 bytes)
-  LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it)
+  Copie,       // Taille bytes copied as they stand
+  Texte,       // ShortString of capacity Taille (Taille + 1 bytes), length byte clamped
+  Lien,        // record number of table TableLiee written as that record's ident (4 bytes)
+  LienDirect,  // the same, loading the linked record as it stands (that table's cursor moves to it,
+               // but for an order's image: ImageOrdre)
   Caracteres,  // the Taille characters of a ShortString (a fixed-length code), without its length byte
 };
 
@@ -100,7 +101,7 @@ TypeAttenteListe& AttenteListe();
 TypeAttenteListe AttenteListeFenetre();
 
 class TUniteTable {
-public:
+ public:
   explicit TUniteTable(const TypeDescriptionTable& aDescription);
   virtual ~TUniteTable();
   TUniteTable(const TUniteTable&) = delete;
@@ -111,7 +112,7 @@ public:
   void* Handle() const;
   uint8_t* Enregistrement() const { return static_cast<uint8_t*>(Handle()); }
   bool Existe() const { return Handle() != nullptr; }
-  uint32_t Ident() const;  // ident of the current record, 0 when none
+  uint32_t Ident() const;          // ident of the current record, 0 when none
   uint32_t NumeroCourant() const;  // record number of the current record, 0 when none
 
   void LibererTable();
@@ -123,8 +124,7 @@ public:
   virtual bool VersEnregistrementFichier(uint8_t* aEnregistrement, uint8_t* aImage, int32_t aTag, int32_t aMode);
   // The image written into the base file's section; the order image unless the
   // table's section record differs from what its orders carry.
-  virtual void VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage)
-  {
+  virtual void VersEnregistrementSection(uint8_t* aEnregistrement, uint8_t* aImage) {
     VersEnregistrementFichier(aEnregistrement, aImage, 0, 1);
   }
   uint32_t Nombre() const;
@@ -197,9 +197,14 @@ public:
   // Change orders: server road when the link is connected and not exclusive,
   // else applied here. aNouveau is a whole memory record; a local create whose
   // linked (parent) record does not exist is refused, and the new record's
-  // reference (tag word) is 0 whatever aNouveau holds there.
-  bool Creer(CodeTraitement aCode, const void* aNouveau);
+  // reference (tag word) is 0 whatever aNouveau holds there. aModele, when
+  // given, is the stored record the new one is made from (a part of a record
+  // cut, a copy): on the server road a link it carries unchanged whose record
+  // has gone goes as 0, as a modify sends it.
+  bool Creer(CodeTraitement aCode, const void* aNouveau, const void* aModele = nullptr);
   bool Modifier(CodeTraitement aCode, const void* aNouveau);
+  // A link field is given as a record number: the server gets its ident,
+  // under the links' rule of a modify (LiensResolus).
   bool ModifierChamp(CodeTraitement aCode, uint16_t aOffset, const void* aValeur, uint32_t aTaille);
   bool Supprimer(CodeTraitement aCode);
   // Deletes the listed record numbers (the list is not changed): on the server road
@@ -225,7 +230,7 @@ public:
   // links outside its description checks them too.
   virtual bool LiensResolus(const uint8_t* aNouveau, const uint8_t* aAncien) const;
 
-protected:
+ protected:
   // For tables whose section differs from the ident order: every record in
   // record-number order (index 0), and listed record numbers (not idents),
   // an absent one written as a zeroed image so the section keeps its size.
@@ -238,18 +243,21 @@ protected:
   virtual void ApresCreation() {}
   virtual void CascadeSuppression() {}
   void ConstruireImage(const uint8_t* aEnregistrement, uint8_t* aImage) const;
+  // The image of a memory record sent in an order, made from a copy of it (it may be
+  // this table's own buffer). The tables its direct links load keep their position:
+  // only a record image written to the base leaves them on the linked record.
+  std::vector<uint8_t> ImageOrdre(const void* aEnregistrement);
   // Table of a link field; a table whose link points to one table or another
   // by the record's content says which here.
-  virtual int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* /*aEnregistrement*/) const
-  {
+  virtual int16_t TableLiee(const TypeChampImage& aChamp, const uint8_t* /*aEnregistrement*/) const {
     return aChamp.TableLiee;
   }
 
-private:
- bool AttenteModification() const { return FDescription.AttenteServeur || FDescription.AttenteModifications; }
- TypeDescriptionTable FDescription;
- void* FHandles[NombreSlotsBase] = {};
- TPile FPile;
+ private:
+  bool AttenteModification() const { return FDescription.AttenteServeur || FDescription.AttenteModifications; }
+  TypeDescriptionTable FDescription;
+  void* FHandles[NombreSlotsBase] = {};
+  TPile FPile;
 };
 
 // True while a teacher file is written (set by the base writer); some tables
@@ -269,8 +277,9 @@ TUniteTable* UniteDeNumero(int32_t aNumeroTable);
 struct TypeLienAppartenance {
   uint32_t Lie, Appartenance;
 };
-bool ParcourirAppartenances(TUniteTable& aCible, TUniteTable& aRelation, const std::vector<TypeLienAppartenance>& aLiens,
-                            bool aDirect, TypeRappelTable aRappel, void* aDonnees);
+bool ParcourirAppartenances(TUniteTable& aCible, TUniteTable& aRelation,
+                            const std::vector<TypeLienAppartenance>& aLiens, bool aDirect, TypeRappelTable aRappel,
+                            void* aDonnees);
 // Every registered unit, in registration order.
 const std::vector<TUniteTable*>& UnitesTables();
 
@@ -283,15 +292,14 @@ bool IdentDeLienResolu(int32_t aTable, uint32_t aNumero, uint32_t& aIdent);
 
 // The template routines of a table named E over its unit U, under the names the
 // rest of the system calls (LibererTableE, NombreE, EcrireTableE, ...).
-#define VESTRAL_ROUTINES_TABLE(E, U)                                                                   \
-  inline void LibererTable##E() { (U).LibererTable(); }                                                \
-  inline void EmpilerPosition##E() { (U).EmpilerPosition(); }                                          \
-  inline void DepilerPosition##E() { (U).DepilerPosition(); }                                          \
-  inline bool VersEnregistrementFichier##E(uint8_t* aEnr, uint8_t* aImage, int32_t aTag, int32_t aMode) \
-  {                                                                                                    \
-    return (U).VersEnregistrementFichier(aEnr, aImage, aTag, aMode);                                   \
-  }                                                                                                    \
-  inline uint32_t Nombre##E() { return (U).Nombre(); }                                                 \
-  inline uint32_t TailleSection##E(uint32_t aNombre) { return (U).TailleSection(aNombre); }            \
-  inline void EcrireEnregistrement##E(TStream& aFlux) { (U).EcrireEnregistrement(aFlux); }             \
+#define VESTRAL_ROUTINES_TABLE(E, U)                                                                      \
+  inline void LibererTable##E() { (U).LibererTable(); }                                                   \
+  inline void EmpilerPosition##E() { (U).EmpilerPosition(); }                                             \
+  inline void DepilerPosition##E() { (U).DepilerPosition(); }                                             \
+  inline bool VersEnregistrementFichier##E(uint8_t* aEnr, uint8_t* aImage, int32_t aTag, int32_t aMode) { \
+    return (U).VersEnregistrementFichier(aEnr, aImage, aTag, aMode);                                      \
+  }                                                                                                       \
+  inline uint32_t Nombre##E() { return (U).Nombre(); }                                                    \
+  inline uint32_t TailleSection##E(uint32_t aNombre) { return (U).TailleSection(aNombre); }               \
+  inline void EcrireEnregistrement##E(TStream& aFlux) { (U).EcrireEnregistrement(aFlux); }                \
   inline void EcrireTable##E(TStream& aFlux, const TypeLongSet* aListe) { (U).EcrireTable(aFlux, aListe); }

@@ -7,8 +7,8 @@
 #include "link/NetXi.h"
 #include "platform/Forms.h"
 #include "store/Xi.h"
-#include "ui/Patienc3.h"
 #include "tables/testsupport/CaptureLien.h"
+#include "ui/Patienc3.h"
 
 namespace ModeleTable_test_detail {
 // Parent: tag, ident, code ShortString[5].   Image: ident, code (6) = 10 bytes.
@@ -28,8 +28,7 @@ TUniteTable Enfant({"TableEnfantEssai",
                      {GenreChampImage::Copie, 24, 20, 4}},
                     {{false, {{8, 4, &ComparaisonCardinaux}}}, {true, {{24, 4, &ComparaisonEntiersLongs}}}}});
 
-std::vector<uint8_t> RecordEnfant(uint32_t aParent, const char* aNom, int32_t aValeur)
-{
+std::vector<uint8_t> RecordEnfant(uint32_t aParent, const char* aNom, int32_t aValeur) {
   std::vector<uint8_t> r(28, 0);
   std::memcpy(r.data() + 8, &aParent, 4);
   ShortString<10>(aNom).Ecrire(r.data() + 12);
@@ -37,24 +36,21 @@ std::vector<uint8_t> RecordEnfant(uint32_t aParent, const char* aNom, int32_t aV
   return r;
 }
 
-std::vector<uint8_t> RecordParent(const char* aCode)
-{
+std::vector<uint8_t> RecordParent(const char* aCode) {
   std::vector<uint8_t> r(16, 0);
   ShortString<5>(aCode).Ecrire(r.data() + 8);
   return r;
 }
 
-std::string Section(TUniteTable& aUnite, const TypeLongSet* aListe = nullptr)
-{
+std::string Section(TUniteTable& aUnite, const TypeLongSet* aListe = nullptr) {
   TMemoryStream f;
   aUnite.EcrireTable(f, aListe);
   return f.Texte();
 }
 
 class ModeleTableTest : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     EnregistrerUniteTable(Parent);
     EnregistrerUniteTable(Enfant);
     CompteursArticles[0][NumeroParent] = 0;
@@ -62,16 +58,14 @@ protected:
     Parent.CreerTable();
     Enfant.CreerTable();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     Parent.LibererTable();
     Enfant.LibererTable();
   }
   TCaptureLien lien{false};
 };
 
-bool CompterEtSupprimer(void* aDonnees)
-{
+bool CompterEtSupprimer(void* aDonnees) {
   ++*static_cast<int*>(aDonnees);
   Enfant.Supprimer(CodeSupprimer);
   return false;
@@ -80,8 +74,7 @@ bool CompterEtSupprimer(void* aDonnees)
 
 using namespace ModeleTable_test_detail;
 
-TEST(ModeleTableRegistre, ARegisteredUnitIsFoundOnceUntilItIsDestroyed)
-{
+TEST(ModeleTableRegistre, ARegisteredUnitIsFoundOnceUntilItIsDestroyed) {
   const size_t lAvant = UnitesTables().size();
   {
     TUniteTable lUnite({"TableRegistreEssai", 88, 0xEF, 8, 4, {}, {}});
@@ -95,8 +88,7 @@ TEST(ModeleTableRegistre, ARegisteredUnitIsFoundOnceUntilItIsDestroyed)
   EXPECT_EQ(UnitesTables().size(), lAvant);
 }
 
-TEST(ModeleTableVide, EverythingIsSafeOnASlotWithoutTable)
-{
+TEST(ModeleTableVide, EverythingIsSafeOnASlotWithoutTable) {
   TCaptureLien lien(false);
   Enfant.LibererTable();
   EXPECT_EQ(Enfant.Nombre(), 0u);
@@ -111,8 +103,7 @@ TEST(ModeleTableVide, EverythingIsSafeOnASlotWithoutTable)
   EXPECT_TRUE(lien.Requetes.empty());
 }
 
-TEST_F(ModeleTableTest, LocalCreateTakesCounterIdentsAndGivesBackRefusedOnes)
-{
+TEST_F(ModeleTableTest, LocalCreateTakesCounterIdentsAndGivesBackRefusedOnes) {
   auto a = RecordEnfant(0, "a", 10), b = RecordEnfant(0, "b", 10), c = RecordEnfant(0, "c", 20);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
   EXPECT_EQ(Enfant.Ident(), 1u);
@@ -130,8 +121,7 @@ TEST_F(ModeleTableTest, LocalCreateTakesCounterIdentsAndGivesBackRefusedOnes)
   EXPECT_TRUE(lien.Requetes.empty());
 }
 
-TEST_F(ModeleTableTest, SectionTurnsLinksIntoIdentsAndDanglingLinksIntoZero)
-{
+TEST_F(ModeleTableTest, SectionTurnsLinksIntoIdentsAndDanglingLinksIntoZero) {
   auto p1 = RecordParent("P1"), p2 = RecordParent("P2");
   CompteursArticles[0][NumeroParent] = 40;
   ASSERT_TRUE(Parent.Creer(0x80ED0100, p1.data()));
@@ -147,9 +137,10 @@ TEST_F(ModeleTableTest, SectionTurnsLinksIntoIdentsAndDanglingLinksIntoZero)
 
   const std::string s = Section(Enfant);
   ASSERT_EQ(s.size(), Enfant.TailleSection(Enfant.Nombre()));
-  const std::string lAttendu = std::string("\x01\0\0\0\x2a\0\0\0\x04"
-                                           "deux\0\0\0\0\0\0\0\x07\0\0\0",
-                                           24) +
+  const std::string lAttendu = std::string(
+                                   "\x01\0\0\0\x2a\0\0\0\x04"
+                                   "deux\0\0\0\0\0\0\0\x07\0\0\0",
+                                   24) +
                                std::string("\x02\0\0\0\0\0\0\0\x02un\0\0\0\0\0\0\0\0\0\x08\0\0\0", 24);
   EXPECT_EQ(s, lAttendu);
   EXPECT_EQ(Parent.Ident(), 42u);
@@ -162,8 +153,7 @@ TEST_F(ModeleTableTest, SectionTurnsLinksIntoIdentsAndDanglingLinksIntoZero)
   LongSetLiberer(lListe);
 }
 
-TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere)
-{
+TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere) {
   auto a = RecordEnfant(0, "a", 1);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
   lien.Connecte = true;
@@ -179,8 +169,8 @@ TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere)
   ASSERT_EQ(lien.Requetes.size(), 4u);
   EXPECT_EQ(lien.Requetes[0].Code, CodeCreer);
   EXPECT_EQ(lien.Requetes[0].Valeur, 0u);
-  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                            0, 2, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[0].Donnees,
+            std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
   EXPECT_EQ(lien.Requetes[1].Valeur, 1u);
   EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>({5, 0, 0, 0}));
   EXPECT_EQ(lien.Requetes[2].Code, CodeSupprimer);
@@ -189,8 +179,7 @@ TEST_F(ModeleTableTest, ServerRoadSendsImagesAndChangesNothingHere)
   EXPECT_EQ(lien.Marques, 1);  // only the local create
 }
 
-TEST_F(ModeleTableTest, ServerRoadModifySendsTheWholeImageUnderTheCurrentIdent)
-{
+TEST_F(ModeleTableTest, ServerRoadModifySendsTheWholeImageUnderTheCurrentIdent) {
   auto a = RecordEnfant(0, "a", 1);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
   lien.Connecte = true;
@@ -200,14 +189,13 @@ TEST_F(ModeleTableTest, ServerRoadModifySendsTheWholeImageUnderTheCurrentIdent)
   ASSERT_EQ(lien.Requetes.size(), 1u);
   EXPECT_EQ(lien.Requetes[0].Code, CodeModifier);
   EXPECT_EQ(lien.Requetes[0].Valeur, 1u);
-  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                            0, 7, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[0].Donnees,
+            std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}));
   EXPECT_EQ(Enfant.Ident(), 1u);
   EXPECT_EQ(Enfant.Nombre(), 1u);
 }
 
-TEST_F(ModeleTableTest, WalkerSurvivesCallbackDeletingEachRecord)
-{
+TEST_F(ModeleTableTest, WalkerSurvivesCallbackDeletingEachRecord) {
   for (int i = 0; i < 9; ++i) {
     auto p = RecordParent("P");
     ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
@@ -222,8 +210,7 @@ TEST_F(ModeleTableTest, WalkerSurvivesCallbackDeletingEachRecord)
   EXPECT_EQ(Enfant.Nombre(), 1u);
 }
 
-TEST_F(ModeleTableTest, PositionsAndDeleteOfEditedBuffer)
-{
+TEST_F(ModeleTableTest, PositionsAndDeleteOfEditedBuffer) {
   auto a = RecordEnfant(0, "a", 1), b = RecordEnfant(0, "b", 2);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
   ASSERT_TRUE(Enfant.Creer(CodeCreer, b.data()));
@@ -251,8 +238,7 @@ TEST_F(ModeleTableTest, PositionsAndDeleteOfEditedBuffer)
   EXPECT_TRUE(Enfant.Trouver(2));
 }
 
-TEST_F(ModeleTableTest, LinkConversionKeepsTheCursor)
-{
+TEST_F(ModeleTableTest, LinkConversionKeepsTheCursor) {
   auto p = RecordParent("P");
   ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
   const int32_t lNumero = static_cast<int32_t>(XiNumeroCourant(Parent.Handle()));
@@ -270,8 +256,7 @@ TEST_F(ModeleTableTest, LinkConversionKeepsTheCursor)
   EXPECT_EQ(XiNumeroCourant(Parent.Handle()), static_cast<uint32_t>(lNumero));
 }
 
-TEST_F(ModeleTableTest, MissingParentImageRoundTripAndListDelete)
-{
+TEST_F(ModeleTableTest, MissingParentImageRoundTripAndListDelete) {
   auto p = RecordParent("P");
   ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
   const uint32_t lParent = XiNumeroCourant(Parent.Handle());
@@ -313,8 +298,7 @@ TEST_F(ModeleTableTest, MissingParentImageRoundTripAndListDelete)
   LongSetLiberer(lListe);
 }
 
-TEST_F(ModeleTableTest, AStaleLinkGoesAsNoneUnlessTheCallerSetsItNow)
-{
+TEST_F(ModeleTableTest, AStaleLinkGoesAsNoneUnlessTheCallerSetsItNow) {
   auto p = RecordParent("P"), q = RecordParent("Q");
   ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
   const uint32_t lParent = XiNumeroCourant(Parent.Handle());
@@ -331,8 +315,8 @@ TEST_F(ModeleTableTest, AStaleLinkGoesAsNoneUnlessTheCallerSetsItNow)
   std::memcpy(Enfant.Enregistrement() + 24, "\x03\0\0\0", 4);
   EXPECT_TRUE(Enfant.Modifier(CodeModifier, Enfant.Enregistrement()));
   ASSERT_EQ(lien.Requetes.size(), 2u);
-  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                            0, 2, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[0].Donnees,
+            std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
   EXPECT_EQ(lien.Requetes[1].Donnees[20], 3);
   // A link set now to a record that is not there: nothing is sent.
   auto c = RecordEnfant(lParent + 5, "a", 2);
@@ -343,8 +327,7 @@ TEST_F(ModeleTableTest, AStaleLinkGoesAsNoneUnlessTheCallerSetsItNow)
   EXPECT_EQ(lien.Requetes.size(), 2u);
 }
 
-TEST_F(ModeleTableTest, LocalCreateTakesALinkIntoATableNotLoadedAsItStands)
-{
+TEST_F(ModeleTableTest, LocalCreateTakesALinkIntoATableNotLoadedAsItStands) {
   Parent.LibererTable();
   auto a = RecordEnfant(4, "a", 1);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
@@ -356,10 +339,9 @@ TEST_F(ModeleTableTest, LocalCreateTakesALinkIntoATableNotLoadedAsItStands)
 namespace ModeleTable_test_detail {
 // A table whose create order has its own request form: parent ident, value.
 class TEnfantRequete : public TUniteTable {
-public:
+ public:
   using TUniteTable::TUniteTable;
-  std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override
-  {
+  std::vector<uint8_t> RequeteCreation(const uint8_t* aEnregistrement) override {
     std::vector<uint8_t> r(8, 0);
     int32_t lLien;
     std::memcpy(&lLien, aEnregistrement + 8, 4);
@@ -372,8 +354,7 @@ public:
 
 struct TAttenteCapturee {
   static inline std::vector<std::string> Appels;
-  static void* Ouvrir(uint32_t n)
-  {
+  static void* Ouvrir(uint32_t n) {
     Appels.push_back("ouvrir " + std::to_string(n));
     return &Appels;
   }
@@ -382,8 +363,7 @@ struct TAttenteCapturee {
 };
 }  // namespace ModeleTable_test_detail
 
-TEST_F(ModeleTableTest, LocalCreateFromACopyOfAnotherRecordHasNoReference)
-{
+TEST_F(ModeleTableTest, LocalCreateFromACopyOfAnotherRecordHasNoReference) {
   auto a = RecordEnfant(0, "a", 1);
   ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
   const uint32_t lNumero = XiNumeroCourant(Enfant.Handle());
@@ -400,8 +380,7 @@ TEST_F(ModeleTableTest, LocalCreateFromACopyOfAnotherRecordHasNoReference)
   EXPECT_EQ(std::vector<uint8_t>(Enfant.Enregistrement(), Enfant.Enregistrement() + 4), std::vector<uint8_t>(4, 0));
 }
 
-TEST_F(ModeleTableTest, ListedSectionKeepsOneImagePerIdentWhenOneIsAbsent)
-{
+TEST_F(ModeleTableTest, ListedSectionKeepsOneImagePerIdentWhenOneIsAbsent) {
   for (int32_t v = 1; v <= 2; ++v) {
     auto r = RecordEnfant(0, "x", v);
     ASSERT_TRUE(Enfant.Creer(CodeCreer, r.data()));
@@ -419,8 +398,7 @@ TEST_F(ModeleTableTest, ListedSectionKeepsOneImagePerIdentWhenOneIsAbsent)
   LongSetLiberer(lListe);
 }
 
-TEST_F(ModeleTableTest, ServerCreateSendsTheTablesOwnRequestRecord)
-{
+TEST_F(ModeleTableTest, ServerCreateSendsTheTablesOwnRequestRecord) {
   TEnfantRequete lTable({"TableRequeteEssai", 88, 0xEF, 28, 24, {{GenreChampImage::Lien, 8, 4, 4, NumeroParent}}, {}});
   lTable.CreerTable();
   auto p = RecordParent("P");
@@ -436,8 +414,7 @@ TEST_F(ModeleTableTest, ServerCreateSendsTheTablesOwnRequestRecord)
   lTable.LibererTable();
 }
 
-TEST_F(ModeleTableTest, LocalListDeleteCountsDownOnlyForMoreThanOneRecord)
-{
+TEST_F(ModeleTableTest, LocalListDeleteCountsDownOnlyForMoreThanOneRecord) {
   std::vector<uint32_t> lNumeros;
   for (int32_t v = 1; v <= 4; ++v) {
     auto r = RecordEnfant(0, "x", v);
@@ -461,8 +438,7 @@ TEST_F(ModeleTableTest, LocalListDeleteCountsDownOnlyForMoreThanOneRecord)
 }
 
 // In window mode, a local delete of several records counts down in a wait window.
-TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow)
-{
+TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow) {
   AssurerApplicationGraphique();
   auto p = RecordParent("P");
   ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
@@ -489,4 +465,92 @@ TEST_F(ModeleTableTest, ListDeleteCountsDownInAWaitWindow)
   EXPECT_EQ(Enfant.Nombre(), 0u);
   for (TCustomForm* f : Screen().Forms()) EXPECT_EQ(dynamic_cast<TPatienceCompteur*>(f), nullptr);
   LongSetLiberer(lListe);
+}
+
+TEST_F(ModeleTableTest, AnOrderImageKeepsThePositionOfTheTableADirectLinkLoads) {
+  TUniteTable lDirect(
+      {"TableDirecteEssai", 88, 0xEF, 12, 8, {{GenreChampImage::LienDirect, 8, 4, 4, NumeroParent}}, {}});
+  lDirect.CreerTable();
+  auto p = RecordParent("P"), q = RecordParent("Q");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lP = Parent.NumeroCourant();
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, q.data()));
+  const uint32_t lQ = Parent.NumeroCourant();
+  std::vector<uint8_t> r(12, 0);
+  std::memcpy(r.data() + 8, &lP, 4);
+  ASSERT_TRUE(lDirect.Creer(0x80EF0100, r.data()));
+  lien.Connecte = true;
+  ASSERT_TRUE(Parent.AllerA(lQ));
+  EXPECT_TRUE(lDirect.Creer(0x80EF0100, r.data()));
+  EXPECT_EQ(Parent.NumeroCourant(), lQ);
+  // Its record gone, the link unchanged: sent as 0, the caller still on Q.
+  lien.Connecte = false;
+  ASSERT_TRUE(Parent.AllerA(lP));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  ASSERT_TRUE(Parent.AllerA(lQ));
+  ASSERT_TRUE(lDirect.Trouver(1));
+  lien.Connecte = true;
+  EXPECT_TRUE(lDirect.Modifier(0x80EF0200, r.data()));
+  EXPECT_EQ(Parent.NumeroCourant(), lQ);
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>(8, 0));
+  // A record image written to the base leaves the linked table where the link took it.
+  std::memcpy(r.data() + 8, &lQ, 4);
+  XiAllerA(Parent.Handle(), 0);
+  std::vector<uint8_t> lImage(8);
+  lDirect.VersEnregistrementFichier(r.data(), lImage.data(), 0, 1);
+  EXPECT_EQ(Parent.NumeroCourant(), lQ);
+  lDirect.LibererTable();
+}
+
+TEST_F(ModeleTableTest, ACreateMadeFromAStoredRecordSendsALinkItCarriesAndHasGoneAsNone) {
+  TUniteTable lSignifiant(
+      {"TableSignifiantEssai", 88, 0xEF, 28, 24, {{GenreChampImage::Lien, 8, 4, 4, NumeroParent, true}}, {}});
+  auto p = RecordParent("P");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lParent = Parent.NumeroCourant();
+  auto a = RecordEnfant(lParent, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  const std::vector<uint8_t> lStocke(Enfant.Enregistrement(), Enfant.Enregistrement() + 28);
+  ASSERT_TRUE(Parent.AllerA(lParent));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  lien.Connecte = true;
+  auto b = RecordEnfant(lParent, "b", 2);
+  EXPECT_TRUE(Enfant.Creer(CodeCreer, b.data(), lStocke.data()));
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees,
+            std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 1, 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
+  // Refused, nothing sent: a link set now, one carried without its model, one whose 0 means something.
+  auto c = RecordEnfant(lParent + 5, "c", 3);
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, c.data(), lStocke.data()));
+  EXPECT_FALSE(Enfant.Creer(CodeCreer, b.data()));
+  EXPECT_FALSE(lSignifiant.Creer(0x80EF0100, b.data(), lStocke.data()));
+  EXPECT_EQ(lien.Requetes.size(), 1u);
+}
+
+TEST_F(ModeleTableTest, ASingleFieldModifyOfALinkSendsTheLinkedIdent) {
+  CompteursArticles[0][NumeroParent] = 40;  // idents apart from record numbers
+  auto p = RecordParent("P"), q = RecordParent("Q");
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, p.data()));
+  const uint32_t lP = Parent.NumeroCourant();
+  ASSERT_TRUE(Parent.Creer(0x80ED0100, q.data()));
+  const uint32_t lQ = Parent.NumeroCourant();
+  auto a = RecordEnfant(lP, "a", 1);
+  ASSERT_TRUE(Enfant.Creer(CodeCreer, a.data()));
+  lien.Connecte = true;
+  EXPECT_TRUE(Enfant.ModifierChamp(CodeModifier, 8, &lQ, 4));
+  const uint32_t lAilleurs = lQ + 5;
+  EXPECT_FALSE(Enfant.ModifierChamp(CodeModifier, 8, &lAilleurs, 4)) << "a record that is not there";
+  // The stored link left as it is after its record has gone: 0.
+  lien.Connecte = false;
+  ASSERT_TRUE(Parent.AllerA(lP));
+  ASSERT_TRUE(Parent.Supprimer(0x80ED0300));
+  ASSERT_TRUE(Enfant.Trouver(1));
+  lien.Connecte = true;
+  EXPECT_TRUE(Enfant.ModifierChamp(CodeModifier, 8, &lP, 4));
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[0].Valeur, 1u);
+  EXPECT_EQ(lien.Requetes[0].Donnees, std::vector<uint8_t>({42, 0, 0, 0}));
+  EXPECT_EQ(lien.Requetes[1].Donnees, std::vector<uint8_t>({0, 0, 0, 0}));
 }

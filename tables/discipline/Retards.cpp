@@ -393,8 +393,16 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
 void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (RetardElevesSemaine(aPlaceSemaine)) {
     const int64_t lEtat = EtatRetardPlace(aPlaceSemaine);
+    const uint32_t lMotif = ProceduresDiscipline.MotifRetardCourant();
+    // Lateness replaced by some of the current reason: a reason that has gone
+    // could make none, so the old ones stay.
+    uint32_t lLettre = 0, lSMS = 0;
+    const bool lMotifPresent =
+        lMotif == 0 || (LienEstHorsModeExclusif() ? OD::Existe(NumeroTable::MotifRetard, lMotif)
+                                                  : ProceduresDiscipline.LiensMotifRetard(lMotif, lLettre, lSMS));
+    if (lEtat != static_cast<int64_t>(lMotif) && !lMotifPresent) return;
     SupprimerRetardsElevesSemaine(aPlaceSemaine);
-    if (lEtat == static_cast<int64_t>(ProceduresDiscipline.MotifRetardCourant())) return;
+    if (lEtat == static_cast<int64_t>(lMotif)) return;
   }
   CreerRetardsElevesSemaine(aPlaceSemaine, aMinutes);
 }

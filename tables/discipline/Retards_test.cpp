@@ -170,6 +170,20 @@ TEST_F(TRetardsTest, OrdersOnTheServerRoad) {
   EXPECT_EQ(UniteRetard.Valeur32(RT::Place), 45u);
 }
 
+TEST_F(TRetardsTest, TogglingToACurrentReasonThatHasGoneKeepsTheLatenessThere) {
+  MotifRetardCourant = 3;
+  ProceduresDiscipline.LiensMotifRetard = [](uint32_t aMotif, uint32_t&, uint32_t&) { return aMotif != 3; };
+  EnsembleElevesAbsences = {Eleve1};
+  const uint32_t p = 22;
+  const int32_t lPlace = static_cast<int32_t>(PlaceAnneeDePlaceSemaine(p, 1));
+  Inserer(50, Eleve1, lPlace, 4);
+  BasculerRetardsPlace(p, 15);
+  ASSERT_EQ(NombreRetard(), 1u);
+  UniteEleve.AllerA(Eleve1);
+  ASSERT_TRUE(RetardEleveALaPlace(lPlace));
+  EXPECT_EQ(UniteRetard.Valeur32(RT::Motif), 4u);
+}
+
 TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {
   CrochetMessageKal = &CapturerMessage;
   MotifRetardCourant = 3;

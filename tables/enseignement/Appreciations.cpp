@@ -12,8 +12,10 @@
 #include "tables/personnes/NumerosTables.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
 
-bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) =
-    [](uint32_t aEleve, TDateTime aDebut, TDateTime aFin) { return DerniereClasseDEleveSurPeriode(aEleve, aDebut, aFin) != 0; };
+bool (*ProcedureEleveAvecClasseSurPeriode)(uint32_t aEleve, TDateTime aDebut,
+                                           TDateTime aFin) = [](uint32_t aEleve, TDateTime aDebut, TDateTime aFin) {
+  return DerniereClasseDEleveSurPeriode(aEleve, aDebut, aFin) != 0;
+};
 
 namespace Appreciations_detail {
 namespace DA = DispositionAppreciation;
@@ -27,9 +29,9 @@ TypeDescriptionTable Description() {
           DA::Taille,
           284,
           {{G::Copie, DA::DrapeauA, 4, 1},
-           {G::Lien, DA::Eleve, 8, 4, NumeroTable::Eleve},
+           {G::Lien, DA::Eleve, 8, 4, NumeroTable::Eleve, true},  // 0: a class remark
            {G::Lien, DA::Classe, 12, 4, NumeroTable::Classe},
-           {G::Lien, DA::Service, 16, 4, NumeroTable::Service},
+           {G::Lien, DA::Service, 16, 4, NumeroTable::Service, true},  // 0: tied to no service
            {G::Lien, DA::Periode, 20, 4, NumeroTable::Periode},
            {G::Copie, DA::Genre, 24, 4},
            {G::Texte, DA::Contenu, 28, 255}},

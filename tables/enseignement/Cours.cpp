@@ -40,8 +40,8 @@ TypeDescriptionTable Description() {
        {G::Lien, DC::Matiere, 8, 4, NumeroTable::Matiere},
        {G::Lien, DC::Professeur, 12, 4, NumeroTable::Professeur},
        {G::Lien, DC::SecondProfesseur, 16, 4, NumeroTable::Professeur},
-       {G::Lien, DC::Classe, 20, 4, NumeroTable::Classe},
-       {G::Lien, DC::Groupe, 24, 4, NumeroTable::Groupe},
+       {G::Lien, DC::Classe, 20, 4, NumeroTable::Classe, true},  // 0: a group course
+       {G::Lien, DC::Groupe, 24, 4, NumeroTable::Groupe, true},  // 0: a class course
        {G::Copie, DC::Place, 28, 9},
        {G::Copie, DC::Semaines, 37, 7},
        {G::Texte, DC::Texte, 44, 30},

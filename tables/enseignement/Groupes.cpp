@@ -194,9 +194,10 @@ void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe) {
   bool lAvecPrecedent = false;
   TPeriode lPrecedent{};
   for (TPeriode p : DeEleveEtGroupe(aEleve, aGroupe, 0)) {
-    if (lAvecPrecedent && lPrecedent.Fin + 1 == p.Debut && UniteRelationGroupeEleve.AllerA(lPrecedent.Numero)) {
-      DetruireRelationGroupeEleve();
-      if (UniteRelationGroupeEleve.AllerA(p.Numero)) ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut);
+    // The next one covers both before the previous one goes.
+    if (lAvecPrecedent && lPrecedent.Fin + 1 == p.Debut && UniteRelationGroupeEleve.AllerA(lPrecedent.Numero) &&
+        UniteRelationGroupeEleve.AllerA(p.Numero) && ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut)) {
+      if (UniteRelationGroupeEleve.AllerA(lPrecedent.Numero)) DetruireRelationGroupeEleve();
       p.Debut = lPrecedent.Debut;
     }
     lPrecedent = p;
@@ -264,6 +265,13 @@ void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     S = *aDebut > m.Debut ? *aDebut : m.Debut;
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
+  // A cut inside the period: the part after it exists before anything else
+  // changes, or the membership stays whole.
+  if (S > m.Debut && E + 1 <= m.Fin) {
+    const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
+    UniteRelationGroupeEleve.AllerA(m.Numero);
+    if (!lCree) return;
+  }
   // The pupil's marks of the group's services in the removed days go.
   if (UniteEleve.Existe()) {
     UniteEleve.EmpilerPosition();
@@ -291,7 +299,6 @@ void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     DetruireRelationGroupeEleve();
   } else if (S > m.Debut) {
     ModifierPeriode(m, m.Debut, S - 1);
-    if (E + 1 <= m.Fin) CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
   } else {
     ModifierPeriode(m, E + 1, m.Fin);
   }
@@ -445,7 +452,9 @@ bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle) {
   const uint32_t lService = XiNumeroCourant(UniteService.Handle());
   std::vector<uint8_t> lModifie(e, e + DS::Taille);
   std::memcpy(lModifie.data() + DS::Classe, &aNouvelle, 4);
-  if (aNouvelle != 0 && ModifierService(lModifie.data())) {
+  if (aNouvelle != 0) {
+    // A refused move keeps the part as it was.
+    if (!ModifierService(lModifie.data())) return false;
     if (ProceduresGroupes.RecalerDevoirsDePart) ProceduresGroupes.RecalerDevoirsDePart(lService);
     return true;
   }

@@ -182,6 +182,33 @@ TEST_F(TableGroupeTest, PupilsAndGroupsOverAPeriod) {
   EXPECT_EQ(g, (std::vector<uint32_t>{41, 42}));
 }
 
+TEST_F(TableGroupeTest, AMembershipCutOrMergedOnlyOnceWhatReplacesItIsThere) {
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 1, 30));
+  const uint32_t n = UniteRelationGroupeEleve.NumeroCourant();
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 1, 9));
+  ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 10, 30));
+  lien.Connecte = true;
+  // A cut inside: the part after it is refused, so the membership is not shortened.
+  lien.CodesRefuses = {0x80370100};
+  ASSERT_TRUE(UniteRelationGroupeEleve.AllerA(n));
+  const TDateTime S = 10, E = 12;
+  ReduireRelationGroupeEleve(&S, &E);
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80370100u);
+  // A merge: the later one not lengthened, the earlier one is not deleted.
+  lien.Requetes.clear();
+  lien.CodesRefuses = {0x80370201};
+  FusionnerRelationsGroupeEleve(Eleve2, Groupe);
+  ASSERT_EQ(lien.Requetes.size(), 1u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80370201u);
+  // Accepted: the later one first, then the delete.
+  lien.Requetes.clear();
+  lien.CodesRefuses.clear();
+  FusionnerRelationsGroupeEleve(Eleve2, Groupe);
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80370300u);
+}
+
 TEST_F(TableGroupeTest, OrdersSentToTheServer) {
   lien.Connecte = true;
   lien.OctetsReponse = {7, 0, 0, 0};

@@ -41,8 +41,8 @@ TypeDescriptionTable Description() {
        {G::Lien, DS::SurMatiere, 28, 4, NumeroTable::SurMatiere},
        {G::Lien, DS::Matiere, 32, 4, NumeroTable::Matiere},
        {G::Lien, DS::Professeur, 36, 4, NumeroTable::Professeur},
-       {G::Lien, DS::Classe, 40, 4, NumeroTable::Classe},
-       {G::Lien, DS::Groupe, 44, 4, NumeroTable::Groupe},
+       {G::Lien, DS::Classe, 40, 4, NumeroTable::Classe, true},  // class and group: the kind
+       {G::Lien, DS::Groupe, 44, 4, NumeroTable::Groupe, true},
        {G::Lien, DS::RelationMatiereMEF, 48, 4, NumeroTable::RelationMatiereMEF},
        {G::Copie, DS::ValeurA, 52, 12},
        {G::Lien, DS::SecondProfesseur, 64, 4, NumeroTable::Professeur}},

@@ -307,6 +307,66 @@ TEST_F(TableServiceTest, AModifyWithADeletedSecondTeacherSendsItAsNoneUnlessItIs
   EXPECT_EQ(lien.Requetes.size(), 1u);
 }
 
+TEST_F(TableServiceTest, ALinkWhoseZeroWouldMakeAnotherKindOfRecordIsRefusedOnceItsRecordHasGone) {
+  namespace C = DispositionCours;
+  namespace A = DispositionAppreciation;
+  UniteEleve.CreerTable();
+  UniteAppreciation.CreerTable();
+  struct TCas {
+    const char* Nom;
+    TUniteTable* Unite;
+    uint16_t Lien;
+    TUniteTable* Cible;
+    uint16_t Autre;  // an unrelated field the modify changes
+  };
+  const TCas lCas[] = {
+      {"class part's class", &UniteService, S::Classe, &UniteClasse, S::ValeurA},
+      {"class part's group", &UniteService, S::Groupe, &UniteGroupe, S::ValeurA},
+      {"class course's class", &UniteCours, C::Classe, &UniteClasse, C::Numero},
+      {"group course's group", &UniteCours, C::Groupe, &UniteGroupe, C::Numero},
+      {"pupil remark's pupil", &UniteAppreciation, A::Eleve, &UniteEleve, A::Genre},
+      {"service remark's service", &UniteAppreciation, A::Service, &UniteService, A::Genre},
+  };
+  uint32_t lIdent = 900;
+  for (const TCas& c : lCas) {
+    lien.Connecte = false;
+    lien.Requetes.clear();
+    const uint32_t lIdentLie = lIdent++, lIdentRecord = lIdent++;
+    const uint32_t lLie = InsererEnregistrement(*c.Cible, lIdentLie, {});
+    // A class part of a group service, or a record of that one link.
+    std::vector<uint8_t> e = c.Unite == &UniteService ? Service(1, Matiere, Classe1, Groupe, 3)
+                                                      : std::vector<uint8_t>(c.Unite->Description().TailleMemoire, 0);
+    EcrireU32(e, c.Lien, lLie);
+    ASSERT_NE(InsererEnregistrement(*c.Unite, lIdentRecord, e), 0u) << c.Nom;
+    ASSERT_TRUE(c.Cible->Trouver(lIdentLie));
+    ASSERT_TRUE(XiSupprimer(c.Cible->Handle()));
+    ASSERT_TRUE(c.Unite->Trouver(lIdentRecord));
+    std::vector<uint8_t> n(c.Unite->Enregistrement(), c.Unite->Enregistrement() + c.Unite->Description().TailleMemoire);
+    EcrireU32(n, c.Autre, 5);
+    lien.Connecte = true;
+    const CodeTraitement lCode = 0x80000200u | (uint32_t{c.Unite->Description().Module} << 16);
+    EXPECT_FALSE(c.Unite->Modifier(lCode, n.data())) << c.Nom;
+    EXPECT_TRUE(lien.Requetes.empty()) << c.Nom;
+  }
+}
+
+TEST_F(TableServiceTest, AClassPartWhoseMoveIsRefusedIsKept) {
+  ASSERT_NE(InsererEnregistrement(UniteService, 3, Service(1, Matiere, 0, Groupe, 3)), 0u);
+  const uint32_t lPart = InsererEnregistrement(UniteService, 4, Service(1, Matiere, Classe1, Groupe, 3));
+  lien.Connecte = true;
+  lien.CodesRefuses = {0x80310200};
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  EXPECT_FALSE(DeplacerPartDeClasse(Classe1, Classe2));
+  ASSERT_EQ(lien.Requetes.size(), 1u) << "the refused modify, and no delete";
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80310200u);
+  // Moved to no class, the part goes.
+  lien.CodesRefuses.clear();
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  EXPECT_FALSE(DeplacerPartDeClasse(Classe1, 0));
+  ASSERT_EQ(lien.Requetes.size(), 2u);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80310300u);
+}
+
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
   ASSERT_TRUE(CreerService(Service(1, Matiere, Classe1, 0).data()));
   std::vector<uint8_t> r = Service(1, Matiere, Classe2, 0);

@@ -18,6 +18,7 @@
 #include "tables/grille/JourneesGrille.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/Motifs.h"
 #include "tables/references/TablesPortees.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/ComptageAbsences.h"
@@ -107,40 +108,55 @@ bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g) {
   return r;
 }
 
-// Cuts the year places of [x, y] of week w out of the current absence.
+// Cuts the year places of [x, y] of week w out of the current absence. The
+// absence goes only once the parts that remain exist: when one cannot be made,
+// those made are taken back, the absence stays whole and the operator is told.
 void RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin) {
   const int64_t fs = PlaceAnneeDePlaceSemaine(x, w), fe = PlaceAnneeDePlaceSemaine(y, w);
   const uint32_t lAncienne = UniteAbsence.NumeroCourant();
   if (lAncienne == 0) return;
   const uint32_t lIdentAncienne = UniteAbsence.Ident();
+  const std::vector<uint8_t> lModele(UniteAbsence.Enregistrement(), UniteAbsence.Enregistrement() + A::Taille);
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lMotif = UniteAbsence.Valeur32(A::Motif);
   const int32_t s = Champ(A::Debut);
   int32_t e = Champ(A::Fin);
   if (e == -1 && aFixerFin) e = FinEffectiveAbsence();
-  RetirerAbsenceDesEnsembles();
 
-  // The parts that remain are created before the old absence goes, so that
-  // its follow-ups and disciplinary elements can move onto the survivor.
-  uint32_t lIdentAvant = 0, lIdentApres = 0;
+  // The parts that remain: before the interval, after it.
+  std::vector<std::pair<int32_t, int32_t>> lParties;
   if (fs >= s) {
     const int32_t l = fs > 0 ? PlaceOuverteOuPrecedente(static_cast<int32_t>(fs - 1)) : -1;
-    if (l >= 0 && l >= s && CreerAbsenceSimple(lEleve, lMotif, s, l)) {
-      lIdentAvant = UniteAbsence.Ident();
-      AjouterAbsenceAuxEnsembles();
-    }
+    if (l >= 0 && l >= s) lParties.emplace_back(s, l);
   }
   const int64_t lFin = e == -1 ? std::numeric_limits<int64_t>::max() : e;
   if (fe <= lFin) {
     const int32_t m = PlaceOuverteOuSuivante(static_cast<int32_t>(fe + 1));
-    if (m <= lFin && CreerAbsenceSimple(lEleve, lMotif, m, e)) {
-      lIdentApres = UniteAbsence.Ident();
-      AjouterAbsenceAuxEnsembles();
-    }
+    if (m <= lFin) lParties.emplace_back(m, e);
   }
-  const uint32_t lSurvivante = lIdentAvant ? lIdentAvant : lIdentApres;
-  if (lSurvivante) {
-    ProceduresAbsences.DeplacerSuivis(lIdentAncienne, lSurvivante);
-    ProceduresAbsences.DeplacerElementsLies(lIdentAncienne, lSurvivante);
+  RetirerAbsenceDesEnsembles();
+  // The parts are created before the old absence goes, so that its follow-ups
+  // and disciplinary elements can move onto the survivor.
+  std::vector<uint32_t> lCreees;
+  for (const auto& [d, f] : lParties) {
+    if (!CreerAbsenceSimple(lEleve, lMotif, d, f, lModele.data())) break;
+    lCreees.push_back(UniteAbsence.Ident());
+    AjouterAbsenceAuxEnsembles();
+  }
+  if (lCreees.size() < lParties.size()) {
+    for (uint32_t lIdent : lCreees) {
+      if (!UniteAbsence.Trouver(lIdent)) continue;
+      RetirerAbsenceDesEnsembles();
+      SupprimerAbsence();
+    }
+    if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
+    const bool lMotifParti = lMotif != 0 && UniteMotifAbsence.LireSur(lMotif, true, [] { return false; });
+    MessageKal(true, TraduireCle(lMotifParti ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee"), "",
+               gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+    return;
+  }
+  if (!lCreees.empty()) {
+    ProceduresAbsences.DeplacerSuivis(lIdentAncienne, lCreees.front());
+    ProceduresAbsences.DeplacerElementsLies(lIdentAncienne, lCreees.front());
   }
   if (UniteAbsence.Trouver(lIdentAncienne)) SupprimerAbsence();
 }

@@ -170,6 +170,72 @@ TEST_F(TEnsemblesAbsencesTest, CuttingMovesFollowUpsAndElementsToTheSurvivor) {
   EXPECT_EQ(UniteDossier.Nombre(), 1u);
 }
 
+TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
+  // Monday to Friday of week 2; another reason entered on one Tuesday place.
+  const int32_t lDebut = PlaceAn(2, 0, 0), lFin = PlaceAn(2, 4, 3);
+  struct TCas {
+    const char* Nom;
+    bool Serveur;
+    bool MotifSupprime;
+    bool CreationsRefusees;
+  };
+  const TCas lCas[] = {
+      {"server, reason deleted", true, true, false},
+      {"here, reason deleted", false, true, false},
+      {"server refuses the parts", true, false, true},
+  };
+  for (const TCas& c : lCas) {
+    UniteAbsence.CreerTable();
+    UniteSuivis.CreerTable();
+    Messages().clear();
+    Lien.Requetes.clear();
+    Lien.CodesRefuses.clear();
+    const uint32_t lMotif =
+        InsererEnregistrement(UniteMotifAbsence, 63, std::vector<uint8_t>(DispositionMotifAbsence::Taille, 0));
+    const uint32_t n = Absence(1, Eleve, lMotif, lDebut, lFin);
+    SuiviDe(70, n);
+    if (c.MotifSupprime) {
+      ASSERT_TRUE(UniteMotifAbsence.AllerA(lMotif));
+      ASSERT_TRUE(XiSupprimer(UniteMotifAbsence.Handle()));
+    }
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = Motif;
+    ReconstruireEnsemblesAbsences();
+    Lien.Connecte = c.Serveur;
+    if (c.CreationsRefusees) Lien.CodesRefuses = {0x80410100};
+    SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
+    Lien.Connecte = false;
+    if (c.Serveur && !c.CreationsRefusees) {
+      // Both parts, the gone reason as none, then the delete.
+      ASSERT_EQ(Lien.Requetes.size(), 3u) << c.Nom;
+      const auto lPartie = [&](int32_t d, int32_t f) {
+        return TImageEssai(64)
+            .U32(4, static_cast<uint32_t>(d))
+            .U32(8, static_cast<uint32_t>(f))
+            .U32(12, 501)
+            .U32(20, 0xFFFFFFFF)
+            .U8(26, 1)
+            .Octets;
+      };
+      EXPECT_EQ(Lien.Requetes[0].Code, 0x80410100u);
+      EXPECT_EQ(Lien.Requetes[0].Donnees, lPartie(lDebut, PlaceAn(2, 1, 0)));
+      EXPECT_EQ(Lien.Requetes[1].Donnees, lPartie(PlaceAn(2, 1, 2), lFin));
+      EXPECT_EQ(Lien.Requetes[2].Code, 0x80410300u);
+      EXPECT_EQ(Lien.Requetes[2].Valeur, 1u);
+      EXPECT_TRUE(Messages().empty());
+      continue;
+    }
+    for (const TypeRequeteCapturee& r : Lien.Requetes) EXPECT_EQ(r.Code, 0x80410100u) << c.Nom << ": no delete";
+    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{lDebut, lFin, lMotif}})) << c.Nom;
+    EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u) << c.Nom;
+    EXPECT_EQ(EtatAbsencePlace(PlaceSem(0, 0)), static_cast<int32_t>(lMotif)) << c.Nom << ": back in its cells";
+    ASSERT_EQ(Messages().size(), 1u) << c.Nom;
+    EXPECT_EQ(Messages()[0].Texte,
+              TraduireCle(c.MotifSupprime ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee"));
+  }
+}
+
 TEST_F(TEnsemblesAbsencesTest, OnePlaceInsideAnOpenAbsenceClosesItOrSplitsIt) {
   for (const int lReponse : {mrNo, mrYes}) {
     UniteAbsence.CreerTable();

@@ -131,10 +131,10 @@ void TUniteAbsence::CascadeSuppression() {
   ProceduresAbsences.SupprimerSuivisAbsence(lIdent);
 }
 
-bool CreerAbsence(const uint8_t* aEnregistrement, bool aAppliquerMotif) {
+bool CreerAbsence(const uint8_t* aEnregistrement, bool aAppliquerMotif, const uint8_t* aModele) {
   namespace A = DispositionAbsence;
   if (!UniteAbsence.Existe()) return false;
-  if (LienEstHorsModeExclusif()) return UniteAbsence.Creer(CM_CREER_ABSENCE, aEnregistrement);
+  if (LienEstHorsModeExclusif()) return UniteAbsence.Creer(CM_CREER_ABSENCE, aEnregistrement, aModele);
   std::vector<uint8_t> e(aEnregistrement, aEnregistrement + A::Taille);
   const uint32_t lMotif = ABD::Entier(e.data(), A::Motif), lEleve = ABD::Entier(e.data(), A::Eleve);
   UniteMotifAbsence.EmpilerPosition();
@@ -164,7 +164,7 @@ bool CreerAbsence(const uint8_t* aEnregistrement, bool aAppliquerMotif) {
   return r;
 }
 
-bool CreerAbsenceSimple(uint32_t aEleve, uint32_t aMotif, int32_t aDebut, int32_t aFin) {
+bool CreerAbsenceSimple(uint32_t aEleve, uint32_t aMotif, int32_t aDebut, int32_t aFin, const uint8_t* aModele) {
   namespace A = DispositionAbsence;
   std::vector<uint8_t> e(A::Taille);
   InitialiserAbsence(e.data());
@@ -173,7 +173,7 @@ bool CreerAbsenceSimple(uint32_t aEleve, uint32_t aMotif, int32_t aDebut, int32_
   ABD::Ecrire(e.data(), A::Debut, aDebut);
   ABD::Ecrire(e.data(), A::Fin, aFin);
   ABD::Ecrire(e.data(), A::DemiJournees, -1);
-  return CreerAbsence(e.data(), true);
+  return CreerAbsence(e.data(), true, aModele);
 }
 
 bool ModifierAbsence(const uint8_t* aEnregistrement) {
@@ -199,7 +199,7 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve);
   bool r;
   if (LienEstHorsModeExclusif()) {
-    r = UniteAbsence.ModifierChamp(CM_MODIFIER_MOTIFABSENCE_ABSENCE, A::Motif, &lIdent, 4);
+    r = UniteAbsence.ModifierChamp(CM_MODIFIER_MOTIFABSENCE_ABSENCE, A::Motif, &aMotif, 4);
   } else {
     std::vector<uint8_t> e = ABD::Copie();
     ABD::Ecrire(e.data(), A::Motif, static_cast<int32_t>(aMotif));
@@ -443,14 +443,16 @@ void FusionnerAbsencesDEleve(uint32_t aEleve) {
       continue;
     }
     const uint32_t lIdentPrecedente = UniteAbsence.Ident();
+    // The previous one covers both before the next one goes.
+    if (!ModifierPlaceFinAbsence(lFinSuivante)) {
+      lPrecedente = n;
+      continue;
+    }
+    if (UniteAbsence.AllerA(lPrecedente)) ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
     ProceduresAbsences.DeplacerSuivis(lIdent, lIdentPrecedente);
     // Its disciplinary elements follow too, or deleting it would drop them.
     ProceduresAbsences.DeplacerElementsLies(lIdent, lIdentPrecedente);
     if (UniteAbsence.AllerA(n)) SupprimerAbsence();
-    if (UniteAbsence.AllerA(lPrecedente)) {
-      ModifierPlaceFinAbsence(lFinSuivante);
-      if (UniteAbsence.AllerA(lPrecedente)) ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
-    }
   }
   UniteAbsence.DepilerPosition();
 }

@@ -50,8 +50,10 @@ extern TypeProceduresAbsences ProceduresAbsences;
 void InitialiserAbsence(uint8_t* aEnregistrement);
 
 // Change orders. Links are record numbers of their tables (0: none).
-bool CreerAbsence(const uint8_t* aEnregistrement, bool aAppliquerMotif);
-bool CreerAbsenceSimple(uint32_t aEleve, uint32_t aMotif, int32_t aDebut, int32_t aFin);
+// aModele: the stored absence the new one is a part of (see TUniteTable::Creer).
+bool CreerAbsence(const uint8_t* aEnregistrement, bool aAppliquerMotif, const uint8_t* aModele = nullptr);
+bool CreerAbsenceSimple(uint32_t aEleve, uint32_t aMotif, int32_t aDebut, int32_t aFin,
+                        const uint8_t* aModele = nullptr);
 bool ModifierAbsence(const uint8_t* aEnregistrement);
 bool ModifierPlaceFinAbsence(int32_t aFin);
 bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner);

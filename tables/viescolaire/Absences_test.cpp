@@ -210,19 +210,26 @@ TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements
   }
 }
 
-TEST_F(TAbsencesTest, MergeThroughTheServerSendsDeleteEndAndCount) {
+TEST_F(TAbsencesTest, MergeThroughTheServerSendsEndAndCountThenTheDelete) {
   Absence(1, Eleve, Motif, 0, Place(4, 3));
   Absence(2, Eleve, Motif, Place(7, 0), Place(7, 1));
   Lien.Connecte = true;
   ASSERT_TRUE(TrouverAbsence(1));
   EXPECT_TRUE(ModifierMotifAbsenceAbsence(Motif, true));
   ASSERT_EQ(Lien.Requetes.size(), 4u);
-  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410300u);
-  EXPECT_EQ(Lien.Requetes[1].Valeur, 2u);
-  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410201u);
-  EXPECT_EQ(Lien.Requetes[2].Valeur, 1u);
-  EXPECT_EQ(Lien.Requetes[2].Donnees, Entier32(Place(7, 1)));
-  EXPECT_EQ(Lien.Requetes[3].Code, 0x80410203u);
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410201u);
+  EXPECT_EQ(Lien.Requetes[1].Valeur, 1u);
+  EXPECT_EQ(Lien.Requetes[1].Donnees, Entier32(Place(7, 1)));
+  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410203u);
+  EXPECT_EQ(Lien.Requetes[3].Code, 0x80410300u);
+  EXPECT_EQ(Lien.Requetes[3].Valeur, 2u);
+
+  // The first one not lengthened: the second one stays.
+  Lien.Requetes.clear();
+  Lien.CodesRefuses = {0x80410201};
+  ASSERT_TRUE(TrouverAbsence(1));
+  ModifierMotifAbsenceAbsence(Motif, true);
+  for (const TypeRequeteCapturee& r : Lien.Requetes) EXPECT_NE(r.Code, 0x80410300u);
 }
 
 TEST_F(TAbsencesTest, DeletionRemovesFollowUpsAndDisciplinaryElements) {

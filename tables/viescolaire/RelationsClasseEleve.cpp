@@ -85,7 +85,6 @@ bool Modifier(const TPeriode& p, uint32_t aClasse, TDateTime aDebut, TDateTime a
   return ModifierRelationClasseEleve(e.data());
 }
 
-
 bool Parcourir(TUniteTable& aCible, const std::vector<TPeriode>& aPeriodes, bool aClasse, TypeRappelTable aRappel,
                void* aDonnees, bool aDirect, TDateTime aDebut, TDateTime aFin) {
   std::vector<TypeLienAppartenance> lLiens;
@@ -98,10 +97,11 @@ void Fusionner(uint32_t aEleve) {
   bool lAvecPrecedent = false;
   TPeriode lPrecedent{};
   for (TPeriode p : Chercher(3, aEleve, -1e300)) {
+    // The next one covers both before the previous one goes.
     if (lAvecPrecedent && p.Classe == lPrecedent.Classe && lPrecedent.Fin + 1 == p.Debut &&
-        UniteRelationClasseEleve.AllerA(lPrecedent.Numero)) {
-      DetruireRelationClasseEleve();
-      if (UniteRelationClasseEleve.AllerA(p.Numero)) ModifierDateDebutRelationClasseEleve(lPrecedent.Debut);
+        UniteRelationClasseEleve.AllerA(lPrecedent.Numero) && UniteRelationClasseEleve.AllerA(p.Numero) &&
+        ModifierDateDebutRelationClasseEleve(lPrecedent.Debut)) {
+      if (UniteRelationClasseEleve.AllerA(lPrecedent.Numero)) DetruireRelationClasseEleve();
       p.Debut = lPrecedent.Debut;
     }
     lPrecedent = p;
@@ -133,9 +133,13 @@ void ReaffecterClasseSurPeriode(uint32_t aEleve, uint32_t aClasse, TDateTime aDe
       e = m.Fin + 1;
       lFini = m.Fin >= aA;
     } else if (m.Debut < e) {
-      // Split: the days after the range stay with the old class.
+      // Split: the days after the range stay with the old class, in a part
+      // made before the membership shrinks; without it nothing changes.
+      if (m.Fin > aA && !CreerRelationClasseEleve(m.Classe, aEleve, aA + 1, m.Fin)) {
+        lFini = true;
+        continue;
+      }
       Modifier(m, m.Classe, m.Debut, e - 1);
-      if (m.Fin > aA) CreerRelationClasseEleve(m.Classe, aEleve, aA + 1, m.Fin);
     } else if (m.Debut == e && m.Fin > aA) {
       Modifier(m, m.Classe, aA + 1, m.Fin);
     } else {  // e < start <= aA < end

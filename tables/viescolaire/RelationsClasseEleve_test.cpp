@@ -80,6 +80,15 @@ TEST_F(TRelationsClasseTest, AssignmentSplitsTrimsAndMerges) {
   }
 }
 
+TEST_F(TRelationsClasseTest, ASplitWhosePartAfterCannotBeMadeKeepsTheMembershipWhole) {
+  // The class of the membership has gone: its part after the range cannot be created.
+  Inserer(1, ClasseA, 0, 30);
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+  ASSERT_TRUE(XiSupprimer(UniteClasse.Handle()));
+  AffecterEleveALaClasse(Eleve, ClasseB, Lundi + 10, Lundi + 15);
+  EXPECT_EQ(PeriodesClasse(Eleve), (TPeriodesClasse{{ClasseA, 0, 30}}));
+}
+
 TEST_F(TRelationsClasseTest, MarksKeepTheMembershipsAndGroupsFollowARemoval) {
   Inserer(1, ClasseA, 0, -1);
   // A mark on an assessment dated inside the range.
