@@ -273,6 +273,7 @@ TEST(AdmissionConnexions, OneAddressCannotFillTheWaitingLine) {
   // The line full: a newcomer from an address that holds nothing takes the turn of
   // the newest held from the address that holds the most; one from an address that
   // would then hold as much does not.
+  ASSERT_EQ(p.enAttente.size(), 3u);
   p.porte.regles.attentesMax = 3;
   const TAdmission a = p.porte.Arrivee(99, Ip(9, 0, 3), false, p.places, 0, p.maintenant);
   EXPECT_EQ(a.issue, TIssueAdmission::Attente);
