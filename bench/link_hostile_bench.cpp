@@ -790,9 +790,10 @@ static void Renouvellement(benchmark::State& aState) {
     const auto debut = lhb::Horloge::now();
     // Every 25 ms a churner from the next of the 100 addresses; every 250 ms a post from an address of its own.
     while (lhb::Horloge::now() - debut < std::chrono::seconds(10)) {
-      ouvrir(1 + tour % 100);
-      if (tour % 10 == 0) postes.Lancer(relais.portTcp, source(24, 1 + tour / 10));
-      ++tour;
+      ouvrir(1 + tour++ % 100);
+      if (postes.clients.size() < 40 &&
+          lhb::Horloge::now() - debut >= std::chrono::milliseconds(250) * postes.clients.size())
+        postes.Lancer(relais.portTcp, source(24, 1 + int(postes.clients.size())));
       for (auto& m : muets) m.Observer();
       std::erase_if(muets, [](auto& m) { return m.fd < 0; });
       lhb::Pomper(25);
