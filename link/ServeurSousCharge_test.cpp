@@ -7,7 +7,9 @@
 // sub-connection whose client left before the main server answered, holds
 // upstream no more than its pre-login total, times out unanswered ones, and
 // sends a handshake up one step at a time; a peer cannot speak for another
-// peer's connection.
+// peer's connection. The door: a newcomer held while every place waits upstream,
+// a refused address making no room, its log line, a cancelled login's delay, good
+// posts from fresh addresses beside churners, a school behind a privileged address.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
