@@ -13,7 +13,18 @@
 // connections, how many were still open past the login delay plus 5 s and the
 // longest any stayed open (s).
 //
-// Counters also give the p99 ratio under attack to alone.
+// Counters also give the p99 ratio under attack to alone, and the logins during
+// the attack of new clients from addresses outside the privileged range, each
+// from an address of its own.
+//
+// Renouvellement: 256 silent connections from 100 addresses fill the relay's
+// pre-login table; a churner then reconnects from those addresses (each under
+// its own rate, 40 a second in all) while 40 posts from addresses that hold no
+// place log in, one every 250 ms; counters: how many logged in within 10 s and
+// the sub-connections the main server was asked for per second.
+//
+// Ecole: 80 posts behind one privileged address log in at once; counters: how
+// many at the first try, and the seconds until the last.
 //
 // DemiConnexions: connections from many addresses (10,000 from 100, 2,000 from
 // 2,000) that never send a byte are opened, held and released; counters: the
@@ -206,9 +217,11 @@ struct TRelaisReel {
     p.PortTcpServeur = std::to_string(portTcp);
     p.PortUdpServeur = std::to_string(portUdp);
     SauverParametresRelais(p, (racine / "data").string());
-    // The bench's clients come from 127.0.0.1; the attackers from elsewhere.
+    // The bench's clients come from 127.0.0.1, and a school from 127.0.22.1; the
+    // attackers and the other clients from elsewhere.
     std::ofstream(racine / "data" / "relais.txt", std::ios::binary)
-        << "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;\r\n";
+        << "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;"
+           "ParametreSecuriteClientServeurPrivilegiees:127.0.22.1:127.0.22.1:;;\r\n";
     pid = Lancer({CheminRelais(), "127.0.0.1", std::to_string(aPortPrincipal), CoderMotDePasseService(MotDePasseSpr)},
                  env, racine / "relais.out", false);
   }
@@ -414,22 +427,56 @@ bool Connecte(TClientTest& aClient, uint16_t aPort) {
   return aClient.Connecter(aPort, "DUP", "dupont", "secret1") && aClient.resultatLogin == LoginOk;
 }
 
-// Logins of new clients while the loop runs (with aPort: one after each round of echoes).
+// Logins of new clients while the loop runs (with aPort: one after each round of echoes),
+// from 127.0.0.1, or each from an address of its own under aReseau (127.0.aReseau.n).
 struct TNouveaux {
   uint16_t port = 0;
+  int reseau = 0;
   int essais = 0, rates = 0;
   std::vector<std::unique_ptr<TClientTest>> clients;
   void Un() {
     auto c = std::make_unique<TClientTest>();
     ++essais;
+    if (reseau > 0)
+      c->GetCommunicationTcp()->adresseLocale =
+          "127.0." + std::to_string(reseau + essais / 250) + "." + std::to_string(1 + essais % 250);
     if (!Connecte(*c, port)) ++rates;
     clients.push_back(std::move(c));
   }
 };
 
+// Posts that start logging in now and finish on the main loop.
+struct TPostes {
+  std::vector<std::unique_ptr<TClientTest>> clients;
+  void Lancer(uint16_t aPort, const std::string& aSource) {
+    auto p = std::make_unique<TClientTest>();
+    TClientTest* c = p.get();
+    c->GetCommunicationTcp()->adresseLocale = aSource;
+    c->StatutDemande = DemandeModif;
+    c->DefinirServeur("127.0.0.1", std::to_string(aPort));
+    c->SurCommunicationPrete = [c](TKoClientServeur*, int32_t) { c->Identifier(0, {"DUP", "dupont", "secret1", ""}); };
+    c->Activer(CommunicationTcp);
+    clients.push_back(std::move(p));
+  }
+  int Finis() const {
+    int n = 0;
+    for (auto& c : clients) n += c->loginRecu || !c->GetTcpActif();
+    return n;
+  }
+  int Connectes() const {
+    int n = 0;
+    for (auto& c : clients) n += c->loginRecu && c->resultatLogin == LoginOk;
+    return n;
+  }
+  ~TPostes() {
+    for (auto& c : clients) c->Desactiver(MDA_Aucun, 0, true);
+  }
+};
+
 // Each client in turn sends one echo and waits for it, for aDuree.
 void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesure, std::chrono::seconds aDuree,
-            TAttaque* aAttaque, double* aPic, qint64 aPid, TNouveaux* aNouveaux = nullptr) {
+            TAttaque* aAttaque, double* aPic, qint64 aPid, TNouveaux* aNouveaux = nullptr,
+            TNouveaux* aAutres = nullptr) {
   const auto fin = Horloge::now() + aDuree;
   while (Horloge::now() < fin) {
     for (auto& c : aClients) {
@@ -440,6 +487,7 @@ void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesur
       aMesure.ms.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
     }
     if (aNouveaux) aNouveaux->Un();
+    if (aAutres) aAutres->Un();
     if (aPic) *aPic = std::max(*aPic, RssMo(aPid));
   }
 }
@@ -488,8 +536,9 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     lhb::Boucle(clients, seuls, std::chrono::seconds(10), nullptr, nullptr, 0);
     double pic = repos;
     int demandesPresence = 0, reponsesPresence = 0;
-    lhb::TNouveaux nouveaux;
-    nouveaux.port = relais.portTcp;
+    lhb::TNouveaux nouveaux, autres;
+    nouveaux.port = autres.port = relais.portTcp;
+    autres.reseau = 21;
     std::pair<int, double> lents{0, 0}, muets{0, 0};
     int nombreLents = 0, nombreMuets = 0;
     // Connections that never log in are closed within the login delay (the relay's default) plus 5 s.
@@ -501,8 +550,9 @@ static void ClientsSousAttaque(benchmark::State& aState) {
       for (int i = 0; i < 5; ++i) {
         attaque.Tour();
         nouveaux.Un();
+        autres.Un();
       }
-      lhb::Boucle(clients, attaques, std::chrono::seconds(20), &attaque, &pic, relais.pid, &nouveaux);
+      lhb::Boucle(clients, attaques, std::chrono::seconds(20), &attaque, &pic, relais.pid, &nouveaux, &autres);
       // The attack goes on until the last never-logged connection is past its limit.
       lhb::Horloge::time_point derniere = lhb::Horloge::now();
       for (auto* l : {&attaque.lents, &attaque.muets})
@@ -517,7 +567,8 @@ static void ClientsSousAttaque(benchmark::State& aState) {
       nombreMuets = int(attaque.muets.size());
       demandesPresence = attaque.demandes;
       reponsesPresence = attaque.reponses;
-      for (auto& c : nouveaux.clients) c->Desactiver(MDA_Aucun, 0, true);
+      for (auto* n : {&nouveaux, &autres})
+        for (auto& c : n->clients) c->Desactiver(MDA_Aucun, 0, true);
     }
     lhb::Pomper(15000);
     const double apres = lhb::RssMo(relais.pid);
@@ -530,6 +581,8 @@ static void ClientsSousAttaque(benchmark::State& aState) {
     aState.counters["logins_rates"] = loginsRates + nouveaux.rates;
     aState.counters["logins_attaque"] = nouveaux.essais;
     aState.counters["logins_attaque_rates"] = nouveaux.rates;
+    aState.counters["logins_attaque_autres"] = autres.essais;
+    aState.counters["logins_attaque_autres_rates"] = autres.rates;
     aState.counters["lents"] = nombreLents;
     aState.counters["lents_ouverts_apres_limite"] = lents.first;
     aState.counters["lents_plus_longue_s"] = lents.second;
@@ -704,3 +757,75 @@ static void TramesPartielles(benchmark::State& aState) {
   }
 }
 BENCHMARK(TramesPartielles)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void Renouvellement(benchmark::State& aState) {
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  TProcessusServeurTest& serveur = banc.serveur;
+  lhb::TRelaisReel& relais = *banc.relais;
+  TClientTest temoin;
+  if (!lhb::Connecte(temoin, serveur.portTcp)) {
+    aState.SkipWithError("direct login failed");
+    return;
+  }
+  // Sub-connections the main server opened since it started.
+  auto ouvertes = [&]() -> uint32_t {
+    uint8_t b[12] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, 0, 0, nullptr, false, b, 12) != 1) return 0;
+    return LireUInt32LE(b + 8);
+  };
+  auto source = [](int aReseau, int aHote) { return "127.0." + std::to_string(aReseau) + "." + std::to_string(aHote); };
+  for (auto _ : aState) {
+    std::vector<lhb::TPairMuet> muets;
+    auto ouvrir = [&](int aHote) {
+      if (int fd = lhb::Connecter(source(23, aHote).c_str(), relais.portTcp); fd >= 0)
+        muets.push_back({fd, lhb::Horloge::now()});
+    };
+    for (int i = 0; i < LireLimitesServeur().avantLoginTotal; ++i) ouvrir(1 + i % 100);
+    lhb::Pomper(2000);
+    lhb::TPostes postes;
+    int tour = 0;
+    const uint32_t avant = ouvertes();
+    const auto debut = lhb::Horloge::now();
+    // Every 25 ms a churner from the next of the 100 addresses; every 250 ms a post from an address of its own.
+    while (lhb::Horloge::now() - debut < std::chrono::seconds(10)) {
+      ouvrir(1 + tour++ % 100);
+      if (postes.clients.size() < 40 &&
+          lhb::Horloge::now() - debut >= std::chrono::milliseconds(250) * postes.clients.size())
+        postes.Lancer(relais.portTcp, source(24, 1 + int(postes.clients.size())));
+      for (auto& m : muets) m.Observer();
+      std::erase_if(muets, [](auto& m) { return m.fd < 0; });
+      lhb::Pomper(25);
+    }
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+    const uint32_t apres = ouvertes();
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(10);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) lhb::Pomper(50);
+    aState.counters["postes"] = double(postes.clients.size());
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["sous_connexions_par_s"] = (apres - avant) / secondes;
+    for (auto& m : muets)
+      if (m.fd >= 0) ::close(m.fd);
+  }
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+BENCHMARK(Renouvellement)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void Ecole(benchmark::State& aState) {
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  for (auto _ : aState) {
+    lhb::TPostes postes;
+    const auto debut = lhb::Horloge::now();
+    for (int i = 0; i < 80; ++i) postes.Lancer(relais.portTcp, "127.0.22.1");
+    const auto fin = debut + std::chrono::seconds(30);
+    while (postes.Finis() < 80 && lhb::Horloge::now() < fin) lhb::Pomper(10);
+    aState.counters["postes"] = 80;
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["duree_s"] = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+  }
+}
+BENCHMARK(Ecole)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

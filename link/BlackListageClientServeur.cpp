@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <iterator>
 
+#include "link/ConnexionLien.h"
 #include "link/VclProtocole.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
 
 namespace BlackListageClientServeur_detail {
 
 // Index of a kind in the pre-test arrays (kinds 0, 2, 1), -1 for the others.
 int IndexPreTest(uint8_t aKind) {
   switch (aKind) {
-    case LA_Privilegiees: return 0;
-    case LA_Interdites: return 1;
-    case LA_Autorisees: return 2;
-    default: return -1;
+    case LA_Privilegiees:
+      return 0;
+    case LA_Interdites:
+      return 1;
+    case LA_Autorisees:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -71,7 +78,8 @@ bool TClassLimitationDemandeDePresence::EstAutorise(uint32_t aSource) {
       // Drop the senders idle for more than a blocking, else the oldest.
       const uint64_t garde = (static_cast<uint64_t>(std::max<int32_t>(DureeBlocage, 0)) + 1) * 1000;
       for (auto i = sources.begin(); i != sources.end();)
-        i = maintenantMs - i->second.dernierMs > garde && i->second.finBlocageMs <= maintenantMs ? sources.erase(i) : std::next(i);
+        i = maintenantMs - i->second.dernierMs > garde && i->second.finBlocageMs <= maintenantMs ? sources.erase(i)
+                                                                                                 : std::next(i);
       if (sources.size() >= SourcesMax) {
         auto plusVieux = sources.begin();
         for (auto i = sources.begin(); i != sources.end(); ++i)
@@ -148,8 +156,8 @@ const TEvenementListeNoire* TClassBlackListageClientServeur::Evenement(const std
   return it == evenements.end() ? nullptr : &it->second;
 }
 
-bool TClassBlackListageClientServeur::DecomposerAdresseIp(const std::string& aTexte, int32_t& a, int32_t& b,
-                                                          int32_t& c, int32_t& d) {
+bool TClassBlackListageClientServeur::DecomposerAdresseIp(const std::string& aTexte, int32_t& a, int32_t& b, int32_t& c,
+                                                          int32_t& d) {
   int32_t v[4] = {0, 0, 0, 0};
   int groupe = 0;
   int chiffres = 0;
@@ -274,6 +282,7 @@ void TClassBlackListageClientServeur::SignalerSuspect(const std::string& aNom, c
     if (it->Score >= SeuilAdresse) {
       it->Blackliste = true;
       ++it->NbBlacklistages;
+      JournaliserBlacklistage(aAdresse, it->Score);
     }
     Toucher(it);
   } else {
@@ -283,6 +292,7 @@ void TClassBlackListageClientServeur::SignalerSuspect(const std::string& aNom, c
     if (a.Score >= SeuilAdresse) {
       a.Blackliste = true;
       a.NbBlacklistages = 1;
+      JournaliserBlacklistage(aAdresse, a.Score);
     }
     adresses.push_back(a);
     index.emplace(v, std::prev(adresses.end()));
@@ -292,10 +302,17 @@ void TClassBlackListageClientServeur::SignalerSuspect(const std::string& aNom, c
   const size_t maximum = NombreMaxSuivis > 0 ? static_cast<size_t>(NombreMaxSuivis) : 0;
   while (maximum > 0 && adresses.size() > maximum) {
     const TAdresseSuivie& ancien = adresses.front();
-    index.erase(uint32_t(ancien.octets[0]) << 24 | uint32_t(ancien.octets[1]) << 16 |
-                uint32_t(ancien.octets[2]) << 8 | uint32_t(ancien.octets[3]));
+    index.erase(uint32_t(ancien.octets[0]) << 24 | uint32_t(ancien.octets[1]) << 16 | uint32_t(ancien.octets[2]) << 8 |
+                uint32_t(ancien.octets[3]));
     adresses.pop_front();
   }
+}
+
+void TClassBlackListageClientServeur::JournaliserBlacklistage(const std::string& aAdresse, uint32_t aScore) const {
+  // Once per black-listing: the address stays listed, and unscored, until released.
+  JournaliserLien(
+      Format(TraduireCle("LienAdresseBlacklistee"), {aAdresse, std::to_string((DureeMs(DureeAdresse) + 500) / 1000),
+                                                     std::to_string(aScore), std::to_string(SeuilAdresse)}));
 }
 
 void TClassBlackListageClientServeur::NettoyerAnciens() {

@@ -30,7 +30,9 @@
 inline constexpr const char* EvenementConnexion = "Connexion";
 inline constexpr const char* EvenementIdentification = "Identification";
 inline constexpr const char* EvenementAuthentification = "Authentification";
-inline constexpr const char* EvenementEchangeDonnees = "EchangeDonn\xE9" "es";  // Windows-1252
+inline constexpr const char* EvenementEchangeDonnees =
+    "EchangeDonn\xE9"
+    "es";  // Windows-1252
 
 enum TypeListeAdresses : uint8_t {
   LA_Privilegiees = 0,
@@ -41,7 +43,7 @@ enum TypeListeAdresses : uint8_t {
 };
 
 class TClassLimitationDemandeDePresence {
-public:
+ public:
   TClassLimitationDemandeDePresence();
 
   int32_t Limite = 5;
@@ -66,7 +68,7 @@ public:
   // Senders followed at most (the oldest idle ones are dropped first).
   size_t SourcesMax = 4096;
 
-private:
+ private:
   struct TSource {
     uint64_t secondeMs = 0;  // start of the current one-second window
     int32_t compteur = 0;
@@ -96,7 +98,7 @@ struct TAdresseSuivie {
 };
 
 class TClassBlackListageClientServeur {
-public:
+ public:
   TClassBlackListageClientServeur();
 
   bool GererParInterdiction = true;
@@ -144,7 +146,7 @@ public:
   const std::list<TAdresseSuivie>& Adresses() const { return adresses; }
   const TAdresseSuivie* Adresse(const std::string& aAdresse) const;
 
-private:
+ private:
   struct TPlage {
     uint32_t debut;
     uint32_t fin;
@@ -154,6 +156,8 @@ private:
   bool DansPlageValeur(uint32_t aAdresse, uint8_t aKind) const;
   bool EstBlackliste(uint32_t aAdresse);
   void NettoyerAnciens();
+  // The relay's log hears of each black-listing of an address once.
+  void JournaliserBlacklistage(const std::string& aAdresse, uint32_t aScore) const;
   void Toucher(std::list<TAdresseSuivie>::iterator aIt);
   uint64_t MaintenantMs() const;
   static uint64_t DureeMs(TDateTime aDuree);

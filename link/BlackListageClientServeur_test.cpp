@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "link/ConnexionLien.h"
 #include "link/VclServeur.h"
 
 namespace BlackListageClientServeur_test_detail {
@@ -223,9 +226,10 @@ TEST(BlackListe, AdresseIp) {
     const char* texte;
     bool valide;
   };
-  const Cas cas[] = {{"192.168.1.10", true}, {"0.0.0.0", true},   {"255.255.255.255", true}, {"1.2.3.256", false},
-                     {"1.2.3", false},       {"1..2.3", false},   {"1.2.3.4 ", false},       {" 1.2.3.4", false},
-                     {"1.2.3.4.5", false},   {"a.b.c.d", false},  {"", false},               {"1.2.3.", false}};
+  const Cas cas[] = {{"192.168.1.10", true}, {"0.0.0.0", true},   {"255.255.255.255", true},
+                     {"1.2.3.256", false},   {"1.2.3", false},    {"1..2.3", false},
+                     {"1.2.3.4 ", false},    {" 1.2.3.4", false}, {"1.2.3.4.5", false},
+                     {"a.b.c.d", false},     {"", false},         {"1.2.3.", false}};
   for (const Cas& c : cas) EXPECT_EQ(TClassBlackListageClientServeur::EstAdresseIp(c.texte), c.valide) << c.texte;
   int32_t a, b, c, d;
   ASSERT_TRUE(TClassBlackListageClientServeur::DecomposerAdresseIp("10.20.30.40", a, b, c, d));
@@ -320,9 +324,39 @@ TEST(BlackListe, ScenarioNiveau2) {
   EXPECT_EQ(l.Adresse("10.2.2.2")->Score, 300u);
 }
 
+TEST(BlackListe, EachBlackListingIsLoggedOnceWithItsAddressScoreAndDuration) {
+  Horloges h;
+  std::vector<std::string> journal;
+  JournalLien = [&](const std::string& t) { journal.push_back(t); };
+  TClassBlackListageClientServeur l;
+  l.HorlogeMonotone = h.Monotone();
+  AppliquerNiveauSecurite(l, 3, true, false, false);
+  l.AjouterPlage("10.3.3.9", "10.3.3.9", LA_Privilegiees);
+  // Connections that never authenticate, from an ordinary address and from a privileged one.
+  for (int i = 0; i < 40; ++i) {
+    l.SignalerSuspect(EvenementConnexion, "10.3.3.3", true);
+    l.SignalerSuspect(EvenementConnexion, "10.3.3.9", true);
+  }
+  EXPECT_FALSE(l.EstAutorise("10.3.3.3"));
+  ASSERT_EQ(journal.size(), 1u);
+  const TAdresseSuivie* a = l.Adresse("10.3.3.3");
+  ASSERT_TRUE(a);
+  const std::string duree = std::to_string(std::llround(l.DureeAdresse * 86400.0));
+  EXPECT_NE(journal[0].find("10.3.3.3"), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find(" " + duree + " s"), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find(std::to_string(a->Score)), std::string::npos) << journal[0];
+  // Listed again once released: logged again.
+  h.Avancer(l.DureeAdresse * 86400.0 + 1);
+  EXPECT_TRUE(l.EstAutorise("10.3.3.3"));
+  for (int i = 0; i < 40; ++i) l.SignalerSuspect(EvenementConnexion, "10.3.3.3", true);
+  EXPECT_EQ(journal.size(), 2u);
+  JournalLien = nullptr;
+}
+
 TEST(ListeNoire, ServerEndDefinesItsEventKindsLikeTheLevels) {
   TKoServeur serveur;
-  for (const char* nom : {EvenementConnexion, EvenementIdentification, EvenementAuthentification, EvenementEchangeDonnees}) {
+  for (const char* nom :
+       {EvenementConnexion, EvenementIdentification, EvenementAuthentification, EvenementEchangeDonnees}) {
     ASSERT_TRUE(serveur.ListeNoire.Evenement(nom)) << nom;
     EXPECT_EQ(serveur.ListeNoire.Evenement(nom)->Octet1, 0) << nom;
     EXPECT_EQ(serveur.ListeNoire.Evenement(nom)->Octet2, 1) << nom;

@@ -7,7 +7,9 @@
 // sub-connection whose client left before the main server answered, holds
 // upstream no more than its pre-login total, times out unanswered ones, and
 // sends a handshake up one step at a time; a peer cannot speak for another
-// peer's connection.
+// peer's connection. The door: a newcomer held while every place waits upstream,
+// a refused address making no room, its log line, a cancelled login's delay, good
+// posts from fresh addresses beside churners, a school behind a privileged address.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -765,16 +768,16 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
       ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 4; }, 5000));
     }
     ASSERT_TRUE(AttendreCondition([&] { return t->Connexions().empty(); }, 5000));
-    // Refused while they are held.
-    {
-      ssc::TSocketBrute refuse("127.0.9.9", relais.Port());
-      EXPECT_TRUE(AttendreCondition([&] { return refuse.Fermee(); }, 5000));
-    }
-    // Their places free after the delay, well before a minute.
-    horloge += 1500;
-    ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.empty(); }, 5000));
+    // A newcomer waits while they are held (not reset) ...
     ssc::TSocketBrute attend("127.0.9.10", relais.Port());
+    ASSERT_TRUE(AttendreCondition([&] { return t->AttentesAvantLogin() == 1; }, 5000));
+    ssc::Patienter(100);
+    EXPECT_FALSE(attend.Fermee());
+    EXPECT_TRUE(t->sousConnexionsDemandees.size() == 4 && t->Connexions().empty());
+    // ... and gets the first place that frees: theirs free after the delay, well before a minute.
+    horloge += 1500;
     ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 1; }, 5000));
+    EXPECT_EQ(t->AttentesAvantLogin(), 0u);
     EXPECT_FALSE(attend.Fermee());
     // A connection whose own sub-connection never comes is closed after the delay.
     horloge += 1500;
@@ -793,4 +796,210 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
   EXPECT_EQ(client.resultatLogin, LoginOk);
   client.Desactiver(MDA_Aucun, 0, true);
   temoin.Desactiver(MDA_Aucun, 0, true);
+}
+
+TEST(ServeurSousCharge, ANewcomerHeldForAPlaceIsRefusedOnlyAfterItsWait) {
+  // The total held upstream by connections already gone, and the main server silent.
+  TCommunicationTcpServeur serveur;
+  uint64_t horloge = 1000000;
+  serveur.HorlogeMonotone = [&] { return horloge; };
+  serveur.portLocal = "0";
+  serveur.limites.avantLoginTotal = 2;
+  serveur.delaiSousConnexion = 0;
+  serveur.delaiAttenteAvantLogin = 3000;
+  serveur.attentesAvantLogin = 1;
+  ASSERT_TRUE(serveur.Activer());
+  serveur.sousConnexionsDemandees = {{901, horloge}, {902, horloge}};
+  ssc::TSocketBrute attend("127.0.15.1", serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.AttentesAvantLogin() == 1; }, 5000));
+  // Beyond the line's bound, refused at once.
+  ssc::TSocketBrute refuse("127.0.15.2", serveur.PortEcoute());
+  EXPECT_TRUE(AttendreCondition([&] { return refuse.Fermee(); }, 5000));
+  horloge += 2999;
+  ssc::Patienter(100);
+  EXPECT_FALSE(attend.Fermee());
+  horloge += 1;
+  EXPECT_TRUE(AttendreCondition([&] { return attend.Fermee(); }, 5000));
+  EXPECT_EQ(serveur.AttentesAvantLogin(), 0u);
+  EXPECT_TRUE(serveur.Connexions().empty());
+  EXPECT_EQ(serveur.RefusAvantLogin(), 2);
+}
+
+TEST(ServeurSousCharge, ARefusedAddressMakesNoRoom) {
+  // The pre-login table is full; forbidden and black-listed addresses try again and again.
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 2, true, false, false);
+  liste.AjouterPlage("127.0.16.1", "127.0.16.1", LA_Interdites);
+  while (liste.EstAutorise("127.0.16.2")) liste.SignalerSuspect(EvenementConnexion, "127.0.16.2", true);
+  TCommunicationTcpServeur serveur;
+  serveur.listeNoire = &liste;
+  serveur.HorlogeMonotone = [] { return uint64_t(1000000); };
+  serveur.portLocal = "0";
+  serveur.limites.avantLoginTotal = 2;
+  serveur.ageAvantPlace = 0;
+  serveur.placesParSeconde = 0;
+  serveur.placesParSecondeParAdresse = 0;
+  ASSERT_TRUE(serveur.Activer());
+  ssc::TSocketBrute a("127.0.16.3", serveur.PortEcoute()), b("127.0.16.4", serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 2; }, 5000));
+  for (const char* source : {"127.0.16.1", "127.0.16.2"}) {
+    SCOPED_TRACE(source);
+    for (int i = 0; i < 5; ++i) {
+      ssc::TSocketBrute refuse(source, serveur.PortEcoute());
+      EXPECT_TRUE(AttendreCondition([&] { return refuse.Fermee(); }, 5000));
+    }
+  }
+  ssc::Patienter(100);
+  EXPECT_FALSE(a.Fermee());
+  EXPECT_FALSE(b.Fermee());
+  EXPECT_EQ(serveur.PlacesFaitesAvantLogin(), 0);
+  EXPECT_EQ(serveur.CompterAvantLogin(nullptr), 2);
+}
+
+TEST(ServeurSousCharge, TheDoorLogsClosingsAndRefusalsApartNamingWhoseWasWhich) {
+  ssc::TJournalCapture journal;
+  TCommunicationTcpServeur serveur;
+  uint64_t horloge = 1000000;
+  serveur.HorlogeMonotone = [&] { return horloge; };
+  serveur.portLocal = "0";
+  serveur.limites.avantLoginTotal = 1;
+  ASSERT_TRUE(serveur.Activer());
+  const uint16_t port = serveur.PortEcoute();
+  auto lignes = [&] { return journal.lignes.size(); };
+  ssc::TSocketBrute a("127.0.17.1", port);
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == 1; }, 5000));
+  // Its own address again, the one there still young: the newcomer is refused, and named so.
+  ssc::TSocketBrute b("127.0.17.1", port);
+  ASSERT_TRUE(AttendreCondition([&] { return b.Fermee(); }, 5000));
+  ASSERT_EQ(lignes(), 1u);
+  EXPECT_NE(journal.lignes[0].find("Nouvelle connexion de 127.0.17.1 refus"), std::string::npos) << journal.lignes[0];
+  EXPECT_NE(journal.lignes[0].find(": 0 ferm"), std::string::npos) << journal.lignes[0];
+  EXPECT_NE(journal.lignes[0].find(", 1 nouvelles"), std::string::npos) << journal.lignes[0];
+  // A newcomer from elsewhere pushes the old one out, then one more is refused: counted, not logged yet.
+  horloge += 2000;
+  ssc::TSocketBrute c("127.0.17.2", port);
+  ASSERT_TRUE(AttendreCondition([&] { return a.Fermee(); }, 5000));
+  ssc::TSocketBrute d("127.0.17.2", port);
+  ASSERT_TRUE(AttendreCondition([&] { return d.Fermee(); }, 5000));
+  EXPECT_EQ(lignes(), 1u);
+  // Ten seconds on, the next closing is logged with the counts since the last line.
+  horloge += 10000;
+  ssc::TSocketBrute e("127.0.17.3", port);
+  ASSERT_TRUE(AttendreCondition([&] { return c.Fermee(); }, 5000));
+  ASSERT_EQ(lignes(), 2u);
+  EXPECT_NE(journal.lignes[1].find("e de 127.0.17.2 ferm"), std::string::npos) << journal.lignes[1];
+  EXPECT_NE(journal.lignes[1].find(": 2 ferm"), std::string::npos) << journal.lignes[1];
+  EXPECT_NE(journal.lignes[1].find(", 1 nouvelles"), std::string::npos) << journal.lignes[1];
+  EXPECT_FALSE(e.Fermee());
+}
+
+TEST(ServeurSousCharge, ACancelledLoginWaitsItsLoginDelayAgainFromTheCancel) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  uint64_t horloge = 1000000;
+  t->HorlogeMonotone = [&] { return horloge; };
+  t->limites = ssc::LimitesRelais();
+  t->intervalleControleLogin = 100;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(relais.Port(), "DUP", "dupont", "secret1"));
+  ASSERT_EQ(poste.resultatLogin, LoginOk);
+  // Logged in for a minute, then it cancels its login.
+  horloge += 60000;
+  ssc::Patienter(200);
+  ASSERT_EQ(t->CompterAvantLogin(nullptr), 0);
+  poste.AnnulerLogin(0);
+  ASSERT_TRUE(AttendreCondition([&] { return t->CompterAvantLogin(nullptr) == 1; }, 5000));
+  // Its delay counts from the cancel: not closed now, ...
+  ssc::Patienter(400);
+  EXPECT_TRUE(poste.GetTcpActif());
+  EXPECT_EQ(t->CompterAvantLogin(nullptr), 1);
+  // ... but once the delay has passed since the cancel.
+  horloge += 29000;
+  ssc::Patienter(300);
+  EXPECT_TRUE(poste.GetTcpActif());
+  horloge += 1000;
+  EXPECT_TRUE(AttendreCondition([&] { return !poste.GetTcpActif(); }, 5000));
+}
+
+TEST(ServeurSousCharge, GoodPostsFromFreshAddressesGetInWhileChurnersDrainTheRate) {
+  // The table full of silent connections from 8 addresses; a churner comes back
+  // from those addresses, each under its own rate but above the overall one, as
+  // good posts from addresses that hold no place log in one after the other.
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 20;
+  t->placesParSeconde = 4;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  auto source = [](int aReseau, int aHote) { return "127.0." + std::to_string(aReseau) + "." + std::to_string(aHote); };
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> silencieux;
+  for (int i = 0; i < 20; ++i)
+    silencieux.push_back(std::make_unique<ssc::TSocketBrute>(source(18, 1 + i % 8).c_str(), relais.Port()));
+  ASSERT_TRUE(AttendreCondition([&] { return t->CompterAvantLogin(nullptr) == 20; }, 10000));
+  ssc::Patienter(1100);
+  // 16 a second in all, 2 per address, while the overall rate is 4.
+  int prochain = 0;
+  QTimer churn;
+  QObject::connect(&churn, &QTimer::timeout, [&] {
+    silencieux.push_back(std::make_unique<ssc::TSocketBrute>(source(18, 1 + prochain++ % 8).c_str(), relais.Port()));
+    std::erase_if(silencieux, [](auto& s) { return s->Fermee(); });
+  });
+  churn.start(62);
+  ssc::Patienter(1500);
+  const int placesAvant = t->PlacesFaitesAvantLogin();
+  int entres = 0;
+  for (int i = 0; i < 8; ++i) {
+    TClientTest poste;
+    poste.GetCommunicationTcp()->adresseLocale = source(19, i + 1);
+    entres += poste.Connecter(relais.Port(), "DUP", "dupont", "secret1") && poste.resultatLogin == LoginOk;
+    poste.Desactiver(MDA_Aucun, 0, true);
+    ssc::Patienter(400);
+  }
+  churn.stop();
+  EXPECT_GE(entres, 7);
+  EXPECT_GT(t->PlacesFaitesAvantLogin() - placesAvant, 8);  // the churn went on
+}
+
+TEST(ServeurSousCharge, ASchoolBehindOnePrivilegedAddressLogsInAtTheFirstTry) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  relais.serveur.GetCommunicationTcp()->limites = ssc::LimitesRelais();
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  AppliquerNiveauSecurite(relais.serveur.ListeNoire, 3, true, false, false);
+  relais.serveur.ListeNoire.AjouterPlage("127.0.20.1", "127.0.20.1", LA_Privilegiees);
+  // 40 posts behind it, all at once, while the main server is slow to answer: more
+  // than an address's share of connections not logged in at the same time.
+  constexpr int Postes = 40;
+  static_assert(Postes > AvantLoginParAdresseParDefaut);
+  std::vector<std::unique_ptr<TClientTest>> postes;
+  ssc::TServeurEnPause pause(principal.Pid());
+  for (int i = 0; i < Postes; ++i) {
+    auto p = std::make_unique<TClientTest>();
+    TClientTest* c = p.get();
+    c->GetCommunicationTcp()->adresseLocale = "127.0.20.1";
+    c->StatutDemande = DemandeModif;
+    c->DefinirServeur("127.0.0.1", std::to_string(relais.Port()));
+    c->SurCommunicationPrete = [c](TKoClientServeur*, int32_t) { c->Identifier(0, {"DUP", "dupont", "secret1", ""}); };
+    ASSERT_TRUE(c->Activer(CommunicationTcp));
+    postes.push_back(std::move(p));
+  }
+  AttendreCondition([&] { return relais.serveur.GetCommunicationTcp()->Connexions().size() >= size_t(Postes); }, 5000);
+  ssc::Patienter(200);
+  pause.Reprendre();
+  auto finis = [&] {
+    int n = 0;
+    for (auto& p : postes) n += p->loginRecu || !p->GetTcpActif();
+    return n;
+  };
+  EXPECT_TRUE(AttendreCondition([&] { return finis() == Postes; }, 60000)) << finis();
+  int entres = 0;
+  for (auto& p : postes) entres += p->loginRecu && p->resultatLogin == LoginOk;
+  EXPECT_EQ(entres, Postes);
+  for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
 }

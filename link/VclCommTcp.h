@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "link/AdmissionConnexions.h"
 #include "link/CodesLien.h"
 #include "link/ConnexionLien.h"
 #include "link/IdentiteLien.h"
@@ -73,6 +74,10 @@ inline constexpr int64_t SeuilNonLus = 1048576;
 // relay each costs the main server a sub-connection opened and given back.
 inline constexpr int PlacesParSecondeAvantLogin = 20;
 inline constexpr int PlacesParSecondeParAdresse = 2;
+// While every place waits upstream, newcomers wait for one that frees: at most
+// this many at once, each at most this long (ms).
+inline constexpr int AttentesAvantLoginMax = 128;
+inline constexpr int DelaiAttenteAvantLoginMs = 5000;
 // A sub-connection that the main server has not given within this delay (ms)
 // frees its place; its connection is closed.
 inline constexpr int DelaiSousConnexionParDefaut = 10000;
@@ -384,6 +389,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Over the pre-login limits, a newcomer from an address that already waits makes
   // room only by closing a connection this old (ms).
   int ageAvantPlace = 1000;
+  int attentesAvantLogin = AttentesAvantLoginMax;
+  int delaiAttenteAvantLogin = DelaiAttenteAvantLoginMs;
   // Longest wait of a held request notice (ms; applied when one is held).
   int delaiRetenue = VclCommTcpDelaiRetenueMs;
   // Monotonic clock of the login delay, the ages and the rates (ms; injectable like
@@ -473,22 +480,34 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Bytes held for the connections not logged in (their queues and read-ahead).
   int64_t OctetsAvantLogin() const { return octetsAvantLogin; }
   // Connections not logged in closed to make room for new ones, since the server opened.
-  int PlacesFaitesAvantLogin() const { return placesFaites; }
+  int PlacesFaitesAvantLogin() const { return admission.PlacesFaites(); }
+  // Newcomers refused under the pre-login limits, and held for a place now.
+  int RefusAvantLogin() const { return admission.Refus(); }
+  size_t AttentesAvantLogin() const { return enAttente.size(); }
+  // Sets a connection's access status; its login delay and its age before login
+  // count again from when it stops being logged in.
+  void DefinirStatut(TypeConnexion& aConnexion, TypeStatutConnection aStatut);
 
  protected:
   void FileEnvoiDepassee(QTcpSocket* aSocket) override;
 
  private:
   void Accepter();
-  bool FairePlaceAvantLogin(const sockaddr_in& aAdresse);
+  // Opens the connection of an accepted socket (aRefusee: its address is refused;
+  // it is told so and takes no place).
+  void Entrer(QTcpSocket* aSocket, const sockaddr_in& aAdresse, bool aRefusee);
+  // Carries out the door's decision for a newcomer; false when it is not let in now.
+  void Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket, const sockaddr_in& aAdresse);
+  // Lets in the held newcomers for whom a place has freed.
+  void ReprendreAttentes();
+  std::vector<TPlaceTenue> PlacesTenues() const;
+  void JournaliserAdmission(const TAdmission& aAdmission, const sockaddr_in& aAdresse);
   // Direct and not logged in, under the pre-login rules.
   bool AvantLogin(const TypeConnexion& aConnexion) const;
   // It stops counting against the pre-login limits; its sub-connection upstream is given back now.
   void Ecarter(const PConnexion& aConnexion);
   // Cut at once (nothing to flush before login); the record goes with the notification.
   void Couper(const PConnexion& aConnexion);
-  // A token of the newcomers' rate, overall and for the source (network order).
-  bool PrendrePlace(uint32_t aSource);
   void CompterOctetsTenus(TypeConnexion& aConnexion, int64_t aOctets);
   void TenirBudgetAvantLogin();
   int64_t NonLus(QTcpSocket* aSocket) const;
@@ -513,18 +532,20 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void EnvoyerTousRetenus();
   // The connection whose socket is being read (null outside a read).
   PConnexion connexionLue;
-  // Connections closed for the pre-login limits since the last line logged about them, and in all.
-  int refusAvantLogin = 0;
-  int placesFaites = 0;
+  // The door, the newcomers it holds (ticket -> socket), and what it did since its last log line.
+  TAdmissionConnexions admission;
+  struct TSocketEnAttente {
+    QPointer<QTcpSocket> socket;
+    sockaddr_in adresse{};
+  };
+  std::map<uint64_t, TSocketEnAttente> enAttente;
+  uint64_t prochainTicket = 1;
+  QTimer* timerAttentes = nullptr;
+  int fermeturesJournal = 0;
+  int refusJournal = 0;
   uint64_t refusJournalisesMs = 0;
   int64_t octetsAvantLogin = 0;
   QTimer* timerSuspendues = nullptr;
-  struct TSeau {
-    double jetons = 0;
-    uint64_t majMs = 0;
-  };
-  TSeau seauGlobal;
-  std::map<uint32_t, TSeau> seauxAdresses;
   int sousConnexionsExpirees = 0;
   uint64_t expirationsJournaliseesMs = 0;
   std::map<int32_t, PConnexion> connexions;

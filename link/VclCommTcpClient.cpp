@@ -199,6 +199,11 @@ bool TCommunicationTcpClient::Ouvrir() {
         if (p->state() != QAbstractSocket::ConnectedState) Perdu(p);
       },
       Qt::QueuedConnection);
+  // A local address given is the connection's source (a host with several).
+  QHostAddress locale;
+  if (locale.setAddress(QString::fromStdString(SansBlancs(adresseLocale))) &&
+      locale.protocol() == QAbstractSocket::IPv4Protocol && locale != QHostAddress(QHostAddress::AnyIPv4))
+    s->bind(locale);
   std::string adresse = SansBlancs(adresseDistante);
   QHostAddress ip;
   if (ip.setAddress(QString::fromStdString(adresse)) && ip.protocol() == QAbstractSocket::IPv4Protocol)

@@ -36,6 +36,10 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
   timerRetenus = new QTimer(contexte);
   timerRetenus->setSingleShot(true);
   QObject::connect(timerRetenus, &QTimer::timeout, contexte, [this] { EnvoyerTousRetenus(); });
+  timerAttentes = new QTimer(contexte);
+  timerAttentes->setSingleShot(true);
+  timerAttentes->setInterval(20);
+  QObject::connect(timerAttentes, &QTimer::timeout, contexte, [this] { ReprendreAttentes(); });
   timerSuspendues = new QTimer(contexte);
   timerSuspendues->setSingleShot(true);
   timerSuspendues->setInterval(20);
@@ -154,6 +158,7 @@ bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   timerContacts->stop();
   timerLogin->stop();
   timerSuspendues->stop();
+  timerAttentes->stop();
   ViderConnexions();
   if (serveur) {
     serveur->close();
@@ -175,6 +180,13 @@ void TCommunicationTcpServeur::ViderConnexions() {
   sousConnexionsDemandees.clear();
   octetsAvantLogin = 0;
   courante.reset();
+  admission.Vider();
+  for (auto& [ticket, a] : enAttente)
+    if (a.socket) {
+      a.socket->abort();
+      a.socket->deleteLater();
+    }
+  enAttente.clear();
   for (auto& c : tous) {
     if (SurFinConnexion) SurFinConnexion(c->identConnexion, c->identConnexionServeur);
     if (c->socket) FermerSocket(c->socket);
@@ -315,6 +327,8 @@ bool TCommunicationTcpServeur::AdmettreConnexion(const PConnexion& aConnexion, b
 }
 
 void TCommunicationTcpServeur::Accepter() {
+  // Those held for a place come first.
+  ReprendreAttentes();
   while (QTcpSocket* s = serveur->nextPendingConnection()) {
     CodeErreur = 0;
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -325,24 +339,124 @@ void TCommunicationTcpServeur::Accepter() {
       s->deleteLater();
       continue;
     }
-    // Every connection is taken: over the pre-login limits an older one that has
-    // not logged in makes room (refused only when none can).
-    if (!FairePlaceAvantLogin(adresse)) {
-      s->abort();
-      s->deleteLater();
+    // A refused address is told so before it can make room or wait: it costs the others nothing.
+    const std::string texte = TexteAdresse(adresse);
+    if (listeNoire && !listeNoire->EstAutorise(texte)) {
+      Entrer(s, adresse, true);
       continue;
     }
-    // What the peer sends waits in the kernel once this much is read ahead
-    // (before login, one handshake frame's worth).
-    s->setReadBufferSize(limites.handshakeSeulAvantLogin ? TamponLectureAvantLogin : std::max(budgetOctetsTour, 65536));
-    PConnexion c = NouvelleConnexion(s, adresse);
-    if (!c) {
-      s->abort();
-      s->deleteLater();
-      continue;
-    }
-    AdmettreConnexion(c, true);
+    const bool privilegiee = listeNoire && listeNoire->DansPlage(texte, LA_Privilegiees);
+    const uint64_t ticket = prochainTicket++;
+    Appliquer(admission.Arrivee(ticket, adresse.sin_addr.s_addr, privilegiee, PlacesTenues(),
+                                CompterSousConnexionsOrphelines(), MaintenantMs()),
+              ticket, s, adresse);
   }
+}
+
+void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aAdresse, bool aRefusee) {
+  // What the peer sends waits in the kernel once this much is read ahead
+  // (before login, one handshake frame's worth).
+  aSocket->setReadBufferSize(limites.handshakeSeulAvantLogin ? TamponLectureAvantLogin
+                                                             : std::max(budgetOctetsTour, 65536));
+  PConnexion c = NouvelleConnexion(aSocket, aAdresse);
+  if (!c) {
+    aSocket->abort();
+    aSocket->deleteLater();
+    return;
+  }
+  if (aRefusee) c->ecartee = true;
+  AdmettreConnexion(c, true);
+}
+
+void TCommunicationTcpServeur::Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket,
+                                         const sockaddr_in& aAdresse) {
+  if (auto it = enAttente.find(aAdmission.evince); aAdmission.evince != 0 && it != enAttente.end()) {
+    if (it->second.socket) {
+      it->second.socket->abort();
+      it->second.socket->deleteLater();
+    }
+    enAttente.erase(it);
+    ++refusJournal;
+  }
+  switch (aAdmission.issue) {
+    case TIssueAdmission::Place:
+    case TIssueAdmission::Admis:
+      // A peer gone while it waited takes no one's place.
+      if (aSocket->state() != QAbstractSocket::ConnectedState) {
+        aSocket->deleteLater();
+        return;
+      }
+      if (PConnexion v = Connexion(aAdmission.victime); v && aAdmission.issue == TIssueAdmission::Place) Couper(v);
+      Entrer(aSocket, aAdresse, false);
+      break;
+    case TIssueAdmission::Attente:
+      // Not read while it waits: what it sends stays in the kernel.
+      aSocket->setReadBufferSize(TamponLectureAvantLogin);
+      enAttente[aTicket] = {aSocket, aAdresse};
+      if (!timerAttentes->isActive()) timerAttentes->start();
+      break;
+    case TIssueAdmission::Refus:
+      aSocket->abort();
+      aSocket->deleteLater();
+      break;
+  }
+  JournaliserAdmission(aAdmission, aAdresse);
+}
+
+void TCommunicationTcpServeur::ReprendreAttentes() {
+  admission.regles = {limites.avantLoginParAdresse, limites.avantLoginTotal, placesParSeconde,
+                      placesParSecondeParAdresse,   ageAvantPlace,           attentesAvantLogin,
+                      delaiAttenteAvantLogin};
+  while (auto r = admission.Reprendre(PlacesTenues(), CompterSousConnexionsOrphelines(), MaintenantMs())) {
+    if (r->second.issue == TIssueAdmission::Attente) break;
+    auto it = enAttente.find(r->first);
+    if (it == enAttente.end()) continue;
+    const TSocketEnAttente attente = it->second;
+    enAttente.erase(it);
+    QTcpSocket* s = attente.socket;
+    if (!s) continue;
+    const sockaddr_in adresse = attente.adresse;
+    // Black-listed while it waited: refused as any other newcomer from there.
+    if (r->second.issue != TIssueAdmission::Refus && listeNoire && !listeNoire->EstAutorise(TexteAdresse(adresse))) {
+      Entrer(s, adresse, true);
+      continue;
+    }
+    Appliquer(r->second, r->first, s, adresse);
+  }
+  if (!enAttente.empty() && !timerAttentes->isActive()) timerAttentes->start();
+}
+
+std::vector<TPlaceTenue> TCommunicationTcpServeur::PlacesTenues() const {
+  std::vector<TPlaceTenue> places;
+  for (auto& [i, c] : connexions)
+    if (c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult)
+      places.push_back({c->identConnexion, c->adresseDistante.sin_addr.s_addr, c->debutMs,
+                        sousConnexionsDemandees.count(c->identConnexion) > 0});
+  return places;
+}
+
+void TCommunicationTcpServeur::JournaliserAdmission(const TAdmission& aAdmission, const sockaddr_in& aAdresse) {
+  const bool ferme = aAdmission.issue == TIssueAdmission::Place;
+  if (!ferme && aAdmission.issue != TIssueAdmission::Refus) return;
+  fermeturesJournal += ferme;
+  refusJournal += !ferme;
+  // One line per 10 s at most: what happened to whom, with the closings and refusals since the last one.
+  const uint64_t maintenant = MaintenantMs();
+  if (refusJournalisesMs != 0 && maintenant - refusJournalisesMs < 10000) return;
+  sockaddr_in qui = aAdresse;
+  if (ferme) qui.sin_addr.s_addr = aAdmission.adresseVictime;
+  const char* cle =
+      ferme ? (aAdmission.parAdresse ? "LienRefusAvantLoginAdresse" : "LienRefusAvantLoginTotal")
+            : (aAdmission.parAdresse ? "LienNouvelleRefuseeAvantLoginAdresse" : "LienNouvelleRefuseeAvantLoginTotal");
+  JournaliserLien(
+      Format(TraduireCle(cle), {TexteAdresse(qui), std::to_string(fermeturesJournal), std::to_string(refusJournal)}));
+  refusJournalisesMs = maintenant;
+  fermeturesJournal = refusJournal = 0;
+}
+
+void TCommunicationTcpServeur::DefinirStatut(TypeConnexion& aConnexion, TypeStatutConnection aStatut) {
+  if (aConnexion.statut <= AutoriseConsult && aStatut > AutoriseConsult) aConnexion.debutMs = MaintenantMs();
+  aConnexion.statut = aStatut;
 }
 
 int TCommunicationTcpServeur::CompterAvantLogin(const sockaddr_in* aAdresse) const {
@@ -369,108 +483,6 @@ int TCommunicationTcpServeur::CompterSousConnexionsOrphelines() {
     ++it;
   }
   return n;
-}
-
-bool TCommunicationTcpServeur::FairePlaceAvantLogin(const sockaddr_in& aAdresse) {
-  const int avantLogin = CompterAvantLogin(nullptr);
-  // Sub-connections asked upstream for connections already gone still count: the
-  // main server holds them until they are given back.
-  const bool amontPlein =
-      limites.avantLoginTotal > 0 && avantLogin + CompterSousConnexionsOrphelines() >= limites.avantLoginTotal;
-  const bool parAdresse =
-      limites.avantLoginParAdresse > 0 && CompterAvantLogin(&aAdresse) >= limites.avantLoginParAdresse;
-  const bool total = !parAdresse && amontPlein;
-  if (!parAdresse && !total) return true;
-  // Over its address's share: that address's oldest. Over the total: the oldest
-  // of the address that holds the most, so that one source cannot push out the others.
-  // In a burst from an address that already waits, a connection makes room only
-  // once it has had time to log in (else the new one is refused), so that the churn
-  // costs the main server no sub-connections; a newcomer from an address that holds
-  // none (a client logging in) gets in while the rate of such exchanges allows.
-  const uint64_t maintenant = MaintenantMs();
-  auto enAttente = [](const PConnexion& c) {
-    return c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult;
-  };
-  // With the total reached, only a connection whose sub-connection is not waiting
-  // upstream frees a place there (an unanswered one stays held until answered).
-  auto libereAmont = [&](const PConnexion& c) {
-    return !amontPlein || !sousConnexionsDemandees.count(c->identConnexion);
-  };
-  // The address that gives up a place: the newcomer's own (counted with it) when it
-  // already waits, unless another holds more; else the one that holds the most.
-  const uint32_t propre = aAdresse.sin_addr.s_addr;
-  uint32_t cible = propre;
-  if (total) {
-    std::map<uint32_t, int> parSource;
-    std::map<uint32_t, uint64_t> plusAncienne;
-    for (auto& [i, c] : connexions)
-      if (enAttente(c)) {
-        const uint32_t source = c->adresseDistante.sin_addr.s_addr;
-        ++parSource[source];
-        auto [p, nouvelle] = plusAncienne.emplace(source, c->debutMs);
-        if (!nouvelle) p->second = std::min(p->second, c->debutMs);
-      }
-    int plus = parSource.count(propre) ? parSource[propre] + 1 : 0;
-    for (auto& [source, n] : parSource) {
-      if (source == propre) continue;
-      if (n > plus || (n == plus && cible != propre && plusAncienne[source] < plusAncienne[cible])) {
-        cible = source;
-        plus = n;
-      }
-    }
-  }
-  PConnexion victime;
-  for (auto& [i, c] : connexions)
-    if (enAttente(c) && c->adresseDistante.sin_addr.s_addr == cible && libereAmont(c) &&
-        (!victime || c->debutMs < victime->debutMs))
-      victime = c;
-  // Over the total, when that address has none that frees a place upstream, the oldest that does.
-  if (!victime && total)
-    for (auto& [i, c] : connexions)
-      if (enAttente(c) && libereAmont(c) && (!victime || c->debutMs < victime->debutMs)) victime = c;
-  if (victime && maintenant - victime->debutMs < uint64_t(std::max(0, ageAvantPlace)) &&
-      CompterAvantLogin(&aAdresse) > 0)
-    victime.reset();
-  // The operator's privileged addresses are not held to the rate: a TCP peer cannot pose as one.
-  const bool privilegiee = listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees);
-  if (victime && !privilegiee && !PrendrePlace(propre)) victime.reset();
-  if (victime) ++placesFaites;
-  // One line per 10 s at most, with the count since the last one.
-  ++refusAvantLogin;
-  if (refusJournalisesMs == 0 || maintenant - refusJournalisesMs >= 10000) {
-    JournaliserLien(
-        Format(TraduireCle(parAdresse ? "LienRefusAvantLoginAdresse" : "LienRefusAvantLoginTotal"),
-               {TexteAdresse(victime ? victime->adresseDistante : aAdresse), std::to_string(refusAvantLogin)}));
-    refusJournalisesMs = maintenant;
-    refusAvantLogin = 0;
-  }
-  // None has had its time, none frees a place upstream, or the rate is spent: the new one is refused.
-  if (!victime) return false;
-  Couper(victime);
-  return true;
-}
-
-bool TCommunicationTcpServeur::PrendrePlace(uint32_t aSource) {
-  const uint64_t maintenant = MaintenantMs();
-  // A bucket holds one second's worth and refills continuously.
-  auto remplir = [maintenant](TSeau& aSeau, int aParSeconde) {
-    aSeau.jetons =
-        aSeau.majMs == 0
-            ? aParSeconde
-            : std::min<double>(aParSeconde, aSeau.jetons + double(maintenant - aSeau.majMs) * aParSeconde / 1000.0);
-    aSeau.majMs = maintenant;
-  };
-  // Sources idle for a second are full again: forgotten.
-  if (seauxAdresses.size() > 4096)
-    std::erase_if(seauxAdresses, [&](const auto& e) { return maintenant - e.second.majMs >= 1000; });
-  remplir(seauGlobal, placesParSeconde);
-  TSeau& seau = seauxAdresses[aSource];
-  remplir(seau, placesParSecondeParAdresse);
-  if ((placesParSeconde > 0 && seauGlobal.jetons < 1) || (placesParSecondeParAdresse > 0 && seau.jetons < 1))
-    return false;
-  seauGlobal.jetons -= 1;
-  seau.jetons -= 1;
-  return true;
 }
 
 bool TCommunicationTcpServeur::AvantLogin(const TypeConnexion& aConnexion) const {

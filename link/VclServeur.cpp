@@ -349,7 +349,7 @@ bool TKoServeur::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, ui
     }
   };
   decider();
-  c->statut = static_cast<TypeStatutConnection>(etat);
+  t->DefinirStatut(*c, static_cast<TypeStatutConnection>(etat));
   c->streamsRestreints = false;
   if (etat > AutoriseConsult) c->codeUtilisateur = "";
   t->TrouverIdent(aIdent);
@@ -366,7 +366,7 @@ bool TKoServeur::TraiterAnnulerLogin(int32_t aIdent) {
   c->nomLogin = "";
   c->motDePasse1->SetTexte("");
   c->motDePasse2->SetTexte("");
-  c->statut = NonAutorise;
+  t->DefinirStatut(*c, NonAutorise);
   c->streamsRestreints = false;
   c->chiffrementEnvoi = {};
   c->chiffrementReception = {};
@@ -574,7 +574,7 @@ void TKoServeurRelais::RelayerReponseLogin(int32_t aIdentServeur, const uint8_t*
   if (aTaille != 2 || !t->TrouverIdentServeur(aIdentServeur)) return;
   TypeConnexion* c = t->ConnexionCourante();
   ReponseAmontRecue(*c);
-  c->statut = static_cast<TypeStatutConnection>(aDonnees[0]);
+  t->DefinirStatut(*c, static_cast<TypeStatutConnection>(aDonnees[0]));
   // Logged in upstream under the relay's server profile (the login went up with it).
   c->identProfil = IdentProfilServeur;
   if (c->statut > AutoriseConsult) c->codeUtilisateur = "";
