@@ -391,6 +391,53 @@ TEST(Presence, ALostDescriptionIsAskedAgainAtTheNextPresence) {
   serveur.Desactiver(MDA_Aucun, false);
 }
 
+TEST(Presence, AServerHeardOnceIsAskedForItsDescriptionOnce) {
+  // Each datagram counts against the server's presence limiter for our address: a first
+  // signal that asked twice for the description brought a busy start near its limit.
+  DefinirAdresseDiffusionPresence("127.255.255.255");
+  TCommunicationUdpServeur serveur;
+  serveur.nomApplication = "VESTRAL";
+  serveur.portLocal = "0";
+  serveur.adresseLocale = "127.0.0.1";
+  ASSERT_TRUE(serveur.Activer());
+  QUdpSocket cote, amont;
+  ASSERT_TRUE(cote.bind(QHostAddress::AnyIPv4, 0));
+  ASSERT_TRUE(amont.bind(QHostAddress::LocalHost, 0));
+  QHostAddress client;
+  quint16 portClient = 0;
+  int venus = 0;
+  QObject::connect(&cote, &QUdpSocket::readyRead, [&] {
+    while (cote.hasPendingDatagrams()) {
+      QByteArray d(int(cote.pendingDatagramSize()), 0);
+      cote.readDatagram(d.data(), d.size(), &client, &portClient);
+      ++venus;
+      amont.writeDatagram(d, QHostAddress::LocalHost, serveur.PortLie());
+    }
+  });
+  QObject::connect(&amont, &QUdpSocket::readyRead, [&] {
+    while (amont.hasPendingDatagrams()) {
+      QByteArray d(int(amont.pendingDatagramSize()), 0);
+      amont.readDatagram(d.data(), d.size());
+      cote.writeDatagram(d, client, portClient);
+    }
+  });
+  TCommunicationUdpClient decouverte;
+  PreparerDecouverte(decouverte, cote.localPort(), 3600000);
+  ASSERT_TRUE(decouverte.Activer());
+  auto decrit = [&] {
+    for (const auto& [id, p] : decouverte.ServeursPresents())
+      if (p->hostRecu) return true;
+    return false;
+  };
+  ASSERT_TRUE(AttendreCondition(decrit, 5000));
+  AttendreCondition([] { return false; }, 200);
+  // The presence request, one request for the server's description, and ours, which the
+  // server asks for when it first hears us.
+  EXPECT_EQ(venus, 3);
+  decouverte.Desactiver(MDA_Aucun, false);
+  serveur.Desactiver(MDA_Aucun, false);
+}
+
 TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   TCommunicationTcpServeur serveur;
   serveur.portLocal = "0";

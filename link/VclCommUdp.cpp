@@ -187,8 +187,10 @@ TCommunicationUdpClient::TCommunicationUdpClient() {
                [this](const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t*, uint32_t) {
                  // A server still undescribed (its description or our request lost on
                  // the way) is asked again at each of its signals.
+                 // The signal that made it known has already asked.
                  if (TypeServeurPresent* s = ServeurDe(a)) {
-                   if (!s->hostRecu) EnvoyerDemandeHost(AdresseIdent(s->identConnexion));
+                   if (!s->hostRecu && !s->hostDemande) EnvoyerDemandeHost(AdresseIdent(s->identConnexion));
+                   s->hostDemande = false;
                  } else {
                    Creer(a);
                  }
@@ -219,6 +221,7 @@ std::shared_ptr<TypeServeurPresent> TCommunicationUdpClient::Creer(const sockadd
   serveurs[ident] = s;
   if (SurChangementServeursPresents) SurChangementServeursPresents();
   EnvoyerDemandeHost(AdresseIdent(ident));
+  s->hostDemande = true;
   return s;
 }
 

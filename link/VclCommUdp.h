@@ -73,6 +73,7 @@ struct TypeServeurPresent {
   TVersionHost versionServeur;
   QTimer* minuterie = nullptr;
   bool hostRecu = false;
+  bool hostDemande = false;  // asked since its last signal (when it was first heard)
 };
 
 class TCommunicationUdpClient : public TCommunicationUdp {

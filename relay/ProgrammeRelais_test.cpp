@@ -439,6 +439,15 @@ TEST_F(ProgrammeRelais, InvitesAvecLeMotDePasseAccepte) {
   EXPECT_FALSE(c.FServeur.GetActif()) << journal;
 }
 
+// What discovery heard, for a failure's message.
+std::string EntendusParLaDecouverte(TCommunicationUdpClient& aUdp) {
+  std::string r = "entendus :";
+  for (const auto& [id, s] : aUdp.ServeursPresents())
+    r += " [" + std::to_string(id) + " port " + std::to_string(ntohs(s->adresseDistante.sin_port)) +
+         (s->hostRecu ? " \"" + s->nomServeur.Texte() + "\"" : " sans description") + "]";
+  return r;
+}
+
 // Descriptions of other main servers move nothing: one heard over UDP while the relay
 // is connected, and one the main server sends for another connection, leave the server
 // profile, the base name and the link as they are (even from a newer version).
@@ -474,7 +483,7 @@ TEST_F(ProgrammeRelais, DescriptionsDAutresServeurs) {
         return false;
       },
       15000))
-      << journal;
+      << journal << EntendusParLaDecouverte(*udp);
   EXPECT_EQ(IdentProfilServeurCourant(), 7);
 
   // The main server's link delivers a description meant for another connection.
