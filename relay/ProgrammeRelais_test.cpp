@@ -473,7 +473,9 @@ TEST_F(ProgrammeRelais, DescriptionsDAutresServeurs) {
   ASSERT_TRUE(AttendreTours([&] { return c.EtatDemarrage == 11 && c.FServeur.GetActif(); })) << journal;
   ASSERT_EQ(IdentProfilServeurCourant(), 7);
 
-  // Discovery while connected hears the other server.
+  // Discovery while connected hears the other server. The relay's own discovery at start
+  // spoke to it from the same address: when both fall in one second they pass its presence
+  // limit (5 datagrams a second, then 10 s blocked), and only the asking after the block is heard.
   ASSERT_TRUE(c.ClientRelais.Activer(CommunicationUdp));
   auto* udp = c.ClientRelais.GetCommunicationUdp();
   ASSERT_TRUE(AttendreTours(
@@ -482,7 +484,7 @@ TEST_F(ProgrammeRelais, DescriptionsDAutresServeurs) {
           if (s->hostRecu && s->nomServeur.Texte() == "Serveur entendu") return true;
         return false;
       },
-      15000))
+      30000))
       << journal << EntendusParLaDecouverte(*udp);
   EXPECT_EQ(IdentProfilServeurCourant(), 7);
 
