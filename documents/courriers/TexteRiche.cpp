@@ -335,8 +335,10 @@ TFluxRTF CopieOctets(const TFluxRTF& aFlux, size_t d, size_t f, int aPremier, in
 }
 
 // The braces and formatting words of bytes [d, f) that belong to groups
-// around the range: what the bytes after it may rely on.
-std::string Squelette(std::string_view s, size_t d, size_t f) {
+// around the range: what the bytes after it may rely on. A table row's
+// words (its definition, "in table") would start a row with no end there:
+// after a row only its braces stay.
+std::string Squelette(std::string_view s, size_t d, size_t f, bool aMots) {
   std::vector<TJeton> lJetons;
   for (size_t i = d; i < f;) {
     lJetons.push_back(LireJeton(s.substr(0, f), i));
@@ -358,6 +360,7 @@ std::string Squelette(std::string_view s, size_t d, size_t f) {
     n += static_cast<size_t>(lCouverture[i]);
     const TJeton& j = lJetons[i];
     if (n != 0 || j.Genre == GenreJeton::Texte || j.Genre == GenreJeton::Symbole) continue;
+    if (j.Genre == GenreJeton::Mot && !aMots) continue;
     if (j.Genre == GenreJeton::Mot && MotDeCaractere(j.Mot)) continue;
     Joindre(r, s.substr(j.Debut, j.FinMot - j.Debut));
   }
@@ -365,7 +368,7 @@ std::string Squelette(std::string_view s, size_t d, size_t f) {
 }
 
 // The copies one after the other, then the range's skeleton.
-TFluxRTF Assembler(const TFluxRTF& aFlux, size_t d, size_t f, const std::vector<TFluxRTF>& aCopies) {
+TFluxRTF Assembler(const TFluxRTF& aFlux, size_t d, size_t f, const std::vector<TFluxRTF>& aCopies, bool aMots) {
   TFluxRTF r;
   for (const TFluxRTF& c : aCopies) {
     const long lBase = static_cast<long>(r.Octets.size());
@@ -375,7 +378,7 @@ TFluxRTF Assembler(const TFluxRTF& aFlux, size_t d, size_t f, const std::vector<
       r.Caracteres.push_back(k);
     }
   }
-  Joindre(r.Octets, Squelette(aFlux.Octets, d, f));
+  Joindre(r.Octets, Squelette(aFlux.Octets, d, f, aMots));
   return r;
 }
 }  // namespace TexteRiche_detail
@@ -401,7 +404,7 @@ void TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxR
   const size_t f = Caracteres[static_cast<size_t>(aFin - 1)].Fin;
   // The range's own groups go with it; the braces and formatting words of
   // groups around it stay, after the copies.
-  Appliquer(*this, {{d, f, Assembler(*this, d, f, aCopies)}});
+  Appliquer(*this, {{d, f, Assembler(*this, d, f, aCopies, true)}});
 }
 
 bool TFluxRTF::LigneDeTable(int aDebut, int aFin, int& aPremier, int& aSuivant) const {
@@ -439,7 +442,7 @@ void TFluxRTF::RemplacerLigneParCopies(int aPremier, int aSuivant, const std::ve
   if (aPremier < 0 || aSuivant >= static_cast<int>(Caracteres.size()) || aPremier >= aSuivant) return;
   const size_t d = Caracteres[static_cast<size_t>(aPremier)].BordLigne;
   const size_t f = Caracteres[static_cast<size_t>(aSuivant)].BordLigne;
-  const TFluxRTF x = Assembler(*this, d, f, aCopies);
+  const TFluxRTF x = Assembler(*this, d, f, aCopies, false);
   // The row's characters are replaced by index: the structure characters
   // that open its cells hold no bytes of their own.
   TFluxRTF r;

@@ -104,6 +104,14 @@ std::string LettreEssai(const char* aNom) {
   return f.readAll().toStdString();
 }
 
+// A letter written out for a look with a word processor, when asked.
+void Garder(const char* aNom, const std::string& aOctets) {
+  const QByteArray lDossier = qgetenv("VESTRAL_SAVE_RTF");
+  if (lDossier.isEmpty()) return;
+  QFile f(QString::fromLocal8Bit(lDossier) + "/" + QString::fromLatin1(aNom));
+  if (f.open(QIODevice::WriteOnly)) f.write(aOctets.data(), static_cast<qint64>(aOctets.size()));
+}
+
 QTextTable* PremiereTable(const QTextDocument& d) {
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
     if (QTextTable* t = QTextCursor(b).currentTable()) return t;
@@ -302,6 +310,7 @@ TEST_F(TexteRiche, LettreV7OuvrantSurUnTableau) {
   ASSERT_TRUE(c.ChargerFlux(lFlux));
   const std::vector<uint8_t> r = c.EnregistrementCourrier("x");
   const std::string a(r.begin() + 660 + 400, r.end() - 4);
+  Garder("lettre-v7-convertie.rtf", a);
   ASSERT_EQ(a.substr(0, 6), "{\\rtf1") << a.substr(0, 200);
   TTexteRiche u;
   ASSERT_TRUE(u.ChargerRTF(a));
@@ -339,6 +348,7 @@ TEST_F(TexteRiche, BlocDansUneLigneDeTableau) {
   ASSERT_TRUE(t.ChargerRTF(m));
   ASSERT_TRUE(FusionnerEleve(t, c));
   const std::string r = t.EnregistrerRTF();
+  Garder("absences-fusionnees.rtf", r);
   EXPECT_EQ(r.substr(0, lDebutLigne), m.substr(0, lDebutLigne));
   TTexteRiche u;
   ASSERT_TRUE(u.ChargerRTF(r));
