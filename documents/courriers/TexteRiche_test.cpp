@@ -371,6 +371,23 @@ TEST_F(TexteRiche, BlocDansUneLigneDeTableau) {
   lTable = PremiereTable(u.Document());
   ASSERT_NE(lTable, nullptr);
   EXPECT_EQ(lTable->rows(), 1);
+
+  // Rows written with their definition at their end, in a group of its own.
+  const std::string lDefinition = "\\pard\\intbl{\\trowd\\cellx3000\\cellx6000\\row}\r\n";
+  const std::string lAutre =
+      "{\\rtf1\\ansi\r\n\\pard\\intbl D\\'e9but\\cell Motif\\cell" + lDefinition +
+      "\\pard\\intbl \\'a7*\\'abDebutAbsence\\'bb\\cell{\\b \\'abMotifAbsence\\'bb}*\\'a7\\cell" + lDefinition +
+      "\\pard Fin\\par}";
+  c.Absences = {1, 2};
+  ASSERT_TRUE(t.ChargerRTF(lAutre));
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  ASSERT_TRUE(u.ChargerRTF(t.EnregistrerRTF()));
+  lTable = PremiereTable(u.Document());
+  ASSERT_NE(lTable, nullptr);
+  ASSERT_EQ(lTable->rows(), 3) << t.EnregistrerRTF();
+  EXPECT_EQ(Cellule(lTable, 2, 0), "DebutAbsence 2");
+  EXPECT_EQ(Cellule(lTable, 2, 1), "MotifAbsence 2");
+  EXPECT_EQ(u.TexteBrut().substr(u.TexteBrut().size() - 5), "Fin\r\n") << u.TexteBrut();
 }
 
 // Typing in the editor keeps the rest: the picture stays where it was.
