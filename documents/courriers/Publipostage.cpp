@@ -480,14 +480,21 @@ void ComposerRubriquesVieScolaire(int32_t aIndex, uint32_t, const ContexteFusion
 namespace Publipostage_detail {
 // The block's inner bytes copied once per item, each copy with that item's
 // fields, in place of the block and its markers.
-void DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aGenre, int aDebut, int aFin,
+bool DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aGenre, int aDebut, int aFin,
                     int aLongueurOuverture, int aLongueurFermeture) {
   // A block within one table row repeats the row.
   int lPremier = 0, lSuivant = 0;
+  TFluxRTF lLigne;
   if (aFlux.LigneDeTable(aDebut, aFin, lPremier, lSuivant)) {
-    TFluxRTF lLigne = aFlux.CopieLigne(lPremier, lSuivant);
+    lLigne = aFlux.CopieLigne(lPremier, lSuivant);
     lLigne.RemplacerTout(
         {{aDebut - lPremier, aLongueurOuverture, ""}, {aFin - aLongueurFermeture - lPremier, aLongueurFermeture, ""}});
+    // Each copy must hold one block of the kind less, or the scan would never end.
+    if (lLigne.Chercher(OuvertureBloc(aGenre)) >= 0 || lLigne.Chercher(FermetureBloc(aGenre)) >= 0) lPremier = -1;
+  } else {
+    lPremier = -1;
+  }
+  if (lPremier >= 0) {
     std::vector<TFluxRTF> lCopies;
     for (uint32_t i = 1; PositionnerElementBloc(i, aContexte, aGenre); ++i) {
       TFluxRTF c = lLigne;
@@ -496,7 +503,7 @@ void DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aG
       lCopies.push_back(std::move(c));
     }
     aFlux.RemplacerLigneParCopies(lPremier, lSuivant, lCopies);
-    return;
+    return true;
   }
   const TFluxRTF lInterieur = aFlux.Copie(aDebut + aLongueurOuverture, aFin - aLongueurFermeture);
   std::vector<TFluxRTF> lCopies;
@@ -506,7 +513,7 @@ void DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aG
                        [&](int32_t k, std::string& v) { ComposerRubriquesVieScolaire(k, i, aContexte, v); });
     lCopies.push_back(std::move(c));
   }
-  aFlux.RemplacerParCopies(aDebut, aFin, lCopies);
+  return aFlux.RemplacerParCopies(aDebut, aFin, lCopies);
 }
 
 bool ParcourirBlocs(TFluxRTF& aFlux, const ContexteFusion& aContexte) {
@@ -523,7 +530,9 @@ bool ParcourirBlocs(TFluxRTF& aFlux, const ContexteFusion& aContexte) {
     const int lo = TFluxRTF::Longueur(OuvertureBloc(lGenre)), lf = TFluxRTF::Longueur(FermetureBloc(lGenre));
     const int q = aFlux.Chercher(FermetureBloc(lGenre), p + lo);
     if (q < 0) return false;
-    DevelopperBloc(aFlux, aContexte, lGenre, p, q + lf, lo, lf);
+    // A block whose bytes are not in the order of its text (damaged table
+    // markup) stays as it is, and so do the blocks after it.
+    if (!DevelopperBloc(aFlux, aContexte, lGenre, p, q + lf, lo, lf)) return false;
   }
   return false;
 }

@@ -397,14 +397,20 @@ TFluxRTF TFluxRTF::Copie(int aDebut, int aFin) const {
   return r;
 }
 
-void TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies) {
+bool TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies) {
   using namespace TexteRiche_detail;
-  if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut >= aFin) return;
+  if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut >= aFin) return false;
   const size_t d = Caracteres[static_cast<size_t>(aDebut)].Debut;
   const size_t f = Caracteres[static_cast<size_t>(aFin - 1)].Fin;
+  if (f <= d) return false;
+  for (int i = aDebut; i < aFin; ++i) {
+    const TCaractereRTF& c = Caracteres[static_cast<size_t>(i)];
+    if (c.Fin > c.Debut && (c.Debut < d || c.Fin > f)) return false;
+  }
   // The range's own groups go with it; the braces and formatting words of
   // groups around it stay, after the copies.
   Appliquer(*this, {{d, f, Assembler(*this, d, f, aCopies, true)}});
+  return true;
 }
 
 bool TFluxRTF::LigneDeTable(int aDebut, int aFin, int& aPremier, int& aSuivant) const {

@@ -63,8 +63,9 @@ class TFluxRTF {
   TFluxRTF Copie(int aDebut, int aFin) const;
   // Replaces characters [aDebut, aFin) and what lies between them by the
   // copies, one after the other; the braces and formatting words of the range
-  // that belong to groups around it stay.
-  void RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies);
+  // that belong to groups around it stay. False (nothing changed) when the
+  // range's bytes are not in the order of its characters.
+  bool RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies);
   // Replaces characters [aDebut, aFin) by a value each, all in one pass
   // (ranges in any order, not overlapping).
   struct TRemplacementTexte {

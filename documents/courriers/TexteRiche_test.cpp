@@ -467,10 +467,11 @@ TEST_F(TexteRiche, ImpressionMontreCeQueLaLettreContient) {
 // Hostile bytes: unbalanced groups, a \bin longer than what is left, huge
 // parameters; loaded or refused, merged and saved without a fault.
 TEST_F(TexteRiche, OctetsQuelconques) {
-  const char* const lMorceaux[] = {"{",      "}",       "\\",        "\\'",     "\\bin",      "\\bin99999 ",
-                                   "\\par",  "\\pict",  "\\header ", "\\trowd", "\\cellx-5",  "\\cell",
-                                   "\\row",  "\\intbl", "\\'ab",     "Nom",     "\\'bb",      "\\'a7*",
-                                   "*\\'a7", "\\u-1",   "\\uc9",     "\\field", "\\fldrslt ", "\\*"};
+  const char* const lMorceaux[] = {"{",      "}",          "\\",        "\\'",     "\\bin",      "\\bin99999 ",
+                                   "\\par",  "\\pict",     "\\header ", "\\trowd", "\\cellx-5",  "\\cell",
+                                   "\\row",  "\\intbl",    "\\'ab",     "Nom",     "\\'bb",      "\\'a7*",
+                                   "*\\'a7", "\\u-1",      "\\uc9",     "\\field", "\\fldrslt ", "\\*",
+                                   "\\v",    "\\fonttbl ", "\\pard",    "\\u8364"};
   uint32_t lGraine = 4242;
   auto lHasard = [&] { return lGraine = lGraine * 1103515245u + 12345u, lGraine >> 8; };
   SourcesPublipostage().PositionnerElement = [](int32_t, uint32_t v) { return v <= 2; };
