@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <unordered_map>
 
 #include "core/Calendrier.h"
 #include "documents/NumerosDocuments.h"
@@ -175,19 +177,49 @@ TypeSourcesPublipostage& Sources() {
   return s;
 }
 
-// Every marker of every field, in index order. A value goes in as text that
-// is never read again as a marker.
+// Every marker of every field, found in one pass over the letter and
+// replaced in another, so that the cost grows with the letter and its fields
+// only. Values are asked in index order, then in text order; the first index
+// of a name takes its markers. A value goes in as text that is never read
+// again as a marker.
 template <class F>
 void RemplacerRubriques(TFluxRTF& aFlux, int32_t aNombre, std::string (*aNom)(int32_t), F aValeur) {
+  auto lPlier = [](char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c - 'A' + 'a') : c; };
+  std::unordered_map<std::u16string, int32_t> lIndex;
+  size_t lLongueurMax = 0;
   for (int32_t i = 0; i < aNombre; ++i) {
-    const std::string lMarqueur = "\xAB" + aNom(i) + "\xBB";
-    const int lLongueur = TFluxRTF::Longueur(lMarqueur);
-    for (int p = aFlux.Chercher(lMarqueur); p >= 0; p = aFlux.Chercher(lMarqueur, p)) {
-      std::string v;
-      aValeur(i, v);
-      aFlux.Remplacer(p, lLongueur, v);
+    const QString n = QStringDeCp1252("\xAB" + aNom(i) + "\xBB");
+    std::u16string k;
+    for (QChar q : n) k += lPlier(q.unicode());
+    lLongueurMax = std::max(lLongueurMax, k.size());
+    lIndex.emplace(std::move(k), i);
+  }
+  const std::vector<TCaractereRTF>& c = aFlux.Caracteres;
+  auto lTexte = [&](size_t p) { return !c[p].Valeur && c[p].Fin > c[p].Debut; };
+  std::vector<std::tuple<int32_t, int, int>> lTrouves;  // index, position, length
+  std::u16string k;
+  for (size_t p = 0; p < c.size(); ++p) {
+    if (c[p].C != 0xAB || !lTexte(p)) continue;
+    k.assign(1, 0xAB);
+    for (size_t q = p + 1; q < c.size() && q - p < lLongueurMax && lTexte(q) && c[q].C != 0xAB; ++q) {
+      k += lPlier(c[q].C);
+      if (c[q].C != 0xBB) continue;
+      if (auto t = lIndex.find(k); t != lIndex.end()) {
+        lTrouves.emplace_back(t->second, static_cast<int>(p), static_cast<int>(q - p + 1));
+        p = q;
+      }
+      break;
     }
   }
+  std::sort(lTrouves.begin(), lTrouves.end());
+  std::vector<TFluxRTF::TRemplacementTexte> r;
+  r.reserve(lTrouves.size());
+  for (const auto& [i, lPosition, lLongueur] : lTrouves) {
+    std::string v;
+    aValeur(i, v);
+    r.push_back({lPosition, lLongueur, std::move(v)});
+  }
+  aFlux.RemplacerTout(std::move(r));
 }
 
 std::string Heure(int32_t aPlace, bool aFin) {
@@ -448,8 +480,31 @@ void ComposerRubriquesVieScolaire(int32_t aIndex, uint32_t, const ContexteFusion
 namespace Publipostage_detail {
 // The block's inner bytes copied once per item, each copy with that item's
 // fields, in place of the block and its markers.
-void DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aGenre, int aDebut, int aFin,
+bool DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aGenre, int aDebut, int aFin,
                     int aLongueurOuverture, int aLongueurFermeture) {
+  // A block within one table row repeats the row.
+  int lPremier = 0, lSuivant = 0;
+  TFluxRTF lLigne;
+  if (aFlux.LigneDeTable(aDebut, aFin, lPremier, lSuivant)) {
+    lLigne = aFlux.CopieLigne(lPremier, lSuivant);
+    lLigne.RemplacerTout(
+        {{aDebut - lPremier, aLongueurOuverture, ""}, {aFin - aLongueurFermeture - lPremier, aLongueurFermeture, ""}});
+    // Each copy must hold one block of the kind less, or the scan would never end.
+    if (lLigne.Chercher(OuvertureBloc(aGenre)) >= 0 || lLigne.Chercher(FermetureBloc(aGenre)) >= 0) lPremier = -1;
+  } else {
+    lPremier = -1;
+  }
+  if (lPremier >= 0) {
+    std::vector<TFluxRTF> lCopies;
+    for (uint32_t i = 1; PositionnerElementBloc(i, aContexte, aGenre); ++i) {
+      TFluxRTF c = lLigne;
+      RemplacerRubriques(c, NombreRubriquesVieScolaire, &NomRubriqueVieScolaire,
+                         [&](int32_t k, std::string& v) { ComposerRubriquesVieScolaire(k, i, aContexte, v); });
+      lCopies.push_back(std::move(c));
+    }
+    aFlux.RemplacerLigneParCopies(lPremier, lSuivant, lCopies);
+    return true;
+  }
   const TFluxRTF lInterieur = aFlux.Copie(aDebut + aLongueurOuverture, aFin - aLongueurFermeture);
   std::vector<TFluxRTF> lCopies;
   for (uint32_t i = 1; PositionnerElementBloc(i, aContexte, aGenre); ++i) {
@@ -458,7 +513,7 @@ void DevelopperBloc(TFluxRTF& aFlux, const ContexteFusion& aContexte, int32_t aG
                        [&](int32_t k, std::string& v) { ComposerRubriquesVieScolaire(k, i, aContexte, v); });
     lCopies.push_back(std::move(c));
   }
-  aFlux.RemplacerParCopies(aDebut, aFin, lCopies);
+  return aFlux.RemplacerParCopies(aDebut, aFin, lCopies);
 }
 
 bool ParcourirBlocs(TFluxRTF& aFlux, const ContexteFusion& aContexte) {
@@ -475,7 +530,9 @@ bool ParcourirBlocs(TFluxRTF& aFlux, const ContexteFusion& aContexte) {
     const int lo = TFluxRTF::Longueur(OuvertureBloc(lGenre)), lf = TFluxRTF::Longueur(FermetureBloc(lGenre));
     const int q = aFlux.Chercher(FermetureBloc(lGenre), p + lo);
     if (q < 0) return false;
-    DevelopperBloc(aFlux, aContexte, lGenre, p, q + lf, lo, lf);
+    // A block whose bytes are not in the order of its text (damaged table
+    // markup) stays as it is, and so do the blocks after it.
+    if (!DevelopperBloc(aFlux, aContexte, lGenre, p, q + lf, lo, lf)) return false;
   }
   return false;
 }

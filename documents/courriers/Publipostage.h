@@ -1,7 +1,8 @@
 // Mail merge of a pupil letter: fields «name» replaced by their values, and
 // repeated blocks (§* ... *§ and their seven siblings) copied once per
 // absence, lateness, punishment or sanction of the merge context with the
-// school-life fields of each copy filled. The merge edits the letter's RTF
+// school-life fields of each copy filled; a block whose markers lie in one
+// table row repeats the row. The merge edits the letter's RTF
 // bytes: markers and blocks change, every other byte goes through as it was.
 // Merged values are never read again as markup.
 #pragma once

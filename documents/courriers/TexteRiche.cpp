@@ -243,6 +243,13 @@ struct TRemplacement {
   TFluxRTF Par;
 };
 
+// Moves a character's bytes (and the row boundary it holds) by aDecalage.
+void Decaler(TCaractereRTF& c, long aDecalage) {
+  c.Debut = static_cast<uint32_t>(static_cast<long>(c.Debut) + aDecalage);
+  c.Fin = static_cast<uint32_t>(static_cast<long>(c.Fin) + aDecalage);
+  if (c.AvecBordLigne) c.BordLigne = static_cast<uint32_t>(static_cast<long>(c.BordLigne) + aDecalage);
+}
+
 bool DansPlage(const TCaractereRTF& c, size_t d, size_t f) {
   if (c.Fin > c.Debut) return c.Debut >= d && c.Fin <= f;
   return c.Debut > d && c.Debut < f;
@@ -263,8 +270,7 @@ void Appliquer(TFluxRTF& aFlux, std::vector<TRemplacement> aRemplacements) {
     for (; k < aFlux.Caracteres.size(); ++k) {
       TCaractereRTF c = aFlux.Caracteres[k];
       if (c.Fin > c.Debut ? c.Fin > aJusqua : c.Debut > aJusqua) break;
-      c.Debut = static_cast<uint32_t>(static_cast<long>(c.Debut) + lDecalage);
-      c.Fin = static_cast<uint32_t>(static_cast<long>(c.Fin) + lDecalage);
+      Decaler(c, lDecalage);
       r.Caracteres.push_back(c);
     }
     lLu = std::max(lLu, aJusqua);
@@ -275,8 +281,7 @@ void Appliquer(TFluxRTF& aFlux, std::vector<TRemplacement> aRemplacements) {
     Joindre(r.Octets, x.Par.Octets);
     const size_t lBase = r.Octets.size() - x.Par.Octets.size();
     for (TCaractereRTF c : x.Par.Caracteres) {
-      c.Debut += static_cast<uint32_t>(lBase);
-      c.Fin += static_cast<uint32_t>(lBase);
+      Decaler(c, static_cast<long>(lBase));
       r.Caracteres.push_back(c);
     }
     lLu = std::max(lLu, x.Fin);
@@ -318,39 +323,47 @@ int TFluxRTF::Chercher(std::string_view aTexte, int aDepuis) const {
 }
 
 void TFluxRTF::Remplacer(int aPosition, int aLongueur, std::string_view aValeur) {
+  RemplacerTout({{aPosition, aLongueur, std::string(aValeur)}});
+}
+
+void TFluxRTF::RemplacerTout(std::vector<TRemplacementTexte> aRemplacements) {
   using namespace TexteRiche_detail;
-  if (aPosition < 0 || aLongueur <= 0 || static_cast<size_t>(aPosition + aLongueur) > Caracteres.size()) return;
+  std::sort(aRemplacements.begin(), aRemplacements.end(),
+            [](const TRemplacementTexte& a, const TRemplacementTexte& b) { return a.Position < b.Position; });
   std::vector<TRemplacement> r;
-  bool lPremier = true;
-  for (int i = aPosition; i < aPosition + aLongueur; ++i) {
-    const TCaractereRTF& c = Caracteres[static_cast<size_t>(i)];
-    if (c.Fin == c.Debut) continue;
-    r.push_back({c.Debut, c.Fin, lPremier ? FluxDeTexte(Paragraphes(QStringDeCp1252(aValeur)), true) : TFluxRTF{}});
-    lPremier = false;
+  int lFinPrecedente = 0;
+  for (const TRemplacementTexte& x : aRemplacements) {
+    if (x.Position < lFinPrecedente || x.Longueur <= 0 ||
+        static_cast<size_t>(x.Position) + static_cast<size_t>(x.Longueur) > Caracteres.size())
+      continue;
+    lFinPrecedente = x.Position + x.Longueur;
+    bool lPremier = true;
+    for (int i = x.Position; i < x.Position + x.Longueur; ++i) {
+      const TCaractereRTF& c = Caracteres[static_cast<size_t>(i)];
+      if (c.Fin == c.Debut) continue;
+      r.push_back({c.Debut, c.Fin, lPremier ? FluxDeTexte(Paragraphes(QStringDeCp1252(x.Valeur)), true) : TFluxRTF{}});
+      lPremier = false;
+    }
   }
   Appliquer(*this, std::move(r));
 }
 
-TFluxRTF TFluxRTF::Copie(int aDebut, int aFin) const {
-  using namespace TexteRiche_detail;
-  TFluxRTF r;
-  if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut > aFin) return r;
-  const size_t d =
-      aDebut > 0 ? Caracteres[static_cast<size_t>(aDebut - 1)].Fin : (Caracteres.empty() ? 0 : Caracteres[0].Debut);
-  const size_t f = aFin < static_cast<int>(Caracteres.size()) ? Caracteres[static_cast<size_t>(aFin)].Debut
-                   : aFin > aDebut                            ? Caracteres[static_cast<size_t>(aFin - 1)].Fin
-                                                              : d;
+namespace TexteRiche_detail {
+// Bytes [d, f) with characters [aPremier, aFin) as a group of their own:
+// closing braces of groups opened before the range are dropped, groups left
+// open are closed; aSuite is written before the group's end.
+TFluxRTF CopieOctets(const TFluxRTF& aFlux, size_t d, size_t f, int aPremier, int aFin, std::string_view aSuite) {
   TFluxRTF lInterieur;
-  lInterieur.Octets = Octets.substr(d, f > d ? f - d : 0);
-  for (int i = aDebut; i < aFin; ++i) {
-    TCaractereRTF c = Caracteres[static_cast<size_t>(i)];
-    c.Debut = c.Debut >= d ? c.Debut - static_cast<uint32_t>(d) : 0;
-    c.Fin = c.Fin >= d ? c.Fin - static_cast<uint32_t>(d) : 0;
-    c.Debut = std::min<uint32_t>(c.Debut, static_cast<uint32_t>(lInterieur.Octets.size()));
-    c.Fin = std::min<uint32_t>(c.Fin, static_cast<uint32_t>(lInterieur.Octets.size()));
+  lInterieur.Octets = aFlux.Octets.substr(d, f > d ? f - d : 0);
+  const uint32_t n = static_cast<uint32_t>(lInterieur.Octets.size());
+  for (int i = aPremier; i < aFin; ++i) {
+    TCaractereRTF c = aFlux.Caracteres[static_cast<size_t>(i)];
+    c.Debut = std::min<uint32_t>(c.Debut >= d ? c.Debut - static_cast<uint32_t>(d) : 0, n);
+    c.Fin = std::min<uint32_t>(c.Fin >= d ? c.Fin - static_cast<uint32_t>(d) : 0, n);
+    c.AvecBordLigne = c.AvecBordLigne && c.BordLigne >= d && c.BordLigne <= f;
+    c.BordLigne = c.AvecBordLigne ? c.BordLigne - static_cast<uint32_t>(d) : 0;
     lInterieur.Caracteres.push_back(c);
   }
-  // Closing braces of groups opened before the range are dropped; groups left open are closed.
   std::vector<TRemplacement> lSans;
   int lProfondeur = 0;
   for (size_t i = 0; i < lInterieur.Octets.size();) {
@@ -365,39 +378,25 @@ TFluxRTF TFluxRTF::Copie(int aDebut, int aFin) const {
     i = j.Fin;
   }
   Appliquer(lInterieur, std::move(lSans));
+  TFluxRTF r;
   r.Octets = "{";
   Joindre(r.Octets, lInterieur.Octets);
-  const uint32_t lBase = static_cast<uint32_t>(r.Octets.size() - lInterieur.Octets.size());
+  const long lBase = static_cast<long>(r.Octets.size() - lInterieur.Octets.size());
   for (TCaractereRTF c : lInterieur.Caracteres) {
-    c.Debut += lBase;
-    c.Fin += lBase;
+    Decaler(c, lBase);
     r.Caracteres.push_back(c);
   }
   r.Octets.append(static_cast<size_t>(lProfondeur), '}');
-  const uint32_t p = static_cast<uint32_t>(r.Octets.size());
-  r.Octets += "\\par }";
-  r.Caracteres.push_back({QChar::ParagraphSeparator, p, p + 5, true});
+  r.Octets += aSuite;
+  r.Octets += '}';
   return r;
 }
 
-void TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies) {
-  using namespace TexteRiche_detail;
-  if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut >= aFin) return;
-  const size_t d = Caracteres[static_cast<size_t>(aDebut)].Debut;
-  const size_t f = Caracteres[static_cast<size_t>(aFin - 1)].Fin;
-  TRemplacement x{d, f, {}};
-  for (const TFluxRTF& c : aCopies) {
-    const uint32_t lBase = static_cast<uint32_t>(x.Par.Octets.size());
-    x.Par.Octets += c.Octets;
-    for (TCaractereRTF k : c.Caracteres) {
-      k.Debut += lBase;
-      k.Fin += lBase;
-      x.Par.Caracteres.push_back(k);
-    }
-  }
-  // The range's own groups go with it; the braces and formatting words of
-  // groups around it stay, after the copies.
-  const std::string_view s = Octets;
+// The braces and formatting words of bytes [d, f) that belong to groups
+// around the range: what the bytes after it may rely on. A table row's
+// words (its definition, "in table") would start a row with no end there:
+// after a row only its braces stay.
+std::string Squelette(std::string_view s, size_t d, size_t f, bool aMots) {
   std::vector<TJeton> lJetons;
   for (size_t i = d; i < f;) {
     lJetons.push_back(LireJeton(s.substr(0, f), i));
@@ -414,20 +413,120 @@ void TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxR
       lPile.pop_back();
     }
   }
-  std::vector<bool> lGarde(lJetons.size(), true);
+  std::string r;
   for (size_t i = 0, n = 0; i < lJetons.size(); ++i) {
     n += static_cast<size_t>(lCouverture[i]);
-    lGarde[i] = n == 0;
-  }
-  std::string lSquelette;
-  for (size_t i = 0; i < lJetons.size(); ++i) {
     const TJeton& j = lJetons[i];
-    if (!lGarde[i] || j.Genre == GenreJeton::Texte || j.Genre == GenreJeton::Symbole) continue;
+    if (n != 0 || j.Genre == GenreJeton::Texte || j.Genre == GenreJeton::Symbole) continue;
+    if (j.Genre == GenreJeton::Mot && !aMots) continue;
     if (j.Genre == GenreJeton::Mot && MotDeCaractere(j.Mot)) continue;
-    Joindre(lSquelette, s.substr(j.Debut, j.FinMot - j.Debut));
+    Joindre(r, s.substr(j.Debut, j.FinMot - j.Debut));
   }
-  Joindre(x.Par.Octets, lSquelette);
-  Appliquer(*this, {std::move(x)});
+  return r;
+}
+
+// The copies one after the other, then the range's skeleton.
+TFluxRTF Assembler(const TFluxRTF& aFlux, size_t d, size_t f, const std::vector<TFluxRTF>& aCopies, bool aMots) {
+  TFluxRTF r;
+  for (const TFluxRTF& c : aCopies) {
+    const long lBase = static_cast<long>(r.Octets.size());
+    r.Octets += c.Octets;
+    for (TCaractereRTF k : c.Caracteres) {
+      Decaler(k, lBase);
+      r.Caracteres.push_back(k);
+    }
+  }
+  Joindre(r.Octets, Squelette(aFlux.Octets, d, f, aMots));
+  return r;
+}
+}  // namespace TexteRiche_detail
+
+TFluxRTF TFluxRTF::Copie(int aDebut, int aFin) const {
+  using namespace TexteRiche_detail;
+  if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut > aFin) return {};
+  const size_t d =
+      aDebut > 0 ? Caracteres[static_cast<size_t>(aDebut - 1)].Fin : (Caracteres.empty() ? 0 : Caracteres[0].Debut);
+  const size_t f = aFin < static_cast<int>(Caracteres.size()) ? Caracteres[static_cast<size_t>(aFin)].Debut
+                   : aFin > aDebut                            ? Caracteres[static_cast<size_t>(aFin - 1)].Fin
+                                                              : d;
+  TFluxRTF r = CopieOctets(*this, d, f, aDebut, aFin, "\\par ");
+  const uint32_t p = static_cast<uint32_t>(r.Octets.size() - 6);
+  r.Caracteres.push_back({QChar::ParagraphSeparator, p, p + 5, true});
+  return r;
+}
+
+bool TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies) {
+  using namespace TexteRiche_detail;
+  if (aDebut < 0 || aFin > static_cast<int>(Caracteres.size()) || aDebut >= aFin) return false;
+  const size_t d = Caracteres[static_cast<size_t>(aDebut)].Debut;
+  const size_t f = Caracteres[static_cast<size_t>(aFin - 1)].Fin;
+  if (f <= d) return false;
+  for (int i = aDebut; i < aFin; ++i) {
+    const TCaractereRTF& c = Caracteres[static_cast<size_t>(i)];
+    if (c.Fin > c.Debut && (c.Debut < d || c.Fin > f)) return false;
+  }
+  // The range's own groups go with it; the braces and formatting words of
+  // groups around it stay, after the copies.
+  Appliquer(*this, {{d, f, Assembler(*this, d, f, aCopies, true)}});
+  return true;
+}
+
+bool TFluxRTF::LigneDeTable(int aDebut, int aFin, int& aPremier, int& aSuivant) const {
+  const int n = static_cast<int>(Caracteres.size());
+  if (aDebut < 0 || aFin > n || aDebut >= aFin) return false;
+  int p = aFin - 1;
+  while (p >= 0 && !Caracteres[static_cast<size_t>(p)].AvecBordLigne) --p;
+  if (p < 0 || p > aDebut || Caracteres[static_cast<size_t>(p)].C != 0xFDD0) return false;
+  int q = aFin;
+  while (q < n && !Caracteres[static_cast<size_t>(q)].AvecBordLigne) ++q;
+  if (q >= n) return false;
+  const TCaractereRTF &a = Caracteres[static_cast<size_t>(p)], &b = Caracteres[static_cast<size_t>(q)];
+  if (!(a.BordLigne <= Caracteres[static_cast<size_t>(aDebut)].Debut &&
+        Caracteres[static_cast<size_t>(aFin - 1)].Fin <= b.BordLigne && b.BordLigne <= Octets.size()))
+    return false;
+  aPremier = p;
+  aSuivant = q;
+  return true;
+}
+
+TFluxRTF TFluxRTF::CopieLigne(int aPremier, int aSuivant) const {
+  using namespace TexteRiche_detail;
+  if (aPremier < 0 || aSuivant >= static_cast<int>(Caracteres.size()) || aPremier >= aSuivant) return {};
+  const size_t d = Caracteres[static_cast<size_t>(aPremier)].BordLigne;
+  const size_t f = Caracteres[static_cast<size_t>(aSuivant)].BordLigne;
+  TFluxRTF r = CopieOctets(*this, d, f, aPremier, aSuivant, "");
+  // The copy's row starts at its opening brace.
+  r.Caracteres[0].AvecBordLigne = true;
+  r.Caracteres[0].BordLigne = 0;
+  return r;
+}
+
+void TFluxRTF::RemplacerLigneParCopies(int aPremier, int aSuivant, const std::vector<TFluxRTF>& aCopies) {
+  using namespace TexteRiche_detail;
+  if (aPremier < 0 || aSuivant >= static_cast<int>(Caracteres.size()) || aPremier >= aSuivant) return;
+  const size_t d = Caracteres[static_cast<size_t>(aPremier)].BordLigne;
+  const size_t f = Caracteres[static_cast<size_t>(aSuivant)].BordLigne;
+  const TFluxRTF x = Assembler(*this, d, f, aCopies, false);
+  // The row's characters are replaced by index: the structure characters
+  // that open its cells hold no bytes of their own.
+  TFluxRTF r;
+  r.Octets = Octets.substr(0, d);
+  r.Caracteres.assign(Caracteres.begin(), Caracteres.begin() + aPremier);
+  Joindre(r.Octets, x.Octets);
+  const long lBase = static_cast<long>(r.Octets.size() - x.Octets.size());
+  for (TCaractereRTF c : x.Caracteres) {
+    Decaler(c, lBase);
+    r.Caracteres.push_back(c);
+  }
+  const std::string_view lReste = std::string_view(Octets).substr(f);
+  Joindre(r.Octets, lReste, FinitParMotSansDelimiteur(std::string_view(Octets).substr(0, f)));
+  const long lDecalage = static_cast<long>(r.Octets.size() - lReste.size()) - static_cast<long>(f);
+  for (size_t i = static_cast<size_t>(aSuivant); i < Caracteres.size(); ++i) {
+    TCaractereRTF c = Caracteres[i];
+    Decaler(c, lDecalage);
+    r.Caracteres.push_back(c);
+  }
+  *this = std::move(r);
 }
 
 // ---- the reader: bytes to the view
@@ -435,6 +534,7 @@ void TFluxRTF::RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxR
 namespace TexteRiche_detail {
 struct TEtatCaracteres {
   bool Gras = false, Italique = false, Souligne = false, Barre = false;
+  bool Cache = false;  // hidden text: kept in the bytes, never shown
   int Taille = TailleDefaut, Police = 0, Couleur = 0;
 };
 
@@ -508,8 +608,14 @@ class TLecteurRTF {
         if (j.Genre == GenreJeton::Ferme) --FExces;
         if (j.Genre == GenreJeton::Ouvre || j.Genre == GenreJeton::Ferme) continue;
       }
+      // What is left to skip after \u ends with its group.
+      if (j.Genre == GenreJeton::Ouvre || j.Genre == GenreJeton::Ferme) lASauter = 0;
       if (j.Genre == GenreJeton::Ouvre) {
         Vider();
+        // A group opened before a paragraph's first content belongs to it.
+        if (!FPile.empty() && FPile.back().Cible == cbCorps && FPile.back().Destination == dsTexte &&
+            FDebutElement == std::string::npos && FDebutProvisoire == std::string::npos)
+          FDebutProvisoire = j.Debut;
         TEtatGroupe g = FPile.empty() ? TEtatGroupe{} : FPile.back();
         g.Debut = j.Debut;
         FPile.push_back(g);
@@ -519,6 +625,7 @@ class TLecteurRTF {
       }
       if (FPile.empty()) break;
       if (j.Genre == GenreJeton::Ferme) {
+        if (FDebutElement == std::string::npos) FDebutProvisoire = std::string::npos;
         FermerGroupe(j.Fin);
         if (FPile.empty()) break;
         lPremierDuGroupe = lEtoile = false;
@@ -581,7 +688,8 @@ class TLecteurRTF {
       Texte(QChar(Cp1252VersUnicode(static_cast<unsigned char>(c))), j.Debut, j.Fin);
     }
     while (!FPile.empty()) FermerGroupe(FOctets.size());
-    TerminerLigne(FOctets.size());
+    TerminerLigne(FOctets.size(), true);
+    for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
     AppliquerSauts();
     return true;
   }
@@ -590,6 +698,10 @@ class TLecteurRTF {
   std::vector<std::pair<int, TCaractereRTF>> Positions;
   std::vector<TLigneLue> Lignes;
   const std::vector<QColor>& Couleurs() const { return FCouleurs; }
+  // Table rows in the bytes: the document position of the structure
+  // character that opens a row (or ends a table) and the byte where the row
+  // starts (or the table's last row ends).
+  std::vector<std::pair<int, uint32_t>> BordsLignes;
 
  private:
   void MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter) {
@@ -604,6 +716,9 @@ class TLecteurRTF {
       return;
     }
     if (g.Destination == dsIgnore) return;
+    if (g.Destination == dsTexte && g.Cible == cbCorps &&
+        (m == "pard" || m == "trowd" || m == "intbl" || m == "shppict" || m == "pict" || m == "row"))
+      Contenu(j.Debut);
     if (aPremier) {
       if (m == "field") FInstruction.clear();
       if (m == "fldrslt") g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
@@ -665,6 +780,7 @@ class TLecteurRTF {
       if (m == "fonttbl") {
         g.Destination = dsPolices;
         FFinPolicesAttendue = true;
+        FProfondeurPolices = FPile.size();
         return;
       }
       if (m == "colortbl") {
@@ -738,6 +854,8 @@ class TLecteurRTF {
       Vider(), e.Souligne = false;
     } else if (m == "strike") {
       Vider(), e.Barre = lActif;
+    } else if (m == "v") {
+      Vider(), e.Cache = lActif;
     } else if (m == "fs") {
       Vider(), e.Taille = p > 0 ? p : TexteRiche_detail::TailleDefaut;
     } else if (m == "f") {
@@ -825,7 +943,8 @@ class TLecteurRTF {
     } else if (m == "row" || m == "nestrow") {
       if (g.Cible == cbCorps) {
         Vider();
-        NoterLigne(j.Debut, j.Fin);
+        // A nested row is part of the row that holds it.
+        NoterLigne(j.Debut, j.Fin, m == "row");
       } else {
         Paragraphe(d, f);
       }
@@ -869,7 +988,7 @@ class TLecteurRTF {
     Vider();
     TEtatGroupe g = FPile.back();
     if (g.Destination == dsPolices && !FNomPolice.isEmpty()) FinPolice();
-    if (g.Destination == dsPolices && FFinPolicesAttendue) {
+    if (g.Destination == dsPolices && FFinPolicesAttendue && FPile.size() == FProfondeurPolices) {
       FTexte.FStructure.FinTablePolices = aFin - 1;
       FFinPolicesAttendue = false;
     }
@@ -987,6 +1106,8 @@ class TLecteurRTF {
         FNomPolice += c;
       return;
     }
+    if (g.Cible == cbCorps) Contenu(aDebut);
+    if (g.Car.Cache) return;
     FEnCours += c;
     FSpans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
   }
@@ -1051,14 +1172,17 @@ class TLecteurRTF {
     }
     QTextCursor& c = Curseur();
     c.setBlockFormat(g.Bloc);
-    if (g.Cible == cbCorps)
+    if (g.Cible == cbCorps) {
+      Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
+      FinElement();
+    }
     c.insertBlock(g.Bloc, Format());
   }
 
   // A row ended by \row: made, and kept with its bytes for the view's edits.
   // Its empty cells take the formatting in effect where their text would go.
-  void NoterLigne(size_t aDebutMot, size_t aFin) {
+  void NoterLigne(size_t aDebutMot, size_t aFin, bool aFinLigne) {
     const size_t n = FLigne.size() + (FCellule.empty() ? 0 : 1);
     while (FFinsCellules.size() < n) {
       FFinsCellules.push_back(aDebutMot);
@@ -1066,7 +1190,7 @@ class TLecteurRTF {
     }
     const QTextTable* lAvant = FTable;
     const int lLignes = FTable ? FTable->rows() : 0;
-    TerminerLigne(aDebutMot);
+    TerminerLigne(aFin, aFinLigne);
     if (n > 0 && FTable && (FTable != lAvant || FTable->rows() != lLignes)) {
       TLigneLue l{FTable, FTable->rows() - 1, FDebutLigne, aFin, std::move(FFinsCellules), std::move(FFormatsCellules)};
       for (int k = 0; k < std::min(static_cast<int>(n), FTable->columns()); ++k) {
@@ -1081,13 +1205,26 @@ class TLecteurRTF {
     FFormatsCellules.clear();
   }
 
-  // A row read: a table made or grown, its cells filled.
-  void TerminerLigne(size_t) {
+  // The body's paragraphs and rows in the bytes: one starts at its first
+  // content (with the groups opened just before it).
+  void Contenu(size_t aDebut) {
+    if (FDebutElement != std::string::npos) return;
+    FDebutElement = FDebutProvisoire != std::string::npos ? FDebutProvisoire : aDebut;
+    if (FTexte.FStructure.DebutCorps == std::string::npos) FTexte.FStructure.DebutCorps = FDebutElement;
+  }
+  void FinElement() { FDebutElement = FDebutProvisoire = std::string::npos; }
+
+  // A row read: a table made or grown, its cells filled. aFin: where the
+  // row's bytes end when it is whole (aFinLigne).
+  void TerminerLigne(size_t aFin, bool aFinLigne) {
     if (!FCellule.empty()) {
       FLigne.push_back(std::move(FCellule));
       FCellule.clear();
     }
-    if (FLigne.empty()) return;
+    if (FLigne.empty()) {
+      if (aFinLigne) FinLigneLue(aFin);
+      return;
+    }
     const int n = static_cast<int>(std::max(FLigne.size(), FColonnes.size()));
     QTextCursor& c = FCurseurs[cbCorps];
     if (FTableOuverte && FTable && FTable->columns() == n) {
@@ -1141,6 +1278,17 @@ class TLecteurRTF {
     FLigne.clear();
     c.setPosition(FTable->lastPosition() + 1);
     FTableOuverte = true;
+    if (FPositionLigne < 0) FPositionLigne = FTable->cellAt(lLigne, 0).firstPosition() - 1;
+    if (aFinLigne) FinLigneLue(aFin);
+  }
+
+  void FinLigneLue(size_t aFin) {
+    if (FPositionLigne >= 0 && FTable && FDebutElement != std::string::npos) {
+      BordsLignes.push_back({FPositionLigne, static_cast<uint32_t>(FDebutElement)});
+      FFinsTables[FTable] = static_cast<uint32_t>(aFin);
+    }
+    FPositionLigne = -1;
+    FinElement();
   }
 
   std::string_view FOctets;
@@ -1179,6 +1327,10 @@ class TLecteurRTF {
     bool Section;
   };
   std::vector<TSaut> FSauts;
+  int FPositionLigne = -1;                      // the current row's first structure character
+  std::map<QTextTable*, uint32_t> FFinsTables;  // where each table's last row ends
+  size_t FProfondeurPolices = 0;                // the font table's group depth
+  size_t FDebutElement = std::string::npos, FDebutProvisoire = std::string::npos;
 };
 
 // ---- edits of the view carried into the bytes
@@ -1661,6 +1813,13 @@ void TTexteRiche::Reconstruire() {
       c.C = i < static_cast<size_t>(FTexteVue.size()) ? FTexteVue[static_cast<qsizetype>(i)].unicode() : 0;
     }
   }
+  if (r)
+    for (const auto& [p, lOctet] : l.BordsLignes)
+      if (p >= 0 && static_cast<size_t>(p) < FCarte.size() &&
+          FCarte[static_cast<size_t>(p)].Fin == FCarte[static_cast<size_t>(p)].Debut) {
+        FCarte[static_cast<size_t>(p)].AvecBordLigne = true;
+        FCarte[static_cast<size_t>(p)].BordLigne = lOctet;
+      }
   if (!FCarte.empty()) FCarte.pop_back();  // the document's final paragraph mark
   FEdition = TexteRiche_detail::CarteEdition(*FDocument, FCarte, l.Lignes, l.Couleurs(), FSource, FStructure);
   FDocument->setUndoRedoEnabled(true);
@@ -1771,8 +1930,9 @@ void TTexteRiche::DefinirFlux(TFluxRTF aFlux) {
 
 void TTexteRiche::InsererEnTeteDeCorps(const std::string& aRTF) {
   TFluxRTF f = Flux();
-  size_t x = f.Caracteres.empty() ? std::string::npos : f.Caracteres[0].Debut;
-  if (x == std::string::npos) {
+  // Before the body's first paragraph or row, never before the letter's header.
+  size_t x = FStructure.DebutCorps;
+  if (x == std::string::npos || x > f.Octets.size()) {
     x = f.Octets.rfind('}');
     if (x == std::string::npos) x = f.Octets.size();
   }

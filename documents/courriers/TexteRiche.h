@@ -7,10 +7,11 @@
 // stops, tabs and line breaks, page margins, page and section breaks), PNG
 // and JPEG pictures (other kinds, and pictures too large to decode, as an
 // empty frame of their size; none larger than the printable page), tables
-// with their cell borders, and the page header and footer. An edit of the
-// view is carried back into the bytes where it was made (text typed, deleted
-// or formatted, pictures and table rows deleted), or refused and undone when
-// it has no exact place there; the merge works on the bytes themselves
+// with their cell borders, and the page header and footer; hidden text stays
+// in the bytes, unseen. An edit of the view is carried back into the bytes
+// where it was made (text typed, deleted or formatted, pictures and table rows
+// deleted), or refused and undone when it has no exact place there; the merge
+// works on the bytes themselves
 // (TFluxRTF). The finder folds ASCII letters only (« and accented letters
 // match only themselves). Texts in and out are Windows-1252.
 #pragma once
@@ -39,6 +40,11 @@ struct TCaractereRTF {
   char16_t C = 0;
   uint32_t Debut = 0, Fin = 0;
   bool Valeur = false;  // put in by a merge: never part of a marker
+  // A table row's boundary in the bytes, on the structure character that
+  // opens the row's first cell (where the row starts) or ends its table
+  // (where the table's last row ends).
+  bool AvecBordLigne = false;
+  uint32_t BordLigne = 0;
 };
 
 // A letter's RTF bytes with the characters of its body, for the merge: finds
@@ -63,8 +69,25 @@ class TFluxRTF {
   TFluxRTF Copie(int aDebut, int aFin) const;
   // Replaces characters [aDebut, aFin) and what lies between them by the
   // copies, one after the other; the braces and formatting words of the range
-  // that belong to groups around it stay.
-  void RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies);
+  // that belong to groups around it stay. False (nothing changed) when the
+  // range's bytes are not in the order of its characters.
+  bool RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies);
+  // Replaces characters [aDebut, aFin) by a value each, all in one pass
+  // (ranges in any order, not overlapping).
+  struct TRemplacementTexte {
+    int Position, Longueur;
+    std::string Valeur;
+  };
+  void RemplacerTout(std::vector<TRemplacementTexte> aRemplacements);
+
+  // The table row that holds characters [aDebut, aFin) whole: the indexes of
+  // the characters that bound it (its first cell's start, the next row's or
+  // the table's end); false when the range is not inside one row.
+  bool LigneDeTable(int aDebut, int aFin, int& aPremier, int& aSuivant) const;
+  // The row's bytes as a group of their own, with its characters.
+  TFluxRTF CopieLigne(int aPremier, int aSuivant) const;
+  // Replaces the row by the copies, one after the other.
+  void RemplacerLigneParCopies(int aPremier, int aSuivant, const std::vector<TFluxRTF>& aCopies);
 };
 
 class TTexteRiche {
@@ -128,6 +151,7 @@ class TTexteRiche {
     std::map<int, QString> Polices;
     size_t FinTablePolices = std::string::npos;  // the font table's closing brace
     size_t FinMotRtf = std::string::npos;        // just after "\rtf1"
+    size_t DebutCorps = std::string::npos;       // where the body's first paragraph or row starts
     std::array<int32_t, 4> Marges{};             // as read
     std::array<size_t, 4> DebutMarge{}, FinMarge{};
     std::array<bool, 4> AvecMarge{};

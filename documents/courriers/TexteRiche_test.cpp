@@ -97,6 +97,34 @@ class TexteRiche : public ::testing::Test {
   static constexpr const char* NomRTF = "L\\'c9ON \\{A\\}\\\\";
 };
 
+// A letter written by a word processor (documents/courriers/lettres-essai).
+std::string LettreEssai(const char* aNom) {
+  QFile f(QStringLiteral(VESTRAL_LETTRES_ESSAI "/") + QString::fromLatin1(aNom));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << aNom;
+  return f.readAll().toStdString();
+}
+
+// A letter written out for a look with a word processor, when asked.
+void Garder(const char* aNom, const std::string& aOctets) {
+  const QByteArray lDossier = qgetenv("VESTRAL_SAVE_RTF");
+  if (lDossier.isEmpty()) return;
+  QFile f(QString::fromLocal8Bit(lDossier) + "/" + QString::fromLatin1(aNom));
+  if (f.open(QIODevice::WriteOnly)) f.write(aOctets.data(), static_cast<qint64>(aOctets.size()));
+}
+
+QTextTable* PremiereTable(const QTextDocument& d) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    if (QTextTable* t = QTextCursor(b).currentTable()) return t;
+  return nullptr;
+}
+
+std::string Cellule(QTextTable* t, int aLigne, int aColonne) {
+  const QTextTableCell c = t->cellAt(aLigne, aColonne);
+  QTextCursor k = c.firstCursorPosition();
+  k.setPosition(c.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  return Cp1252DeQString(k.selectedText());
+}
+
 std::string Outil(const QString& aProgramme, const QStringList& aArguments) {
   QProcess p;
   p.start(aProgramme, aArguments);
@@ -227,6 +255,141 @@ TEST_F(TexteRiche, MotDeControleDelimite) {
   EXPECT_EQ(t.TexteBrut(), "L\xC9ON {A}\\L\xC9ON {A}\\!");
 }
 
+// What \u skips ends with its group; hidden text is kept in the bytes but
+// neither shown nor part of a marker it sits in.
+TEST_F(TexteRiche, SautApresUnicodeEtTexteCache) {
+  const std::string n = "L\xC9ON {A}\\";
+  struct Cas {
+    const char* rtf;
+    std::string vu;
+  };
+  for (const Cas& k : {Cas{"{\\rtf1 {\\u8364}\\'abNom\\'bb}", "\x80" + n}, Cas{"{\\rtf1 {\\uc1\\u8364}X}", "\x80X"},
+                       Cas{"{\\rtf1\\uc2 {\\u8364\\'80}ab}",
+                           "\x80"
+                           "ab"},
+                       Cas{"{\\rtf1 \\u8364\\'80X\\uc2\\u8364 abX}", "\x80X\x80X"},
+                       Cas{"{\\rtf1 A{\\v cach\\'e9}B \\v C\\v0 D\\v E\\plain F}", "AB DF"},
+                       Cas{"{\\rtf1 \\'abNo{\\v x}m\\'bb}", n}}) {
+    TTexteRiche t;
+    ASSERT_TRUE(t.ChargerRTF(k.rtf));
+    ASSERT_TRUE(FusionnerEleve(t, ContexteFusion{}));
+    EXPECT_EQ(t.TexteBrut(), k.vu) << k.rtf;
+  }
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF("{\\rtf1 \\'abNo{\\v x}m\\'bb}"));
+  ASSERT_TRUE(FusionnerEleve(t, ContexteFusion{}));
+  EXPECT_EQ(t.EnregistrerRTF(), "{\\rtf1 " + std::string(NomRTF) + "{\\v x}}");
+}
+
+// A font is added at the end of the font table, whatever its entries hold.
+TEST_F(TexteRiche, PoliceAjouteeEnFinDeTable) {
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times;}}x}"));
+  EXPECT_EQ(t.IndexPolice("Courier New"), 2);
+  EXPECT_EQ(t.EnregistrerRTF(),
+            "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times;}{\\f2\\fnil Courier New;}}x}");
+  // A word processor's table: entries with alternate names inside them.
+  ASSERT_TRUE(t.ChargerRTF(LettreEssai("absences-tableau.rtf")));
+  EXPECT_EQ(t.IndexPolice("Courier New"), 7);
+  const std::string r = t.EnregistrerRTF();
+  EXPECT_NE(r.find("DejaVu Sans;}{\\f7\\fnil Courier New;}}\n{\\colortbl"), std::string::npos) << r.substr(0, 700);
+  TTexteRiche u;
+  ASSERT_TRUE(u.ChargerRTF(r));
+  EXPECT_EQ(u.IndexPolice("Courier New"), 7);
+  EXPECT_EQ(u.IndexPolice("Liberation Sans"), 4);
+}
+
+// A version-7 letter that opens with a table gets its address block inside
+// the body, before the table: the stored copy loads and shows both.
+TEST_F(TexteRiche, LettreV7OuvrantSurUnTableau) {
+  std::vector<uint8_t> lFlux(420, 0);
+  lFlux[0] = 7;
+  const std::string lRTF = LettreEssai("absences-tableau.rtf");
+  lFlux.insert(lFlux.end(), lRTF.begin(), lRTF.end());
+  TZelCourrier c(nullptr, true);
+  ASSERT_TRUE(c.ChargerFlux(lFlux));
+  const std::vector<uint8_t> r = c.EnregistrementCourrier("x");
+  const std::string a(r.begin() + 660 + 400, r.end() - 4);
+  Garder("lettre-v7-convertie.rtf", a);
+  ASSERT_EQ(a.substr(0, 6), "{\\rtf1") << a.substr(0, 200);
+  TTexteRiche u;
+  ASSERT_TRUE(u.ChargerRTF(a));
+  const std::string b = u.TexteBrut();
+  const size_t lAdresse = b.find(
+      "\t\xAB"
+      "CivResp.\xBB");
+  EXPECT_LT(lAdresse, b.find("D\xE9"
+                             "but"))
+      << b;
+  EXPECT_EQ(b.find("Adresse auto."), std::string::npos) << b;
+  QTextTable* lTable = PremiereTable(u.Document());
+  ASSERT_NE(lTable, nullptr);
+  EXPECT_EQ(lTable->rows(), 2);
+  EXPECT_EQ(lTable->columns(), 3);
+  EXPECT_EQ(Cellule(lTable, 0, 2), "Motif");
+}
+
+// A block whose markers lie in one table row repeats the row, once per item;
+// the letter before the row goes through as it was.
+TEST_F(TexteRiche, BlocDansUneLigneDeTableau) {
+  static uint32_t lElement = 0;
+  SourcesPublipostage().PositionnerElement = [](int32_t, uint32_t v) {
+    lElement = v;
+    return v <= 3;
+  };
+  SourcesPublipostage().RubriqueVieScolaire = [](int32_t i, const ContexteFusion&, std::string& s) {
+    s = NomRubriqueVieScolaire(i) + " " + std::to_string(lElement);
+  };
+  const std::string m = LettreEssai("absences-tableau.rtf");
+  const size_t lDebutLigne = m.find("\\row\\pard\\trowd") + 4;
+  ContexteFusion c;
+  c.Absences = {1, 2, 3};
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(m));
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  const std::string r = t.EnregistrerRTF();
+  Garder("absences-fusionnees.rtf", r);
+  EXPECT_EQ(r.substr(0, lDebutLigne), m.substr(0, lDebutLigne));
+  TTexteRiche u;
+  ASSERT_TRUE(u.ChargerRTF(r));
+  QTextTable* lTable = PremiereTable(u.Document());
+  ASSERT_NE(lTable, nullptr);
+  ASSERT_EQ(lTable->rows(), 4) << Cp1252DeQString(u.Document().toPlainText());
+  EXPECT_EQ(lTable->columns(), 3);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(Cellule(lTable, k, 0), "DebutAbsence " + std::to_string(k));
+    EXPECT_EQ(Cellule(lTable, k, 1), "FinAbsence " + std::to_string(k));
+    EXPECT_EQ(Cellule(lTable, k, 2), "MotifAbsence " + std::to_string(k));
+  }
+  EXPECT_NE(u.TexteBrut().find("Madame L\xC9ON {A}\\, voici les absences."), std::string::npos) << u.TexteBrut();
+
+  // No item: the row goes, the heading stays.
+  c.Absences.clear();
+  ASSERT_TRUE(t.ChargerRTF(m));
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  ASSERT_TRUE(u.ChargerRTF(t.EnregistrerRTF()));
+  lTable = PremiereTable(u.Document());
+  ASSERT_NE(lTable, nullptr);
+  EXPECT_EQ(lTable->rows(), 1);
+
+  // Rows written with their definition at their end, in a group of its own.
+  const std::string lDefinition = "\\pard\\intbl{\\trowd\\cellx3000\\cellx6000\\row}\r\n";
+  const std::string lAutre =
+      "{\\rtf1\\ansi\r\n\\pard\\intbl D\\'e9but\\cell Motif\\cell" + lDefinition +
+      "\\pard\\intbl \\'a7*\\'abDebutAbsence\\'bb\\cell{\\b \\'abMotifAbsence\\'bb}*\\'a7\\cell" + lDefinition +
+      "\\pard Fin\\par}";
+  c.Absences = {1, 2};
+  ASSERT_TRUE(t.ChargerRTF(lAutre));
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  ASSERT_TRUE(u.ChargerRTF(t.EnregistrerRTF()));
+  lTable = PremiereTable(u.Document());
+  ASSERT_NE(lTable, nullptr);
+  ASSERT_EQ(lTable->rows(), 3) << t.EnregistrerRTF();
+  EXPECT_EQ(Cellule(lTable, 2, 0), "DebutAbsence 2");
+  EXPECT_EQ(Cellule(lTable, 2, 1), "MotifAbsence 2");
+  EXPECT_EQ(u.TexteBrut().substr(u.TexteBrut().size() - 5), "Fin\r\n") << u.TexteBrut();
+}
+
 // Typing in the editor keeps the rest: the picture stays where it was.
 TEST_F(TexteRiche, EditionGardeCeQuElleNeTouchePas) {
   const std::string m = AvecMarqueurs(Modele());
@@ -304,10 +467,11 @@ TEST_F(TexteRiche, ImpressionMontreCeQueLaLettreContient) {
 // Hostile bytes: unbalanced groups, a \bin longer than what is left, huge
 // parameters; loaded or refused, merged and saved without a fault.
 TEST_F(TexteRiche, OctetsQuelconques) {
-  const char* const lMorceaux[] = {"{",      "}",       "\\",        "\\'",     "\\bin",      "\\bin99999 ",
-                                   "\\par",  "\\pict",  "\\header ", "\\trowd", "\\cellx-5",  "\\cell",
-                                   "\\row",  "\\intbl", "\\'ab",     "Nom",     "\\'bb",      "\\'a7*",
-                                   "*\\'a7", "\\u-1",   "\\uc9",     "\\field", "\\fldrslt ", "\\*"};
+  const char* const lMorceaux[] = {"{",      "}",          "\\",        "\\'",     "\\bin",      "\\bin99999 ",
+                                   "\\par",  "\\pict",     "\\header ", "\\trowd", "\\cellx-5",  "\\cell",
+                                   "\\row",  "\\intbl",    "\\'ab",     "Nom",     "\\'bb",      "\\'a7*",
+                                   "*\\'a7", "\\u-1",      "\\uc9",     "\\field", "\\fldrslt ", "\\*",
+                                   "\\v",    "\\fonttbl ", "\\pard",    "\\u8364"};
   uint32_t lGraine = 4242;
   auto lHasard = [&] { return lGraine = lGraine * 1103515245u + 12345u, lGraine >> 8; };
   SourcesPublipostage().PositionnerElement = [](int32_t, uint32_t v) { return v <= 2; };
