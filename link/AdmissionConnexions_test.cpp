@@ -138,7 +138,9 @@ TEST(AdmissionConnexions, ShareTotalAgeAndRateDecideWhoMakesRoom) {
     TIssueAdmission issue;
     p.Arriver(c.arrivant, false, &issue);
     EXPECT_EQ(issue, c.issue);
-    if (c.victime >= 0) EXPECT_FALSE(p.Tient(int32_t(100 + c.victime)));
+    if (c.victime >= 0) {
+      EXPECT_FALSE(p.Tient(int32_t(100 + c.victime)));
+    }
   }
 }
 

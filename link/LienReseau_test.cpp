@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -342,6 +343,32 @@ TEST(Presence, LimiterBlocksTheFloodingSenderOnly) {
   EXPECT_TRUE(AttendreCondition([&] { return !second.ServeursPresents().empty(); }));
 }
 
+// A go-between on a discovery client's port: it passes datagrams both ways, those
+// from the client only when aPasser says so.
+struct TIntermediaireUdp {
+  TIntermediaireUdp(quint16 aPortServeur, std::function<bool()> aPasser) {
+    EXPECT_TRUE(cote.bind(QHostAddress::AnyIPv4, 0));
+    EXPECT_TRUE(amont.bind(QHostAddress::LocalHost, 0));
+    QObject::connect(&cote, &QUdpSocket::readyRead, [this, aPortServeur, aPasser] {
+      while (cote.hasPendingDatagrams()) {
+        QByteArray d(int(cote.pendingDatagramSize()), 0);
+        cote.readDatagram(d.data(), d.size(), &client, &portClient);
+        if (aPasser()) amont.writeDatagram(d, QHostAddress::LocalHost, aPortServeur);
+      }
+    });
+    QObject::connect(&amont, &QUdpSocket::readyRead, [this] {
+      while (amont.hasPendingDatagrams()) {
+        QByteArray d(int(amont.pendingDatagramSize()), 0);
+        amont.readDatagram(d.data(), d.size());
+        cote.writeDatagram(d, client, portClient);
+      }
+    });
+  }
+  QUdpSocket cote, amont;
+  QHostAddress client;
+  quint16 portClient = 0;
+};
+
 TEST(Presence, ALostDescriptionIsAskedAgainAtTheNextPresence) {
   // A go-between on the client's discovery port passes datagrams both ways and loses
   // the first request for the server's description, as a busy network may.
@@ -351,33 +378,15 @@ TEST(Presence, ALostDescriptionIsAskedAgainAtTheNextPresence) {
   serveur.portLocal = "0";
   serveur.adresseLocale = "127.0.0.1";
   ASSERT_TRUE(serveur.Activer());
-  QUdpSocket cote, amont;
-  ASSERT_TRUE(cote.bind(QHostAddress::AnyIPv4, 0));
-  ASSERT_TRUE(amont.bind(QHostAddress::LocalHost, 0));
-  QHostAddress client;
-  quint16 portClient = 0;
   int venus = 0, perdus = 0;
-  QObject::connect(&cote, &QUdpSocket::readyRead, [&] {
-    while (cote.hasPendingDatagrams()) {
-      QByteArray d(int(cote.pendingDatagramSize()), 0);
-      cote.readDatagram(d.data(), d.size(), &client, &portClient);
-      // The first is the presence request, the second the description request.
-      if (++venus == 2) {
-        ++perdus;
-        continue;
-      }
-      amont.writeDatagram(d, QHostAddress::LocalHost, serveur.PortLie());
-    }
-  });
-  QObject::connect(&amont, &QUdpSocket::readyRead, [&] {
-    while (amont.hasPendingDatagrams()) {
-      QByteArray d(int(amont.pendingDatagramSize()), 0);
-      amont.readDatagram(d.data(), d.size());
-      cote.writeDatagram(d, client, portClient);
-    }
+  // The first is the presence request, the second the description request.
+  TIntermediaireUdp entre(serveur.PortLie(), [&] {
+    if (++venus != 2) return true;
+    ++perdus;
+    return false;
   });
   TCommunicationUdpClient decouverte;
-  PreparerDecouverte(decouverte, cote.localPort(), 200);
+  PreparerDecouverte(decouverte, entre.cote.localPort(), 200);
   ASSERT_TRUE(decouverte.Activer());
   auto decrit = [&] {
     for (const auto& [id, p] : decouverte.ServeursPresents())
@@ -400,29 +409,10 @@ TEST(Presence, AServerHeardOnceIsAskedForItsDescriptionOnce) {
   serveur.portLocal = "0";
   serveur.adresseLocale = "127.0.0.1";
   ASSERT_TRUE(serveur.Activer());
-  QUdpSocket cote, amont;
-  ASSERT_TRUE(cote.bind(QHostAddress::AnyIPv4, 0));
-  ASSERT_TRUE(amont.bind(QHostAddress::LocalHost, 0));
-  QHostAddress client;
-  quint16 portClient = 0;
   int venus = 0;
-  QObject::connect(&cote, &QUdpSocket::readyRead, [&] {
-    while (cote.hasPendingDatagrams()) {
-      QByteArray d(int(cote.pendingDatagramSize()), 0);
-      cote.readDatagram(d.data(), d.size(), &client, &portClient);
-      ++venus;
-      amont.writeDatagram(d, QHostAddress::LocalHost, serveur.PortLie());
-    }
-  });
-  QObject::connect(&amont, &QUdpSocket::readyRead, [&] {
-    while (amont.hasPendingDatagrams()) {
-      QByteArray d(int(amont.pendingDatagramSize()), 0);
-      amont.readDatagram(d.data(), d.size());
-      cote.writeDatagram(d, client, portClient);
-    }
-  });
+  TIntermediaireUdp entre(serveur.PortLie(), [&] { return ++venus > 0; });
   TCommunicationUdpClient decouverte;
-  PreparerDecouverte(decouverte, cote.localPort(), 3600000);
+  PreparerDecouverte(decouverte, entre.cote.localPort(), 3600000);
   ASSERT_TRUE(decouverte.Activer());
   auto decrit = [&] {
     for (const auto& [id, p] : decouverte.ServeursPresents())

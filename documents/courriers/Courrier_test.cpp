@@ -281,21 +281,6 @@ TEST_F(Courriers, FluxQuelconques) {
 }
 
 namespace Courrier_test_detail {
-std::string DecoderQP(const std::string& q) {
-  std::string r;
-  for (size_t i = 0; i < q.size(); ++i) {
-    if (q[i] != '=') {
-      r += q[i];
-    } else if (q.compare(i + 1, 2, "\r\n") == 0) {
-      i += 2;
-    } else if (i + 2 < q.size()) {
-      r += static_cast<char>(std::stoi(q.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    }
-  }
-  return r;
-}
-
 class MailCourrier : public DossierReglages {
  protected:
   void SetUp() override {

@@ -123,3 +123,18 @@ void TServeurSmtpTest::Dialoguer(int aSocket, size_t aIndice) {
     }
   }
 }
+
+std::string DecoderQP(const std::string& q) {
+  std::string r;
+  for (size_t i = 0; i < q.size(); ++i) {
+    if (q[i] != '=') {
+      r += q[i];
+    } else if (q.compare(i + 1, 2, "\r\n") == 0) {
+      i += 2;
+    } else if (i + 2 < q.size()) {
+      r += static_cast<char>(std::stoi(q.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    }
+  }
+  return r;
+}

@@ -44,3 +44,6 @@ class TServeurSmtpTest {
   std::vector<std::string> messages_;
   std::thread fil_;
 };
+
+// A quoted-printable body decoded: soft breaks go, =XX become bytes.
+std::string DecoderQP(const std::string& aTexte);
