@@ -6,7 +6,8 @@
 // never reads, 200 slowloris and 200 silent connections (from 20 addresses
 // each, so that together they overrun the relay's pre-login total), a garbage
 // sender, and a flood of valid presence requests from 50 sources while one
-// honest asker keeps asking; new clients keep logging in during the attack.
+// honest asker keeps asking; new clients keep logging in during the attack (one a round, by turns from the
+// privileged address and from addresses of their own).
 // Counters: p50/p99 round trip (ms), failed logins (before and during the
 // attack) and requests, presence answers the honest asker got, the relay's RSS
 // (MB) idle, peak under attack and 15 s after; for the slowloris and silent
@@ -478,7 +479,7 @@ void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesur
             TAttaque* aAttaque, double* aPic, qint64 aPid, TNouveaux* aNouveaux = nullptr,
             TNouveaux* aAutres = nullptr) {
   const auto fin = Horloge::now() + aDuree;
-  while (Horloge::now() < fin) {
+  for (int tour = 0; Horloge::now() < fin; ++tour) {
     for (auto& c : aClients) {
       if (aAttaque) aAttaque->Tour();
       const auto t0 = Horloge::now();
@@ -486,8 +487,12 @@ void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesur
       if (Echo(*c, "bonjour", r) != 1) ++aMesure.echecs;
       aMesure.ms.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
     }
-    if (aNouveaux) aNouveaux->Un();
-    if (aAutres) aAutres->Un();
+    // One new login a round, as before there were two kinds: the logins are this
+    // program's work too, and would weigh on the round trips it measures.
+    if (aAutres && tour % 2)
+      aAutres->Un();
+    else if (aNouveaux)
+      aNouveaux->Un();
     if (aPic) *aPic = std::max(*aPic, RssMo(aPid));
   }
 }
