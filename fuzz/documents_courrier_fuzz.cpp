@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "documents/courriers/Courrier.h"
+#include "platform/Forms.h"
+
+// A letter's view lays itself out with the GUI's fonts, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  AssurerApplicationGraphique();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aDonnees, size_t aTaille) {
   TZelCourrier c(nullptr, true);
