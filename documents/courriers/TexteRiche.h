@@ -14,6 +14,12 @@
 // works on the bytes themselves
 // (TFluxRTF). The finder folds ASCII letters only (« and accented letters
 // match only themselves). Texts in and out are Windows-1252.
+// The letter's code, one unit a part: JetonsRTF (tokens, escaping), FluxRTF
+// (the bytes and their characters, the merge's edits), CopiesRTF (block
+// copies), LecteurRTF (bytes to the view), ReportEditions (view edits back
+// into the bytes), PageCourrier (body zone, page header and footer), this
+// unit (the letter, its view writer and HTML export); TexteRicheInterne.h
+// holds what they share.
 #pragma once
 
 #include <QRectF>
@@ -27,68 +33,16 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/courriers/FluxRTF.h"
+
 class QPainter;
 class QPaintDevice;
-namespace TexteRiche_detail {
+namespace LecteurRTF_detail {
 class TLecteurRTF;
+}
+namespace TexteRiche_detail {
 struct TCarteEdition;
 }
-
-// One visible character of the body and the source bytes that make it.
-// A character with an empty span is structure of the view (table frames).
-struct TCaractereRTF {
-  char16_t C = 0;
-  uint32_t Debut = 0, Fin = 0;
-  bool Valeur = false;  // put in by a merge: never part of a marker
-  // A table row's boundary in the bytes, on the structure character that
-  // opens the row's first cell (where the row starts) or ends its table
-  // (where the table's last row ends).
-  bool AvecBordLigne = false;
-  uint32_t BordLigne = 0;
-};
-
-// A letter's RTF bytes with the characters of its body, for the merge: finds
-// markers among the characters and edits the bytes around them, so that
-// everything else goes through byte for byte.
-class TFluxRTF {
- public:
-  std::string Octets;
-  std::vector<TCaractereRTF> Caracteres;
-
-  // Position of aTexte among the characters from aDepuis, -1 when absent;
-  // characters put in by the merge never match.
-  int Chercher(std::string_view aTexte, int aDepuis = 0) const;
-  static int Longueur(std::string_view aTexte);
-  // Replaces characters [aPosition, aPosition + aLongueur) by a value, written
-  // as RTF text in the formatting of the first of them (a line break of any
-  // kind starts a paragraph); the control words between them stay.
-  void Remplacer(int aPosition, int aLongueur, std::string_view aValeur);
-  // The bytes between characters aDebut and aFin (aFin excluded) as a group of
-  // their own with a paragraph mark at its end: braces that do not pair up
-  // inside are dropped or closed.
-  TFluxRTF Copie(int aDebut, int aFin) const;
-  // Replaces characters [aDebut, aFin) and what lies between them by the
-  // copies, one after the other; the braces and formatting words of the range
-  // that belong to groups around it stay. False (nothing changed) when the
-  // range's bytes are not in the order of its characters.
-  bool RemplacerParCopies(int aDebut, int aFin, const std::vector<TFluxRTF>& aCopies);
-  // Replaces characters [aDebut, aFin) by a value each, all in one pass
-  // (ranges in any order, not overlapping).
-  struct TRemplacementTexte {
-    int Position, Longueur;
-    std::string Valeur;
-  };
-  void RemplacerTout(std::vector<TRemplacementTexte> aRemplacements);
-
-  // The table row that holds characters [aDebut, aFin) whole: the indexes of
-  // the characters that bound it (its first cell's start, the next row's or
-  // the table's end); false when the range is not inside one row.
-  bool LigneDeTable(int aDebut, int aFin, int& aPremier, int& aSuivant) const;
-  // The row's bytes as a group of their own, with its characters.
-  TFluxRTF CopieLigne(int aPremier, int aSuivant) const;
-  // Replaces the row by the copies, one after the other.
-  void RemplacerLigneParCopies(int aPremier, int aSuivant, const std::vector<TFluxRTF>& aCopies);
-};
 
 class TTexteRiche {
  public:
@@ -160,7 +114,7 @@ class TTexteRiche {
   };
 
  private:
-  friend class TexteRiche_detail::TLecteurRTF;
+  friend class LecteurRTF_detail::TLecteurRTF;
   std::array<int32_t, 4> Marges() const { return {MargeGauche, MargeHaut, MargeDroite, MargeBas}; }
   void Reconstruire();
   void Synchroniser();
@@ -173,11 +127,8 @@ class TTexteRiche {
   bool FConstruction = false;
   bool FVueModifiee = false;
   TStructure FStructure;
-  std::vector<TCaractereRTF> FCarte;  // by document position, as built
-  QString FTexteVue;                  // the view's text as built
+  std::vector<TCaractereRTF> FCarte;                           // by document position, as built
+  QString FTexteVue;                                           // the view's text as built
   std::unique_ptr<TexteRiche_detail::TCarteEdition> FEdition;  // where edits of the view go
   std::string FRefus;
 };
-
-QString QStringDeCp1252(std::string_view aTexte);
-std::string Cp1252DeQString(const QString& aTexte);

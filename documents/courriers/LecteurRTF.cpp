@@ -1,0 +1,834 @@
+#include "documents/courriers/LecteurRTF.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTextOption>
+#include <QTextTable>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+#include "documents/courriers/JetonsRTF.h"
+#include "documents/courriers/TexteRiche.h"
+#include "documents/courriers/TexteRicheInterne.h"
+#include "platform/Cp1252.h"
+
+namespace LecteurRTF_detail {
+using namespace TexteRiche_detail;
+
+struct TEtatCaracteres {
+  bool Gras = false, Italique = false, Souligne = false, Barre = false;
+  bool Cache = false;  // hidden text: kept in the bytes, never shown
+  int Taille = TailleDefaut, Police = 0, Couleur = 0;
+};
+
+enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction };
+enum Cible { cbCorps, cbEnTete, cbPied };
+
+struct TEtatGroupe {
+  TEtatCaracteres Car;
+  QTextBlockFormat Bloc;
+  int Destination = dsTexte;
+  int Cible = cbCorps;
+  int Uc = 1;
+  bool DansTable = false;
+  bool NumeroPage = false;  // the result of a page-number field
+  size_t Debut = 0;         // the group's opening brace
+};
+
+// A picture being read.
+struct TImageLue {
+  std::string Genre;
+  std::string Donnees;
+  int Demi = -1;  // pending hex digit
+  long PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
+};
+
+// What each control word sets in the state of the group it is read in.
+// DesLors: it formats the text read after it (the text read before is
+// written out first); SurLeParagraphe: it formats the paragraph being read,
+// whole. aActif: the word has no parameter or a non-zero one (\b, \b0).
+enum class TPortee { DesLors, SurLeParagraphe };
+struct TMotFormat {
+  std::string_view Mot;
+  TPortee Portee;
+  void (*Appliquer)(TEtatGroupe& g, int aParam, bool aActif);
+};
+
+constexpr TMotFormat MotsFormats[] = {
+    // Characters
+    {"b", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Gras = a; }},
+    {"i", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Italique = a; }},
+    {"ul", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Souligne = a; }},
+    {"ulnone", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Souligne = false; }},
+    {"strike", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Barre = a; }},
+    {"v", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Cache = a; }},
+    {"fs", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Taille = p > 0 ? p : TailleDefaut; }},
+    {"f", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Police = p; }},
+    {"cf", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Couleur = p; }},
+    {"plain", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car = TEtatCaracteres{}; }},
+    // Paragraphs (twips are 1/20 point)
+    {"pard", TPortee::DesLors,
+     [](TEtatGroupe& g, int, bool) {
+       g.Bloc = QTextBlockFormat();
+       g.DansTable = false;
+     }},
+    {"ql", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignLeft); }},
+    {"qc", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignHCenter); }},
+    {"qr", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignRight); }},
+    {"qj", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignJustify); }},
+    {"li", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Bloc.setLeftMargin(p / 20.0); }},
+    {"tx", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) {
+       auto t = g.Bloc.tabPositions();
+       t.append(QTextOption::Tab(p / 20.0, QTextOption::LeftTab));
+       g.Bloc.setTabPositions(t);
+     }},
+    {"pagebb", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int, bool a) {
+       g.Bloc.setPageBreakPolicy(a ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+     }},
+    {"intbl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.DansTable = true; }},
+};
+
+// Control words that stand for one character of the text.
+struct TMotCaractere {
+  std::string_view Mot;
+  char16_t Caractere;
+};
+constexpr TMotCaractere MotsCaracteres[] = {
+    {"line", QChar::LineSeparator},
+    {"tab", u'\t'},
+    {"emdash", 0x2014},
+    {"endash", 0x2013},
+    {"bullet", 0x2022},
+    {"lquote", 0x2018},
+    {"rquote", 0x2019},
+    {"ldblquote", 0x201C},
+    {"rdblquote", 0x201D},
+};
+
+// Pieces of a table cell, kept until the row ends.
+struct TMorceau {
+  enum { Texte, Paragraphe, Image } Genre = Texte;
+  QString Chaine;
+  QTextCharFormat Format;
+  QTextBlockFormat Bloc;
+  std::vector<std::pair<uint32_t, uint32_t>> Spans;
+};
+
+class TLecteurRTF {
+ public:
+  TLecteurRTF(std::string_view aOctets, TTexteRiche& aTexte) : FOctets(aOctets), FTexte(aTexte) {
+    FCurseurs[cbCorps] = QTextCursor(aTexte.FDocument.get());
+    FCurseurs[cbEnTete] = QTextCursor(aTexte.FEnTete.get());
+    FCurseurs[cbPied] = QTextCursor(aTexte.FPiedDePage.get());
+  }
+
+  bool Lire() {
+    using namespace TexteRiche_detail;
+    size_t i = 0;
+    while (i < FOctets.size() && (FOctets[i] == ' ' || FOctets[i] == '\r' || FOctets[i] == '\n')) ++i;
+    if (FOctets.substr(i, 5) != "{\\rtf") return false;
+    bool lPremierDuGroupe = false, lEtoile = false;
+    int lASauter = 0;
+    while (i < FOctets.size()) {
+      const TJeton j = LireJeton(FOctets, i);
+      i = j.Fin;
+      // Groups nested deeper than any letter needs count without a state of their own.
+      if (FExces > 0 || (j.Genre == GenreJeton::Ouvre && FPile.size() >= ProfondeurMax)) {
+        if (j.Genre == GenreJeton::Ouvre) ++FExces;
+        if (j.Genre == GenreJeton::Ferme) --FExces;
+        if (j.Genre == GenreJeton::Ouvre || j.Genre == GenreJeton::Ferme) continue;
+      }
+      // What is left to skip after \u ends with its group.
+      if (j.Genre == GenreJeton::Ouvre || j.Genre == GenreJeton::Ferme) lASauter = 0;
+      if (j.Genre == GenreJeton::Ouvre) {
+        Vider();
+        // A group opened before a paragraph's first content belongs to it.
+        if (!FPile.empty() && FPile.back().Cible == cbCorps && FPile.back().Destination == dsTexte &&
+            FDebutElement == std::string::npos && FDebutProvisoire == std::string::npos)
+          FDebutProvisoire = j.Debut;
+        TEtatGroupe g = FPile.empty() ? TEtatGroupe{} : FPile.back();
+        g.Debut = j.Debut;
+        FPile.push_back(g);
+        lPremierDuGroupe = true;
+        lEtoile = false;
+        continue;
+      }
+      if (FPile.empty()) break;
+      if (j.Genre == GenreJeton::Ferme) {
+        if (FDebutElement == std::string::npos) FDebutProvisoire = std::string::npos;
+        FermerGroupe(j.Fin);
+        if (FPile.empty()) break;
+        lPremierDuGroupe = lEtoile = false;
+        continue;
+      }
+      TEtatGroupe& g = FPile.back();
+      if (j.Genre == GenreJeton::Symbole) {
+        const char d = j.Symbole;
+        if (d == '*') {
+          if (lPremierDuGroupe) lEtoile = true;
+          continue;
+        }
+        if (d == '\'') {
+          const int h1 = j.Fin - j.Debut == 4 ? Hexa(FOctets[j.Debut + 2]) : -1;
+          const int h2 = j.Fin - j.Debut == 4 ? Hexa(FOctets[j.Debut + 3]) : -1;
+          const int v = h1 < 0 || h2 < 0 ? 0 : h1 * 16 + h2;
+          if (lASauter > 0) {
+            --lASauter;
+            EtendreDernier(j.Fin);
+          } else if (v != 0) {
+            Texte(QChar(Cp1252VersUnicode(static_cast<unsigned char>(v))), j.Debut, j.Fin);
+          }
+        } else if (d == '~') {
+          Texte(QChar(0x00A0), j.Debut, j.Fin);
+        } else if (d == '_') {
+          Texte(QChar('-'), j.Debut, j.Fin);
+        } else if (d == '\\' || d == '{' || d == '}') {
+          Texte(QChar(d), j.Debut, j.Fin);
+        } else if (d == '\r' || d == '\n') {
+          Paragraphe(j.Debut, j.Fin);
+        }
+        lPremierDuGroupe = lEtoile = false;
+        continue;
+      }
+      if (j.Genre == GenreJeton::Mot) {
+        MotDeControle(j, lPremierDuGroupe, lEtoile, lASauter);
+        lPremierDuGroupe = lEtoile = false;
+        continue;
+      }
+      lPremierDuGroupe = lEtoile = false;
+      const char c = FOctets[j.Debut];
+      if (g.Destination == dsImage) {
+        const int h = Hexa(c);
+        if (h >= 0 && FImage.Donnees.size() < TailleImageMax) {
+          if (FImage.Demi < 0) {
+            FImage.Demi = h;
+          } else {
+            FImage.Donnees += static_cast<char>(FImage.Demi * 16 + h);
+            FImage.Demi = -1;
+          }
+        }
+        continue;
+      }
+      if (c == '\r' || c == '\n') continue;
+      if (lASauter > 0) {
+        --lASauter;
+        EtendreDernier(j.Fin);
+        continue;
+      }
+      Texte(QChar(Cp1252VersUnicode(static_cast<unsigned char>(c))), j.Debut, j.Fin);
+    }
+    while (!FPile.empty()) FermerGroupe(FOctets.size());
+    TerminerLigne(FOctets.size(), true);
+    for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
+    AppliquerSauts();
+    return true;
+  }
+
+  // What TVueLue gives (LecteurRTF.h).
+  std::vector<std::pair<int, TCaractereRTF>> Positions;
+  std::vector<TLigneLue> Lignes;
+  const std::vector<QColor>& Couleurs() const { return FCouleurs; }
+  std::vector<std::pair<int, uint32_t>> BordsLignes;
+
+ private:
+  void MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter) {
+    TEtatGroupe& g = FPile.back();
+    const std::string_view m = j.Mot;
+    const int p = static_cast<int>(j.Param);
+    TTexteRiche::TStructure& s = FTexte.FStructure;
+    if (m == "rtf" && s.FinMotRtf == std::string::npos) s.FinMotRtf = j.FinMot;
+    if (m == "bin") {
+      if (g.Destination == dsImage && FImage.Donnees.size() < TexteRiche_detail::TailleImageMax)
+        FImage.Donnees.append(FOctets.substr(j.DebutBinaire, j.FinBinaire - j.DebutBinaire));
+      return;
+    }
+    if (g.Destination == dsIgnore) return;
+    if (g.Destination == dsTexte && g.Cible == cbCorps &&
+        (m == "pard" || m == "trowd" || m == "intbl" || m == "shppict" || m == "pict" || m == "row"))
+      Contenu(j.Debut);
+    if (aPremier) {
+      if (m == "field") FInstruction.clear();
+      if (m == "fldrslt") g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
+      if (m == "shppict" || m == "fldrslt") return;  // shown
+      if (m == "pict") {
+        Vider();
+        g.Destination = dsImage;
+        FImage = TImageLue{};
+        return;
+      }
+      if (m == "header" || m == "headerr" || m == "headerl" || m == "footer" || m == "footerr" || m == "footerl") {
+        Vider();
+        const bool lEnTete = m.substr(0, 6) == "header";
+        QTextDocument* d = lEnTete ? FTexte.FEnTete.get() : FTexte.FPiedDePage.get();
+        // The first of the kinds is painted on every page.
+        if (lEnTete ? FEnTeteLu : FPiedLu) {
+          g.Destination = dsIgnore;
+        } else {
+          (lEnTete ? FEnTeteLu : FPiedLu) = true;
+          d->clear();
+          FCurseurs[lEnTete ? cbEnTete : cbPied] = QTextCursor(d);
+          g.Cible = lEnTete ? cbEnTete : cbPied;
+          g.Bloc = QTextBlockFormat();
+          g.DansTable = false;
+        }
+        return;
+      }
+      if (m == "fldinst") {
+        g.Destination = dsChampInstruction;
+        return;
+      }
+      static const std::set<std::string_view> lIgnores = {"stylesheet",
+                                                          "info",
+                                                          "headerf",
+                                                          "footerf",
+                                                          "listtable",
+                                                          "listoverridetable",
+                                                          "rsidtbl",
+                                                          "generator",
+                                                          "xmlnstbl",
+                                                          "themedata",
+                                                          "colorschememapping",
+                                                          "latentstyles",
+                                                          "datastore",
+                                                          "object",
+                                                          "nonshppict",
+                                                          "shp",
+                                                          "pntext",
+                                                          "footnote",
+                                                          "filetbl",
+                                                          "revtbl",
+                                                          "pn",
+                                                          "bkmkstart",
+                                                          "bkmkend",
+                                                          "pgdsctbl",
+                                                          "mmathPr",
+                                                          "userprops",
+                                                          "docvar"};
+      if (m == "fonttbl") {
+        g.Destination = dsPolices;
+        FFinPolicesAttendue = true;
+        FProfondeurPolices = FPile.size();
+        return;
+      }
+      if (m == "colortbl") {
+        g.Destination = dsCouleurs;
+        FCouleurs.clear();
+        FCouleurCourante = QColor(0, 0, 0);
+        return;
+      }
+      if (aEtoile || lIgnores.count(m)) {
+        Vider();
+        g.Destination = dsIgnore;
+        return;
+      }
+    }
+    if (g.Destination == dsIgnore || g.Destination == dsChampInstruction) return;
+    if (g.Destination == dsImage) {
+      if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" ||
+          m == "dibitmap" || m == "wbitmap")
+        FImage.Genre = std::string(m);
+      else if (m == "picw")
+        FImage.PicW = p;
+      else if (m == "pich")
+        FImage.PicH = p;
+      else if (m == "picwgoal")
+        FImage.GoalW = p;
+      else if (m == "pichgoal")
+        FImage.GoalH = p;
+      else if (m == "picscalex")
+        FImage.ScaleX = p;
+      else if (m == "picscaley")
+        FImage.ScaleY = p;
+      return;
+    }
+    if (g.Destination == dsPolices) {
+      if (m == "f") FPoliceCourante = p;
+      return;
+    }
+    if (g.Destination == dsCouleurs) {
+      if (m == "red") FCouleurCourante.setRed(p & 0xFF);
+      if (m == "green") FCouleurCourante.setGreen(p & 0xFF);
+      if (m == "blue") FCouleurCourante.setBlue(p & 0xFF);
+      return;
+    }
+    const bool lActif = !j.AParam || p != 0;
+    const uint32_t d = static_cast<uint32_t>(j.Debut), f = static_cast<uint32_t>(j.Fin);
+    static const std::array<std::string_view, 4> lMarges = {"margl", "margt", "margr", "margb"};
+    for (size_t k = 0; k < 4; ++k)
+      if (m == lMarges[k]) {
+        int32_t* lChamps[] = {&FTexte.MargeGauche, &FTexte.MargeHaut, &FTexte.MargeDroite, &FTexte.MargeBas};
+        *lChamps[k] = p;
+        s.Marges[k] = p;
+        s.AvecMarge[k] = true;
+        s.DebutMarge[k] = j.Debut;
+        s.FinMarge[k] = j.FinMot;
+        return;
+      }
+    for (const TMotFormat& x : MotsFormats)
+      if (x.Mot == m) {
+        if (x.Portee == TPortee::DesLors) Vider();
+        x.Appliquer(g, p, lActif);
+        return;
+      }
+    for (const TMotCaractere& x : MotsCaracteres)
+      if (x.Mot == m) {
+        Texte(QChar(x.Caractere), d, f);
+        return;
+      }
+    if (m == "par") {
+      Paragraphe(d, f);
+    } else if (m == "uc") {
+      g.Uc = std::clamp(p, 0, 10);
+    } else if (m == "u") {
+      Texte(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), d, f);
+      aASauter = g.Uc;
+    } else if (m == "page" || m == "sect") {
+      SautDePage(g, m == "sect", d, f);
+    } else if (m == "sbknone" || m == "sbkcol") {
+      // The section that starts runs on: the break its \sect made goes.
+      if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
+    } else if (m == "paperh") {
+      if (p > 0) s.HauteurPapier = p;
+    } else if (m == "headery") {
+      s.HautEnTete = p;
+    } else if (m == "footery") {
+      s.BasPied = p;
+    } else if (m == "paperw") {
+      if (p > 0) s.LargeurPapier = p;
+    } else if (m == "trowd") {
+      if (FLigne.empty() && FCellule.empty() && FEnCours.isEmpty() && FDebutLigne == std::string::npos)
+        FDebutLigne = j.Debut;
+      FColonnes.clear();
+      FBordures = false;
+    } else if (m == "cellx") {
+      FColonnes.push_back(p);
+    } else if (m.substr(0, 6) == "clbrdr" || m.substr(0, 6) == "trbrdr") {
+      FBordureAttendue = true;
+    } else if (m.substr(0, 4) == "brdr" && m != "brdrw" && m != "brdrcf" && m != "brdrsp") {
+      if (FBordureAttendue && m != "brdrnone") FBordures = true;
+      FBordureAttendue = false;
+    } else if (m == "cell" || m == "nestcell") {
+      if (g.Cible == cbCorps) {
+        Vider();
+        FFinsCellules.push_back(j.Debut);
+        FFormatsCellules.push_back(Format());
+        FLigne.push_back(std::move(FCellule));
+        FCellule.clear();
+      } else {
+        Texte(QChar('\t'), d, f);
+      }
+    } else if (m == "row" || m == "nestrow") {
+      if (g.Cible == cbCorps) {
+        Vider();
+        // A nested row is part of the row that holds it.
+        NoterLigne(j.Debut, j.Fin, m == "row");
+      } else {
+        Paragraphe(d, f);
+      }
+    }
+  }
+
+  // A page or section break: what follows starts a page. A break inside a
+  // paragraph ends it, as word processors show it.
+  void SautDePage(const TEtatGroupe& g, bool aSection, uint32_t aDebut, uint32_t aFin) {
+    if (g.Destination != dsTexte || g.Cible != cbCorps || g.DansTable) return;
+    Vider();
+    if (Curseur().block().length() > 1) Paragraphe(aDebut, aFin);
+    FSauts.push_back({FCurseurs[cbCorps].position(), Positions.size(), aSection});
+  }
+
+  // Every break recorded while reading, once the body is whole: a break with
+  // nothing after it makes no page.
+  void AppliquerSauts() {
+    QTextDocument& d = *FTexte.FDocument;
+    for (const TSaut& x : FSauts) {
+      if (x.Position <= 0) continue;
+      QTextBlock b = d.findBlock(x.Position);
+      if (!b.isValid() || (b.length() <= 1 && !b.next().isValid())) continue;
+      QTextCursor c(b);
+      QTextBlockFormat f;
+      f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      c.mergeBlockFormat(f);
+    }
+    // The paragraph the last mark opens shows nothing: it starts no page.
+    QTextBlock lDernier = d.lastBlock();
+    if (lDernier.isValid() && lDernier.length() <= 1 && lDernier.previous().isValid() &&
+        lDernier.blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto) {
+      QTextCursor c(lDernier);
+      QTextBlockFormat f = lDernier.blockFormat();
+      f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+      c.setBlockFormat(f);
+    }
+  }
+
+  void FermerGroupe(size_t aFin) {
+    Vider();
+    TEtatGroupe g = FPile.back();
+    if (g.Destination == dsPolices && !FNomPolice.isEmpty()) FinPolice();
+    if (g.Destination == dsPolices && FFinPolicesAttendue && FPile.size() == FProfondeurPolices) {
+      FTexte.FStructure.FinTablePolices = aFin - 1;
+      FFinPolicesAttendue = false;
+    }
+    FPile.pop_back();
+    if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
+      if (!FPile.empty()) {
+        // The picture's group (with its wrapper when one holds it) is one character.
+        InsererImage(static_cast<uint32_t>(g.Debut), static_cast<uint32_t>(aFin));
+      }
+    }
+  }
+
+  void InsererImage(uint32_t aDebut, uint32_t aFin) {
+    using namespace TexteRiche_detail;
+    QImage lImage;
+    QSize lNaturelle;
+    if (FImage.Genre == "pngblip" || FImage.Genre == "jpegblip") {
+      // The size is read first: a picture too large to decode keeps it, as a frame.
+      QBuffer b;
+      b.setData(QByteArray::fromRawData(FImage.Donnees.data(), static_cast<qsizetype>(FImage.Donnees.size())));
+      b.open(QIODevice::ReadOnly);
+      QImageReader r(&b);
+      lNaturelle = r.size();
+      const qint64 n = lNaturelle.isValid() ? qint64(lNaturelle.width()) * lNaturelle.height() : 0;
+      if (n > 0 && n <= PixelsImageMax && FPixelsImages + n <= PixelsImagesTotal) {
+        lImage = r.read();
+        if (!lImage.isNull()) FPixelsImages += n;
+      }
+    }
+    // Size: the goal in twips, else the picture's own; 96 dpi pixels.
+    double w = FImage.GoalW > 0 ? FImage.GoalW / 15.0 : 0, h = FImage.GoalH > 0 ? FImage.GoalH / 15.0 : 0;
+    if (w <= 0 || h <= 0) {
+      const bool lHimetrique = FImage.Genre != "pngblip" && FImage.Genre != "jpegblip";
+      w = lHimetrique ? FImage.PicW * 96.0 / 2540.0 : FImage.PicW;
+      h = lHimetrique ? FImage.PicH * 96.0 / 2540.0 : FImage.PicH;
+    }
+    if ((w <= 0 || h <= 0) && lNaturelle.isValid() && !lNaturelle.isEmpty())
+      w = lNaturelle.width(), h = lNaturelle.height();
+    w *= std::clamp(FImage.ScaleX, 1L, 1000L) / 100.0;
+    h *= std::clamp(FImage.ScaleY, 1L, 1000L) / 100.0;
+    w = std::max(w, 1.0);
+    h = std::max(h, 1.0);
+    // No larger than the printable page, in its proportions.
+    const TTexteRiche::TStructure& s = FTexte.FStructure;
+    const double lPageW =
+        std::max(1, s.LargeurPapier - std::max(0, FTexte.MargeGauche) - std::max(0, FTexte.MargeDroite));
+    const double lPageH = std::max(1, s.HauteurPapier - std::max(0, FTexte.MargeHaut) - std::max(0, FTexte.MargeBas));
+    const double k = std::min({1.0, lPageW / 15.0 / w, lPageH / 15.0 / h});
+    w = std::max(1.0, w * k);
+    h = std::max(1.0, h * k);
+    const int lCible = FPile.back().Cible;
+    QTextDocument* d = lCible == cbCorps    ? FTexte.FDocument.get()
+                       : lCible == cbEnTete ? FTexte.FEnTete.get()
+                                            : FTexte.FPiedDePage.get();
+    // A kind that is not drawn here: an empty frame of its size.
+    const QString lNom =
+        (lImage.isNull() ? PrefixeCadre : QStringLiteral("vestral-image:")) + QString::number(++FImages);
+    if (!lImage.isNull()) d->addResource(QTextDocument::ImageResource, QUrl(lNom), lImage);
+    // With the text's formatting, which text typed over the picture takes.
+    QTextImageFormat f;
+    f.merge(Format());
+    f.setName(lNom);
+    f.setWidth(w);
+    f.setHeight(h);
+    if (lCible == cbCorps && FPile.back().DansTable) {
+      TMorceau m;
+      m.Genre = TMorceau::Image;
+      m.Format = f;
+      m.Spans.push_back({aDebut, aFin});
+      FCellule.push_back(std::move(m));
+      return;
+    }
+    QTextCursor& c = Curseur();
+    AppliquerBloc(c);
+    if (lCible == cbCorps) Noter(c.position(), QChar::ObjectReplacementCharacter, aDebut, aFin);
+    c.insertImage(f);
+  }
+
+  QTextCursor& Curseur() {
+    const int lCible = FPile.back().Cible;
+    if (lCible == cbCorps && FTableOuverte) {
+      FTableOuverte = false;
+      FTable = nullptr;
+    }
+    return FCurseurs[lCible];
+  }
+
+  void AppliquerBloc(QTextCursor& c) {
+    if (c.block().length() == 1) c.setBlockFormat(FPile.back().Bloc);
+  }
+
+  void Noter(int aPosition, char16_t aCar, uint32_t aDebut, uint32_t aFin) {
+    Positions.push_back({aPosition, TCaractereRTF{aCar, aDebut, aFin, false}});
+  }
+
+  void EtendreDernier(size_t aFin) {
+    if (!FSpans.empty()) FSpans.back().second = static_cast<uint32_t>(aFin);
+  }
+
+  void Texte(QChar c, size_t aDebut, size_t aFin) {
+    TEtatGroupe& g = FPile.back();
+    if (g.Destination == dsChampInstruction && FInstruction.size() < 256) FInstruction += c;
+    if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage) return;
+    if (g.Destination == dsCouleurs) {
+      if (c == ';') {
+        FCouleurs.push_back(FCouleurCourante);
+        FCouleurCourante = QColor(0, 0, 0);
+      }
+      return;
+    }
+    if (g.Destination == dsPolices) {
+      if (c == ';')
+        FinPolice();
+      else
+        FNomPolice += c;
+      return;
+    }
+    if (g.Cible == cbCorps) Contenu(aDebut);
+    if (g.Car.Cache) return;
+    FEnCours += c;
+    FSpans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
+  }
+
+  void FinPolice() {
+    FPolices[FPoliceCourante] = FNomPolice.trimmed();
+    FTexte.FStructure.Polices[FPoliceCourante] = FNomPolice.trimmed();
+    FNomPolice.clear();
+  }
+
+  QTextCharFormat Format() const {
+    const TEtatCaracteres& e = FPile.back().Car;
+    QTextCharFormat f;
+    f.setFontWeight(e.Gras ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(e.Italique);
+    f.setFontUnderline(e.Souligne);
+    f.setFontStrikeOut(e.Barre);
+    f.setFontPointSize(e.Taille / 2.0);
+    auto p = FPolices.find(e.Police);
+    if (p != FPolices.end() && !p->second.isEmpty()) f.setFontFamilies({p->second});
+    if (e.Couleur > 0 && static_cast<size_t>(e.Couleur) < FCouleurs.size())
+      f.setForeground(FCouleurs[static_cast<size_t>(e.Couleur)]);
+    if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
+    return f;
+  }
+
+  void Vider() {
+    if (FEnCours.isEmpty() || FPile.empty()) return;
+    const TEtatGroupe& g = FPile.back();
+    if (g.Cible == cbCorps && g.DansTable) {
+      TMorceau m;
+      m.Chaine = FEnCours;
+      m.Format = Format();
+      m.Spans = FSpans;
+      FCellule.push_back(std::move(m));
+    } else {
+      QTextCursor& c = Curseur();
+      c.setBlockFormat(g.Bloc);
+      const int p = c.position();
+      c.insertText(FEnCours, Format());
+      if (g.Cible == cbCorps)
+        for (int k = 0; k < FEnCours.size(); ++k)
+          Noter(p + k, FEnCours[k].unicode(), FSpans[static_cast<size_t>(k)].first,
+                FSpans[static_cast<size_t>(k)].second);
+    }
+    FEnCours.clear();
+    FSpans.clear();
+  }
+
+  void Paragraphe(size_t aDebut, size_t aFin) {
+    const TEtatGroupe& g = FPile.back();
+    if (g.Destination != dsTexte) return;
+    Vider();
+    if (g.Cible == cbCorps && g.DansTable) {
+      TMorceau m;
+      m.Genre = TMorceau::Paragraphe;
+      m.Bloc = g.Bloc;
+      m.Format = Format();
+      m.Spans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
+      FCellule.push_back(std::move(m));
+      return;
+    }
+    QTextCursor& c = Curseur();
+    c.setBlockFormat(g.Bloc);
+    if (g.Cible == cbCorps) {
+      Contenu(aDebut);
+      Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
+      FinElement();
+    }
+    c.insertBlock(g.Bloc, Format());
+  }
+
+  // A row ended by \row: made, and kept with its bytes for the view's edits.
+  // Its empty cells take the formatting in effect where their text would go.
+  void NoterLigne(size_t aDebutMot, size_t aFin, bool aFinLigne) {
+    const size_t n = FLigne.size() + (FCellule.empty() ? 0 : 1);
+    while (FFinsCellules.size() < n) {
+      FFinsCellules.push_back(aDebutMot);
+      FFormatsCellules.push_back(Format());
+    }
+    const QTextTable* lAvant = FTable;
+    const int lLignes = FTable ? FTable->rows() : 0;
+    TerminerLigne(aFin, aFinLigne);
+    if (n > 0 && FTable && (FTable != lAvant || FTable->rows() != lLignes)) {
+      TLigneLue l{FTable, FTable->rows() - 1, FDebutLigne, aFin, std::move(FFinsCellules), std::move(FFormatsCellules)};
+      for (int k = 0; k < std::min(static_cast<int>(n), FTable->columns()); ++k) {
+        const QTextTableCell c = FTable->cellAt(l.Ligne, k);
+        if (c.firstPosition() == c.lastPosition())
+          c.firstCursorPosition().setBlockCharFormat(l.FormatsCellules[static_cast<size_t>(k)]);
+      }
+      Lignes.push_back(std::move(l));
+    }
+    FDebutLigne = std::string::npos;
+    FFinsCellules.clear();
+    FFormatsCellules.clear();
+  }
+
+  // The body's paragraphs and rows in the bytes: one starts at its first
+  // content (with the groups opened just before it).
+  void Contenu(size_t aDebut) {
+    if (FDebutElement != std::string::npos) return;
+    FDebutElement = FDebutProvisoire != std::string::npos ? FDebutProvisoire : aDebut;
+    if (FTexte.FStructure.DebutCorps == std::string::npos) FTexte.FStructure.DebutCorps = FDebutElement;
+  }
+  void FinElement() { FDebutElement = FDebutProvisoire = std::string::npos; }
+
+  // A row read: a table made or grown, its cells filled. aFin: where the
+  // row's bytes end when it is whole (aFinLigne).
+  void TerminerLigne(size_t aFin, bool aFinLigne) {
+    if (!FCellule.empty()) {
+      FLigne.push_back(std::move(FCellule));
+      FCellule.clear();
+    }
+    if (FLigne.empty()) {
+      if (aFinLigne) FinLigneLue(aFin);
+      return;
+    }
+    const int n = static_cast<int>(std::max(FLigne.size(), FColonnes.size()));
+    QTextCursor& c = FCurseurs[cbCorps];
+    if (FTableOuverte && FTable && FTable->columns() == n) {
+      FTable->appendRows(1);
+    } else {
+      QTextTableFormat t;
+      t.setCellPadding(3);
+      t.setCellSpacing(0);
+      t.setBorderCollapse(true);
+      t.setBorder(FBordures ? 1 : 0);
+      t.setBorderStyle(FBordures ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+      t.setBorderBrush(Qt::black);
+      const TTexteRiche::TStructure& s = FTexte.FStructure;
+      const double lCorps = std::max(1, s.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite);
+      if (static_cast<int>(FColonnes.size()) == n) {
+        QList<QTextLength> l;
+        int lGauche = 0;
+        double lTotal = 0;
+        for (int x : FColonnes) {
+          const double p = std::clamp((x - lGauche) * 100.0 / lCorps, 1.0, 100.0);
+          l.append(QTextLength(QTextLength::PercentageLength, p));
+          lTotal += p;
+          lGauche = x;
+        }
+        t.setColumnWidthConstraints(l);
+        t.setWidth(QTextLength(QTextLength::PercentageLength, std::min(100.0, lTotal)));
+      }
+      if (c.block().length() > 1) c.insertBlock();
+      FTable = c.insertTable(1, n, t);
+    }
+    const int lLigne = FTable->rows() - 1;
+    for (int k = 0; k < static_cast<int>(FLigne.size()); ++k) {
+      QTextCursor cc = FTable->cellAt(lLigne, k).firstCursorPosition();
+      for (const TMorceau& m : FLigne[static_cast<size_t>(k)]) {
+        if (m.Genre == TMorceau::Texte) {
+          const int p = cc.position();
+          cc.insertText(m.Chaine, m.Format);
+          for (int i = 0; i < m.Chaine.size(); ++i)
+            Noter(p + i, m.Chaine[i].unicode(), m.Spans[static_cast<size_t>(i)].first,
+                  m.Spans[static_cast<size_t>(i)].second);
+        } else if (m.Genre == TMorceau::Paragraphe) {
+          cc.setBlockFormat(m.Bloc);
+          Noter(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+          cc.insertBlock(m.Bloc, m.Format);
+        } else {
+          Noter(cc.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
+          cc.insertImage(m.Format.toImageFormat());
+        }
+      }
+    }
+    FLigne.clear();
+    c.setPosition(FTable->lastPosition() + 1);
+    FTableOuverte = true;
+    if (FPositionLigne < 0) FPositionLigne = FTable->cellAt(lLigne, 0).firstPosition() - 1;
+    if (aFinLigne) FinLigneLue(aFin);
+  }
+
+  void FinLigneLue(size_t aFin) {
+    if (FPositionLigne >= 0 && FTable && FDebutElement != std::string::npos) {
+      BordsLignes.push_back({FPositionLigne, static_cast<uint32_t>(FDebutElement)});
+      FFinsTables[FTable] = static_cast<uint32_t>(aFin);
+    }
+    FPositionLigne = -1;
+    FinElement();
+  }
+
+  std::string_view FOctets;
+  TTexteRiche& FTexte;
+  std::array<QTextCursor, 3> FCurseurs;
+  std::vector<TEtatGroupe> FPile;
+  QString FEnCours;
+  std::vector<std::pair<uint32_t, uint32_t>> FSpans;
+  std::map<int, QString> FPolices;
+  int FPoliceCourante = 0;
+  QString FNomPolice;
+  QString FInstruction;  // the current field's instruction
+  static constexpr size_t ProfondeurMax = 256;
+  size_t FExces = 0;
+  bool FFinPolicesAttendue = false;
+  std::vector<QColor> FCouleurs;
+  QColor FCouleurCourante;
+  TImageLue FImage;
+  int FImages = 0;
+  qint64 FPixelsImages = 0;
+  bool FEnTeteLu = false, FPiedLu = false;
+  // Tables
+  std::vector<int> FColonnes;
+  bool FBordures = false, FBordureAttendue = false;
+  std::vector<TMorceau> FCellule;
+  std::vector<std::vector<TMorceau>> FLigne;
+  QTextTable* FTable = nullptr;
+  bool FTableOuverte = false;
+  size_t FDebutLigne = std::string::npos;  // the current row's \trowd
+  std::vector<size_t> FFinsCellules;
+  std::vector<QTextCharFormat> FFormatsCellules;
+  // Page breaks: where the page starts, and how many body characters came before.
+  struct TSaut {
+    int Position;
+    size_t Caracteres;
+    bool Section;
+  };
+  std::vector<TSaut> FSauts;
+  int FPositionLigne = -1;                      // the current row's first structure character
+  std::map<QTextTable*, uint32_t> FFinsTables;  // where each table's last row ends
+  size_t FProfondeurPolices = 0;                // the font table's group depth
+  size_t FDebutElement = std::string::npos, FDebutProvisoire = std::string::npos;
+};
+}  // namespace LecteurRTF_detail
+
+namespace TexteRiche_detail {
+bool LireRTF(std::string_view aOctets, TTexteRiche& aTexte, TVueLue& aVue) {
+  LecteurRTF_detail::TLecteurRTF l(aOctets, aTexte);
+  if (!l.Lire()) return false;
+  aVue.Positions = std::move(l.Positions);
+  aVue.Lignes = std::move(l.Lignes);
+  aVue.Couleurs = l.Couleurs();
+  aVue.BordsLignes = std::move(l.BordsLignes);
+  return true;
+}
+}  // namespace TexteRiche_detail

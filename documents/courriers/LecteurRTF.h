@@ -1,0 +1,54 @@
+// The reader: a letter's RTF bytes to its view. LireRTF fills the letter's
+// body, header and footer documents and its structure (fonts, margins,
+// paper, where the body starts) from the bytes, and says for each body
+// character of the view the bytes that make it, for the merge and the
+// carry-back of edits. What the view shows of each control word is the
+// table MotsFormats in LecteurRTF.cpp; words it does not know are skipped,
+// destinations it does not show (\*, style sheet, lists, fields'
+// instructions...) are read past, and groups nested past a bound count
+// without a state. Never throws nor reads past the bytes, whatever they hold.
+#pragma once
+
+#include <QColor>
+#include <QTextCharFormat>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "documents/courriers/FluxRTF.h"
+
+class QTextTable;
+class TTexteRiche;
+
+namespace TexteRiche_detail {
+// A table row of the body as read: its bytes (from its \trowd to the end of
+// its \row) and, for each cell, where text typed at its end goes and the
+// formatting there.
+struct TLigneLue {
+  QTextTable* Table = nullptr;
+  int Ligne = 0;
+  size_t Debut = std::string::npos, Fin = 0;
+  std::vector<size_t> FinsCellules;
+  std::vector<QTextCharFormat> FormatsCellules;
+};
+
+// What the reader found besides the documents it filled.
+struct TVueLue {
+  // Document positions of the body's characters and their spans.
+  std::vector<std::pair<int, TCaractereRTF>> Positions;
+  std::vector<TLigneLue> Lignes;
+  std::vector<QColor> Couleurs;  // the colour table
+  // Table rows in the bytes: the document position of the structure
+  // character that opens a row (or ends a table) and the byte where the row
+  // starts (or the table's last row ends).
+  std::vector<std::pair<int, uint32_t>> BordsLignes;
+};
+
+// Builds aTexte's view from aOctets into its cleared documents (body, page
+// header, footer), its structure and its margins; false (nothing read) when
+// the bytes are not RTF.
+bool LireRTF(std::string_view aOctets, TTexteRiche& aTexte, TVueLue& aVue);
+}  // namespace TexteRiche_detail

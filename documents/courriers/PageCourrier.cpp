@@ -1,0 +1,147 @@
+#include "documents/courriers/PageCourrier.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTextObjectInterface>
+#include <QUrl>
+#include <cstring>
+#include <vector>
+
+#include "documents/courriers/TexteRiche.h"
+#include "documents/courriers/TexteRicheInterne.h"
+
+namespace PageCourrier_detail {
+using namespace TexteRiche_detail;
+
+// Draws a document's pictures at the size the letter gives them (96 dpi
+// pixels, scaled to the device as Qt scales images) and the frames of those
+// that are not drawn.
+class TDessinImages : public QObject, public QTextObjectInterface {
+ public:
+  // What Q_INTERFACES would declare, without moc.
+  void* qt_metacast(const char* aNom) override {
+    if (aNom && std::strcmp(aNom, qobject_interface_iid<QTextObjectInterface*>()) == 0)
+      return static_cast<QTextObjectInterface*>(this);
+    return QObject::qt_metacast(aNom);
+  }
+  QSizeF intrinsicSize(QTextDocument* d, int, const QTextFormat& aFormat) override {
+    const QTextImageFormat f = aFormat.toImageFormat();
+    QSizeF s(f.width(), f.height());
+    if (s.width() <= 0 || s.height() <= 0) s = Image(d, f).size();
+    if (QPaintDevice* p = d->documentLayout()->paintDevice()) s *= p->logicalDpiY() / 96.0;
+    return s;
+  }
+  void drawObject(QPainter* p, const QRectF& r, QTextDocument* d, int, const QTextFormat& aFormat) override {
+    const QImage i = Image(d, aFormat.toImageFormat());
+    if (!i.isNull()) {
+      p->drawImage(r, i);
+      return;
+    }
+    p->save();
+    QPen lTrait(QColor(160, 160, 160));
+    lTrait.setCosmetic(true);
+    p->setPen(lTrait);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    p->restore();
+  }
+
+ private:
+  static QImage Image(QTextDocument* d, const QTextImageFormat& f) {
+    if (f.name().startsWith(PrefixeCadre)) return {};
+    return d->resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+  }
+};
+
+}  // namespace PageCourrier_detail
+
+namespace TexteRiche_detail {
+void InstallerDessinImages(QTextDocument& d) {
+  static PageCourrier_detail::TDessinImages* const lDessin =
+      new PageCourrier_detail::TDessinImages;  // lives as long as the documents
+  d.documentLayout()->registerHandler(QTextFormat::ImageObject, lDessin);
+}
+
+std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, QPaintDevice* aPeripherique, double aLargeur) {
+  std::unique_ptr<QTextDocument> d(aModele.clone());
+  InstallerDessinImages(*d);
+  d->documentLayout()->setPaintDevice(aPeripherique);
+  d->setTextWidth(aLargeur);
+  d->setDocumentMargin(0);
+  return d;
+}
+
+double HauteurVisible(QTextDocument& d) {
+  if (d.isEmpty()) return 0;
+  const QTextBlock b = d.lastBlock();
+  if (b.length() <= 1 && b.previous().isValid()) return d.documentLayout()->blockBoundingRect(b).top();
+  return d.size().height();
+}
+}  // namespace TexteRiche_detail
+
+QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
+                              double aHauteur) const {
+  using namespace TexteRiche_detail;
+  const double lGauche = MargeGauche * aDpiX / 1440.0;
+  const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
+  double lHaut = MargeHaut * aDpiY / 1440.0, lBas = aHauteur - MargeBas * aDpiY / 1440.0;
+  if (lLargeur <= 0 || lBas <= lHaut) return {};
+  // The body starts below the header and ends above the footer when they
+  // reach into the margins.
+  double lHautCorps = lHaut, lBasCorps = lBas;
+  if (!FEnTete->isEmpty()) {
+    const double h = HauteurVisible(*MisEnPage(*FEnTete, aPeripherique, lLargeur));
+    lHautCorps = std::max(lHaut, FStructure.HautEnTete * aDpiY / 1440.0 + h);
+  }
+  if (!FPiedDePage->isEmpty()) {
+    const double h = HauteurVisible(*MisEnPage(*FPiedDePage, aPeripherique, lLargeur));
+    lBasCorps = std::min(lBas, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
+  }
+  // Header and footer that leave the body no room: it keeps its margins.
+  if (lBasCorps - lHautCorps < (lBas - lHaut) / 4) lHautCorps = lHaut, lBasCorps = lBas;
+  return QRectF(lGauche, lHautCorps, lLargeur, lBasCorps - lHautCorps);
+}
+
+void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
+                                      double aLargeur, double aHauteur, int aPage) const {
+  const double lGauche = MargeGauche * aDpiX / 1440.0;
+  const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
+  if (lLargeur <= 0) return;
+  auto lPeindre = [&](QTextDocument& aModele, bool aHaut) {
+    if (aModele.isEmpty()) return;
+    // The page number put into the fields that show it.
+    std::unique_ptr<QTextDocument> lCopie(aModele.clone());
+    TexteRiche_detail::InstallerDessinImages(*lCopie);
+    QTextDocument& d = *lCopie;
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+      std::vector<std::pair<int, int>> lChamps;
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().boolProperty(TexteRiche_detail::ProprieteNumeroPage))
+          lChamps.push_back({it.fragment().position(), it.fragment().length()});
+      for (auto k = lChamps.rbegin(); k != lChamps.rend(); ++k) {
+        QTextCursor c(&d);
+        c.setPosition(k->first);
+        c.setPosition(k->first + k->second, QTextCursor::KeepAnchor);
+        c.insertText(QString::number(aPage + 1));
+      }
+    }
+    d.documentLayout()->setPaintDevice(aPeripherique);
+    d.setTextWidth(lLargeur);
+    d.setDocumentMargin(0);
+    const double h = TexteRiche_detail::HauteurVisible(d);
+    const double y =
+        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h;
+    p.save();
+    p.translate(lGauche, y);
+    d.drawContents(&p, QRectF(0, 0, lLargeur, h));
+    p.restore();
+    d.documentLayout()->setPaintDevice(nullptr);
+  };
+  lPeindre(*FEnTete, true);
+  lPeindre(*FPiedDePage, false);
+}

@@ -1,0 +1,53 @@
+// What the letters' units share and callers never see (they use
+// TexteRiche.h): the view's defaults and limits, the properties the reader
+// puts on formats for the page layout and the carry-back, and the one way
+// bytes are edited (Appliquer: replacements applied with the characters'
+// spans moved along).
+#pragma once
+
+#include <QString>
+#include <QTextFormat>
+#include <cstddef>
+#include <vector>
+
+#include "documents/courriers/FluxRTF.h"
+
+class QTextDocument;
+
+namespace TexteRiche_detail {
+constexpr int TailleDefaut = 24;  // half-points
+constexpr size_t TailleImageMax = 64u << 20;
+// Decoded pictures: pixels of one, of all those of a letter. A picture past
+// these shows as its frame.
+constexpr qint64 PixelsImageMax = 4096 * 4096;
+constexpr qint64 PixelsImagesTotal = 2 * PixelsImageMax;
+// The name of a picture this layer does not draw: drawn as an empty frame of
+// its size, it holds no pixels.
+inline const QString PrefixeCadre = QStringLiteral("vestral-cadre:");
+
+// Marks the characters of a page-number field's result, which the header and
+// footer show as each page's number.
+constexpr int ProprieteNumeroPage = QTextFormat::UserProperty + 1;
+// A table cell's and a table's identity, given when the view is built, for
+// the carry-back of edits.
+constexpr int ProprieteCellule = QTextFormat::UserProperty + 2;
+constexpr int ProprieteTable = QTextFormat::UserProperty + 3;
+
+// Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).
+struct TRemplacement {
+  size_t Debut, Fin;  // bytes replaced
+  TFluxRTF Par;
+};
+
+// Moves a character's bytes (and the row boundary it holds) by aDecalage.
+void Decaler(TCaractereRTF& c, long aDecalage);
+// Applies non-overlapping replacements (in any order) to the bytes and
+// characters; the characters inside a replaced range go with it.
+void Appliquer(TFluxRTF& aFlux, std::vector<TRemplacement> aRemplacements);
+// A text as RTF bytes and its characters (spans relative to the bytes).
+TFluxRTF FluxDeTexte(const QString& aTexte, bool aValeur);
+
+// Draws a document's pictures at their size (and the frames of those not
+// drawn); the page layout's unit holds the drawer.
+void InstallerDessinImages(QTextDocument& d);
+}  // namespace TexteRiche_detail
