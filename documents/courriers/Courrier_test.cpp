@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -23,6 +26,7 @@
 #include "users/CourrierHTML.h"
 #include "users/ParametresInternet.h"
 #include "users/testsupport/DossierReglages.h"
+#include "users/testsupport/LecteurMime.h"
 #include "users/testsupport/ServeurSmtpTest.h"
 
 namespace Courrier_test_detail {
@@ -342,7 +346,23 @@ TEST_F(MailCourrier, LettreEntiereDansLeMail) {
   QString lLongue;
   for (int k = 0; k < 200; ++k) lLongue += QStringLiteral("%1mot%2").arg(k ? " " : "").arg(k, 4, 10, QChar('0'));
   EXPECT_TRUE(h.contains(lLongue)) << lOctets;
-  const qsizetype lEnTete = h.indexOf("ENTETE LIGNE UN"), lLogo = h.indexOf("data:image/png;base64,"),
+  // The logo is a part of its own the HTML refers to (clients block data: addresses).
+  EXPECT_FALSE(h.contains("data:")) << lOctets;
+  const QRegularExpressionMatch lCid = QRegularExpression("src=\"cid:([^\"]+)\"").match(h);
+  ASSERT_TRUE(lCid.hasMatch()) << lOctets;
+  if (LecteurMimeDisponible()) {
+    QJsonObject lLu;
+    std::string lErreur;
+    ASSERT_TRUE(LireMessageMime(r, lLu, lErreur)) << lErreur;
+    EXPECT_EQ(lLu["defects"].toInt(), 0);
+    const QJsonArray lImages = lLu["images"].toArray();
+    ASSERT_EQ(lImages.size(), 1);
+    EXPECT_EQ(lImages[0].toObject()["cid"].toString(), lCid.captured(1));
+    EXPECT_EQ(lImages[0].toObject()["type"].toString(), "image/png");
+    const QByteArray lPng = QByteArray::fromBase64(lImages[0].toObject()["base64"].toString().toLatin1());
+    EXPECT_FALSE(QImage::fromData(lPng, "PNG").isNull());
+  }
+  const qsizetype lEnTete = h.indexOf("ENTETE LIGNE UN"), lLogo = lCid.capturedStart(),
                   lCorps = h.indexOf("Madame, Monsieur,"), lPied = h.indexOf("PIED LIGNE UN");
   EXPECT_GE(lEnTete, 0);
   EXPECT_GE(lLogo, 0);
