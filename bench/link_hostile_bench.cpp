@@ -26,13 +26,14 @@
 //
 // Baratte: a churner from 1,000 or 5,000 addresses opens 1,000 silent
 // connections a second (each held until the relay closes it, 2 s at most);
-// after 2 s, 60 posts from addresses of their own start logging in, one every
-// 200 ms; counters: how many logged in, and their share (%).
+// once it has come from each of its addresses (6 s), 60 posts from addresses of
+// their own start logging in, one every 200 ms; counters: how many logged in,
+// and their share (%).
 //
-// FileAttente: the main server stops answering for 3 s while an attacker from
-// 1,000 addresses opens 500 silent connections a second, so that the relay's
-// places all wait upstream and its waiting line fills; 30 posts from addresses
-// of their own arrive during the stop; counters: how many logged in.
+// FileAttente: an attacker from 1,000 addresses opens 500 silent connections a
+// second; after 3 s the main server stops answering for 3 s, so that the
+// relay's places all wait upstream and its waiting line fills; 30 posts from
+// addresses of their own arrive during the stop; counters: how many logged in.
 //
 // InondationPresence: 20,000 presence requests a second from 8,192 addresses
 // for 10 s while new clients log in one after another from addresses of their
@@ -934,7 +935,7 @@ static void Baratte(benchmark::State& aState) {
     const uint16_t port = relais.portTcp;
     const pid_t baratteur =
         lhb::EnFond([&] { lhb::Baratter(port, 20, adresses, 1000, 2000, std::chrono::seconds(40)); });
-    lhb::Pomper(2000);
+    lhb::Pomper(6000);
     lhb::TPostes postes;
     const auto debut = lhb::Horloge::now();
     while (postes.clients.size() < 60) {
@@ -963,14 +964,13 @@ static void FileAttente(benchmark::State& aState) {
   const pid_t principal = pid_t(banc.serveur.Pid());
   for (auto _ : aState) {
     const uint16_t port = relais.portTcp;
-    ::kill(principal, SIGSTOP);
     const pid_t attaquant = lhb::EnFond([&] { lhb::Baratter(port, 40, 1000, 500, 10000, std::chrono::seconds(40)); });
+    lhb::Pomper(3000);
+    ::kill(principal, SIGSTOP);
     lhb::TPostes postes;
     const auto debut = lhb::Horloge::now();
-    lhb::Pomper(300);
     while (postes.clients.size() < 30) {
-      if (lhb::Horloge::now() - debut >=
-          std::chrono::milliseconds(300) + std::chrono::milliseconds(90) * postes.clients.size()) {
+      if (lhb::Horloge::now() - debut >= std::chrono::milliseconds(100) * postes.clients.size()) {
         const int n = int(postes.clients.size());
         postes.Lancer(port, "127.0." + std::to_string(30 + n / 250) + "." + std::to_string(1 + n % 250));
       }
