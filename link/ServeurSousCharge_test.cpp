@@ -1003,3 +1003,22 @@ TEST(ServeurSousCharge, ASchoolBehindOnePrivilegedAddressLogsInAtTheFirstTry) {
   EXPECT_EQ(entres, Postes);
   for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
 }
+
+TEST(ServeurSousCharge, ASchoolBehindOneOrdinaryAddressIsBlackListedWithAHint) {
+  // At the medium level each connection counts 20 until its login: the 15th of
+  // posts logging in at once from one address black-lists it, and the line says
+  // that 14 others from there were still logging in.
+  ssc::TJournalCapture journal;
+  TKoServeur serveur;
+  AppliquerNiveauSecurite(serveur.ListeNoire, 3, true, false, false);
+  TCommunicationTcpServeur* tcp = serveur.GetCommunicationTcp();
+  tcp->portLocal = "0";
+  tcp->limites = ssc::LimitesRelais();
+  tcp->HorlogeMonotone = [] { return uint64_t(1000000); };
+  ASSERT_TRUE(tcp->Activer());
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> postes;
+  for (int i = 0; i < 15; ++i) postes.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.9", tcp->PortEcoute()));
+  ASSERT_TRUE(AttendreCondition([&] { return journal.Contient("127.0.0.9 mise en liste noire"); }, 5000));
+  EXPECT_TRUE(journal.Contient("14 autres connexions de cette adresse")) << journal.lignes.back();
+  EXPECT_FALSE(serveur.ListeNoire.EstAutorise("127.0.0.9"));
+}

@@ -407,6 +407,9 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
   admission.regles = {limites.avantLoginParAdresse, limites.avantLoginTotal, placesParSeconde,
                       placesParSecondeParAdresse,   ageAvantPlace,           attentesAvantLogin,
                       delaiAttenteAvantLogin};
+  // An address's failures count as long as the black list follows it.
+  if (listeNoire)
+    admission.regles.fenetreEchecsMs = uint64_t(std::max(0.0, listeNoire->DureeConservation * MSecsParJour));
   while (auto r = admission.Reprendre(PlacesTenues(), CompterSousConnexionsOrphelines(), MaintenantMs())) {
     if (r->second.issue == TIssueAdmission::Attente) break;
     auto it = enAttente.find(r->first);
@@ -698,6 +701,9 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
   for (auto& e : enfants) SupprimerConnexion(e, false);
   connexions.erase(aConnexion->identConnexion);
   CompterOctetsTenus(*aConnexion, 0);
+  // Gone before its login: its address's record tells the door.
+  if (aConnexion->directe && aConnexion->statut > AutoriseConsult)
+    admission.EchecAvantLogin(aConnexion->adresseDistante.sin_addr.s_addr, MaintenantMs());
   if (aConnexion->socket) {
     parSocket.erase(aConnexion->socket);
     QTcpSocket* s = aConnexion->socket;

@@ -1,5 +1,8 @@
 #include "link/VclServeur.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "link/PartenaireRelais.h"
@@ -23,6 +26,19 @@ TKoServeur::TKoServeur() {
   SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>());
   GetCommunicationUdp()->listeNoire = &ListeNoire;
   GetCommunicationTcp()->listeNoire = &ListeNoire;
+  // A black-listing's line tells the other connections from the address still logging in.
+  ListeNoire.LoginsEnCours = [this](uint32_t aAdresse) {
+    TCommunicationTcpServeur* tcp = GetCommunicationTcp();
+    if (!tcp) return 0;
+    sockaddr_in a{};
+    a.sin_addr.s_addr = htonl(aAdresse);
+    int n = tcp->CompterAvantLogin(&a);
+    const TypeConnexion* c = tcp->ConnexionCourante();
+    if (c && c->directe && !c->ecartee && c->statut > AutoriseConsult &&
+        c->adresseDistante.sin_addr.s_addr == a.sin_addr.s_addr)
+      --n;
+    return std::max(n, 0);
+  };
   InitialiserPorts();
 }
 
