@@ -404,7 +404,6 @@ TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher) {
   DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 }
 
-
 // Pushed by the server, the import is applied here even on a connected link, and nothing goes
 // back up; the operator's own import on that link still asks the server.
 TEST_F(FichierBase, AppraisalImportOrderAppliedHereNotSentBack) {
@@ -413,8 +412,8 @@ TEST_F(FichierBase, AppraisalImportOrderAppliedHereNotSentBack) {
   UniteAppreciationGenerique.CreerTable();
   const int32_t lAvant99 = CompteursArticles[0][99], lAvant100 = CompteursArticles[0][100];
   const std::vector<uint8_t> lOrdre = OrdreImportAppreciationsEssai();
-  EXPECT_TRUE(ExecuterOrdreServeur(CM_IMPORTER_FICHIER_APPRECIATION, 1, static_cast<uint32_t>(lOrdre.size()),
-                                   lOrdre.data()));
+  EXPECT_TRUE(
+      ExecuterOrdreServeur(CM_IMPORTER_FICHIER_APPRECIATION, 1, static_cast<uint32_t>(lOrdre.size()), lOrdre.data()));
   EXPECT_TRUE(lLien.Requetes.empty());
   EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
   ASSERT_EQ(UniteAppreciationGenerique.Nombre(), 1u);
@@ -422,7 +421,8 @@ TEST_F(FichierBase, AppraisalImportOrderAppliedHereNotSentBack) {
   EXPECT_EQ(CompteursArticles[0][100], lAvant100 + 1);
   // The appraisal hangs on the family made for it.
   ASSERT_TRUE(UniteAppreciationGenerique.AllerA(1));
-  ASSERT_TRUE(UniteFamilleGenerique.AllerA(UniteAppreciationGenerique.Valeur32(DispositionAppreciationGenerique::Famille)));
+  ASSERT_TRUE(
+      UniteFamilleGenerique.AllerA(UniteAppreciationGenerique.Valeur32(DispositionAppreciationGenerique::Famille)));
   EXPECT_EQ(UniteFamilleGenerique.Texte(DispositionFamilleGenerique::Nom, 50), "Travail");
 
   TMemoryStream lFichier;

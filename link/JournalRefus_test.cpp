@@ -34,7 +34,9 @@ class JournalRefus : public ::testing::Test {
 using JournalRefus_test_detail::JournalRefus;
 
 TEST_F(JournalRefus, EachBurstIsReportedWithItsOwnCount) {
-  const std::string inconnue = "requ\xEAtes pour une connexion inconnue ignor\xE9" "es : ";
+  const std::string inconnue =
+      "requ\xEAtes pour une connexion inconnue ignor\xE9"
+      "es : ";
   // A burst of 30 over 9 s: nothing yet.
   for (int i = 0; i < 30; ++i) {
     journal.Signaler(TJournalRefus::ConnexionInconnue, 0x80960202, 999999);
@@ -67,8 +69,12 @@ TEST_F(JournalRefus, KindsHaveTheirOwnBurstsAndExamplesAreBounded) {
   // The link closes: the open burst is written at once.
   journal.Vider();
   ASSERT_EQ(lignes.size(), 2u);
-  EXPECT_TRUE(Contient(1, "requ\xEAtes malform\xE9" "es refus\xE9" "es (taille annonc\xE9" "e au-del\xE0 de la trame) : 1 "
-                          "(code 0x80030001, connexion 0)"))
+  EXPECT_TRUE(Contient(1,
+                       "requ\xEAtes malform\xE9"
+                       "es refus\xE9"
+                       "es (taille annonc\xE9"
+                       "e au-del\xE0 de la trame) : 1 "
+                       "(code 0x80030001, connexion 0)"))
       << lignes[1];
   journal.Vider();
   EXPECT_EQ(lignes.size(), 2u);

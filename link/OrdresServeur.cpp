@@ -67,8 +67,7 @@ bool FamilleOrdresServeurEnregistree(uint32_t aFamille)
 uint8_t DistributionMessagesActive = 1;
 
 bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre,
-                          std::string* aRefus)
-{
+                          std::string* aRefus) {
   using namespace OrdresServeur_detail;
   if (!DistributionMessagesActive) return true;
   const auto it = Registre().find(aCode & MasqueFamille);
@@ -78,7 +77,8 @@ bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, co
     const uint32_t lRecue = aParametre ? aTaille : 0;
     if (lRecue < o.TailleMinimale) {
       if (aRefus)
-        *aRefus = Format(TraduireCle("LienOrdreParametreCourt"), {std::to_string(lRecue), std::to_string(o.TailleMinimale)});
+        *aRefus =
+            Format(TraduireCle("LienOrdreParametreCourt"), {std::to_string(lRecue), std::to_string(o.TailleMinimale)});
       return false;
     }
     const bool lFait = o.Executer(aCode, aValeur, aParametre, lRecue);

@@ -57,11 +57,10 @@ TCommunicationTcp::TCommunicationTcp() {
   journalRefus.Horloge = [this] { return MaintenantLienMs(); };
   journalRefus.Pas = [this] { return pasMaintien; };
   Enregistrer(this, ER_TCP,
-              {{CM_ENVOYER_REQUETE,
-                [this](const sockaddr_in& a, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t t) {
-                  return TraiterEnvoyerRequete(a, m, d, t);
-                }},
-               {CM_REPONDRE_REQUETE, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t t) {
+              {{CM_ENVOYER_REQUETE, [this](const sockaddr_in& a, const AdresseMessage& m, uint32_t, const uint8_t* d,
+                                           uint32_t t) { return TraiterEnvoyerRequete(a, m, d, t); }},
+               {CM_REPONDRE_REQUETE,
+                [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t t) {
                   if (OnReceptionReponseRequete) OnReceptionReponseRequete(m.identConnexion, d, t);
                   return true;
                 }}});

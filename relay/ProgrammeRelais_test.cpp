@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "base/InfosLogo.h"
+#include "base/testsupport/FichierAppreciationsEssai.h"
 #include "core/Version.h"
 #include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
 #include "link/ProfilServeur.h"
 #include "link/TypesMessages.h"
-#include "base/testsupport/FichierAppreciationsEssai.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
@@ -713,7 +713,11 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
   // the count of that burst.
   auto dans = [&](const std::string& t) { return journal.find(t) != std::string::npos; };
   const std::string perdues = "requ\xEAtes pour une connexion inconnue ignor\xE9" "es : ";
-  const std::string malformees = "requ\xEAtes malform\xE9" "es refus\xE9" "es (taille annonc\xE9" "e au-del\xE0 de la trame) : ";
+  const std::string malformees =
+      "requ\xEAtes malform\xE9"
+      "es refus\xE9"
+      "es (taille annonc\xE9"
+      "e au-del\xE0 de la trame) : ";
   const std::string refuses = "ordres refus\xE9s : ";
   const std::string connexion = ", connexion " + std::to_string(propre);
   std::vector<uint8_t> logo(40, 7);
