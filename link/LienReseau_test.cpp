@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "link/CodeTraitement.h"
 #include "link/ConnexionLien.h"
 #include "link/TypesMessages.h"
 #include "link/testsupport/PairesTest.h"
