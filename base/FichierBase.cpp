@@ -996,6 +996,8 @@ bool ExecuterOrdreImportBaseProfesseur(uint32_t aCode, uint32_t aValeur, uint32_
       }
       TMemoryStream lFlux;
       if (aTaille > 4) lFlux.WriteBuffer(d, static_cast<int32_t>(aTaille - 4));
+      // The server's order is applied here, records included; sending it back would loop.
+      TRouteLocale lRouteLocale;
       DebuterModificationLocale(true, true);
       const bool r = ImporterFichierAppreciations(lFlux, lProfesseur, aValeur != 0);
       TerminerModificationLocale(nullptr);

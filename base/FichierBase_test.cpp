@@ -18,6 +18,7 @@
 #include "base/EcnZipAb.h"
 #include "base/RegistreTables.h"
 #include "base/SousEnsembleProfesseur.h"
+#include "base/testsupport/FichierAppreciationsEssai.h"
 #include "base/testsupport/FixtureBase.h"
 #include "link/OrdresServeur.h"
 #include "platform/BoucleEvenements.h"
@@ -34,6 +35,8 @@
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/AppreciationsGeneriques.h"
+#include "tables/testsupport/CaptureLien.h"
 #include "ui/Patience.h"
 #include "ui/VclDialogue.h"
 
@@ -399,6 +402,37 @@ TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher) {
   EXPECT_TRUE(ExecuterOrdreServeur(CM_DEBUT_TRAITEMENT_IMPORT_BASE_PROF, 0, 0, nullptr));
   ProcedureLienAmontPerdu = nullptr;
   DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
+}
+
+// Pushed by the server, the import is applied here even on a connected link, and nothing goes
+// back up; the operator's own import on that link still asks the server.
+TEST_F(FichierBase, AppraisalImportOrderAppliedHereNotSentBack) {
+  TCaptureLien lLien(true);
+  UniteFamilleGenerique.CreerTable();
+  UniteAppreciationGenerique.CreerTable();
+  const int32_t lAvant99 = CompteursArticles[0][99], lAvant100 = CompteursArticles[0][100];
+  const std::vector<uint8_t> lOrdre = OrdreImportAppreciationsEssai();
+  EXPECT_TRUE(
+      ExecuterOrdreServeur(CM_IMPORTER_FICHIER_APPRECIATION, 1, static_cast<uint32_t>(lOrdre.size()), lOrdre.data()));
+  EXPECT_TRUE(lLien.Requetes.empty());
+  EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
+  ASSERT_EQ(UniteAppreciationGenerique.Nombre(), 1u);
+  EXPECT_EQ(CompteursArticles[0][99], lAvant99 + 1);
+  EXPECT_EQ(CompteursArticles[0][100], lAvant100 + 1);
+  // The appraisal hangs on the family made for it.
+  ASSERT_TRUE(UniteAppreciationGenerique.AllerA(1));
+  ASSERT_TRUE(
+      UniteFamilleGenerique.AllerA(UniteAppreciationGenerique.Valeur32(DispositionAppreciationGenerique::Famille)));
+  EXPECT_EQ(UniteFamilleGenerique.Texte(DispositionFamilleGenerique::Nom, 50), "Travail");
+
+  TMemoryStream lFichier;
+  lFichier.WriteBuffer(lOrdre.data(), static_cast<int32_t>(lOrdre.size() - 4));
+  lLien.OctetsReponse = {0};
+  EXPECT_TRUE(ImporterFichierAppreciations(lFichier, 0, true));
+  ASSERT_EQ(lLien.Requetes.size(), 1u);
+  EXPECT_EQ(lLien.Requetes[0].Code, static_cast<uint32_t>(CM_IMPORTER_FICHIER_APPRECIATION));
+  EXPECT_EQ(lLien.Requetes[0].Donnees, lOrdre);
+  EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
 }
 
 TEST_F(FichierBase, RemovableDriveRoad) {

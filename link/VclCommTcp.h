@@ -31,6 +31,7 @@
 #include "link/CodesLien.h"
 #include "link/ConnexionLien.h"
 #include "link/IdentiteLien.h"
+#include "link/JournalRefus.h"
 #include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
 #include "platform/DateTime.h"
@@ -117,6 +118,8 @@ class TCommunicationTcp : public TCommunicationIp {
   std::function<uint64_t()> HorlogeLien;
   int pasMaintien = 0;
   uint64_t MaintenantLienMs() const { return HorlogeLien ? HorlogeLien() : TickCountMs(); }
+  // Refused and malformed requests and orders of this end, logged on the link's clock.
+  TJournalRefus journalRefus;
   // Longest time a closing socket may take to drain its queued bytes.
   int delaiFermeture = 5000;
   // Work done for one connection in one loop turn (frames, fresh bytes read).
@@ -207,7 +210,8 @@ class TCommunicationTcp : public TCommunicationIp {
   virtual void ErreurSocket(QTcpSocket* aSocket, int aErreur);
   // The peer of aSocket lets its queue pass the cap: it is cut.
   virtual void FileEnvoiDepassee(QTcpSocket* aSocket);
-  bool TraiterEnvoyerRequete(const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille);
+  bool TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                             const uint8_t* aDonnees, uint32_t aTaille);
   QObject* contexte = nullptr;
   // Set by a handler that stopped the receive loop (CM_DECONNEXION): what
   // follows in the queue is dispatched on the next loop turn, not left waiting
