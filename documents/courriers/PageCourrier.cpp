@@ -3,11 +3,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QUrl>
 #include <cstring>
 #include <vector>
@@ -60,7 +63,13 @@ class TDessinImages : public QObject, public QTextObjectInterface {
 
 }  // namespace PageCourrier_detail
 
+// Qt's own resolution for document lengths (exported by Qt Gui, declared in
+// no public header).
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace TexteRiche_detail {
+double UnitesParTwip() { return qt_defaultDpiY() / 1440.0; }
+
 void InstallerDessinImages(QTextDocument& d) {
   static PageCourrier_detail::TDessinImages* const lDessin =
       new PageCourrier_detail::TDessinImages;  // lives as long as the documents
@@ -144,4 +153,49 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
   };
   lPeindre(*FEnTete, true);
   lPeindre(*FPiedDePage, false);
+}
+
+QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
+                                 double aHauteur) {
+  const QRectF lCorps = ZoneCorps(aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur);
+  if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
+  QTextDocument& d = *FDocument;
+  d.documentLayout()->setPaintDevice(aPeripherique);
+  // The body sits at the word processor's place: no inset of its own.
+  d.setDocumentMargin(0);
+  d.setPageSize(lCorps.size());
+  return lCorps;
+}
+
+void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aLargeurPage, int aPage) const {
+  QTextDocument& d = *FDocument;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  const double h = aCorps.height(), y0 = aPage * h, y1 = y0 + h;
+  p.save();
+  p.translate(aCorps.left(), aCorps.top() - y0);
+  p.setClipRect(QRectF(-aCorps.left(), y0, aLargeurPage, h), Qt::IntersectClip);
+  // A paragraph that runs onto this page from the previous one: its lines
+  // here are drawn one by one, since the layout would also draw the line
+  // just above the page (outside the clip: not on paper, but in the text).
+  double lHaut = y0;
+  const QTextBlock b = d.findBlock(l->hitTest(QPointF(0, y0), Qt::FuzzyHit));
+  if (b.isValid() && !QTextCursor(b).currentTable() && b.layout()) {
+    const QRectF r = l->blockBoundingRect(b);
+    if (r.top() < y0 && r.bottom() > y0) {
+      lHaut = r.bottom();
+      const QTextLayout* x = b.layout();
+      p.setPen(QPalette().color(QPalette::Text));
+      for (int k = 0; k < x->lineCount(); ++k) {
+        const QTextLine t = x->lineAt(k);
+        const double lHautLigne = x->position().y() + t.y();
+        if (lHautLigne >= y0 - 0.5 && lHautLigne < y1 - 0.5) t.draw(&p, x->position());
+      }
+    }
+  }
+  // Half a pixel inside the page: lines and rows that only touch its edges
+  // belong to the pages beside it.
+  QAbstractTextDocumentLayout::PaintContext c;
+  c.clip = QRectF(-aCorps.left(), lHaut + 0.5, aLargeurPage, std::max(0.0, y1 - lHaut - 1));
+  l->draw(&p, c);
+  p.restore();
 }

@@ -14,6 +14,10 @@ class QPaintDevice;
 class QTextDocument;
 
 namespace TexteRiche_detail {
+// Document units per twip. The text layout takes lengths (indents, tables,
+// padding, borders) in units of Qt's default resolution and scales them to
+// a device by its own: twips given so land at their size on any device.
+double UnitesParTwip();
 // A page header or footer laid out on a device, aLargeur pixels wide.
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, QPaintDevice* aPeripherique, double aLargeur);
 // The height the text shows: the paragraph after a header's last mark is
