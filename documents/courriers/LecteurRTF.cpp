@@ -16,6 +16,7 @@
 #include <set>
 
 #include "documents/courriers/JetonsRTF.h"
+#include "documents/courriers/LigneTableRTF.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
 #include "platform/Cp1252.h"
@@ -408,15 +409,8 @@ class TLecteurRTF {
     } else if (m == "trowd") {
       if (FLigne.empty() && FCellule.empty() && FEnCours.isEmpty() && FDebutLigne == std::string::npos)
         FDebutLigne = j.Debut;
-      FColonnes.clear();
-      FBordures = false;
-    } else if (m == "cellx") {
-      FColonnes.push_back(p);
-    } else if (m.substr(0, 6) == "clbrdr" || m.substr(0, 6) == "trbrdr") {
-      FBordureAttendue = true;
-    } else if (m.substr(0, 4) == "brdr" && m != "brdrw" && m != "brdrcf" && m != "brdrsp") {
-      if (FBordureAttendue && m != "brdrnone") FBordures = true;
-      FBordureAttendue = false;
+      FDefinition.Vider();
+    } else if (FDefinition.Mot(m, p, j.AParam)) {
     } else if (m == "cell" || m == "nestcell") {
       if (g.Cible == cbCorps) {
         Vider();
@@ -712,37 +706,17 @@ class TLecteurRTF {
       if (aFinLigne) FinLigneLue(aFin);
       return;
     }
-    const int n = static_cast<int>(std::max(FLigne.size(), FColonnes.size()));
+    const int n = static_cast<int>(std::max(FLigne.size(), static_cast<size_t>(FDefinition.Colonnes())));
     QTextCursor& c = FCurseurs[cbCorps];
     if (FTableOuverte && FTable && FTable->columns() == n) {
       FTable->appendRows(1);
     } else {
-      QTextTableFormat t;
-      t.setCellPadding(3);
-      t.setCellSpacing(0);
-      t.setBorderCollapse(true);
-      t.setBorder(FBordures ? 1 : 0);
-      t.setBorderStyle(FBordures ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-      t.setBorderBrush(Qt::black);
-      const TTexteRiche::TStructure& s = FTexte.FStructure;
-      const double lCorps = std::max(1, s.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite);
-      if (static_cast<int>(FColonnes.size()) == n) {
-        QList<QTextLength> l;
-        int lGauche = 0;
-        double lTotal = 0;
-        for (int x : FColonnes) {
-          const double p = std::clamp((x - lGauche) * 100.0 / lCorps, 1.0, 100.0);
-          l.append(QTextLength(QTextLength::PercentageLength, p));
-          lTotal += p;
-          lGauche = x;
-        }
-        t.setColumnWidthConstraints(l);
-        t.setWidth(QTextLength(QTextLength::PercentageLength, std::min(100.0, lTotal)));
-      }
+      const QTextTableFormat t = FDefinition.FormatTable(n);
       if (c.block().length() > 1) c.insertBlock();
       FTable = c.insertTable(1, n, t);
     }
     const int lLigne = FTable->rows() - 1;
+    for (int k = 0; k < n; ++k) FTable->cellAt(lLigne, k).setFormat(FDefinition.FormatCellule(k, FCouleurs));
     for (int k = 0; k < static_cast<int>(FLigne.size()); ++k) {
       QTextCursor cc = FTable->cellAt(lLigne, k).firstCursorPosition();
       for (const TMorceau& m : FLigne[static_cast<size_t>(k)]) {
@@ -798,8 +772,7 @@ class TLecteurRTF {
   qint64 FPixelsImages = 0;
   bool FEnTeteLu = false, FPiedLu = false;
   // Tables
-  std::vector<int> FColonnes;
-  bool FBordures = false, FBordureAttendue = false;
+  TexteRiche_detail::TDefinitionLigne FDefinition;  // the current row's
   std::vector<TMorceau> FCellule;
   std::vector<std::vector<TMorceau>> FLigne;
   QTextTable* FTable = nullptr;
