@@ -17,6 +17,7 @@
 
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LigneTableRTF.h"
+#include "documents/courriers/PageCourrier.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
 #include "platform/Cp1252.h"
@@ -131,6 +132,8 @@ class TLecteurRTF {
     FCurseurs[cbCorps] = QTextCursor(aTexte.FDocument.get());
     FCurseurs[cbEnTete] = QTextCursor(aTexte.FEnTete.get());
     FCurseurs[cbPied] = QTextCursor(aTexte.FPiedDePage.get());
+    FDocuments = {aTexte.FDocument.get(), aTexte.FEnTete.get(), aTexte.FPiedDePage.get()};
+    aTexte.FSections.assign(1, TexteRiche_detail::TSectionPage{});
   }
 
   bool Lire() {
@@ -232,6 +235,10 @@ class TLecteurRTF {
     TerminerLigne(FOctets.size(), true);
     for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
     AppliquerSauts();
+    // Page one's header and footer are the letter's for those who show one.
+    const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
+    if (auto e = lPremiere.PourPage(true, true, 0)) FTexte.FEnTete = std::move(e);
+    if (auto x = lPremiere.PourPage(false, true, 0)) FTexte.FPiedDePage = std::move(x);
     return true;
   }
 
@@ -267,22 +274,30 @@ class TLecteurRTF {
         FImage = TImageLue{};
         return;
       }
-      if (m == "header" || m == "headerr" || m == "headerl" || m == "footer" || m == "footerr" || m == "footerl") {
-        Vider();
+      if (m.substr(0, 6) == "header" || m.substr(0, 6) == "footer") {
+        using TexteRiche_detail::TSectionPage;
         const bool lEnTete = m.substr(0, 6) == "header";
-        QTextDocument* d = lEnTete ? FTexte.FEnTete.get() : FTexte.FPiedDePage.get();
-        // The first of the kinds is painted on every page.
-        if (lEnTete ? FEnTeteLu : FPiedLu) {
-          g.Destination = dsIgnore;
-        } else {
-          (lEnTete ? FEnTeteLu : FPiedLu) = true;
-          d->clear();
-          FCurseurs[lEnTete ? cbEnTete : cbPied] = QTextCursor(d);
-          g.Cible = lEnTete ? cbEnTete : cbPied;
+        const std::string_view x = m.substr(6);
+        const int lGenre = x.empty()  ? TSectionPage::Toutes
+                           : x == "l" ? TSectionPage::Gauches
+                           : x == "r" ? TSectionPage::Droites
+                           : x == "f" ? TSectionPage::Premiere
+                                      : -1;
+        if (lGenre >= 0) {
+          Vider();
+          // The section's own, from its first page on.
+          auto d = std::make_shared<QTextDocument>();
+          TexteRiche_detail::InstallerDessinImages(*d);
+          TSectionPage& s = FTexte.FSections.back();
+          (lEnTete ? s.EnTetes : s.Pieds)[static_cast<size_t>(lGenre)] = d;
+          const Cible c = lEnTete ? cbEnTete : cbPied;
+          FCurseurs[c] = QTextCursor(d.get());
+          FDocuments[c] = d.get();
+          g.Cible = c;
           g.Bloc = QTextBlockFormat();
           g.DansTable = false;
+          return;
         }
-        return;
       }
       if (m == "fldinst") {
         g.Destination = dsChampInstruction;
@@ -290,8 +305,6 @@ class TLecteurRTF {
       }
       static const std::set<std::string_view> lIgnores = {"stylesheet",
                                                           "info",
-                                                          "headerf",
-                                                          "footerf",
                                                           "listtable",
                                                           "listoverridetable",
                                                           "rsidtbl",
@@ -365,12 +378,18 @@ class TLecteurRTF {
     const bool lActif = !j.AParam || p != 0;
     const uint32_t d = static_cast<uint32_t>(j.Debut), f = static_cast<uint32_t>(j.Fin);
     static const std::array<std::string_view, 4> lMarges = {"margl", "margt", "margr", "margb"};
+    static const std::array<std::string_view, 4> lMargesSection = {"marglsxn", "margtsxn", "margrsxn", "margbsxn"};
     for (size_t k = 0; k < 4; ++k)
-      if (m == lMarges[k]) {
+      if (m == lMarges[k] || m == lMargesSection[k]) {
+        // The first section's own margins are the body's; the letter's stand
+        // where it has none. Later sections' are not laid out apart.
+        const bool lSection = m == lMargesSection[k];
+        if (lSection ? FTexte.FSections.size() > 1 : s.MargeSection[k]) return;
         int32_t* lChamps[] = {&FTexte.MargeGauche, &FTexte.MargeHaut, &FTexte.MargeDroite, &FTexte.MargeBas};
         *lChamps[k] = p;
         s.Marges[k] = p;
         s.AvecMarge[k] = true;
+        s.MargeSection[k] = lSection;
         s.DebutMarge[k] = j.Debut;
         s.FinMarge[k] = j.FinMot;
         return;
@@ -398,6 +417,11 @@ class TLecteurRTF {
     } else if (m == "sbknone" || m == "sbkcol") {
       // The section that starts runs on: the break its \sect made goes.
       if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
+      if (FTexte.FSections.size() > 1) FTexte.FSections.back().SansSaut = true;
+    } else if (m == "titlepg") {
+      FTexte.FSections.back().TitrePage = lActif;
+    } else if (m == "sectd") {
+      FTexte.FSections.back().TitrePage = false;
     } else if (m == "paperh") {
       if (p > 0) s.HauteurPapier = p;
     } else if (m == "headery") {
@@ -439,6 +463,13 @@ class TLecteurRTF {
     Vider();
     if (Curseur().block().length() > 1) Paragraphe(aDebut, aFin);
     FSauts.push_back({FCurseurs[cbCorps].position(), Positions.size(), aSection});
+    if (aSection) {
+      // A section starts with its predecessor's headers and footers.
+      TexteRiche_detail::TSectionPage lSuivante = FTexte.FSections.back();
+      lSuivante.Position = FCurseurs[cbCorps].position();
+      lSuivante.SansSaut = false;
+      FTexte.FSections.push_back(std::move(lSuivante));
+    }
   }
 
   // Every break recorded while reading, once the body is whole: a break with
@@ -521,9 +552,7 @@ class TLecteurRTF {
     w = std::max(1.0, w * k);
     h = std::max(1.0, h * k);
     const int lCible = FPile.back().Cible;
-    QTextDocument* d = lCible == cbCorps    ? FTexte.FDocument.get()
-                       : lCible == cbEnTete ? FTexte.FEnTete.get()
-                                            : FTexte.FPiedDePage.get();
+    QTextDocument* d = FDocuments[static_cast<size_t>(lCible)];
     // A kind that is not drawn here: an empty frame of its size.
     const QString lNom =
         (lImage.isNull() ? PrefixeCadre : QStringLiteral("vestral-image:")) + QString::number(++FImages);
@@ -770,7 +799,7 @@ class TLecteurRTF {
   TImageLue FImage;
   int FImages = 0;
   qint64 FPixelsImages = 0;
-  bool FEnTeteLu = false, FPiedLu = false;
+  std::array<QTextDocument*, 3> FDocuments{};  // by target
   // Tables
   TexteRiche_detail::TDefinitionLigne FDefinition;  // the current row's
   std::vector<TMorceau> FCellule;

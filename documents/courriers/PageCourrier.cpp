@@ -12,6 +12,8 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +63,27 @@ class TDessinImages : public QObject, public QTextObjectInterface {
   }
 };
 
+// Every header (or footer) some page may show, or the letter's one.
+std::vector<const QTextDocument*> Documents(const std::vector<TSectionPage>& aSections,
+                                            const std::shared_ptr<QTextDocument>& aDefaut, bool aEnTete) {
+  std::vector<const QTextDocument*> r;
+  for (const TSectionPage& s : aSections)
+    for (const auto& d : aEnTete ? s.EnTetes : s.Pieds)
+      if (d && !d->isEmpty() && std::find(r.begin(), r.end(), d.get()) == r.end()) r.push_back(d.get());
+  if (aSections.empty() && !aDefaut->isEmpty()) r.push_back(aDefaut.get());
+  return r;
+}
+
+// The body page (from 0) a section's first paragraph is laid out on; a
+// section that runs on starts its own pages at the next one.
+int PremierePage(const QTextDocument& d, const TSectionPage& s, double aHauteurPage) {
+  if (aHauteurPage <= 0) return 0;
+  const QTextBlock b = d.findBlock(s.Position);
+  if (!b.isValid()) return 0;
+  const double y = d.documentLayout()->blockBoundingRect(b).top();
+  const int n = static_cast<int>(std::floor((y + 0.5) / aHauteurPage));
+  return s.SansSaut && y > n * aHauteurPage + 0.5 ? n + 1 : n;
+}
 }  // namespace PageCourrier_detail
 
 // Qt's own resolution for document lengths (exported by Qt Gui, declared in
@@ -68,6 +91,14 @@ class TDessinImages : public QObject, public QTextObjectInterface {
 Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace TexteRiche_detail {
+std::shared_ptr<QTextDocument> TSectionPage::PourPage(bool aEnTete, bool aPremiere, int aPage) const {
+  const auto& d = aEnTete ? EnTetes : Pieds;
+  if (TitrePage && aPremiere) return d[Premiere];
+  // Page one is a right page.
+  const auto& lCote = aPage % 2 == 0 ? d[Droites] : d[Gauches];
+  return lCote ? lCote : d[Toutes];
+}
+
 double UnitesParTwip() { return qt_defaultDpiY() / 1440.0; }
 
 void InstallerDessinImages(QTextDocument& d) {
@@ -102,14 +133,15 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   if (lLargeur <= 0 || lBas <= lHaut) return {};
   // The body starts below the header and ends above the footer when they
   // reach into the margins.
+  // Pages are all laid out alike: the tallest header and footer count.
   double lHautCorps = lHaut, lBasCorps = lBas;
-  if (!FEnTete->isEmpty()) {
-    const double h = HauteurVisible(*MisEnPage(*FEnTete, aPeripherique, lLargeur));
-    lHautCorps = std::max(lHaut, FStructure.HautEnTete * aDpiY / 1440.0 + h);
+  for (const QTextDocument* e : PageCourrier_detail::Documents(FSections, FEnTete, true)) {
+    const double h = HauteurVisible(*MisEnPage(*e, aPeripherique, lLargeur));
+    lHautCorps = std::max(lHautCorps, FStructure.HautEnTete * aDpiY / 1440.0 + h);
   }
-  if (!FPiedDePage->isEmpty()) {
-    const double h = HauteurVisible(*MisEnPage(*FPiedDePage, aPeripherique, lLargeur));
-    lBasCorps = std::min(lBas, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
+  for (const QTextDocument* x : PageCourrier_detail::Documents(FSections, FPiedDePage, false)) {
+    const double h = HauteurVisible(*MisEnPage(*x, aPeripherique, lLargeur));
+    lBasCorps = std::min(lBasCorps, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
   }
   // Header and footer that leave the body no room: it keeps its margins.
   if (lBasCorps - lHautCorps < (lBas - lHaut) / 4) lHautCorps = lHaut, lBasCorps = lBas;
@@ -121,10 +153,10 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
-  auto lPeindre = [&](QTextDocument& aModele, bool aHaut) {
-    if (aModele.isEmpty()) return;
+  auto lPeindre = [&](const QTextDocument* aModele, bool aHaut) {
+    if (!aModele || aModele->isEmpty()) return;
     // The page number put into the fields that show it.
-    std::unique_ptr<QTextDocument> lCopie(aModele.clone());
+    std::unique_ptr<QTextDocument> lCopie(aModele->clone());
     TexteRiche_detail::InstallerDessinImages(*lCopie);
     QTextDocument& d = *lCopie;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
@@ -151,8 +183,24 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     p.restore();
     d.documentLayout()->setPaintDevice(nullptr);
   };
-  lPeindre(*FEnTete, true);
-  lPeindre(*FPiedDePage, false);
+  if (FSections.empty()) {
+    lPeindre(FEnTete.get(), true);
+    lPeindre(FPiedDePage.get(), false);
+    return;
+  }
+  // The page's section: the last one starting on it or before.
+  const QTextDocument& d = *FDocument;
+  const double lHauteurPage = d.pageSize().height();
+  size_t lSection = 0;
+  int lDebut = 0;
+  for (size_t i = 1; i < FSections.size(); ++i) {
+    const int n = PageCourrier_detail::PremierePage(d, FSections[i], lHauteurPage);
+    if (n > aPage) break;
+    lSection = i, lDebut = n;
+  }
+  const TexteRiche_detail::TSectionPage& s = FSections[lSection];
+  lPeindre(s.PourPage(true, aPage == lDebut, aPage).get(), true);
+  lPeindre(s.PourPage(false, aPage == lDebut, aPage).get(), false);
 }
 
 QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
