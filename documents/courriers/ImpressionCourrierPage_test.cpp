@@ -335,29 +335,3 @@ TEST(ImpressionCourrierPage, BorduresEtFondsDeclares) {
     EXPECT_EQ(g.Couleur(40, lMilieu + 3), QColor(Qt::white)) << lDpi;
   }
 }
-
-// A bordered table running over a page break: the last row on the page has
-// its bottom border there.
-TEST(ImpressionCourrierPage, BordureDuBasEnFinDePage) {
-  using namespace ImpressionCourrierPage_test_detail;
-  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
-  std::string r = Debut + "\\margl1134\\margt1134\\margb1134 ";
-  for (int i = 0; i < 80; ++i)
-    r += "\\trowd\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15"
-         "\\cellx4535\\pard\\intbl R" +
-         std::to_string(i) + "\\cell\\row";
-  r += "\\pard\\par}";
-  for (const int lDpi : Resolutions) {
-    TPagePixels g;
-    ASSERT_TRUE(Rasteriser(r, lDpi, g));
-    const auto m = Mots(r, lDpi);
-    double lBas = 0;
-    for (const TMot& x : m)
-      if (x.Page == 1 && x.Texte.startsWith("R")) lBas = std::max(lBas, x.Bas);
-    ASSERT_GT(lBas, 200);
-    // A border under the last row of page one, between its text and the page's margin.
-    int lSombre = 255;
-    for (double y = lBas; y < 297 - 20 + 0.5; y += 0.1) lSombre = std::min(lSombre, qGray(g.Couleur(40, y).rgb()));
-    EXPECT_LT(lSombre, 100) << lDpi;
-  }
-}

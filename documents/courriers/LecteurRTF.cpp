@@ -235,6 +235,7 @@ class TLecteurRTF {
     TerminerLigne(FOctets.size(), true);
     for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
     AppliquerSauts();
+    for (const TFormatCellule& x : FFormatsCellulesTables) x.Table->cellAt(x.Ligne, x.Colonne).setFormat(x.Format);
     // Page one's header and footer are the letter's for those who show one.
     const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
     if (auto e = lPremiere.PourPage(true, true, 0)) FTexte.FEnTete = std::move(e);
@@ -745,7 +746,8 @@ class TLecteurRTF {
       FTable = c.insertTable(1, n, t);
     }
     const int lLigne = FTable->rows() - 1;
-    for (int k = 0; k < n; ++k) FTable->cellAt(lLigne, k).setFormat(FDefinition.FormatCellule(k, FCouleurs));
+    for (int k = 0; k < n; ++k)
+      FFormatsCellulesTables.push_back({FTable, lLigne, k, FDefinition.FormatCellule(k, FCouleurs)});
     for (int k = 0; k < static_cast<int>(FLigne.size()); ++k) {
       QTextCursor cc = FTable->cellAt(lLigne, k).firstCursorPosition();
       for (const TMorceau& m : FLigne[static_cast<size_t>(k)]) {
@@ -802,6 +804,12 @@ class TLecteurRTF {
   std::array<QTextDocument*, 3> FDocuments{};  // by target
   // Tables
   TexteRiche_detail::TDefinitionLigne FDefinition;  // the current row's
+  struct TFormatCellule {
+    QTextTable* Table;
+    int Ligne, Colonne;
+    QTextTableCellFormat Format;
+  };
+  std::vector<TFormatCellule> FFormatsCellulesTables;  // given once the body is read
   std::vector<TMorceau> FCellule;
   std::vector<std::vector<TMorceau>> FLigne;
   QTextTable* FTable = nullptr;
@@ -826,7 +834,12 @@ class TLecteurRTF {
 namespace TexteRiche_detail {
 bool LireRTF(std::string_view aOctets, TTexteRiche& aTexte, TVueLue& aVue) {
   LecteurRTF_detail::TLecteurRTF l(aOctets, aTexte);
-  if (!l.Lire()) return false;
+  // The body is laid out once it is whole, not again at each insertion.
+  QTextCursor lEdition(&aTexte.Document());
+  lEdition.beginEditBlock();
+  const bool lLu = l.Lire();
+  lEdition.endEditBlock();
+  if (!lLu) return false;
   aVue.Positions = std::move(l.Positions);
   aVue.Lignes = std::move(l.Lignes);
   aVue.Couleurs = l.Couleurs();
