@@ -160,19 +160,14 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   if (!t) return false;
   const double X = aPeripherique.logicalDpiX(), Y = aPeripherique.logicalDpiY();
   const QRectF lPage(0, 0, aPeripherique.width(), aPeripherique.height());
-  const QRectF lCorps = t->ZoneCorps(&aPeripherique, X, Y, lPage.width(), lPage.height());
+  const QRectF lCorps = t->MettreEnPage(&aPeripherique, X, Y, lPage.width(), lPage.height());
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return false;
   QTextDocument& d = t->Document();
-  d.documentLayout()->setPaintDevice(&aPeripherique);
-  d.setPageSize(lCorps.size());
   const int lPages = std::max(1, d.pageCount());
   for (int i = 0; i < lPages; ++i) {
     if (i > 0 || !aPremierePage) aPeripherique.newPage();
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
-    p.save();
-    p.translate(lCorps.left(), lCorps.top() - i * lCorps.height());
-    d.drawContents(&p, QRectF(0, i * lCorps.height(), lCorps.width(), lCorps.height()));
-    p.restore();
+    t->PeindreCorps(p, lCorps, lPage.width(), i);
     t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPage.width(), lPage.height(), i);
   }
   d.documentLayout()->setPaintDevice(nullptr);

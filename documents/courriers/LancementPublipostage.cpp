@@ -358,12 +358,7 @@ QRectF MettreEnPage(TTexteRiche& t, QImage& aReference) {
   aReference = QImage(1, 1, QImage::Format_RGB32);
   aReference.setDotsPerMeterX(static_cast<int>(R / 0.0254));
   aReference.setDotsPerMeterY(static_cast<int>(R / 0.0254));
-  const QRectF lCorps = t.ZoneCorps(&aReference, R, R, 210 / 25.4 * R, 297 / 25.4 * R);
-  if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
-  QTextDocument& d = t.Document();
-  d.documentLayout()->setPaintDevice(&aReference);
-  d.setPageSize(lCorps.size());
-  return lCorps;
+  return t.MettreEnPage(&aReference, R, R, 210 / 25.4 * R, 297 / 25.4 * R);
 }
 }  // namespace LancementPublipostage_detail
 
@@ -386,8 +381,7 @@ QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);
-    p.translate(lCorps.left(), lCorps.top() - aPage * lCorps.height());
-    d.drawContents(&p, QRectF(0, aPage * lCorps.height(), lCorps.width(), lCorps.height()));
+    t->PeindreCorps(p, lCorps, 210 / 25.4 * DpiMiseEnPage, aPage);
   }
   d.documentLayout()->setPaintDevice(nullptr);
   return img;

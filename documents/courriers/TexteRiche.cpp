@@ -13,14 +13,15 @@
 
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LecteurRTF.h"
+#include "documents/courriers/PageCourrier.h"
 #include "documents/courriers/ReportEditions.h"
 #include "documents/courriers/TexteRicheInterne.h"
 #include "platform/Cp1252.h"
 
 TTexteRiche::TTexteRiche()
     : FDocument(std::make_unique<QTextDocument>()),
-      FEnTete(std::make_unique<QTextDocument>()),
-      FPiedDePage(std::make_unique<QTextDocument>()) {
+      FEnTete(std::make_shared<QTextDocument>()),
+      FPiedDePage(std::make_shared<QTextDocument>()) {
   for (QTextDocument* d : {FDocument.get(), FEnTete.get(), FPiedDePage.get()})
     TexteRiche_detail::InstallerDessinImages(*d);
   // Seen whether or not the document was ever laid out.
@@ -42,6 +43,7 @@ void TTexteRiche::Vider() {
   FCarte.clear();
   FTexteVue.clear();
   FStructure = TStructure{};
+  FSections.clear();
   FEdition.reset();
   FRefus.clear();
 }
@@ -103,13 +105,14 @@ void TTexteRiche::AppliquerMarges() {
   const std::array<int32_t, 4> m = Marges();
   if (!FAvecSource || m == FStructure.Marges) return;
   static const char* const lMots[] = {"\\margl", "\\margt", "\\margr", "\\margb"};
+  static const char* const lMotsSection[] = {"\\marglsxn", "\\margtsxn", "\\margrsxn", "\\margbsxn"};
   TFluxRTF f{FSource, FCarte};
   std::vector<TexteRiche_detail::TRemplacement> r;
   std::string lNouvelles;
   for (size_t k = 0; k < 4; ++k) {
     if (FStructure.AvecMarge[k] && m[k] == FStructure.Marges[k]) continue;
     TFluxRTF lMot;
-    lMot.Octets = lMots[k] + std::to_string(m[k]);
+    lMot.Octets = (FStructure.MargeSection[k] ? lMotsSection[k] : lMots[k]) + std::to_string(m[k]);
     if (FStructure.AvecMarge[k])
       r.push_back({FStructure.DebutMarge[k], FStructure.FinMarge[k], lMot});
     else
