@@ -377,6 +377,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   std::function<void()> SurChangementClientsAContacter;
   std::function<bool(int32_t aIdentConnexion, uint32_t aRequeteId)> SurTraitementRequeteAutorise;
   std::function<void(int32_t aIdent, const std::string& aInfo)> SurInfoClientConnecte;
+  // A carrier asked a sub-connection (the new record exists): true when its owner answers later
+  // (`RepondreSousConnexion`), as a relay does once its own main server gave it one; otherwise the
+  // carrier is answered at once.
+  std::function<bool(int32_t aIdent)> SurSousConnexionDemandee;
   // Version answered to CM_DEMANDER_INFOS_VERSION (the program's by default).
   std::function<TVersionHost()> VersionApplication;
   // Limits on peers that have not logged in, and the send cap (applied at Ouvrir).
@@ -462,6 +466,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille);
   void RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille);
   void EnvoyerIdentConnexion(int32_t aIdent, int32_t aIdentLocal, int32_t aIdentNouveau);
+  // Tells a sub-connection's carrier its ident (with the number the carrier asked under).
+  void RepondreSousConnexion(int32_t aIdent);
   // aRetenir: the notice may wait for the connection's next frame (see EnvoyerPaquet).
   void SignalerDebutRequete(bool aRetenir = false);
   void SignalerFinRequete(bool aRetenir = false);
