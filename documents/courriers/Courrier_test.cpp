@@ -370,3 +370,48 @@ TEST_F(MailCourrier, LettreEntiereDansLeMail) {
   EXPECT_LT(lEnTete, lCorps);
   EXPECT_LT(lCorps, lPied);
 }
+
+// A link of the letter arrives as a link, its address kept; one to anything
+// but the web or mail arrives as its text only.
+TEST_F(MailCourrier, LienDeLaLettreDansLeMail) {
+  if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3 with its email package is not installed";
+  TServeurSmtpTest serveur;
+  TypeInfosInternet i;
+  i.ServeurSMTP = "127.0.0.1";
+  i.PortSMTP = std::to_string(serveur.Port());
+  i.Email = "vie.scolaire@college.test";
+  i.Nom = "Vie scolaire";
+  EnregistrerParametresInternet(i);
+  TZelCourrier c(nullptr, true);
+  ASSERT_TRUE(c.Texte()->ChargerRTF(
+      "{\\rtf1\\ansi Voir {\\field{\\*\\fldinst HYPERLINK \"https://ent.college.test/absences?e=12&x=1\" }"
+      "{\\fldrslt {\\ul\\cf1 l'espace num\\'e9rique}}} ou {\\field{\\*\\fldinst{ HYPERLINK  "
+      "\"mailto:vie.scolaire@college.test\" }}{\\fldrslt \\'e9crire}}, pas {\\field{\\*\\fldinst HYPERLINK "
+      "\"javascript:alert(1)\"}{\\fldrslt ceci}}.\\par}"));
+  TCourrierHTML m;
+  c.PreparerMail(m, 1);
+  m.AdresseDestinataire = "parent@famille.test";
+  ASSERT_TRUE(m.Envoyer()) << m.DerniereErreur;
+  ASSERT_EQ(serveur.Messages().size(), 1u);
+  QJsonObject lLu;
+  std::string lErreur;
+  ASSERT_TRUE(LireMessageMime(serveur.Messages()[0], lLu, lErreur)) << lErreur;
+  QString h = lLu["html"].toString();
+  static const QRegularExpression lReference("&#(\\d+);");
+  for (QRegularExpressionMatch x = lReference.match(h); x.hasMatch(); x = lReference.match(h))
+    h.replace(x.capturedStart(), x.capturedLength(), QChar(x.captured(1).toUInt()));
+  static const QRegularExpression lLien("<a href=\"([^\"]*)\"[^>]*>(.*?)</a>");
+  QStringList lLiens;
+  for (auto it = lLien.globalMatch(h); it.hasNext();) {
+    const auto x = it.next();
+    QString lTexte = x.captured(2);
+    lTexte.remove(QRegularExpression("<[^>]*>"));
+    lLiens << x.captured(1) + " | " + lTexte;
+  }
+  EXPECT_EQ(lLiens,
+            (QStringList{QString::fromUtf8("https://ent.college.test/absences?e=12&amp;x=1 | l'espace numérique"),
+                         QString::fromUtf8("mailto:vie.scolaire@college.test | écrire")}))
+      << h.toStdString();
+  EXPECT_FALSE(h.contains("javascript")) << h.toStdString();
+  EXPECT_TRUE(h.contains("ceci")) << h.toStdString();
+}

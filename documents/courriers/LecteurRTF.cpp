@@ -32,6 +32,8 @@ struct TEtatCaracteres {
 };
 
 enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction };
+// A field's instruction is kept up to this many characters (a link's address with it).
+constexpr qsizetype TailleInstructionMax = 2048;
 enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
@@ -42,8 +44,31 @@ struct TEtatGroupe {
   int Uc = 1;
   bool DansTable = false;
   bool NumeroPage = false;  // the result of a page-number field
+  QString Lien;             // the result of a link field: its address
   size_t Debut = 0;         // the group's opening brace
 };
+
+// The address of a HYPERLINK field's instruction when it leads to the web or
+// to mail; empty for a place in the document (\l), another scheme (a script
+// run from a mail) or an instruction cut at the reader's bound.
+QString AdresseLien(const QString& aInstruction, bool aComplete) {
+  const QString t = aInstruction.trimmed();
+  if (!aComplete || t.section(QLatin1Char(' '), 0, 0).toUpper() != QLatin1String("HYPERLINK")) return {};
+  const QString r = t.mid(9).trimmed();
+  QString a;
+  if (r.startsWith(QLatin1Char('"'))) {
+    const qsizetype f = r.indexOf(QLatin1Char('"'), 1);
+    if (f < 0) return {};
+    a = r.mid(1, f - 1).trimmed();
+  } else {
+    a = r.section(QLatin1Char(' '), 0, 0);
+  }
+  const QString lSchema = a.section(QLatin1Char(':'), 0, 0).toLower();
+  if (!a.contains(QLatin1Char(':')) ||
+      (lSchema != QLatin1String("http") && lSchema != QLatin1String("https") && lSchema != QLatin1String("mailto")))
+    return {};
+  return a;
+}
 
 // A picture being read.
 struct TImageLue {
@@ -267,7 +292,10 @@ class TLecteurRTF {
       Contenu(j.Debut);
     if (aPremier) {
       if (m == "field") FInstruction.clear();
-      if (m == "fldrslt") g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
+      if (m == "fldrslt") {
+        g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
+        g.Lien = AdresseLien(FInstruction, FInstruction.size() < TailleInstructionMax);
+      }
       if (m == "shppict" || m == "fldrslt") return;  // shown
       if (m == "pict") {
         Vider();
@@ -601,7 +629,7 @@ class TLecteurRTF {
 
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
-    if (g.Destination == dsChampInstruction && FInstruction.size() < 256) FInstruction += c;
+    if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage) return;
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
@@ -642,6 +670,10 @@ class TLecteurRTF {
     if (e.Couleur > 0 && static_cast<size_t>(e.Couleur) < FCouleurs.size())
       f.setForeground(FCouleurs[static_cast<size_t>(e.Couleur)]);
     if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
+    if (!FPile.back().Lien.isEmpty()) {
+      f.setAnchor(true);
+      f.setAnchorHref(FPile.back().Lien);
+    }
     return f;
   }
 
