@@ -193,8 +193,8 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
   }
   if (aCode == CM_MODIFIER_OBJET_DOSSIER_PUNITION) {
     // The server files or unfiles the punishment as the new topic asks.
-    if (aDonnees.size() != 4 || !UnitePunition.Trouver(aValeur)) return lInconnu();
-    return ModifierObjetDossierPunition(NumeroDe(NumeroTable::ObjetDossier, Lire32(aDonnees, 0)));
+    if (aDonnees.size() != 4) return lInconnu();
+    return UnitePunition.Trouver(aValeur) && ModifierObjetDossierPunition(NumeroDe(NumeroTable::ObjetDossier, Lire32(aDonnees, 0)));
   }
   if (aCode == CM_SUPPRIMER_NOTE_D_ELEVE) {
     // A mark is named by its reference word.
