@@ -107,7 +107,8 @@ class TRemplacementsTest : public TEssaiGrille {
     TEssaiGrille::SetUp();
     for (TUniteTable* u :
          std::initializer_list<TUniteTable*>{&UniteMatiere, &UniteSousMatiere, &UniteDevoir, &UniteNoteDEleve,
-                                             &UniteRelationDevoirService, &UniteCours, &UniteActionDeSuivi})
+                                             &UniteRelationDevoirService, &UniteCours, &UniteActionDeSuivi,
+                                             &UniteObjetDossier})
       u->CreerTable();
   }
   // The fixture laid anew, tables and settings as a test starts with them.
@@ -150,6 +151,28 @@ class TRemplacementsTest : public TEssaiGrille {
     PourChaqueServiceRattache(
         [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lPart);
     return lPart;
+  }
+  // An exclusion of aEleve at aPlace on the topic aObjet, with a file element when aDossier.
+  void ExclusionDe(uint32_t aIdent, uint32_t aEleve, int32_t aPlace, uint32_t aObjet, bool aDossier) {
+    namespace P = DispositionPunition;
+    std::vector<uint8_t> p(P::Taille, 0);
+    EcrireU32(p, P::Eleve, aEleve);
+    EcrireU32(p, P::Nature, NatureExclusion);
+    EcrireU32(p, P::Objet, aObjet);
+    EcrireU32(p, P::PlaceExclusion, static_cast<uint32_t>(aPlace));
+    EcrireDouble(p, P::DateDemande, Lundi + 8);
+    const uint32_t n = InsererEnregistrement(UnitePunition, aIdent, p);
+    if (!aDossier) return;
+    std::vector<uint8_t> e(DispositionElementDossier::Taille, 0);
+    e[DispositionElementDossier::Genre] = GenreElementDossier::Punition;
+    EcrireU32(e, DispositionElementDossier::Cible, n);
+    EcrireU32(e, DispositionElementDossier::Dossier, InsererEnregistrement(UniteDossier, aIdent + 40, {}));
+    InsererEnregistrement(UniteElementDossier, aIdent + 80, e);
+  }
+  uint32_t Objet(uint32_t aIdent, uint8_t aImpose) {
+    std::vector<uint8_t> o(DispositionObjetDossier::Taille, 0);
+    o[DispositionObjetDossier::DossierImpose] = aImpose;
+    return InsererEnregistrement(UniteObjetDossier, aIdent, o);
   }
   uint32_t Cours(uint32_t aIdent, uint32_t aPlace, uint32_t aDuree) {
     std::vector<uint8_t> c(DispositionCours::Taille, 0);
@@ -206,7 +229,7 @@ class TRemplacementsTest : public TEssaiGrille {
     }
   }
 
-  uint32_t Matiere = 0, Prof = 0, Groupe = 0, ServiceGroupe = 0;
+  uint32_t Matiere = 0, Prof = 0, Groupe = 0, ServiceGroupe = 0, NatureExclusion = 0;
 };
 
 }  // namespace Remplacements_test_detail
@@ -215,7 +238,7 @@ using namespace Remplacements_test_detail;
 
 TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
   const int32_t lDebut = PlaceAn(2, 0, 0), lFin = PlaceAn(2, 4, 3);
-  uint32_t lDevoir = 0;
+  uint32_t lDevoir = 0, lSousMatiere = 0, lObjet = 0;
   // Absences with a follow-up and a file element that must follow them.
   const auto lAbsenceSuivie = [&](uint32_t aIdent, int32_t aDebut, int32_t aFin) {
     const uint32_t n = Absence(aIdent, Eleve, Motif, aDebut, aFin);
@@ -292,6 +315,31 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          lDevoir = InsererDevoirLie(1, ServiceGroupe, Lundi + 15);
        },
        [&] { DeplacerRelationsDevoir(lDevoir, ServiceGroupe, PartDuGroupe()); }},
+      {"assessments moved to the sub-service named like the subject",
+       [&] {
+         PreparerGroupe();
+         InsererDevoirLie(1, ServiceGroupe, Lundi + 15);
+         std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+         EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+         EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+         lSousMatiere = InsererEnregistrement(UniteSousMatiere, 300, sm);
+       },
+       [&] { CreerSousService(ServiceGroupe, lSousMatiere, 256, true, true, 0); }},
+      {"exclusions of a course removed or given the new topic",
+       [&] {
+         std::vector<uint8_t> n(DispositionNature::Taille, 0);
+         n[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
+         NatureExclusion = InsererEnregistrement(UniteNaturePunition, 31, n);
+         const uint32_t lLibre = Objet(11, 0), lImpose = Objet(12, 1);
+         lObjet = lLibre;
+         ExclusionDe(1, Eleve, PlaceAn(2, 1, 2), lLibre, false);
+         ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), lImpose, true);
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); },
+       true,
+       // Refused, the other pupil's exclusion keeps its topic and file.
+       {CM_MODIFIER_OBJET_DOSSIER_PUNITION}},
       {"courses of closed places deleted",
        [&] {
          Cours(1, 4, 2);

@@ -6,11 +6,14 @@
 #include "link/CodeTraitement.h"
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
+#include "tables/discipline/Punitions.h"
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/Suivis.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/Groupes.h"
+#include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/RelationsDevoirs.h"
+#include "tables/enseignement/Services.h"
 #include "tables/personnes/NumerosTables.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
@@ -162,6 +165,36 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
     std::memcpy(&lFin, &aDonnees[16], 8);
     return AffecterEleveALaClasse(NumeroDe(NumeroTable::Eleve, Lire32(aDonnees, 4)),
                                   NumeroDe(NumeroTable::Classe, Lire32(aDonnees, 0)), lDebut, lFin);
+  }
+  if (aCode == CM_CREER_SOUS_SERVICE) {
+    // The server makes the sub-service and moves the parent's assessments to it.
+    if (aDonnees.size() != 16) return lInconnu();
+    const uint32_t lParent = NumeroDe(NumeroTable::Service, Lire32(aDonnees, 0)),
+                   lSousMatiere = NumeroDe(NumeroTable::SousMatiere, Lire32(aDonnees, 4));
+    if (!CreerSousService(lParent, lSousMatiere, static_cast<uint16_t>(Lire32(aDonnees, 12)), true, true,
+                          NumeroDe(NumeroTable::Professeur, Lire32(aDonnees, 8))))
+      return false;
+    struct T {
+      uint32_t Pere, Matiere, Ident;
+    } t{Lire32(aDonnees, 0), lSousMatiere, 0};
+    UniteService.PourChaque(
+        0,
+        [](void* d) {
+          auto* t = static_cast<T*>(d);
+          const bool lTrouve = UniteService.Octet(DispositionService::Principal) == 0 &&
+                               UniteService.Valeur32(DispositionService::Pere) == t->Pere &&
+                               UniteService.Valeur32(DispositionService::Matiere) == t->Matiere;
+          if (lTrouve) t->Ident = UniteService.Ident();
+          return lTrouve;
+        },
+        &t);
+    aIdent = t.Ident;
+    return aIdent != 0;
+  }
+  if (aCode == CM_MODIFIER_OBJET_DOSSIER_PUNITION) {
+    // The server files or unfiles the punishment as the new topic asks.
+    if (aDonnees.size() != 4) return lInconnu();
+    return UnitePunition.Trouver(aValeur) && ModifierObjetDossierPunition(NumeroDe(NumeroTable::ObjetDossier, Lire32(aDonnees, 0)));
   }
   if (aCode == CM_SUPPRIMER_NOTE_D_ELEVE) {
     // A mark is named by its reference word.
