@@ -8,6 +8,7 @@
 
 #include "base/InfosLogo.h"
 #include "documents/courriers/Courrier.h"
+#include "documents/courriers/PageCourrier.h"
 #include "platform/ShortString.h"
 #include "store/Traduction.h"
 #include "tables/ParametresBase.h"
@@ -163,16 +164,12 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   const QRectF lCorps = t->ZoneCorps(&aPeripherique, X, Y, lPage.width(), lPage.height());
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return false;
   QTextDocument& d = t->Document();
-  d.documentLayout()->setPaintDevice(&aPeripherique);
-  d.setPageSize(lCorps.size());
+  MettreCorpsEnPage(d, lCorps, X, Y);
   const int lPages = std::max(1, d.pageCount());
   for (int i = 0; i < lPages; ++i) {
     if (i > 0 || !aPremierePage) aPeripherique.newPage();
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
-    p.save();
-    p.translate(lCorps.left(), lCorps.top() - i * lCorps.height());
-    d.drawContents(&p, QRectF(0, i * lCorps.height(), lCorps.width(), lCorps.height()));
-    p.restore();
+    PeindreCorps(p, d, lCorps, X, Y, i);
     t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPage.width(), lPage.height(), i);
   }
   d.documentLayout()->setPaintDevice(nullptr);

@@ -10,6 +10,7 @@
 #include "documents/LiensGrille.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/PageCourrier.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "documents/print/GeometrieImprimante.h"
 #include "documents/print/ImpContratSMS.h"
@@ -360,9 +361,7 @@ QRectF MettreEnPage(TTexteRiche& t, QImage& aReference) {
   aReference.setDotsPerMeterY(static_cast<int>(R / 0.0254));
   const QRectF lCorps = t.ZoneCorps(&aReference, R, R, 210 / 25.4 * R, 297 / 25.4 * R);
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
-  QTextDocument& d = t.Document();
-  d.documentLayout()->setPaintDevice(&aReference);
-  d.setPageSize(lCorps.size());
+  MettreCorpsEnPage(t.Document(), lCorps, R, R);
   return lCorps;
 }
 }  // namespace LancementPublipostage_detail
@@ -386,8 +385,7 @@ QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);
-    p.translate(lCorps.left(), lCorps.top() - aPage * lCorps.height());
-    d.drawContents(&p, QRectF(0, aPage * lCorps.height(), lCorps.width(), lCorps.height()));
+    PeindreCorps(p, d, lCorps, DpiMiseEnPage, DpiMiseEnPage, aPage);
   }
   d.documentLayout()->setPaintDevice(nullptr);
   return img;

@@ -1,19 +1,26 @@
 #include "documents/courriers/PageCourrier.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextObjectInterface>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
+
+// Qt scales some lengths of a text (vertical margins, line heights, tab
+// stops) by the device's resolution over this one, others not.
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace PageCourrier_detail {
 using namespace TexteRiche_detail;
@@ -67,10 +74,23 @@ void InstallerDessinImages(QTextDocument& d) {
   d.documentLayout()->registerHandler(QTextFormat::ImageObject, lDessin);
 }
 
-std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, QPaintDevice* aPeripherique, double aLargeur) {
+QPaintDevice* PeripheriqueReference() {
+  static QImage* const lReference = [] {
+    auto* i = new QImage(1, 1, QImage::Format_RGB32);  // lives as long as the documents laid out on it
+    i->setDotsPerMeterX(static_cast<int>(DpiReference / 0.0254 + 0.5));
+    i->setDotsPerMeterY(static_cast<int>(DpiReference / 0.0254 + 0.5));
+    return i;
+  }();
+  return lReference;
+}
+
+double PixelsQtParTwip() { return qt_defaultDpiY() / 1440.0; }
+
+std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur) {
   std::unique_ptr<QTextDocument> d(aModele.clone());
   InstallerDessinImages(*d);
-  d->documentLayout()->setPaintDevice(aPeripherique);
+  d->setDefaultTextOption(aModele.defaultTextOption());
+  d->documentLayout()->setPaintDevice(PeripheriqueReference());
   d->setTextWidth(aLargeur);
   d->setDocumentMargin(0);
   return d;
@@ -95,11 +115,11 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   // reach into the margins.
   double lHautCorps = lHaut, lBasCorps = lBas;
   if (!FEnTete->isEmpty()) {
-    const double h = HauteurVisible(*MisEnPage(*FEnTete, aPeripherique, lLargeur));
+    const double h = HauteurVisible(*MisEnPage(*FEnTete, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
     lHautCorps = std::max(lHaut, FStructure.HautEnTete * aDpiY / 1440.0 + h);
   }
   if (!FPiedDePage->isEmpty()) {
-    const double h = HauteurVisible(*MisEnPage(*FPiedDePage, aPeripherique, lLargeur));
+    const double h = HauteurVisible(*MisEnPage(*FPiedDePage, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
     lBasCorps = std::min(lBas, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
   }
   // Header and footer that leave the body no room: it keeps its margins.
@@ -109,6 +129,7 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
 
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
+  using namespace TexteRiche_detail;
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
@@ -117,6 +138,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     // The page number put into the fields that show it.
     std::unique_ptr<QTextDocument> lCopie(aModele.clone());
     TexteRiche_detail::InstallerDessinImages(*lCopie);
+    lCopie->setDefaultTextOption(aModele.defaultTextOption());
     QTextDocument& d = *lCopie;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
       std::vector<std::pair<int, int>> lChamps;
@@ -130,18 +152,88 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
         c.insertText(QString::number(aPage + 1));
       }
     }
-    d.documentLayout()->setPaintDevice(aPeripherique);
-    d.setTextWidth(lLargeur);
+    const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
+    d.documentLayout()->setPaintDevice(PeripheriqueReference());
+    d.setTextWidth(lLargeur / kX);
     d.setDocumentMargin(0);
     const double h = TexteRiche_detail::HauteurVisible(d);
     const double y =
-        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h;
+        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h * kY;
     p.save();
     p.translate(lGauche, y);
-    d.drawContents(&p, QRectF(0, 0, lLargeur, h));
+    p.scale(kX, kY);
+    d.drawContents(&p, QRectF(0, 0, lLargeur / kX, h));
+    TexteRiche_detail::PeindrePoints(p, d, QRectF(0, 0, lLargeur / kX, h));
     p.restore();
     d.documentLayout()->setPaintDevice(nullptr);
   };
   lPeindre(*FEnTete, true);
   lPeindre(*FPiedDePage, false);
+}
+
+namespace TexteRiche_detail {
+void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone) {
+  const double lQt = PixelsQtParTwip();  // Qt units per reference dot
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    const QTextBlockFormat f = b.blockFormat();
+    if (!f.hasProperty(ProprieteMeneurs)) continue;
+    const QRectF r = d.documentLayout()->blockBoundingRect(b);
+    if (r.bottom() < aZone.top() || r.top() > aZone.bottom()) continue;
+    const QList<int> lMeneurs = f.property(ProprieteMeneurs).value<QList<int>>();
+    const QList<QTextOption::Tab> lTabs = f.tabPositions();
+    QTextLayout* l = b.layout();
+    const QString t = b.text();
+    for (int i = 0; i < t.size(); ++i) {
+      if (t[i] != QLatin1Char('\t')) continue;
+      const QTextLine ln = l->lineForTextPosition(i);
+      if (!ln.isValid()) continue;
+      const double x0 = ln.cursorToX(i), x1 = ln.cursorToX(i + 1);
+      // The stop the tab went to: the first one past where it starts.
+      int k = 0;
+      while (k < lTabs.size() && lTabs[k].position / lQt <= x0 - ln.x() + 0.5) ++k;
+      if (k >= lTabs.size() || k >= lMeneurs.size() || lMeneurs[k] == mnAucun) continue;
+      static const char lCaracteres[] = {' ', '.', '-', '_', '_', '='};
+      const QChar c = QLatin1Char(lCaracteres[std::clamp(lMeneurs[k], 0, 5)]);
+      QTextCursor lCurseur(b);
+      lCurseur.setPosition(b.position() + i + 1);
+      QFont lPolice = lCurseur.charFormat().font();
+      if (lMeneurs[k] == mnTrait) lPolice.setBold(true);
+      // Sized for the reference device, whatever device the painter paints on.
+      const double lPoints = lPolice.pointSizeF() > 0 ? lPolice.pointSizeF() : TailleDefaut / 2.0;
+      lPolice.setPixelSize(std::max(1, static_cast<int>(lPoints * DpiReference / 72 + 0.5)));
+      const QFontMetricsF m(lPolice, PeripheriqueReference());
+      const double w = m.horizontalAdvance(c);
+      if (w <= 0 || x1 - x0 < 2 * w) continue;
+      // Whole characters, flush with the text that follows, as word processors draw them.
+      const int n = static_cast<int>((x1 - x0) / w) - 1;
+      if (n < 1) continue;
+      p.save();
+      p.setFont(lPolice);
+      p.setPen(lCurseur.charFormat().foreground().color());
+      const QPointF o = l->position();
+      p.drawText(QPointF(o.x() + x1 - (n + 0.5) * w, o.y() + ln.y() + ln.ascent()), QString(n, c));
+      p.restore();
+    }
+  }
+}
+}  // namespace TexteRiche_detail
+
+void MettreCorpsEnPage(QTextDocument& d, const QRectF& aCorps, double aDpiX, double aDpiY) {
+  using namespace TexteRiche_detail;
+  d.documentLayout()->setPaintDevice(PeripheriqueReference());
+  d.setPageSize(QSizeF(aCorps.width() * DpiReference / aDpiX, aCorps.height() * DpiReference / aDpiY));
+}
+
+void PeindreCorps(QPainter& p, QTextDocument& d, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) {
+  using namespace TexteRiche_detail;
+  const QSizeF s = d.pageSize();
+  p.save();
+  p.translate(aCorps.left(), aCorps.top());
+  p.scale(aDpiX / DpiReference, aDpiY / DpiReference);
+  p.translate(0, -aPage * s.height());
+  const QRectF lZone(0, aPage * s.height(), s.width(), s.height());
+  d.drawContents(&p, lZone);
+  p.setClipRect(lZone);
+  PeindrePoints(p, d, lZone);
+  p.restore();
 }
