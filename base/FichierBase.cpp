@@ -1,5 +1,6 @@
 #include "base/FichierBase.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -205,6 +206,60 @@ int64_t TailleFichier(const std::string& aNom) {
 
 bool Existe(const std::string& aNom) { return ::access(aNom.c_str(), F_OK) == 0; }
 
+// aNom + aSuite in aDossier, aNom cut (never inside a UTF-8 character) so that the
+// name fits the folder's limit: a 255-byte base name has no room for ".ZEL.bak".
+std::string NomQuiTient(const fs::path& aDossier, std::string aNom, const std::string& aSuite) {
+  long lMax = ::pathconf(aDossier.empty() ? "." : aDossier.c_str(), _PC_NAME_MAX);
+  if (lMax <= 0) lMax = 255;
+  const size_t lLimite = static_cast<size_t>(lMax);
+  if (aNom.size() + aSuite.size() > lLimite && aSuite.size() < lLimite) {
+    size_t n = lLimite - aSuite.size();
+    while (n > 0 && (static_cast<uint8_t>(aNom[n]) & 0xC0) == 0x80) --n;
+    aNom.resize(n);
+  }
+  return (aDossier / (aNom + aSuite)).string();
+}
+
+// Where the bytes of aFichier live: a symbolic link is followed to its target, so
+// that the save replaces the target and the link stays a link.
+std::string CibleDuLien(const std::string& aFichier) {
+  fs::path p(aFichier);
+  std::error_code ec;
+  for (int i = 0; i < 40 && fs::is_symlink(p, ec); ++i) {
+    const fs::path t = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = t.is_absolute() ? t : p.parent_path() / t;
+  }
+  return p.string();
+}
+
+// Gives aFichier the mode, and the group where we may, of the file it replaces.
+void ReprendreDroits(const std::string& aFichier, const struct stat& aAncien) {
+  if (::chown(aFichier.c_str(), static_cast<uid_t>(-1), aAncien.st_gid) != 0) {
+    // Not one of our groups: the file keeps ours.
+  }
+  ::chmod(aFichier.c_str(), aAncien.st_mode & 07777);
+}
+
+// A rename is durable only once its folder is synced.
+void SynchroniserDossier(const std::string& aFichier) {
+  const fs::path d = fs::path(aFichier).parent_path();
+  const int fd = ::open(d.empty() ? "." : d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Renames aSource over aDestination (with the mode of the file it replaces when
+// aReprendreDroits) and syncs the folder.
+bool MettreEnPlace(const std::string& aSource, const std::string& aDestination, bool aReprendreDroits = true) {
+  struct stat st {};
+  if (aReprendreDroits && ::stat(aDestination.c_str(), &st) == 0) ReprendreDroits(aSource, st);
+  if (::rename(aSource.c_str(), aDestination.c_str()) != 0) return false;
+  SynchroniserDossier(aDestination);
+  return true;
+}
+
 bool LienAmontPerduParDefaut() {
   TKoClient* c = ClientLien();
   return !c || !c->GetCommunicationTcp() || !c->GetCommunicationTcp()->Connecte();
@@ -220,17 +275,26 @@ int64_t EspaceLibre(const std::string& aDossier) {
 }
 
 // Copies aSource to aDestination through a temporary name beside it, checked
-// (size aAttendu, or the source's size when negative) before it replaces aDestination.
-bool CopierVerifie(const std::string& aSource, const std::string& aDestination, int64_t aAttendu = -1) {
-  const std::string lProvisoire = aDestination + ".$$$";
+// (size aAttendu, or the source's size when negative) and synced before it
+// replaces aDestination. A backup keeps its source's mode, a new file
+// (aNouveau) takes the mode of the one it replaces.
+bool CopierVerifie(const std::string& aSource, const std::string& aDestination, int64_t aAttendu = -1,
+                   bool aNouveau = false) {
+  const fs::path lDestination(aDestination);
+  const std::string lProvisoire = NomQuiTient(lDestination.parent_path(), lDestination.filename().string(), ".$$$");
   std::error_code ec;
   fs::remove(lProvisoire, ec);
   if (!fs::copy_file(aSource, lProvisoire, ec) || ec) {
     fs::remove(lProvisoire, ec);
     return false;
   }
+  bool lSynchronise = false;
+  if (const int fd = ::open(lProvisoire.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+    lSynchronise = ::fsync(fd) == 0;
+    lSynchronise = ::close(fd) == 0 && lSynchronise;
+  }
   const int64_t lAttendu = aAttendu >= 0 ? aAttendu : TailleFichier(aSource);
-  if (TailleFichier(lProvisoire) != lAttendu || ::rename(lProvisoire.c_str(), aDestination.c_str()) != 0) {
+  if (!lSynchronise || TailleFichier(lProvisoire) != lAttendu || !MettreEnPlace(lProvisoire, aDestination, aNouveau)) {
     fs::remove(lProvisoire, ec);
     return false;
   }
@@ -464,7 +528,8 @@ std::string NomTemporaireBase(const std::string& aFichier) {
 
 std::string NomSauvegardeBase(const std::string& aFichier) {
   using namespace FichierBase_detail;
-  return ExtensionRemplacee(aFichier, NomFichierDos ? ".bak" : ".ZEL.bak");
+  const fs::path p(aFichier);
+  return NomQuiTient(p.parent_path(), p.stem().string(), NomFichierDos ? ".bak" : ".ZEL.bak");
 }
 
 namespace FichierBase_detail {
@@ -525,7 +590,7 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
 }
 
 // The teacher's earlier files in aDossier (and their zipped copies when aZip), the file
-// just written (aGarder) excepted.
+// just written (aGarder, or a link to it) excepted.
 void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder, bool aZip) {
   if (MotifFichiersProfesseur.empty()) return;
   const std::string lMotifZip = ExtensionRemplacee(MotifFichiersProfesseur, ".zip");
@@ -537,7 +602,7 @@ void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::str
   std::vector<fs::path> lASupprimer;
   for (const auto& e : fs::directory_iterator(aDossier, ec)) {
     const std::string n = e.path().filename().string();
-    if (n == fs::path(aGarder).filename().string()) continue;
+    if (n == fs::path(aGarder).filename().string() || fs::equivalent(e.path(), aGarder, ec)) continue;
     if (lCorrespond(n)) lASupprimer.push_back(e.path());
   }
   for (const fs::path& p : lASupprimer) fs::remove(p, ec);
@@ -546,16 +611,26 @@ void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::str
 // Keeps the current file as backup B without ever removing F: a hard link, else a copy.
 bool GarderSauvegarde(const std::string& F, const std::string& B) {
   std::error_code ec;
-  fs::permissions(B, fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::permissions(B, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
   fs::remove(B, ec);
-  if (::link(F.c_str(), B.c_str()) == 0) return true;
-  return fs::copy_file(F, B, fs::copy_options::overwrite_existing, ec) && !ec;
+  if (::link(F.c_str(), B.c_str()) == 0) {
+    SynchroniserDossier(B);
+    return true;
+  }
+  return CopierVerifie(F, B);
+}
+
+void MessageImpossibleDEcrire(const std::string& aFichier) {
+  Message(
+      TraduireCle("ZelFichierImpossibleDEcrire") + " " + aFichier + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"),
+      "", 0);
 }
 }  // namespace FichierBase_detail
 
 void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   using namespace FichierBase_detail;
-  const std::string F = aFichier;
+  const std::string F = aFichier;        // the name as given: messages, the open-bases entry
+  const std::string C = CibleDuLien(F);  // where the bytes go
   if (ModeFichierProfesseur) {
     CreerEnsemblesParTable(EnsemblesParTable);
     ConstruireSousEnsembleProfesseur(*EnsemblesParTable);
@@ -566,22 +641,26 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   Parametres().DatesSauvegarde[1] = MaintenantFichierBase();
   EchecEcritureBase = false;
   AnnulationEcritureBase = false;
-  const bool lAmovible = ProcedureLecteurAmovible && ProcedureLecteurAmovible(F);
+  const bool lAmovible = ProcedureLecteurAmovible && ProcedureLecteurAmovible(C);
   bool lCompresser = false;
   int64_t lLibre = 0;
   std::string lDossierTravail;
   std::string T;
-  const fs::path lDossierF = fs::path(F).parent_path().empty() ? fs::path(".") : fs::path(F).parent_path();
+  auto DossierDe = [](const std::string& aNom) {
+    return fs::path(aNom).parent_path().empty() ? fs::path(".") : fs::path(aNom).parent_path();
+  };
+  // The teacher's earlier files are looked for where the name given points.
+  const fs::path lDossierF = DossierDe(F);
   if (lAmovible) {
-    lLibre = EspaceLibre(lDossierF.string());
+    lLibre = EspaceLibre(DossierDe(C).string());
     if (ModeFichierProfesseur) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(lDossierF, ec))
         if (!MotifFichiersProfesseur.empty() &&
             ::fnmatch(MotifFichiersProfesseur.c_str(), e.path().filename().string().c_str(), 0) == 0)
           lLibre += std::max<int64_t>(TailleFichier(e.path().string()), 0);
-    } else if (Existe(F)) {
-      lLibre += TailleFichier(F);
+    } else if (Existe(C)) {
+      lLibre += TailleFichier(C);
     }
     if (E + 20 > lLibre) {
       // Zipped when the program has the zip layer; refused as too big otherwise.
@@ -596,9 +675,9 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       }
     }
     lDossierTravail = DossierTravailBase();
-    T = ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(F).filename()).string());
+    T = ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(C).filename()).string());
   } else {
-    T = ChoisirTemporaire(F);
+    T = ChoisirTemporaire(C);
   }
   if (ModeFichierProfesseur && lAmovible) {
     std::string lProfesseur;
@@ -624,11 +703,18 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   auto lFin = [&] {
     if (ModeFichierProfesseur) LibererEnsemblesParTable(EnsemblesParTable);
   };
+  std::error_code ec;
+  // A failure after the attempts: told, and nothing of this save left in the work folder.
+  auto lEchouer = [&](const std::string& aFichierNomme) {
+    MessageImpossibleDEcrire(aFichierNomme);
+    fs::remove(T, ec);
+    EchecEcritureBase = true;
+    lFin();
+  };
   if (!lReussi && !AnnulationEcritureBase) {
     Message(TraduireCle("ZelFichierSauvegardeLecteurImpossible") + " " + std::to_string(lTentatives) + " " +
                 TraduireCle("ZelFichierTentatives"),
             "", 0);
-    std::error_code ec;
     fs::remove(T, ec);
     EchecEcritureBase = true;
     lFin();
@@ -639,59 +725,58 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
     return;
   }
 
-  std::error_code ec;
   if (ModeFichierProfesseur) {
-    std::string lCible = F;
+    std::string lCible = C;
     bool lEchec = false;
-    std::string lSource = T;
     if (lCompresser) {
-      // Zipped under the file's own name, beside the temporary file.
-      const std::string N = (fs::path(T).parent_path() / fs::path(F).filename()).string();
-      fs::remove(N, ec);
+      // The zip holds the file under its own name: it is made in a folder of its own,
+      // since the work folder may be the destination, where that name is taken.
+      std::string lModele = (fs::path(T).parent_path() / "ZIPXXXXXX").string();
+      const bool lDossierZip = ::mkdtemp(lModele.data()) != nullptr;
+      const std::string N = (fs::path(lModele) / fs::path(C).filename()).string();
       std::string Z;
       try {
-        lEchec = ::rename(T.c_str(), N.c_str()) != 0;
+        lEchec = !lDossierZip || ::rename(T.c_str(), N.c_str()) != 0;
         if (!lEchec) ProcedureCompacterFichier(Z, N);
       } catch (const EZipErreur&) {
         lEchec = true;
       }
-      fs::remove(N, ec);
-      if (!lEchec && TailleFichier(Z) + 20 > lLibre) {
+      // The zip takes the temporary's name, then the file's.
+      if (!lEchec) lEchec = Z.empty() || ::rename(Z.c_str(), T.c_str()) != 0;
+      if (lDossierZip) fs::remove_all(lModele, ec);
+      if (!lEchec && TailleFichier(T) + 20 > lLibre) {
         Message(TraduireCle("ZelFichierPasAssezDEspaceLibre"), "", 0);
         lEchec = true;
       }
-      if (!lEchec) {
-        lSource = Z;
-        lCible = ExtensionRemplacee(F, ".zip");
-      }
+      if (!lEchec) lCible = ExtensionRemplacee(C, ".zip");
     }
     // The new file first, checked; the older files of the teacher only once it is in place.
     if (!lEchec)
-      lEchec = lAmovible ? !CopierVerifie(lSource, lCible)
-                         : (TailleFichier(lSource) != E || ::rename(lSource.c_str(), lCible.c_str()) != 0);
-    if (!lEchec && lAmovible) fs::remove(lSource, ec);
-    if (!lEchec) {
-      SupprimerAnciensFichiersProfesseur(lDossierF, lCible, lCompresser);
-      aFichier = lCible;
-    }
+      lEchec = lAmovible ? !CopierVerifie(T, lCible, -1, true)
+                         : ((!lCompresser && TailleFichier(T) != E) || !MettreEnPlace(T, lCible));
     if (lEchec) {
-      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"),
-              "", 0);
-      EchecEcritureBase = true;
-      lFin();
+      lEchouer(F);
       return;
     }
+    fs::remove(T, ec);
+    SupprimerAnciensFichiersProfesseur(lDossierF, lCible, lCompresser);
+    if (lCompresser) aFichier = lCible;
     lFin();
     return;
   }
+  const std::string lExtensionSauvegarde = NomFichierDos ? ".bak" : ".ZEL.bak";
   if (lAmovible) {
-    // Every copy checked before its source goes; F is replaced only by a whole copy.
-    if (Existe(F)) CopierVerifie(F, (fs::path(lDossierTravail) / fs::path(NomSauvegardeBase(F)).filename()).string());
-    if (!CopierVerifie(T, F, E)) {
-      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierVeuillezVerifier"),
-              "", 0);
-      EchecEcritureBase = true;
-      lFin();
+    // Every copy checked before its source goes; C is replaced only by a whole copy,
+    // and only once the previous one is kept.
+    if (Existe(C)) {
+      const std::string B = NomQuiTient(lDossierTravail, fs::path(C).stem().string(), lExtensionSauvegarde);
+      if (!CopierVerifie(C, B)) {
+        lEchouer(B);
+        return;
+      }
+    }
+    if (!CopierVerifie(T, C, E, true)) {
+      lEchouer(F);
       return;
     }
     fs::remove(T, ec);
@@ -702,9 +787,15 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
     lFin();
     return;
   }
-  if (!aSauvegarde && Existe(F)) GarderSauvegarde(F, NomSauvegardeBase(F));
-  // rename(2) replaces F atomically: F is never missing, and stays as it was on failure.
-  if (TailleFichier(T) != E || ::rename(T.c_str(), F.c_str()) != 0) {
+  if (!aSauvegarde && Existe(C)) {
+    const std::string B = NomSauvegardeBase(C);
+    if (!GarderSauvegarde(C, B)) {
+      lEchouer(B);
+      return;
+    }
+  }
+  // rename(2) replaces C atomically: C is never missing, and stays as it was on failure.
+  if (TailleFichier(T) != E || !MettreEnPlace(T, C)) {
     Message(TraduireCle("ZelFichierSauvegardeIncorrecte"), "ERREUR", 0);
     EchecEcritureBase = true;
     lFin();
@@ -891,6 +982,28 @@ bool LireFichierBase(TStream& aFlux, std::string& aErreur) {
     if (u) lSections.push_back({u, lImages, static_cast<uint32_t>(n), lTailleImage, {}});
   }
   if (r.I != r.N) return ARefuser(aErreur, "octets apres la derniere section");
+  // A record is known by its ident: one gone to zero, or met twice in its table (a
+  // flipped bit), makes the file malformed. A wholly zeroed image is a record
+  // missing from a listed section.
+  for (const TSectionLue& s : lSections) {
+    const size_t o = s.Unite->OffsetIdentImage();
+    if (s.Unite->Description().SansIdent || o + 4 > s.Taille) continue;
+    std::vector<uint32_t> lIdents;
+    lIdents.reserve(s.Nombre);
+    for (uint32_t i = 0; i < s.Nombre; ++i) {
+      const uint8_t* lImage = s.Images + static_cast<size_t>(i) * s.Taille;
+      uint32_t lIdent;
+      std::memcpy(&lIdent, lImage + o, 4);
+      if (lIdent != 0) {
+        lIdents.push_back(lIdent);
+      } else if (!std::all_of(lImage, lImage + s.Taille, [](uint8_t b) { return b == 0; })) {
+        return ARefuser(aErreur, "enregistrement sans identifiant");
+      }
+    }
+    std::sort(lIdents.begin(), lIdents.end());
+    if (std::adjacent_find(lIdents.begin(), lIdents.end()) != lIdents.end())
+      return ARefuser(aErreur, "identifiant en double");
+  }
 
   // The file is whole: the base takes it.
   Parametres() = p;
@@ -996,6 +1109,8 @@ bool ExecuterOrdreImportBaseProfesseur(uint32_t aCode, uint32_t aValeur, uint32_
       }
       TMemoryStream lFlux;
       if (aTaille > 4) lFlux.WriteBuffer(d, static_cast<int32_t>(aTaille - 4));
+      // The server's order is applied here, records included; sending it back would loop.
+      TRouteLocale lRouteLocale;
       DebuterModificationLocale(true, true);
       const bool r = ImporterFichierAppreciations(lFlux, lProfesseur, aValeur != 0);
       TerminerModificationLocale(nullptr);

@@ -8,8 +8,11 @@
 //
 // EnregistrerBase puts a file in place safely: a temporary file beside the
 // target, up to five attempts checked against the estimated size, then a
-// rename over the target (the previous file is kept as a backup first, and is
-// never deleted before the new file is in place).
+// rename over the target and a sync of its folder (the previous file is kept
+// as a backup first, under a name that fits the folder, or the save is refused
+// aloud; it is never deleted before the new file is in place). The new file
+// takes the mode and group of the one it replaces; a target that is a symbolic
+// link is written through, the link stays.
 //
 // Handler of the server orders of family 0x70000 (ExecuterOrdreImportBaseProfesseur):
 // the generic-appreciation import and the wait bracketing the integration of a
@@ -78,7 +81,8 @@ void EcrireFichierBase(TStream& aFlux);
 // mode the current record of the teachers table names the teacher.
 void EnregistrerBase(std::string& aFichier, bool aSauvegarde);
 
-// Temporary and backup names of a save of aFichier.
+// Temporary and backup names of a save of aFichier (the backup's name cut to fit
+// the folder's name limit).
 std::string NomTemporaireBase(const std::string& aFichier);
 std::string NomSauvegardeBase(const std::string& aFichier);
 

@@ -2,11 +2,14 @@
 #include "base/FichierBase.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "base/EcnZipAb.h"
 #include "base/RegistreTables.h"
 #include "base/SousEnsembleProfesseur.h"
+#include "base/testsupport/FichierAppreciationsEssai.h"
 #include "base/testsupport/FixtureBase.h"
 #include "link/OrdresServeur.h"
 #include "platform/BoucleEvenements.h"
@@ -34,6 +38,8 @@
 #include "tables/enseignement/Services.h"
 #include "tables/personnes/Classes.h"
 #include "tables/personnes/Professeurs.h"
+#include "tables/references/AppreciationsGeneriques.h"
+#include "tables/testsupport/CaptureLien.h"
 #include "ui/Patience.h"
 #include "ui/VclDialogue.h"
 
@@ -401,6 +407,37 @@ TEST_F(FichierBase, FamilySevenOrdersThroughTheDispatcher) {
   DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
 }
 
+// Pushed by the server, the import is applied here even on a connected link, and nothing goes
+// back up; the operator's own import on that link still asks the server.
+TEST_F(FichierBase, AppraisalImportOrderAppliedHereNotSentBack) {
+  TCaptureLien lLien(true);
+  UniteFamilleGenerique.CreerTable();
+  UniteAppreciationGenerique.CreerTable();
+  const int32_t lAvant99 = CompteursArticles[0][99], lAvant100 = CompteursArticles[0][100];
+  const std::vector<uint8_t> lOrdre = OrdreImportAppreciationsEssai();
+  EXPECT_TRUE(
+      ExecuterOrdreServeur(CM_IMPORTER_FICHIER_APPRECIATION, 1, static_cast<uint32_t>(lOrdre.size()), lOrdre.data()));
+  EXPECT_TRUE(lLien.Requetes.empty());
+  EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
+  ASSERT_EQ(UniteAppreciationGenerique.Nombre(), 1u);
+  EXPECT_EQ(CompteursArticles[0][99], lAvant99 + 1);
+  EXPECT_EQ(CompteursArticles[0][100], lAvant100 + 1);
+  // The appraisal hangs on the family made for it.
+  ASSERT_TRUE(UniteAppreciationGenerique.AllerA(1));
+  ASSERT_TRUE(
+      UniteFamilleGenerique.AllerA(UniteAppreciationGenerique.Valeur32(DispositionAppreciationGenerique::Famille)));
+  EXPECT_EQ(UniteFamilleGenerique.Texte(DispositionFamilleGenerique::Nom, 50), "Travail");
+
+  TMemoryStream lFichier;
+  lFichier.WriteBuffer(lOrdre.data(), static_cast<int32_t>(lOrdre.size() - 4));
+  lLien.OctetsReponse = {0};
+  EXPECT_TRUE(ImporterFichierAppreciations(lFichier, 0, true));
+  ASSERT_EQ(lLien.Requetes.size(), 1u);
+  EXPECT_EQ(lLien.Requetes[0].Code, static_cast<uint32_t>(CM_IMPORTER_FICHIER_APPRECIATION));
+  EXPECT_EQ(lLien.Requetes[0].Donnees, lOrdre);
+  EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
+}
+
 TEST_F(FichierBase, RemovableDriveRoad) {
   ProcedureLecteurAmovible = [](const std::string&) { return true; };
   static int64_t sLibre;
@@ -478,39 +515,58 @@ TEST_F(FichierBase, RemovableDriveRoad) {
 }
 
 // A zipped teacher file matches the teacher-file pattern too: it must survive the
-// clearing of the older files, which takes the older zips along.
+// clearing of the older files, which takes the older zips along; so must a file
+// saved where the program works (the work folder is the destination).
 TEST_F(FichierBase, ZippedTeacherFileSurvivesTheClearingOfOlderOnes) {
   const auto lAmovible = ProcedureLecteurAmovible;
   ProcedureLecteurAmovible = [](const std::string&) { return true; };
-  ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };  // the zip fits, the file does not
-  const std::string lTravail = Chemin("travail");
-  fs::create_directories(lTravail);
-  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  static int64_t sLibre;
+  ProcedureEspaceLibre = [](const std::string&) { return sLibre; };
   ConstruireBaseEssai(3);
   ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
   const fs::path lDisque = Dossier / "disque";
   fs::create_directories(lDisque);
   auto Contenu = [&] {
     std::vector<std::string> r;
-    for (const auto& e : fs::directory_iterator(lDisque)) r.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(lDisque))
+      if (e.path().filename() != "Semaphore.$$$") r.push_back(e.path().filename().string());
     std::sort(r.begin(), r.end());
     return r;
   };
-  for (const char* lMotif : {"prof1*", "prof1*.znp"}) {
-    SCOPED_TRACE(lMotif);
-    for (const auto& e : fs::directory_iterator(lDisque)) fs::remove(e.path());
-    EcrireFichierTexte((lDisque / "prof1.znp").string(), "ancien");
-    EcrireFichierTexte((lDisque / "prof1b.zip").string(), "ancien zip");
-    EcrireFichierTexte((lDisque / "autre.znp").string(), "autre professeur");
-    MotifFichiersProfesseur = lMotif;
-    ModeFichierProfesseur = true;
-    std::string P = (lDisque / "prof1.znp").string();
-    EnregistrerBase(P, false);
-    ModeFichierProfesseur = false;
-    EXPECT_FALSE(EchecEcritureBase);
-    EXPECT_EQ(P, (lDisque / "prof1.zip").string());
-    EXPECT_EQ(Contenu(), (std::vector<std::string>{"autre.znp", "prof1.zip"}));
-    EXPECT_EQ(LireFichier(P).substr(0, 2), "PK");
+  for (const fs::path& lTravail : {Dossier / "travail", lDisque}) {
+    fs::create_directories(lTravail);
+    setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+    for (const bool lZip : {true, false}) {
+      sLibre = lZip ? 2000 : int64_t(1) << 30;  // only the zip fits in 2000 bytes
+      for (const char* lMotif : {"prof1*", "prof1*.znp"}) {
+        SCOPED_TRACE(lTravail.string() + (lZip ? " zip " : " ") + lMotif);
+        for (const auto& e : fs::directory_iterator(lDisque)) fs::remove(e.path());
+        EcrireFichierTexte((lDisque / "prof1.znp").string(), "ancien");
+        EcrireFichierTexte((lDisque / "prof1b.zip").string(), "ancien zip");
+        EcrireFichierTexte((lDisque / "autre.znp").string(), "autre professeur");
+        MotifFichiersProfesseur = lMotif;
+        ModeFichierProfesseur = true;
+        std::string P = (lDisque / "prof1.znp").string();
+        EnregistrerBase(P, false);
+        ModeFichierProfesseur = false;
+        EXPECT_FALSE(EchecEcritureBase);
+        for (const std::string& m : MessagesVus)
+          EXPECT_EQ(m.find(TraduireCle("ZelFichierImpossibleDEcrire")), std::string::npos) << m;
+        MessagesVus.clear();
+        if (lZip) {
+          EXPECT_EQ(P, (lDisque / "prof1.zip").string());
+          EXPECT_EQ(Contenu(), (std::vector<std::string>{"autre.znp", "prof1.zip"}));
+          EXPECT_EQ(LireFichier(P).substr(0, 2), "PK");
+        } else {
+          EXPECT_EQ(P, (lDisque / "prof1.znp").string());
+          // Older zips go only with a zip.
+          auto lAttendu = std::vector<std::string>{"autre.znp", "prof1.znp"};
+          if (std::string(lMotif) == "prof1*.znp") lAttendu.push_back("prof1b.zip");
+          EXPECT_EQ(Contenu(), lAttendu);
+          EXPECT_EQ(Mot(LireFichier(P), 10), 16);  // a teacher file
+        }
+      }
+    }
   }
   MotifFichiersProfesseur.clear();
   unsetenv("VESTRAL_DATA_DIR");
@@ -683,4 +739,256 @@ TEST_F(FichierBase, BackupSaveWaitWindow) {
   EXPECT_EQ(Enregistrer(true), V{});
   EXPECT_EQ(Enregistrer(false), V{TraduireCle("ZelFichierEcritureBase") + " " + F});
   ProcedureCreerFichierTemporaire = nullptr;
+}
+
+namespace FichierBase_test_detail {
+// A small tmpfs of the test's own, in a mount namespace of the calling thread (the
+// saves run on it); mounting needs CAP_SYS_ADMIN, else Raison says why not.
+class TPetitDisque {
+ public:
+  TPetitDisque(const fs::path& aDossier, const char* aTaille) : FDossier(aDossier) {
+    fs::create_directories(aDossier);
+    static const int sEspace = [] {
+      if (::unshare(CLONE_NEWNS) != 0) return errno;
+      return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
+    }();
+    if (sEspace != 0) {
+      Raison = std::string("no mount namespace of its own: ") + std::strerror(sEspace);
+      return;
+    }
+    if (::mount("tmpfs", aDossier.c_str(), "tmpfs", 0, (std::string("size=") + aTaille).c_str()) != 0) {
+      Raison = std::string("no tmpfs mounted: ") + std::strerror(errno);
+      return;
+    }
+    FMonte = true;
+  }
+  ~TPetitDisque() {
+    if (FMonte) ::umount2(FDossier.c_str(), MNT_DETACH);
+  }
+  bool Monte() const { return FMonte; }
+  // Fills what is left, byte for byte.
+  void Remplir() {
+    std::vector<char> b(4096, 'x');
+    FILE* f = std::fopen((FDossier / "plein").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    for (size_t n = b.size(); n > 0;)
+      if (std::fwrite(b.data(), 1, n, f) != n) n /= 2;
+    std::fclose(f);
+  }
+  bool LectureSeule() { return ::mount(nullptr, FDossier.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+  std::string Raison;
+
+ private:
+  fs::path FDossier;
+  bool FMonte = false;
+};
+
+std::vector<std::string> NomsDans(const fs::path& aDossier) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(aDossier)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// The section of table aTable in a base file f (offset of its first image).
+size_t DebutSection(const std::string& f, int32_t aTable) {
+  const size_t L = 1520 + 48 * 21;
+  size_t o = L + 2744 + Long(f, L + 2676);
+  for (const TypeSectionBase& s : SectionsBase) {
+    if (s.NumeroTable == aTable) return o;
+    if (TUniteTable* u = UniteDeNumero(s.NumeroTable))
+      o += Long(f, L + 900 + 4 * static_cast<size_t>(s.NumeroTable)) * u->TailleImageSection();
+  }
+  return std::string::npos;
+}
+}  // namespace FichierBase_test_detail
+
+// The previous file is kept as a backup under a name that fits the folder's limit
+// (a 255-byte name has no room for ".ZEL.bak"); a backup that cannot be made at
+// all stops the save, aloud, and the previous file stays.
+TEST_F(FichierBase, ABackupIsKeptUnderANameThatFitsOrTheSaveIsRefused) {
+  ConstruireBaseEssai(3);
+  const fs::path lTravail = Dossier / "travail";
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(1) << 30; };
+  const std::string lLong = std::string(251, 'e') + ".zvs";
+  for (const bool lAmovible : {false, true}) {
+    SCOPED_TRACE(lAmovible ? "removable" : "fixed");
+    ProcedureLecteurAmovible = lAmovible ? +[](const std::string&) { return true; } : nullptr;
+    const fs::path lSauvegardes = lAmovible ? lTravail : Dossier;
+    std::string F = Chemin(lLong);
+    EcrireFichierTexte(F, "ancien");
+    EnregistrerBase(F, false);
+    EXPECT_FALSE(EchecEcritureBase);
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(F)), TailleEstimeeBase());
+    std::vector<std::string> lCopies;
+    for (const std::string& n : NomsDans(lSauvegardes))
+      if (n.size() > 8 && n.substr(n.size() - 8) == ".ZEL.bak") lCopies.push_back(n);
+    ASSERT_EQ(lCopies.size(), 1u);
+    EXPECT_EQ(lCopies[0], std::string(247, 'e') + ".ZEL.bak");
+    EXPECT_EQ(LireFichier((lSauvegardes / lCopies[0]).string()), "ancien");
+    EXPECT_TRUE(MessagesVus.empty());
+
+    // No backup can be made (a folder holds its name): the file stays, and the user is told.
+    std::string G = Chemin("ecole.zvs");
+    EcrireFichierTexte(G, "ancien");
+    fs::create_directories(lSauvegardes / "ecole.ZEL.bak" / "occupe");
+    MessagesVus.clear();
+    EnregistrerBase(G, false);
+    EXPECT_TRUE(EchecEcritureBase);
+    EXPECT_EQ(LireFichier(G), "ancien");
+    ASSERT_EQ(MessagesVus.size(), 1u);
+    EXPECT_NE(MessagesVus[0].find("ecole.ZEL.bak"), std::string::npos) << MessagesVus[0];
+    EXPECT_FALSE(fs::exists(Chemin("ecolSAV.$$$")));
+    EXPECT_FALSE(fs::exists(lTravail / "ecolSAV.$$$"));
+    fs::remove_all(lSauvegardes / "ecole.ZEL.bak");
+    MessagesVus.clear();
+  }
+  unsetenv("VESTRAL_DATA_DIR");
+}
+
+// A file that is a symbolic link (a base shared from another folder) is written
+// through the link: its target gets the new file, the link stays a link.
+TEST_F(FichierBase, ASymbolicLinkIsWrittenThrough) {
+  ConstruireBaseEssai(3);
+  const fs::path lTravail = Dossier / "travail";
+  fs::create_directories(lTravail);
+  fs::create_directories(Dossier / "partage");
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(1) << 30; };
+  for (const bool lAmovible : {false, true}) {
+    SCOPED_TRACE(lAmovible ? "removable" : "fixed");
+    ProcedureLecteurAmovible = lAmovible ? +[](const std::string&) { return true; } : nullptr;
+    const std::string C = (Dossier / "partage" / "ecole.zvs").string();
+    EcrireFichierTexte(C, "ancien");
+    std::string F = Chemin("ecole.zvs");
+    fs::remove(F);
+    fs::create_symlink("partage/ecole.zvs", F);
+    EnregistrerBase(F, false);
+    EXPECT_FALSE(EchecEcritureBase);
+    EXPECT_TRUE(fs::is_symlink(F));
+    EXPECT_EQ(fs::read_symlink(F), "partage/ecole.zvs");
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(C)), TailleEstimeeBase());
+    const fs::path B = lAmovible ? lTravail / "ecole.ZEL.bak" : Dossier / "partage" / "ecole.ZEL.bak";
+    EXPECT_EQ(LireFichier(B.string()), "ancien");
+    fs::remove(B);
+  }
+  unsetenv("VESTRAL_DATA_DIR");
+}
+
+// The new file takes the mode (and, where allowed, the group) of the one it replaces.
+TEST_F(FichierBase, TheReplacedFilesModeAndGroupAreKept) {
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  const fs::path lTravail = Dossier / "travail";
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(1) << 30; };
+  MotifFichiersProfesseur = "prof1*";
+  // Another group than ours, where we may give one (root may).
+  const gid_t lGroupe = ::geteuid() == 0 ? ::getegid() + 1 : ::getegid();
+  for (const bool lAmovible : {false, true})
+    for (const bool lProfesseur : {false, true})
+      for (const mode_t lMode : {mode_t(0664), mode_t(0640)}) {
+        SCOPED_TRACE(std::string(lAmovible ? "removable " : "fixed ") + (lProfesseur ? "teacher " : "base ") +
+                     std::to_string(lMode));
+        ProcedureLecteurAmovible = lAmovible ? +[](const std::string&) { return true; } : nullptr;
+        std::string F = Chemin(lProfesseur ? "prof1.znp" : "ecole.zvs");
+        EcrireFichierTexte(F, "ancien");
+        ASSERT_EQ(::chmod(F.c_str(), lMode), 0);
+        ASSERT_EQ(::chown(F.c_str(), static_cast<uid_t>(-1), lGroupe), 0);
+        ModeFichierProfesseur = lProfesseur;
+        EnregistrerBase(F, false);
+        ModeFichierProfesseur = false;
+        EXPECT_FALSE(EchecEcritureBase);
+        struct stat st {};
+        ASSERT_EQ(::stat(F.c_str(), &st), 0);
+        EXPECT_NE(LireFichier(F), "ancien");
+        EXPECT_EQ(st.st_mode & 07777, lMode);
+        EXPECT_EQ(st.st_gid, lGroupe);
+      }
+  unsetenv("VESTRAL_DATA_DIR");
+}
+
+// A flipped bit in a record's ident (an ident gone to zero, or one that now
+// collides with another) makes the file malformed: refused whole, base untouched.
+TEST_F(FichierBase, AFlippedBitInARecordIdentRefusesTheWholeFile) {
+  ConstruireBaseEssai(3);
+  const std::string f = Ecrire();
+  TUniteTable* u = UniteDeNumero(7);
+  ASSERT_TRUE(u && u->Nombre() >= 2);
+  const size_t lDebut = DebutSection(f, 7), lTaille = u->TailleImageSection(), o = u->OffsetIdentImage();
+  ASSERT_NE(lDebut, std::string::npos);
+  const uint32_t lPremier = Long(f, lDebut + o), lSecond = Long(f, lDebut + lTaille + o);
+  ASSERT_NE(lPremier, 0u);
+  std::string lZero = f, lDouble = f;
+  std::memset(lZero.data() + lDebut + o, 0, 4);
+  std::memcpy(lDouble.data() + lDebut + lTaille + o, &lPremier, 4);
+  ASSERT_NE(lSecond, lPremier);
+  // The base that stands before: another one than the file's, so that a partial read shows.
+  ConstruireBaseEssai(4);
+  const auto lAvant = ImageDesTables();
+  for (const std::string* lMauvais : {&lZero, &lDouble}) {
+    TMemoryStream m;
+    m.WriteBuffer(lMauvais->data(), static_cast<int32_t>(lMauvais->size()));
+    m.SetPosition(0);
+    std::string lErreur;
+    EXPECT_FALSE(LireFichierBase(m, lErreur));
+    EXPECT_FALSE(lErreur.empty());
+    EXPECT_TRUE(ImageDesTables() == lAvant);
+  }
+  // The file as written reads.
+  TMemoryStream m;
+  m.WriteBuffer(f.data(), static_cast<int32_t>(f.size()));
+  m.SetPosition(0);
+  std::string lErreur;
+  EXPECT_TRUE(LireFichierBase(m, lErreur)) << lErreur;
+}
+
+// A copy into place that fails on the removable road (the drive filled since its
+// free space was read, or went read-only) leaves nothing in the work folder but
+// the probe and the backup, and the files on the drive as they were.
+TEST_F(FichierBase, AFailedCopyOnARealFullOrReadOnlyDriveLeavesNothingBehind) {
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  const fs::path lTravail = Dossier / "travail";
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  ProcedureLecteurAmovible = [](const std::string&) { return true; };
+  static int64_t sLibre;
+  ProcedureEspaceLibre = [](const std::string&) { return sLibre; };
+  MotifFichiersProfesseur = "prof1*";
+  for (const bool lLectureSeule : {false, true})
+    for (const int lGenre : {0, 1, 2}) {  // base file, teacher file, zipped teacher file
+      SCOPED_TRACE(std::string(lLectureSeule ? "read-only " : "full ") + std::to_string(lGenre));
+      const fs::path lDisque = Dossier / "disque";
+      TPetitDisque lPetit(lDisque, "256k");
+      if (!lPetit.Monte()) {
+        unsetenv("VESTRAL_DATA_DIR");
+        GTEST_SKIP() << lPetit.Raison;
+      }
+      std::string F = (lDisque / (lGenre == 0 ? "ecole.zvs" : "prof1.znp")).string();
+      EcrireFichierTexte(F, "ancien");
+      if (lLectureSeule)
+        ASSERT_TRUE(lPetit.LectureSeule());
+      else
+        lPetit.Remplir();
+      const auto lAvant = NomsDans(lDisque);
+      sLibre = lGenre == 2 ? 2000 : int64_t(1) << 30;
+      ModeFichierProfesseur = lGenre != 0;
+      MessagesVus.clear();
+      EnregistrerBase(F, false);
+      ModeFichierProfesseur = false;
+      EXPECT_TRUE(EchecEcritureBase);
+      EXPECT_FALSE(MessagesVus.empty());
+      EXPECT_EQ(LireFichier((lDisque / fs::path(F).filename()).string()), "ancien");
+      EXPECT_EQ(NomsDans(lDisque), lAvant);
+      auto lAttendu = std::vector<std::string>{"Semaphore.$$$"};
+      if (lGenre == 0) lAttendu.push_back("ecole.ZEL.bak");
+      EXPECT_EQ(NomsDans(lTravail), lAttendu);
+      fs::remove(lTravail / "ecole.ZEL.bak");
+    }
+  unsetenv("VESTRAL_DATA_DIR");
 }

@@ -24,6 +24,22 @@
 // place log in, one every 250 ms; counters: how many logged in within 10 s and
 // the sub-connections the main server was asked for per second.
 //
+// Baratte: a churner from 1,000 or 5,000 addresses opens 1,000 silent
+// connections a second (each held until the relay closes it, 2 s at most);
+// once it has come from each of its addresses (6 s), 60 posts from addresses of
+// their own start logging in, one every 200 ms; counters: how many logged in,
+// and their share (%).
+//
+// FileAttente: an attacker from 1,000 addresses opens 500 silent connections a
+// second; after 3 s the main server stops answering for 3 s, so that the
+// relay's places all wait upstream and its waiting line fills; 30 posts from
+// addresses of their own arrive during the stop; counters: how many logged in.
+//
+// InondationPresence: 20,000 presence requests a second from 8,192 addresses
+// for 10 s while new clients log in one after another from addresses of their
+// own; counters: the relay's CPU (% of a core), the logins, failed ones and
+// their p50/p99 (ms).
+//
 // Ecole: 80 posts behind one privileged address log in at once; counters: how
 // many at the first try, and the seconds until the last.
 //
@@ -53,12 +69,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +303,94 @@ struct TRelaisReel {
     return false;
   }
 };
+
+// Runs aCorps in a child process (plain sockets, no event loop) until aFin, so
+// that an attack goes on while this process's loop serves its own clients.
+pid_t EnFond(const std::function<void()>& aCorps) {
+  pid_t p = ::fork();
+  if (p == 0) {
+    aCorps();
+    ::_exit(0);
+  }
+  return p;
+}
+
+void Arreter(pid_t aPid) {
+  if (aPid <= 0) return;
+  ::kill(aPid, SIGKILL);
+  ::waitpid(aPid, nullptr, 0);
+}
+
+void OuvrirFichiers() {
+  rlimit r{};
+  ::getrlimit(RLIMIT_NOFILE, &r);
+  r.rlim_cur = r.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &r);
+}
+
+// Silent connections from aAdresses addresses under 127.<aReseau>, aParSeconde a
+// second until aDuree has passed, each held until the relay closes it or aTenueMs.
+void Baratter(uint16_t aPort, int aReseau, int aAdresses, int aParSeconde, int aTenueMs, std::chrono::seconds aDuree) {
+  struct TOuverte {
+    int fd;
+    Horloge::time_point t;
+  };
+  std::deque<TOuverte> ouvertes;
+  const sockaddr_in cible = Adresse("127.0.0.1", aPort);
+  const auto debut = Horloge::now();
+  auto dernierRegard = debut;
+  long lances = 0;
+  while (Horloge::now() - debut < aDuree) {
+    const auto maintenant = Horloge::now();
+    const long dus = long(std::chrono::duration<double>(maintenant - debut).count() * aParSeconde);
+    for (; lances < dus; ++lances) {
+      const int n = int(lances % aAdresses);
+      const std::string source = "127." + std::to_string(aReseau + n / 62500) + "." + std::to_string(n / 250 % 250) +
+                                 "." + std::to_string(1 + n % 250);
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd < 0) break;
+      sockaddr_in a = Adresse(source.c_str(), 0);
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&cible), sizeof cible);
+      ouvertes.push_back({fd, maintenant});
+    }
+    while (!ouvertes.empty() && maintenant - ouvertes.front().t > std::chrono::milliseconds(aTenueMs)) {
+      if (ouvertes.front().fd >= 0) ::close(ouvertes.front().fd);
+      ouvertes.pop_front();
+    }
+    if (maintenant - dernierRegard > std::chrono::milliseconds(50)) {
+      dernierRegard = maintenant;
+      char b[2048];
+      for (auto& o : ouvertes) {
+        if (o.fd < 0) continue;
+        ssize_t r;
+        while ((r = ::recv(o.fd, b, sizeof b, MSG_DONTWAIT)) > 0) {
+        }
+        if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN)) {
+          ::close(o.fd);
+          o.fd = -1;
+        }
+      }
+    }
+    ::usleep(1000);
+  }
+}
+
+// CPU seconds the process has used (user and system).
+double SecondesCpu(pid_t aPid) {
+  std::ifstream f("/proc/" + std::to_string(aPid) + "/stat");
+  std::string l((std::istreambuf_iterator<char>(f)), {});
+  const size_t fin = l.rfind(')');
+  if (fin == std::string::npos) return 0;
+  std::istringstream champs(l.substr(fin + 2));
+  std::string c;
+  double utime = 0, stime = 0;
+  for (int i = 0; i <= 12 && champs >> c; ++i) {
+    if (i == 11) utime = std::atof(c.c_str());
+    if (i == 12) stime = std::atof(c.c_str());
+  }
+  return (utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
 
 // VESTRAL_ATTAQUES (comma list of inondation, lents, muets, dechets, presence) picks the attackers; all by default.
 bool Attaque(const char* aNom) {
@@ -816,6 +923,125 @@ static void Renouvellement(benchmark::State& aState) {
   temoin.Desactiver(MDA_Aucun, 0, true);
 }
 BENCHMARK(Renouvellement)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void Baratte(benchmark::State& aState) {
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  const int adresses = int(aState.range(0));
+  for (auto _ : aState) {
+    const uint16_t port = relais.portTcp;
+    const pid_t baratteur =
+        lhb::EnFond([&] { lhb::Baratter(port, 20, adresses, 1000, 2000, std::chrono::seconds(40)); });
+    lhb::Pomper(6000);
+    lhb::TPostes postes;
+    const auto debut = lhb::Horloge::now();
+    while (postes.clients.size() < 60) {
+      if (lhb::Horloge::now() - debut >= std::chrono::milliseconds(200) * postes.clients.size()) {
+        const int n = int(postes.clients.size());
+        postes.Lancer(port, "127.0." + std::to_string(30 + n / 250) + "." + std::to_string(1 + n % 250));
+      }
+      lhb::Pomper(10);
+    }
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(15);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) lhb::Pomper(50);
+    lhb::Arreter(baratteur);
+    aState.counters["postes"] = double(postes.clients.size());
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["postes_pct"] = 100.0 * postes.Connectes() / double(postes.clients.size());
+  }
+}
+BENCHMARK(Baratte)->Arg(1000)->Arg(5000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void FileAttente(benchmark::State& aState) {
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  const pid_t principal = pid_t(banc.serveur.Pid());
+  for (auto _ : aState) {
+    const uint16_t port = relais.portTcp;
+    const pid_t attaquant = lhb::EnFond([&] { lhb::Baratter(port, 40, 1000, 500, 10000, std::chrono::seconds(40)); });
+    lhb::Pomper(3000);
+    ::kill(principal, SIGSTOP);
+    lhb::TPostes postes;
+    const auto debut = lhb::Horloge::now();
+    while (postes.clients.size() < 30) {
+      if (lhb::Horloge::now() - debut >= std::chrono::milliseconds(100) * postes.clients.size()) {
+        const int n = int(postes.clients.size());
+        postes.Lancer(port, "127.0." + std::to_string(30 + n / 250) + "." + std::to_string(1 + n % 250));
+      }
+      lhb::Pomper(10);
+    }
+    while (lhb::Horloge::now() - debut < std::chrono::seconds(3)) lhb::Pomper(10);
+    ::kill(principal, SIGCONT);
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(20);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) lhb::Pomper(50);
+    lhb::Arreter(attaquant);
+    aState.counters["postes"] = double(postes.clients.size());
+    aState.counters["postes_connectes"] = postes.Connectes();
+  }
+}
+BENCHMARK(FileAttente)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void InondationPresence(benchmark::State& aState) {
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  for (auto _ : aState) {
+    const std::vector<uint8_t> trame = lhb::TramePresence();
+    const sockaddr_in cible = lhb::Adresse("127.0.0.1", relais.portUdp);
+    const pid_t inondation = lhb::EnFond([&] {
+      std::vector<int> fds;
+      for (int i = 0; i < 8192; ++i)
+        fds.push_back(lhb::SocketUdp(("127.7." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250)).c_str()));
+      const auto debut = lhb::Horloge::now();
+      long envoyes = 0;
+      char b[2048];
+      while (lhb::Horloge::now() - debut < std::chrono::seconds(40)) {
+        const long dus = long(std::chrono::duration<double>(lhb::Horloge::now() - debut).count() * 20000);
+        for (; envoyes < dus; ++envoyes) {
+          const int fd = fds[size_t(envoyes % 8192)];
+          ::sendto(fd, trame.data(), trame.size(), 0, reinterpret_cast<const sockaddr*>(&cible), sizeof cible);
+          while (::recv(fd, b, sizeof b, 0) > 0) {
+          }
+        }
+        ::usleep(1000);
+      }
+    });
+    lhb::Pomper(1000);
+    const double cpuAvant = lhb::SecondesCpu(relais.pid);
+    const auto debut = lhb::Horloge::now();
+    lhb::TMesure logins;
+    int essais = 0;
+    std::vector<std::unique_ptr<TClientTest>> clients;
+    while (lhb::Horloge::now() - debut < std::chrono::seconds(10)) {
+      auto c = std::make_unique<TClientTest>();
+      c->GetCommunicationTcp()->adresseLocale = "127.0.50." + std::to_string(1 + essais++ % 250);
+      const auto t0 = lhb::Horloge::now();
+      if (lhb::Connecte(*c, relais.portTcp))
+        logins.ms.push_back(std::chrono::duration<double, std::milli>(lhb::Horloge::now() - t0).count());
+      else
+        ++logins.echecs;
+      c->Desactiver(MDA_Aucun, 0, true);
+      lhb::Pomper(50);
+    }
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+    const double cpu = lhb::SecondesCpu(relais.pid) - cpuAvant;
+    lhb::Arreter(inondation);
+    aState.counters["cpu_pct"] = 100.0 * cpu / secondes;
+    aState.counters["logins"] = double(logins.ms.size());
+    aState.counters["logins_rates"] = logins.echecs;
+    aState.counters["login_p50_ms"] = logins.Centile(0.5);
+    aState.counters["login_p99_ms"] = logins.Centile(0.99);
+  }
+}
+BENCHMARK(InondationPresence)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 static void Ecole(benchmark::State& aState) {
   TBoucleEvenements::Instance();

@@ -1,9 +1,14 @@
 // The fixture program vestral-base-essai, run as a process: it starts the
 // program's units, documents' included, so that every table of the registry is
 // written with records, and the access records have their defaults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/FichierBase.h"
@@ -41,6 +47,56 @@ std::vector<std::string> Blocs(const std::string& s) {
     i += 4 + n;
   }
   return i == s.size() ? r : std::vector<std::string>{};
+}
+
+// The program run as a shell would start it (SIGXFSZ at its default), with at most
+// aLimiteFichier bytes per file written (0: no limit), its standard error kept;
+// killed when it has not ended within a minute.
+struct TExecution {
+  int Code = -1;   // exit code, -1 when ended by a signal
+  int Signal = 0;  // the signal that ended it
+  std::string Erreur;
+};
+TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFichier = 0,
+                    const std::vector<std::string>& aEnvironnement = {}) {
+  TExecution r;
+  const std::string lErreurs =
+      (fs::temp_directory_path() / ("vestral-essai-err-" + std::to_string(::getpid()))).string();
+  std::vector<char*> lArgv;
+  for (const std::string& a : aArguments) lArgv.push_back(const_cast<char*>(a.c_str()));
+  lArgv.push_back(nullptr);
+  std::vector<char*> lEnv;
+  for (const std::string& e : aEnvironnement) lEnv.push_back(const_cast<char*>(e.c_str()));  // first found wins
+  for (char** e = environ; *e; ++e) lEnv.push_back(*e);
+  lEnv.push_back(nullptr);
+  const pid_t p = ::fork();
+  if (p == 0) {
+    const int e = ::open(lErreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (e >= 0) ::dup2(e, 2);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (aLimiteFichier) {
+      const rlimit l{aLimiteFichier, aLimiteFichier};
+      ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ::execve(lArgv[0], lArgv.data(), lEnv.data());
+    ::_exit(127);
+  }
+  int lStatut = 0;
+  const auto lFin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::waitpid(p, &lStatut, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > lFin) {
+      ::kill(p, SIGKILL);
+      ::waitpid(p, &lStatut, 0);
+      ADD_FAILURE() << aArguments[0] << " did not end within a minute";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (WIFEXITED(lStatut)) r.Code = WEXITSTATUS(lStatut);
+  if (WIFSIGNALED(lStatut)) r.Signal = WTERMSIG(lStatut);
+  r.Erreur = LireFichier(lErreurs);
+  fs::remove(lErreurs);
+  return r;
 }
 }  // namespace BaseEssai_test_detail
 using namespace BaseEssai_test_detail;
@@ -85,4 +141,72 @@ TEST(ProgrammeBaseEssai, WritesTheStream) {
   EXPECT_GT(b[PositionDescripteur("TableGroupe") + 1].size(), DescripteursTables()[10].TailleImage());
   // A stream file and a base file at once is a usage error.
   EXPECT_NE(std::system(("'" + std::string(VESTRAL_BASE_ESSAI) + "' --flux x y 2>/dev/null").c_str()), 0);
+}
+
+// A save that fails is said on the standard error and the program ends with 1: it
+// has no screen, and no message box may wait for an answer nobody gives.
+TEST(ProgrammeBaseEssai, AFailedSaveIsReportedOnStandardErrorWithExitOne) {
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-echec-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  const std::string B = (lDossier / "absent" / "base.zvs").string();
+  const TExecution r = Executer({VESTRAL_BASE_ESSAI, B});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Erreur.find(B), std::string::npos) << r.Erreur;
+  EXPECT_FALSE(fs::exists(lDossier));
+}
+
+// A write past the file-size limit (ulimit -f) fails like a full disk: the save is
+// refused aloud, the previous file stays as it was and no temporary file is left.
+TEST(ProgrammeBaseEssai, AWritePastTheFileSizeLimitFailsLikeAFullDisk) {
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-limite-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  const std::string B = (lDossier / "base.zvs").string();
+  std::ofstream(B, std::ios::binary) << "ancien";
+  const TExecution r = Executer({VESTRAL_BASE_ESSAI, B}, 4096);
+  EXPECT_EQ(r.Signal, 0);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Erreur.find(B), std::string::npos) << r.Erreur;
+  EXPECT_EQ(LireFichier(B), "ancien");
+  std::vector<std::string> lNoms;
+  for (const auto& e : fs::directory_iterator(lDossier)) lNoms.push_back(e.path().filename().string());
+  EXPECT_EQ(lNoms, std::vector<std::string>{"base.zvs"});
+  fs::remove_all(lDossier);
+}
+
+// Once the new file is renamed into place, its folder is synced: after a power cut
+// the old file does not come back under a save reported done.
+TEST(ProgrammeBaseEssai, TheFolderIsSyncedAfterTheRename) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-sync-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  const std::string B = (lDossier / "base.zvs").string(), lTrace = (lDossier / "trace").string();
+  const TExecution r = Executer({"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,rename,renameat,renameat2,fsync",
+                                 "-o", lTrace, VESTRAL_BASE_ESSAI, B},
+                                0, {"ASAN_OPTIONS=detect_leaks=0"});  // the leak check cannot run under a tracer
+  if (r.Code != 0 && r.Erreur.find("ptrace") != std::string::npos) GTEST_SKIP() << "no ptrace here: " << r.Erreur;
+  ASSERT_EQ(r.Code, 0) << r.Erreur;
+  // After the rename onto the base file, an fsync of a descriptor opened on its folder.
+  std::ifstream t(lTrace);
+  std::string l;
+  bool lRenomme = false, lSynchronise = false;
+  std::vector<std::string> lDescripteursDossier;
+  while (std::getline(t, l)) {
+    if (l.find("rename") != std::string::npos && l.find("\"" + B + "\"") != std::string::npos &&
+        l.find("= 0") != std::string::npos)
+      lRenomme = true;
+    const std::string lOuverture = "\"" + lDossier.string() + "\", O_RDONLY";
+    if (l.find("openat(") != std::string::npos && l.find(lOuverture) != std::string::npos &&
+        l.find("O_DIRECTORY") != std::string::npos) {
+      const size_t e = l.rfind("= ");
+      if (e != std::string::npos) lDescripteursDossier.push_back(l.substr(e + 2));
+    }
+    for (const std::string& d : lDescripteursDossier)
+      if (lRenomme && l.find("fsync(" + d + ")") != std::string::npos && l.find("= 0") != std::string::npos)
+        lSynchronise = true;
+  }
+  EXPECT_TRUE(lRenomme);
+  EXPECT_TRUE(lSynchronise);
+  fs::remove_all(lDossier);
 }

@@ -43,12 +43,14 @@ void TFichierIni::Analyser(const std::string& aTexte) {
   using namespace FichierIni_detail;
   FSections.clear();
   TSection* lCourante = nullptr;
-  size_t p = 0;
+  // An editor's UTF-8 byte-order mark is no part of the first line.
+  size_t p = aTexte.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (p < aTexte.size()) {
-    size_t e = aTexte.find('\n', p);
+    // Lines end in LF, CR LF or CR alone.
+    size_t e = aTexte.find_first_of("\r\n", p);
     if (e == std::string::npos) e = aTexte.size();
     const std::string l = SansBlancs(aTexte.substr(p, e - p));
-    p = e + 1;
+    p = e + (aTexte.compare(e, 2, "\r\n") == 0 ? 2 : 1);
     if (l.empty() || l[0] == ';') continue;
     if (l[0] == '[') {
       const size_t f = l.find(']');

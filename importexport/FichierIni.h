@@ -15,7 +15,8 @@ class TFichierIni {
   explicit TFichierIni(std::string aChemin);
   const std::string& Chemin() const { return FChemin; }
 
-  // Parses aTexte (lines ending in LF or CR LF); earlier content is dropped.
+  // Parses aTexte (lines ending in LF, CR LF or CR; a UTF-8 byte-order mark
+  // skipped); earlier content is dropped.
   void Analyser(const std::string& aTexte);
   std::string Texte() const;  // the content as it is saved, lines ending in CR LF
 

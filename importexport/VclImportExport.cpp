@@ -354,8 +354,20 @@ void JoindreValeurs(const TMoteurImportExport* aMoteur, const std::vector<std::s
   if (aValeurs.empty() || static_cast<int32_t>(aValeurs.size()) != aLargeurs.Nombre || !aLargeurs.Elements) return;
   const std::string lSeparateur = aMoteur ? aMoteur->Separateur : std::string();
   for (size_t i = 0; i < aValeurs.size(); ++i) {
+    const std::string& v = aValeurs[i];
     if (!lSeparateur.empty()) {
-      aLigne += aValeurs[i] + lSeparateur;
+      // Quoted (RFC 4180) only when a spreadsheet would cut it otherwise: a value
+      // that needs none stays byte for byte what fixed readers expect.
+      if (v.find(lSeparateur) == std::string::npos && v.find_first_of("\"\r\n") == std::string::npos) {
+        aLigne += v + lSeparateur;
+        continue;
+      }
+      aLigne += '"';
+      for (char c : v) {
+        if (c == '"') aLigne += '"';
+        aLigne += c;
+      }
+      aLigne += '"' + lSeparateur;
     } else {
       const size_t l = aLargeurs.Elements[i];
       std::string t = aValeurs[i].substr(0, std::min(l, aValeurs[i].size()));

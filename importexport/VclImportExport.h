@@ -163,7 +163,8 @@ bool ParcourirChampsPlaces(const TListeChamps* aListe, uint8_t aSens, int32_t aD
                            TypeActionChamp aAction, void* aContexte);
 
 // Appends one export line's texts to aLigne: each followed by the engine's
-// separator, or (no separator) cut and filled to its width. Nothing unless
+// separator (a text holding the separator, a quote or a line break between
+// quotes, its quotes doubled), or (no separator) cut and filled to its width. Nothing unless
 // there are as many widths as texts, and at least one.
 void JoindreValeurs(const TMoteurImportExport* aMoteur, const std::vector<std::string>& aValeurs,
                     const TypeLongSet& aLargeurs, std::string& aLigne);

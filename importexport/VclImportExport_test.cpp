@@ -153,6 +153,35 @@ TEST_F(FormatsImportExport, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
   EXPECT_EQ(n.A->Champs->at(3)->PositionsImport[0], 4);
 }
 
+// A format file saved again by an editor (a UTF-8 byte-order mark, lines ending in
+// CR LF, LF or CR alone) reads as it was saved, its first section included.
+TEST_F(FormatsImportExport, AFormatFileSavedByAnEditorReadsAsSaved) {
+  TModele m;
+  m.Liste.Reinitialiser();
+  m.Liste.AvecEntete = false;
+  m.Liste.Type = 1;
+  m.Liste.Separateur = ';';
+  m.A->Champs->at(0)->PositionsImport[0] = 4;
+  const std::string p = Chemin("editeur.ini");
+  m.Liste.Sauver(SensImport, p);
+  std::string lLignes;  // the saved text, one line per entry of a LF-ended text
+  for (char c : Lire(p))
+    if (c != '\r') lLignes += c;
+  for (const char* lBom : {"", "\xEF\xBB\xBF"})
+    for (const char* lFin : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::string(*lBom ? "BOM " : "") + (lFin[0] == '\n' ? "LF" : lFin[1] ? "CR LF" : "CR"));
+      std::string t = lBom;
+      for (char c : lLignes) c == '\n' ? t += lFin : t += c;
+      Ecrire(p, t);
+      TModele n;
+      n.Liste.Charger(SensImport, p);
+      EXPECT_FALSE(n.Liste.AvecEntete);
+      EXPECT_EQ(n.Liste.Type, 1);
+      EXPECT_EQ(n.Liste.Separateur, ';');
+      EXPECT_EQ(n.A->Champs->at(0)->PositionsImport[0], 4);
+    }
+}
+
 // Blank group separators survive the file (whose reader trims the values).
 TEST_F(FormatsImportExport, BlankGroupSeparatorsComeBackAsSaved) {
   const std::string p = Chemin("blancs.ini");
@@ -294,6 +323,80 @@ TEST(ModeleImportExport, FindsFieldsByPositionDepthFirstAndTitlesThem) {
       m.A->Champs.get(), [](TChampImportExport* x, void*) { return x->Ident == 3; }, nullptr));
 }
 
+namespace {
+// RFC 4180 as a spreadsheet reads it: a field between quotes may hold the
+// separator, doubled quotes and line breaks; records end in CR LF or LF.
+std::vector<std::vector<std::string>> LireCsv(const std::string& aTexte, char aSeparateur) {
+  std::vector<std::vector<std::string>> r(1);
+  std::string lChamp;
+  bool lCite = false, lApresCitation = false;
+  for (size_t i = 0; i < aTexte.size(); ++i) {
+    const char c = aTexte[i];
+    if (lCite) {
+      if (c != '"') {
+        lChamp += c;
+      } else if (i + 1 < aTexte.size() && aTexte[i + 1] == '"') {
+        lChamp += '"';
+        ++i;
+      } else {
+        lCite = false;
+        lApresCitation = true;
+      }
+    } else if (c == '"' && lChamp.empty() && !lApresCitation) {
+      lCite = true;
+    } else if (c == aSeparateur) {
+      r.back().push_back(lChamp);
+      lChamp.clear();
+      lApresCitation = false;
+    } else if (c == '\n' || (c == '\r' && i + 1 < aTexte.size() && aTexte[i + 1] == '\n')) {
+      if (c == '\r') ++i;
+      r.back().push_back(lChamp);
+      lChamp.clear();
+      lApresCitation = false;
+      r.emplace_back();
+    } else {
+      EXPECT_FALSE(lApresCitation) << "text after a closing quote";
+      lChamp += c;
+    }
+  }
+  EXPECT_FALSE(lCite) << "quote left open";
+  if (!lChamp.empty() || !r.back().empty()) r.back().push_back(lChamp);
+  if (r.back().empty()) r.pop_back();
+  return r;
+}
+}  // namespace
+
+// Exported lines read back by a spreadsheet cell for cell, whatever a value holds;
+// a value that needs no quotes is written as it stands.
+TEST(ModeleImportExport, ExportedLinesReadBackCellForCell) {
+  const std::vector<std::vector<std::string>> kLignes = {
+      {"Fran\xE7" "ais; latin, grec", "12,50", "\"cit\xE9\" d'abord", "ligne 1\r\nligne 2"},
+      {"fin\n", "tab\tul\xE9", "\x80 \x9C \x92 \xAB \xBB", ""},
+      {"a\"b", "\"", " ; ", "\r"},
+  };
+  for (const char* lSeparateur : {";", "\t", ","}) {
+    SCOPED_TRACE(static_cast<int>(lSeparateur[0]));
+    TMoteurImportExport lMoteur;
+    lMoteur.Separateur = lSeparateur;
+    std::string lTexte;
+    for (const auto& v : kLignes) {
+      TypeLongSet l;
+      LongSetInitialiser(l);
+      for (size_t k = 0; k < v.size(); ++k) LongSetAjouterEnFin(8, l);
+      JoindreValeurs(&lMoteur, v, l, lTexte);
+      LongSetLiberer(l);
+      lTexte += "\r\n";
+    }
+    const auto lLu = LireCsv(lTexte, lSeparateur[0]);
+    ASSERT_EQ(lLu.size(), kLignes.size()) << lTexte;
+    for (size_t i = 0; i < kLignes.size(); ++i) {
+      auto lAttendu = kLignes[i];
+      lAttendu.push_back("");  // each value is followed by the separator
+      EXPECT_EQ(lLu[i], lAttendu) << lTexte;
+    }
+  }
+}
+
 TEST(ModeleImportExport, JoiningValuesSeparatedOrFixedWidth) {
   struct {
     const char* Separateur;
@@ -302,6 +405,11 @@ TEST(ModeleImportExport, JoiningValuesSeparatedOrFixedWidth) {
     const char* Attendu;
   } const kCas[] = {
       {";", {"a", "b"}, {1, 1}, "[a;b;"},
+      // Quoted only when a value holds the separator, a quote or a line break.
+      {";", {"12,50", "a;b", "x\"y"}, {1, 1, 1}, "[12,50;\"a;b\";\"x\"\"y\";"},
+      {",", {"12,50", " a b "}, {1, 1}, "[\"12,50\", a b ,"},
+      {"\t", {"a b", "l1\nl2", "\xE9;"}, {1, 1, 1}, "[a b\t\"l1\nl2\"\t\xE9;\t"},
+      {"", {"a;\"", "x"}, {3, 1}, "[a;\"x"},
       {"", {"abcd", "x"}, {3, 2}, "[abcx "},
       {"", {"", "\xE9"}, {2, 1}, "[  \xE9"},
       {";", {"a", "b", "c"}, {1, 1}, "["},

@@ -1,6 +1,7 @@
 #include "link/AdmissionConnexions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +21,7 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   const bool parAdresse = !aPrivilegiee && regles.parAdresse > 0 && propres >= regles.parAdresse;
   const bool total = !parAdresse && amontPlein;
   if (!parAdresse && !total) return r;
+  const bool propre = aPrivilegiee || !Marquee(aAdresse, aMaintenantMs);
   r.parAdresse = parAdresse;
   r.issue = TIssueAdmission::Refus;
   // With the total reached, only a connection whose sub-connection is not asked upstream frees a place there.
@@ -58,7 +60,7 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   // only once it has had time to log in, so that the churn costs the main server nothing.
   const bool jeune = aMaintenantMs < victime->depuisMs + uint64_t(std::max(0, regles.ageAvantPlace));
   if (!aPrivilegiee && propres > 0 && jeune) return r;
-  if (!aPrivilegiee && !PrendrePlace(aAdresse, propres == 0, aMaintenantMs)) return r;
+  if (!aPrivilegiee && !PrendrePlace(aAdresse, propres == 0 && propre, aMaintenantMs)) return r;
   r.issue = TIssueAdmission::Place;
   r.victime = victime->ident;
   r.adresseVictime = victime->adresse;
@@ -81,13 +83,37 @@ bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, bool aSansPlace, uint6
   remplir(seauGlobal, global);
   TSeau& seau = seauxAdresses[aSource];
   remplir(seau, parAdresse);
-  // Half the overall bucket is kept for addresses that hold no place: churners
-  // from addresses that do cannot drain what a newcomer needs.
+  // Half the overall bucket is kept for addresses that hold no place and have no
+  // recent failure: churners, from addresses that hold places or from many that
+  // each had connections end without a login, cannot drain what a newcomer needs.
   const double reserve = aSansPlace ? 0 : global / 2.0;
   if ((global > 0 && seauGlobal.jetons < 1 + reserve) || (parAdresse > 0 && seau.jetons < 1)) return false;
   seauGlobal.jetons -= 1;
   seau.jetons -= 1;
   return true;
+}
+
+std::deque<TAdmissionConnexions::TAttente>::iterator TAdmissionConnexions::TourCede(
+    uint32_t aAdresse, bool aPropre, uint64_t aMaintenantMs, const std::vector<TPlaceTenue>& aPlaces) {
+  // What each address holds: places and turns in the line.
+  std::map<uint32_t, int> tient;
+  for (auto& p : aPlaces) ++tient[p.adresse];
+  for (auto& a : attentes) ++tient[a.adresse];
+  auto marquee = [&](const TAttente& a) { return !a.privilegiee && Marquee(a.adresse, aMaintenantMs); };
+  // The newest held from the address that holds the most, among those accepted.
+  auto choisir = [&](auto aAccepte) {
+    auto plus = attentes.end();
+    for (auto it = attentes.begin(); it != attentes.end(); ++it)
+      if (aAccepte(*it) && (plus == attentes.end() || tient[it->adresse] >= tient[plus->adresse])) plus = it;
+    return plus;
+  };
+  if (aPropre)
+    if (auto it = choisir(marquee); it != attentes.end()) return it;
+  // Else by the counts, when that address holds more than the newcomer's would; a
+  // marked newcomer never takes the turn of an unmarked one.
+  auto it = choisir([&](const TAttente& a) { return aPropre || marquee(a); });
+  if (it != attentes.end() && tient[it->adresse] > tient[aAdresse] + 1) return it;
+  return attentes.end();
 }
 
 TAdmission TAdmissionConnexions::Arrivee(uint64_t aTicket, uint32_t aAdresse, bool aPrivilegiee,
@@ -96,22 +122,14 @@ TAdmission TAdmissionConnexions::Arrivee(uint64_t aTicket, uint32_t aAdresse, bo
   bool attendre = false;
   TAdmission r = Decider(aAdresse, aPrivilegiee, aPlaces, aAmontTenues, aMaintenantMs, attendre);
   if (r.issue == TIssueAdmission::Refus && attendre) {
-    // What each address holds: places and turns in the line.
-    std::map<uint32_t, int> tient;
-    for (auto& p : aPlaces) ++tient[p.adresse];
-    for (auto& a : attentes) ++tient[a.adresse];
     const int memeAdresse =
         int(std::count_if(attentes.begin(), attentes.end(), [&](auto& a) { return a.adresse == aAdresse; }));
     if (aPrivilegiee || regles.parAdresse <= 0 || memeAdresse < regles.parAdresse) {
       if (attentes.size() >= size_t(std::max(0, regles.attentesMax)) && !attentes.empty()) {
-        // The line full: the newest held from the address that holds the most gives its turn up,
-        // when that address holds more than the newcomer's would.
-        auto plus = attentes.end();
-        for (auto it = attentes.begin(); it != attentes.end(); ++it)
-          if (plus == attentes.end() || tient[it->adresse] >= tient[plus->adresse]) plus = it;
-        if (tient[plus->adresse] > tient[aAdresse] + 1) {
-          r.evince = plus->ticket;
-          attentes.erase(plus);
+        const bool propre = aPrivilegiee || !Marquee(aAdresse, aMaintenantMs);
+        if (auto tour = TourCede(aAdresse, propre, aMaintenantMs, aPlaces); tour != attentes.end()) {
+          r.evince = tour->ticket;
+          attentes.erase(tour);
           ++refus;
         }
       }
@@ -122,7 +140,11 @@ TAdmission TAdmissionConnexions::Arrivee(uint64_t aTicket, uint32_t aAdresse, bo
       }
     }
   }
-  if (r.issue == TIssueAdmission::Refus) ++refus;
+  if (r.issue == TIssueAdmission::Refus) {
+    ++refus;
+    // A refused connection ends without a login: it counts in its address's record.
+    if (!aPrivilegiee) EchecAvantLogin(aAdresse, aMaintenantMs);
+  }
   if (r.issue == TIssueAdmission::Place) ++placesFaites;
   return r;
 }
@@ -131,23 +153,56 @@ std::optional<std::pair<uint64_t, TAdmission>> TAdmissionConnexions::Reprendre(c
                                                                                int aAmontTenues,
                                                                                uint64_t aMaintenantMs) {
   if (attentes.empty()) return std::nullopt;
-  const TAttente a = attentes.front();
+  auto choisi = attentes.begin();
+  const bool expire = aMaintenantMs >= choisi->depuisMs + uint64_t(std::max(0, regles.delaiAttenteMs));
+  // Unless the first has waited too long, the first from an unmarked address goes first.
+  if (!expire)
+    for (auto it = attentes.begin(); it != attentes.end(); ++it)
+      if (it->privilegiee || !Marquee(it->adresse, aMaintenantMs)) {
+        choisi = it;
+        break;
+      }
+  const TAttente a = *choisi;
   TAdmission r;
   bool attendre = false;
-  if (aMaintenantMs >= a.depuisMs + uint64_t(std::max(0, regles.delaiAttenteMs))) {
+  if (expire) {
     r.issue = TIssueAdmission::Refus;
     r.parAdresse = false;
   } else {
     r = Decider(a.adresse, a.privilegiee, aPlaces, aAmontTenues, aMaintenantMs, attendre);
-    if (r.issue == TIssueAdmission::Refus && attendre) {
+    // No place yet, or none it may make now (the rate spent, its address's own too
+    // young): it keeps its turn until its wait is over.
+    if (r.issue == TIssueAdmission::Refus) {
       r.issue = TIssueAdmission::Attente;
       return std::pair{a.ticket, r};
     }
   }
-  attentes.pop_front();
+  attentes.erase(choisi);
   if (r.issue == TIssueAdmission::Refus) ++refus;
   if (r.issue == TIssueAdmission::Place) ++placesFaites;
   return std::pair{a.ticket, r};
+}
+
+void TAdmissionConnexions::EchecAvantLogin(uint32_t aAdresse, uint64_t aMaintenantMs) {
+  if (regles.fenetreEchecsMs == 0) return;
+  if (auto it = echecsParAdresse.find(aAdresse); it != echecsParAdresse.end()) {
+    it->second->dernierMs = aMaintenantMs;
+    echecs.splice(echecs.end(), echecs, it->second);
+  } else {
+    echecs.push_back({aAdresse, aMaintenantMs});
+    echecsParAdresse.emplace(aAdresse, std::prev(echecs.end()));
+  }
+  // Bounded: past the window, or beyond the most followed, the oldest go.
+  while (!echecs.empty() &&
+         (echecs.size() > AdressesEchecsMax || aMaintenantMs >= echecs.front().dernierMs + regles.fenetreEchecsMs)) {
+    echecsParAdresse.erase(echecs.front().adresse);
+    echecs.pop_front();
+  }
+}
+
+bool TAdmissionConnexions::Marquee(uint32_t aAdresse, uint64_t aMaintenantMs) {
+  auto it = echecsParAdresse.find(aAdresse);
+  return it != echecsParAdresse.end() && aMaintenantMs < it->second->dernierMs + regles.fenetreEchecsMs;
 }
 
 void TAdmissionConnexions::Vider() { attentes.clear(); }

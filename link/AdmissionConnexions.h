@@ -15,12 +15,21 @@
 // frees, bounded in number and time, instead of being refused; with the line
 // full, it takes the turn of the newest held from the address that holds the
 // most (places and turns), when that is more than its own would.
+// Newcomers are ranked by their address's recent record: an address that had a
+// connection end without a login (refused here, or closed before its login, as
+// the server reports) within fenetreEchecsMs is marked. Only newcomers from
+// unmarked addresses that hold no place may take the reserved half of the rate;
+// the line lets unmarked ones in first; and with the line full an unmarked
+// newcomer takes the turn of one from a marked address: churners spread over
+// many addresses can neither drain the rate nor hold the line.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // A connection that holds a place before its login.
@@ -41,7 +50,12 @@ struct TReglesAdmission {
   int ageAvantPlace = 1000;
   int attentesMax = 128;
   int delaiAttenteMs = 5000;
+  // How long a connection that ended without a login marks its address (the black list's window).
+  uint64_t fenetreEchecsMs = 600000;
 };
+
+// Addresses whose record the door keeps at most (the oldest failure is forgotten first).
+inline constexpr size_t AdressesEchecsMax = 65536;
 
 enum class TIssueAdmission : uint8_t {
   Admis,    // a free place
@@ -69,9 +83,14 @@ class TAdmissionConnexions {
   TAdmission Arrivee(uint64_t aTicket, uint32_t aAdresse, bool aPrivilegiee, const std::vector<TPlaceTenue>& aPlaces,
                      int aAmontTenues, uint64_t aMaintenantMs);
   // The first held newcomer, decided again: its ticket and the decision (Attente
-  // again when no place has freed; Refus once it has waited too long). None when no one waits.
+  // again when no place has freed or it may not make one yet; Refus once it has waited too long). None when no one
+  // waits.
   std::optional<std::pair<uint64_t, TAdmission>> Reprendre(const std::vector<TPlaceTenue>& aPlaces, int aAmontTenues,
                                                            uint64_t aMaintenantMs);
+  // A connection from aAdresse ended without a login.
+  void EchecAvantLogin(uint32_t aAdresse, uint64_t aMaintenantMs);
+  // aAdresse had a connection end without a login within the window.
+  bool Marquee(uint32_t aAdresse, uint64_t aMaintenantMs);
   // Forgets the held newcomers (the server closes).
   void Vider();
   size_t Attentes() const { return attentes.size(); }
@@ -95,7 +114,19 @@ class TAdmissionConnexions {
                      uint64_t aMaintenantMs, bool& aAttendre);
   bool PrendrePlace(uint32_t aSource, bool aSansPlace, uint64_t aMaintenantMs);
 
+  struct TEchec {
+    uint32_t adresse;
+    uint64_t dernierMs;
+  };
+  // Whose turn a full line gives to an unmarked newcomer: the newest held from a
+  // marked address (that holds the most), else by the counts alone.
+  std::deque<TAttente>::iterator TourCede(uint32_t aAdresse, bool aPropre, uint64_t aMaintenantMs,
+                                          const std::vector<TPlaceTenue>& aPlaces);
+
   TSeau seauGlobal;
+  // Addresses with a recent failure, oldest first.
+  std::list<TEchec> echecs;
+  std::unordered_map<uint32_t, std::list<TEchec>::iterator> echecsParAdresse;
   std::map<uint32_t, TSeau> seauxAdresses;
   std::deque<TAttente> attentes;
   int placesFaites = 0;

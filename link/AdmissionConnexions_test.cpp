@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct TPorte {
       if (v == places.end()) return 0;
       EXPECT_EQ(v->adresse, a.adresseVictime);
       coupees.push_back(v->adresse);
+      // Cut before its login: the server reports it.
+      porte.EchecAvantLogin(v->adresse, maintenant);
       places.erase(v);
     }
     if (a.issue != TIssueAdmission::Admis && a.issue != TIssueAdmission::Place) return 0;
@@ -69,8 +72,12 @@ struct TPorte {
   bool Tient(int32_t aIdent) const {
     return std::any_of(places.begin(), places.end(), [&](auto& p) { return p.ident == aIdent; });
   }
-  void Quitter(int32_t aIdent) {
-    std::erase_if(places, [&](auto& p) { return p.ident == aIdent; });
+  // Leaves the table: logged in, or gone before its login (reported as the server does).
+  void Quitter(int32_t aIdent, bool aSansLogin = false) {
+    auto v = std::find_if(places.begin(), places.end(), [&](auto& p) { return p.ident == aIdent; });
+    if (v == places.end()) return;
+    if (aSansLogin) porte.EchecAvantLogin(v->adresse, maintenant);
+    places.erase(v);
   }
   int De(uint32_t aAdresse) const {
     return int(std::count_if(places.begin(), places.end(), [&](auto& p) { return p.adresse == aAdresse; }));
@@ -273,15 +280,163 @@ TEST(AdmissionConnexions, OneAddressCannotFillTheWaitingLine) {
   p.Arriver(Ip(9, 0, 2), false, &issue);
   EXPECT_EQ(issue, TIssueAdmission::Attente);
   // The line full: a newcomer from an address that holds nothing takes the turn of
-  // the newest held from the address that holds the most; one from an address that
-  // would then hold as much does not.
+  // the newest held from the address that was refused (its record marks it), then
+  // of the other one held from there; with the line all from unmarked addresses
+  // that hold one each, one that would then hold as much does not.
   ASSERT_EQ(p.enAttente.size(), 3u);
   p.porte.regles.attentesMax = 3;
   const TAdmission a = p.porte.Arrivee(99, Ip(9, 0, 3), false, p.places, 0, p.maintenant);
   EXPECT_EQ(a.issue, TIssueAdmission::Attente);
   EXPECT_EQ(a.evince, p.enAttente[1].first);
   const TAdmission b = p.porte.Arrivee(100, Ip(9, 0, 4), false, p.places, 0, p.maintenant);
-  EXPECT_EQ(b.issue, TIssueAdmission::Refus);
-  EXPECT_EQ(b.evince, 0u);
+  EXPECT_EQ(b.issue, TIssueAdmission::Attente);
+  EXPECT_EQ(b.evince, p.enAttente[0].first);
+  const TAdmission c = p.porte.Arrivee(101, Ip(9, 0, 5), false, p.places, 0, p.maintenant);
+  EXPECT_EQ(c.issue, TIssueAdmission::Refus);
+  EXPECT_EQ(c.evince, 0u);
   EXPECT_EQ(p.porte.Attentes(), 3u);
+}
+
+TEST(AdmissionConnexions, ChurnersFromThousandsOfAddressesLeaveTheReserveToCleanNewcomers) {
+  // The table full; a churner opens 1,000 connections a second from 1,000 or 5,000
+  // addresses, each left 2 s later if still in (never logged in). Once it has come
+  // from each of its addresses, a good post from a fresh address comes every 150 ms
+  // and logs in 300 ms after it gets in.
+  for (const int adresses : {1000, 5000}) {
+    SCOPED_TRACE(adresses);
+    ac::TPorte p(ac::Relais());
+    auto churner = [](int n) { return uint32_t(11) << 24 | uint32_t(n); };
+    for (int i = 0; i < 256; ++i) p.places.push_back({p.prochain++, churner(i), p.maintenant, false});
+    std::deque<std::pair<int32_t, uint64_t>> churnes;  // ident, leaves at
+    std::vector<std::pair<int32_t, uint64_t>> bons;    // ident, logs in at
+    int essais = 0, entres = 0, churnesEntres = 0;
+    const int debut = adresses + 1000;
+    for (int t = 0; t < debut + 60 * 150 + 1000; ++t) {
+      p.maintenant += 1;
+      if (int32_t id = p.Arriver(churner(t % adresses))) {
+        churnes.push_back({id, p.maintenant + 2000});
+        ++churnesEntres;
+      }
+      while (!churnes.empty() && churnes.front().second <= p.maintenant) {
+        p.Quitter(churnes.front().first, true);
+        churnes.pop_front();
+      }
+      if (t >= debut && essais < 60 && (t - debut) % 150 == 0) {
+        ++essais;
+        if (int32_t id = p.Arriver(Ip(12, essais / 250, essais % 250))) bons.push_back({id, p.maintenant + 300});
+      }
+      for (auto& [id, a] : bons)
+        if (id != 0 && p.maintenant >= a) {
+          entres += p.Tient(id);
+          p.Quitter(id);
+          id = 0;
+        }
+    }
+    EXPECT_EQ(essais, 60);
+    EXPECT_GE(entres, 57);
+    EXPECT_GT(churnesEntres, 100);  // the churn goes on, within the rate
+  }
+}
+
+TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
+  // Every place waits upstream, the line holds 2. Marked: an address with a connection
+  // refused or gone before its login within the window.
+  struct TCas {
+    const char* nom;
+    std::vector<std::pair<uint32_t, bool>> ligne;  // held: address, marked
+    std::pair<uint32_t, bool> arrivant;
+    int cede;  // index in the line of the turn taken, -1: refused
+  };
+  const TCas cas[] = {
+      {"clean takes a marked one's turn", {{Ip(1), true}, {Ip(2), false}}, {Ip(3), false}, 0},
+      {"the newest of the marked", {{Ip(1), true}, {Ip(2), true}}, {Ip(3), false}, 1},
+      {"all clean, one each: refused", {{Ip(1), false}, {Ip(2), false}}, {Ip(3), false}, -1},
+      {"marked never takes a clean one's turn", {{Ip(2), false}, {Ip(2), false}}, {Ip(3), true}, -1},
+      {"marked against marked: by the counts", {{Ip(1), true}, {Ip(1), true}}, {Ip(3), true}, 1},
+      {"marked against one marked each: refused", {{Ip(1), true}, {Ip(2), true}}, {Ip(3), true}, -1},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TReglesAdmission r = ac::Relais();
+    r.total = 1;
+    r.attentesMax = 2;
+    ac::TPorte p(r);
+    p.entreesAttendentAmont = true;
+    p.Arriver(Ip(9));
+    for (auto& [adresse, marquee] : c.ligne) p.Arriver(adresse);
+    for (auto [adresse, marquee] : {c.ligne[0], c.ligne[1], c.arrivant})
+      if (marquee) p.porte.EchecAvantLogin(adresse, p.maintenant);
+    ASSERT_EQ(p.enAttente.size(), 2u);
+    p.maintenant += 100;
+    const TAdmission a = p.porte.Arrivee(99, c.arrivant.first, false, p.places, 0, p.maintenant);
+    EXPECT_EQ(a.issue, c.cede >= 0 ? TIssueAdmission::Attente : TIssueAdmission::Refus);
+    EXPECT_EQ(a.evince, c.cede >= 0 ? p.enAttente[size_t(c.cede)].first : 0u);
+  }
+  // A freed place goes to the first held from an unmarked address; the record lasts its window.
+  TReglesAdmission r = ac::Relais();
+  r.total = 1;
+  r.fenetreEchecsMs = 60000;
+  ac::TPorte p(r);
+  p.entreesAttendentAmont = true;
+  p.Arriver(Ip(9));
+  p.Arriver(Ip(1));
+  p.Arriver(Ip(2));
+  p.Arriver(Ip(3));
+  p.porte.EchecAvantLogin(Ip(1), p.maintenant);
+  p.porte.EchecAvantLogin(Ip(3), p.maintenant - 60000);
+  EXPECT_TRUE(p.porte.Marquee(Ip(1), p.maintenant));
+  EXPECT_FALSE(p.porte.Marquee(Ip(3), p.maintenant));
+  p.maintenant += 100;
+  p.places[0].attendAmont = false;
+  ASSERT_EQ(p.Reprendre().size(), 1u);
+  EXPECT_EQ(p.places.back().adresse, Ip(2));
+  p.places.back().attendAmont = false;
+  p.maintenant += 2000;
+  ASSERT_EQ(p.Reprendre().size(), 1u);
+  EXPECT_EQ(p.places.back().adresse, Ip(3));
+  // One that waited too long is refused first, marked or not.
+  p.places.back().attendAmont = true;
+  p.maintenant += 5000;
+  int refus = 0;
+  EXPECT_TRUE(p.Reprendre(&refus).empty());
+  EXPECT_EQ(refus, 1);
+}
+
+TEST(AdmissionConnexions, AnAttackerOverManyAddressesCannotHoldTheLine) {
+  // An attacker opens 500 connections a second from 1,000 addresses and never logs
+  // in. After 3 s the main server answers nothing for 3 s (every place waits
+  // upstream, the line fills): 30 good posts from fresh addresses come in those 3 s.
+  ac::TPorte p(ac::Relais());
+  std::vector<std::pair<int32_t, uint64_t>> bons;  // ident, logs in at
+  std::vector<uint32_t> bonsAttente;
+  int entres = 0, essais = 0;
+  auto attaquant = [](int n) { return uint32_t(13) << 24 | uint32_t(n); };
+  auto bon = [&](int32_t aIdent) { bons.push_back({aIdent, p.maintenant + 100}); };
+  for (int t = 0; t < 15000; t += 2) {
+    p.maintenant += 2;
+    if (t == 3000 || t == 6000) {
+      p.entreesAttendentAmont = t == 3000;
+      for (auto& pl : p.places) pl.attendAmont = p.entreesAttendentAmont;
+    }
+    p.Arriver(attaquant(t / 2 % 1000));
+    if (t >= 3000 && t < 6000 && t % 100 == 0) {
+      const uint32_t a = Ip(14, 0, ++essais);
+      TIssueAdmission issue;
+      if (const int32_t id = p.Arriver(a, false, &issue)) bon(id);
+      if (issue == TIssueAdmission::Attente) bonsAttente.push_back(a);
+    }
+    if (t % 10 == 0)
+      for (int32_t id : p.Reprendre()) {
+        auto pl = std::find_if(p.places.begin(), p.places.end(), [&](auto& x) { return x.ident == id; });
+        if (std::find(bonsAttente.begin(), bonsAttente.end(), pl->adresse) != bonsAttente.end()) bon(id);
+      }
+    for (auto& [id, a] : bons)
+      if (id != 0 && p.maintenant >= a) {
+        entres += p.Tient(id);
+        p.Quitter(id);
+        id = 0;
+      }
+  }
+  EXPECT_EQ(essais, 30);
+  EXPECT_GE(entres, 29);
 }

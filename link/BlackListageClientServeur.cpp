@@ -75,19 +75,24 @@ bool TClassLimitationDemandeDePresence::EstAutorise(uint32_t aSource) {
   auto it = sources.find(aSource);
   if (it == sources.end()) {
     if (sources.size() >= SourcesMax) {
-      // Drop the senders idle for more than a blocking, else the oldest.
+      // Drop the senders idle for more than a blocking (none of them is still
+      // blocked: their last request came after their blocking began), else the oldest.
       const uint64_t garde = (static_cast<uint64_t>(std::max<int32_t>(DureeBlocage, 0)) + 1) * 1000;
-      for (auto i = sources.begin(); i != sources.end();)
-        i = maintenantMs - i->second.dernierMs > garde && i->second.finBlocageMs <= maintenantMs ? sources.erase(i)
-                                                                                                 : std::next(i);
-      if (sources.size() >= SourcesMax) {
-        auto plusVieux = sources.begin();
-        for (auto i = sources.begin(); i != sources.end(); ++i)
-          if (i->second.dernierMs < plusVieux->second.dernierMs) plusVieux = i;
-        sources.erase(plusVieux);
+      auto retirer = [this] {
+        sources.erase(ages.front());
+        ages.pop_front();
+      };
+      while (!ages.empty()) {
+        const TSource& ancien = sources.at(ages.front());
+        if (maintenantMs - ancien.dernierMs <= garde || ancien.finBlocageMs > maintenantMs) break;
+        retirer();
       }
+      if (sources.size() >= SourcesMax && !ages.empty()) retirer();
     }
-    it = sources.emplace(aSource, TSource{maintenantMs, 0, 0, maintenantMs}).first;
+    ages.push_back(aSource);
+    it = sources.emplace(aSource, TSource{maintenantMs, 0, 0, maintenantMs, std::prev(ages.end())}).first;
+  } else {
+    ages.splice(ages.end(), ages, it->second.age);
   }
   TSource& s = it->second;
   s.dernierMs = maintenantMs;
@@ -282,7 +287,7 @@ void TClassBlackListageClientServeur::SignalerSuspect(const std::string& aNom, c
     if (it->Score >= SeuilAdresse) {
       it->Blackliste = true;
       ++it->NbBlacklistages;
-      JournaliserBlacklistage(aAdresse, it->Score);
+      JournaliserBlacklistage(aAdresse, v, it->Score);
     }
     Toucher(it);
   } else {
@@ -292,7 +297,7 @@ void TClassBlackListageClientServeur::SignalerSuspect(const std::string& aNom, c
     if (a.Score >= SeuilAdresse) {
       a.Blackliste = true;
       a.NbBlacklistages = 1;
-      JournaliserBlacklistage(aAdresse, a.Score);
+      JournaliserBlacklistage(aAdresse, v, a.Score);
     }
     adresses.push_back(a);
     index.emplace(v, std::prev(adresses.end()));
@@ -308,11 +313,47 @@ void TClassBlackListageClientServeur::SignalerSuspect(const std::string& aNom, c
   }
 }
 
-void TClassBlackListageClientServeur::JournaliserBlacklistage(const std::string& aAdresse, uint32_t aScore) const {
+void TClassBlackListageClientServeur::JournaliserBlacklistage(const std::string& aAdresse, uint32_t aAdresseValeur,
+                                                              uint32_t aScore) {
   // Once per black-listing: the address stays listed, and unscored, until released.
-  JournaliserLien(
-      Format(TraduireCle("LienAdresseBlacklistee"), {aAdresse, std::to_string((DureeMs(DureeAdresse) + 500) / 1000),
-                                                     std::to_string(aScore), std::to_string(SeuilAdresse)}));
+  // A flood of them writes the first few of a period, then one summary when it ends.
+  const uint64_t maintenant = MaintenantMs();
+  ClorePeriodeJournal(maintenant);
+  if (!periodeOuverte) {
+    periodeOuverte = true;
+    debutPeriodeMs = maintenant;
+    lignesPeriode = 0;
+  }
+  if (lignesPeriode >= LignesBlacklistageParPeriode) {
+    ++blacklistagesResumes;
+    piresPeriode.emplace_back(aScore, aAdresse);
+    std::stable_sort(piresPeriode.begin(), piresPeriode.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (piresPeriode.size() > PiresResumeBlacklistage) piresPeriode.pop_back();
+    return;
+  }
+  ++lignesPeriode;
+  const std::string duree = std::to_string((DureeMs(DureeAdresse) + 500) / 1000);
+  const std::string score = std::to_string(aScore), seuil = std::to_string(SeuilAdresse);
+  // Logins in progress from there: likely posts behind one public address, which belong in a privileged range.
+  const int enCours = LoginsEnCours ? LoginsEnCours(aAdresseValeur) : 0;
+  JournaliserLien(enCours > 0 ? Format(TraduireCle("LienAdresseBlacklisteeEnCours"),
+                                       {aAdresse, duree, score, seuil, std::to_string(enCours)})
+                              : Format(TraduireCle("LienAdresseBlacklistee"), {aAdresse, duree, score, seuil}));
+}
+
+void TClassBlackListageClientServeur::ClorePeriodeJournal(uint64_t aMaintenantMs) {
+  if (!periodeOuverte || aMaintenantMs - debutPeriodeMs < PeriodeJournalBlacklistageMs) return;
+  periodeOuverte = false;
+  if (blacklistagesResumes == 0) return;
+  std::string pires;
+  for (const auto& [score, adresse] : piresPeriode)
+    pires += (pires.empty() ? "" : ", ") + adresse + " (" + std::to_string(score) + ")";
+  JournaliserLien(Format(
+      TraduireCle("LienAdressesBlacklisteesResume"),
+      {std::to_string(blacklistagesResumes), std::to_string((aMaintenantMs - debutPeriodeMs + 500) / 1000), pires}));
+  blacklistagesResumes = 0;
+  piresPeriode.clear();
 }
 
 void TClassBlackListageClientServeur::NettoyerAnciens() {
@@ -342,6 +383,7 @@ bool TClassBlackListageClientServeur::EstBlackliste(uint32_t aAdresse) {
 
 bool TClassBlackListageClientServeur::EstAutorise(const std::string& aAdresse, const std::string& aIdentite) {
   NettoyerAnciens();
+  ClorePeriodeJournal(MaintenantMs());
   uint32_t v;
   if (!Valeur(aAdresse, v)) return false;
   if (DansPlageValeur(v, LA_Privilegiees)) return true;

@@ -67,6 +67,7 @@ class TClassLimitationDemandeDePresence {
 
   // Senders followed at most (the oldest idle ones are dropped first).
   size_t SourcesMax = 4096;
+  size_t SourcesSuivies() const { return sources.size(); }
 
  private:
   struct TSource {
@@ -74,10 +75,13 @@ class TClassLimitationDemandeDePresence {
     int32_t compteur = 0;
     uint64_t finBlocageMs = 0;
     uint64_t dernierMs = 0;
+    std::list<uint32_t>::iterator age;
   };
   void Noter(TDateTime aMoment);
   uint64_t debutBlocageMs = 0;
+  // Each datagram costs one lookup: the senders by address, and their order of last request.
   std::unordered_map<uint32_t, TSource> sources;
+  std::list<uint32_t> ages;  // least recently heard first
 };
 
 struct TEvenementListeNoire {
@@ -118,6 +122,14 @@ class TClassBlackListageClientServeur {
   std::string Separateur = ";";
 
   std::function<uint64_t()> HorlogeMonotone;  // milliseconds
+  // Connections from an address (a.b.c.d as a << 24 | b << 16 | c << 8 | d) still logging in, told in
+  // the black-listing's line.
+  std::function<int(uint32_t)> LoginsEnCours;
+
+  // Black-listings get a line each for the first few of a period, the rest one summary line.
+  static constexpr int LignesBlacklistageParPeriode = 5;
+  static constexpr uint64_t PeriodeJournalBlacklistageMs = 10000;
+  static constexpr size_t PiresResumeBlacklistage = 3;
 
   void DefinirEvenement(const std::string& aNom, uint8_t aOctet1, int32_t aPoidsSucces, int32_t aPoidsEchec,
                         uint8_t aOctet2);
@@ -156,8 +168,10 @@ class TClassBlackListageClientServeur {
   bool DansPlageValeur(uint32_t aAdresse, uint8_t aKind) const;
   bool EstBlackliste(uint32_t aAdresse);
   void NettoyerAnciens();
-  // The relay's log hears of each black-listing of an address once.
-  void JournaliserBlacklistage(const std::string& aAdresse, uint32_t aScore) const;
+  // The relay's log hears of each black-listing of an address once, or in a period's summary.
+  void JournaliserBlacklistage(const std::string& aAdresse, uint32_t aAdresseValeur, uint32_t aScore);
+  // Logs the summary of a period that has ended.
+  void ClorePeriodeJournal(uint64_t aMaintenantMs);
   void Toucher(std::list<TAdresseSuivie>::iterator aIt);
   uint64_t MaintenantMs() const;
   static uint64_t DureeMs(TDateTime aDuree);
@@ -168,6 +182,12 @@ class TClassBlackListageClientServeur {
   std::array<std::array<std::array<bool, 256>, 4>, 3> octets{};
   std::list<TAdresseSuivie> adresses;  // oldest last event first
   std::unordered_map<uint32_t, std::list<TAdresseSuivie>::iterator> index;
+  // The black-listings' log period: its start, its lines, and the rest (count, highest scores).
+  bool periodeOuverte = false;
+  uint64_t debutPeriodeMs = 0;
+  int lignesPeriode = 0;
+  int blacklistagesResumes = 0;
+  std::vector<std::pair<uint32_t, std::string>> piresPeriode;  // score, address
 };
 
 // Applies a security level (1 disabled, 2 low, 3 medium, 4 high) to a server's

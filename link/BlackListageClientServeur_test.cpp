@@ -362,3 +362,85 @@ TEST(ListeNoire, ServerEndDefinesItsEventKindsLikeTheLevels) {
     EXPECT_EQ(serveur.ListeNoire.Evenement(nom)->Octet2, 1) << nom;
   }
 }
+
+TEST(LimitationPresence, EightThousandSendersKeepTheLimitsOfEach) {
+  // 8,192 senders in turn, each about twice a second, and one that floods at 20 a
+  // second: the table stays within its bound, the quiet ones are all answered, the
+  // flooder is blocked at its 6th in a second for 10 whole seconds after it, then
+  // answered again, 5 times, and blocked again.
+  Horloges h;
+  TClassLimitationDemandeDePresence p;
+  p.HorlogeMonotone = h.Monotone();
+  p.DureeBlocage = 10;
+  const uint32_t inondeur = 0x0A0000FF;
+  int refusesCalmes = 0, accepteesInondeur = 0;
+  uint64_t debutBlocage = 0, finBlocage = 0;
+  for (int t = 0; t < 12000; ++t) {
+    h.ms += 1;
+    for (int k = 0; k < 16; ++k) refusesCalmes += !p.EstAutorise(0x0B000000u + uint32_t((t * 16 + k) % 8192));
+    if (t % 50 == 0) {
+      const bool ok = p.EstAutorise(inondeur);
+      accepteesInondeur += ok;
+      if (!ok && debutBlocage == 0) debutBlocage = h.ms;
+      if (ok && debutBlocage != 0 && finBlocage == 0) finBlocage = h.ms;
+    }
+    ASSERT_LE(p.SourcesSuivies(), p.SourcesMax);
+  }
+  EXPECT_EQ(refusesCalmes, 0);
+  EXPECT_EQ(accepteesInondeur, 10);
+  EXPECT_EQ(finBlocage - debutBlocage, 11000u);
+}
+
+TEST(BlackListe, AFloodOfBlackListingsIsLoggedAsTheFirstFewThenOneSummary) {
+  Horloges h;
+  std::vector<std::string> journal;
+  JournalLien = [&](const std::string& t) { journal.push_back(t); };
+  TClassBlackListageClientServeur l;
+  l.HorlogeMonotone = h.Monotone();
+  AppliquerNiveauSecurite(l, 3, true, false, false);
+  // 40 addresses black-listed within 4 s; every tenth reaches 500 at once.
+  for (int i = 0; i < 40; ++i) {
+    const std::string a = "10.4.0." + std::to_string(i + 1);
+    if (i % 10 == 9)
+      l.SignalerSuspect(EvenementEchangeDonnees, a, true);
+    else
+      for (int k = 0; k < 15; ++k) l.SignalerSuspect(EvenementConnexion, a, true);
+    h.Avancer(0.1);
+  }
+  ASSERT_EQ(journal.size(), 5u);
+  EXPECT_NE(journal[4].find("10.4.0.5 "), std::string::npos) << journal[4];
+  // Nothing more until the period ends; then one line for the other 35, the worst first.
+  h.Avancer(5.9);
+  EXPECT_TRUE(l.EstAutorise("10.9.9.9"));
+  EXPECT_EQ(journal.size(), 5u);
+  h.Avancer(0.1);
+  EXPECT_TRUE(l.EstAutorise("10.9.9.9"));
+  ASSERT_EQ(journal.size(), 6u);
+  EXPECT_NE(journal[5].find("35 autres adresses"), std::string::npos) << journal[5];
+  EXPECT_NE(journal[5].find("10.4.0.10 (500), 10.4.0.20 (500), 10.4.0.30 (500)"), std::string::npos) << journal[5];
+  // The next black-listing opens another period with its own line; the daily report lists them all.
+  for (int k = 0; k < 15; ++k) l.SignalerSuspect(EvenementConnexion, "10.4.1.1", true);
+  ASSERT_EQ(journal.size(), 7u);
+  EXPECT_NE(journal[6].find("10.4.1.1 "), std::string::npos) << journal[6];
+  std::string rapport;
+  l.RapportHtmlAdresses(rapport);
+  EXPECT_NE(rapport.find("10.4.0.40"), std::string::npos);
+  JournalLien = nullptr;
+}
+
+TEST(BlackListe, TheBlackListingLineHintsAtLoginsInProgress) {
+  Horloges h;
+  std::vector<std::string> journal;
+  JournalLien = [&](const std::string& t) { journal.push_back(t); };
+  TClassBlackListageClientServeur l;
+  l.HorlogeMonotone = h.Monotone();
+  AppliquerNiveauSecurite(l, 3, true, false, false);
+  l.LoginsEnCours = [](uint32_t a) { return a == (uint32_t(10) << 24 | 5 << 16 | 1) ? 14 : 0; };
+  for (const char* a : {"10.5.0.1", "10.5.0.2"})
+    for (int k = 0; k < 15; ++k) l.SignalerSuspect(EvenementConnexion, a, true);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_NE(journal[0].find("14 autres connexions"), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find("privil"), std::string::npos) << journal[0];
+  EXPECT_EQ(journal[1].find("en cours"), std::string::npos) << journal[1];
+  JournalLien = nullptr;
+}

@@ -38,6 +38,9 @@ struct TypeConnexion {
   int32_t identParent = 0;
   int32_t identConnexionServeur = 0;
   int32_t identProfil = 0;
+  // A sub-connection: the number its carrier gave it in CM_DEMANDER_IDENT_CONNEXION, sent back
+  // with the new ident.
+  int32_t numeroDemande = 0;
   uint8_t indicateurTcp = 1;
   TypeStatutConnection statut = NonAutorise;
   ShortString<3> codeUtilisateur;

@@ -18,7 +18,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "link/CodeTraitement.h"
+#include "link/ConnexionLien.h"
 #include "link/TypesMessages.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
@@ -717,6 +721,97 @@ TEST(TransportTcp, KeepAliveAfterIdleOnlyAndDeferredByTraffic) {
   // Idle again: it comes back.
   EXPECT_TRUE(AttendreCondition([&] { return veilles() == 2; }, 5000));
   client.Desactiver(MDA_Aucun, true);
+}
+
+// A request whose declared size runs past its frame is not run (cut to the bytes present, an empty
+// logo would erase the logo): it is counted against its sender and logged once its burst's 10 s
+// are over on the link's clock; a whole request behind it runs.
+TEST(TransportTcp, RequestLongerThanItsFrameIsRefusedAndLogged) {
+  TBoucleEvenements::Instance();
+  QTcpServer ecoute;
+  ASSERT_TRUE(ecoute.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket* pair = nullptr;
+  QObject::connect(&ecoute, &QTcpServer::newConnection, [&] { pair = ecoute.nextPendingConnection(); });
+  TCommunicationTcpClient client;
+  client.adresseDistante = "127.0.0.1";
+  client.portDistant = std::to_string(ecoute.serverPort());
+  uint64_t horloge = 1000000;
+  client.HorlogeLien = [&horloge] { return horloge; };
+  client.pasMaintien = 10;
+  std::vector<std::vector<uint8_t>> executees;
+  client.ExecuterRequete = [&](TCommunicationIp*, int32_t, uint32_t, uint32_t, const uint8_t* p, uint32_t n) {
+    executees.emplace_back(p, p + n);
+  };
+  std::vector<std::string> journal;
+  const auto ancienJournal = JournalLien;
+  JournalLien = [&](const std::string& t) { journal.push_back(t); };
+  ASSERT_TRUE(client.Activer());
+  ASSERT_TRUE(AttendreCondition([&] { return pair != nullptr; }));
+  TCodecPaquets codec;
+  auto envoyer = [&](const std::vector<uint8_t>& aParametre, uint32_t aAnnoncee) {
+    std::vector<uint8_t> corps = ConstruireRequeteServeur(CM_CHANGER_BITMAP_LOGO, {0, 2}, 0, aParametre.data(),
+                                                          static_cast<uint32_t>(aParametre.size()));
+    EcrireUInt32LE(corps.data() + 15, aAnnoncee);
+    std::vector<uint8_t> trame;
+    ASSERT_TRUE(codec.ConstruireMessage(CM_ENVOYER_REQUETE, {0, 2}, corps.data(), static_cast<uint32_t>(corps.size()),
+                                        0, trame));
+    pair->write(reinterpret_cast<const char*>(trame.data()), static_cast<qint64>(trame.size()));
+  };
+  envoyer({}, 1000);
+  envoyer({'B', 'M', 3}, 4);
+  envoyer({'B', 'M', 3}, 3);
+  ASSERT_TRUE(AttendreCondition([&] { return !executees.empty(); }));
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 50);
+  ASSERT_EQ(executees.size(), 1u);
+  EXPECT_EQ(executees[0], (std::vector<uint8_t>{'B', 'M', 3}));
+  EXPECT_TRUE(journal.empty());
+  horloge += 10000;
+  ASSERT_TRUE(AttendreCondition([&] { return !journal.empty(); }, 5000));
+  ASSERT_EQ(journal.size(), 1u);
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(CM_CHANGER_BITMAP_LOGO));
+  EXPECT_NE(journal[0].find(") : 2 (code " + std::string(code) + ", connexion 0, 2 fois)"), std::string::npos)
+      << journal[0];
+  client.Desactiver(MDA_Aucun, true);
+  JournalLien = ancienJournal;
+}
+
+// The same from a peer of the server end: scored against its address and not run; a whole
+// request of that peer (refused: not authenticated) is not scored.
+TEST(TransportTcp, RequestLongerThanItsFrameIsScoredAgainstTheSender) {
+  TCommunicationTcpServeur serveur;
+  TClassBlackListageClientServeur liste;
+  AppliquerNiveauSecurite(liste, 3, true, false, false);
+  liste.DefinirEvenement(EvenementEchangeDonnees, 0, 0, 7, 0);
+  liste.DefinirEvenement(EvenementConnexion, 0, 0, 0, 0);
+  serveur.listeNoire = &liste;
+  serveur.portLocal = "0";
+  auto score = [&] { return liste.Adresse("127.0.0.1") ? liste.Adresse("127.0.0.1")->Score : 0u; };
+  int executees = 0;
+  serveur.ExecuterRequete = [&](TCommunicationIp*, int32_t, uint32_t, uint32_t, const uint8_t*, uint32_t) {
+    ++executees;
+  };
+  ASSERT_TRUE(serveur.Activer());
+  QTcpSocket brut;
+  brut.connectToHost(QHostAddress::LocalHost, serveur.PortEcoute());
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
+  TCodecPaquets codec;
+  auto envoyer = [&](uint32_t aAnnoncee) {
+    const uint8_t p[3] = {'B', 'M', 3};
+    std::vector<uint8_t> corps = ConstruireRequeteServeur(CM_CHANGER_BITMAP_LOGO, {0, 2}, 0, p, 3);
+    EcrireUInt32LE(corps.data() + 15, aAnnoncee);
+    std::vector<uint8_t> trame;
+    ASSERT_TRUE(codec.ConstruireMessage(CM_ENVOYER_REQUETE, {0, 2}, corps.data(), static_cast<uint32_t>(corps.size()),
+                                        0, trame));
+    brut.write(reinterpret_cast<const char*>(trame.data()), static_cast<qint64>(trame.size()));
+  };
+  envoyer(3);
+  envoyer(4);
+  ASSERT_TRUE(AttendreCondition([&] { return score() != 0u; }));
+  TBoucleEvenements::Instance().AttendreQue([] { return false; }, 50);
+  EXPECT_EQ(score(), 7u);
+  EXPECT_EQ(executees, 0);
+  serveur.Desactiver(MDA_Aucun, true);
 }
 
 TEST(LienSansProxy, SocketsOfTheLinkGoStraightToTheirPeer) {

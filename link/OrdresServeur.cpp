@@ -4,6 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/Format.h"
+#include "store/Traduction.h"
+
 namespace OrdresServeur_detail {
 constexpr uint32_t MasqueFamille = 0x0FFF0000;
 
@@ -63,8 +66,8 @@ bool FamilleOrdresServeurEnregistree(uint32_t aFamille)
 
 uint8_t DistributionMessagesActive = 1;
 
-bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre)
-{
+bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre,
+                          std::string* aRefus) {
   using namespace OrdresServeur_detail;
   if (!DistributionMessagesActive) return true;
   const auto it = Registre().find(aCode & MasqueFamille);
@@ -72,8 +75,16 @@ bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, co
   for (const TOrdreServeur& o : it->second) {
     if (o.Code != aCode) continue;
     const uint32_t lRecue = aParametre ? aTaille : 0;
-    if (lRecue < o.TailleMinimale) return false;
-    return o.Executer(aCode, aValeur, aParametre, lRecue);
+    if (lRecue < o.TailleMinimale) {
+      if (aRefus)
+        *aRefus =
+            Format(TraduireCle("LienOrdreParametreCourt"), {std::to_string(lRecue), std::to_string(o.TailleMinimale)});
+      return false;
+    }
+    const bool lFait = o.Executer(aCode, aValeur, aParametre, lRecue);
+    if (!lFait && aRefus) *aRefus = TraduireCle("LienOrdreNonApplique");
+    return lFait;
   }
+  if (aRefus) *aRefus = TraduireCle("LienOrdreCodeInconnu");
   return false;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 using TExecuterOrdreServeur = bool (*)(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
 
@@ -34,7 +35,10 @@ void DeclarerFamilleOrdresServeur(uint32_t aFamille);
 void RetirerOrdresServeur(uint32_t aFamille);
 bool FamilleOrdresServeurEnregistree(uint32_t aFamille);
 
-bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre);
+// On false, aRefus (when given) says why: a code its family does not list, a parameter too short,
+// or its handler did not apply it.
+bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre,
+                          std::string* aRefus = nullptr);
 
 // While 0, pushed orders reach no handler (answered as done, nothing applied):
 // the closing of a base clears it so that orders arriving after its tables

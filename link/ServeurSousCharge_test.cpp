@@ -6,7 +6,8 @@
 // login are refused and scored; the port is IPv4 only; the relay gives back a
 // sub-connection whose client left before the main server answered, holds
 // upstream no more than its pre-login total, times out unanswered ones, and
-// sends a handshake up one step at a time; a peer cannot speak for another
+// sends a handshake up one step at a time, answers a relay behind it only with a
+// sub-connection of the main server (or never); a peer cannot speak for another
 // peer's connection. The door: a newcomer held while every place waits upstream,
 // a refused address making no room, its log line, a cancelled login's delay, good
 // posts from fresh addresses beside churners, a school behind a privileged address.
@@ -798,6 +799,64 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
   temoin.Desactiver(MDA_Aucun, 0, true);
 }
 
+TEST(ServeurSousCharge, ARelayBehindIsAnsweredOnlyWithTheMainServersSubConnection) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest amont, aval;
+  TCommunicationTcpServeur* t = amont.serveur.GetCommunicationTcp();
+  uint64_t horloge = 1000000;
+  t->HorlogeMonotone = [&] { return horloge; };
+  t->intervalleControleLogin = 100;
+  t->delaiSousConnexion = 1500;
+  ASSERT_TRUE(amont.Demarrer(principal.portTcp, "Sup3rSecret"));
+  ASSERT_TRUE(aval.Demarrer(amont.Port(), "Sup3rSecret"));
+  TClientTest temoin;
+  ASSERT_TRUE(temoin.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  uint32_t base = 0, maxi = 0, total = 0;
+  ASSERT_TRUE(ssc::SousConnexions(temoin, 1, base, maxi, total));
+  TCommunicationTcpServeur* b = aval.serveur.GetCommunicationTcp();
+  // The sub-connections upstream carries for the relay below, and their upstream idents.
+  auto sousConnexionsAmont = [&] {
+    std::vector<int32_t> u;
+    for (auto& [i, c] : t->Connexions())
+      if (!c->directe) u.push_back(c->identConnexionServeur);
+    return u;
+  };
+  // The ident the relay below got for its post (0: none yet).
+  auto identAval = [&]() -> int32_t {
+    for (auto& [i, c] : b->Connexions())
+      if (c->directe && c->socket) return c->identConnexionServeur;
+    return -1;
+  };
+  {
+    // The main server silent: the relay below is not answered, and the record goes after the delay.
+    ssc::TServeurEnPause pause(principal.Pid());
+    ssc::TSocketBrute poste("127.0.0.9", aval.Port());
+    ASSERT_TRUE(AttendreCondition([&] { return sousConnexionsAmont().size() == 1; }, 5000));
+    ssc::Patienter(200);
+    EXPECT_EQ(identAval(), 0);
+    EXPECT_EQ(sousConnexionsAmont(), std::vector<int32_t>{0});
+    horloge += 1500;
+    EXPECT_TRUE(AttendreCondition([&] { return sousConnexionsAmont().empty(); }, 5000));
+    EXPECT_EQ(identAval(), 0);
+  }
+  // The late answer is given back: the main server ends as it was.
+  EXPECT_TRUE(AttendreCondition(
+      [&] {
+        uint32_t n = 0;
+        return ssc::SousConnexions(temoin, 0, n, maxi, total) && n == base;
+      },
+      10000));
+  // Answered: the relay below holds the ident of a record that holds the main server's.
+  ssc::TSocketBrute poste("127.0.0.10", aval.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return identAval() > 0; }, 5000));
+  const std::vector<int32_t> u = sousConnexionsAmont();
+  ASSERT_EQ(u.size(), 1u);
+  EXPECT_NE(u[0], 0);
+  EXPECT_TRUE(t->Connexion(identAval()) && t->Connexion(identAval())->identConnexionServeur == u[0]);
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+
 TEST(ServeurSousCharge, ANewcomerHeldForAPlaceIsRefusedOnlyAfterItsWait) {
   // The total held upstream by connections already gone, and the main server silent.
   TCommunicationTcpServeur serveur;
@@ -1002,4 +1061,23 @@ TEST(ServeurSousCharge, ASchoolBehindOnePrivilegedAddressLogsInAtTheFirstTry) {
   for (auto& p : postes) entres += p->loginRecu && p->resultatLogin == LoginOk;
   EXPECT_EQ(entres, Postes);
   for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
+}
+
+TEST(ServeurSousCharge, ASchoolBehindOneOrdinaryAddressIsBlackListedWithAHint) {
+  // At the medium level each connection counts 20 until its login: the 15th of
+  // posts logging in at once from one address black-lists it, and the line says
+  // that 14 others from there were still logging in.
+  ssc::TJournalCapture journal;
+  TKoServeur serveur;
+  AppliquerNiveauSecurite(serveur.ListeNoire, 3, true, false, false);
+  TCommunicationTcpServeur* tcp = serveur.GetCommunicationTcp();
+  tcp->portLocal = "0";
+  tcp->limites = ssc::LimitesRelais();
+  tcp->HorlogeMonotone = [] { return uint64_t(1000000); };
+  ASSERT_TRUE(tcp->Activer());
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> postes;
+  for (int i = 0; i < 15; ++i) postes.push_back(std::make_unique<ssc::TSocketBrute>("127.0.0.9", tcp->PortEcoute()));
+  ASSERT_TRUE(AttendreCondition([&] { return journal.Contient("127.0.0.9 mise en liste noire"); }, 5000));
+  EXPECT_TRUE(journal.Contient("14 autres connexions de cette adresse")) << journal.lignes.back();
+  EXPECT_FALSE(serveur.ListeNoire.EstAutorise("127.0.0.9"));
 }

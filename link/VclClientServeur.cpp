@@ -429,19 +429,12 @@ void TKoClientServeur::TraiterRequete(int32_t aIdentConnexion, uint32_t aRequete
     if (ident != 0)
       Partenaire->communicationTcp->EnvoyerRequete({ident, 2}, aRequete, aValeur, aParametre, aTaille);
     else
-      SignalerRequetePerdue();
+      SignalerRequetePerdue(aRequete, aIdentConnexion);
   }
 }
 
-void TKoClientServeur::SignalerRequetePerdue() {
-  ++requetesPerdues;
-  const uint64_t lMaintenant = communicationTcp->MaintenantLienMs();
-  if (journalRequetesPerduesMs != 0 && lMaintenant - journalRequetesPerduesMs < IntervalleJournalRequetesPerdues)
-    return;
-  journalRequetesPerduesMs = lMaintenant ? lMaintenant : 1;
-  if (JournalLien)
-    JournalLien("requ\xEAtes pour une connexion inconnue ignor\xE9" "es : " + std::to_string(requetesPerdues));
-  requetesPerdues = 0;
+void TKoClientServeur::SignalerRequetePerdue(uint32_t aRequete, int32_t aIdentConnexion) {
+  communicationTcp->journalRefus.Signaler(TJournalRefus::ConnexionInconnue, aRequete, aIdentConnexion);
 }
 
 void TKoClientServeur::TraiterReponse(int32_t aIdentConnexion, const uint8_t* aDonnees, uint32_t aTaille) {

@@ -48,8 +48,6 @@ public:
   std::vector<uint8_t> DonneesReponse;
   // Answers still due for requests whose wait gave up (dropped when they come).
   TReponsesDues ReponsesPerimees;
-  // Requests dropped for an unknown ident are logged at most once per this interval (ms).
-  static constexpr uint64_t IntervalleJournalRequetesPerdues = 10000;
 
   TSurRequeteActivationEnd SurRequeteActivationUdp, SurRequeteDesactivationUdp, SurRequeteActivationTcp, SurRequeteDesactivationTcp;
   TSurActivationEnd SurActivationUdp, SurDesactivationUdp, SurActivationTcp, SurDesactivationTcp;
@@ -128,10 +126,8 @@ protected:
 
 private:
   void TraiterMessageStream(const AdresseMessage& aAdresse, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille);
-  // A request for an ident nobody here carries: counted, and the count logged once per interval.
-  void SignalerRequetePerdue();
-  uint64_t requetesPerdues = 0;
-  uint64_t journalRequetesPerduesMs = 0;
+  // A request for an ident nobody here carries: dropped, and logged by bursts (TJournalRefus).
+  void SignalerRequetePerdue(uint32_t aRequete, int32_t aIdentConnexion);
   std::unique_ptr<TCommunicationUdp> communicationUdp;
   std::unique_ptr<TCommunicationTcp> communicationTcp;
 };

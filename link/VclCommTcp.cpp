@@ -54,12 +54,13 @@ TCommunicationTcp::TCommunicationTcp() {
   timerMaintien->setSingleShot(false);
   timerMaintien->setInterval(intervalleMaintien);
   QObject::connect(timerMaintien, &QTimer::timeout, contexte, [this] { EcheanceMaintien(); });
+  journalRefus.Horloge = [this] { return MaintenantLienMs(); };
+  journalRefus.Pas = [this] { return pasMaintien; };
   Enregistrer(this, ER_TCP,
-              {{CM_ENVOYER_REQUETE,
+              {{CM_ENVOYER_REQUETE, [this](const sockaddr_in& a, const AdresseMessage& m, uint32_t, const uint8_t* d,
+                                           uint32_t t) { return TraiterEnvoyerRequete(a, m, d, t); }},
+               {CM_REPONDRE_REQUETE,
                 [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t t) {
-                  return TraiterEnvoyerRequete(m, d, t);
-                }},
-               {CM_REPONDRE_REQUETE, [this](const sockaddr_in&, const AdresseMessage& m, uint32_t, const uint8_t* d, uint32_t t) {
                   if (OnReceptionReponseRequete) OnReceptionReponseRequete(m.identConnexion, d, t);
                   return true;
                 }}});
@@ -100,13 +101,18 @@ void TCommunicationTcp::EcheanceMaintien() {
   MaintenirConnexion();
 }
 
-bool TCommunicationTcp::TraiterEnvoyerRequete(const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille) {
+bool TCommunicationTcp::TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                                              const uint8_t* aDonnees, uint32_t aTaille) {
   uint32_t code = LireUInt32LE(aDonnees + 2);
+  const uint32_t taille = LireUInt32LE(aDonnees + 15);
+  if (taille > aTaille - TailleEnteteRequete) {
+    // A parameter cut short would be applied as another one (an empty logo erases the logo).
+    SignalerEchangeDonnees(aAdresseDistante);
+    journalRefus.Signaler(TJournalRefus::RequeteMalformee, code, aAdresse.identConnexion);
+    return true;
+  }
   if (AutoriserRequete(aAdresse.identConnexion, code)) {
     uint32_t valeur = LireUInt32LE(aDonnees + 11);
-    uint32_t taille = LireUInt32LE(aDonnees + 15);
-    // The parameter is what follows the head, whatever the announced size says.
-    if (taille > aTaille - TailleEnteteRequete) taille = aTaille - TailleEnteteRequete;
     if (ExecuterRequete) ExecuterRequete(this, aAdresse.identConnexion, code, valeur, aDonnees + TailleEnteteRequete, taille);
   } else {
     // A refused request reads as a failure on the requester's side.
@@ -166,6 +172,7 @@ bool TCommunicationTcp::ChangerVerrouModeExclusif(bool aActif, uint8_t aPortee, 
 
 bool TCommunicationTcp::Fermer(TypeModeDeconnexionApplicatif aCause) {
   TCommunicationIp::Fermer(aCause);
+  journalRefus.Vider();
   ArreterMaintien();
   modeExclusif = false;
   return true;

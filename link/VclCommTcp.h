@@ -31,6 +31,7 @@
 #include "link/CodesLien.h"
 #include "link/ConnexionLien.h"
 #include "link/IdentiteLien.h"
+#include "link/JournalRefus.h"
 #include "link/ReponsesDues.h"
 #include "link/VclCommIp.h"
 #include "platform/DateTime.h"
@@ -117,6 +118,8 @@ class TCommunicationTcp : public TCommunicationIp {
   std::function<uint64_t()> HorlogeLien;
   int pasMaintien = 0;
   uint64_t MaintenantLienMs() const { return HorlogeLien ? HorlogeLien() : TickCountMs(); }
+  // Refused and malformed requests and orders of this end, logged on the link's clock.
+  TJournalRefus journalRefus;
   // Longest time a closing socket may take to drain its queued bytes.
   int delaiFermeture = 5000;
   // Work done for one connection in one loop turn (frames, fresh bytes read).
@@ -207,7 +210,8 @@ class TCommunicationTcp : public TCommunicationIp {
   virtual void ErreurSocket(QTcpSocket* aSocket, int aErreur);
   // The peer of aSocket lets its queue pass the cap: it is cut.
   virtual void FileEnvoiDepassee(QTcpSocket* aSocket);
-  bool TraiterEnvoyerRequete(const AdresseMessage& aAdresse, const uint8_t* aDonnees, uint32_t aTaille);
+  bool TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
+                             const uint8_t* aDonnees, uint32_t aTaille);
   QObject* contexte = nullptr;
   // Set by a handler that stopped the receive loop (CM_DECONNEXION): what
   // follows in the queue is dispatched on the next loop turn, not left waiting
@@ -373,6 +377,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   std::function<void()> SurChangementClientsAContacter;
   std::function<bool(int32_t aIdentConnexion, uint32_t aRequeteId)> SurTraitementRequeteAutorise;
   std::function<void(int32_t aIdent, const std::string& aInfo)> SurInfoClientConnecte;
+  // A carrier asked a sub-connection (the new record exists): true when its owner answers later
+  // (`RepondreSousConnexion`), as a relay does once its own main server gave it one; otherwise the
+  // carrier is answered at once.
+  std::function<bool(int32_t aIdent)> SurSousConnexionDemandee;
   // Version answered to CM_DEMANDER_INFOS_VERSION (the program's by default).
   std::function<TVersionHost()> VersionApplication;
   // Limits on peers that have not logged in, and the send cap (applied at Ouvrir).
@@ -458,6 +466,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void RepondreIdentification(int32_t aIdent, bool aSousConnexion, const uint8_t* aDonnees, uint32_t aTaille);
   void RepondreAuthentification(int32_t aIdent, const uint8_t* aDonnees, bool aAvecCle, uint32_t aTaille);
   void EnvoyerIdentConnexion(int32_t aIdent, int32_t aIdentLocal, int32_t aIdentNouveau);
+  // Tells a sub-connection's carrier its ident (with the number the carrier asked under).
+  void RepondreSousConnexion(int32_t aIdent);
   // aRetenir: the notice may wait for the connection's next frame (see EnvoyerPaquet).
   void SignalerDebutRequete(bool aRetenir = false);
   void SignalerFinRequete(bool aRetenir = false);

@@ -68,14 +68,16 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
           c->directe = false;
           c->motDePasse1 = std::make_unique<TMotDePasse>();
           c->motDePasse2 = std::make_unique<TMotDePasse>();
+          c->numeroDemande = LireEntier(d);
           if (connexions.count(c->identConnexion)) return true;
           // It takes its carrier's profile, but stays not direct (no socket of its own, no kind test
           // on its address) and has no kind until it describes itself: the carrier's kind could give
           // a client behind a relay what only a relay may have.
           if (PConnexion p = Connexion(parent)) c->identProfil = p->identProfil;
           connexions[c->identConnexion] = c;
-          EnvoyerIdentConnexion(parent, LireEntier(d), c->identConnexion);
           ++prochainIdent;
+          if (!SurSousConnexionDemandee || !SurSousConnexionDemandee(c->identConnexion))
+            RepondreSousConnexion(c->identConnexion);
           NotifierChangementConnexions(c->identProfil);
           return true;
         }},
@@ -407,6 +409,9 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
   admission.regles = {limites.avantLoginParAdresse, limites.avantLoginTotal, placesParSeconde,
                       placesParSecondeParAdresse,   ageAvantPlace,           attentesAvantLogin,
                       delaiAttenteAvantLogin};
+  // An address's failures count as long as the black list follows it.
+  if (listeNoire)
+    admission.regles.fenetreEchecsMs = uint64_t(std::max(0.0, listeNoire->DureeConservation * MSecsParJour));
   while (auto r = admission.Reprendre(PlacesTenues(), CompterSousConnexionsOrphelines(), MaintenantMs())) {
     if (r->second.issue == TIssueAdmission::Attente) break;
     auto it = enAttente.find(r->first);
@@ -590,15 +595,20 @@ void TCommunicationTcpServeur::ControlerSousConnexions() {
       continue;
     }
     // A late answer is given back at once (the connection is gone or going by then).
-    if (PConnexion c = Connexion(it->first); c && c->directe && c->socket && !c->ecartee) sansReponse.push_back(c);
+    if (PConnexion c = Connexion(it->first); c && !c->ecartee && (c->socket || !c->directe)) sansReponse.push_back(c);
     it = sousConnexionsDemandees.erase(it);
   }
   for (auto& c : sansReponse) {
     if (!Connexion(c->identConnexion)) continue;
+    ++sousConnexionsExpirees;
+    // A relay's sub-connection has no socket: its record goes, its carrier was never answered.
+    if (!c->directe) {
+      SupprimerConnexion(c, true);
+      continue;
+    }
     Ecarter(c);
     courante = c;
     FermerConnexionCourante(MDA_Aucun, 0);
-    ++sousConnexionsExpirees;
   }
   if (sousConnexionsExpirees > 0 &&
       (expirationsJournaliseesMs == 0 || maintenant - expirationsJournaliseesMs >= 10000)) {
@@ -698,6 +708,9 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
   for (auto& e : enfants) SupprimerConnexion(e, false);
   connexions.erase(aConnexion->identConnexion);
   CompterOctetsTenus(*aConnexion, 0);
+  // Gone before its login: its address's record tells the door.
+  if (aConnexion->directe && aConnexion->statut > AutoriseConsult)
+    admission.EchecAvantLogin(aConnexion->adresseDistante.sin_addr.s_addr, MaintenantMs());
   if (aConnexion->socket) {
     parSocket.erase(aConnexion->socket);
     QTcpSocket* s = aConnexion->socket;
@@ -1068,6 +1081,11 @@ void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdent, int32_t aId
   EcrireEntier(corps, aIdentLocal);
   EcrireEntier(corps + 4, aIdentNouveau);
   EnvoyerMessage(AdresseConnexion(aIdent), CM_ENVOYER_IDENT_CONNEXION, corps, 8);
+}
+
+void TCommunicationTcpServeur::RepondreSousConnexion(int32_t aIdent) {
+  if (PConnexion c = Connexion(aIdent); c && c->identParent != c->identConnexion)
+    EnvoyerIdentConnexion(c->identParent, c->numeroDemande, c->identConnexion);
 }
 
 void TCommunicationTcpServeur::SignalerDebutRequete(bool aRetenir) { SignalerRequete(CM_DEBUT_REQUETE, aRetenir); }

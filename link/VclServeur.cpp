@@ -1,5 +1,8 @@
 #include "link/VclServeur.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "link/PartenaireRelais.h"
@@ -23,6 +26,19 @@ TKoServeur::TKoServeur() {
   SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>());
   GetCommunicationUdp()->listeNoire = &ListeNoire;
   GetCommunicationTcp()->listeNoire = &ListeNoire;
+  // A black-listing's line tells the other connections from the address still logging in.
+  ListeNoire.LoginsEnCours = [this](uint32_t aAdresse) {
+    TCommunicationTcpServeur* tcp = GetCommunicationTcp();
+    if (!tcp) return 0;
+    sockaddr_in a{};
+    a.sin_addr.s_addr = htonl(aAdresse);
+    int n = tcp->CompterAvantLogin(&a);
+    const TypeConnexion* c = tcp->ConnexionCourante();
+    if (c && c->directe && !c->ecartee && c->statut > AutoriseConsult &&
+        c->adresseDistante.sin_addr.s_addr == a.sin_addr.s_addr)
+      --n;
+    return std::max(n, 0);
+  };
   InitialiserPorts();
 }
 
@@ -381,6 +397,7 @@ bool TKoServeur::TraiterAnnulerLogin(int32_t aIdent) {
 TKoServeurRelais::TKoServeurRelais() {
   ModeRelais = 2;
   SetGenreApplication(GP_Relais);
+  GetCommunicationTcp()->SurSousConnexionDemandee = [this](int32_t aIdent) { return SousConnexionDemandee(aIdent); };
 }
 
 TRelaisAmont* TKoServeurRelais::ClientRelais() const { return dynamic_cast<TRelaisAmont*>(Partenaire); }
@@ -396,6 +413,17 @@ void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentC
     c->DemanderSousConnexion(aIdentConnexion);
   }
   TKoServeur::ConnexionServeur(aIdentConnexion, aIdentConnexionServeur);
+}
+
+bool TKoServeurRelais::SousConnexionDemandee(int32_t aIdent) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  PConnexion c = t->Connexion(aIdent);
+  if (!c || !t->Connexion(c->identParent)) return false;
+  // Until the main server knows it, nothing said for it could go up. Without an answer (or
+  // without a link above) the record goes after the delay.
+  t->sousConnexionsDemandees[aIdent] = t->MaintenantMs();
+  if (TRelaisAmont* a = AmontActif()) a->DemanderSousConnexion(aIdent);
+  return true;
 }
 
 void TKoServeurRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
@@ -523,7 +551,13 @@ void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentS
     ConnexionRetiree(aIdentServeur);
     return;
   }
-  t->ConnexionCourante()->identConnexionServeur = aIdentServeur;
+  TypeConnexion* c = t->ConnexionCourante();
+  if (aIdentServeur == 0 && c->identParent != c->identConnexion) {
+    // Refused above: the sub-connection cannot be used.
+    t->SupprimerSousConnexion(aIdentLocal);
+    return;
+  }
+  c->identConnexionServeur = aIdentServeur;
   t->ModifierConnexionCourante();
 }
 
@@ -588,7 +622,11 @@ void TKoServeurRelais::RelayerDeconnexion(int32_t aIdentLocal, TypeModeDeconnexi
 }
 
 void TKoServeurRelais::RelayerIdentConnexion(int32_t aIdentLocal) {
-  GetCommunicationTcp()->EnvoyerIdentConnexion(aIdentLocal, 0, aIdentLocal);
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (PConnexion c = t->Connexion(aIdentLocal); c && c->identParent != c->identConnexion)
+    t->RepondreSousConnexion(aIdentLocal);
+  else
+    t->EnvoyerIdentConnexion(aIdentLocal, 0, aIdentLocal);
 }
 
 void TKoServeurRelais::RelayerHostServeur(int32_t aIdentLocal, const TypeEnvoiHostServeur& aHost) {

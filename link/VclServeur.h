@@ -123,6 +123,9 @@ class TKoServeurRelais : public TKoServeur, public TRelaisAval {
   void ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
   void DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause,
                                   TDateTime aParam) override;
+  // A relay behind this one asked a sub-connection (record aIdent): asked in turn of the main
+  // server, its carrier is answered when the upstream ident comes. False: answered at once.
+  bool SousConnexionDemandee(int32_t aIdent);
 
   // TRelaisAval
   bool AvalActif() const override;

@@ -119,9 +119,11 @@ TControleurRelais::TControleurRelais() {
   ProcedureFinRequeteServeur = FinRequete;
   ClientRelais.TraiterDebutRequete = [](TKoClientServeur*) { DebutRequeteServeur(); };
   ClientRelais.TraiterFinRequete = [](TKoClientServeur*) { FinRequeteServeur(); };
-  ClientRelais.ExecuterRequete = [](TCommunicationIp*, int32_t, uint32_t aCode, uint32_t aValeur,
-                                    const uint8_t* aParametre, uint32_t aTaille) {
-    ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre);
+  ClientRelais.ExecuterRequete = [this](TCommunicationIp*, int32_t aIdent, uint32_t aCode, uint32_t aValeur,
+                                        const uint8_t* aParametre, uint32_t aTaille) {
+    std::string lRefus;
+    if (!ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre, &lRefus))
+      ClientRelais.GetCommunicationTcp()->journalRefus.Signaler(TJournalRefus::OrdreRefuse, aCode, aIdent, lRefus);
   };
   FServeur.RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& aHost) {
     aHost.nomServeur = NomBaseServeur.substr(0, 50);

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/InfosLogo.h"
+#include "base/testsupport/FichierAppreciationsEssai.h"
 #include "core/Version.h"
 #include "link/CodeTraitement.h"
 #include "link/OrdresServeur.h"
@@ -43,6 +45,7 @@
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Cours.h"
+#include "tables/references/AppreciationsGeneriques.h"
 #include "ui/NetProtocol.h"
 #include "ui/Saisies.h"
 #include "ui/VclDialogue.h"
@@ -576,9 +579,9 @@ void Pousser(TClientTest& aPoste, int32_t aIdent, uint32_t aCode, const std::vec
 
 // A request (order) the stand-in pushes to the connection aIdent.
 void PousserOrdre(TClientTest& aPoste, int32_t aIdent, uint32_t aCode, const std::vector<uint8_t>& aParametre,
-                  uint8_t aMode = 2) {
+                  uint8_t aMode = 2, uint32_t aValeur = 0) {
   Pousser(aPoste, aIdent, CM_ENVOYER_REQUETE,
-          ConstruireRequeteServeur(aCode, {aIdent, aMode}, 0, aParametre.data(),
+          ConstruireRequeteServeur(aCode, {aIdent, aMode}, aValeur, aParametre.data(),
                                    static_cast<uint32_t>(aParametre.size())),
           aMode);
 }
@@ -608,9 +611,11 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
   TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; }, "127.0.0.1",
                         std::to_string(principal.portTcp));
   TControleurRelais& c = relais.Controleur;
-  // The relay's link clock stands still unless the test moves it (the log of dropped requests).
+  // The relay's link clock stands still unless the test moves it (the logs of refused requests);
+  // its timers look at it every 20 ms.
   uint64_t horloge = 1000000;
   c.ClientRelais.GetCommunicationTcp()->HorlogeLien = [&horloge] { return horloge; };
+  c.ClientRelais.GetCommunicationTcp()->pasMaintien = 20;
   SeConnecter(relais, operateur, "MOTDEPASSE8", journal);
   const int32_t propre = c.ClientRelais.GetIdentConnexion();
   ASSERT_GT(propre, 0);
@@ -670,6 +675,24 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
     PousserOrdre(poste, k.ident, k.code, k.parametre, k.ident == 0 ? 1 : 2);
     EXPECT_TRUE(AttendreTours(k.applique, 10000)) << journal;
   }
+  // An appraisal import (merged: value 1) is made here, records and counters, and not sent back up:
+  // the last request the main server saw is still the stand-in's push.
+  UniteFamilleGenerique.CreerTable();
+  UniteAppreciationGenerique.CreerTable();
+  const int32_t familles = CompteursArticles[BaseCourante][99], appreciations = CompteursArticles[BaseCourante][100];
+  PousserOrdre(poste, propre, CM_IMPORTER_FICHIER_APPRECIATION, OrdreImportAppreciationsEssai(), 2, 1);
+  EXPECT_TRUE(AttendreTours([] { return UniteAppreciationGenerique.Nombre() == 1; }, 10000)) << journal;
+  EXPECT_EQ(UniteFamilleGenerique.Nombre(), 1u);
+  EXPECT_EQ(CompteursArticles[BaseCourante][99], familles + 1);
+  EXPECT_EQ(CompteursArticles[BaseCourante][100], appreciations + 1);
+  {
+    uint8_t r[16] = {};
+    EXPECT_EQ(poste.RequeteAuServeur(TServeurTest::CodeDerniereRequete, 0, 0, nullptr, false, r, sizeof r), 1);
+    EXPECT_EQ(LireUInt32LE(r), TServeurTest::CodeMessage);
+  }
+  UniteFamilleGenerique.LibererTable();
+  UniteAppreciationGenerique.LibererTable();
+
   // A letter order that the relay passes on asks the main server through the program's client link.
   PousserOrdre(poste, propre, CM_MODIFIER_ELEVE_COURRIER, courrier);
   std::vector<uint8_t> derniere;
@@ -684,19 +707,52 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
       10000));
   if (derniere.size() == 12 + 1024) EXPECT_EQ(derniere[12 + 623], 0x5A);
 
-  // For an ident nobody here carries: dropped, and the count logged once per 10 s.
+  // For an ident nobody here carries: dropped. Refused orders (a code its family does not list, a
+  // parameter too short) and a request whose size runs past its frame (the logo order with no
+  // bytes: the logo stays) are not applied. Each kind is logged once its burst's 10 s are over, with
+  // the count of that burst.
+  auto dans = [&](const std::string& t) { return journal.find(t) != std::string::npos; };
   const std::string perdues = "requ\xEAtes pour une connexion inconnue ignor\xE9" "es : ";
+  const std::string malformees =
+      "requ\xEAtes malform\xE9"
+      "es refus\xE9"
+      "es (taille annonc\xE9"
+      "e au-del\xE0 de la trame) : ";
+  const std::string refuses = "ordres refus\xE9s : ";
+  const std::string connexion = ", connexion " + std::to_string(propre);
+  std::vector<uint8_t> logo(40, 7);
+  logo[0] = 'B';
+  logo[1] = 'M';
+  PousserOrdre(poste, propre, CM_CHANGER_BITMAP_LOGO, logo);
+  ASSERT_TRUE(AttendreTours([&] { return ImageLogo() == logo; }, 10000));
   LibererTableAbsenceProfesseur();
   PousserOrdre(poste, 999999, 0x80960202, {}, 1);
-  EXPECT_TRUE(AttendreTours([&] { return journal.find(perdues + "1") != std::string::npos; }, 10000)) << journal;
   PousserOrdre(poste, 999998, 0x80960202, {}, 1);
+  PousserOrdre(poste, propre, 0x80960203, {});
+  PousserOrdre(poste, propre, CM_MODIFIER_NOMETABLISSEMENT, {3, 'a', 'b', 'c'});
+  std::vector<uint8_t> sansOctets = ConstruireRequeteServeur(CM_CHANGER_BITMAP_LOGO, {propre, 2}, 0, nullptr, 0);
+  EcrireUInt32LE(sansOctets.data() + 15, 40);
+  Pousser(poste, propre, CM_ENVOYER_REQUETE, sansOctets);
   LibererTableCours();
-  PousserOrdre(poste, propre, 0x80460202, {});  // behind the second drop on the same link
+  PousserOrdre(poste, propre, 0x80460202, {});  // behind them on the same link
   ASSERT_TRUE(AttendreTours([] { return UniteCours.Existe(); }, 10000));
-  EXPECT_EQ(journal.find(perdues, journal.find(perdues) + 1), std::string::npos) << journal;
+  EXPECT_EQ(ImageLogo(), logo);
+  EXPECT_EQ(Parametres().NomEtablissement.Texte(), nom);
+  EXPECT_FALSE(dans(perdues) || dans(malformees) || dans(refuses)) << journal;
   horloge += 10000;
+  EXPECT_TRUE(AttendreTours(
+      [&] {
+        return dans(perdues + "2 (code 0x80960202, connexion 999999; code 0x80960202, connexion 999998)") &&
+               dans(malformees + "1 (code 0x80030001" + connexion + ")") &&
+               dans(refuses + "2 (code 0x80960203" + connexion + " : code inconnu de sa famille; code 0x80010001" +
+                    connexion + " : param\xE8tre de 4 octets, il en faut au moins 256)");
+      },
+      10000))
+      << journal;
+  // A later burst is reported with its own count.
   PousserOrdre(poste, 999997, 0x80960202, {}, 1);
-  EXPECT_TRUE(AttendreTours([&] { return journal.find(perdues + "2") != std::string::npos; }, 10000)) << journal;
+  horloge += 10000;
+  EXPECT_TRUE(AttendreTours([&] { return dans(perdues + "1 (code 0x80960202, connexion 999997)"); }, 10000)) << journal;
   EXPECT_FALSE(UniteAbsenceProfesseur.Existe());
   EXPECT_EQ(recusParRelaye.size(), 1u);
 

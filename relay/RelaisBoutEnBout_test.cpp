@@ -121,9 +121,10 @@ struct Processus {
 struct Banc {
   fs::path racine;
   std::map<std::string, std::string> env;
-  Banc() {
+  // aSuffixe: a second program of the same test gets folders of its own.
+  explicit Banc(const std::string& aSuffixe = {}) {
     racine = fs::temp_directory_path() / ("relais_e2e_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + aSuffixe);
     fs::remove_all(racine);
     for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
     env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
@@ -994,4 +995,84 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   EXPECT_EQ(std::string(tampon, taille), "repris");
   c.Desactiver(MDA_Aucun, 0, true);
   relais.Arreter();
+}
+
+// Two relays in a chain: A on the main server, B on A. A post behind both logs in (A answers B's
+// ident request once the main server gave the sub-connection), is served both ways, hears the main
+// server's orders, is cut with A's upstream link and logs in again once both are back.
+TEST(RelaisBoutEnBout, PosteDerriereDeuxRelais) {
+  Banc bA("_amont"), bB("_aval");
+  const uint16_t portA = bA.PreparerRelais("NiveauSecurite:1;;");
+  const uint16_t portB = bB.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(bA, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Processus relaisA(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, bA.env,
+      bA.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && Ecoute(portA); })) << relaisA.Sortie();
+  Processus relaisB({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portA), CoderMotDePasseService(MotDePasseSpr)},
+                    bB.env, bB.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && Ecoute(portB); })) << relaisB.Sortie();
+
+  {
+    TClientTest poste;
+    ASSERT_TRUE(poste.Connecter(portB, "DUP", "dupont", "secret1")) << relaisA.Sortie() << relaisB.Sortie();
+    EXPECT_EQ(poste.resultatLogin, LoginOk);
+    char tampon[64] = {};
+    uint32_t taille = 0;
+    EXPECT_EQ(poste.RequeteAuServeur(TServeurTest::CodeEcho, 0, 9, "deux fois", false, tampon, sizeof tampon, &taille),
+              1);
+    EXPECT_EQ(std::string(tampon, taille), "deux fois");
+    // An order the main server pushes reaches the post once.
+    const std::string ordre = std::string("\x01\x05\x00\x00\x00\x00\x00\x00\x00", 9) + "chaine";
+    EXPECT_EQ(poste.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(),
+                                     false, nullptr, 0),
+              1);
+    ASSERT_TRUE(AttendreCondition([&] { return poste.ordresRecus >= 1; }, 15000))
+        << relaisA.Sortie() << relaisB.Sortie();
+    AttendreCondition([] { return false; }, 300);
+    EXPECT_EQ(poste.ordresRecus, 1);
+    EXPECT_EQ(std::string(poste.dernierOrdre.begin(), poste.dernierOrdre.end()), ordre);
+    // A stream each way: the post's own up to the main server, a base down from it (last: the post
+    // holds the orders that come while a base is being received).
+    const std::vector<uint8_t> envoye = ContenuStreamTest(9000);
+    poste.SurPreparerStream = [&](TKoClientServeur*, std::vector<uint8_t>& s, const std::string&, TypeGenreStream) {
+      s = envoye;
+      return true;
+    };
+    EXPECT_TRUE(poste.SauverStream(StreamInfosUtilisateur));
+    uint8_t etat[8] = {};
+    EXPECT_TRUE(AttendreCondition(
+        [&] {
+          return poste.RequeteAuServeur(TServeurTest::CodeStreamRecu, 0, 0, nullptr, false, etat, 8) == 1 &&
+                 LireUInt32LE(etat) == envoye.size();
+        },
+        15000));
+    EXPECT_EQ(LireUInt32LE(etat + 4), SommeOctets(envoye));
+    std::vector<uint8_t> recu;
+    poste.SurLireStream = [&](TKoClientServeur*, const std::vector<uint8_t>& s, TypeGenreStream) { recu = s; };
+    poste.DemanderStream(StreamBase);
+    EXPECT_TRUE(AttendreCondition([&] { return !recu.empty(); }, 15000));
+    EXPECT_EQ(recu, ContenuStreamTest(20000));
+    // The main server drops A (the post's carrying connection there): the post is told, by B.
+    poste.RequeteAuServeur(TServeurTest::CodeDeconnecter, 0, 0, nullptr, false, nullptr, 0);
+    EXPECT_TRUE(AttendreCondition([&] { return poste.deconnexions > 0; }, 15000));
+    EXPECT_EQ(poste.derniereCause, MDA_ArretFonctionServeur);
+    poste.Desactiver(MDA_Aucun, 0, true);
+  }
+  // Both come back, and a post logs in through both again.
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relaisA.Sortie(), "Etat 11\n") >= 2 && Ecoute(portA); }, 40000))
+      << relaisA.Sortie();
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relaisB.Sortie(), "Etat 11\n") >= 2 && Ecoute(portB); }, 60000))
+      << relaisB.Sortie();
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(portB, "MAR", "martin", "secret2")) << relaisA.Sortie() << relaisB.Sortie();
+  EXPECT_EQ(poste.resultatLogin, LoginOk);
+  char tampon[16] = {};
+  uint32_t taille = 0;
+  EXPECT_EQ(poste.RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, "repris", false, tampon, sizeof tampon, &taille), 1);
+  EXPECT_EQ(std::string(tampon, taille), "repris");
+  poste.Desactiver(MDA_Aucun, 0, true);
+  relaisB.Arreter();
+  relaisA.Arreter();
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -74,7 +75,9 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
   for (const auto& a : aArgs)
     if (Commutateur({a}).empty()) lValeurs.push_back(a);
   if (lValeurs.size() != 2) {
-    Ecrire("usage : vestral-relais -install ADRESSE PORT (mot de passe SPR sur l'entr\xE9" "e standard)");
+    Ecrire(
+        "usage : vestral-relais -install ADRESSE PORT (mot de passe SPR sur l'entr\xE9"
+        "e standard)");
     return 2;
   }
   // Checked before the password is asked and anything is registered.
@@ -83,8 +86,10 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
     return 2;
   }
   std::string lMotDePasse;
-  if (const char* e = std::getenv("VESTRAL_MOT_DE_PASSE_SPR")) lMotDePasse = e;
-  else lMotDePasse = LireMotDePasse();
+  if (const char* e = std::getenv("VESTRAL_MOT_DE_PASSE_SPR"))
+    lMotDePasse = e;
+  else
+    lMotDePasse = LireMotDePasse();
   while (!lMotDePasse.empty() && (lMotDePasse.back() == '\r' || lMotDePasse.back() == '\n')) lMotDePasse.pop_back();
   if (lMotDePasse.empty()) {
     Ecrire("Le mot de passe du super-utilisateur (SPR) est vide : le service n'est pas enregistr\xE9.");
@@ -135,6 +140,8 @@ bool AffichageDisponible() {
 }  // namespace RelaisMain_detail
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails and is reported like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   using namespace RelaisMain_detail;
   std::vector<std::string> lArgs;
   for (int i = 1; i < argc; ++i) lArgs.push_back(Utf8VersCp1252(argv[i]));
@@ -161,14 +168,18 @@ int main(int argc, char** argv) {
   auto lGestionnaire = ServiceManager::ParDefaut();
   if (ModeService(lArgs, *lGestionnaire)) {
     const std::string lCommutateur = Commutateur(lArgs);
-    if (lCommutateur == "install") lCode = Installer(lArgs, *lGestionnaire);
-    else if (lCommutateur == "uninstall") lCode = Desinstaller(*lGestionnaire);
-    else lCode = ExecuterService(lArgs, *lGestionnaire, Ecrire);
+    if (lCommutateur == "install")
+      lCode = Installer(lArgs, *lGestionnaire);
+    else if (lCommutateur == "uninstall")
+      lCode = Desinstaller(*lGestionnaire);
+    else
+      lCode = ExecuterService(lArgs, *lGestionnaire, Ecrire);
   } else if (AffichageDisponible()) {
     lCode = ExecuterFenetre(lArgs);
   } else {
     Ecrire("le relais n'est pas enregistr\xE9 comme service sous le compte " + NomUtilisateurCourant() +
-           " : l'enregistrer (vestral-relais -install ADRESSE PORT, voir README) ou le lancer avec un affichage graphique");
+           " : l'enregistrer (vestral-relais -install ADRESSE PORT, voir README) ou le lancer avec un affichage "
+           "graphique");
     lCode = 1;
   }
   TInstanceUnique::Liberer();

@@ -15,6 +15,8 @@ uint8_t RequeteParDefaut(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, con
   return RequeteAuServeur(aCode, aValeur, aTaille, aDonnees, aAttente, aReponse, aCapacite);
 }
 
+int ProfondeurRouteLocale = 0;
+
 TypeLienServeur& Lien()
 {
   static TypeLienServeur lLien{&HorsModeExclusifParDefaut, &RequeteParDefaut};
@@ -31,6 +33,7 @@ void ReinitialiserLienServeur()
 
 bool LienEstHorsModeExclusif()
 {
+  if (LienServeur_detail::ProfondeurRouteLocale > 0) return false;
   auto lHook = LienServeur().EstHorsModeExclusif;
   return lHook ? lHook() : LienServeur_detail::HorsModeExclusifParDefaut();
 }
@@ -42,3 +45,6 @@ uint8_t LienRequete(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const vo
   return lHook ? lHook(aCode, aValeur, aTaille, aDonnees, aAttente, aReponse, aCapacite)
                : LienServeur_detail::RequeteParDefaut(aCode, aValeur, aTaille, aDonnees, aAttente, aReponse, aCapacite);
 }
+
+TRouteLocale::TRouteLocale() { ++LienServeur_detail::ProfondeurRouteLocale; }
+TRouteLocale::~TRouteLocale() { --LienServeur_detail::ProfondeurRouteLocale; }

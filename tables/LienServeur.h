@@ -19,6 +19,17 @@ struct TypeLienServeur {
 TypeLienServeur& LienServeur();
 void ReinitialiserLienServeur();
 
+// False while an order of the server is being applied (TRouteLocale).
 bool LienEstHorsModeExclusif();
 uint8_t LienRequete(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const void* aDonnees, bool aAttente,
                     void* aReponse = nullptr, uint32_t aCapacite = 0);
+
+// While one lives, change orders take the local road whatever the link says: an order pushed by
+// the server is being applied here, and what it makes must not be sent back up. Main thread only.
+class TRouteLocale {
+ public:
+  TRouteLocale();
+  ~TRouteLocale();
+  TRouteLocale(const TRouteLocale&) = delete;
+  TRouteLocale& operator=(const TRouteLocale&) = delete;
+};

@@ -1,12 +1,20 @@
 #include "users/CourrierHTML.h"
 
 #include <curl/curl.h>
+#include <openssl/rand.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <random>
+#include <string_view>
 #include <thread>
 
 #include "platform/BoucleEvenements.h"
+#include "platform/DateTime.h"
 #include "users/MessagesUtilisateurs.h"
 #include "users/ParametresInternet.h"
 
@@ -79,10 +87,141 @@ std::string Base64(const std::string& aOctets) {
   return r;
 }
 
-// Windows-1252 text in a header: as it stands when ASCII, else an encoded word.
+// Windows-1252 text in a header: as it stands when ASCII, else encoded words
+// labelled with the charset their bytes are in, each well within RFC 2047's 75
+// characters (30 bytes make 59), on folded lines.
 std::string MotEncode(const std::string& aTexte) {
   if (Ascii(aTexte)) return aTexte;
-  return "=?iso-8859-1?B?" + Base64(aTexte) + "?=";
+  std::string r;
+  for (size_t i = 0; i < aTexte.size(); i += 30) {
+    if (i > 0) r += "\r\n ";
+    r += "=?windows-1252?B?" + Base64(aTexte.substr(i, 30)) + "?=";
+  }
+  return r;
+}
+
+// Base64 text back to bytes; false on anything but the alphabet and its padding.
+bool DecoderBase64(std::string_view aTexte, std::string& aOctets) {
+  aOctets.clear();
+  uint32_t lBits = 0;
+  int lNombre = 0;
+  size_t lRemplissage = 0;
+  for (const char c : aTexte) {
+    int v;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else if (c == '=') {
+      ++lRemplissage;
+      continue;
+    } else {
+      return false;
+    }
+    if (lRemplissage > 0) return false;
+    lBits = (lBits << 6) | static_cast<uint32_t>(v);
+    lNombre += 6;
+    if (lNombre >= 8) {
+      lNombre -= 8;
+      aOctets += static_cast<char>((lBits >> lNombre) & 0xFF);
+    }
+  }
+  return lRemplissage <= 2 && (aTexte.size() % 4) == 0 && !aOctets.empty();
+}
+
+// The right side of the sender's address, kept to the characters an identifier may hold.
+std::string DomaineMail(const std::string& aAdresse) {
+  const size_t a = aAdresse.rfind('@');
+  std::string r;
+  if (a != std::string::npos)
+    for (const char c : aAdresse.substr(a + 1))
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') r += c;
+  return r.empty() ? "localhost" : r;
+}
+
+// Random hex digits for identifiers no other mail shares.
+std::string Aleatoire(size_t aOctets) {
+  std::vector<unsigned char> b(aOctets);
+  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+    std::random_device d;
+    for (auto& o : b) o = static_cast<unsigned char>(d());
+  }
+  static const char* const h = "0123456789abcdef";
+  std::string r;
+  for (const unsigned char o : b) r += {h[o >> 4], h[o & 15]};
+  return r;
+}
+
+// The clock's local time as RFC 5322 writes it, with the zone's offset then.
+std::string DateMail(TDateTime aMaintenant) {
+  int a, m, j, h, n, s, ms;
+  DecodeDate(aMaintenant, a, m, j);
+  DecodeTime(aMaintenant, h, n, s, ms);
+  std::tm t{};
+  t.tm_year = a - 1900;
+  t.tm_mon = m - 1;
+  t.tm_mday = j;
+  t.tm_hour = h;
+  t.tm_min = n;
+  t.tm_sec = s;
+  t.tm_isdst = -1;
+  long lDecalage = 0;
+  if (std::mktime(&t) != static_cast<std::time_t>(-1)) lDecalage = t.tm_gmtoff / 60;
+  static const char* const lJours[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const lMois[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char r[64];
+  std::snprintf(r, sizeof r, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", lJours[DayOfWeek(aMaintenant) - 1], j,
+                lMois[m - 1], a, h, n, s, lDecalage < 0 ? '-' : '+', std::labs(lDecalage) / 60,
+                std::labs(lDecalage) % 60);
+  return r;
+}
+
+// A picture the HTML carries as a data: address, sent as a part of its own.
+struct TImageLiee {
+  std::string Type, Octets, Identifiant;
+};
+
+// Each src="data:image/...;base64,..." of the body becomes src="cid:...", its
+// bytes a part; the same picture shown twice is one part.
+std::vector<TImageLiee> ExtraireImages(std::string& aCorps, const std::string& aDomaine) {
+  std::vector<TImageLiee> r;
+  std::map<std::string, size_t> lVues;
+  const std::string lPrefixe = "\"data:image/", lBase64 = ";base64,";
+  const std::string lSerie = Aleatoire(8);
+  for (size_t p = 0; (p = aCorps.find(lPrefixe, p)) != std::string::npos;) {
+    const size_t d = p + 1, f = aCorps.find('"', d);
+    const size_t b = aCorps.find(lBase64, d);
+    if (f == std::string::npos || b == std::string::npos || b > f) {
+      p = d;
+      continue;
+    }
+    const std::string lType = aCorps.substr(d + 5, b - d - 5);
+    const std::string lDonnees = aCorps.substr(b + lBase64.size(), f - b - lBase64.size());
+    const bool lTypeSimple = lType.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.+-/") == std::string::npos;
+    auto it = lVues.find(lDonnees);
+    if (it == lVues.end()) {
+      TImageLiee i;
+      if (!lTypeSimple || !DecoderBase64(lDonnees, i.Octets)) {
+        p = f;
+        continue;
+      }
+      i.Type = lType;
+      i.Identifiant = "image" + std::to_string(r.size() + 1) + "." + lSerie + "@" + aDomaine;
+      it = lVues.emplace(lDonnees, r.size()).first;
+      r.push_back(std::move(i));
+    }
+    const std::string lReference = "cid:" + r[it->second].Identifiant;
+    aCorps.replace(d, f - d, lReference);
+    p = d + lReference.size();
+  }
+  return r;
 }
 
 std::string NomEntreGuillemets(const std::string& aNom) {
@@ -301,7 +440,9 @@ bool TCourrierHTML::Envoyer() {
   }
 
   const std::string de = EnteteAdresse(AdresseExpediteur, NomExpediteur);
-  std::vector<std::string> entetes{"From: " + de, "Sender: " + de,
+  const std::string domaine = DomaineMail(AdresseExpediteur);
+  std::vector<std::string> entetes{"Date: " + DateMail(Now()), "Message-ID: <" + Aleatoire(16) + "@" + domaine + ">",
+                                   "From: " + de, "Sender: " + de,
                                    "To: " + EnteteAdresse(AdresseDestinataire, NomDestinataire)};
   if (!AdresseCopie.empty()) entetes.push_back("Cc: " + EnteteAdresse(AdresseCopie, NomCopie));
   if (!s.reponduA.empty()) entetes.push_back("Reply-To: <" + s.reponduA + ">");
@@ -318,11 +459,29 @@ bool TCourrierHTML::Envoyer() {
   std::string corps;
   for (const auto& l : Lignes) corps += l + "\r\n";
 
+  // Pictures go as parts of a related group beside the HTML (clients block data: addresses).
+  const std::vector<TImageLiee> images = ExtraireImages(corps, domaine);
   curl_mime* mime = curl_mime_init(s.curl);
-  curl_mimepart* partie = curl_mime_addpart(mime);
+  curl_mime* groupe = mime;
+  if (!images.empty()) {
+    groupe = curl_mime_init(s.curl);
+    curl_mimepart* lie = curl_mime_addpart(mime);
+    curl_mime_subparts(lie, groupe);  // owned by mime from here
+    curl_mime_type(lie, "multipart/related; type=\"text/html\"");
+  }
+  curl_mimepart* partie = curl_mime_addpart(groupe);
   curl_mime_data(partie, corps.data(), corps.size());
   curl_mime_type(partie, "text/html; charset=windows-1252");
   curl_mime_encoder(partie, "quoted-printable");
+  for (const TImageLiee& i : images) {
+    curl_mimepart* p = curl_mime_addpart(groupe);
+    curl_mime_data(p, i.Octets.data(), i.Octets.size());
+    curl_mime_type(p, i.Type.c_str());
+    curl_mime_encoder(p, "base64");
+    curl_slist* h = curl_slist_append(nullptr, ("Content-ID: <" + i.Identifiant + ">").c_str());
+    h = curl_slist_append(h, "Content-Disposition: inline");
+    curl_mime_headers(p, h, 1);
+  }
   bool fichiersOk = true;
   for (const std::string& f : FichiersJoints) {
     bool lu = false;

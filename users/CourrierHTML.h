@@ -6,10 +6,13 @@
 // 465), certificates are verified, and with SMTP authentication on the login
 // is never sent over an unencrypted connection. Addresses, names and the
 // subject holding CR, LF or NUL are refused (no header or command injection);
-// non-ASCII names and subjects are encoded (RFC 2047, iso-8859-1). The body
-// lines are Windows-1252, declared so, and go whole: quoted-printable keeps
-// the lines on the wire short with breaks the reader never sees. The
-// transport doubles leading dots itself.
+// non-ASCII names and subjects are encoded (RFC 2047, labelled windows-1252:
+// the bytes are). The body lines are Windows-1252, declared so, and go whole:
+// quoted-printable keeps the lines on the wire short with breaks the reader
+// never sees. The transport doubles leading dots itself. Each mail is dated
+// (the clock's local time) and gets a Message-ID; pictures the HTML carries
+// as data: addresses travel as parts of a multipart/related group, referred
+// to by cid:.
 //
 // The transfer runs on a worker thread while the main loop keeps serving.
 #pragma once

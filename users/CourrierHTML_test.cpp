@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <fstream>
 
 #include "platform/BoucleEvenements.h"
+#include "platform/DateTime.h"
 #include "users/MessagesUtilisateurs.h"
 #include "users/ParametresInternet.h"
 #include "users/testsupport/DossierReglages.h"
+#include "users/testsupport/LecteurMime.h"
 #include "users/testsupport/ServeurSmtpTest.h"
 
 namespace CourrierHTML_test_detail {
@@ -28,7 +32,7 @@ TEST(CouperLignesMail, LongLinesAndLineBreaksKeepTheirOwnLines) {
 TEST(EnteteAdresse, ShapesQuotesAndEncodes) {
   EXPECT_EQ(EnteteAdresse("a@b.fr", ""), "<a@b.fr>");
   EXPECT_EQ(EnteteAdresse("a@b.fr", "Dupont \"Jo\""), "\"Dupont \\\"Jo\\\"\" <a@b.fr>");
-  EXPECT_EQ(EnteteAdresse("a@b.fr", "\xC9lise"), "=?iso-8859-1?B?yWxpc2U=?= <a@b.fr>");
+  EXPECT_EQ(EnteteAdresse("a@b.fr", "\xC9lise"), "=?windows-1252?B?yWxpc2U=?= <a@b.fr>");
   for (const std::string& mauvaise : {std::string(), std::string("a@b.fr\r\nRCPT TO:<x@y>"), std::string("a b@c"),
                                       std::string("<a@b>"), std::string("a\0b", 3)})
     EXPECT_FALSE(AdresseMailValide(mauvaise)) << mauvaise;
@@ -45,16 +49,17 @@ class CourrierSmtp : public DossierReglages {
     boites.clear();
   }
   void TearDown() override {
+    DefinirHorloge(nullptr);
     TCourrierHTML::Deconnecter();
     CrochetMessageUtilisateurs = nullptr;
     DossierReglages::TearDown();
   }
-  void Regler(uint16_t aPort, bool aAuthentification = false) {
+  void Regler(uint16_t aPort, bool aAuthentification = false, const std::string& aNom = "Vie scolaire") {
     TypeInfosInternet i;
     i.ServeurSMTP = "127.0.0.1";
     i.PortSMTP = std::to_string(aPort);
     i.Email = "vie.scolaire@college.test";
-    i.Nom = "Vie scolaire";
+    i.Nom = aNom;
     i.ReplyTo = "secretariat@college.test";
     i.UtiliserAuthentificationSMTP = aAuthentification;
     i.CompteSMTP = aAuthentification ? "compte" : "";
@@ -117,7 +122,7 @@ TEST_F(CourrierSmtp, TwoHtmlMailsWithAnAttachmentOnOneConnection) {
   const std::string& m = messages[0];
   EXPECT_NE(m.find("From: \"Vie scolaire\" <vie.scolaire@college.test>\r\n"), std::string::npos) << m;
   EXPECT_NE(m.find("Sender: \"Vie scolaire\" <vie.scolaire@college.test>\r\n"), std::string::npos);
-  EXPECT_NE(m.find("To: =?iso-8859-1?B?TS4gTGVm6HZyZQ==?= <parent@famille.test>\r\n"), std::string::npos);
+  EXPECT_NE(m.find("To: =?windows-1252?B?TS4gTGVm6HZyZQ==?= <parent@famille.test>\r\n"), std::string::npos);
   EXPECT_NE(m.find("Cc: <prof@college.test>\r\n"), std::string::npos);
   EXPECT_NE(m.find("Reply-To: <secretariat@college.test>\r\n"), std::string::npos);
   EXPECT_NE(m.find("Subject: " + std::string(100, 'S') + "\r\n"), std::string::npos);
@@ -131,8 +136,97 @@ TEST_F(CourrierSmtp, TwoHtmlMailsWithAnAttachmentOnOneConnection) {
   EXPECT_NE(m.find("filename=\"bulletin.pdf\""), std::string::npos);
   EXPECT_NE(m.find("Content-Transfer-Encoding: base64\r\n"), std::string::npos);
   EXPECT_NE(m.find("JVBERi0xLjQA/wE="), std::string::npos) << "attachment bytes, base64";
-  EXPECT_NE(messages[1].find("Subject: =?iso-8859-1?B?Uul1bmlvbg==?=\r\n"), std::string::npos) << messages[1];
+  EXPECT_NE(messages[1].find("Subject: =?windows-1252?B?Uul1bmlvbg==?=\r\n"), std::string::npos) << messages[1];
   EXPECT_TRUE(boites.empty());
+}
+
+// A 1x1 picture and a 2x1 one, as the letter's HTML carries them.
+const char* const kPng1 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR42mP4z8AAAAMBAQD3A0FDAAAAAElFTkSuQmCC";
+const char* const kPng2 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR42mNgYPgPRAAFAgH/HnWEjwAAAABJRU5ErkJggg==";
+
+// The mail as a mail client reads it: names and subject in the charset their
+// bytes are in, dated, identified, and its pictures as parts the HTML refers
+// to by cid: (each once, however often shown).
+TEST_F(CourrierSmtp, ReadBackByAMimeParser) {
+  if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3 with its email package is not installed";
+  TServeurSmtpTest serveur;
+  Regler(serveur.Port(), false, "Coll\xE8ge \x96 Vie scolaire");
+  DefinirHorloge([] { return EncodeDate(2025, 2, 3) + EncodeTime(10, 15, 30, 0); });
+  TCourrierHTML c =
+      Courrier("Absence de l'\xE9l\xE8ve \x96 5 \x80, \x9cuvre \x92 \xAB fin \xBB " + std::string(40, 'x'));
+  c.Lignes = {"<html><body>",
+              std::string("<p>Logo <img src=\"data:image/png;base64,") + kPng1 +
+                  "\" width=\"10\" /> et <img "
+                  "src=\"data:image/png;base64," +
+                  kPng2 + "\" /></p>",
+              std::string("<p>Encore <img src=\"data:image/png;base64,") + kPng1 + "\" /> \x80</p>", "</body></html>"};
+  const std::string joint = (dossier / "note.txt").string();
+  std::ofstream(joint, std::ios::binary) << "note";
+  c.FichiersJoints = {joint};
+  ASSERT_TRUE(c.Envoyer()) << c.DerniereErreur;
+  ASSERT_EQ(serveur.Messages().size(), 1u);
+  const std::string m = serveur.Messages()[0];
+  QJsonObject r;
+  std::string lErreur;
+  ASSERT_TRUE(LireMessageMime(m, r, lErreur)) << lErreur;
+  EXPECT_EQ(r["defects"].toInt(), 0) << m;
+  EXPECT_EQ(r["subject"].toString(),
+            QString::fromUtf8("Absence de l'élève – 5 €, œuvre ’ « fin » ") + QString(40, QChar('x')));
+  EXPECT_EQ(r["from"].toString(), QString::fromUtf8("Collège – Vie scolaire"));
+  EXPECT_EQ(r["addr_from"].toString(), "vie.scolaire@college.test");
+  EXPECT_EQ(r["to"].toString(), QString::fromUtf8("M. Lefèvre"));
+  // The subject folded on lines within RFC 5322's 78 characters, every encoded word within 75.
+  const std::string lEntetes = m.substr(0, m.find("\r\n\r\n"));
+  const size_t lSujet = lEntetes.find("\r\nSubject: ");
+  ASSERT_NE(lSujet, std::string::npos) << lEntetes;
+  for (size_t i = lSujet + 2, j; i < lEntetes.size(); i = j + 2) {
+    j = std::min(lEntetes.find("\r\n", i), lEntetes.size());
+    if (i > lSujet + 2 && lEntetes[i] != ' ') break;
+    EXPECT_LE(j - i, 78u) << lEntetes.substr(i, j - i);
+  }
+  static const QRegularExpression lMotEncode(QStringLiteral("=\\?[^?]*\\?[BQ]\\?[^?]*\\?="));
+  for (auto it = lMotEncode.globalMatch(QString::fromLatin1(lEntetes)); it.hasNext();) {
+    const QString w = it.next().captured(0);
+    EXPECT_LE(w.size(), 75) << w.toStdString();
+    EXPECT_TRUE(w.startsWith("=?windows-1252?")) << w.toStdString();
+  }
+  // The date as written is the clock's wall time, with this machine's offset then.
+  EXPECT_TRUE(r["date"].toString().startsWith("2025-02-03T10:15:30")) << r["date"].toString().toStdString();
+  EXPECT_EQ(r["date"].toString(), r["date_local"].toString());
+  EXPECT_NE(m.find("Date: Mon, 03 Feb 2025 10:15:30 "), std::string::npos) << lEntetes;
+  static const QRegularExpression lIdentifiant(QStringLiteral("^<[0-9a-f]{32}@college\\.test>$"));
+  EXPECT_TRUE(lIdentifiant.match(r["message_id"].toString()).hasMatch()) << r["message_id"].toString().toStdString();
+
+  // The pictures: parts of a related group beside the HTML, the attachment after it.
+  QStringList lArbre;
+  for (const auto& v : r["tree"].toArray()) lArbre << v.toString();
+  EXPECT_EQ(lArbre, (QStringList{"0 multipart/mixed", "1 multipart/related", "2 text/html", "2 image/png",
+                                 "2 image/png", "1 application/octet-stream"}));
+  const QString lHtml = r["html"].toString();
+  EXPECT_FALSE(lHtml.contains("data:")) << lHtml.toStdString();
+  EXPECT_TRUE(lHtml.contains(QString::fromUtf8("\" /> €</p>"))) << lHtml.toStdString();
+  const QJsonArray lImages = r["images"].toArray();
+  ASSERT_EQ(lImages.size(), 3);  // two pictures and the attachment
+  for (int k = 0; k < 2; ++k) {
+    const QJsonObject i = lImages[k].toObject();
+    EXPECT_EQ(i["base64"].toString(), QString::fromLatin1(k == 0 ? kPng1 : kPng2));
+    EXPECT_EQ(i["disposition"].toString(), "inline");
+    EXPECT_EQ(lHtml.count("src=\"cid:" + i["cid"].toString() + "\""), k == 0 ? 2 : 1) << lHtml.toStdString();
+  }
+  EXPECT_NE(lImages[0].toObject()["cid"], lImages[1].toObject()["cid"]);
+  EXPECT_EQ(lImages[2].toObject()["disposition"].toString(), "attachment");
+
+  // A second mail: pictures named anew, another identifier.
+  TCourrierHTML c2 = Courrier("Suite");
+  c2.Lignes = {std::string("<p><img src=\"data:image/png;base64,") + kPng1 + "\" /></p>"};
+  ASSERT_TRUE(c2.Envoyer()) << c2.DerniereErreur;
+  QJsonObject r2;
+  ASSERT_TRUE(LireMessageMime(serveur.Messages().at(1), r2, lErreur)) << lErreur;
+  EXPECT_NE(r2["message_id"], r["message_id"]);
+  EXPECT_NE(r2["images"].toArray()[0].toObject()["cid"], lImages[0].toObject()["cid"]);
+  EXPECT_EQ(r2["tree"].toArray().size(), 4);  // mixed, related, html, picture
 }
 
 // Lines of any length arrive whole: nothing cut inside a word or a tag.

@@ -3,11 +3,13 @@
 // sent-letter names, the RTF subset kept through a round trip, and the letter
 // as a family reads it by mail.
 #include "documents/courriers/Courrier.h"
-#include "documents/courriers/PageCourrier.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "documents/courriers/PageCourrier.h"
 #include "link/CodeTraitement.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Forms.h"
@@ -24,6 +27,7 @@
 #include "users/CourrierHTML.h"
 #include "users/ParametresInternet.h"
 #include "users/testsupport/DossierReglages.h"
+#include "users/testsupport/LecteurMime.h"
 #include "users/testsupport/ServeurSmtpTest.h"
 
 namespace Courrier_test_detail {
@@ -188,7 +192,7 @@ TEST_F(Courriers, AdresseAutomatique) {
   const QTextBlock b = c.Texte()->Document().findBlockByNumber(3);
   ASSERT_EQ(b.blockFormat().tabPositions().size(), 1);
   // The view's tab stops are in Qt's scaled units, from the line's start.
-  EXPECT_DOUBLE_EQ(b.blockFormat().tabPositions()[0].position, (6191 - 6180) * TexteRiche_detail::PixelsQtParTwip());
+  EXPECT_DOUBLE_EQ(b.blockFormat().tabPositions()[0].position, (6191 - 6180) * TexteRiche_detail::UnitesParTwip());
 }
 
 TEST_F(Courriers, CourrierEnvoye) {
@@ -237,7 +241,7 @@ TEST_F(Courriers, AllerRetourRTF) {
     const QTextBlock b1 = b0.next();
     EXPECT_DOUBLE_EQ(b1.blockFormat().leftMargin(), 720);  // twips
     ASSERT_EQ(b1.blockFormat().tabPositions().size(), 1);
-    EXPECT_DOUBLE_EQ(b1.blockFormat().tabPositions()[0].position, (2000 - 720) * TexteRiche_detail::PixelsQtParTwip());
+    EXPECT_DOUBLE_EQ(b1.blockFormat().tabPositions()[0].position, (2000 - 720) * TexteRiche_detail::UnitesParTwip());
     const QTextCharFormat f1 = b1.begin().fragment().charFormat();
     EXPECT_TRUE(f1.fontItalic());
     EXPECT_EQ(f1.foreground().color(), QColor(255, 0, 0));
@@ -344,11 +348,72 @@ TEST_F(MailCourrier, LettreEntiereDansLeMail) {
   QString lLongue;
   for (int k = 0; k < 200; ++k) lLongue += QStringLiteral("%1mot%2").arg(k ? " " : "").arg(k, 4, 10, QChar('0'));
   EXPECT_TRUE(h.contains(lLongue)) << lOctets;
-  const qsizetype lEnTete = h.indexOf("ENTETE LIGNE UN"), lLogo = h.indexOf("data:image/png;base64,"),
+  // The logo is a part of its own the HTML refers to (clients block data: addresses).
+  EXPECT_FALSE(h.contains("data:")) << lOctets;
+  const QRegularExpressionMatch lCid = QRegularExpression("src=\"cid:([^\"]+)\"").match(h);
+  ASSERT_TRUE(lCid.hasMatch()) << lOctets;
+  if (LecteurMimeDisponible()) {
+    QJsonObject lLu;
+    std::string lErreur;
+    ASSERT_TRUE(LireMessageMime(r, lLu, lErreur)) << lErreur;
+    EXPECT_EQ(lLu["defects"].toInt(), 0);
+    const QJsonArray lImages = lLu["images"].toArray();
+    ASSERT_EQ(lImages.size(), 1);
+    EXPECT_EQ(lImages[0].toObject()["cid"].toString(), lCid.captured(1));
+    EXPECT_EQ(lImages[0].toObject()["type"].toString(), "image/png");
+    const QByteArray lPng = QByteArray::fromBase64(lImages[0].toObject()["base64"].toString().toLatin1());
+    EXPECT_FALSE(QImage::fromData(lPng, "PNG").isNull());
+  }
+  const qsizetype lEnTete = h.indexOf("ENTETE LIGNE UN"), lLogo = lCid.capturedStart(),
                   lCorps = h.indexOf("Madame, Monsieur,"), lPied = h.indexOf("PIED LIGNE UN");
   EXPECT_GE(lEnTete, 0);
   EXPECT_GE(lLogo, 0);
   EXPECT_LT(lLogo, lCorps);
   EXPECT_LT(lEnTete, lCorps);
   EXPECT_LT(lCorps, lPied);
+}
+
+// A link of the letter arrives as a link, its address kept; one to anything
+// but the web or mail arrives as its text only.
+TEST_F(MailCourrier, LienDeLaLettreDansLeMail) {
+  if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3 with its email package is not installed";
+  TServeurSmtpTest serveur;
+  TypeInfosInternet i;
+  i.ServeurSMTP = "127.0.0.1";
+  i.PortSMTP = std::to_string(serveur.Port());
+  i.Email = "vie.scolaire@college.test";
+  i.Nom = "Vie scolaire";
+  EnregistrerParametresInternet(i);
+  TZelCourrier c(nullptr, true);
+  ASSERT_TRUE(c.Texte()->ChargerRTF(
+      "{\\rtf1\\ansi Voir {\\field{\\*\\fldinst HYPERLINK \"https://ent.college.test/absences?e=12&x=1\" }"
+      "{\\fldrslt {\\ul\\cf1 l'espace num\\'e9rique}}} ou {\\field{\\*\\fldinst{ HYPERLINK  "
+      "\"mailto:vie.scolaire@college.test\" }}{\\fldrslt \\'e9crire}}, pas {\\field{\\*\\fldinst HYPERLINK "
+      "\"javascript:alert(1)\"}{\\fldrslt ceci}}.\\par}"));
+  TCourrierHTML m;
+  c.PreparerMail(m, 1);
+  m.AdresseDestinataire = "parent@famille.test";
+  ASSERT_TRUE(m.Envoyer()) << m.DerniereErreur;
+  ASSERT_EQ(serveur.Messages().size(), 1u);
+  QJsonObject lLu;
+  std::string lErreur;
+  ASSERT_TRUE(LireMessageMime(serveur.Messages()[0], lLu, lErreur)) << lErreur;
+  QString h = lLu["html"].toString();
+  static const QRegularExpression lReference("&#(\\d+);");
+  for (QRegularExpressionMatch x = lReference.match(h); x.hasMatch(); x = lReference.match(h))
+    h.replace(x.capturedStart(), x.capturedLength(), QChar(x.captured(1).toUInt()));
+  static const QRegularExpression lLien("<a href=\"([^\"]*)\"[^>]*>(.*?)</a>");
+  QStringList lLiens;
+  for (auto it = lLien.globalMatch(h); it.hasNext();) {
+    const auto x = it.next();
+    QString lTexte = x.captured(2);
+    lTexte.remove(QRegularExpression("<[^>]*>"));
+    lLiens << x.captured(1) + " | " + lTexte;
+  }
+  EXPECT_EQ(lLiens,
+            (QStringList{QString::fromUtf8("https://ent.college.test/absences?e=12&amp;x=1 | l'espace numérique"),
+                         QString::fromUtf8("mailto:vie.scolaire@college.test | écrire")}))
+      << h.toStdString();
+  EXPECT_FALSE(h.contains("javascript")) << h.toStdString();
+  EXPECT_TRUE(h.contains("ceci")) << h.toStdString();
 }

@@ -8,7 +8,6 @@
 
 #include "base/InfosLogo.h"
 #include "documents/courriers/Courrier.h"
-#include "documents/courriers/PageCourrier.h"
 #include "platform/ShortString.h"
 #include "store/Traduction.h"
 #include "tables/ParametresBase.h"
@@ -161,15 +160,14 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   if (!t) return false;
   const double X = aPeripherique.logicalDpiX(), Y = aPeripherique.logicalDpiY();
   const QRectF lPage(0, 0, aPeripherique.width(), aPeripherique.height());
-  const QRectF lCorps = t->ZoneCorps(&aPeripherique, X, Y, lPage.width(), lPage.height());
+  const QRectF lCorps = t->MettreEnPage(&aPeripherique, X, Y, lPage.width(), lPage.height());
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return false;
   QTextDocument& d = t->Document();
-  MettreCorpsEnPage(d, lCorps, X, Y);
   const int lPages = std::max(1, d.pageCount());
   for (int i = 0; i < lPages; ++i) {
     if (i > 0 || !aPremierePage) aPeripherique.newPage();
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
-    PeindreCorps(p, d, lCorps, X, Y, i);
+    t->PeindreCorps(p, lCorps, X, Y, lPage.width(), i);
     t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPage.width(), lPage.height(), i);
   }
   d.documentLayout()->setPaintDevice(nullptr);

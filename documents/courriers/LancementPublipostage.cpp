@@ -10,7 +10,6 @@
 #include "documents/LiensGrille.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
-#include "documents/courriers/PageCourrier.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "documents/print/GeometrieImprimante.h"
 #include "documents/print/ImpContratSMS.h"
@@ -359,10 +358,7 @@ QRectF MettreEnPage(TTexteRiche& t, QImage& aReference) {
   aReference = QImage(1, 1, QImage::Format_RGB32);
   aReference.setDotsPerMeterX(static_cast<int>(R / 0.0254));
   aReference.setDotsPerMeterY(static_cast<int>(R / 0.0254));
-  const QRectF lCorps = t.ZoneCorps(&aReference, R, R, 210 / 25.4 * R, 297 / 25.4 * R);
-  if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
-  MettreCorpsEnPage(t.Document(), lCorps, R, R);
-  return lCorps;
+  return t.MettreEnPage(&aReference, R, R, 210 / 25.4 * R, 297 / 25.4 * R);
 }
 }  // namespace LancementPublipostage_detail
 
@@ -385,7 +381,7 @@ QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);
-    PeindreCorps(p, d, lCorps, DpiMiseEnPage, DpiMiseEnPage, aPage);
+    t->PeindreCorps(p, lCorps, DpiMiseEnPage, DpiMiseEnPage, 210 / 25.4 * DpiMiseEnPage, aPage);
   }
   d.documentLayout()->setPaintDevice(nullptr);
   return img;

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "documents/courriers/JetonsRTF.h"
+#include "documents/courriers/LigneTableRTF.h"
 #include "documents/courriers/PageCourrier.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
@@ -53,6 +54,8 @@ struct TParagrapheLu {
 };
 
 enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction };
+// A field's instruction is kept up to this many characters (a link's address with it).
+constexpr qsizetype TailleInstructionMax = 2048;
 enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
@@ -64,8 +67,31 @@ struct TEtatGroupe {
   int Uc = 1;
   bool DansTable = false;
   bool NumeroPage = false;  // the result of a page-number field
+  QString Lien;             // the result of a link field: its address
   size_t Debut = 0;         // the group's opening brace
 };
+
+// The address of a HYPERLINK field's instruction when it leads to the web or
+// to mail; empty for a place in the document (\l), another scheme (a script
+// run from a mail) or an instruction cut at the reader's bound.
+QString AdresseLien(const QString& aInstruction, bool aComplete) {
+  const QString t = aInstruction.trimmed();
+  if (!aComplete || t.section(QLatin1Char(' '), 0, 0).toUpper() != QLatin1String("HYPERLINK")) return {};
+  const QString r = t.mid(9).trimmed();
+  QString a;
+  if (r.startsWith(QLatin1Char('"'))) {
+    const qsizetype f = r.indexOf(QLatin1Char('"'), 1);
+    if (f < 0) return {};
+    a = r.mid(1, f - 1).trimmed();
+  } else {
+    a = r.section(QLatin1Char(' '), 0, 0);
+  }
+  const QString lSchema = a.section(QLatin1Char(':'), 0, 0).toLower();
+  if (!a.contains(QLatin1Char(':')) ||
+      (lSchema != QLatin1String("http") && lSchema != QLatin1String("https") && lSchema != QLatin1String("mailto")))
+    return {};
+  return a;
+}
 
 // A picture being read.
 struct TImageLue {
@@ -186,6 +212,8 @@ class TLecteurRTF {
     FCurseurs[cbCorps] = QTextCursor(aTexte.FDocument.get());
     FCurseurs[cbEnTete] = QTextCursor(aTexte.FEnTete.get());
     FCurseurs[cbPied] = QTextCursor(aTexte.FPiedDePage.get());
+    FDocuments = {aTexte.FDocument.get(), aTexte.FEnTete.get(), aTexte.FPiedDePage.get()};
+    aTexte.FSections.assign(1, TexteRiche_detail::TSectionPage{});
   }
 
   bool Lire() {
@@ -287,10 +315,20 @@ class TLecteurRTF {
     TerminerLigne(FOctets.size(), true);
     for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
     AppliquerSauts();
-    // Default tab stops every \deftab.
-    for (QTextDocument* d : {FTexte.FDocument.get(), FTexte.FEnTete.get(), FTexte.FPiedDePage.get()}) {
+    for (const TFormatCellule& x : FFormatsCellulesTables) x.Table->cellAt(x.Ligne, x.Colonne).setFormat(x.Format);
+    // Page one's header and footer are the letter's for those who show one.
+    const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
+    if (auto e = lPremiere.PourPage(true, true, 0)) FTexte.FEnTete = std::move(e);
+    if (auto x = lPremiere.PourPage(false, true, 0)) FTexte.FPiedDePage = std::move(x);
+    // Default tab stops every \deftab, in the body and every header and footer.
+    std::vector<QTextDocument*> lDocuments = {FTexte.FDocument.get(), FTexte.FEnTete.get(), FTexte.FPiedDePage.get()};
+    for (const TexteRiche_detail::TSectionPage& s : FTexte.FSections)
+      for (const auto* lGenre : {&s.EnTetes, &s.Pieds})
+        for (const auto& d : *lGenre)
+          if (d) lDocuments.push_back(d.get());
+    for (QTextDocument* d : lDocuments) {
       QTextOption o = d->defaultTextOption();
-      o.setTabStopDistance(FTabDefaut * FPixelsQt);
+      o.setTabStopDistance(FTabDefaut * FUnites);
       d->setDefaultTextOption(o);
     }
     return true;
@@ -320,7 +358,10 @@ class TLecteurRTF {
       Contenu(j.Debut);
     if (aPremier) {
       if (m == "field") FInstruction.clear();
-      if (m == "fldrslt") g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
+      if (m == "fldrslt") {
+        g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
+        g.Lien = AdresseLien(FInstruction, FInstruction.size() < TailleInstructionMax);
+      }
       if (m == "shppict" || m == "fldrslt") return;  // shown
       if (m == "pict") {
         Vider();
@@ -328,23 +369,31 @@ class TLecteurRTF {
         FImage = TImageLue{};
         return;
       }
-      if (m == "header" || m == "headerr" || m == "headerl" || m == "footer" || m == "footerr" || m == "footerl") {
-        Vider();
+      if (m.substr(0, 6) == "header" || m.substr(0, 6) == "footer") {
+        using TexteRiche_detail::TSectionPage;
         const bool lEnTete = m.substr(0, 6) == "header";
-        QTextDocument* d = lEnTete ? FTexte.FEnTete.get() : FTexte.FPiedDePage.get();
-        // The first of the kinds is painted on every page.
-        if (lEnTete ? FEnTeteLu : FPiedLu) {
-          g.Destination = dsIgnore;
-        } else {
-          (lEnTete ? FEnTeteLu : FPiedLu) = true;
-          d->clear();
-          FCurseurs[lEnTete ? cbEnTete : cbPied] = QTextCursor(d);
-          g.Cible = lEnTete ? cbEnTete : cbPied;
+        const std::string_view x = m.substr(6);
+        const int lGenre = x.empty()  ? TSectionPage::Toutes
+                           : x == "l" ? TSectionPage::Gauches
+                           : x == "r" ? TSectionPage::Droites
+                           : x == "f" ? TSectionPage::Premiere
+                                      : -1;
+        if (lGenre >= 0) {
+          Vider();
+          // The section's own, from its first page on.
+          auto d = std::make_shared<QTextDocument>();
+          TexteRiche_detail::InstallerDessinImages(*d);
+          TSectionPage& s = FTexte.FSections.back();
+          (lEnTete ? s.EnTetes : s.Pieds)[static_cast<size_t>(lGenre)] = d;
+          const Cible c = lEnTete ? cbEnTete : cbPied;
+          FCurseurs[c] = QTextCursor(d.get());
+          FDocuments[c] = d.get();
+          g.Cible = c;
           g.Bloc = QTextBlockFormat();
           g.Par = TParagrapheLu{};
           g.DansTable = false;
+          return;
         }
-        return;
       }
       if (m == "fldinst") {
         g.Destination = dsChampInstruction;
@@ -352,8 +401,6 @@ class TLecteurRTF {
       }
       static const std::set<std::string_view> lIgnores = {"stylesheet",
                                                           "info",
-                                                          "headerf",
-                                                          "footerf",
                                                           "listtable",
                                                           "listoverridetable",
                                                           "rsidtbl",
@@ -427,12 +474,18 @@ class TLecteurRTF {
     const bool lActif = !j.AParam || p != 0;
     const uint32_t d = static_cast<uint32_t>(j.Debut), f = static_cast<uint32_t>(j.Fin);
     static const std::array<std::string_view, 4> lMarges = {"margl", "margt", "margr", "margb"};
+    static const std::array<std::string_view, 4> lMargesSection = {"marglsxn", "margtsxn", "margrsxn", "margbsxn"};
     for (size_t k = 0; k < 4; ++k)
-      if (m == lMarges[k]) {
+      if (m == lMarges[k] || m == lMargesSection[k]) {
+        // The first section's own margins are the body's; the letter's stand
+        // where it has none. Later sections' are not laid out apart.
+        const bool lSection = m == lMargesSection[k];
+        if (lSection ? FTexte.FSections.size() > 1 : s.MargeSection[k]) return;
         int32_t* lChamps[] = {&FTexte.MargeGauche, &FTexte.MargeHaut, &FTexte.MargeDroite, &FTexte.MargeBas};
         *lChamps[k] = p;
         s.Marges[k] = p;
         s.AvecMarge[k] = true;
+        s.MargeSection[k] = lSection;
         s.DebutMarge[k] = j.Debut;
         s.FinMarge[k] = j.FinMot;
         return;
@@ -460,6 +513,11 @@ class TLecteurRTF {
     } else if (m == "sbknone" || m == "sbkcol") {
       // The section that starts runs on: the break its \sect made goes.
       if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
+      if (FTexte.FSections.size() > 1) FTexte.FSections.back().SansSaut = true;
+    } else if (m == "titlepg") {
+      FTexte.FSections.back().TitrePage = lActif;
+    } else if (m == "sectd") {
+      FTexte.FSections.back().TitrePage = false;
     } else if (m == "paperh") {
       if (p > 0) s.HauteurPapier = p;
     } else if (m == "headery") {
@@ -473,15 +531,8 @@ class TLecteurRTF {
     } else if (m == "trowd") {
       if (FLigne.empty() && FCellule.empty() && FEnCours.isEmpty() && FDebutLigne == std::string::npos)
         FDebutLigne = j.Debut;
-      FColonnes.clear();
-      FBordures = false;
-    } else if (m == "cellx") {
-      FColonnes.push_back(p);
-    } else if (m.substr(0, 6) == "clbrdr" || m.substr(0, 6) == "trbrdr") {
-      FBordureAttendue = true;
-    } else if (m.substr(0, 4) == "brdr" && m != "brdrw" && m != "brdrcf" && m != "brdrsp") {
-      if (FBordureAttendue && m != "brdrnone") FBordures = true;
-      FBordureAttendue = false;
+      FDefinition.Vider();
+    } else if (FDefinition.Mot(m, p, j.AParam)) {
     } else if (m == "cell" || m == "nestcell") {
       if (g.Cible == cbCorps) {
         Vider();
@@ -510,6 +561,13 @@ class TLecteurRTF {
     Vider();
     if (Curseur().block().length() > 1) Paragraphe(aDebut, aFin);
     FSauts.push_back({FCurseurs[cbCorps].position(), Positions.size(), aSection});
+    if (aSection) {
+      // A section starts with its predecessor's headers and footers.
+      TexteRiche_detail::TSectionPage lSuivante = FTexte.FSections.back();
+      lSuivante.Position = FCurseurs[cbCorps].position();
+      lSuivante.SansSaut = false;
+      FTexte.FSections.push_back(std::move(lSuivante));
+    }
   }
 
   // Every break recorded while reading, once the body is whole: a break with
@@ -592,9 +650,7 @@ class TLecteurRTF {
     w = std::max(1.0, w * k);
     h = std::max(1.0, h * k);
     const int lCible = FPile.back().Cible;
-    QTextDocument* d = lCible == cbCorps    ? FTexte.FDocument.get()
-                       : lCible == cbEnTete ? FTexte.FEnTete.get()
-                                            : FTexte.FPiedDePage.get();
+    QTextDocument* d = FDocuments[static_cast<size_t>(lCible)];
     // A kind that is not drawn here: an empty frame of its size.
     const QString lNom =
         (lImage.isNull() ? PrefixeCadre : QStringLiteral("vestral-image:")) + QString::number(++FImages);
@@ -642,7 +698,7 @@ class TLecteurRTF {
 
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
-    if (g.Destination == dsChampInstruction && FInstruction.size() < 256) FInstruction += c;
+    if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage) return;
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
@@ -689,12 +745,16 @@ class TLecteurRTF {
     if (e.Surlignage > 0 && static_cast<size_t>(e.Surlignage) < FCouleurs.size())
       f.setBackground(FCouleurs[static_cast<size_t>(e.Surlignage)]);
     if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
+    if (!FPile.back().Lien.isEmpty()) {
+      f.setAnchor(true);
+      f.setAnchorHref(FPile.back().Lien);
+    }
     return f;
   }
 
   // The group's paragraph format in the view's units: left and right
   // margins and indents in reference dots (twips); spacing, line heights
-  // and tab stops in the units Qt scales (PixelsQtParTwip). Qt measures tab
+  // and tab stops in the units Qt scales (UnitesParTwip). Qt measures tab
   // stops from where the line starts, the letter from the body's edge: they
   // are placed for the first line. A hanging indent is a stop of its own,
   // where the text after a list's label starts.
@@ -704,7 +764,7 @@ class TLecteurRTF {
     if (p.Gauche != 0) f.setLeftMargin(p.Gauche);
     if (p.Droite != 0) f.setRightMargin(p.Droite);
     if (p.Premiere != 0) f.setTextIndent(p.Premiere);
-    const double q = FPixelsQt;
+    const double q = FUnites;
     if (p.Avant > 0) f.setTopMargin(p.Avant * q);
     if (p.Apres > 0) f.setBottomMargin(p.Apres * q);
     if (p.Interligne > 0 && p.Multiple)
@@ -830,37 +890,18 @@ class TLecteurRTF {
       if (aFinLigne) FinLigneLue(aFin);
       return;
     }
-    const int n = static_cast<int>(std::max(FLigne.size(), FColonnes.size()));
+    const int n = static_cast<int>(std::max(FLigne.size(), static_cast<size_t>(FDefinition.Colonnes())));
     QTextCursor& c = FCurseurs[cbCorps];
     if (FTableOuverte && FTable && FTable->columns() == n) {
       FTable->appendRows(1);
     } else {
-      QTextTableFormat t;
-      t.setCellPadding(3);
-      t.setCellSpacing(0);
-      t.setBorderCollapse(true);
-      t.setBorder(FBordures ? 1 : 0);
-      t.setBorderStyle(FBordures ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-      t.setBorderBrush(Qt::black);
-      const TTexteRiche::TStructure& s = FTexte.FStructure;
-      const double lCorps = std::max(1, s.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite);
-      if (static_cast<int>(FColonnes.size()) == n) {
-        QList<QTextLength> l;
-        int lGauche = 0;
-        double lTotal = 0;
-        for (int x : FColonnes) {
-          const double p = std::clamp((x - lGauche) * 100.0 / lCorps, 1.0, 100.0);
-          l.append(QTextLength(QTextLength::PercentageLength, p));
-          lTotal += p;
-          lGauche = x;
-        }
-        t.setColumnWidthConstraints(l);
-        t.setWidth(QTextLength(QTextLength::PercentageLength, std::min(100.0, lTotal)));
-      }
+      const QTextTableFormat t = FDefinition.FormatTable(n);
       if (c.block().length() > 1) c.insertBlock();
       FTable = c.insertTable(1, n, t);
     }
     const int lLigne = FTable->rows() - 1;
+    for (int k = 0; k < n; ++k)
+      FFormatsCellulesTables.push_back({FTable, lLigne, k, FDefinition.FormatCellule(k, FCouleurs)});
     for (int k = 0; k < static_cast<int>(FLigne.size()); ++k) {
       QTextCursor cc = FTable->cellAt(lLigne, k).firstCursorPosition();
       for (const TMorceau& m : FLigne[static_cast<size_t>(k)]) {
@@ -898,7 +939,7 @@ class TLecteurRTF {
 
   std::string_view FOctets;
   TTexteRiche& FTexte;
-  const double FPixelsQt = PixelsQtParTwip();
+  const double FUnites = UnitesParTwip();
   int32_t FTabDefaut = 720;
   std::array<QTextCursor, 3> FCurseurs;
   std::vector<TEtatGroupe> FPile;
@@ -916,10 +957,15 @@ class TLecteurRTF {
   TImageLue FImage;
   int FImages = 0;
   qint64 FPixelsImages = 0;
-  bool FEnTeteLu = false, FPiedLu = false;
+  std::array<QTextDocument*, 3> FDocuments{};  // by target
   // Tables
-  std::vector<int> FColonnes;
-  bool FBordures = false, FBordureAttendue = false;
+  TexteRiche_detail::TDefinitionLigne FDefinition;  // the current row's
+  struct TFormatCellule {
+    QTextTable* Table;
+    int Ligne, Colonne;
+    QTextTableCellFormat Format;
+  };
+  std::vector<TFormatCellule> FFormatsCellulesTables;  // given once the body is read
   std::vector<TMorceau> FCellule;
   std::vector<std::vector<TMorceau>> FLigne;
   QTextTable* FTable = nullptr;
@@ -944,7 +990,12 @@ class TLecteurRTF {
 namespace TexteRiche_detail {
 bool LireRTF(std::string_view aOctets, TTexteRiche& aTexte, TVueLue& aVue) {
   LecteurRTF_detail::TLecteurRTF l(aOctets, aTexte);
-  if (!l.Lire()) return false;
+  // The body is laid out once it is whole, not again at each insertion.
+  QTextCursor lEdition(&aTexte.Document());
+  lEdition.beginEditBlock();
+  const bool lLu = l.Lire();
+  lEdition.endEditBlock();
+  if (!lLu) return false;
   aVue.Positions = std::move(l.Positions);
   aVue.Lignes = std::move(l.Lignes);
   aVue.Couleurs = l.Couleurs();

@@ -6,7 +6,9 @@
 // table MotsFormats in LecteurRTF.cpp; words it does not know are skipped,
 // destinations it does not show (\*, style sheet, lists, fields'
 // instructions...) are read past, and groups nested past a bound count
-// without a state. Never throws nor reads past the bytes, whatever they hold.
+// without a state. A field's result shows as text; a PAGE field's is each
+// page's number in the header and footer, a HYPERLINK field's to the web or
+// to mail is a link (an anchor to its address: the HTML export's <a href>). Never throws nor reads past the bytes, whatever they hold.
 #pragma once
 
 #include <QColor>

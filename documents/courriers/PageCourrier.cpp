@@ -4,22 +4,26 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
 
-// Qt scales some lengths of a text (vertical margins, line heights, tab
-// stops) by the device's resolution over this one, others not.
+// Qt's own resolution for document lengths (exported by Qt Gui, declared in
+// no public header): Qt scales some lengths of a text (vertical margins, line
+// heights, tab stops, tables) by the device's resolution over this one.
 Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace PageCourrier_detail {
@@ -65,9 +69,40 @@ class TDessinImages : public QObject, public QTextObjectInterface {
   }
 };
 
+// Every header (or footer) some page may show, or the letter's one.
+std::vector<const QTextDocument*> Documents(const std::vector<TSectionPage>& aSections,
+                                            const std::shared_ptr<QTextDocument>& aDefaut, bool aEnTete) {
+  std::vector<const QTextDocument*> r;
+  for (const TSectionPage& s : aSections)
+    for (const auto& d : aEnTete ? s.EnTetes : s.Pieds)
+      if (d && !d->isEmpty() && std::find(r.begin(), r.end(), d.get()) == r.end()) r.push_back(d.get());
+  if (aSections.empty() && !aDefaut->isEmpty()) r.push_back(aDefaut.get());
+  return r;
+}
+
+// The body page (from 0) a section's first paragraph is laid out on; a
+// section that runs on starts its own pages at the next one.
+int PremierePage(const QTextDocument& d, const TSectionPage& s, double aHauteurPage) {
+  if (aHauteurPage <= 0) return 0;
+  const QTextBlock b = d.findBlock(s.Position);
+  if (!b.isValid()) return 0;
+  const double y = d.documentLayout()->blockBoundingRect(b).top();
+  const int n = static_cast<int>(std::floor((y + 0.5) / aHauteurPage));
+  return s.SansSaut && y > n * aHauteurPage + 0.5 ? n + 1 : n;
+}
 }  // namespace PageCourrier_detail
 
 namespace TexteRiche_detail {
+std::shared_ptr<QTextDocument> TSectionPage::PourPage(bool aEnTete, bool aPremiere, int aPage) const {
+  const auto& d = aEnTete ? EnTetes : Pieds;
+  if (TitrePage && aPremiere) return d[Premiere];
+  // Page one is a right page.
+  const auto& lCote = aPage % 2 == 0 ? d[Droites] : d[Gauches];
+  return lCote ? lCote : d[Toutes];
+}
+
+double UnitesParTwip() { return qt_defaultDpiY() / 1440.0; }
+
 void InstallerDessinImages(QTextDocument& d) {
   static PageCourrier_detail::TDessinImages* const lDessin =
       new PageCourrier_detail::TDessinImages;  // lives as long as the documents
@@ -83,8 +118,6 @@ QPaintDevice* PeripheriqueReference() {
   }();
   return lReference;
 }
-
-double PixelsQtParTwip() { return qt_defaultDpiY() / 1440.0; }
 
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur) {
   std::unique_ptr<QTextDocument> d(aModele.clone());
@@ -113,14 +146,15 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   if (lLargeur <= 0 || lBas <= lHaut) return {};
   // The body starts below the header and ends above the footer when they
   // reach into the margins.
+  // Pages are all laid out alike: the tallest header and footer count.
   double lHautCorps = lHaut, lBasCorps = lBas;
-  if (!FEnTete->isEmpty()) {
-    const double h = HauteurVisible(*MisEnPage(*FEnTete, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
-    lHautCorps = std::max(lHaut, FStructure.HautEnTete * aDpiY / 1440.0 + h);
+  for (const QTextDocument* e : PageCourrier_detail::Documents(FSections, FEnTete, true)) {
+    const double h = HauteurVisible(*MisEnPage(*e, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
+    lHautCorps = std::max(lHautCorps, FStructure.HautEnTete * aDpiY / 1440.0 + h);
   }
-  if (!FPiedDePage->isEmpty()) {
-    const double h = HauteurVisible(*MisEnPage(*FPiedDePage, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
-    lBasCorps = std::min(lBas, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
+  for (const QTextDocument* x : PageCourrier_detail::Documents(FSections, FPiedDePage, false)) {
+    const double h = HauteurVisible(*MisEnPage(*x, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
+    lBasCorps = std::min(lBasCorps, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
   }
   // Header and footer that leave the body no room: it keeps its margins.
   if (lBasCorps - lHautCorps < (lBas - lHaut) / 4) lHautCorps = lHaut, lBasCorps = lBas;
@@ -133,12 +167,12 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
-  auto lPeindre = [&](QTextDocument& aModele, bool aHaut) {
-    if (aModele.isEmpty()) return;
+  auto lPeindre = [&](const QTextDocument* aModele, bool aHaut) {
+    if (!aModele || aModele->isEmpty()) return;
     // The page number put into the fields that show it.
-    std::unique_ptr<QTextDocument> lCopie(aModele.clone());
+    std::unique_ptr<QTextDocument> lCopie(aModele->clone());
     TexteRiche_detail::InstallerDessinImages(*lCopie);
-    lCopie->setDefaultTextOption(aModele.defaultTextOption());
+    lCopie->setDefaultTextOption(aModele->defaultTextOption());
     QTextDocument& d = *lCopie;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
       std::vector<std::pair<int, int>> lChamps;
@@ -167,13 +201,83 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     p.restore();
     d.documentLayout()->setPaintDevice(nullptr);
   };
-  lPeindre(*FEnTete, true);
-  lPeindre(*FPiedDePage, false);
+  if (FSections.empty()) {
+    lPeindre(FEnTete.get(), true);
+    lPeindre(FPiedDePage.get(), false);
+    return;
+  }
+  // The page's section: the last one starting on it or before.
+  const QTextDocument& d = *FDocument;
+  const double lHauteurPage = d.pageSize().height();
+  size_t lSection = 0;
+  int lDebut = 0;
+  for (size_t i = 1; i < FSections.size(); ++i) {
+    const int n = PageCourrier_detail::PremierePage(d, FSections[i], lHauteurPage);
+    if (n > aPage) break;
+    lSection = i, lDebut = n;
+  }
+  const TexteRiche_detail::TSectionPage& s = FSections[lSection];
+  lPeindre(s.PourPage(true, aPage == lDebut, aPage).get(), true);
+  lPeindre(s.PourPage(false, aPage == lDebut, aPage).get(), false);
+}
+
+QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
+                                 double aHauteur) {
+  using namespace TexteRiche_detail;
+  const QRectF lCorps = ZoneCorps(aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur);
+  if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
+  QTextDocument& d = *FDocument;
+  d.documentLayout()->setPaintDevice(PeripheriqueReference());
+  // The body sits at the word processor's place: no inset of its own.
+  d.setDocumentMargin(0);
+  d.setPageSize(QSizeF(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY));
+  return lCorps;
+}
+
+void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
+                               int aPage) const {
+  using namespace TexteRiche_detail;
+  QTextDocument& d = *FDocument;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
+  // In the layout's coordinates, reference dots.
+  const double h = d.pageSize().height(), y0 = aPage * h, y1 = y0 + h;
+  const double lGauche = -aCorps.left() / kX, lLargeurPage = aLargeurPage / kX;
+  p.save();
+  p.translate(aCorps.left(), aCorps.top());
+  p.scale(kX, kY);
+  p.translate(0, -y0);
+  p.setClipRect(QRectF(lGauche, y0, lLargeurPage, h), Qt::IntersectClip);
+  // A paragraph that runs onto this page from the previous one: its lines
+  // here are drawn one by one, since the layout would also draw the line
+  // just above the page (outside the clip: not on paper, but in the text).
+  double lHaut = y0;
+  const QTextBlock b = d.findBlock(l->hitTest(QPointF(0, y0), Qt::FuzzyHit));
+  if (b.isValid() && !QTextCursor(b).currentTable() && b.layout()) {
+    const QRectF r = l->blockBoundingRect(b);
+    if (r.top() < y0 && r.bottom() > y0) {
+      lHaut = r.bottom();
+      const QTextLayout* x = b.layout();
+      p.setPen(QPalette().color(QPalette::Text));
+      for (int k = 0; k < x->lineCount(); ++k) {
+        const QTextLine t = x->lineAt(k);
+        const double lHautLigne = x->position().y() + t.y();
+        if (lHautLigne >= y0 - 0.5 && lHautLigne < y1 - 0.5) t.draw(&p, x->position());
+      }
+    }
+  }
+  // Half a dot inside the page: lines and rows that only touch its edges
+  // belong to the pages beside it.
+  QAbstractTextDocumentLayout::PaintContext c;
+  c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, y1 - lHaut - 1));
+  l->draw(&p, c);
+  PeindrePoints(p, d, QRectF(lGauche, y0, lLargeurPage, h));
+  p.restore();
 }
 
 namespace TexteRiche_detail {
 void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone) {
-  const double lQt = PixelsQtParTwip();  // Qt units per reference dot
+  const double lQt = UnitesParTwip();  // the view's units per reference dot
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat f = b.blockFormat();
     if (!f.hasProperty(ProprieteMeneurs)) continue;
@@ -187,6 +291,9 @@ void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone) {
       if (t[i] != QLatin1Char('\t')) continue;
       const QTextLine ln = l->lineForTextPosition(i);
       if (!ln.isValid()) continue;
+      // Each line's leaders on the page its text is on only.
+      const double lHautLigne = l->position().y() + ln.y();
+      if (lHautLigne < aZone.top() - 0.5 || lHautLigne >= aZone.bottom() - 0.5) continue;
       const double x0 = ln.cursorToX(i), x1 = ln.cursorToX(i + 1);
       // The stop the tab went to: the first one past where it starts.
       int k = 0;
@@ -217,23 +324,3 @@ void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone) {
   }
 }
 }  // namespace TexteRiche_detail
-
-void MettreCorpsEnPage(QTextDocument& d, const QRectF& aCorps, double aDpiX, double aDpiY) {
-  using namespace TexteRiche_detail;
-  d.documentLayout()->setPaintDevice(PeripheriqueReference());
-  d.setPageSize(QSizeF(aCorps.width() * DpiReference / aDpiX, aCorps.height() * DpiReference / aDpiY));
-}
-
-void PeindreCorps(QPainter& p, QTextDocument& d, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) {
-  using namespace TexteRiche_detail;
-  const QSizeF s = d.pageSize();
-  p.save();
-  p.translate(aCorps.left(), aCorps.top());
-  p.scale(aDpiX / DpiReference, aDpiY / DpiReference);
-  p.translate(0, -aPage * s.height());
-  const QRectF lZone(0, aPage * s.height(), s.width(), s.height());
-  d.drawContents(&p, lZone);
-  p.setClipRect(lZone);
-  PeindrePoints(p, d, lZone);
-  p.restore();
-}

@@ -1,35 +1,48 @@
 // The letter's page: where the body goes and how it, the page header and the
 // footer are painted, for printing and previews. TTexteRiche::ZoneCorps (the
 // body's rectangle: inside the margins, below the header and above the footer
-// when they reach into the margins) and TTexteRiche::PeindreEnTeteEtPied
-// (each page's header and footer, page-number fields showing the page) are
-// defined in this unit, with the drawer of the view's pictures. The view's
-// texts are laid out on a reference device of DpiReference dots per inch,
-// one dot a twip (the unit of the letter's sizes), and painted scaled to the
-// device, so that lines and pages break alike on every device and every size
-// the letter gives holds at the device's real resolution.
+// when they reach into the margins), TTexteRiche::PeindreEnTeteEtPied (each
+// page's header and footer, page-number fields showing the page),
+// TTexteRiche::MettreEnPage and PeindreCorps (the body in pages) are defined
+// in this unit, with the drawer of the view's pictures. Each page has the
+// header and footer of its section: the first page's with \titlepg, left
+// (even) and right (odd) pages' where the section has them, the others'
+// otherwise; a section without a kind of its own keeps the previous one's.
+// The view's texts are laid out on a reference device of DpiReference dots
+// per inch, one dot a twip (the unit of the letter's sizes), and painted
+// scaled to the device, so that lines and pages break alike on every device
+// and every size the letter gives holds at the device's real resolution.
 #pragma once
 
 #include <QRectF>
+#include <array>
 #include <memory>
 
 class QPaintDevice;
 class QPainter;
 class QTextDocument;
 
-// Lays the body out in pages the size of aCorps (device pixels at aDpiX x
-// aDpiY); its page count is then the document's.
-void MettreCorpsEnPage(QTextDocument& d, const QRectF& aCorps, double aDpiX, double aDpiY);
-// Paints body page aPage (from 0) into aCorps, tab leaders included.
-void PeindreCorps(QPainter& p, QTextDocument& d, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage);
-
 namespace TexteRiche_detail {
+// A section of the letter: where it starts in the body and its pages'
+// headers and footers (null: none).
+struct TSectionPage {
+  enum TGenre { Toutes, Gauches, Droites, Premiere };  // \header, \headerl, \headerr, \headerf
+  int Position = 0;                                    // the body position its first paragraph starts at
+  bool SansSaut = false;                               // \sbknone: it runs on on the previous section's page
+  bool TitrePage = false;                              // \titlepg
+  std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
+  // The header (or footer) of a page of the section.
+  // aPremiere: the page is the section's first; aPage from 0.
+  std::shared_ptr<QTextDocument> PourPage(bool aEnTete, bool aPremiere, int aPage) const;
+};
 constexpr double DpiReference = 1440;
 QPaintDevice* PeripheriqueReference();
-// Qt's units per twip for the lengths Qt scales by the device (vertical
-// margins, line heights, tab stops); left and right margins and indents are
-// reference dots, twips.
-double PixelsQtParTwip();
+// The view's units per twip for the lengths Qt scales by the device's
+// resolution over its own (vertical margins, line heights, tab stops, table
+// widths, padding and borders): twips given so land at their size on the
+// reference device, so on any device. Left and right margins and indents
+// are not scaled: reference dots, twips.
+double UnitesParTwip();
 // A page header or footer laid out on the reference device, aLargeur wide.
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur);
 // The height the text shows: the paragraph after a header's last mark is

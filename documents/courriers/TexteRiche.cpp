@@ -20,8 +20,8 @@
 
 TTexteRiche::TTexteRiche()
     : FDocument(std::make_unique<QTextDocument>()),
-      FEnTete(std::make_unique<QTextDocument>()),
-      FPiedDePage(std::make_unique<QTextDocument>()) {
+      FEnTete(std::make_shared<QTextDocument>()),
+      FPiedDePage(std::make_shared<QTextDocument>()) {
   for (QTextDocument* d : {FDocument.get(), FEnTete.get(), FPiedDePage.get()})
     TexteRiche_detail::InstallerDessinImages(*d);
   // Seen whether or not the document was ever laid out.
@@ -43,6 +43,7 @@ void TTexteRiche::Vider() {
   FCarte.clear();
   FTexteVue.clear();
   FStructure = TStructure{};
+  FSections.clear();
   FEdition.reset();
   FRefus.clear();
 }
@@ -104,13 +105,14 @@ void TTexteRiche::AppliquerMarges() {
   const std::array<int32_t, 4> m = Marges();
   if (!FAvecSource || m == FStructure.Marges) return;
   static const char* const lMots[] = {"\\margl", "\\margt", "\\margr", "\\margb"};
+  static const char* const lMotsSection[] = {"\\marglsxn", "\\margtsxn", "\\margrsxn", "\\margbsxn"};
   TFluxRTF f{FSource, FCarte};
   std::vector<TexteRiche_detail::TRemplacement> r;
   std::string lNouvelles;
   for (size_t k = 0; k < 4; ++k) {
     if (FStructure.AvecMarge[k] && m[k] == FStructure.Marges[k]) continue;
     TFluxRTF lMot;
-    lMot.Octets = lMots[k] + std::to_string(m[k]);
+    lMot.Octets = (FStructure.MargeSection[k] ? lMotsSection[k] : lMots[k]) + std::to_string(m[k]);
     if (FStructure.AvecMarge[k])
       r.push_back({FStructure.DebutMarge[k], FStructure.FinMarge[k], lMot});
     else
@@ -257,9 +259,8 @@ std::string TTexteRiche::EcrireVue() const {
     // The view's margins are twips, its tab stops Qt's units from the line's start.
     if (bf.leftMargin() > 0) lCorps += "\\li" + std::to_string(static_cast<int>(bf.leftMargin() + 0.5));
     for (const QTextOption::Tab& t : bf.tabPositions())
-      lCorps +=
-          "\\tx" +
-          std::to_string(static_cast<int>(t.position / PixelsQtParTwip() + bf.leftMargin() + bf.textIndent() + 0.5));
+      lCorps += "\\tx" + std::to_string(
+                             static_cast<int>(t.position / UnitesParTwip() + bf.leftMargin() + bf.textIndent() + 0.5));
     lCorps += ' ';
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment fr = it.fragment();
@@ -308,10 +309,10 @@ QString CorpsHtml(const QString& h) {
 }
 
 // A view as HTML, its paragraphs' lengths in CSS pixels (1/96 inch): the
-// view keeps them in twips and in the units Qt scales (PixelsQtParTwip).
+// view keeps them in twips and in the units Qt scales (UnitesParTwip).
 QString Html(const QTextDocument& aVue) {
   std::unique_ptr<QTextDocument> d(aVue.clone());
-  const double lPixelsQt = PixelsQtParTwip();
+  const double lUnites = UnitesParTwip();
   QTextCursor c(d.get());
   for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
     QTextBlockFormat f = b.blockFormat();
@@ -322,10 +323,10 @@ QString Html(const QTextDocument& aVue) {
     f.setLeftMargin(f.leftMargin() / 15);
     f.setRightMargin(f.rightMargin() / 15);
     f.setTextIndent(f.textIndent() / 15);
-    f.setTopMargin(f.topMargin() / lPixelsQt / 15);
-    f.setBottomMargin(f.bottomMargin() / lPixelsQt / 15);
+    f.setTopMargin(f.topMargin() / lUnites / 15);
+    f.setBottomMargin(f.bottomMargin() / lUnites / 15);
     if (f.lineHeightType() == QTextBlockFormat::MinimumHeight || f.lineHeightType() == QTextBlockFormat::FixedHeight)
-      f.setLineHeight(f.lineHeight() / lPixelsQt / 15, f.lineHeightType());
+      f.setLineHeight(f.lineHeight() / lUnites / 15, f.lineHeightType());
     c.setPosition(b.position());
     c.setBlockFormat(f);
   }

@@ -41,8 +41,9 @@ namespace LecteurRTF_detail {
 class TLecteurRTF;
 }
 namespace TexteRiche_detail {
+struct TSectionPage;
 struct TCarteEdition;
-}
+}  // namespace TexteRiche_detail
 
 class TTexteRiche {
  public:
@@ -55,7 +56,7 @@ class TTexteRiche {
   // next asked for.
   QTextDocument& Document() { return *FDocument; }
   const QTextDocument& Document() const { return *FDocument; }
-  // The page header and footer (empty documents when the letter has none).
+  // Page one's header and footer (empty documents when it has none).
   const QTextDocument& EnTete() const { return *FEnTete; }
   const QTextDocument& PiedDePage() const { return *FPiedDePage; }
 
@@ -96,6 +97,16 @@ class TTexteRiche {
   // The body's rectangle on such a page: inside the margins, below the page
   // header and above the footer; empty when the margins leave no room.
   QRectF ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur) const;
+  // Lays the body out in pages of that rectangle (on the reference device,
+  // whatever the device: see PageCourrier.h), which the view keeps until the
+  // caller sets its layout's paint device back; the rectangle (empty:
+  // nothing laid out). The body's page count is then the document's.
+  QRectF MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur);
+  // Paints body page aPage (from 0), laid out so, into aCorps (device pixels
+  // at aDpiX x aDpiY) on a page aLargeurPage wide, tab leaders included:
+  // each line on its own page only (a table may reach into the side margins).
+  void PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
+                    int aPage) const;
 
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;
@@ -109,6 +120,7 @@ class TTexteRiche {
     std::array<int32_t, 4> Marges{};             // as read
     std::array<size_t, 4> DebutMarge{}, FinMarge{};
     std::array<bool, 4> AvecMarge{};
+    std::array<bool, 4> MargeSection{};       // the margin read is the first section's (\marglsxn...)
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
     int32_t LargeurPapier = 11906, HauteurPapier = 16838;
   };
@@ -121,8 +133,10 @@ class TTexteRiche {
   void AppliquerMarges();
   std::string EcrireVue() const;
 
-  std::unique_ptr<QTextDocument> FDocument, FEnTete, FPiedDePage;
-  std::string FSource;  // the letter's bytes
+  std::unique_ptr<QTextDocument> FDocument;
+  std::shared_ptr<QTextDocument> FEnTete, FPiedDePage;
+  std::vector<TexteRiche_detail::TSectionPage> FSections;  // as read, the first from the body's start
+  std::string FSource;                                     // the letter's bytes
   bool FAvecSource = false;
   bool FConstruction = false;
   bool FVueModifiee = false;

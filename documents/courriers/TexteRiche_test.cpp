@@ -201,7 +201,9 @@ TEST_F(TexteRiche, FusionOctetPourOctetHorsDesRubriques) {
   ASSERT_NE(lTable, nullptr);
   EXPECT_EQ(lTable->rows(), 2);
   EXPECT_EQ(lTable->columns(), 2);
-  EXPECT_GT(lTable->format().border(), 0);
+  const QTextTableCellFormat lCellule = lTable->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_GT(lCellule.topBorder(), 0);
+  EXPECT_GT(lCellule.rightBorder(), 0);
   EXPECT_EQ(Cp1252DeQString(lTable->cellAt(0, 1).firstCursorPosition().block().text()), "L\xC9ON {A}\\");
   EXPECT_EQ(t.EnTete().toPlainText().trimmed().toStdString(), "En-tête du collège");
   EXPECT_EQ(t.PiedDePage().toPlainText().trimmed().toStdString(), "Page 1");

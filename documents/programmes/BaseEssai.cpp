@@ -4,7 +4,9 @@
 // included, so that every table of the registry gets records.
 //   vestral-base-essai [--enregistrements N] BASE_FILE [TEACHER_FILE]
 //   vestral-base-essai [--enregistrements N] --flux STREAM_FILE
-// Exit 0 when every file asked for is written, 1 when a save failed, 2 on bad usage.
+// Exit 0 when every file asked for is written, 1 when a save failed (said on the
+// standard error: the program has no screen), 2 on bad usage.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "documents/UnitesDocuments.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
+#include "platform/Forms.h"
 #include "platform/Streams.h"
 #include "platform/Unites.h"
 #include "tables/ModeleTable.h"
@@ -66,7 +69,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A write past the file-size limit fails (and is reported) rather than killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   TBoucleEvenements::Instance();
+  // No screen: the save's messages go to the standard error and answer at once.
+  DefinirModeSansOperateur(true);
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();
   EnregistrerUnitesDocuments();
@@ -87,15 +94,21 @@ int main(int argc, char** argv) {
     FinaliserUnites();
     return lCode;
   }
+  auto Echec = [&](const std::string& aFichier) {
+    std::fprintf(stderr, "vestral-base-essai: %s not saved\n", aFichier.c_str());
+    lCode = 1;
+  };
+  const std::string lNomBase = lBase;
   EnregistrerBase(lBase, true);
-  if (EchecEcritureBase) lCode = 1;
+  if (EchecEcritureBase) Echec(lNomBase);
   if (!lProfesseur.empty()) {
     TUniteTable* p = UniteDeNumero(7);
     if (p && p->Existe()) p->Trouver(1);
     ModeFichierProfesseur = true;
+    const std::string lNomProfesseur = lProfesseur;
     EnregistrerBase(lProfesseur, false);
     ModeFichierProfesseur = false;
-    if (EchecEcritureBase) lCode = 1;
+    if (EchecEcritureBase) Echec(lNomProfesseur);
   }
   FinaliserUnites();
   return lCode;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 namespace EtatEssai_detail {
@@ -18,6 +19,12 @@ class TRemiseApresChaqueTest : public ::testing::EmptyTestEventListener {
 // Appended before main() runs the tests; gtest owns the listener.
 [[maybe_unused]] const bool Installe = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new TRemiseApresChaqueTest);
+  return true;
+}();
+
+// As the programs do: a write past the file-size limit fails instead of killing the process.
+[[maybe_unused]] const bool SansSignalTailleFichier = [] {
+  std::signal(SIGXFSZ, SIG_IGN);
   return true;
 }();
 

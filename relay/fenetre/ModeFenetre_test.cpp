@@ -506,7 +506,9 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
     if (page->TexteCellule("NomUtil", l) == TraduireCle("EcnUtilisateursConnectesRelaisSansConnexion")) ligneRelais = l;
   ASSERT_GT(ligneRelais, 0);
   TClientTest porte;
-  porte.Connecter(aval.Port(), "MAR", "martin", "secret2");
+  ASSERT_TRUE(porte.Connecter(aval.Port(), "MAR", "martin", "secret2"));
+  EXPECT_EQ(porte.resultatLogin, LoginOk);
+  EXPECT_EQ(porte.statutLogin, AutoriseModif);
   ASSERT_TRUE(AttendreAvecInactivite([&] { return page->NombreConnexions == 4; }, 10000));
   int lignesIndentees = 0;
   for (int l = 1; l <= page->NombreLignes(); ++l) {
@@ -519,7 +521,8 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
     EXPECT_EQ(l, ligneRelais + 1);
     EXPECT_FALSE(page->LigneEnGras(l));
     EXPECT_EQ(poste.find(':'), std::string::npos) << poste;
-    EXPECT_EQ(page->TexteCellule("EtatCnx", l), "  Choix d'une base");
+    // Logged in through both relays: the status the main server granted (0, which the page names so).
+    EXPECT_EQ(page->TexteCellule("EtatCnx", l), "  Consultation");
   }
   EXPECT_EQ(lignesIndentees, 1);
   EXPECT_EQ(page->TexteCellule("NomUtil", ligneRelais), TraduireCle("EcnUtilisateursConnectesRelaisUneConnexion"));

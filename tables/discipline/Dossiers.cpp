@@ -151,8 +151,8 @@ void TUniteDossier::CascadeSuppression() {
   }
 }
 
-bool CreerElementDossier(const uint8_t* aEnregistrement) {
-  return UniteElementDossier.Creer(CM_CREER_ELEMENT_DOSSIER, aEnregistrement);
+bool CreerElementDossier(const uint8_t* aEnregistrement, const uint8_t* aModele) {
+  return UniteElementDossier.Creer(CM_CREER_ELEMENT_DOSSIER, aEnregistrement, aModele);
 }
 
 bool SupprimerElementDossier() {
@@ -267,30 +267,48 @@ void SupprimerDossierDElementCourant() {
     SupprimerElementDossier();
 }
 
-void DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle) {
+bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle) {
   namespace E = DispositionElementDossier;
-  if (aIdentAncienne == aIdentNouvelle || aIdentAncienne == 0) return;
+  namespace S = DispositionSuivis;
+  if (aIdentAncienne == aIdentNouvelle || aIdentAncienne == 0) return true;
   const uint32_t lAncienne = static_cast<uint32_t>(aIdentAncienne);
   const uint32_t lNouvelle = static_cast<uint32_t>(aIdentNouvelle);
-  // Each element re-created on the new absence, then the old one deleted: the
-  // orders every road knows.
-  if (UniteElementDossier.Existe()) {
-    for (uint32_t lElement :
-         UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, GenreElementDossier::Absence}, {E::Cible, 4, lAncienne}}))
-      OD::Sur(UniteElementDossier, lElement, [&] {
-        std::vector<uint8_t> lCopie(UniteElementDossier.Enregistrement(),
-                                    UniteElementDossier.Enregistrement() + E::Taille);
-        std::memcpy(lCopie.data() + E::Cible, &lNouvelle, 4);
-        if (lNouvelle == 0 || CreerElementDossier(lCopie.data())) Dossiers_detail::SupprimerElement(lElement);
-      });
+  // Every copy is made on the new absence before an original goes: a copy
+  // refused takes back those made and leaves the originals where they were.
+  std::vector<uint32_t> lElements, lSuivis;
+  if (UniteElementDossier.Existe())
+    lElements =
+        UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, GenreElementDossier::Absence}, {E::Cible, 4, lAncienne}});
+  if (UniteSuivis.Existe()) lSuivis = SuivisDeSource(GenreSuivis::Absence, lAncienne);
+  if (lNouvelle == 0) return lElements.empty() && lSuivis.empty();
+  std::vector<uint32_t> lCopiesElements, lCopiesSuivis;
+  bool lFait = true;
+  for (uint32_t lElement : lElements) {
+    OD::Sur(UniteElementDossier, lElement, [&] {
+      std::vector<uint8_t> lCopie(UniteElementDossier.Enregistrement(),
+                                  UniteElementDossier.Enregistrement() + E::Taille);
+      const std::vector<uint8_t> lModele = lCopie;
+      std::memcpy(lCopie.data() + E::Cible, &lNouvelle, 4);
+      lFait = CreerElementDossier(lCopie.data(), lModele.data());
+      if (lFait) lCopiesElements.push_back(UniteElementDossier.NumeroCourant());
+    });
+    if (!lFait) break;
   }
-  if (UniteSuivis.Existe()) {
-    for (uint32_t lSuivis : SuivisDeSource(GenreSuivis::Absence, lAncienne))
-      OD::Sur(UniteSuivis, lSuivis, [&] {
-        std::vector<uint8_t> lCopie(UniteSuivis.Enregistrement(),
-                                    UniteSuivis.Enregistrement() + DispositionSuivis::Taille);
-        std::memcpy(lCopie.data() + DispositionSuivis::Source, &lNouvelle, 4);
-        if (lNouvelle == 0 || CreerSuivis(lCopie.data())) SupprimerSuivisDeNumero(lSuivis);
-      });
+  for (size_t i = 0; lFait && i < lSuivis.size(); ++i) {
+    OD::Sur(UniteSuivis, lSuivis[i], [&] {
+      std::vector<uint8_t> lCopie(UniteSuivis.Enregistrement(), UniteSuivis.Enregistrement() + S::Taille);
+      const std::vector<uint8_t> lModele = lCopie;
+      std::memcpy(lCopie.data() + S::Source, &lNouvelle, 4);
+      lFait = CreerSuivis(lCopie.data(), lModele.data());
+      if (lFait) lCopiesSuivis.push_back(UniteSuivis.NumeroCourant());
+    });
   }
+  if (!lFait) {
+    for (uint32_t n : lCopiesElements) Dossiers_detail::SupprimerElement(n);
+    for (uint32_t n : lCopiesSuivis) SupprimerSuivisDeNumero(n);
+    return false;
+  }
+  for (uint32_t n : lElements) Dossiers_detail::SupprimerElement(n);
+  for (uint32_t n : lSuivis) SupprimerSuivisDeNumero(n);
+  return true;
 }

@@ -54,7 +54,8 @@ bool CreerDossier(const uint8_t* aEnregistrement);
 // A topic (record number, 0 none) that does not exist fails before anything is sent.
 bool ModifierObjetDossierDossier(uint32_t aObjet);
 bool SupprimerDossier();  // current file; always false
-bool CreerElementDossier(const uint8_t* aEnregistrement);
+// aModele: the stored element the new one is a copy of (see TUniteTable::Creer).
+bool CreerElementDossier(const uint8_t* aEnregistrement, const uint8_t* aModele = nullptr);
 bool SupprimerElementDossier();  // current element; always false
 
 bool SupprimerDossierDeRecord(uint32_t aDossier);
@@ -74,5 +75,8 @@ void SupprimerDossierDElementCourant();
 
 // Elements of kind absence pointing at aIdentAncienne moved to aIdentNouvelle
 // (record numbers of the absence table), with the absence's follow-ups: run
-// when absences are merged or cut, so their disciplinary links survive.
-void DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle);
+// when absences are merged or cut, so their disciplinary links survive. Every
+// copy is made before an original goes; false when one could not be made (or
+// there is no new absence to carry them): those made are taken back and the
+// originals stay, so the old absence must not be deleted.
+bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle);

@@ -364,7 +364,8 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
     if (!UniteEleve.AllerA(e)) continue;
     switch (ConflitRetardAbsence(lPlace)) {
       case 0:
-        CreerRetardEleveSemaine(aPlaceSemaine, aMinutes);
+        // One lateness per pupil and place: one already there is kept.
+        if (!RetardEleveExisteALaPlace(lPlace)) CreerRetardEleveSemaine(aPlaceSemaine, aMinutes);
         break;
       case 1:
         ++lAbsents;
@@ -390,6 +391,34 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
   MessageKal(true, lTexte, "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
 }
 
+namespace Retards_detail {
+// Server road of the toggle's replacement: one lateness per pupil and place,
+// so a new one cannot be asked beside the old; the one there takes the current
+// reason and the duration where it stands, and a refusal leaves it as it was.
+// A pupil absent at the place loses his, as the replacement would.
+void MotiverRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes) {
+  if (!UniteEleve.Existe()) return;
+  const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
+  const uint32_t lIdentMotif = OD::IdentDe(NumeroTable::MotifRetard, aMotif);
+  UniteEleve.EmpilerPosition();
+  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes()) {
+    if (!UniteEleve.AllerA(e)) continue;
+    const bool lConflit = ConflitRetardAbsence(lPlace) != 0;
+    OD::Sur(UniteRetard, RetardALaPlace(e, lPlace), [&] {
+      if (lConflit) {
+        SupprimerRetard();
+      } else if (UniteRetard.Valeur32(R::Motif) != aMotif) {
+        if (ModificationRetard(CM_MODIFIER_MOTIFRETARD_RETARD, &lIdentMotif, 4, [](uint8_t*) {}))
+          ModifierDureeRetard(aMinutes);
+      } else {
+        ModifierDureeRetard(aMinutes);
+      }
+    });
+  }
+  UniteEleve.DepilerPosition();
+}
+}  // namespace Retards_detail
+
 void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (RetardElevesSemaine(aPlaceSemaine)) {
     const int64_t lEtat = EtatRetardPlace(aPlaceSemaine);
@@ -401,8 +430,14 @@ void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
         lMotif == 0 || (LienEstHorsModeExclusif() ? OD::Existe(NumeroTable::MotifRetard, lMotif)
                                                   : ProceduresDiscipline.LiensMotifRetard(lMotif, lLettre, lSMS));
     if (lEtat != static_cast<int64_t>(lMotif) && !lMotifPresent) return;
-    SupprimerRetardsElevesSemaine(aPlaceSemaine);
-    if (lEtat == static_cast<int64_t>(lMotif)) return;
+    if (lEtat == static_cast<int64_t>(lMotif)) {
+      SupprimerRetardsElevesSemaine(aPlaceSemaine);
+      return;
+    }
+    if (LienEstHorsModeExclusif())
+      MotiverRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes);
+    else
+      SupprimerRetardsElevesSemaine(aPlaceSemaine);
   }
   CreerRetardsElevesSemaine(aPlaceSemaine, aMinutes);
 }

@@ -11,6 +11,7 @@
 #include "tables/Places.h"
 #include "tables/grille/EnsemblesAbsences.h"
 #include "tables/testsupport/EssaiDiscipline.h"
+#include "tables/testsupport/ServeurRefusant.h"
 #include "tables/viescolaire/Absences.h"
 
 namespace Retards_test_detail {
@@ -182,6 +183,35 @@ TEST_F(TRetardsTest, TogglingToACurrentReasonThatHasGoneKeepsTheLatenessThere) {
   UniteEleve.AllerA(Eleve1);
   ASSERT_TRUE(RetardEleveALaPlace(lPlace));
   EXPECT_EQ(UniteRetard.Valeur32(RT::Motif), 4u);
+}
+
+// Server road: one lateness per pupil and place, so the one there takes the
+// current reason where it stands; refused, it stays as it was.
+TEST_F(TRetardsTest, ReReasoningThroughTheServerKeepsTheLatenessWhenRefused) {
+  MotifRetardCourant = 3;
+  ProceduresDiscipline.LiensMotifRetard = [](uint32_t, uint32_t&, uint32_t&) { return true; };
+  EnsembleElevesAbsences = {Eleve1};
+  const uint32_t p = 22;
+  const int32_t lPlace = static_cast<int32_t>(PlaceAnneeDePlaceSemaine(p, 1));
+  Inserer(50, Eleve1, lPlace, 4);
+  TServeurRefusant lServeur;
+  lServeur.CodesRefuses = {CM_CREER_RETARD, CM_MODIFIER_MOTIFRETARD_RETARD};
+  BasculerRetardsPlace(p, 15);
+  EXPECT_TRUE(lServeur.NonRepris.empty());
+  EXPECT_TRUE(lServeur.Acceptees.empty()) << "nothing deleted";
+  ASSERT_EQ(NombreRetard(), 1u);
+  ASSERT_TRUE(TrouverRetard(50));
+  EXPECT_EQ(UniteRetard.Valeur32(RT::Motif), 4u);
+
+  lServeur.CodesRefuses.clear();
+  BasculerRetardsPlace(p, 15);
+  EXPECT_TRUE(lServeur.NonRepris.empty());
+  EXPECT_EQ(lServeur.Acceptees, (std::vector<uint32_t>{CM_MODIFIER_MOTIFRETARD_RETARD, CM_MODIFIER_DUREE_RETARD}));
+  EXPECT_EQ(lServeur.Requetes.back().Valeur, 50u);
+  EXPECT_EQ(lServeur.Requetes.back().Donnees, TImageEssai(4).U32(0, 15).Octets);
+  ASSERT_EQ(NombreRetard(), 1u);
+  ASSERT_TRUE(TrouverRetard(50));
+  EXPECT_EQ(UniteRetard.Valeur32(RT::Duree), 15u);
 }
 
 TEST_F(TRetardsTest, TogglingAPlaceRemovesOrReplacesAndReportsAbsentPupils) {

@@ -202,12 +202,12 @@ void RecalerCompteurSuivis() {
   UniteSuivis.DepilerPosition();
 }
 
-bool CreerSuivis(const uint8_t* aEnregistrement) {
+bool CreerSuivis(const uint8_t* aEnregistrement, const uint8_t* aModele) {
   uint8_t* e = UniteSuivis.Enregistrement();
   if (!e) return false;
   if (LienEstHorsModeExclusif()) {
     TPositions lPositions;
-    return UniteSuivis.Creer(CM_CREER_SUIVIS, aEnregistrement);
+    return UniteSuivis.Creer(CM_CREER_SUIVIS, aEnregistrement, aModele);
   }
   const std::vector<uint8_t> lNouveau(aEnregistrement, aEnregistrement + S::Taille);
   TPositions lPositions;
@@ -361,10 +361,9 @@ void RattacherSuivisSauvegardes() {
   using namespace Suivis_detail;
   const uint32_t lAbsence = CibleAvecIdent(NumeroTable::Absence, ProceduresDiscipline.AbsenceCourante());
   TUniteTable* lEvenements = UniteDeNumero(NumeroTable::EvenementEleve);
-  const uint32_t lEvenement =
-      lEvenements && lEvenements->Existe()
-          ? CibleAvecIdent(NumeroTable::EvenementEleve, XiNumeroCourant(lEvenements->Handle()))
-          : 0;
+  const uint32_t lEvenement = lEvenements && lEvenements->Existe()
+                                  ? CibleAvecIdent(NumeroTable::EvenementEleve, XiNumeroCourant(lEvenements->Handle()))
+                                  : 0;
   for (std::vector<uint8_t> e : SuivisSauvegardes) {
     const uint32_t lCible = e[S::Genre] == GenreSuivis::Absence ? lAbsence : lEvenement;
     if (lCible == 0) continue;

@@ -51,7 +51,8 @@ bool SupprimerCommunication(const uint8_t* aSansCascade = nullptr);
 
 void ViderEnregistrementSuivis(uint8_t* aEnregistrement);
 void RecalerCompteurSuivis();
-bool CreerSuivis(const uint8_t* aEnregistrement);
+// aModele: the stored follow-up the new one is a copy of (see TUniteTable::Creer).
+bool CreerSuivis(const uint8_t* aEnregistrement, const uint8_t* aModele = nullptr);
 bool CreerSuivisDAbsence();
 bool CreerSuivisDeRetard();
 bool SupprimerSuivis();

@@ -256,23 +256,42 @@ bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   return true;
 }
 
-void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) {
+bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) {
   const TPeriode m = LirePeriode();
-  if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return;
+  if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return false;
   TDateTime S = m.Debut, E = m.Fin;
   if (aDebut && aFin) {
-    if (*aDebut > m.Fin || *aFin < m.Debut || *aDebut > *aFin) return;
+    if (*aDebut > m.Fin || *aFin < m.Debut || *aDebut > *aFin) return false;
     S = *aDebut > m.Debut ? *aDebut : m.Debut;
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
   // A cut inside the period: the part after it exists before anything else
   // changes, or the membership stays whole.
+  uint32_t lApres = 0;
   if (S > m.Debut && E + 1 <= m.Fin) {
     const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
+    lApres = lCree ? UniteRelationGroupeEleve.NumeroCourant() : 0;
     UniteRelationGroupeEleve.AllerA(m.Numero);
-    if (!lCree) return;
+    if (!lCree) return false;
   }
-  // The pupil's marks of the group's services in the removed days go.
+  const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
+  if (!UniteRelationGroupeEleve.AllerA(m.Numero)) return false;
+  bool lFait;
+  if (S <= m.Debut && E >= m.Fin) {
+    lFait = DetruireRelationGroupeEleve();
+  } else if (S > m.Debut) {
+    lFait = ModifierPeriode(m, m.Debut, S - 1);
+  } else {
+    lFait = ModifierPeriode(m, E + 1, m.Fin);
+  }
+  if (!lFait) {
+    // Refused: the part made for the days after goes again, and no mark is touched.
+    if (lApres != 0 && UniteRelationGroupeEleve.AllerA(lApres)) DetruireRelationGroupeEleve();
+    UniteRelationGroupeEleve.AllerA(m.Numero);
+    return false;
+  }
+  // The pupil's marks of the group's services in the removed days go, once
+  // the membership no longer holds those days.
   if (UniteEleve.Existe()) {
     UniteEleve.EmpilerPosition();
     UniteService.EmpilerPosition();
@@ -293,16 +312,8 @@ void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     UniteService.DepilerPosition();
     UniteEleve.DepilerPosition();
   }
-  const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
-  if (!UniteRelationGroupeEleve.AllerA(m.Numero)) return;
-  if (S <= m.Debut && E >= m.Fin) {
-    DetruireRelationGroupeEleve();
-  } else if (S > m.Debut) {
-    ModifierPeriode(m, m.Debut, S - 1);
-  } else {
-    ModifierPeriode(m, E + 1, m.Fin);
-  }
   ReattacherServicesDeGroupe(m.Groupe, lClasses, {});
+  return true;
 }
 
 void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
@@ -312,8 +323,8 @@ void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   for (size_t lGarde = UniteRelationGroupeEleve.Nombre() + 1; lGarde > 0; --lGarde) {
     const std::vector<TPeriode> p = DeEleveEtGroupe(aEleve, aGroupe, aDebut);
     if (p.empty() || p.front().Debut > aFin) break;
-    if (!UniteRelationGroupeEleve.AllerA(p.front().Numero)) break;
-    ReduireRelationGroupeEleve(&aDebut, &aFin);
+    // A refused reduction stops the walk: the next pass would meet it again.
+    if (!UniteRelationGroupeEleve.AllerA(p.front().Numero) || !ReduireRelationGroupeEleve(&aDebut, &aFin)) break;
   }
   UniteRelationGroupeEleve.DepilerPosition();
   if (UniteGroupe.AllerA(aGroupe)) RecalculerGenreNotationGroupe();
@@ -453,7 +464,11 @@ bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle) {
   std::vector<uint8_t> lModifie(e, e + DS::Taille);
   std::memcpy(lModifie.data() + DS::Classe, &aNouvelle, 4);
   if (aNouvelle != 0) {
-    // A refused move keeps the part as it was.
+    // A class that has gone is refused on both roads (the server road's
+    // modify checks it too). A refused move keeps the part as it was.
+    if (!LienEstHorsModeExclusif() && UniteClasse.Existe() &&
+        !UniteClasse.LireSur(aNouvelle, false, [] { return true; }))
+      return false;
     if (!ModifierService(lModifie.data())) return false;
     if (ProceduresGroupes.RecalerDevoirsDePart) ProceduresGroupes.RecalerDevoirsDePart(lService);
     return true;

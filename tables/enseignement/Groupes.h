@@ -51,8 +51,11 @@ bool ModifierDateDebutRelationGroupeEleve(TDateTime aDebut);
 bool DetruireRelationGroupeEleve();
 // Takes the pupil out of the group over [aDebut, aFin]; the days outside stay.
 void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin);
-// Removes [*aDebut, *aFin] (the whole membership when null) from the current membership.
-void ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin);
+// Removes [*aDebut, *aFin] (the whole membership when null) from the current
+// membership; the pupil's marks of the group in those days go once it is done.
+// False when nothing was removed (out of the membership, or refused: then the
+// part made for the days after is taken back and no mark is touched).
+bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin);
 void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe);
 
 // Queries. Direct mode calls back on each membership met (pupil / group table

@@ -18,11 +18,37 @@
 #include "tables/references/Matieres.h"
 #include "tables/testsupport/CaptureLien.h"
 #include "tables/testsupport/RemplirTable.h"
+#include "tables/testsupport/ServeurRefusant.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
 namespace Groupes_test_detail {
 namespace R = DispositionRelationGroupeEleve;
 using TPeriodes = std::vector<std::pair<double, double>>;
+
+// The pupil's periods in the group, in end order.
+TPeriodes Periodes(uint32_t aEleve, uint32_t aGroupe) {
+  TPeriodes r;
+  struct D {
+    uint32_t Eleve, Groupe;
+    TPeriodes* r;
+  } d{aEleve, aGroupe, &r};
+  UniteRelationGroupeEleve.PourChaque(
+      4,
+      [](void* p) {
+        auto* d = static_cast<D*>(p);
+        const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
+        uint32_t g, el;
+        double a, b;
+        std::memcpy(&g, e + R::Groupe, 4);
+        std::memcpy(&el, e + R::Eleve, 4);
+        std::memcpy(&a, e + R::Debut, 8);
+        std::memcpy(&b, e + R::Fin, 8);
+        if (g == d->Groupe && el == d->Eleve) d->r->push_back({a, b});
+        return false;
+      },
+      &d);
+  return r;
+}
 
 class TableGroupeTest : public ::testing::Test {
  protected:
@@ -43,30 +69,6 @@ class TableGroupeTest : public ::testing::Test {
     for (TUniteTable* u : UnitesTables()) u->LibererTable();
     CompteursArticles[0].fill(0);
     ModeFichierProfesseur = false;
-  }
-  // The pupil's periods in the group, in end order.
-  TPeriodes Periodes(uint32_t aEleve, uint32_t aGroupe) {
-    TPeriodes r;
-    struct D {
-      uint32_t Eleve, Groupe;
-      TPeriodes* r;
-    } d{aEleve, aGroupe, &r};
-    UniteRelationGroupeEleve.PourChaque(
-        4,
-        [](void* p) {
-          auto* d = static_cast<D*>(p);
-          const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
-          uint32_t g, el;
-          double a, b;
-          std::memcpy(&g, e + R::Groupe, 4);
-          std::memcpy(&el, e + R::Eleve, 4);
-          std::memcpy(&a, e + R::Debut, 8);
-          std::memcpy(&b, e + R::Fin, 8);
-          if (g == d->Groupe && el == d->Eleve) d->r->push_back({a, b});
-          return false;
-        },
-        &d);
-    return r;
   }
   TCaptureLien lien{false};
   uint32_t Groupe = 0, Autre = 0, Eleve = 0, Eleve2 = 0;
@@ -302,8 +304,10 @@ class GroupeServicesTest : public TEssaiVieScolaire {
   uint32_t Devoir(uint32_t aIdent, uint32_t aService, TDateTime aDate) {
     return InsererDevoirLie(aIdent, aService, aDate);
   }
-  void Note(uint32_t aEleve, uint32_t aDevoir) {
+  // A mark; aReference is its reference word (what a delete order names it by).
+  void Note(uint32_t aEleve, uint32_t aDevoir, uint32_t aReference = 0) {
     std::vector<uint8_t> n(DispositionNoteDEleve::Taille, 0);
+    EcrireU32(n, 0, aReference);
     EcrireU32(n, DispositionNoteDEleve::Eleve, aEleve);
     EcrireU32(n, DispositionNoteDEleve::Devoir, aDevoir);
     uint8_t* e = UniteNoteDEleve.Enregistrement();
@@ -396,4 +400,51 @@ TEST_F(GroupeServicesTest, PartUpkeepOnTheCurrentService) {
   EXPECT_FALSE(SupprimerPartDeClasse(ClasseA));
   EXPECT_TRUE(SupprimerPartDeClasse(ClasseB));
   EXPECT_TRUE(Parts().empty());
+}
+
+TEST_F(GroupeServicesTest, ARefusedShorteningTakesBackThePartAfterAndKeepsTheMarks) {
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
+  Note(Eleve, Devoir(1, ServiceGroupe, Lundi + 15), 0x5101);
+  TServeurRefusant lServeur;
+  lServeur.CodesRefuses = {CM_MODIFIER_RELATION_GROUPE_ELEVE};
+  RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20);
+  EXPECT_TRUE(lServeur.NonRepris.empty());
+  EXPECT_EQ(lServeur.Acceptees,
+            (std::vector<uint32_t>{CM_CREER_RELATION_GROUPE_ELEVE, CM_DETRUIRE_RELATION_GROUPE_ELEVE}))
+      << "the part after made, then taken back; no mark deleted";
+  EXPECT_EQ(lServeur.Refusees, std::vector<uint32_t>{CM_MODIFIER_RELATION_GROUPE_ELEVE}) << "and no retry";
+  EXPECT_EQ(Periodes(Eleve, Groupe), (TPeriodes{{Lundi, Lundi + 100}}));
+  EXPECT_EQ(NombreNoteDEleve(), 1u);
+
+  // Accepted: the days cut out, and their mark with them.
+  lServeur.CodesRefuses.clear();
+  RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20);
+  EXPECT_TRUE(lServeur.NonRepris.empty());
+  EXPECT_EQ(Periodes(Eleve, Groupe), (TPeriodes{{Lundi, Lundi + 9}, {Lundi + 21, Lundi + 100}}));
+  EXPECT_EQ(NombreNoteDEleve(), 0u);
+}
+
+TEST_F(GroupeServicesTest, AClassChangeWhoseSplitIsRefusedLeavesTheGroupsAlone) {
+  ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 364));
+  // The pupil's class has gone: the days after the change cannot stay with it.
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseA));
+  ASSERT_TRUE(XiSupprimer(UniteClasse.Handle()));
+  EXPECT_FALSE(AffecterEleveALaClasse(Eleve, ClasseB, Lundi + 10, Lundi + 20));
+  EXPECT_EQ(Periodes(Eleve, Groupe), (TPeriodes{{Lundi, Lundi + 364}}));
+  ASSERT_TRUE(UniteEleve.AllerA(Eleve));
+  EXPECT_EQ(ClassesDEleveSurPeriode(Eleve, Lundi, Lundi + 364), std::vector<uint32_t>{ClasseA});
+}
+
+TEST_F(GroupeServicesTest, APartIsNotMovedHereToAClassThatHasGone) {
+  ASSERT_TRUE(UniteService.AllerA(ServiceGroupe));
+  ASSERT_TRUE(CreerPartDeClasse(ClasseA));
+  uint32_t lPart = 0;
+  UniteService.AllerA(ServiceGroupe);
+  PourChaqueServiceRattache(
+      [](void* d) { return *static_cast<uint32_t*>(d) = XiNumeroCourant(UniteService.Handle()), true; }, &lPart);
+  ASSERT_TRUE(UniteClasse.AllerA(ClasseB));
+  ASSERT_TRUE(XiSupprimer(UniteClasse.Handle()));
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  EXPECT_FALSE(DeplacerPartDeClasse(ClasseA, ClasseB));
+  EXPECT_EQ(Parts(), std::vector<uint32_t>{ClasseA});
 }

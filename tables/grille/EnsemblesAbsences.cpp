@@ -156,7 +156,18 @@ void RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin
   }
   if (!lCreees.empty()) {
     ProceduresAbsences.DeplacerSuivis(lIdentAncienne, lCreees.front());
-    ProceduresAbsences.DeplacerElementsLies(lIdentAncienne, lCreees.front());
+    // Follow-ups and disciplinary elements that cannot live on the survivor
+    // keep the absence whole: the parts are taken back.
+    if (!ProceduresAbsences.DeplacerElementsLies(lIdentAncienne, lCreees.front())) {
+      for (uint32_t lIdent : lCreees) {
+        if (!UniteAbsence.Trouver(lIdent)) continue;
+        RetirerAbsenceDesEnsembles();
+        SupprimerAbsence();
+      }
+      if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
+      MessageKal(true, TraduireCle("ZelAbsenceSuivisNonReportes"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+      return;
+    }
   }
   if (UniteAbsence.Trouver(lIdentAncienne)) SupprimerAbsence();
 }

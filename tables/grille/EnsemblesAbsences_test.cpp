@@ -11,7 +11,9 @@
 #include "platform/Cp1252.h"
 #include "store/Traduction.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
+#include "tables/references/ActionsDeSuivi.h"
 #include "tables/references/TablesPortees.h"
+#include "tables/testsupport/ServeurRefusant.h"
 
 namespace EnsemblesAbsences_test_detail {
 using TAbs = std::tuple<int32_t, int32_t, uint32_t>;
@@ -188,8 +190,6 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
     UniteAbsence.CreerTable();
     UniteSuivis.CreerTable();
     Messages().clear();
-    Lien.Requetes.clear();
-    Lien.CodesRefuses.clear();
     const uint32_t lMotif =
         InsererEnregistrement(UniteMotifAbsence, 63, std::vector<uint8_t>(DispositionMotifAbsence::Taille, 0));
     const uint32_t n = Absence(1, Eleve, lMotif, lDebut, lFin);
@@ -202,13 +202,15 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
     Semaines({2});
     MotifAbsenceCourant = Motif;
     ReconstruireEnsemblesAbsences();
-    Lien.Connecte = c.Serveur;
-    if (c.CreationsRefusees) Lien.CodesRefuses = {0x80410100};
+    TServeurRefusant lServeur;
+    lServeur.Connecte = c.Serveur;
+    if (c.CreationsRefusees) lServeur.CodesRefuses = {0x80410100};
     SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
-    Lien.Connecte = false;
+    lServeur.Connecte = false;
+    EXPECT_TRUE(lServeur.NonRepris.empty()) << c.Nom;
     if (c.Serveur && !c.CreationsRefusees) {
-      // Both parts, the gone reason as none, then the delete.
-      ASSERT_EQ(Lien.Requetes.size(), 3u) << c.Nom;
+      // Both parts, the gone reason as none, the follow-up carried over, then the delete.
+      ASSERT_EQ(lServeur.Requetes.size(), 6u) << c.Nom;
       const auto lPartie = [&](int32_t d, int32_t f) {
         return TImageEssai(64)
             .U32(4, static_cast<uint32_t>(d))
@@ -218,21 +220,94 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
             .U8(26, 1)
             .Octets;
       };
-      EXPECT_EQ(Lien.Requetes[0].Code, 0x80410100u);
-      EXPECT_EQ(Lien.Requetes[0].Donnees, lPartie(lDebut, PlaceAn(2, 1, 0)));
-      EXPECT_EQ(Lien.Requetes[1].Donnees, lPartie(PlaceAn(2, 1, 2), lFin));
-      EXPECT_EQ(Lien.Requetes[2].Code, 0x80410300u);
-      EXPECT_EQ(Lien.Requetes[2].Valeur, 1u);
+      EXPECT_EQ(lServeur.Requetes[0].Code, 0x80410100u);
+      EXPECT_EQ(lServeur.Requetes[0].Donnees, lPartie(lDebut, PlaceAn(2, 1, 0)));
+      EXPECT_EQ(lServeur.Requetes[1].Donnees, lPartie(PlaceAn(2, 1, 2), lFin));
+      EXPECT_EQ(lServeur.Requetes[2].Code, CM_CREER_SUIVIS);
+      EXPECT_EQ(lServeur.Requetes[3].Code, CM_SUPPRIMER_SUIVIS);
+      EXPECT_EQ(lServeur.Requetes[3].Valeur, 70u);
+      EXPECT_EQ(lServeur.Requetes[4].Code, 0x80410300u);
+      EXPECT_EQ(lServeur.Requetes[4].Valeur, 1u);
+      EXPECT_EQ(lServeur.Requetes[5].Code, 0x80410100u) << "then the place takes the current reason";
       EXPECT_TRUE(Messages().empty());
       continue;
     }
-    for (const TypeRequeteCapturee& r : Lien.Requetes) EXPECT_EQ(r.Code, 0x80410100u) << c.Nom << ": no delete";
+    for (const TypeRequeteCapturee& r : lServeur.Requetes) EXPECT_EQ(r.Code, 0x80410100u) << c.Nom << ": no delete";
     EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{lDebut, lFin, lMotif}})) << c.Nom;
     EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u) << c.Nom;
     EXPECT_EQ(EtatAbsencePlace(PlaceSem(0, 0)), static_cast<int32_t>(lMotif)) << c.Nom << ": back in its cells";
     ASSERT_EQ(Messages().size(), 1u) << c.Nom;
     EXPECT_EQ(Messages()[0].Texte,
               TraduireCle(c.MotifSupprime ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee"));
+  }
+}
+
+// The cut's follow-up whose action has gone: here it cannot be copied, so the
+// absence stays whole; the server gets it with no action; a copy the server
+// refuses takes the parts back and sends no delete of the absence.
+TEST_F(TEnsemblesAbsencesTest, ACutWhoseFollowUpCannotBeCarriedOverDeletesNothing) {
+  namespace S = DispositionSuivis;
+  const int32_t lDebut = PlaceAn(2, 0, 0), lFin = PlaceAn(2, 4, 3);
+  struct TCas {
+    const char* Nom;
+    bool Serveur, ActionSupprimee, CopieRefusee, Coupee;
+  } lCas[] = {
+      {"here, action deleted", false, true, false, false},
+      {"server, action deleted", true, true, false, true},
+      {"server refuses the copy", true, false, true, false},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    UniteAbsence.CreerTable();
+    UniteSuivis.CreerTable();
+    UniteActionDeSuivi.CreerTable();
+    Messages().clear();
+    const uint32_t n = Absence(1, Eleve, Motif, lDebut, lFin);
+    const uint32_t lAction = InsererEnregistrement(UniteActionDeSuivi, 93, {});
+    std::vector<uint8_t> lSuivi(S::Taille, 0);
+    EcrireU32(lSuivi, S::Source, n);
+    EcrireU32(lSuivi, S::Action, lAction);
+    EcrireTexte(lSuivi, S::Commentaire, "appel");
+    InsererEnregistrement(UniteSuivis, 70, lSuivi);
+    if (c.ActionSupprimee) {
+      ASSERT_TRUE(UniteActionDeSuivi.AllerA(lAction));
+      ASSERT_TRUE(XiSupprimer(UniteActionDeSuivi.Handle()));
+    }
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = Motif;
+    ReconstruireEnsemblesAbsences();
+    {
+      TServeurRefusant lServeur;
+      lServeur.Connecte = c.Serveur;
+      if (c.CopieRefusee) lServeur.CodesRefuses = {CM_CREER_SUIVIS};
+      SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
+      EXPECT_TRUE(lServeur.NonRepris.empty());
+      for (const TypeRequeteCapturee& r : lServeur.Requetes) {
+        EXPECT_FALSE(!c.Coupee && r.Code == CM_SUPPRIMER_ABSENCE && r.Valeur == 1) << "the absence is not deleted";
+        if (r.Code == CM_CREER_SUIVIS && LireChamp32(r.Donnees.data() + 4) != 0 && c.ActionSupprimee)
+          EXPECT_EQ(LireChamp32(r.Donnees.data() + 8), 0u) << "the gone action goes as none";
+      }
+      if (c.Serveur)
+        EXPECT_TRUE(std::count(lServeur.Acceptees.begin(), lServeur.Acceptees.end(), CM_CREER_SUIVIS) ||
+                    c.CopieRefusee);
+    }
+    if (c.Coupee) {
+      ASSERT_EQ(AbsencesDe(Eleve),
+                (std::vector<TAbs>{{lDebut, PlaceAn(2, 1, 0), Motif}, {PlaceAn(2, 1, 2), lFin, Motif}}));
+      const uint32_t lAvant = NumeroAbsence(Eleve, lDebut);
+      bool lCommentaire = false;
+      for (uint32_t s : SuivisDeSource(GenreSuivis::Absence, lAvant))
+        lCommentaire |= UniteSuivis.AllerA(s) && UniteSuivis.Texte(S::Commentaire, 50) == "appel";
+      EXPECT_TRUE(lCommentaire) << "the follow-up lives on the part before";
+      EXPECT_TRUE(Messages().empty());
+      continue;
+    }
+    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{lDebut, lFin, Motif}}));
+    EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u);
+    EXPECT_EQ(EtatAbsencePlace(PlaceSem(1, 1)), static_cast<int32_t>(Motif)) << "back in its cells";
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Texte, TraduireCle("ZelAbsenceSuivisNonReportes"));
   }
 }
 

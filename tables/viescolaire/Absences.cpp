@@ -443,15 +443,22 @@ void FusionnerAbsencesDEleve(uint32_t aEleve) {
       continue;
     }
     const uint32_t lIdentPrecedente = UniteAbsence.Ident();
+    const int32_t lFinPrecedente = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
     // The previous one covers both before the next one goes.
     if (!ModifierPlaceFinAbsence(lFinSuivante)) {
       lPrecedente = n;
       continue;
     }
-    if (UniteAbsence.AllerA(lPrecedente)) ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
     ProceduresAbsences.DeplacerSuivis(lIdent, lIdentPrecedente);
-    // Its disciplinary elements follow too, or deleting it would drop them.
-    ProceduresAbsences.DeplacerElementsLies(lIdent, lIdentPrecedente);
+    // Its follow-ups and disciplinary elements follow too, or deleting it
+    // would drop them; when they cannot, the two stay apart.
+    if (!ProceduresAbsences.DeplacerElementsLies(lIdent, lIdentPrecedente)) {
+      if (UniteAbsence.AllerA(lPrecedente)) ModifierPlaceFinAbsence(lFinPrecedente);
+      ABD::Signaler("ZelAbsenceSuivisNonReportes");
+      lPrecedente = n;
+      continue;
+    }
+    if (UniteAbsence.AllerA(lPrecedente)) ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
     if (UniteAbsence.AllerA(n)) SupprimerAbsence();
   }
   UniteAbsence.DepilerPosition();

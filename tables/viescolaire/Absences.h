@@ -39,9 +39,13 @@ struct TypeProceduresAbsences {
   std::function<void(uint32_t aAbsence)> SupprimerSuivisAbsence = [](uint32_t) {};
   // Kind-0 elements of disciplinary files that target the absence (no file deleted).
   std::function<void(uint32_t aAbsence)> SupprimerElementsDossierAbsence = [](uint32_t) {};
-  // Merge: the follow-ups and the disciplinary elements of the absorbed absence go to the survivor.
+  // Merge or cut: the follow-ups and the disciplinary elements of the absence that goes move to
+  // the survivor; false when they could not all be carried over (then none has moved, and the
+  // absence must stay).
   std::function<void(uint32_t aAncienne, uint32_t aNouvelle)> DeplacerSuivis = [](uint32_t, uint32_t) {};
-  std::function<void(uint32_t aAncienne, uint32_t aNouvelle)> DeplacerElementsLies = [](uint32_t, uint32_t) {};
+  std::function<bool(uint32_t aAncienne, uint32_t aNouvelle)> DeplacerElementsLies = [](uint32_t, uint32_t) {
+    return true;
+  };
   // Place of the pupil's last lateness; -1 when none.
   std::function<int32_t(uint32_t aEleve)> PlaceDernierRetardEleve = [](uint32_t) { return -1; };
 };

@@ -9,6 +9,8 @@
 #include "tables/discipline/Dossiers.h"
 #include "tables/discipline/Retards.h"
 #include "tables/discipline/Suivis.h"
+#include "tables/references/ActionsDeSuivi.h"
+#include "tables/testsupport/ServeurRefusant.h"
 #include "tables/viescolaire/ComptageAbsences.h"
 #include "tables/viescolaire/EssaiVieScolaire.h"
 
@@ -230,6 +232,67 @@ TEST_F(TAbsencesTest, MergeThroughTheServerSendsEndAndCountThenTheDelete) {
   ASSERT_TRUE(TrouverAbsence(1));
   ModifierMotifAbsenceAbsence(Motif, true);
   for (const TypeRequeteCapturee& r : Lien.Requetes) EXPECT_NE(r.Code, 0x80410300u);
+}
+
+// A follow-up of the absorbed absence whose action has gone: here it cannot be
+// copied, so nothing merges; the server gets it with no action; a copy the
+// server refuses keeps both absences as they were.
+TEST_F(TAbsencesTest, AMergeWhoseFollowUpCannotBeCarriedOverDeletesNothing) {
+  namespace S = DispositionSuivis;
+  struct TCas {
+    const char* Nom;
+    bool Serveur, ActionSupprimee, CopieRefusee, Fusion;
+  } lCas[] = {
+      {"here, action deleted", false, true, false, false},
+      {"server, action deleted", true, true, false, true},
+      {"server refuses the copy", true, false, true, false},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteAbsence), static_cast<TUniteTable*>(&UniteSuivis),
+                           static_cast<TUniteTable*>(&UniteActionDeSuivi)})
+      u->CreerTable();
+    Messages().clear();
+    const uint32_t lPremiere = Absence(11, Eleve, Motif, 0, Place(4, 3));
+    const uint32_t lSeconde = Absence(12, Eleve, Motif, Place(7, 0), Place(7, 3));
+    const uint32_t lAction = InsererEnregistrement(UniteActionDeSuivi, 93, {});
+    std::vector<uint8_t> lSuivi(S::Taille, 0);
+    EcrireU32(lSuivi, S::Source, lSeconde);
+    EcrireU32(lSuivi, S::Action, lAction);
+    EcrireTexte(lSuivi, S::Commentaire, "appel");
+    InsererEnregistrement(UniteSuivis, 70, lSuivi);
+    if (c.ActionSupprimee) {
+      ASSERT_TRUE(UniteActionDeSuivi.AllerA(lAction));
+      ASSERT_TRUE(XiSupprimer(UniteActionDeSuivi.Handle()));
+    }
+    TServeurRefusant lServeur;
+    lServeur.Connecte = c.Serveur;
+    if (c.CopieRefusee) lServeur.CodesRefuses = {CM_CREER_SUIVIS};
+    FusionnerAbsencesDEleve(Eleve);
+    EXPECT_TRUE(lServeur.NonRepris.empty());
+    if (c.Fusion) {
+      ASSERT_EQ(UniteAbsence.Nombre(), 1u);
+      ASSERT_EQ(SuivisDe(lPremiere), 1u);
+      ASSERT_TRUE(UniteSuivis.AllerA(SuivisDeSource(GenreSuivis::Absence, lPremiere)[0]));
+      EXPECT_EQ(UniteSuivis.Texte(S::Commentaire, 50), "appel");
+      const auto lCopie = std::find_if(lServeur.Requetes.begin(), lServeur.Requetes.end(),
+                                       [](const TypeRequeteCapturee& r) { return r.Code == CM_CREER_SUIVIS; });
+      ASSERT_NE(lCopie, lServeur.Requetes.end());
+      EXPECT_EQ(LireChamp32(lCopie->Donnees.data() + 8), 0u) << "the gone action goes as none";
+      EXPECT_EQ(lServeur.Requetes.back().Code, CM_SUPPRIMER_ABSENCE) << "the absorbed absence goes last";
+      EXPECT_TRUE(Messages().empty());
+      continue;
+    }
+    for (const TypeRequeteCapturee& r : lServeur.Requetes)
+      EXPECT_FALSE(r.Code == CM_SUPPRIMER_ABSENCE && r.Valeur == 12) << "the absorbed absence is not deleted";
+    ASSERT_EQ(UniteAbsence.Nombre(), 2u);
+    ASSERT_TRUE(TrouverAbsence(11));
+    EXPECT_EQ(Champ(DispositionAbsence::Fin), Place(4, 3)) << "the first one shortened back";
+    EXPECT_EQ(SuivisDe(lSeconde), 1u);
+    EXPECT_EQ(SuivisDe(lPremiere), 0u);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Texte, TraduireCle("ZelAbsenceSuivisNonReportes"));
+  }
 }
 
 TEST_F(TAbsencesTest, DeletionRemovesFollowUpsAndDisciplinaryElements) {

@@ -44,8 +44,8 @@ void RelierAbsencesEtDiscipline() {
   // One move carries both the follow-ups and the disciplinary elements.
   ProceduresAbsences.DeplacerSuivis = [](uint32_t, uint32_t) {};
   ProceduresAbsences.DeplacerElementsLies = [](uint32_t aAncienne, uint32_t aNouvelle) {
-    DeplacerElementsLiesAbsence(static_cast<int32_t>(NumeroAbsence(aAncienne)),
-                                static_cast<int32_t>(NumeroAbsence(aNouvelle)));
+    return DeplacerElementsLiesAbsence(static_cast<int32_t>(NumeroAbsence(aAncienne)),
+                                       static_cast<int32_t>(NumeroAbsence(aNouvelle)));
   };
   ProceduresAbsences.PlaceDernierRetardEleve = [](uint32_t aEleve) {
     UniteEleve.EmpilerPosition();

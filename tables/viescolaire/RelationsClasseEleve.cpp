@@ -110,7 +110,8 @@ void Fusionner(uint32_t aEleve) {
 }
 
 // The current pupil's memberships over [aDe, aA] take aClasse (0: none).
-void ReaffecterClasseSurPeriode(uint32_t aEleve, uint32_t aClasse, TDateTime aDe, TDateTime aA) {
+// False when a split was refused: then nothing has changed.
+bool ReaffecterClasseSurPeriode(uint32_t aEleve, uint32_t aClasse, TDateTime aDe, TDateTime aA) {
   const std::vector<uint32_t> lAvant = ClassesDEleveSurPeriode(aEleve, aDe, aA);
   TDateTime e = aDe;
   bool lFini = false;
@@ -135,10 +136,7 @@ void ReaffecterClasseSurPeriode(uint32_t aEleve, uint32_t aClasse, TDateTime aDe
     } else if (m.Debut < e) {
       // Split: the days after the range stay with the old class, in a part
       // made before the membership shrinks; without it nothing changes.
-      if (m.Fin > aA && !CreerRelationClasseEleve(m.Classe, aEleve, aA + 1, m.Fin)) {
-        lFini = true;
-        continue;
-      }
+      if (m.Fin > aA && !CreerRelationClasseEleve(m.Classe, aEleve, aA + 1, m.Fin)) return false;
       Modifier(m, m.Classe, m.Debut, e - 1);
     } else if (m.Debut == e && m.Fin > aA) {
       Modifier(m, m.Classe, aA + 1, m.Fin);
@@ -171,6 +169,7 @@ void ReaffecterClasseSurPeriode(uint32_t aEleve, uint32_t aClasse, TDateTime aDe
     for (uint32_t g : lGroupes) ProceduresRelationsClasse.ReattacherServicesDeGroupe(g, lQuittees, lRejointes);
   }
   RendreObsoletesAppreciationsDEleve();
+  return true;
 }
 }  // namespace RelationsClasseEleve_detail
 
@@ -240,8 +239,9 @@ bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut,
   if (!UniteEleve.AllerA(aEleve)) return false;
   if (ProceduresRelationsClasse.EleveAvecNotesSurPeriode(aEleve, aDebut, aFin)) return true;
   UniteRelationClasseEleve.EmpilerPosition();
-  // The pupil leaves his groups over the days he changes class: the whole
-  // range without a class, else the days another class held him.
+  // The pupil leaves his groups over the days he changes class (the whole
+  // range without a class, else the days another class held him), once the
+  // change is made: a refused split leaves his groups as they were.
   std::vector<std::pair<TDateTime, TDateTime>> lChangements;
   if (!aClasse) {
     lChangements.emplace_back(aDebut, aFin);
@@ -250,15 +250,17 @@ bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut,
       if (p.Debut <= aFin && p.Classe != aClasse)
         lChangements.emplace_back(std::max(p.Debut, aDebut), std::min(p.Fin, aFin));
   }
-  for (const auto& [lDe, lA] : lChangements) {
-    UniteEleve.AllerA(aEleve);
-    RetirerEleveDesGroupesSurPeriode(lDe, lA);
-  }
   UniteEleve.AllerA(aEleve);
-  RCE::ReaffecterClasseSurPeriode(aEleve, aClasse, aDebut, aFin);
+  const bool lFait = RCE::ReaffecterClasseSurPeriode(aEleve, aClasse, aDebut, aFin);
+  if (lFait) {
+    for (const auto& [lDe, lA] : lChangements) {
+      UniteEleve.AllerA(aEleve);
+      RetirerEleveDesGroupesSurPeriode(lDe, lA);
+    }
+    MarquerBaseModifiee();
+  }
   UniteRelationClasseEleve.DepilerPosition();
-  MarquerBaseModifiee();
-  return true;
+  return lFait;
 }
 
 std::vector<uint32_t> ClassesDEleveSurPeriode(uint32_t aEleve, TDateTime aDebut, TDateTime aFin) {

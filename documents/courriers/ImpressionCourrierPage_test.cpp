@@ -1,0 +1,337 @@
+// Letters printed to a PDF at two printer resolutions and read back with the
+// PDF reader: which header and footer each page carries, where the body and
+// table cells start, which borders and shading tables draw, and that every
+// word is drawn once.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/courriers/TexteRiche.h"
+#include "platform/Forms.h"
+
+namespace ImpressionCourrierPage_test_detail {
+constexpr double MmParPoint = 25.4 / 72.0;
+constexpr double MmParTwip = 25.4 / 1440.0;
+constexpr int Resolutions[] = {300, 600};
+
+// A word of a printed page, its box in mm from the page's top left corner.
+struct TMot {
+  int Page;  // from 1
+  QString Texte;
+  double Gauche, Haut, Droite, Bas;
+};
+
+bool OutilsPdf() {
+  return std::system("pdftotext -v > /dev/null 2>&1") == 0 && std::system("pdftoppm -v > /dev/null 2>&1") == 0;
+}
+
+// The letter printed through the user's print path into an A4 PDF at aDpi.
+bool Imprimer(const std::string& aRtf, int aDpi, const QString& aPdf) {
+  AssurerApplicationGraphique();
+  TZelCourrier c(nullptr, true);
+  if (!c.Texte()->ChargerRTF(aRtf)) return false;
+  QPdfWriter w(aPdf);
+  w.setResolution(aDpi);
+  w.setPageSize(QPageSize(QPageSize::A4));
+  return ImprimerCourrier(c, w);
+}
+
+std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr) {
+  QTemporaryDir d;
+  const QString lPdf = d.path() + "/lettre.pdf";
+  if (!Imprimer(aRtf, aDpi, lPdf)) return {};
+  QProcess p;
+  p.start("pdftotext", {"-bbox", lPdf, "-"});
+  p.waitForFinished(60000);
+  const QString x = QString::fromUtf8(p.readAllStandardOutput());
+  std::vector<TMot> r;
+  int lPage = 0;
+  static const QRegularExpression e(
+      "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  for (auto it = e.globalMatch(x); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0).startsWith("<page"))
+      ++lPage;
+    else
+      r.push_back({lPage, m.captured(5), m.captured(1).toDouble() * MmParPoint, m.captured(2).toDouble() * MmParPoint,
+                   m.captured(3).toDouble() * MmParPoint, m.captured(4).toDouble() * MmParPoint});
+  }
+  if (aPages) *aPages = lPage;
+  return r;
+}
+
+const TMot* Mot(const std::vector<TMot>& aMots, const QString& aTexte) {
+  for (const TMot& m : aMots)
+    if (m.Texte == aTexte) return &m;
+  return nullptr;
+}
+
+// The words of each page, "1:A B 2:C": each word once, in the reader's order
+// per page.
+std::string Pages(const std::vector<TMot>& aMots) {
+  std::string r;
+  int lPage = 0;
+  for (const TMot& m : aMots) {
+    if (m.Page != lPage) {
+      if (!r.empty()) r += ' ';
+      r += std::to_string(m.Page) + ":";
+      lPage = m.Page;
+    } else {
+      r += ' ';
+    }
+    r += m.Texte.toStdString();
+  }
+  return r;
+}
+
+// Page one of the PDF as RGB pixels at aDpi.
+struct TPagePixels {
+  int Largeur = 0, Hauteur = 0, Dpi = 0;
+  std::string Pixels;
+  QColor Couleur(double aXmm, double aYmm) const {
+    const int x = static_cast<int>(aXmm / 25.4 * Dpi), y = static_cast<int>(aYmm / 25.4 * Dpi);
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Largeur) + static_cast<size_t>(x)) * 3;
+    return QColor(static_cast<uint8_t>(Pixels[i]), static_cast<uint8_t>(Pixels[i + 1]),
+                  static_cast<uint8_t>(Pixels[i + 2]));
+  }
+  // Darkest grey along a short segment across a line (a thin line may fall
+  // between two pixels).
+  int PlusSombre(double aXmm, double aYmm, bool aVertical) const {
+    int v = 255;
+    for (double t = -0.6; t <= 0.6; t += 25.4 / Dpi / 2) {
+      const QColor c = aVertical ? Couleur(aXmm, aYmm + t) : Couleur(aXmm + t, aYmm);
+      v = std::min(v, qGray(c.rgb()));
+    }
+    return v;
+  }
+};
+
+bool Rasteriser(const std::string& aRtf, int aDpi, TPagePixels& aImage) {
+  QTemporaryDir d;
+  const QString lPdf = d.path() + "/lettre.pdf";
+  if (!Imprimer(aRtf, aDpi, lPdf)) return false;
+  const int lRaster = 150;
+  QProcess p;
+  p.start("pdftoppm", {"-r", QString::number(lRaster), "-f", "1", "-l", "1", lPdf, d.path() + "/p"});
+  p.waitForFinished(60000);
+  QString lPpm;
+  for (const QString& n : QDir(d.path()).entryList({"p*.ppm"})) lPpm = d.path() + "/" + n;
+  std::ifstream f(lPpm.toStdString(), std::ios::binary);
+  std::string lMagique;
+  int lMax = 0;
+  f >> lMagique >> aImage.Largeur >> aImage.Hauteur >> lMax;
+  f.get();
+  if (lMagique != "P6" || lMax != 255) return false;
+  aImage.Dpi = lRaster;
+  aImage.Pixels.resize(static_cast<size_t>(aImage.Largeur) * static_cast<size_t>(aImage.Hauteur) * 3);
+  f.read(aImage.Pixels.data(), static_cast<std::streamsize>(aImage.Pixels.size()));
+  return static_cast<bool>(f);
+}
+
+const std::string Debut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+}  // namespace ImpressionCourrierPage_test_detail
+
+// Each page prints the header and footer its section gives it: the first
+// page's with \titlepg, left and right pages' where the letter has them, a
+// section's own from its first page on, the previous section's otherwise.
+TEST(ImpressionCourrierPage, EnTetesEtPiedsDeChaquePage) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* Rtf;
+    const char* Pages;
+  } lCas[] = {
+      {"\\titlepg{\\headerf\\pard PREMIERE\\par}{\\header\\pard SUIVANTES\\par}Un\\par\\page Deux\\par\\page "
+       "Trois\\par",
+       "1:PREMIERE Un 2:SUIVANTES Deux 3:SUIVANTES Trois"},
+      {"\\titlepg{\\footerf\\pard PIEDPREMIER\\par}{\\footer\\pard PIEDSUIVANT\\par}"
+       "{\\headerf\\pard PREMIERE\\par}{\\header\\pard SUIVANTES\\par}Un\\par\\page Deux\\par",
+       "1:PREMIERE Un PIEDPREMIER 2:SUIVANTES Deux PIEDSUIVANT"},
+      // Without \titlepg the first page's header is not used.
+      {"{\\headerf\\pard PREMIERE\\par}{\\header\\pard SUIVANTES\\par}Un\\par\\page Deux\\par",
+       "1:SUIVANTES Un 2:SUIVANTES Deux"},
+      // \titlepg without a first page header: page one has none.
+      {"\\titlepg{\\header\\pard SUIVANTES\\par}Un\\par\\page Deux\\par", "1:Un 2:SUIVANTES Deux"},
+      {"{\\header\\pard HA\\par}A\\par\\sect\\sectd{\\header\\pard HB\\par}B\\par\\sect\\sectd C\\par",
+       "1:HA A 2:HB B 3:HB C"},
+      {"{\\header\\pard HA\\par}{\\footer\\pard PA\\par}A\\par\\sect\\sectd{\\footer\\pard PB\\par}B\\par",
+       "1:HA A PA 2:HA B PB"},
+      // \sectd ends the first section's \titlepg; a later section has its own.
+      {"\\titlepg{\\headerf\\pard F\\par}{\\header\\pard H\\par}A\\par\\sect\\sectd B\\par\\sect\\sectd\\titlepg"
+       "{\\headerf\\pard FC\\par}C\\par\\page C2\\par",
+       "1:F A 2:H B 3:FC C 4:H C2"},
+      {"\\facingp{\\headerl\\pard GAUCHE\\par}{\\headerr\\pard DROITE\\par}Un\\par\\page Deux\\par\\page Trois\\par",
+       "1:DROITE Un 2:GAUCHE Deux 3:DROITE Trois"},
+      {"\\facingp{\\header\\pard TOUTES\\par}{\\headerl\\pard GAUCHE\\par}Un\\par\\page Deux\\par\\page Trois\\par",
+       "1:TOUTES Un 2:GAUCHE Deux 3:TOUTES Trois"},
+  };
+  for (const int lDpi : Resolutions)
+    for (const auto& c : lCas) {
+      const auto m = Mots(Debut + c.Rtf + "}", lDpi);
+      EXPECT_EQ(Pages(m), c.Pages) << lDpi << " dpi: " << c.Rtf;
+    }
+}
+
+// The body starts where the word processor puts it: at the left margin and
+// the section's top margin (no inset), below a header that reaches past it.
+TEST(ImpressionCourrierPage, CorpsALaPlaceDuTraitementDeTexte) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* Rtf;
+    const char* Mot;
+    double Gauche, Haut;  // twips from the page's edges
+  } lCas[] = {
+      {"\\margl1134\\margt1134 CORPS\\par", "CORPS", 1134, 1134},
+      {"\\margl2835\\margr1134\\margt1701\\pard\\qr DROITE\\par", nullptr, 0, 1701},
+      // As LibreOffice writes a page with a header: the page's margin at
+      // \margt and \headery, the body where the section's margin says.
+      {"\\margl1134\\margr1134\\margt850\\margb850\\sectd\\marglsxn1134\\margrsxn1134\\margtsxn2190"
+       "\\headery850\\margbsxn1685\\footery850{\\header\\pard ENTETE\\par}\\pard CORPS\\par",
+       "CORPS", 1134, 2190},
+      {"\\margl1134\\margr1134\\margt850\\margb850\\sectd\\marglsxn1134\\margrsxn1134\\margtsxn2190"
+       "\\headery850\\margbsxn1685\\footery850{\\header\\pard ENTETE\\par}\\pard CORPS\\par",
+       "ENTETE", 1134, 850},
+      {"\\margl1134\\margt1134\\sectd\\marglsxn1701\\margtsxn2835 CORPS\\par", "CORPS", 1701, 2835},
+  };
+  for (const int lDpi : Resolutions)
+    for (const auto& c : lCas) {
+      const auto m = Mots(Debut + c.Rtf + "}", lDpi);
+      const TMot* x = c.Mot ? Mot(m, c.Mot) : Mot(m, "DROITE");
+      ASSERT_TRUE(x) << c.Rtf;
+      if (c.Mot) {
+        EXPECT_NEAR(x->Gauche, c.Gauche * MmParTwip, 0.2) << lDpi << " dpi: " << c.Rtf;
+      } else {
+        EXPECT_NEAR(x->Droite, 210 - 1134 * MmParTwip, 0.3) << lDpi << " dpi: " << c.Rtf;
+      }
+      EXPECT_NEAR(x->Haut, c.Haut * MmParTwip, 0.3) << lDpi << " dpi: " << c.Rtf;
+    }
+}
+
+// The body ends at the section's bottom margin: a long letter fills page one
+// down to it, not further.
+TEST(ImpressionCourrierPage, CorpsJusquALaMargeBasDeSection) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  std::string r = Debut + "\\margt850\\margb850\\sectd\\margtsxn1134\\margbsxn2835 ";
+  for (int i = 0; i < 80; ++i) r += "LIGNE" + std::to_string(i) + "\\par ";
+  for (const int lDpi : Resolutions) {
+    const auto m = Mots(r + "}", lDpi);
+    double lBas = 0;
+    for (const TMot& x : m)
+      if (x.Page == 1) lBas = std::max(lBas, x.Bas);
+    EXPECT_LE(lBas, 297 - 2835 * MmParTwip) << lDpi;
+    EXPECT_GT(lBas, 297 - 2835 * MmParTwip - 10) << lDpi;
+  }
+}
+
+// A paragraph running over a page break: each of its lines is drawn on one
+// page only, so the PDF's text holds each word once.
+TEST(ImpressionCourrierPage, ChaqueLigneDessineeUneFois) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const char* const lTailles[] = {"\\fs24", "\\fs20", "\\fs31"};
+  for (const int lDpi : Resolutions)
+    for (const char* t : lTailles) {
+      std::string r = Debut + "\\margt1134\\margb1134" + t + " ";
+      for (int i = 0; i < 1200; ++i) r += "m" + std::to_string(i) + " ";
+      int lPages = 0;
+      const auto m = Mots(r + "\\par}", lDpi, &lPages);
+      EXPECT_GE(lPages, 2);
+      std::map<QString, int> lFois;
+      for (const TMot& x : m) ++lFois[x.Texte];
+      EXPECT_EQ(lFois.size(), 1200u) << lDpi << t;
+      std::string lDeuxFois;
+      for (const auto& [w, n] : lFois)
+        if (n != 1) lDeuxFois += " " + w.toStdString();
+      EXPECT_EQ(lDeuxFois, "") << lDpi << t;
+    }
+}
+
+// Table cells where \trleft, \cellx (right edges from the left margin),
+// \trgaph and the cells' padding put them.
+TEST(ImpressionCourrierPage, CellulesAuxPositionsDeclarees) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* Ligne;
+    double A, B, C;  // left of each cell's text, twips from the page's left edge
+  } lCas[] = {
+      // Three 4 cm columns, no gap.
+      {"\\trowd\\cellx2268\\cellx4536\\cellx6804", 1134, 1134 + 2268, 1134 + 4536},
+      // The word processor's default: the row starts left of the margin by
+      // the gap, so the first cell's text is at the margin.
+      {"\\trowd\\trgaph108\\trleft-108\\cellx2160\\cellx4320\\cellx6480", 1134, 1134 + 2160 + 108, 1134 + 4320 + 108},
+      {"\\trowd\\trgaph0\\trleft2835\\cellx5103\\cellx7371\\cellx9639", 1134 + 2835, 1134 + 5103, 1134 + 7371},
+      // As LibreOffice writes it: left padding in \clpadt (the word
+      // processor's reading), in twips (\clpadft3).
+      {"\\trowd\\trleft-70\\trpaddl0\\trpaddfl3\\clpadft3\\clpadt70\\clpadfr3\\clpadr70\\cellx2930"
+       "\\clpadft3\\clpadt70\\clpadfr3\\clpadr70\\cellx5930\\clpadft3\\clpadt70\\clpadfr3\\clpadr70\\cellx8930",
+       1134, 1134 + 3000, 1134 + 6000},
+      // A padding for the whole row.
+      {"\\trowd\\trpaddl567\\trpaddfl3\\cellx2268\\cellx4536\\cellx6804", 1134 + 567, 1134 + 2268 + 567,
+       1134 + 4536 + 567},
+  };
+  for (const int lDpi : Resolutions)
+    for (const auto& c : lCas) {
+      const std::string lRtf = Debut + "\\margl1134\\margr1134 " + c.Ligne +
+                               "\\pard\\intbl CA\\cell CB\\cell CC\\cell\\row\\pard APRES\\par}";
+      const auto m = Mots(lRtf, lDpi);
+      const TMot *a = Mot(m, "CA"), *b = Mot(m, "CB"), *x = Mot(m, "CC");
+      ASSERT_TRUE(a && b && x) << c.Ligne;
+      EXPECT_NEAR(a->Gauche, c.A * MmParTwip, 0.3) << lDpi << " dpi: " << c.Ligne;
+      EXPECT_NEAR(b->Gauche, c.B * MmParTwip, 0.3) << lDpi << " dpi: " << c.Ligne;
+      EXPECT_NEAR(x->Gauche, c.C * MmParTwip, 0.3) << lDpi << " dpi: " << c.Ligne;
+    }
+}
+
+// Borders where the row declares them, and only there; cell shading.
+TEST(ImpressionCourrierPage, BorduresEtFondsDeclares) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  // Two 5 cm cells from the margin (20 mm): edges at 20, 70, 120 mm. The
+  // first cell has a bottom border only, the second every border and a
+  // yellow background.
+  const std::string lRtf =
+      Debut +
+      "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green255\\blue0;}\\margl1134\\margt1134 "
+      "\\trowd\\clbrdrb\\brdrs\\brdrw15\\brdrcf1\\cellx2835"
+      "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15"
+      "\\clcbpat2\\cellx5670\\pard\\intbl A\\par A\\par A\\cell B\\cell\\row\\pard\\par APRES\\par}";
+  for (const int lDpi : Resolutions) {
+    TPagePixels g;
+    ASSERT_TRUE(Rasteriser(lRtf, lDpi, g));
+    const auto m = Mots(lRtf, lDpi);
+    const TMot* a = Mot(m, "A");
+    ASSERT_TRUE(a);
+    // The row: from the margin's top to below three lines.
+    const double lHaut = 20, lMilieu = 20 + 6;
+    double lBas = 0;
+    for (const TMot& x : m)
+      if (x.Texte == "A") lBas = std::max(lBas, x.Bas);
+    // First cell: no top nor left border, its bottom drawn.
+    EXPECT_GT(g.PlusSombre(45, lHaut, true), 200) << lDpi;
+    EXPECT_GT(g.PlusSombre(20, lMilieu, false), 200) << lDpi;
+    EXPECT_LT(g.PlusSombre(45, lBas + 0.3, true), 100) << lDpi;
+    // Second cell: its four sides, a yellow inside.
+    EXPECT_LT(g.PlusSombre(95, lHaut, true), 100) << lDpi;
+    EXPECT_LT(g.PlusSombre(70, lMilieu, false), 100) << lDpi;
+    EXPECT_LT(g.PlusSombre(120, lMilieu, false), 100) << lDpi;
+    const QColor f = g.Couleur(110, lMilieu);
+    EXPECT_TRUE(f.red() > 230 && f.green() > 230 && f.blue() < 40) << lDpi << " " << f.name().toStdString();
+    // The first cell stays white.
+    EXPECT_EQ(g.Couleur(40, lMilieu + 3), QColor(Qt::white)) << lDpi;
+  }
+}

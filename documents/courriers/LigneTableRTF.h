@@ -1,0 +1,59 @@
+// A table row's definition as the reader meets it, from \trowd to the row's
+// text, turned into the view's table and cell formats: the row starts at
+// \trleft and each cell ends at its \cellx (twips from the left margin); the
+// cells' padding comes from \clpad* (the word processor reads \clpadl as the
+// top and \clpadt as the left), else \trpadd*, else \trgaph on the left and
+// right; borders only on the sides \clbrdr* or \trbrdr* declare with a line
+// style (\brdrs...), at their \brdrw width and \brdrcf colour; \clcbpat
+// shades a cell. Lengths go to document units at UnitesParTwip().
+#pragma once
+
+#include <QColor>
+#include <QTextTableCellFormat>
+#include <QTextTableFormat>
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace TexteRiche_detail {
+class TDefinitionLigne {
+ public:
+  // \trowd: a new definition.
+  void Vider() { *this = TDefinitionLigne{}; }
+  // Takes a control word of the definition; false when it is not one.
+  bool Mot(std::string_view aMot, int aParam, bool aAvecParam);
+  int Colonnes() const { return static_cast<int>(FCellules.size()); }
+  // The table's format for a first row of aColonnes cells (the declared
+  // widths when every cell has its \cellx).
+  QTextTableFormat FormatTable(int aColonnes) const;
+  // Cell aColonne's padding, borders and shading.
+  QTextTableCellFormat FormatCellule(int aColonne, const std::vector<QColor>& aCouleurs) const;
+
+ private:
+  enum TCote { Haut, Gauche, Bas, Droite };
+  struct TBordure {
+    bool Declaree = false;  // a side word met, its line style still to come
+    bool Trait = false;
+    int Largeur = 15;
+    int Couleur = -1;
+  };
+  // A padding as given: -1 when absent.
+  struct TMarges {
+    std::array<int, 4> Valeurs{-1, -1, -1, -1};
+    std::array<int, 4> Unites{-1, -1, -1, -1};
+    int Marge(int aCote) const;
+  };
+  struct TCellule {
+    int Droite = 0;
+    std::array<TBordure, 4> Bordures{};
+    TMarges Marges;
+    int Fond = -1;
+  };
+  TBordure* FBordureCourante = nullptr;
+  std::array<TBordure, 6> FBorduresLigne{};  // top, left, bottom, right, inside horizontal, inside vertical
+  int FGauche = 0, FEspace = -1;
+  TMarges FMargesLigne;
+  TCellule FEnCours;
+  std::vector<TCellule> FCellules;
+};
+}  // namespace TexteRiche_detail
