@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "documents/courriers/PageCourrier.h"
 #include "link/CodeTraitement.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Forms.h"
@@ -190,7 +191,8 @@ TEST_F(Courriers, AdresseAutomatique) {
   EXPECT_EQ(c.Texte()->TexteBrut(), lAttendu);
   const QTextBlock b = c.Texte()->Document().findBlockByNumber(3);
   ASSERT_EQ(b.blockFormat().tabPositions().size(), 1);
-  EXPECT_DOUBLE_EQ(b.blockFormat().tabPositions()[0].position, (6191 - 6180) / 20.0);
+  // The view's tab stops are in Qt's scaled units, from the line's start.
+  EXPECT_DOUBLE_EQ(b.blockFormat().tabPositions()[0].position, (6191 - 6180) * TexteRiche_detail::UnitesParTwip());
 }
 
 TEST_F(Courriers, CourrierEnvoye) {
@@ -237,9 +239,9 @@ TEST_F(Courriers, AllerRetourRTF) {
     EXPECT_DOUBLE_EQ(f0.fontPointSize(), 14);
     EXPECT_EQ(f0.fontFamilies().toStringList().value(0), "Times New Roman");
     const QTextBlock b1 = b0.next();
-    EXPECT_DOUBLE_EQ(b1.blockFormat().leftMargin(), 36);
+    EXPECT_DOUBLE_EQ(b1.blockFormat().leftMargin(), 720);  // twips
     ASSERT_EQ(b1.blockFormat().tabPositions().size(), 1);
-    EXPECT_DOUBLE_EQ(b1.blockFormat().tabPositions()[0].position, 100);
+    EXPECT_DOUBLE_EQ(b1.blockFormat().tabPositions()[0].position, (2000 - 720) * TexteRiche_detail::UnitesParTwip());
     const QTextCharFormat f1 = b1.begin().fragment().charFormat();
     EXPECT_TRUE(f1.fontItalic());
     EXPECT_EQ(f1.foreground().color(), QColor(255, 0, 0));

@@ -167,7 +167,7 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   for (int i = 0; i < lPages; ++i) {
     if (i > 0 || !aPremierePage) aPeripherique.newPage();
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
-    t->PeindreCorps(p, lCorps, lPage.width(), i);
+    t->PeindreCorps(p, lCorps, X, Y, lPage.width(), i);
     t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPage.width(), lPage.height(), i);
   }
   d.documentLayout()->setPaintDevice(nullptr);

@@ -381,7 +381,7 @@ QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);
-    t->PeindreCorps(p, lCorps, 210 / 25.4 * DpiMiseEnPage, aPage);
+    t->PeindreCorps(p, lCorps, DpiMiseEnPage, DpiMiseEnPage, 210 / 25.4 * DpiMiseEnPage, aPage);
   }
   d.documentLayout()->setPaintDevice(nullptr);
   return img;

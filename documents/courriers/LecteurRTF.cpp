@@ -29,6 +29,28 @@ struct TEtatCaracteres {
   bool Gras = false, Italique = false, Souligne = false, Barre = false;
   bool Cache = false;  // hidden text: kept in the bytes, never shown
   int Taille = TailleDefaut, Police = 0, Couleur = 0;
+  QTextCharFormat::VerticalAlignment Position = QTextCharFormat::AlignNormal;  // superscript, subscript
+  int Decalage = 0;  // half-points up (\up), down when negative (\dn)
+  QFont::Capitalization Capitales = QFont::MixedCase;
+  int Surlignage = 0;  // the colour behind the text, 0: none
+};
+
+// A paragraph's lengths as the letter gives them, in twips: turned into the
+// view's units when the paragraph is written (FormatBloc), once they are all
+// read, whatever their order.
+struct TParagrapheLu {
+  int32_t Gauche = 0, Droite = 0, Premiere = 0;  // \li, \ri, \fi (first line, from \li)
+  int32_t Avant = 0, Apres = 0, Interligne = 0;  // \sb, \sa, \sl
+  bool Multiple = false;                         // \slmult1: \sl in 240ths of a single line
+  struct TTab {
+    int32_t Position;  // from the body's left edge
+    QTextOption::TabType Genre;
+    int Meneur;
+  };
+  std::vector<TTab> Tabs;
+  // What the next \tx takes.
+  QTextOption::TabType GenreTab = QTextOption::LeftTab;
+  int MeneurTab = mnAucun;
 };
 
 enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction };
@@ -38,7 +60,8 @@ enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
-  QTextBlockFormat Bloc;
+  QTextBlockFormat Bloc;  // alignment, page break; its lengths are in Par
+  TParagrapheLu Par;
   int Destination = dsTexte;
   int Cible = cbCorps;
   int Uc = 1;
@@ -101,22 +124,54 @@ constexpr TMotFormat MotsFormats[] = {
     {"f", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Police = p; }},
     {"cf", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Couleur = p; }},
     {"plain", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car = TEtatCaracteres{}; }},
-    // Paragraphs (twips are 1/20 point)
+    {"super", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Position = QTextCharFormat::AlignSuperScript; }},
+    {"sub", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Position = QTextCharFormat::AlignSubScript; }},
+    {"nosupersub", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Position = QTextCharFormat::AlignNormal; }},
+    {"up", TPortee::DesLors, [](TEtatGroupe& g, int p, bool a) { g.Car.Decalage = a ? (p ? p : 6) : 0; }},
+    {"dn", TPortee::DesLors, [](TEtatGroupe& g, int p, bool a) { g.Car.Decalage = a ? -(p ? p : 6) : 0; }},
+    {"caps", TPortee::DesLors,
+     [](TEtatGroupe& g, int, bool a) { g.Car.Capitales = a ? QFont::AllUppercase : QFont::MixedCase; }},
+    {"scaps", TPortee::DesLors,
+     [](TEtatGroupe& g, int, bool a) { g.Car.Capitales = a ? QFont::SmallCaps : QFont::MixedCase; }},
+    {"highlight", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Surlignage = p; }},
+    // Paragraphs (lengths in twips)
     {"pard", TPortee::DesLors,
      [](TEtatGroupe& g, int, bool) {
        g.Bloc = QTextBlockFormat();
+       g.Par = TParagrapheLu{};
        g.DansTable = false;
      }},
     {"ql", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignLeft); }},
     {"qc", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignHCenter); }},
     {"qr", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignRight); }},
     {"qj", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignJustify); }},
-    {"li", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Bloc.setLeftMargin(p / 20.0); }},
+    {"li", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Gauche = p; }},
+    {"ri", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Droite = p; }},
+    {"fi", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Premiere = p; }},
+    {"sb", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Avant = p; }},
+    {"sa", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Apres = p; }},
+    {"sl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Interligne = p; }},
+    {"slmult", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool a) { g.Par.Multiple = a; }},
+    {"tqr", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.GenreTab = QTextOption::RightTab; }},
+    {"tqc", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.GenreTab = QTextOption::CenterTab; }},
+    {"tqdec", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.GenreTab = QTextOption::DelimiterTab; }},
+    {"tldot", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnPoints; }},
+    {"tlmdot", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnPoints; }},
+    {"tlhyph", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnTirets; }},
+    {"tlul", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnSouligne; }},
+    {"tlth", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnTrait; }},
+    {"tleq", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnEgal; }},
     {"tx", TPortee::SurLeParagraphe,
      [](TEtatGroupe& g, int p, bool) {
-       auto t = g.Bloc.tabPositions();
-       t.append(QTextOption::Tab(p / 20.0, QTextOption::LeftTab));
-       g.Bloc.setTabPositions(t);
+       g.Par.Tabs.push_back({p, g.Par.GenreTab, g.Par.MeneurTab});
+       g.Par.GenreTab = QTextOption::LeftTab;
+       g.Par.MeneurTab = mnAucun;
+     }},
+    // A bar tab draws a rule, no stop: what was set for it goes.
+    {"tb", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int, bool) {
+       g.Par.GenreTab = QTextOption::LeftTab;
+       g.Par.MeneurTab = mnAucun;
      }},
     {"pagebb", TPortee::SurLeParagraphe,
      [](TEtatGroupe& g, int, bool a) {
@@ -265,6 +320,17 @@ class TLecteurRTF {
     const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
     if (auto e = lPremiere.PourPage(true, true, 0)) FTexte.FEnTete = std::move(e);
     if (auto x = lPremiere.PourPage(false, true, 0)) FTexte.FPiedDePage = std::move(x);
+    // Default tab stops every \deftab, in the body and every header and footer.
+    std::vector<QTextDocument*> lDocuments = {FTexte.FDocument.get(), FTexte.FEnTete.get(), FTexte.FPiedDePage.get()};
+    for (const TexteRiche_detail::TSectionPage& s : FTexte.FSections)
+      for (const auto* lGenre : {&s.EnTetes, &s.Pieds})
+        for (const auto& d : *lGenre)
+          if (d) lDocuments.push_back(d.get());
+    for (QTextDocument* d : lDocuments) {
+      QTextOption o = d->defaultTextOption();
+      o.setTabStopDistance(FTabDefaut * FUnites);
+      d->setDefaultTextOption(o);
+    }
     return true;
   }
 
@@ -324,6 +390,7 @@ class TLecteurRTF {
           FDocuments[c] = d.get();
           g.Cible = c;
           g.Bloc = QTextBlockFormat();
+          g.Par = TParagrapheLu{};
           g.DansTable = false;
           return;
         }
@@ -457,6 +524,8 @@ class TLecteurRTF {
       s.HautEnTete = p;
     } else if (m == "footery") {
       s.BasPied = p;
+    } else if (m == "deftab") {
+      if (p > 0) FTabDefaut = p;
     } else if (m == "paperw") {
       if (p > 0) s.LargeurPapier = p;
     } else if (m == "trowd") {
@@ -616,7 +685,7 @@ class TLecteurRTF {
   }
 
   void AppliquerBloc(QTextCursor& c) {
-    if (c.block().length() == 1) c.setBlockFormat(FPile.back().Bloc);
+    if (c.block().length() == 1) c.setBlockFormat(FormatBloc(FPile.back()));
   }
 
   void Noter(int aPosition, char16_t aCar, uint32_t aDebut, uint32_t aFin) {
@@ -669,11 +738,63 @@ class TLecteurRTF {
     if (p != FPolices.end() && !p->second.isEmpty()) f.setFontFamilies({p->second});
     if (e.Couleur > 0 && static_cast<size_t>(e.Couleur) < FCouleurs.size())
       f.setForeground(FCouleurs[static_cast<size_t>(e.Couleur)]);
+    if (e.Position != QTextCharFormat::AlignNormal) f.setVerticalAlignment(e.Position);
+    // Qt raises by a share of the font's height; the letter by half-points.
+    if (e.Decalage != 0) f.setBaselineOffset(e.Decalage * 100.0 / std::max(1, e.Taille));
+    if (e.Capitales != QFont::MixedCase) f.setFontCapitalization(e.Capitales);
+    if (e.Surlignage > 0 && static_cast<size_t>(e.Surlignage) < FCouleurs.size())
+      f.setBackground(FCouleurs[static_cast<size_t>(e.Surlignage)]);
     if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
     if (!FPile.back().Lien.isEmpty()) {
       f.setAnchor(true);
       f.setAnchorHref(FPile.back().Lien);
     }
+    return f;
+  }
+
+  // The group's paragraph format in the view's units: left and right
+  // margins and indents in reference dots (twips); spacing, line heights
+  // and tab stops in the units Qt scales (UnitesParTwip). Qt measures tab
+  // stops from where the line starts, the letter from the body's edge: they
+  // are placed for the first line. A hanging indent is a stop of its own,
+  // where the text after a list's label starts.
+  QTextBlockFormat FormatBloc(const TEtatGroupe& g) const {
+    QTextBlockFormat f = g.Bloc;
+    const TParagrapheLu& p = g.Par;
+    if (p.Gauche != 0) f.setLeftMargin(p.Gauche);
+    if (p.Droite != 0) f.setRightMargin(p.Droite);
+    if (p.Premiere != 0) f.setTextIndent(p.Premiere);
+    const double q = FUnites;
+    if (p.Avant > 0) f.setTopMargin(p.Avant * q);
+    if (p.Apres > 0) f.setBottomMargin(p.Apres * q);
+    if (p.Interligne > 0 && p.Multiple)
+      f.setLineHeight(p.Interligne * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+    else if (p.Interligne > 0)
+      f.setLineHeight(p.Interligne * q, QTextBlockFormat::MinimumHeight);
+    else if (p.Interligne < 0)
+      f.setLineHeight(-p.Interligne * q, QTextBlockFormat::FixedHeight);
+    if (p.Tabs.empty() && p.Premiere >= 0) return f;
+    std::vector<TParagrapheLu::TTab> lTabs = p.Tabs;
+    const int32_t lDebut = p.Gauche + p.Premiere;
+    if (p.Premiere < 0 && std::none_of(lTabs.begin(), lTabs.end(), [&](const TParagrapheLu::TTab& t) {
+          return t.Position > lDebut && t.Position < p.Gauche;
+        }))
+      lTabs.push_back({p.Gauche, QTextOption::LeftTab, mnAucun});
+    std::stable_sort(lTabs.begin(), lTabs.end(), [](const auto& a, const auto& b) { return a.Position < b.Position; });
+    QList<QTextOption::Tab> lQt;
+    QList<int> lMeneurs;
+    bool lAvecMeneur = false;
+    int32_t lDerniere = lDebut;
+    for (const TParagrapheLu::TTab& t : lTabs) {
+      if (t.Position <= lDerniere) continue;  // behind the line's start, or twice
+      lDerniere = t.Position;
+      lQt.append(QTextOption::Tab((t.Position - lDebut) * q, t.Genre,
+                                  t.Genre == QTextOption::DelimiterTab ? QChar(',') : QChar()));
+      lMeneurs.append(t.Meneur);
+      lAvecMeneur = lAvecMeneur || t.Meneur != mnAucun;
+    }
+    f.setTabPositions(lQt);
+    if (lAvecMeneur) f.setProperty(ProprieteMeneurs, QVariant::fromValue(lMeneurs));
     return f;
   }
 
@@ -688,7 +809,7 @@ class TLecteurRTF {
       FCellule.push_back(std::move(m));
     } else {
       QTextCursor& c = Curseur();
-      c.setBlockFormat(g.Bloc);
+      c.setBlockFormat(FormatBloc(g));
       const int p = c.position();
       c.insertText(FEnCours, Format());
       if (g.Cible == cbCorps)
@@ -707,20 +828,21 @@ class TLecteurRTF {
     if (g.Cible == cbCorps && g.DansTable) {
       TMorceau m;
       m.Genre = TMorceau::Paragraphe;
-      m.Bloc = g.Bloc;
+      m.Bloc = FormatBloc(g);
       m.Format = Format();
       m.Spans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
       FCellule.push_back(std::move(m));
       return;
     }
     QTextCursor& c = Curseur();
-    c.setBlockFormat(g.Bloc);
+    const QTextBlockFormat lBloc = FormatBloc(g);
+    c.setBlockFormat(lBloc);
     if (g.Cible == cbCorps) {
       Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
       FinElement();
     }
-    c.insertBlock(g.Bloc, Format());
+    c.insertBlock(lBloc, Format());
   }
 
   // A row ended by \row: made, and kept with its bytes for the view's edits.
@@ -817,6 +939,8 @@ class TLecteurRTF {
 
   std::string_view FOctets;
   TTexteRiche& FTexte;
+  const double FUnites = UnitesParTwip();
+  int32_t FTabDefaut = 720;
   std::array<QTextCursor, 3> FCurseurs;
   std::vector<TEtatGroupe> FPile;
   QString FEnCours;

@@ -1,6 +1,7 @@
 #include "documents/courriers/PageCourrier.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -19,6 +20,11 @@
 
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
+
+// Qt's own resolution for document lengths (exported by Qt Gui, declared in
+// no public header): Qt scales some lengths of a text (vertical margins, line
+// heights, tab stops, tables) by the device's resolution over this one.
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace PageCourrier_detail {
 using namespace TexteRiche_detail;
@@ -86,10 +92,6 @@ int PremierePage(const QTextDocument& d, const TSectionPage& s, double aHauteurP
 }
 }  // namespace PageCourrier_detail
 
-// Qt's own resolution for document lengths (exported by Qt Gui, declared in
-// no public header).
-Q_GUI_EXPORT int qt_defaultDpiY();
-
 namespace TexteRiche_detail {
 std::shared_ptr<QTextDocument> TSectionPage::PourPage(bool aEnTete, bool aPremiere, int aPage) const {
   const auto& d = aEnTete ? EnTetes : Pieds;
@@ -107,10 +109,21 @@ void InstallerDessinImages(QTextDocument& d) {
   d.documentLayout()->registerHandler(QTextFormat::ImageObject, lDessin);
 }
 
-std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, QPaintDevice* aPeripherique, double aLargeur) {
+QPaintDevice* PeripheriqueReference() {
+  static QImage* const lReference = [] {
+    auto* i = new QImage(1, 1, QImage::Format_RGB32);  // lives as long as the documents laid out on it
+    i->setDotsPerMeterX(static_cast<int>(DpiReference / 0.0254 + 0.5));
+    i->setDotsPerMeterY(static_cast<int>(DpiReference / 0.0254 + 0.5));
+    return i;
+  }();
+  return lReference;
+}
+
+std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur) {
   std::unique_ptr<QTextDocument> d(aModele.clone());
   InstallerDessinImages(*d);
-  d->documentLayout()->setPaintDevice(aPeripherique);
+  d->setDefaultTextOption(aModele.defaultTextOption());
+  d->documentLayout()->setPaintDevice(PeripheriqueReference());
   d->setTextWidth(aLargeur);
   d->setDocumentMargin(0);
   return d;
@@ -136,11 +149,11 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   // Pages are all laid out alike: the tallest header and footer count.
   double lHautCorps = lHaut, lBasCorps = lBas;
   for (const QTextDocument* e : PageCourrier_detail::Documents(FSections, FEnTete, true)) {
-    const double h = HauteurVisible(*MisEnPage(*e, aPeripherique, lLargeur));
+    const double h = HauteurVisible(*MisEnPage(*e, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
     lHautCorps = std::max(lHautCorps, FStructure.HautEnTete * aDpiY / 1440.0 + h);
   }
   for (const QTextDocument* x : PageCourrier_detail::Documents(FSections, FPiedDePage, false)) {
-    const double h = HauteurVisible(*MisEnPage(*x, aPeripherique, lLargeur));
+    const double h = HauteurVisible(*MisEnPage(*x, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
     lBasCorps = std::min(lBasCorps, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
   }
   // Header and footer that leave the body no room: it keeps its margins.
@@ -150,6 +163,7 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
 
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
+  using namespace TexteRiche_detail;
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
@@ -158,6 +172,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     // The page number put into the fields that show it.
     std::unique_ptr<QTextDocument> lCopie(aModele->clone());
     TexteRiche_detail::InstallerDessinImages(*lCopie);
+    lCopie->setDefaultTextOption(aModele->defaultTextOption());
     QTextDocument& d = *lCopie;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
       std::vector<std::pair<int, int>> lChamps;
@@ -171,15 +186,18 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
         c.insertText(QString::number(aPage + 1));
       }
     }
-    d.documentLayout()->setPaintDevice(aPeripherique);
-    d.setTextWidth(lLargeur);
+    const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
+    d.documentLayout()->setPaintDevice(PeripheriqueReference());
+    d.setTextWidth(lLargeur / kX);
     d.setDocumentMargin(0);
     const double h = TexteRiche_detail::HauteurVisible(d);
     const double y =
-        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h;
+        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h * kY;
     p.save();
     p.translate(lGauche, y);
-    d.drawContents(&p, QRectF(0, 0, lLargeur, h));
+    p.scale(kX, kY);
+    d.drawContents(&p, QRectF(0, 0, lLargeur / kX, h));
+    TexteRiche_detail::PeindrePoints(p, d, QRectF(0, 0, lLargeur / kX, h));
     p.restore();
     d.documentLayout()->setPaintDevice(nullptr);
   };
@@ -205,23 +223,31 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
 
 QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
                                  double aHauteur) {
+  using namespace TexteRiche_detail;
   const QRectF lCorps = ZoneCorps(aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur);
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
   QTextDocument& d = *FDocument;
-  d.documentLayout()->setPaintDevice(aPeripherique);
+  d.documentLayout()->setPaintDevice(PeripheriqueReference());
   // The body sits at the word processor's place: no inset of its own.
   d.setDocumentMargin(0);
-  d.setPageSize(lCorps.size());
+  d.setPageSize(QSizeF(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY));
   return lCorps;
 }
 
-void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aLargeurPage, int aPage) const {
+void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
+                               int aPage) const {
+  using namespace TexteRiche_detail;
   QTextDocument& d = *FDocument;
   QAbstractTextDocumentLayout* l = d.documentLayout();
-  const double h = aCorps.height(), y0 = aPage * h, y1 = y0 + h;
+  const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
+  // In the layout's coordinates, reference dots.
+  const double h = d.pageSize().height(), y0 = aPage * h, y1 = y0 + h;
+  const double lGauche = -aCorps.left() / kX, lLargeurPage = aLargeurPage / kX;
   p.save();
-  p.translate(aCorps.left(), aCorps.top() - y0);
-  p.setClipRect(QRectF(-aCorps.left(), y0, aLargeurPage, h), Qt::IntersectClip);
+  p.translate(aCorps.left(), aCorps.top());
+  p.scale(kX, kY);
+  p.translate(0, -y0);
+  p.setClipRect(QRectF(lGauche, y0, lLargeurPage, h), Qt::IntersectClip);
   // A paragraph that runs onto this page from the previous one: its lines
   // here are drawn one by one, since the layout would also draw the line
   // just above the page (outside the clip: not on paper, but in the text).
@@ -240,10 +266,61 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aLargeu
       }
     }
   }
-  // Half a pixel inside the page: lines and rows that only touch its edges
+  // Half a dot inside the page: lines and rows that only touch its edges
   // belong to the pages beside it.
   QAbstractTextDocumentLayout::PaintContext c;
-  c.clip = QRectF(-aCorps.left(), lHaut + 0.5, aLargeurPage, std::max(0.0, y1 - lHaut - 1));
+  c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, y1 - lHaut - 1));
   l->draw(&p, c);
+  PeindrePoints(p, d, QRectF(lGauche, y0, lLargeurPage, h));
   p.restore();
 }
+
+namespace TexteRiche_detail {
+void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone) {
+  const double lQt = UnitesParTwip();  // the view's units per reference dot
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    const QTextBlockFormat f = b.blockFormat();
+    if (!f.hasProperty(ProprieteMeneurs)) continue;
+    const QRectF r = d.documentLayout()->blockBoundingRect(b);
+    if (r.bottom() < aZone.top() || r.top() > aZone.bottom()) continue;
+    const QList<int> lMeneurs = f.property(ProprieteMeneurs).value<QList<int>>();
+    const QList<QTextOption::Tab> lTabs = f.tabPositions();
+    QTextLayout* l = b.layout();
+    const QString t = b.text();
+    for (int i = 0; i < t.size(); ++i) {
+      if (t[i] != QLatin1Char('\t')) continue;
+      const QTextLine ln = l->lineForTextPosition(i);
+      if (!ln.isValid()) continue;
+      // Each line's leaders on the page its text is on only.
+      const double lHautLigne = l->position().y() + ln.y();
+      if (lHautLigne < aZone.top() - 0.5 || lHautLigne >= aZone.bottom() - 0.5) continue;
+      const double x0 = ln.cursorToX(i), x1 = ln.cursorToX(i + 1);
+      // The stop the tab went to: the first one past where it starts.
+      int k = 0;
+      while (k < lTabs.size() && lTabs[k].position / lQt <= x0 - ln.x() + 0.5) ++k;
+      if (k >= lTabs.size() || k >= lMeneurs.size() || lMeneurs[k] == mnAucun) continue;
+      static const char lCaracteres[] = {' ', '.', '-', '_', '_', '='};
+      const QChar c = QLatin1Char(lCaracteres[std::clamp(lMeneurs[k], 0, 5)]);
+      QTextCursor lCurseur(b);
+      lCurseur.setPosition(b.position() + i + 1);
+      QFont lPolice = lCurseur.charFormat().font();
+      if (lMeneurs[k] == mnTrait) lPolice.setBold(true);
+      // Sized for the reference device, whatever device the painter paints on.
+      const double lPoints = lPolice.pointSizeF() > 0 ? lPolice.pointSizeF() : TailleDefaut / 2.0;
+      lPolice.setPixelSize(std::max(1, static_cast<int>(lPoints * DpiReference / 72 + 0.5)));
+      const QFontMetricsF m(lPolice, PeripheriqueReference());
+      const double w = m.horizontalAdvance(c);
+      if (w <= 0 || x1 - x0 < 2 * w) continue;
+      // Whole characters, flush with the text that follows, as word processors draw them.
+      const int n = static_cast<int>((x1 - x0) / w) - 1;
+      if (n < 1) continue;
+      p.save();
+      p.setFont(lPolice);
+      p.setPen(lCurseur.charFormat().foreground().color());
+      const QPointF o = l->position();
+      p.drawText(QPointF(o.x() + x1 - (n + 0.5) * w, o.y() + ln.y() + ln.ascent()), QString(n, c));
+      p.restore();
+    }
+  }
+}
+}  // namespace TexteRiche_detail

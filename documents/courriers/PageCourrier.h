@@ -1,21 +1,25 @@
-// The letter's page: where the body goes and how the page header and footer
-// are painted, for printing and previews. TTexteRiche::ZoneCorps (the body's
-// rectangle: inside the margins, below the header and above the footer when
-// they reach into the margins) and TTexteRiche::PeindreEnTeteEtPied (each
+// The letter's page: where the body goes and how it, the page header and the
+// footer are painted, for printing and previews. TTexteRiche::ZoneCorps (the
+// body's rectangle: inside the margins, below the header and above the footer
+// when they reach into the margins), TTexteRiche::PeindreEnTeteEtPied (each
 // page's header and footer, page-number fields showing the page),
 // TTexteRiche::MettreEnPage and PeindreCorps (the body in pages) are defined
 // in this unit, with the drawer of the view's pictures. Each page has the
 // header and footer of its section: the first page's with \titlepg, left
 // (even) and right (odd) pages' where the section has them, the others'
-// otherwise; a section without a kind of its own keeps the previous one's. Sizes in
-// the letter are twips (1/1440 inch), turned into device pixels at the
-// device's resolution.
+// otherwise; a section without a kind of its own keeps the previous one's.
+// The view's texts are laid out on a reference device of DpiReference dots
+// per inch, one dot a twip (the unit of the letter's sizes), and painted
+// scaled to the device, so that lines and pages break alike on every device
+// and every size the letter gives holds at the device's real resolution.
 #pragma once
 
+#include <QRectF>
 #include <array>
 #include <memory>
 
 class QPaintDevice;
+class QPainter;
 class QTextDocument;
 
 namespace TexteRiche_detail {
@@ -31,13 +35,20 @@ struct TSectionPage {
   // aPremiere: the page is the section's first; aPage from 0.
   std::shared_ptr<QTextDocument> PourPage(bool aEnTete, bool aPremiere, int aPage) const;
 };
-// Document units per twip. The text layout takes lengths (indents, tables,
-// padding, borders) in units of Qt's default resolution and scales them to
-// a device by its own: twips given so land at their size on any device.
+constexpr double DpiReference = 1440;
+QPaintDevice* PeripheriqueReference();
+// The view's units per twip for the lengths Qt scales by the device's
+// resolution over its own (vertical margins, line heights, tab stops, table
+// widths, padding and borders): twips given so land at their size on the
+// reference device, so on any device. Left and right margins and indents
+// are not scaled: reference dots, twips.
 double UnitesParTwip();
-// A page header or footer laid out on a device, aLargeur pixels wide.
-std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, QPaintDevice* aPeripherique, double aLargeur);
+// A page header or footer laid out on the reference device, aLargeur wide.
+std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur);
 // The height the text shows: the paragraph after a header's last mark is
 // empty and takes no room on the page.
 double HauteurVisible(QTextDocument& d);
+// Draws the tab leaders of a document laid out on the reference device, in
+// the rectangle aZone of its coordinates.
+void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone);
 }  // namespace TexteRiche_detail

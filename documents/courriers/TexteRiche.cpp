@@ -256,9 +256,11 @@ std::string TTexteRiche::EcrireVue() const {
       lCorps += "\\qr";
     else if (bf.alignment() & Qt::AlignJustify)
       lCorps += "\\qj";
-    if (bf.leftMargin() > 0) lCorps += "\\li" + std::to_string(static_cast<int>(bf.leftMargin() * 20 + 0.5));
+    // The view's margins are twips, its tab stops Qt's units from the line's start.
+    if (bf.leftMargin() > 0) lCorps += "\\li" + std::to_string(static_cast<int>(bf.leftMargin() + 0.5));
     for (const QTextOption::Tab& t : bf.tabPositions())
-      lCorps += "\\tx" + std::to_string(static_cast<int>(t.position * 20 + 0.5));
+      lCorps += "\\tx" + std::to_string(
+                             static_cast<int>(t.position / UnitesParTwip() + bf.leftMargin() + bf.textIndent() + 0.5));
     lCorps += ' ';
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment fr = it.fragment();
@@ -306,6 +308,31 @@ QString CorpsHtml(const QString& h) {
   return h.mid(o + 1, f - o - 1);
 }
 
+// A view as HTML, its paragraphs' lengths in CSS pixels (1/96 inch): the
+// view keeps them in twips and in the units Qt scales (UnitesParTwip).
+QString Html(const QTextDocument& aVue) {
+  std::unique_ptr<QTextDocument> d(aVue.clone());
+  const double lUnites = UnitesParTwip();
+  QTextCursor c(d.get());
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    QTextBlockFormat f = b.blockFormat();
+    if (f.leftMargin() == 0 && f.rightMargin() == 0 && f.textIndent() == 0 && f.topMargin() == 0 &&
+        f.bottomMargin() == 0 && f.lineHeightType() != QTextBlockFormat::MinimumHeight &&
+        f.lineHeightType() != QTextBlockFormat::FixedHeight)
+      continue;
+    f.setLeftMargin(f.leftMargin() / 15);
+    f.setRightMargin(f.rightMargin() / 15);
+    f.setTextIndent(f.textIndent() / 15);
+    f.setTopMargin(f.topMargin() / lUnites / 15);
+    f.setBottomMargin(f.bottomMargin() / lUnites / 15);
+    if (f.lineHeightType() == QTextBlockFormat::MinimumHeight || f.lineHeightType() == QTextBlockFormat::FixedHeight)
+      f.setLineHeight(f.lineHeight() / lUnites / 15, f.lineHeightType());
+    c.setPosition(b.position());
+    c.setBlockFormat(f);
+  }
+  return d->toHtml();
+}
+
 // Windows-1252 bytes; a character outside it as an HTML character reference,
 // so that every character the letter shows arrives.
 std::string Cp1252AvecReferences(const QString& aTexte) {
@@ -329,16 +356,16 @@ std::string Cp1252AvecReferences(const QString& aTexte) {
 // The bytes are Windows-1252, as the page says.
 std::string TTexteRiche::EnregistrerHTML() const {
   using namespace TexteRiche_detail;
-  QString h = FDocument->toHtml();
+  QString h = Html(*FDocument);
   h.replace(QLatin1String("<meta charset=\"utf-8\" />"), QLatin1String("<meta charset=\"windows-1252\" />"));
   if (!FEnTete->isEmpty()) {
     const qsizetype d = h.indexOf(QLatin1String("<body"));
     const qsizetype o = d < 0 ? -1 : h.indexOf(QLatin1Char('>'), d);
-    if (o >= 0) h.insert(o + 1, QStringLiteral("\n<div>") + CorpsHtml(FEnTete->toHtml()) + QStringLiteral("</div>"));
+    if (o >= 0) h.insert(o + 1, QStringLiteral("\n<div>") + CorpsHtml(Html(*FEnTete)) + QStringLiteral("</div>"));
   }
   if (!FPiedDePage->isEmpty()) {
     const qsizetype f = h.lastIndexOf(QLatin1String("</body>"));
-    if (f >= 0) h.insert(f, QStringLiteral("<div>") + CorpsHtml(FPiedDePage->toHtml()) + QStringLiteral("</div>\n"));
+    if (f >= 0) h.insert(f, QStringLiteral("<div>") + CorpsHtml(Html(*FPiedDePage)) + QStringLiteral("</div>\n"));
   }
   std::set<QString> lFaits;
   for (const QTextDocument* lDoc : {FEnTete.get(), FDocument.get(), FPiedDePage.get()})

@@ -97,14 +97,16 @@ class TTexteRiche {
   // The body's rectangle on such a page: inside the margins, below the page
   // header and above the footer; empty when the margins leave no room.
   QRectF ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur) const;
-  // Lays the body out in pages of that rectangle on the device, which the
-  // view keeps until the caller sets its layout's paint device back; the
-  // rectangle (empty: nothing laid out).
+  // Lays the body out in pages of that rectangle (on the reference device,
+  // whatever the device: see PageCourrier.h), which the view keeps until the
+  // caller sets its layout's paint device back; the rectangle (empty:
+  // nothing laid out). The body's page count is then the document's.
   QRectF MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur);
-  // Paints body page aPage (from 0), laid out so, into aCorps on a page
-  // aLargeurPage wide: each line on its own page only (a table may reach
-  // into the side margins).
-  void PeindreCorps(QPainter& p, const QRectF& aCorps, double aLargeurPage, int aPage) const;
+  // Paints body page aPage (from 0), laid out so, into aCorps (device pixels
+  // at aDpiX x aDpiY) on a page aLargeurPage wide, tab leaders included:
+  // each line on its own page only (a table may reach into the side margins).
+  void PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
+                    int aPage) const;
 
   // Page margins in twips.
   int32_t MargeGauche = 1134, MargeHaut = 1134, MargeDroite = 1134, MargeBas = 1134;

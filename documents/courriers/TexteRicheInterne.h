@@ -32,6 +32,10 @@ constexpr int ProprieteNumeroPage = QTextFormat::UserProperty + 1;
 // the carry-back of edits.
 constexpr int ProprieteCellule = QTextFormat::UserProperty + 2;
 constexpr int ProprieteTable = QTextFormat::UserProperty + 3;
+// A paragraph's tab leaders (TMeneur), one a tab stop, in the order of its
+// tab positions.
+constexpr int ProprieteMeneurs = QTextFormat::UserProperty + 4;
+enum TMeneur { mnAucun, mnPoints, mnTirets, mnSouligne, mnTrait, mnEgal };
 
 // Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).
 struct TRemplacement {

@@ -1,0 +1,230 @@
+// The reader's paragraph and character formats as printed: letters printed
+// through the user's print path into PDFs at two resolutions, the words'
+// positions read back with pdftotext and compared in millimetres with where
+// the letter puts them (a twip is 1/1440 inch). Each letter has a word at
+// the body's left edge (REPERE) from which horizontal places are measured.
+#include "documents/courriers/LecteurRTF.h"
+
+#include <gtest/gtest.h>
+
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnTeteEtablissement.h"
+#include "platform/Forms.h"
+
+namespace LecteurRTF_test_detail {
+// A printed word, in millimetres from the page's top left corner.
+struct TMot {
+  int Page;
+  QString Texte;
+  double Gauche, Haut, Droite, Bas;
+};
+
+struct TImpression {
+  std::vector<TMot> Mots;
+  QString Texte;  // every word, as the PDF reader gives them
+  const TMot* Mot(const QString& aTexte, int aRang = 0) const {
+    for (const TMot& m : Mots)
+      if (m.Texte == aTexte && aRang-- == 0) return &m;
+    return nullptr;
+  }
+};
+
+TImpression Imprimer(const std::string& aRtf, int aDpi) {
+  AssurerApplicationGraphique();
+  QTemporaryDir d;
+  const QString lPdf = d.path() + "/lettre.pdf";
+  TImpression r;
+  {
+    TZelCourrier c(nullptr, true);
+    if (!c.Texte()->ChargerRTF(aRtf)) return r;
+    QPdfWriter w(lPdf);
+    w.setResolution(aDpi);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    if (!ImprimerCourrier(c, w)) return r;
+  }
+  QProcess p;
+  p.start("pdftotext", {"-bbox", lPdf, "-"});
+  p.waitForFinished(60000);
+  const QString x = QString::fromUtf8(p.readAllStandardOutput());
+  static const QRegularExpression e(
+      "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  int lPage = 0;
+  const double mm = 25.4 / 72;
+  for (auto it = e.globalMatch(x); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0).startsWith("<page")) {
+      ++lPage;
+      continue;
+    }
+    r.Mots.push_back({lPage, m.captured(5), m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
+                      m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm});
+    r.Texte += m.captured(5) + ' ';
+  }
+  return r;
+}
+
+bool OutilsPdf() { return std::system("pdftotext -v > /dev/null 2>&1") == 0; }
+
+const std::string Debut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\margl1134\\margr1134\\f0\\fs24 ";
+constexpr double MmParTwip = 25.4 / 1440;
+}  // namespace LecteurRTF_test_detail
+
+// Indents and tab stops: where a word starts (or ends, or is centred),
+// measured from the body's left edge.
+TEST(FormatsImprimes, RetraitsEtTabulations) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  enum TBord { Gauche, Droite, Centre };
+  struct TCas {
+    const char* Nom;
+    std::string Paragraphe;
+    const char* Mot;
+    TBord Bord;
+    double Twips;  // from the body's left edge
+  };
+  const std::vector<TCas> lCas = {
+      {"li", "\\pard\\li5669 ADRESSE\\par", "ADRESSE", Gauche, 5669},
+      {"fi", "\\pard\\li1134\\fi567 PREMIERE\\par", "PREMIERE", Gauche, 1701},
+      {"tx", "\\pard\\tx5669 A\\tab ICI\\par", "ICI", Gauche, 5669},
+      {"tx li", "\\pard\\li1134\\tx5669 A\\tab LA\\par", "LA", Gauche, 5669},
+      {"tqr", "\\pard\\tqr\\tx5669 A\\tab FIN\\par", "FIN", Droite, 5669},
+      {"tqc", "\\pard\\tqc\\tx5669 A\\tab MILIEU\\par", "MILIEU", Centre, 5669},
+      {"deftab", "\\pard A\\tab DEFAUT\\par", "DEFAUT", Gauche, 720},
+      {"hanging", "\\pard\\li1701\\fi-567 ET\\tab SUITE\\par", "SUITE", Gauche, 1701},
+      {"hanging label", "\\pard\\li1701\\fi-567 ET\\tab SUITE\\par", "ET", Gauche, 1134},
+  };
+  for (const int lDpi : {300, 600}) {
+    std::string lRtf = Debut + "\\pard REPERE\\par\\pard\\qr ADROITE\\par\\pard\\qr\\ri1134 RETRAIT\\par ";
+    for (const TCas& c : lCas) lRtf += c.Paragraphe;
+    const TImpression m = Imprimer(lRtf + "}", lDpi);
+    const TMot *lRepere = m.Mot("REPERE"), *lADroite = m.Mot("ADROITE"), *lRetrait = m.Mot("RETRAIT");
+    ASSERT_TRUE(lRepere && lADroite && lRetrait) << lDpi;
+    // \ri: from the body's right edge.
+    EXPECT_NEAR(lADroite->Droite - lRetrait->Droite, 1134 * MmParTwip, 0.6) << lDpi;
+    for (const TCas& c : lCas) {
+      const TMot* w = m.Mot(c.Mot);
+      ASSERT_TRUE(w) << c.Nom << " at " << lDpi;
+      const double x = c.Bord == Gauche ? w->Gauche : c.Bord == Droite ? w->Droite : (w->Gauche + w->Droite) / 2;
+      EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6) << c.Nom << " at " << lDpi << " dpi";
+    }
+  }
+}
+
+// \deftab moves the default stops; a leader fills the tab with dots.
+TEST(FormatsImprimes, TabulationsParDefautEtPoints) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m = Imprimer(
+        "{\\rtf1\\ansi\\deftab1134{\\fonttbl{\\f0 Liberation Sans;}}\\margl1134\\f0\\fs24 \\pard REPERE\\par "
+        "\\pard A\\tab DEFAUT\\par\\pard\\tldot\\tx8000 Nom\\tab\\par\\pard\\tx2000\\tlhyph\\tx8000 X\\tab Y\\tab "
+        "Z\\par}",
+        lDpi);
+    const TMot *lRepere = m.Mot("REPERE"), *lDefaut = m.Mot("DEFAUT");
+    ASSERT_TRUE(lRepere && lDefaut) << lDpi;
+    EXPECT_NEAR(lDefaut->Gauche - lRepere->Gauche, 1134 * MmParTwip, 0.6) << lDpi;
+    // A run of dots after "Nom" reaching the stop, none after Y's plain stop.
+    static const QRegularExpression lPoints("Nom\\s*\\.{20,}");
+    EXPECT_TRUE(lPoints.match(m.Texte).hasMatch()) << m.Texte.toStdString();
+    static const QRegularExpression lTirets("Y\\s*-{10,}\\s*Z");
+    EXPECT_TRUE(lTirets.match(m.Texte).hasMatch()) << m.Texte.toStdString();
+    const TMot* z = m.Mot("Z");
+    ASSERT_TRUE(z);
+    EXPECT_NEAR(z->Gauche - lRepere->Gauche, 8000 * MmParTwip, 0.6) << lDpi;
+  }
+}
+
+// Space before and after paragraphs, exact and at-least line heights,
+// multiples of the single line: distances between the tops of lines.
+TEST(FormatsImprimes, Espacements) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  struct TCas {
+    const char* Nom;
+    std::string Lettre;   // lines UN and DEUX
+    double Lignes, Plus;  // their tops are so many single lines and millimetres apart
+  };
+  const std::vector<TCas> lCas = {
+      {"sa", "\\pard\\sa567 UN\\par\\pard DEUX\\par", 1, 10},
+      {"sb", "\\pard UN\\par\\pard\\sb567 DEUX\\par", 1, 10},
+      {"sl exact", "\\pard\\sl-567 UN\\line DEUX\\par", 0, 10},
+      {"sl at least", "\\pard\\sl567 UN\\line DEUX\\par", 0, 10},
+      {"slmult", "\\pard\\sl480\\slmult1 UN\\line DEUX\\par", 2, 0},
+  };
+  for (const int lDpi : {300, 600}) {
+    const auto lEcart = [&](const std::string& aLettre) {
+      const TImpression m = Imprimer(Debut + aLettre + "}", lDpi);
+      const TMot *a = m.Mot("UN"), *b = m.Mot("DEUX");
+      return a && b ? b->Haut - a->Haut : -1000.0;
+    };
+    const double lSimple = lEcart("\\pard UN\\par\\pard DEUX\\par");
+    EXPECT_GT(lSimple, 3.5) << lDpi;
+    EXPECT_LT(lSimple, 6.0) << lDpi;
+    for (const TCas& c : lCas)
+      EXPECT_NEAR(lEcart(c.Lettre), c.Lignes * lSimple + c.Plus, 0.4) << c.Nom << " at " << lDpi << " dpi";
+  }
+}
+
+// A list item: its label at the hanging indent, its text and its wrapped
+// lines at the left indent.
+TEST(FormatsImprimes, Listes) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  std::string lLong;
+  for (int i = 0; i < 40; ++i) lLong += " mot" + std::to_string(i);
+  for (const int lDpi : {300, 600}) {
+    const TImpression m =
+        Imprimer(Debut +
+                     "\\pard REPERE\\par\\pard\\li720\\fi-360 {\\listtext\\pard\\plain \\f0\\fs24 "
+                     "1.\\tab}PREMIER" +
+                     lLong + "\\par\\pard\\li1440\\fi-360 {\\listtext\\pard\\plain \\f0\\fs24 a)\\tab}SOUS\\par}",
+                 lDpi);
+    const TMot *lRepere = m.Mot("REPERE"), *lEtiquette = m.Mot("1."), *lTexte = m.Mot("PREMIER"),
+               *lSous = m.Mot("SOUS");
+    ASSERT_TRUE(lRepere && lEtiquette && lTexte && lSous) << m.Texte.toStdString();
+    const double x0 = lRepere->Gauche;
+    EXPECT_NEAR(lEtiquette->Gauche - x0, 360 * MmParTwip, 0.6) << lDpi;
+    EXPECT_NEAR(lTexte->Gauche - x0, 720 * MmParTwip, 0.6) << lDpi;
+    EXPECT_NEAR(lSous->Gauche - x0, 1440 * MmParTwip, 0.6) << lDpi;
+    // The first word of the second line sits under the text, not the label.
+    const TMot* lSecond = nullptr;
+    for (const TMot& w : m.Mots)
+      if (w.Texte.startsWith("mot") && w.Haut > lTexte->Bas - 0.5) {
+        lSecond = &w;
+        break;
+      }
+    ASSERT_TRUE(lSecond);
+    EXPECT_NEAR(lSecond->Gauche - x0, 720 * MmParTwip, 0.6) << lDpi;
+  }
+}
+
+// Superscript, subscript, raised and lowered text; capitals.
+TEST(FormatsImprimes, FormatsDeCaracteres) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m = Imprimer(Debut +
+                                       "\\pard BASE {\\super HAUT} {\\sub BAS} {\\up12 MONTE} {\\dn12 DESCEND} "
+                                       "{\\caps vie scolaire} {\\scaps petites}\\par}",
+                                   lDpi);
+    const TMot *lBase = m.Mot("BASE"), *lHaut = m.Mot("HAUT"), *lBas = m.Mot("BAS"), *lMonte = m.Mot("MONTE"),
+               *lDescend = m.Mot("DESCEND");
+    ASSERT_TRUE(lBase && lHaut && lBas && lMonte && lDescend) << m.Texte.toStdString();
+    EXPECT_LT(lHaut->Bas, lBase->Bas - 0.5) << lDpi;
+    EXPECT_GT(lBas->Haut, lBase->Haut + 0.5) << lDpi;
+    // \up12: six points up, 2.1 mm.
+    EXPECT_NEAR(lBase->Bas - lMonte->Bas, 6 * 25.4 / 72, 0.4) << lDpi;
+    EXPECT_NEAR(lDescend->Bas - lBase->Bas, 6 * 25.4 / 72, 0.4) << lDpi;
+    EXPECT_TRUE(m.Mot("VIE") && m.Mot("SCOLAIRE")) << m.Texte.toStdString();
+    EXPECT_FALSE(m.Mot("vie"));
+    EXPECT_FALSE(m.Mot("petites"));
+  }
+}
