@@ -315,7 +315,7 @@ TEST_F(MailCourrier, LettreEntiereDansLeMail) {
   i.Email = "vie.scolaire@college.test";
   i.Nom = "Vie scolaire";
   EnregistrerParametresInternet(i);
-  std::ifstream f(std::filesystem::path(__FILE__).parent_path() / "lettres-essai" / "entete-pied.rtf",
+  std::ifstream f(std::filesystem::path(VESTRAL_LETTRES_ESSAI) / "entete-pied.rtf",
                   std::ios::binary);
   const std::string lRtf(std::istreambuf_iterator<char>(f), {});
   TZelCourrier c(nullptr, true);

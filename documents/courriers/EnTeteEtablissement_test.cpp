@@ -54,7 +54,7 @@ bool LirePGM(const std::string& aChemin, TImageGrise& aImage) {
 
 // Letters kept in the tree, some written by a word processor.
 std::string Lettre(const char* aNom) {
-  const std::filesystem::path p = std::filesystem::path(__FILE__).parent_path() / "lettres-essai" / aNom;
+  const std::filesystem::path p = std::filesystem::path(VESTRAL_LETTRES_ESSAI) / aNom;
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
