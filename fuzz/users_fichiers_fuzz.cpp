@@ -80,7 +80,9 @@ void LignesCourrier(const std::string& aOctets) {
     if (l.size() > 1000) std::abort();
   const std::string lNom = lLignes.front().substr(0, 200);
   if (lNom.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
-    const std::string lEntete = EnteteAdresse("vie.scolaire@lycee.example", lNom);
+    // A long encoded name is folded (CRLF then a space); any other line break would start a header.
+    std::string lEntete = EnteteAdresse("vie.scolaire@lycee.example", lNom);
+    for (size_t p = 0; (p = lEntete.find("\r\n ", p)) != std::string::npos;) lEntete.erase(p, 2);
     if (lEntete.find_first_of("\r\n") != std::string::npos) std::abort();
   }
   (void)AdresseMailValide(lNom);
