@@ -53,13 +53,14 @@ struct TParagrapheLu {
   int MeneurTab = mnAucun;
 };
 
-enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction };
+enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction, dsStyles };
 // A field's instruction is kept up to this many characters (a link's address with it).
 constexpr qsizetype TailleInstructionMax = 2048;
 enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
+  int Style = 0;  // the paragraph's style: what \plain goes back to
   QTextBlockFormat Bloc;  // alignment, page break; its lengths are in Par
   TParagrapheLu Par;
   int Destination = dsTexte;
@@ -123,7 +124,8 @@ constexpr TMotFormat MotsFormats[] = {
     {"fs", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Taille = p > 0 ? p : TailleDefaut; }},
     {"f", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Police = p; }},
     {"cf", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Couleur = p; }},
-    {"plain", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car = TEtatCaracteres{}; }},
+    // \plain: the paragraph style's characters, given by the reader.
+    {"plain", TPortee::DesLors, [](TEtatGroupe&, int, bool) {}},
     {"super", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Position = QTextCharFormat::AlignSuperScript; }},
     {"sub", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Position = QTextCharFormat::AlignSubScript; }},
     {"nosupersub", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Position = QTextCharFormat::AlignNormal; }},
@@ -140,6 +142,7 @@ constexpr TMotFormat MotsFormats[] = {
        g.Bloc = QTextBlockFormat();
        g.Par = TParagrapheLu{};
        g.DansTable = false;
+       g.Style = 0;
      }},
     {"ql", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignLeft); }},
     {"qc", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignHCenter); }},
@@ -178,6 +181,18 @@ constexpr TMotFormat MotsFormats[] = {
        g.Bloc.setPageBreakPolicy(a ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
      }},
     {"intbl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.DansTable = true; }},
+};
+
+// A paragraph style of the sheet: its words of MotsFormats.
+struct TStyleLu {
+  int Numero = 0, Base = -1;  // \s (0 when absent), \sbasedon
+  bool Lu = false;            // anything of it read
+  struct TMot {
+    size_t Index;  // in MotsFormats
+    int Param;
+    bool Actif;
+  };
+  std::vector<TMot> Mots;
 };
 
 // Control words that stand for one character of the text.
@@ -399,8 +414,12 @@ class TLecteurRTF {
         g.Destination = dsChampInstruction;
         return;
       }
-      static const std::set<std::string_view> lIgnores = {"stylesheet",
-                                                          "info",
+      if (m == "stylesheet") {
+        Vider();
+        g.Destination = dsStyles;
+        return;
+      }
+      static const std::set<std::string_view> lIgnores = {"info",
                                                           "listtable",
                                                           "listoverridetable",
                                                           "rsidtbl",
@@ -465,6 +484,20 @@ class TLecteurRTF {
       if (m == "f") FPoliceCourante = p;
       return;
     }
+    if (g.Destination == dsStyles) {
+      // A style's words, kept to be played where the style is named; a
+      // character or table style (\cs, \ts) is none of a paragraph's.
+      FStyleLu.Lu = true;
+      if (m == "s" || m == "sbasedon")
+        (m == "s" ? FStyleLu.Numero : FStyleLu.Base) = p;
+      else if (m == "cs" || m == "ts" || m == "ds")
+        FStyleLu.Numero = -1;
+      else if (FStyleLu.Mots.size() < MotsStyleMax)
+        for (size_t k = 0; k < std::size(MotsFormats); ++k)
+          if (MotsFormats[k].Mot == m && m != "pard" && m != "plain" && m != "intbl")
+            FStyleLu.Mots.push_back({k, p, !j.AParam || p != 0});
+      return;
+    }
     if (g.Destination == dsCouleurs) {
       if (m == "red") FCouleurCourante.setRed(p & 0xFF);
       if (m == "green") FCouleurCourante.setGreen(p & 0xFF);
@@ -490,10 +523,16 @@ class TLecteurRTF {
         s.FinMarge[k] = j.FinMot;
         return;
       }
+    if (m == "s") {
+      Vider();
+      AppliquerStyle(g, p);
+      return;
+    }
     for (const TMotFormat& x : MotsFormats)
       if (x.Mot == m) {
         if (x.Portee == TPortee::DesLors) Vider();
         x.Appliquer(g, p, lActif);
+        if (m == "plain") g.Car = CaracteresDuStyle(g.Style);
         return;
       }
     for (const TMotCaractere& x : MotsCaracteres)
@@ -524,6 +563,10 @@ class TLecteurRTF {
       s.HautEnTete = p;
     } else if (m == "footery") {
       s.BasPied = p;
+    } else if (m == "deff") {
+      // Before any text: the root group's font and the one \plain gives.
+      FPoliceDefaut = p;
+      for (TEtatGroupe& x : FPile) x.Car.Police = p;
     } else if (m == "deftab") {
       if (p > 0) FTabDefaut = p;
     } else if (m == "paperw") {
@@ -603,6 +646,7 @@ class TLecteurRTF {
       FFinPolicesAttendue = false;
     }
     FPile.pop_back();
+    if (g.Destination == dsStyles) FinStyle();
     if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
       if (!FPile.empty()) {
         // The picture's group (with its wrapper when one holds it) is one character.
@@ -707,6 +751,11 @@ class TLecteurRTF {
       }
       return;
     }
+    if (g.Destination == dsStyles) {
+      FStyleLu.Lu = true;
+      if (c == ';') FinStyle();
+      return;
+    }
     if (g.Destination == dsPolices) {
       if (c == ';')
         FinPolice();
@@ -718,6 +767,45 @@ class TLecteurRTF {
     if (g.Car.Cache) return;
     FEnCours += c;
     FSpans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
+  }
+
+  // A style of the sheet read whole (its name's ';' or its group's end).
+  void FinStyle() {
+    if (FStyleLu.Lu && FStyleLu.Numero >= 0 && FStyles.size() < StylesMax) FStyles[FStyleLu.Numero] = FStyleLu;
+    FStyleLu = TStyleLu{};
+  }
+
+  // The styles a style is based on, the farthest first, then itself; a
+  // loop in the sheet stops where it closes.
+  std::vector<const TStyleLu*> Lignee(int aStyle) const {
+    std::vector<const TStyleLu*> r;
+    for (int n = aStyle; r.size() < 16;) {
+      auto it = FStyles.find(n);
+      if (it == FStyles.end() || std::find(r.begin(), r.end(), &it->second) != r.end()) break;
+      r.push_back(&it->second);
+      if (it->second.Base < 0) break;
+      n = it->second.Base;
+    }
+    std::reverse(r.begin(), r.end());
+    return r;
+  }
+
+  // \sN: the style's paragraph and character formats, then the words the
+  // paragraph gives itself. A style the sheet does not hold is Normal's.
+  void AppliquerStyle(TEtatGroupe& g, int aStyle) {
+    g.Style = FStyles.count(aStyle) ? aStyle : 0;
+    for (const TStyleLu* x : Lignee(g.Style))
+      for (const TStyleLu::TMot& w : x->Mots) MotsFormats[w.Index].Appliquer(g, w.Param, w.Actif);
+  }
+
+  // The characters of a style's paragraphs with no words of their own.
+  TEtatCaracteres CaracteresDuStyle(int aStyle) const {
+    TEtatGroupe g;
+    g.Car.Police = FPoliceDefaut;
+    for (const TStyleLu* x : Lignee(aStyle))
+      for (const TStyleLu::TMot& w : x->Mots)
+        if (MotsFormats[w.Index].Portee == TPortee::DesLors) MotsFormats[w.Index].Appliquer(g, w.Param, w.Actif);
+    return g.Car;
   }
 
   void FinPolice() {
@@ -947,6 +1035,11 @@ class TLecteurRTF {
   std::vector<std::pair<uint32_t, uint32_t>> FSpans;
   std::map<int, QString> FPolices;
   int FPoliceCourante = 0;
+  int FPoliceDefaut = 0;  // \deff
+  // The style sheet's paragraph styles by number.
+  static constexpr size_t StylesMax = 4096, MotsStyleMax = 256;
+  std::map<int, TStyleLu> FStyles;
+  TStyleLu FStyleLu;
   QString FNomPolice;
   QString FInstruction;  // the current field's instruction
   static constexpr size_t ProfondeurMax = 256;

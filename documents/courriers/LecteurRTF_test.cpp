@@ -228,3 +228,43 @@ TEST(FormatsImprimes, FormatsDeCaracteres) {
     EXPECT_FALSE(m.Mot("petites"));
   }
 }
+
+// A paragraph style gives what the paragraph does not say itself, through
+// the styles it is based on; \plain goes back to the style's characters and
+// \deff is the font where none is given. Each case prints ESSAI twice: once
+// through the style, once with every format written out; both must match.
+TEST(FormatsImprimes, StylesDeLaFeuille) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const std::string lPolices =
+      "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Liberation Sans;}{\\f1 Liberation Mono;}{\\f2 Liberation Serif;}}";
+  const std::string lFeuille =
+      "{\\stylesheet{\\s0\\snext0\\f2\\fs22 Normal;}{\\s1\\sbasedon0\\snext1\\qj\\li1134\\fi567\\sa142 Corps;}"
+      "{\\s2\\sbasedon1\\snext2\\li2268\\b\\fs30 Titre;}{\\*\\cs3 \\fs60 Car;}}";
+  struct TCas {
+    const char* Nom;
+    std::string Style, Explicite;
+    bool Feuille = true;
+  };
+  const std::vector<TCas> lCas = {
+      {"based on Normal", "\\pard\\plain \\s1 ESSAI\\par", "\\pard\\plain \\li1134\\fi567\\f2\\fs22 ESSAI\\par"},
+      {"two levels", "\\pard\\plain \\s2 ESSAI\\par", "\\pard\\plain \\li2268\\fi567\\f2\\fs30\\b ESSAI\\par"},
+      {"own words win", "\\pard\\plain \\s2\\li0\\fs20 ESSAI\\par", "\\pard\\plain \\fi567\\f2\\fs20\\b ESSAI\\par"},
+      {"plain inside", "\\pard\\plain \\s1 {\\fs40 X}\\plain ESSAI\\par",
+       "\\pard\\plain \\li1134\\fi567\\f2 {\\fs40 X}\\fs22 ESSAI\\par"},
+      {"Normal without s", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
+      {"unknown style", "\\pard\\plain \\s9 ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
+      // No style sheet: the letter's default font.
+      {"deff", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par", false},
+  };
+  for (const int lDpi : {300, 600})
+    for (const TCas& c : lCas) {
+      const TImpression m =
+          Imprimer(lPolices + (c.Feuille ? lFeuille : "") + "\\margl1134 " + c.Style + c.Explicite + "}", lDpi);
+      const TMot *a = m.Mot("ESSAI"), *b = m.Mot("ESSAI", 1);
+      ASSERT_TRUE(a && b) << c.Nom << ": " << m.Texte.toStdString();
+      EXPECT_NEAR(a->Gauche, b->Gauche, 0.2) << c.Nom << " at " << lDpi << " dpi";
+      EXPECT_NEAR(a->Droite - a->Gauche, b->Droite - b->Gauche, 0.1) << c.Nom << " at " << lDpi << " dpi";
+      EXPECT_NEAR(a->Bas - a->Haut, b->Bas - b->Haut, 0.1) << c.Nom << " at " << lDpi << " dpi";
+    }
+}
