@@ -283,6 +283,9 @@ TEST(ImpressionCourrierPage, CellulesAuxPositionsDeclarees) {
       // A padding for the whole row.
       {"\\trowd\\trpaddl567\\trpaddfl3\\cellx2268\\cellx4536\\cellx6804", 1134 + 567, 1134 + 2268 + 567,
        1134 + 4536 + 567},
+      // Centred and right-aligned rows in the 9638-twip body.
+      {"\\trowd\\trqc\\cellx2268\\cellx4536\\cellx6804", 1134 + 1417, 1134 + 1417 + 2268, 1134 + 1417 + 4536},
+      {"\\trowd\\trqr\\cellx2268\\cellx4536\\cellx6804", 1134 + 2834, 1134 + 2834 + 2268, 1134 + 2834 + 4536},
   };
   for (const int lDpi : Resolutions)
     for (const auto& c : lCas) {

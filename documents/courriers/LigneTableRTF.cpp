@@ -82,6 +82,8 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
     FMargesLigne.Valeurs[static_cast<size_t>(lCote)] = std::clamp(p, 0, TwipsMax);
   } else if (Cherche(m, UnitesLigne, lCote)) {
     FMargesLigne.Unites[static_cast<size_t>(lCote)] = p;
+  } else if (m == "trql" || m == "trqc" || m == "trqr") {
+    FAlignement = m == "trqc" ? Qt::AlignHCenter : m == "trqr" ? Qt::AlignRight : Qt::AlignLeft;
   } else if (m == "trleft") {
     FGauche = Borne(p);
   } else if (m == "trgaph") {
@@ -110,7 +112,11 @@ QTextTableFormat TDefinitionLigne::FormatTable(int aColonnes) const {
   t.setBorderStyle(QTextFrameFormat::BorderStyle_None);
   t.setBorderBrush(Qt::black);
   t.setMargin(0);
-  t.setLeftMargin(FGauche * u);
+  // A centred or right-aligned row sits by the body's edges, whatever its \trleft.
+  if (FAlignement == Qt::AlignLeft)
+    t.setLeftMargin(FGauche * u);
+  else
+    t.setAlignment(FAlignement);
   if (Colonnes() == aColonnes && aColonnes > 0) {
     QList<QTextLength> l;
     int lGauche = FGauche;

@@ -1,11 +1,12 @@
 // A table row's definition as the reader meets it, from \trowd to the row's
 // text, turned into the view's table and cell formats: the row starts at
-// \trleft and each cell ends at its \cellx (twips from the left margin); the
-// cells' padding comes from \clpad* (the word processor reads \clpadl as the
-// top and \clpadt as the left), else \trpadd*, else \trgaph on the left and
-// right; borders only on the sides \clbrdr* or \trbrdr* declare with a line
-// style (\brdrs...), at their \brdrw width and \brdrcf colour; \clcbpat
-// shades a cell. Lengths go to document units at UnitesParTwip().
+// \trleft (or is centred, \trqc, or right-aligned, \trqr) and each cell
+// ends at its \cellx (twips from the left margin); the cells' padding comes
+// from \clpad* (the word processor reads \clpadl as the top and \clpadt as
+// the left), else \trpadd*, else \trgaph on the left and right; borders
+// only on the sides \clbrdr* or \trbrdr* declare with a line style
+// (\brdrs...), at their \brdrw width and \brdrcf colour; \clcbpat shades a
+// cell. Lengths go to document units at UnitesParTwip().
 #pragma once
 
 #include <QColor>
@@ -52,6 +53,7 @@ class TDefinitionLigne {
   TBordure* FBordureCourante = nullptr;
   std::array<TBordure, 6> FBorduresLigne{};  // top, left, bottom, right, inside horizontal, inside vertical
   int FGauche = 0, FEspace = -1;
+  Qt::Alignment FAlignement = Qt::AlignLeft;  // \trql, \trqc, \trqr
   TMarges FMargesLigne;
   TCellule FEnCours;
   std::vector<TCellule> FCellules;
