@@ -889,21 +889,39 @@ class TLecteurRTF {
   void Vider() {
     if (FEnCours.isEmpty() || FPile.empty()) return;
     const TEtatGroupe& g = FPile.back();
-    if (g.Cible == cbCorps && g.DansTable) {
-      TMorceau m;
-      m.Chaine = FEnCours;
-      m.Format = Format();
-      m.Spans = FSpans;
-      FCellule.push_back(std::move(m));
-    } else {
-      QTextCursor& c = Curseur();
-      c.setBlockFormat(FormatBloc(g));
-      const int p = c.position();
-      c.insertText(FEnCours, Format());
-      if (g.Cible == cbCorps)
-        for (int k = 0; k < FEnCours.size(); ++k)
-          Noter(p + k, FEnCours[k].unicode(), FSpans[static_cast<size_t>(k)].first,
-                FSpans[static_cast<size_t>(k)].second);
+    QTextCharFormat lFormat = Format();
+    // Small capitals as the word processor draws them: the lower-case
+    // letters as capitals at 80 % of the size (Qt's own are drawn at a
+    // fraction of the reference device's size, nearly invisible).
+    QTextCharFormat lPetites = lFormat;
+    if (g.Car.Capitales == QFont::SmallCaps) {
+      lPetites.setFontCapitalization(QFont::AllUppercase);
+      lPetites.setFontPointSize(g.Car.Taille / 2.0 * 0.8);
+      lFormat.setFontCapitalization(QFont::MixedCase);
+    }
+    for (qsizetype i = 0; i < FEnCours.size();) {
+      const bool lPetite = g.Car.Capitales == QFont::SmallCaps && FEnCours[i].isLower();
+      qsizetype j = i + 1;
+      while (j < FEnCours.size() && (g.Car.Capitales == QFont::SmallCaps && FEnCours[j].isLower()) == lPetite) ++j;
+      const QString t = FEnCours.mid(i, j - i);
+      const QTextCharFormat& f = lPetite ? lPetites : lFormat;
+      const auto lSpans = FSpans.begin() + i;
+      if (g.Cible == cbCorps && g.DansTable) {
+        TMorceau m;
+        m.Chaine = t;
+        m.Format = f;
+        m.Spans.assign(lSpans, lSpans + (j - i));
+        FCellule.push_back(std::move(m));
+      } else {
+        QTextCursor& c = Curseur();
+        c.setBlockFormat(FormatBloc(g));
+        const int p = c.position();
+        c.insertText(t, f);
+        if (g.Cible == cbCorps)
+          for (qsizetype k = 0; k < t.size(); ++k)
+            Noter(p + static_cast<int>(k), t[k].unicode(), lSpans[k].first, lSpans[k].second);
+      }
+      i = j;
     }
     FEnCours.clear();
     FSpans.clear();

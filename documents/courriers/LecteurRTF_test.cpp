@@ -226,6 +226,12 @@ TEST(FormatsImprimes, FormatsDeCaracteres) {
     EXPECT_TRUE(m.Mot("VIE") && m.Mot("SCOLAIRE")) << m.Texte.toStdString();
     EXPECT_FALSE(m.Mot("vie"));
     EXPECT_FALSE(m.Mot("petites"));
+    // Small capitals: the lower-case letters as capitals at 80 % of the size.
+    const TImpression p = Imprimer(Debut + "\\pard\\fs20 {\\scaps Mot} M{\\caps\\fs16 ot}\\par}", lDpi);
+    const TMot *a = p.Mot("OT"), *b = p.Mot("OT", 1);
+    ASSERT_TRUE(a && b) << p.Texte.toStdString();
+    EXPECT_NEAR(a->Droite - a->Gauche, b->Droite - b->Gauche, 0.1) << lDpi;
+    EXPECT_NEAR(a->Bas - a->Haut, b->Bas - b->Haut, 0.1) << lDpi;
   }
 }
 
