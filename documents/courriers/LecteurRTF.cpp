@@ -345,8 +345,27 @@ class TLecteurRTF {
       QTextOption o = d->defaultTextOption();
       o.setTabStopDistance(FTabDefaut * FUnites);
       d->setDefaultTextOption(o);
+      DecimalesSansPoint(*d);
     }
     return true;
+  }
+
+  // A decimal stop in a paragraph without a point ends the text at the
+  // stop, as a right stop (Qt would start it there).
+  static void DecimalesSansPoint(QTextDocument& d) {
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+      QTextBlockFormat f = b.blockFormat();
+      QList<QTextOption::Tab> t = f.tabPositions();
+      bool lChange = false;
+      for (QTextOption::Tab& x : t)
+        if (x.type == QTextOption::DelimiterTab && !b.text().contains(x.delimiter)) {
+          x = QTextOption::Tab(x.position, QTextOption::RightTab);
+          lChange = true;
+        }
+      if (!lChange) continue;
+      f.setTabPositions(t);
+      QTextCursor(b).setBlockFormat(f);
+    }
   }
 
   // What TVueLue gives (LecteurRTF.h).
@@ -876,8 +895,10 @@ class TLecteurRTF {
     for (const TParagrapheLu::TTab& t : lTabs) {
       if (t.Position <= lDerniere) continue;  // behind the line's start, or twice
       lDerniere = t.Position;
+      // A decimal stop aligns on the point, as the word processor's letters
+      // do whatever their language: an amount written "198,40" ends there.
       lQt.append(QTextOption::Tab((t.Position - lDebut) * q, t.Genre,
-                                  t.Genre == QTextOption::DelimiterTab ? QChar(',') : QChar()));
+                                  t.Genre == QTextOption::DelimiterTab ? QChar('.') : QChar()));
       lMeneurs.append(t.Meneur);
       lAvecMeneur = lAvecMeneur || t.Meneur != mnAucun;
     }

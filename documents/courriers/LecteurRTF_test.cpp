@@ -100,6 +100,9 @@ TEST(FormatsImprimes, RetraitsEtTabulations) {
       {"deftab", "\\pard A\\tab DEFAUT\\par", "DEFAUT", Gauche, 720},
       {"hanging", "\\pard\\li1701\\fi-567 ET\\tab SUITE\\par", "SUITE", Gauche, 1701},
       {"hanging label", "\\pard\\li1701\\fi-567 ET\\tab SUITE\\par", "ET", Gauche, 1134},
+      // A decimal stop aligns on the point; a number without one ends there.
+      {"tqdec without point", "\\pard\\tqdec\\tx5669 A\\tab 198,40\\par", "198,40", Droite, 5669},
+      {"tqdec", "\\pard\\tqdec\\tx5669 A\\tab 7.55\\par", "7.55", Gauche, 5669 - 133},  // a digit: 133 twips
   };
   for (const int lDpi : {300, 600}) {
     std::string lRtf = Debut + "\\pard REPERE\\par\\pard\\qr ADROITE\\par\\pard\\qr\\ri1134 RETRAIT\\par ";
