@@ -892,6 +892,11 @@ class TLecteurRTF {
     QList<int> lMeneurs;
     bool lAvecMeneur = false;
     int32_t lDerniere = lDebut;
+    // Stops that align text by its end or middle stay inside the body's
+    // right edge, a little short of it: Qt wraps text that reaches it.
+    const int32_t lBord = FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - p.Droite - 20;
+    for (TParagrapheLu::TTab& t : lTabs)
+      if (t.Genre != QTextOption::LeftTab && !g.DansTable && t.Position > lBord) t.Position = lBord;
     for (const TParagrapheLu::TTab& t : lTabs) {
       if (t.Position <= lDerniere) continue;  // behind the line's start, or twice
       lDerniere = t.Position;

@@ -103,6 +103,8 @@ TEST(FormatsImprimes, RetraitsEtTabulations) {
       // A decimal stop aligns on the point; a number without one ends there.
       {"tqdec without point", "\\pard\\tqdec\\tx5669 A\\tab 198,40\\par", "198,40", Droite, 5669},
       {"tqdec", "\\pard\\tqdec\\tx5669 A\\tab 7.55\\par", "7.55", Gauche, 5669 - 133},  // a digit: 133 twips
+      // A right stop at the body's right edge (A4, 2 cm margins) keeps its text on the line.
+      {"tqr at the edge", "\\pard\\tqr\\tx9638 A\\tab BORD\\par", "BORD", Droite, 9638},
   };
   for (const int lDpi : {300, 600}) {
     std::string lRtf = Debut + "\\pard REPERE\\par\\pard\\qr ADROITE\\par\\pard\\qr\\ri1134 RETRAIT\\par ";
