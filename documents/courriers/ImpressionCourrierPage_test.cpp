@@ -220,6 +220,40 @@ TEST(ImpressionCourrierPage, CorpsALaPlaceDuTraitementDeTexte) {
     }
 }
 
+// A later section's own left and right margins: its paragraphs, right
+// stops and tables between them; a section without its own goes back to the
+// letter's.
+TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const std::string lRtf =
+      Debut +
+      "\\margl1134\\margr1134\\sectd\\marglsxn1134\\margrsxn1134\\pard UN\\par\\pard\\qr FINUN\\par"
+      "\\sect\\sectd\\marglsxn1701\\margrsxn2268\\pard DEUX\\par\\pard\\qr FINDEUX\\par"
+      "\\pard\\li567\\tqr\\tx7937 A\\tab STOP\\par"
+      "\\trowd\\trleft567\\cellx2835\\cellx5103\\pard\\intbl CA\\cell CB\\cell\\row\\pard"
+      "\\sect\\sectd\\pard TROIS\\par}";
+  const struct {
+    const char* Mot;
+    int Page;
+    double Gauche, Droite;  // twips from the page's left edge (0: not checked)
+  } lCas[] = {
+      {"UN", 1, 1134, 0},    {"FINUN", 1, 0, 11906 - 1134},   {"DEUX", 2, 1701, 0},
+      {"FINDEUX", 2, 0, 11906 - 2268}, {"STOP", 2, 0, 11906 - 2268}, {"CA", 2, 1701 + 567, 0},
+      {"CB", 2, 1701 + 2835, 0}, {"TROIS", 3, 1134, 0},
+  };
+  for (const int lDpi : Resolutions) {
+    const auto m = Mots(lRtf, lDpi);
+    for (const auto& c : lCas) {
+      const TMot* x = Mot(m, c.Mot);
+      ASSERT_TRUE(x) << c.Mot << " at " << lDpi;
+      EXPECT_EQ(x->Page, c.Page) << c.Mot;
+      if (c.Gauche > 0) EXPECT_NEAR(x->Gauche, c.Gauche * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
+      if (c.Droite > 0) EXPECT_NEAR(x->Droite, c.Droite * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
+    }
+  }
+}
+
 // The body ends at the section's bottom margin: a long letter fills page one
 // down to it, not further.
 TEST(ImpressionCourrierPage, CorpsJusquALaMargeBasDeSection) {

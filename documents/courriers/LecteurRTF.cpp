@@ -530,8 +530,12 @@ class TLecteurRTF {
     for (size_t k = 0; k < 4; ++k)
       if (m == lMarges[k] || m == lMargesSection[k]) {
         // The first section's own margins are the body's; the letter's stand
-        // where it has none. Later sections' are not laid out apart.
+        // where it has none. A later section's left and right ones move its
+        // paragraphs and tables from the body's edges.
         const bool lSection = m == lMargesSection[k];
+        if (!lSection && (k == 0 || k == 2)) FMargesLettre[k / 2] = p;
+        if (lSection && FTexte.FSections.size() > 1 && (k == 0 || k == 2))
+          FDecalage[k / 2] = p - (k == 0 ? FTexte.MargeGauche : FTexte.MargeDroite);
         if (lSection ? FTexte.FSections.size() > 1 : s.MargeSection[k]) return;
         int32_t* lChamps[] = {&FTexte.MargeGauche, &FTexte.MargeHaut, &FTexte.MargeDroite, &FTexte.MargeBas};
         *lChamps[k] = p;
@@ -576,6 +580,8 @@ class TLecteurRTF {
       FTexte.FSections.back().TitrePage = lActif;
     } else if (m == "sectd") {
       FTexte.FSections.back().TitrePage = false;
+      if (FTexte.FSections.size() > 1)
+        FDecalage = {FMargesLettre[0] - FTexte.MargeGauche, FMargesLettre[1] - FTexte.MargeDroite};
     } else if (m == "paperh") {
       if (p > 0) s.HauteurPapier = p;
     } else if (m == "headery") {
@@ -868,8 +874,11 @@ class TLecteurRTF {
   QTextBlockFormat FormatBloc(const TEtatGroupe& g) const {
     QTextBlockFormat f = g.Bloc;
     const TParagrapheLu& p = g.Par;
-    if (p.Gauche != 0) f.setLeftMargin(p.Gauche);
-    if (p.Droite != 0) f.setRightMargin(p.Droite);
+    // A later section's margins: from the body's edges (a cell's paragraphs
+    // go with their table).
+    const int32_t lDecalageG = g.DansTable ? 0 : FDecalage[0], lDecalageD = g.DansTable ? 0 : FDecalage[1];
+    if (p.Gauche + lDecalageG != 0) f.setLeftMargin(p.Gauche + lDecalageG);
+    if (p.Droite + lDecalageD != 0) f.setRightMargin(p.Droite + lDecalageD);
     if (p.Premiere != 0) f.setTextIndent(p.Premiere);
     const double q = FUnites;
     if (p.Avant > 0) f.setTopMargin(p.Avant * q);
@@ -893,8 +902,10 @@ class TLecteurRTF {
     bool lAvecMeneur = false;
     int32_t lDerniere = lDebut;
     // Stops that align text by its end or middle stay inside the body's
-    // right edge, a little short of it: Qt wraps text that reaches it.
-    const int32_t lBord = FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - p.Droite - 20;
+    // right edge, half a millimetre short of it: Qt wraps text that reaches
+    // it, and a device's page is whole dots, a little narrower than the paper.
+    const int32_t lBord = FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - lDecalageG -
+                          lDecalageD - p.Droite - 30;
     for (TParagrapheLu::TTab& t : lTabs)
       if (t.Genre != QTextOption::LeftTab && !g.DansTable && t.Position > lBord) t.Position = lBord;
     for (const TParagrapheLu::TTab& t : lTabs) {
@@ -1027,7 +1038,9 @@ class TLecteurRTF {
     if (FTableOuverte && FTable && FTable->columns() == n) {
       FTable->appendRows(1);
     } else {
-      const QTextTableFormat t = FDefinition.FormatTable(n);
+      QTextTableFormat t = FDefinition.FormatTable(n);
+      if (FDecalage[0] != 0 && !(t.alignment() & (Qt::AlignHCenter | Qt::AlignRight)))
+        t.setLeftMargin(t.leftMargin() + FDecalage[0] * FUnites);
       if (c.block().length() > 1) c.insertBlock();
       FTable = c.insertTable(1, n, t);
     }
@@ -1073,6 +1086,9 @@ class TLecteurRTF {
   TTexteRiche& FTexte;
   const double FUnites = UnitesParTwip();
   int32_t FTabDefaut = 720;
+  // The letter's left and right margins (\margl, \margr), and how far the
+  // current section's own are from the body's edges (twips).
+  std::array<int32_t, 2> FMargesLettre{FTexte.MargeGauche, FTexte.MargeDroite}, FDecalage{};
   std::array<QTextCursor, 3> FCurseurs;
   std::vector<TEtatGroupe> FPile;
   QString FEnCours;
