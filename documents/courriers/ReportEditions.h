@@ -40,9 +40,12 @@ struct TCarteEdition {
   QString FamilleDefaut;
 };
 
+// Gives a view just built its tables' and cells' identities (numbered in
+// the order of its rows, so a view built again from the same bytes gets the
+// same) and the letter's default font.
+void IdentifierVue(QTextDocument& d, const std::vector<TLigneLue>& aLignes, const TTexteRiche::TStructure& s);
 // The map of a view just built from aSource (aCarte: its body characters by
-// position); gives the view's tables and cells their identities and the
-// document the letter's default font.
+// position); identifies it first (IdentifierVue).
 std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<TCaractereRTF>& aCarte,
                                             const std::vector<TLigneLue>& aLignes, const std::vector<QColor>& aCouleurs,
                                             std::string_view aSource, const TTexteRiche::TStructure& s);
