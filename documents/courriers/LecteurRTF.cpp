@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "documents/courriers/JetonsRTF.h"
@@ -33,6 +34,7 @@ struct TEtatCaracteres {
   int Decalage = 0;  // half-points up (\up), down when negative (\dn)
   QFont::Capitalization Capitales = QFont::MixedCase;
   int Surlignage = 0;  // the colour behind the text, 0: none
+  bool operator==(const TEtatCaracteres&) const = default;
 };
 
 // A paragraph's lengths as the letter gives them, in twips: turned into the
@@ -685,6 +687,7 @@ class TLecteurRTF {
   }
 
   void AppliquerBloc(QTextCursor& c) {
+    FBlocFormate = QTextBlock();
     if (c.block().length() == 1) c.setBlockFormat(FormatBloc(FPile.back()));
   }
 
@@ -703,6 +706,7 @@ class TLecteurRTF {
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
         FCouleurs.push_back(FCouleurCourante);
+        ++FTables;
         FCouleurCourante = QColor(0, 0, 0);
       }
       return;
@@ -721,12 +725,23 @@ class TLecteurRTF {
   }
 
   void FinPolice() {
+    ++FTables;
     FPolices[FPoliceCourante] = FNomPolice.trimmed();
     FTexte.FStructure.Polices[FPoliceCourante] = FNomPolice.trimmed();
     FNomPolice.clear();
   }
 
+  // The format of the text read now; made again only when the state it
+  // comes from changed (a letter's runs mostly share a few).
   QTextCharFormat Format() const {
+    const TEtatGroupe& g = FPile.back();
+    const bool lNumero = g.NumeroPage && g.Cible != cbCorps;
+    if (!FFormat || !(FFormat->Car == g.Car) || FFormat->Numero != lNumero || FFormat->Lien != g.Lien ||
+        FFormat->Tables != FTables)
+      FFormat = TFormatFait{g.Car, lNumero, g.Lien, FTables, FaireFormat()};
+    return FFormat->Format;
+  }
+  QTextCharFormat FaireFormat() const {
     const TEtatCaracteres& e = FPile.back().Car;
     QTextCharFormat f;
     f.setFontWeight(e.Gras ? QFont::Bold : QFont::Normal);
@@ -809,7 +824,12 @@ class TLecteurRTF {
       FCellule.push_back(std::move(m));
     } else {
       QTextCursor& c = Curseur();
-      c.setBlockFormat(FormatBloc(g));
+      QTextBlockFormat lBloc = FormatBloc(g);
+      if (!(c.block() == FBlocFormate) || !(lBloc == FFormatBloc)) {
+        c.setBlockFormat(lBloc);
+        FBlocFormate = c.block();
+        FFormatBloc = std::move(lBloc);
+      }
       const int p = c.position();
       c.insertText(FEnCours, Format());
       if (g.Cible == cbCorps)
@@ -836,6 +856,7 @@ class TLecteurRTF {
     }
     QTextCursor& c = Curseur();
     const QTextBlockFormat lBloc = FormatBloc(g);
+    FBlocFormate = QTextBlock();
     c.setBlockFormat(lBloc);
     if (g.Cible == cbCorps) {
       Contenu(aDebut);
@@ -882,6 +903,7 @@ class TLecteurRTF {
   // A row read: a table made or grown, its cells filled. aFin: where the
   // row's bytes end when it is whole (aFinLigne).
   void TerminerLigne(size_t aFin, bool aFinLigne) {
+    FBlocFormate = QTextBlock();
     if (!FCellule.empty()) {
       FLigne.push_back(std::move(FCellule));
       FCellule.clear();
@@ -954,6 +976,18 @@ class TLecteurRTF {
   bool FFinPolicesAttendue = false;
   std::vector<QColor> FCouleurs;
   QColor FCouleurCourante;
+  int FTables = 0;  // font or colour table entries read: the formats made so far may change
+  struct TFormatFait {
+    TEtatCaracteres Car;
+    bool Numero;
+    QString Lien;
+    int Tables;
+    QTextCharFormat Format;
+  };
+  mutable std::optional<TFormatFait> FFormat;
+  // The paragraph format last given to a block, which text read into it later need not give again.
+  QTextBlock FBlocFormate;
+  QTextBlockFormat FFormatBloc;
   TImageLue FImage;
   int FImages = 0;
   qint64 FPixelsImages = 0;
