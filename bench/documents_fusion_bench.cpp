@@ -2,7 +2,8 @@
 // timed as the preview makes the user wait: the merge (which rebuilds the
 // view from the merged bytes), the page count and the first page drawn at
 // the preview's default zoom. The letter is loaded outside the timing;
-// Chargement times that load alone (the view is built then too). 4x the
+// Chargement times that load alone (the view is built then too), PageApercu
+// a page painted again once the preview is shown. 4x the
 // fields (and 4x the letter) should take about 4x the time.
 
 #include <benchmark/benchmark.h>
@@ -43,6 +44,18 @@ void Fusion(benchmark::State& s) {
   s.SetComplexityN(s.range(0));
 }
 BENCHMARK(Fusion)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A page painted again in a preview already shown (scrolling, zooming).
+void PageApercu(benchmark::State& s) {
+  AssurerApplicationGraphique();
+  TZelCourrier c(nullptr, true);
+  c.Texte()->ChargerRTF(Lettre(s.range(0)));
+  c.FusionnerEleve(ContexteFusion{});
+  NombrePagesCourrier(c);
+  for (auto _ : s) benchmark::DoNotOptimize(ImagePageCourrier(c, 1, DpiApercu));
+  s.SetComplexityN(s.range(0));
+}
+BENCHMARK(PageApercu)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void Chargement(benchmark::State& s) {
   AssurerApplicationGraphique();

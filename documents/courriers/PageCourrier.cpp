@@ -273,7 +273,17 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
   d.documentLayout()->setPaintDevice(PeripheriqueReference());
   // The body sits at the word processor's place: no inset of its own.
   d.setDocumentMargin(0);
-  d.setPageSize(QSizeF(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY));
+  // Laid out again only when the page or the text changed: the preview asks
+  // for the layout at each page it paints, and Qt lays the whole body out
+  // again at each page size given.
+  const QSizeF lPage(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY);
+  if (!FMisEnPage || d.pageSize() != lPage) {
+    d.setPageSize(lPage);
+    // Whole now, on this device: Qt would finish it later on a timer, on
+    // whatever device the layout has by then.
+    d.pageCount();
+  }
+  FMisEnPage = true;
   return lCorps;
 }
 

@@ -26,6 +26,7 @@ TTexteRiche::TTexteRiche()
     TexteRiche_detail::InstallerDessinImages(*d);
   // Seen whether or not the document was ever laid out.
   QObject::connect(FDocument.get(), &QTextDocument::contentsChanged, [this] {
+    FMisEnPage = false;
     if (!FConstruction) FVueModifiee = true;
   });
 }
@@ -33,6 +34,7 @@ TTexteRiche::~TTexteRiche() = default;
 
 void TTexteRiche::Vider() {
   FConstruction = true;
+  FMisEnPage = false;
   FDocument->clear();
   FEnTete->clear();
   FPiedDePage->clear();
@@ -49,6 +51,7 @@ void TTexteRiche::Vider() {
 
 void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>* aCarte) {
   FConstruction = true;
+  FMisEnPage = false;
   FDocument->clear();
   FEnTete->clear();
   FPiedDePage->clear();

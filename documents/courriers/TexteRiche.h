@@ -144,6 +144,7 @@ class TTexteRiche {
   bool FAvecSource = false;
   bool FConstruction = false;
   bool FVueModifiee = false;
+  bool FMisEnPage = false;  // the body's layout is still the one MettreEnPage made
   TStructure FStructure;
   std::vector<TCaractereRTF> FCarte;  // by document position, as built
   QString FTexteVue;                  // the view's text as built
