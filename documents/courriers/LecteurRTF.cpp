@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "documents/courriers/JetonsRTF.h"
@@ -731,15 +730,21 @@ class TLecteurRTF {
     FNomPolice.clear();
   }
 
-  // The format of the text read now; made again only when the state it
-  // comes from changed (a letter's runs mostly share a few).
+  // The format of the text read now; the last few made are kept by the
+  // state they come from (a letter's runs mostly share a few).
   QTextCharFormat Format() const {
     const TEtatGroupe& g = FPile.back();
     const bool lNumero = g.NumeroPage && g.Cible != cbCorps;
-    if (!FFormat || !(FFormat->Car == g.Car) || FFormat->Numero != lNumero || FFormat->Lien != g.Lien ||
-        FFormat->Tables != FTables)
-      FFormat = TFormatFait{g.Car, lNumero, g.Lien, FTables, FaireFormat()};
-    return FFormat->Format;
+    for (const TFormatFait& x : FFormats)
+      if (x.Car == g.Car && x.Numero == lNumero && x.Lien == g.Lien && x.Tables == FTables) return x.Format;
+    TFormatFait x{g.Car, lNumero, g.Lien, FTables, FaireFormat()};
+    if (FFormats.size() < 8) {
+      FFormats.push_back(std::move(x));
+      return FFormats.back().Format;
+    }
+    TFormatFait& lPlace = FFormats[FProchainFormat++ % FFormats.size()];
+    lPlace = std::move(x);
+    return lPlace.Format;
   }
   QTextCharFormat FaireFormat() const {
     const TEtatCaracteres& e = FPile.back().Car;
@@ -856,14 +861,16 @@ class TLecteurRTF {
     }
     QTextCursor& c = Curseur();
     const QTextBlockFormat lBloc = FormatBloc(g);
-    FBlocFormate = QTextBlock();
-    c.setBlockFormat(lBloc);
+    if (!(c.block() == FBlocFormate) || !(lBloc == FFormatBloc)) c.setBlockFormat(lBloc);
     if (g.Cible == cbCorps) {
       Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
       FinElement();
     }
     c.insertBlock(lBloc, Format());
+    // The new block has that format.
+    FBlocFormate = c.block();
+    FFormatBloc = lBloc;
   }
 
   // A row ended by \row: made, and kept with its bytes for the view's edits.
@@ -984,7 +991,8 @@ class TLecteurRTF {
     int Tables;
     QTextCharFormat Format;
   };
-  mutable std::optional<TFormatFait> FFormat;
+  mutable std::vector<TFormatFait> FFormats;
+  mutable size_t FProchainFormat = 0;
   // The paragraph format last given to a block, which text read into it later need not give again.
   QTextBlock FBlocFormate;
   QTextBlockFormat FFormatBloc;
