@@ -51,8 +51,8 @@ void PageApercu(benchmark::State& s) {
   TZelCourrier c(nullptr, true);
   c.Texte()->ChargerRTF(Lettre(s.range(0)));
   c.FusionnerEleve(ContexteFusion{});
-  NombrePagesCourrier(c);
-  for (auto _ : s) benchmark::DoNotOptimize(ImagePageCourrier(c, 1, DpiApercu));
+  const int lPage = NombrePagesCourrier(c) / 2;  // scrolled to the middle
+  for (auto _ : s) benchmark::DoNotOptimize(ImagePageCourrier(c, lPage, DpiApercu));
   s.SetComplexityN(s.range(0));
 }
 BENCHMARK(PageApercu)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
