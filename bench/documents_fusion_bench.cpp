@@ -1,16 +1,24 @@
-// Mail merge of a letter with many fields (each in a bold run, one a line):
-// the merge's time grows with the letter's size and its fields, so 4x the
-// fields (and 4x the letter) take about 4x the time. Timed: the merge itself,
-// with the view it rebuilds; the letter is loaded outside the timing.
+// Mail merge of a letter with many fields (each in a bold run, one a line),
+// timed as the preview makes the user wait: the merge (which rebuilds the
+// view from the merged bytes), the page count and the first page drawn at
+// the preview's default zoom. The letter is loaded outside the timing;
+// Chargement times that load alone (the view is built then too), PageApercu
+// a page painted again once the preview is shown. 4x the
+// fields (and 4x the letter) should take about 4x the time.
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
 #include <string>
 
-#include "documents/courriers/Publipostage.h"
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/LancementPublipostage.h"
 #include "platform/Forms.h"
 
 namespace documents_fusion_bench_detail {
+
+// The preview's resolution at its default zoom (45 %).
+constexpr double DpiApercu = 96.0 * 45 / 100;
 
 std::string Lettre(int64_t aRubriques) {
   std::string r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n\\pard\\f0\\fs20 ";
@@ -21,16 +29,41 @@ std::string Lettre(int64_t aRubriques) {
 void Fusion(benchmark::State& s) {
   AssurerApplicationGraphique();
   const std::string lLettre = Lettre(s.range(0));
-  TTexteRiche t;
+  TZelCourrier c(nullptr, true);
+  int lPages = 0;
   for (auto _ : s) {
     s.PauseTiming();
-    t.ChargerRTF(lLettre);
+    c.Texte()->ChargerRTF(lLettre);
     s.ResumeTiming();
-    benchmark::DoNotOptimize(FusionnerEleve(t, ContexteFusion{}));
+    benchmark::DoNotOptimize(c.FusionnerEleve(ContexteFusion{}));
+    lPages = NombrePagesCourrier(c);
+    benchmark::DoNotOptimize(ImagePageCourrier(c, 0, DpiApercu));
   }
   s.counters["octets"] = static_cast<double>(lLettre.size());
+  s.counters["pages"] = lPages;
   s.SetComplexityN(s.range(0));
 }
-BENCHMARK(Fusion)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(Fusion)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A page painted again in a preview already shown (scrolling, zooming).
+void PageApercu(benchmark::State& s) {
+  AssurerApplicationGraphique();
+  TZelCourrier c(nullptr, true);
+  c.Texte()->ChargerRTF(Lettre(s.range(0)));
+  c.FusionnerEleve(ContexteFusion{});
+  const int lPage = NombrePagesCourrier(c) / 2;  // scrolled to the middle
+  for (auto _ : s) benchmark::DoNotOptimize(ImagePageCourrier(c, lPage, DpiApercu));
+  s.SetComplexityN(s.range(0));
+}
+BENCHMARK(PageApercu)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void Chargement(benchmark::State& s) {
+  AssurerApplicationGraphique();
+  const std::string lLettre = Lettre(s.range(0));
+  TTexteRiche t;
+  for (auto _ : s) benchmark::DoNotOptimize(t.ChargerRTF(lLettre));
+  s.SetComplexityN(s.range(0));
+}
+BENCHMARK(Chargement)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace documents_fusion_bench_detail

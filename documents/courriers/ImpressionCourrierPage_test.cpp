@@ -372,3 +372,41 @@ TEST(ImpressionCourrierPage, BorduresEtFondsDeclares) {
     EXPECT_EQ(g.Couleur(40, lMilieu + 3), QColor(Qt::white)) << lDpi;
   }
 }
+
+// A bordered table whose row is cut by the page's end: that row's part on
+// the page is closed by its cells' bottom borders, as the rows above are.
+TEST(ImpressionCourrierPage, BordureBasDUneLigneCoupeeParLaPage) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  // Two 5 cm cells from the margin (20 mm), every side bordered; seven lines
+  // in the first cell, one in the second; the body ends 20 mm above the
+  // page's bottom (277 mm).
+  const std::string lCadre =
+      "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
+  std::string lRtf = Debut + "\\margl1134\\margt1134\\margb1134 ";
+  for (int i = 0; i < 12; ++i) {
+    lRtf += "\\trowd" + lCadre + "\\cellx2835" + lCadre + "\\cellx5670\\pard\\intbl ";
+    for (int k = 0; k < 7; ++k) lRtf += (k ? "\\par R" : "R") + std::to_string(i) + "L" + std::to_string(k);
+    lRtf += "\\cell X\\cell\\row";
+  }
+  lRtf += "\\pard APRES\\par}";
+  for (const int lDpi : Resolutions) {
+    TPagePixels g;
+    ASSERT_TRUE(Rasteriser(lRtf, lDpi, g));
+    const auto m = Mots(lRtf, lDpi);
+    // The row cut: its first line on page one, its last on page two.
+    int lCoupee = -1;
+    for (int i = 0; i < 12 && lCoupee < 0; ++i) {
+      const TMot *a = Mot(m, QString("R%1L0").arg(i)), *b = Mot(m, QString("R%1L6").arg(i));
+      if (a && b && a->Page == 1 && b->Page == 2) lCoupee = i;
+    }
+    ASSERT_GT(lCoupee, 0) << lDpi;
+    const TMot* lAvant = Mot(m, QString("R%1L6").arg(lCoupee - 1));
+    ASSERT_TRUE(lAvant) << lDpi;
+    for (const double x : {45.0, 95.0}) {
+      // Under the row before (the next row's top), and at the body's end.
+      EXPECT_LT(g.PlusSombre(x, lAvant->Bas + 0.3, true), 100) << lDpi << " dpi, x " << x;
+      EXPECT_LT(g.PlusSombre(x, 277 - 0.2, true), 100) << lDpi << " dpi, x " << x;
+    }
+  }
+}

@@ -33,6 +33,7 @@ struct TEtatCaracteres {
   int Decalage = 0;  // half-points up (\up), down when negative (\dn)
   QFont::Capitalization Capitales = QFont::MixedCase;
   int Surlignage = 0;  // the colour behind the text, 0: none
+  bool operator==(const TEtatCaracteres&) const = default;
 };
 
 // A paragraph's lengths as the letter gives them, in twips: turned into the
@@ -754,6 +755,7 @@ class TLecteurRTF {
   }
 
   void AppliquerBloc(QTextCursor& c) {
+    FBlocFormate = QTextBlock();
     if (c.block().length() == 1) c.setBlockFormat(FormatBloc(FPile.back()));
   }
 
@@ -772,6 +774,7 @@ class TLecteurRTF {
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
         FCouleurs.push_back(FCouleurCourante);
+        ++FTables;
         FCouleurCourante = QColor(0, 0, 0);
       }
       return;
@@ -834,12 +837,29 @@ class TLecteurRTF {
   }
 
   void FinPolice() {
+    ++FTables;
     FPolices[FPoliceCourante] = FNomPolice.trimmed();
     FTexte.FStructure.Polices[FPoliceCourante] = FNomPolice.trimmed();
     FNomPolice.clear();
   }
 
+  // The format of the text read now; the last few made are kept by the
+  // state they come from (a letter's runs mostly share a few).
   QTextCharFormat Format() const {
+    const TEtatGroupe& g = FPile.back();
+    const bool lNumero = g.NumeroPage && g.Cible != cbCorps;
+    for (const TFormatFait& x : FFormats)
+      if (x.Car == g.Car && x.Numero == lNumero && x.Lien == g.Lien && x.Tables == FTables) return x.Format;
+    TFormatFait x{g.Car, lNumero, g.Lien, FTables, FaireFormat()};
+    if (FFormats.size() < 8) {
+      FFormats.push_back(std::move(x));
+      return FFormats.back().Format;
+    }
+    TFormatFait& lPlace = FFormats[FProchainFormat++ % FFormats.size()];
+    lPlace = std::move(x);
+    return lPlace.Format;
+  }
+  QTextCharFormat FaireFormat() const {
     const TEtatCaracteres& e = FPile.back().Car;
     QTextCharFormat f;
     f.setFontWeight(e.Gras ? QFont::Bold : QFont::Normal);
@@ -951,7 +971,12 @@ class TLecteurRTF {
         FCellule.push_back(std::move(m));
       } else {
         QTextCursor& c = Curseur();
-        c.setBlockFormat(FormatBloc(g));
+        QTextBlockFormat lBloc = FormatBloc(g);
+        if (!(c.block() == FBlocFormate) || !(lBloc == FFormatBloc)) {
+          c.setBlockFormat(lBloc);
+          FBlocFormate = c.block();
+          FFormatBloc = std::move(lBloc);
+        }
         const int p = c.position();
         c.insertText(t, f);
         if (g.Cible == cbCorps)
@@ -979,13 +1004,16 @@ class TLecteurRTF {
     }
     QTextCursor& c = Curseur();
     const QTextBlockFormat lBloc = FormatBloc(g);
-    c.setBlockFormat(lBloc);
+    if (!(c.block() == FBlocFormate) || !(lBloc == FFormatBloc)) c.setBlockFormat(lBloc);
     if (g.Cible == cbCorps) {
       Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
       FinElement();
     }
     c.insertBlock(lBloc, Format());
+    // The new block has that format.
+    FBlocFormate = c.block();
+    FFormatBloc = lBloc;
   }
 
   // A row ended by \row: made, and kept with its bytes for the view's edits.
@@ -1025,6 +1053,7 @@ class TLecteurRTF {
   // A row read: a table made or grown, its cells filled. aFin: where the
   // row's bytes end when it is whole (aFinLigne).
   void TerminerLigne(size_t aFin, bool aFinLigne) {
+    FBlocFormate = QTextBlock();
     if (!FCellule.empty()) {
       FLigne.push_back(std::move(FCellule));
       FCellule.clear();
@@ -1107,6 +1136,19 @@ class TLecteurRTF {
   bool FFinPolicesAttendue = false;
   std::vector<QColor> FCouleurs;
   QColor FCouleurCourante;
+  int FTables = 0;  // font or colour table entries read: the formats made so far may change
+  struct TFormatFait {
+    TEtatCaracteres Car;
+    bool Numero;
+    QString Lien;
+    int Tables;
+    QTextCharFormat Format;
+  };
+  mutable std::vector<TFormatFait> FFormats;
+  mutable size_t FProchainFormat = 0;
+  // The paragraph format last given to a block, which text read into it later need not give again.
+  QTextBlock FBlocFormate;
+  QTextBlockFormat FFormatBloc;
   TImageLue FImage;
   int FImages = 0;
   qint64 FPixelsImages = 0;

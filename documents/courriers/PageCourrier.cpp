@@ -90,6 +90,49 @@ int PremierePage(const QTextDocument& d, const TSectionPage& s, double aHauteurP
   const int n = static_cast<int>(std::floor((y + 0.5) / aHauteurPage));
   return s.SansSaut && y > n * aHauteurPage + 0.5 ? n + 1 : n;
 }
+// A table row cut by the page's end at aBas: Qt draws a cell's bottom border
+// only below its last line, on the next page, so each cell's part on this
+// page is closed here with its bottom border, as word processors show it.
+// Rows are found by their tops (they go down the page), tables within cells too.
+void FermerLignesCoupees(QPainter& p, QTextDocument& d, QTextFrame* aCadre, double aBas) {
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  const double lVue = 1 / UnitesParTwip();  // reference dots per unit of the formats
+  for (QTextFrame* f : aCadre->childFrames()) {
+    const QRectF lCadre = l->frameBoundingRect(f);
+    if (lCadre.top() >= aBas || lCadre.bottom() <= aBas) continue;
+    FermerLignesCoupees(p, d, f, aBas);
+    auto* t = qobject_cast<QTextTable*>(f);
+    if (!t || t->rows() == 0) continue;
+    auto lHaut = [&](int aLigne) {
+      return l->blockBoundingRect(t->cellAt(aLigne, 0).firstCursorPosition().block()).top();
+    };
+    // The last row starting above the page's end.
+    int a = 0, b = t->rows() - 1;
+    while (a < b) {
+      const int m = (a + b + 1) / 2;
+      if (lHaut(m) < aBas)
+        a = m;
+      else
+        b = m - 1;
+    }
+    if (lHaut(a) >= aBas) continue;
+    bool lCoupee = false;
+    for (int k = 0; k < t->columns() && !lCoupee; ++k)
+      lCoupee = l->blockBoundingRect(t->cellAt(a, k).lastCursorPosition().block()).bottom() > aBas + 0.5;
+    if (!lCoupee) continue;
+    for (int k = 0; k < t->columns(); ++k) {
+      const QTextTableCell c = t->cellAt(a, k);
+      if (c.column() != k) continue;  // spanned: drawn with the cell it belongs to
+      const QRectF lPremier = l->blockBoundingRect(c.firstCursorPosition().block());
+      const QTextTableCellFormat x = c.format().toTableCellFormat();
+      const double w = x.bottomBorder() * lVue;
+      if (w <= 0 || x.bottomBorderStyle() == QTextFrameFormat::BorderStyle_None) continue;
+      const double lGauche = lPremier.left() - (x.leftPadding() + x.leftBorder()) * lVue;
+      const double lDroite = lPremier.right() + (x.rightPadding() + x.rightBorder()) * lVue;
+      p.fillRect(QRectF(lGauche, aBas - w, lDroite - lGauche, w), x.bottomBorderBrush());
+    }
+  }
+}
 }  // namespace PageCourrier_detail
 
 namespace TexteRiche_detail {
@@ -230,7 +273,17 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
   d.documentLayout()->setPaintDevice(PeripheriqueReference());
   // The body sits at the word processor's place: no inset of its own.
   d.setDocumentMargin(0);
-  d.setPageSize(QSizeF(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY));
+  // Laid out again only when the page or the text changed: the preview asks
+  // for the layout at each page it paints, and Qt lays the whole body out
+  // again at each page size given.
+  const QSizeF lPage(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY);
+  if (!FMisEnPage || d.pageSize() != lPage) {
+    d.setPageSize(lPage);
+    // Whole now, on this device: Qt would finish it later on a timer, on
+    // whatever device the layout has by then.
+    d.pageCount();
+  }
+  FMisEnPage = true;
   return lCorps;
 }
 
@@ -271,6 +324,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   QAbstractTextDocumentLayout::PaintContext c;
   c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, y1 - lHaut - 1));
   l->draw(&p, c);
+  PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);
   PeindrePoints(p, d, QRectF(lGauche, y0, lLargeurPage, h));
   p.restore();
 }

@@ -157,20 +157,8 @@ std::pair<size_t, size_t> EtendueImage(std::string_view s, size_t aDebut, size_t
 }  // namespace ReportEditions_detail
 
 namespace TexteRiche_detail {
-std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<TCaractereRTF>& aCarte,
-                                            const std::vector<TLigneLue>& aLignes, const std::vector<QColor>& aCouleurs,
-                                            std::string_view aSource, const TTexteRiche::TStructure& s) {
-  auto r = std::make_unique<TCarteEdition>();
-  const size_t n = aCarte.size();
-  const auto lPolice = s.Polices.find(0);
-  r->FamilleDefaut = lPolice == s.Polices.end() ? QString() : lPolice->second;
-  r->Couleurs = aCouleurs;
-  r->Insertion.assign(n + 1, std::string::npos);
-  r->Contexte.assign(n + 1, QString());
-  r->ApresTable.assign(n + 1, false);
-  // Cells get their identity; their ends and the tables' starts their place in the bytes.
+void IdentifierVue(QTextDocument& d, const std::vector<TLigneLue>& aLignes, const TTexteRiche::TStructure& s) {
   std::map<const QTextTable*, int> lTables;
-  std::map<QString, size_t> lFinsTables;  // by the key of a table's end: its last row's end
   int lCellules = 0;
   for (const TLigneLue& l : aLignes) {
     auto [it, lNouvelle] = lTables.try_emplace(l.Table, static_cast<int>(lTables.size()) + 1);
@@ -179,13 +167,41 @@ std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<
       f.setProperty(ProprieteTable, it->second);
       l.Table->setFormat(f);
     }
-    TLigneVue v{l.Debut, l.Fin, {}};
     for (int k = 0; k < l.Table->columns(); ++k) {
       QTextTableCell c = l.Table->cellAt(l.Ligne, k);
       QTextCharFormat f = c.format();
       f.setProperty(ProprieteCellule, ++lCellules);
       c.setFormat(f);
-      v.Cellules.push_back(lCellules);
+    }
+  }
+  // What a format leaves unset shows as the bytes would give it.
+  const auto lPolice = s.Polices.find(0);
+  QFont lDefaut = d.defaultFont();
+  if (lPolice != s.Polices.end() && !lPolice->second.isEmpty()) lDefaut.setFamilies({lPolice->second});
+  lDefaut.setPointSizeF(TailleDefaut / 2.0);
+  d.setDefaultFont(lDefaut);
+}
+
+std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<TCaractereRTF>& aCarte,
+                                            const std::vector<TLigneLue>& aLignes, const std::vector<QColor>& aCouleurs,
+                                            std::string_view aSource, const TTexteRiche::TStructure& s) {
+  IdentifierVue(d, aLignes, s);
+  auto r = std::make_unique<TCarteEdition>();
+  const size_t n = aCarte.size();
+  const auto lPolice = s.Polices.find(0);
+  r->FamilleDefaut = lPolice == s.Polices.end() ? QString() : lPolice->second;
+  r->Couleurs = aCouleurs;
+  r->Insertion.assign(n + 1, std::string::npos);
+  r->Contexte.assign(n + 1, QString());
+  r->ApresTable.assign(n + 1, false);
+  // The cells' ends and the tables' starts get their place in the bytes.
+  std::map<QString, size_t> lFinsTables;  // by the key of a table's end: its last row's end
+  for (const TLigneLue& l : aLignes) {
+    const int lTable = l.Table->format().intProperty(ProprieteTable);
+    TLigneVue v{l.Debut, l.Fin, {}};
+    for (int k = 0; k < l.Table->columns(); ++k) {
+      const QTextTableCell c = l.Table->cellAt(l.Ligne, k);
+      v.Cellules.push_back(c.format().intProperty(ProprieteCellule));
       const size_t p = static_cast<size_t>(c.lastPosition());
       if (static_cast<size_t>(k) < l.FinsCellules.size() && p <= n) {
         r->Insertion[p] = l.FinsCellules[static_cast<size_t>(k)];
@@ -194,14 +210,9 @@ std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<
     }
     const size_t lDebutTable = static_cast<size_t>(l.Table->firstPosition() - 1);
     if (l.Ligne == 0 && lDebutTable < n) r->Insertion[lDebutTable] = l.Debut;
-    lFinsTables[QString(QChar(0xFDD1)) + QStringLiteral("T%1").arg(it->second)] = l.Fin;
+    lFinsTables[QString(QChar(0xFDD1)) + QStringLiteral("T%1").arg(lTable)] = l.Fin;
     r->Lignes.push_back(std::move(v));
   }
-  // What a format leaves unset shows as the bytes would give it.
-  QFont lDefaut = d.defaultFont();
-  if (!r->FamilleDefaut.isEmpty()) lDefaut.setFamilies({r->FamilleDefaut});
-  lDefaut.setPointSizeF(TailleDefaut / 2.0);
-  d.setDefaultFont(lDefaut);
   r->Cles = ClesDe(d, n);
   r->Formats = FormatsNormaux(d, n, r->FamilleDefaut);
   // Elsewhere text goes before the character that follows it, else after the one before.

@@ -1,7 +1,9 @@
-// The carry-back of the view's edits into the letter's bytes. When a view
-// is built, CarteEdition keys each of its characters (its text, a picture's
-// name, a table cell's identity) and notes where text typed before it goes
-// in the bytes and in what formatting. Reporter lines the edited view up
+// The carry-back of the view's edits into the letter's bytes. When an edit
+// is to be carried, CarteEdition, on the view built again from the bytes
+// (the same as the edited one was when built, IdentifierVue included), keys
+// each of its characters (its text, a picture's name, a table cell's
+// identity) and notes where text typed before it goes in the bytes and in
+// what formatting. Reporter lines the edited view up
 // with the view as built and writes its edits where they were made (text
 // typed or deleted, formatting changed over runs of text, pictures and whole
 // table rows deleted), the rest byte for byte; nothing when an edit has no
@@ -40,9 +42,12 @@ struct TCarteEdition {
   QString FamilleDefaut;
 };
 
+// Gives a view just built its tables' and cells' identities (numbered in
+// the order of its rows, so a view built again from the same bytes gets the
+// same) and the letter's default font.
+void IdentifierVue(QTextDocument& d, const std::vector<TLigneLue>& aLignes, const TTexteRiche::TStructure& s);
 // The map of a view just built from aSource (aCarte: its body characters by
-// position); gives the view's tables and cells their identities and the
-// document the letter's default font.
+// position); identifies it first (IdentifierVue).
 std::unique_ptr<TCarteEdition> CarteEdition(QTextDocument& d, const std::vector<TCaractereRTF>& aCarte,
                                             const std::vector<TLigneLue>& aLignes, const std::vector<QColor>& aCouleurs,
                                             std::string_view aSource, const TTexteRiche::TStructure& s);

@@ -26,6 +26,7 @@ TTexteRiche::TTexteRiche()
     TexteRiche_detail::InstallerDessinImages(*d);
   // Seen whether or not the document was ever laid out.
   QObject::connect(FDocument.get(), &QTextDocument::contentsChanged, [this] {
+    FMisEnPage = false;
     if (!FConstruction) FVueModifiee = true;
   });
 }
@@ -33,6 +34,7 @@ TTexteRiche::~TTexteRiche() = default;
 
 void TTexteRiche::Vider() {
   FConstruction = true;
+  FMisEnPage = false;
   FDocument->clear();
   FEnTete->clear();
   FPiedDePage->clear();
@@ -44,12 +46,12 @@ void TTexteRiche::Vider() {
   FTexteVue.clear();
   FStructure = TStructure{};
   FSections.clear();
-  FEdition.reset();
   FRefus.clear();
 }
 
-void TTexteRiche::Reconstruire() {
+void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>* aCarte) {
   FConstruction = true;
+  FMisEnPage = false;
   FDocument->clear();
   FEnTete->clear();
   FPiedDePage->clear();
@@ -83,11 +85,23 @@ void TTexteRiche::Reconstruire() {
         FCarte[static_cast<size_t>(p)].BordLigne = lOctet;
       }
   if (!FCarte.empty()) FCarte.pop_back();  // the document's final paragraph mark
-  FEdition = TexteRiche_detail::CarteEdition(*FDocument, FCarte, l.Lignes, l.Couleurs, FSource, FStructure);
+  if (aCarte)
+    *aCarte = TexteRiche_detail::CarteEdition(*FDocument, FCarte, l.Lignes, l.Couleurs, FSource, FStructure);
+  else
+    TexteRiche_detail::IdentifierVue(*FDocument, l.Lignes, FStructure);
   FDocument->setUndoRedoEnabled(true);
   FDocument->setModified(false);
   FConstruction = false;
   FVueModifiee = false;
+}
+
+std::unique_ptr<TexteRiche_detail::TCarteEdition> TTexteRiche::CarteVueConstruite() const {
+  TTexteRiche t;
+  t.FSource = FSource;
+  t.FAvecSource = true;
+  std::unique_ptr<TexteRiche_detail::TCarteEdition> r;
+  t.Reconstruire(&r);
+  return r;
 }
 
 bool TTexteRiche::ChargerRTF(std::string_view aOctets) {
@@ -145,10 +159,10 @@ void TTexteRiche::Synchroniser() {
   if (FVueModifiee || FDocument->toRawText() != FTexteVue) {
     const std::array<int32_t, 4> lVoulues = Marges(), lLues = FStructure.Marges;
     const std::string lAvant = FSource;
-    const QString lFamille = FEdition ? FEdition->FamilleDefaut : QString();
+    const std::unique_ptr<TCarteEdition> lCarte = CarteVueConstruite();
+    const QString lFamille = lCarte->FamilleDefaut;
     const std::vector<QString> lVue = Apparence(*FDocument, lFamille);
-    std::optional<std::string> lApres;
-    if (FEdition) lApres = Reporter(*FEdition, *FDocument, FCarte, FSource, FStructure);
+    std::optional<std::string> lApres = Reporter(*lCarte, *FDocument, FCarte, FSource, FStructure);
     bool lReporte = false;
     if (lApres) {
       FSource = std::move(*lApres);

@@ -128,7 +128,11 @@ class TTexteRiche {
  private:
   friend class LecteurRTF_detail::TLecteurRTF;
   std::array<int32_t, 4> Marges() const { return {MargeGauche, MargeHaut, MargeDroite, MargeBas}; }
-  void Reconstruire();
+  // Builds the view from the bytes; the map of where its edits go is made
+  // only when asked for (aCarte): a view built again from the same bytes is
+  // the same, so CarteVueConstruite makes it when an edit is to be carried.
+  void Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>* aCarte = nullptr);
+  std::unique_ptr<TexteRiche_detail::TCarteEdition> CarteVueConstruite() const;
   void Synchroniser();
   void AppliquerMarges();
   std::string EcrireVue() const;
@@ -140,9 +144,9 @@ class TTexteRiche {
   bool FAvecSource = false;
   bool FConstruction = false;
   bool FVueModifiee = false;
+  bool FMisEnPage = false;  // the body's layout is still the one MettreEnPage made
   TStructure FStructure;
-  std::vector<TCaractereRTF> FCarte;                           // by document position, as built
-  QString FTexteVue;                                           // the view's text as built
-  std::unique_ptr<TexteRiche_detail::TCarteEdition> FEdition;  // where edits of the view go
+  std::vector<TCaractereRTF> FCarte;  // by document position, as built
+  QString FTexteVue;                  // the view's text as built
   std::string FRefus;
 };
