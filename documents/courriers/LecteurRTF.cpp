@@ -592,6 +592,7 @@ class TLecteurRTF {
     } else if (m == "deff") {
       // Before any text: the root group's font and the one \plain gives.
       FPoliceDefaut = p;
+      FCaracteresStyles.clear();
       for (TEtatGroupe& x : FPile) x.Car.Police = p;
     } else if (m == "deftab") {
       if (p > 0) FTabDefaut = p;
@@ -801,13 +802,14 @@ class TLecteurRTF {
   void FinStyle() {
     if (FStyleLu.Lu && FStyleLu.Numero >= 0 && FStyles.size() < StylesMax) FStyles[FStyleLu.Numero] = FStyleLu;
     FStyleLu = TStyleLu{};
+    FCaracteresStyles.clear();
   }
 
   // The styles a style is based on, the farthest first, then itself; a
   // loop in the sheet stops where it closes.
   std::vector<const TStyleLu*> Lignee(int aStyle) const {
     std::vector<const TStyleLu*> r;
-    for (int n = aStyle; r.size() < 16;) {
+    for (int n = aStyle; r.size() < LigneeMax;) {
       auto it = FStyles.find(n);
       if (it == FStyles.end() || std::find(r.begin(), r.end(), &it->second) != r.end()) break;
       r.push_back(&it->second);
@@ -827,12 +829,14 @@ class TLecteurRTF {
   }
 
   // The characters of a style's paragraphs with no words of their own.
-  TEtatCaracteres CaracteresDuStyle(int aStyle) const {
+  TEtatCaracteres CaracteresDuStyle(int aStyle) {
+    if (auto it = FCaracteresStyles.find(aStyle); it != FCaracteresStyles.end()) return it->second;
     TEtatGroupe g;
     g.Car.Police = FPoliceDefaut;
     for (const TStyleLu* x : Lignee(aStyle))
       for (const TStyleLu::TMot& w : x->Mots)
         if (MotsFormats[w.Index].Portee == TPortee::DesLors) MotsFormats[w.Index].Appliquer(g, w.Param, w.Actif);
+    if (FCaracteresStyles.size() < StylesMax) FCaracteresStyles[aStyle] = g.Car;
     return g.Car;
   }
 
@@ -1126,8 +1130,10 @@ class TLecteurRTF {
   int FPoliceCourante = 0;
   int FPoliceDefaut = 0;  // \deff
   // The style sheet's paragraph styles by number.
-  static constexpr size_t StylesMax = 4096, MotsStyleMax = 256;
+  // Bounds that keep a hostile sheet cheap to play at each paragraph.
+  static constexpr size_t StylesMax = 4096, MotsStyleMax = 128, LigneeMax = 8;
   std::map<int, TStyleLu> FStyles;
+  std::map<int, TEtatCaracteres> FCaracteresStyles;  // what \plain gives, by style
   TStyleLu FStyleLu;
   QString FNomPolice;
   QString FInstruction;  // the current field's instruction

@@ -249,13 +249,13 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
   if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
   const std::string lPolices =
       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Liberation Sans;}{\\f1 Liberation Mono;}{\\f2 Liberation Serif;}}";
-  const std::string lFeuille =
+  static const std::string lFeuille =
       "{\\stylesheet{\\s0\\snext0\\f2\\fs22 Normal;}{\\s1\\sbasedon0\\snext1\\qj\\li1134\\fi567\\sa142 Corps;}"
       "{\\s2\\sbasedon1\\snext2\\li2268\\b\\fs30 Titre;}{\\*\\cs3 \\fs60 Car;}}";
   struct TCas {
     const char* Nom;
     std::string Style, Explicite;
-    bool Feuille = true;
+    std::string Feuille = lFeuille;
   };
   const std::vector<TCas> lCas = {
       {"based on Normal", "\\pard\\plain \\s1 ESSAI\\par", "\\pard\\plain \\li1134\\fi567\\f2\\fs22 ESSAI\\par"},
@@ -266,12 +266,17 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
       {"Normal without s", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
       {"unknown style", "\\pard\\plain \\s9 ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
       // No style sheet: the letter's default font.
-      {"deff", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par", false},
+      {"deff", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par", ""},
+      // Styles based on each other, or on themselves: each is read once.
+      {"loop", "\\pard\\plain \\s1 ESSAI\\par", "\\pard\\plain \\fs30\\li567 ESSAI\\par",
+       "{\\stylesheet{\\s1\\sbasedon2\\fs30 A;}{\\s2\\sbasedon1\\li567 B;}{\\s3\\sbasedon3 C;}}"},
+      {"self", "\\pard\\plain \\s3 ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par",
+       "{\\stylesheet{\\s3\\sbasedon3 C;}}"},
   };
   for (const int lDpi : {300, 600})
     for (const TCas& c : lCas) {
       const TImpression m =
-          Imprimer(lPolices + (c.Feuille ? lFeuille : "") + "\\margl1134 " + c.Style + c.Explicite + "}", lDpi);
+          Imprimer(lPolices + c.Feuille + "\\margl1134 " + c.Style + c.Explicite + "}", lDpi);
       const TMot *a = m.Mot("ESSAI"), *b = m.Mot("ESSAI", 1);
       ASSERT_TRUE(a && b) << c.Nom << ": " << m.Texte.toStdString();
       EXPECT_NEAR(a->Gauche, b->Gauche, 0.2) << c.Nom << " at " << lDpi << " dpi";
