@@ -49,6 +49,7 @@ struct TParagrapheLu {
     int Meneur;
   };
   std::vector<TTab> Tabs;
+  static constexpr size_t TabsMax = 64;
   // What the next \tx takes.
   QTextOption::TabType GenreTab = QTextOption::LeftTab;
   int MeneurTab = mnAucun;
@@ -167,7 +168,10 @@ constexpr TMotFormat MotsFormats[] = {
     {"tleq", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnEgal; }},
     {"tx", TPortee::SurLeParagraphe,
      [](TEtatGroupe& g, int p, bool) {
-       g.Par.Tabs.push_back({p, g.Par.GenreTab, g.Par.MeneurTab});
+       // A stop where one is already (the style's) replaces it; past a
+       // word processor's most, stops are dropped.
+       std::erase_if(g.Par.Tabs, [&](const TParagrapheLu::TTab& t) { return t.Position == p; });
+       if (g.Par.Tabs.size() < TParagrapheLu::TabsMax) g.Par.Tabs.push_back({p, g.Par.GenreTab, g.Par.MeneurTab});
        g.Par.GenreTab = QTextOption::LeftTab;
        g.Par.MeneurTab = mnAucun;
      }},

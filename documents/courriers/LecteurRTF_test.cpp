@@ -251,7 +251,7 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Liberation Sans;}{\\f1 Liberation Mono;}{\\f2 Liberation Serif;}}";
   static const std::string lFeuille =
       "{\\stylesheet{\\s0\\snext0\\f2\\fs22 Normal;}{\\s1\\sbasedon0\\snext1\\qj\\li1134\\fi567\\sa142 Corps;}"
-      "{\\s2\\sbasedon1\\snext2\\li2268\\b\\fs30 Titre;}{\\*\\cs3 \\fs60 Car;}}";
+      "{\\s2\\sbasedon1\\snext2\\li2268\\b\\fs30 Titre;}{\\*\\cs3 \\fs60 Car;}{\\s4\\tqr\\tx5000 Tab;}}";
   struct TCas {
     const char* Nom;
     std::string Style, Explicite;
@@ -264,6 +264,8 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
       {"plain inside", "\\pard\\plain \\s1 {\\fs40 X}\\plain ESSAI\\par",
        "\\pard\\plain \\li1134\\fi567\\f2 {\\fs40 X}\\fs22 ESSAI\\par"},
       {"Normal without s", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
+      // A stop the paragraph sets where its style has one is the paragraph's.
+      {"own stop", "\\pard\\plain \\s4\\tx5000 A\\tab ESSAI\\par", "\\pard\\plain \\f2\\fs22\\tx5000 A\\tab ESSAI\\par"},
       {"unknown style", "\\pard\\plain \\s9 ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
       // No style sheet: the letter's default font.
       {"deff", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par", ""},
