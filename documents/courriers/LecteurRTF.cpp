@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -353,6 +354,11 @@ class TLecteurRTF {
       DecimalesSansPoint(*d);
     }
     return true;
+  }
+
+  static QChar SeparateurDecimal() {
+    const QString s = QLocale().decimalPoint();
+    return s.size() == 1 ? s.front() : QChar('.');
   }
 
   // A decimal stop in a paragraph without a point ends the text at the
@@ -939,10 +945,11 @@ class TLecteurRTF {
     for (const TParagrapheLu::TTab& t : lTabs) {
       if (t.Position <= lDerniere) continue;  // behind the line's start, or twice
       lDerniere = t.Position;
-      // A decimal stop aligns on the point, as the word processor's letters
-      // do whatever their language: an amount written "198,40" ends there.
+      // A decimal stop aligns on the decimal separator of the locale the
+      // letter is printed in, as the word processor does: "198,40" aligns
+      // on its comma in French, ends at the stop in English.
       lQt.append(QTextOption::Tab((t.Position - lDebut) * q, t.Genre,
-                                  t.Genre == QTextOption::DelimiterTab ? QChar('.') : QChar()));
+                                  t.Genre == QTextOption::DelimiterTab ? SeparateurDecimal() : QChar()));
       lMeneurs.append(t.Meneur);
       lAvecMeneur = lAvecMeneur || t.Meneur != mnAucun;
     }

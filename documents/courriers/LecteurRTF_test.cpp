@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -120,6 +121,35 @@ TEST(FormatsImprimes, RetraitsEtTabulations) {
       const double x = c.Bord == Gauche ? w->Gauche : c.Bord == Droite ? w->Droite : (w->Gauche + w->Droite) / 2;
       EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6) << c.Nom << " at " << lDpi << " dpi";
     }
+  }
+}
+
+// A decimal stop aligns on the separator of the locale the letter is printed in.
+TEST(FormatsImprimes, TabulationDecimaleSelonLaLangue) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  struct TCas {
+    QLocale::Language Langue;
+    const char* Montant;
+    bool Gauche;  // else the right edge
+    double Twips;
+  };
+  const TCas lCas[] = {
+      {QLocale::French, "7,55", true, 5669 - 133},  // a digit: 133 twips
+      {QLocale::French, "7.55", false, 5669},       // no comma: ends at the stop
+      {QLocale::English, "7,55", false, 5669},
+  };
+  const QLocale lAvant;
+  for (const TCas& c : lCas) {
+    QLocale::setDefault(QLocale(c.Langue));
+    const TImpression m =
+        Imprimer(Debut + "\\pard REPERE\\par\\pard\\tqdec\\tx5669 A\\tab " + c.Montant + "\\par}", 300);
+    QLocale::setDefault(lAvant);
+    const TMot *lRepere = m.Mot("REPERE"), *w = m.Mot(c.Montant);
+    ASSERT_TRUE(lRepere && w) << c.Montant;
+    const double x = c.Gauche ? w->Gauche : w->Droite;
+    EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6) << QLocale::languageToString(c.Langue).toStdString()
+                                                                << " " << c.Montant;
   }
 }
 
