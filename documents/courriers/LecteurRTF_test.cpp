@@ -148,8 +148,8 @@ TEST(FormatsImprimes, TabulationDecimaleSelonLaLangue) {
     const TMot *lRepere = m.Mot("REPERE"), *w = m.Mot(c.Montant);
     ASSERT_TRUE(lRepere && w) << c.Montant;
     const double x = c.Gauche ? w->Gauche : w->Droite;
-    EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6) << QLocale::languageToString(c.Langue).toStdString()
-                                                                << " " << c.Montant;
+    EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6)
+        << QLocale::languageToString(c.Langue).toStdString() << " " << c.Montant;
   }
 }
 
@@ -295,20 +295,19 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
        "\\pard\\plain \\li1134\\fi567\\f2 {\\fs40 X}\\fs22 ESSAI\\par"},
       {"Normal without s", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
       // A stop the paragraph sets where its style has one is the paragraph's.
-      {"own stop", "\\pard\\plain \\s4\\tx5000 A\\tab ESSAI\\par", "\\pard\\plain \\f2\\fs22\\tx5000 A\\tab ESSAI\\par"},
+      {"own stop", "\\pard\\plain \\s4\\tx5000 A\\tab ESSAI\\par",
+       "\\pard\\plain \\f2\\fs22\\tx5000 A\\tab ESSAI\\par"},
       {"unknown style", "\\pard\\plain \\s9 ESSAI\\par", "\\pard\\plain \\f2\\fs22 ESSAI\\par"},
       // No style sheet: the letter's default font.
       {"deff", "\\pard\\plain ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par", ""},
       // Styles based on each other, or on themselves: each is read once.
       {"loop", "\\pard\\plain \\s1 ESSAI\\par", "\\pard\\plain \\fs30\\li567 ESSAI\\par",
        "{\\stylesheet{\\s1\\sbasedon2\\fs30 A;}{\\s2\\sbasedon1\\li567 B;}{\\s3\\sbasedon3 C;}}"},
-      {"self", "\\pard\\plain \\s3 ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par",
-       "{\\stylesheet{\\s3\\sbasedon3 C;}}"},
+      {"self", "\\pard\\plain \\s3 ESSAI\\par", "\\pard\\plain \\f1 ESSAI\\par", "{\\stylesheet{\\s3\\sbasedon3 C;}}"},
   };
   for (const int lDpi : {300, 600})
     for (const TCas& c : lCas) {
-      const TImpression m =
-          Imprimer(lPolices + c.Feuille + "\\margl1134 " + c.Style + c.Explicite + "}", lDpi);
+      const TImpression m = Imprimer(lPolices + c.Feuille + "\\margl1134 " + c.Style + c.Explicite + "}", lDpi);
       const TMot *a = m.Mot("ESSAI"), *b = m.Mot("ESSAI", 1);
       ASSERT_TRUE(a && b) << c.Nom << ": " << m.Texte.toStdString();
       EXPECT_NEAR(a->Gauche, b->Gauche, 0.2) << c.Nom << " at " << lDpi << " dpi";
