@@ -152,6 +152,8 @@ TAdmission TAdmissionConnexions::Arrivee(uint64_t aTicket, uint32_t aAdresse, bo
         const bool propre = aPrivilegiee || !Marquee(aAdresse, aMaintenantMs);
         if (auto tour = TourCede(aAdresse, propre, aMaintenantMs, aPlaces); tour != attentes.end()) {
           r.evince = tour->ticket;
+          // Refused too: it ends without a login.
+          if (!tour->privilegiee) EchecAvantLogin(tour->adresse, aMaintenantMs);
           attentes.erase(tour);
           ++refus;
         }
@@ -191,6 +193,9 @@ std::optional<std::pair<uint64_t, TAdmission>> TAdmissionConnexions::Reprendre(c
   if (expire) {
     r.issue = TIssueAdmission::Refus;
     r.parAdresse = false;
+    // Held in vain: counted as any refusal, so that newcomers from never-seen addresses
+    // that only wait out the line are marked too.
+    if (!a.privilegiee) EchecAvantLogin(a.adresse, aMaintenantMs);
   } else {
     r = Decider(a.adresse, a.privilegiee, aPlaces, aAmontTenues, aMaintenantMs, attendre);
     // No place yet, or none it may make now (the rate spent, its address's own too

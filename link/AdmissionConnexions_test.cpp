@@ -241,16 +241,18 @@ TEST(AdmissionConnexions, ANewcomerWaitsForAPlaceWhileEveryPlaceWaitsUpstream) {
   p.Quitter(p.places[0].ident);
   EXPECT_EQ(p.Reprendre().size(), 1u);
   EXPECT_EQ(p.places.back().adresse, Ip(6, 0, 2));
-  // Held too long: refused.
+  // Held too long: refused, and its address marked as for any refusal.
   p.Arriver(Ip(6, 0, 4), false, &issue);
   EXPECT_EQ(issue, TIssueAdmission::Attente);
   p.maintenant += 999;
   EXPECT_TRUE(p.Reprendre().empty());
+  EXPECT_FALSE(p.porte.Marquee(Ip(6, 0, 4), p.maintenant));
   p.maintenant += 1;
   int refus = 0;
   EXPECT_TRUE(p.Reprendre(&refus).empty());
   EXPECT_EQ(refus, 1);
   EXPECT_EQ(p.porte.Attentes(), 0u);
+  EXPECT_TRUE(p.porte.Marquee(Ip(6, 0, 4), p.maintenant));
   // Places held upstream for connections already gone count the same way.
   ac::TPorte q(r);
   q.amontTenues = 3;
@@ -382,6 +384,7 @@ TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
       {"all clean, one each: refused", {{Ip(1), false}, {Ip(2), false}}, {Ip(3), false}, -1},
       {"marked never takes a clean one's turn", {{Ip(2), false}, {Ip(2), false}}, {Ip(3), true}, -1},
       {"marked against marked: by the counts", {{Ip(1), true}, {Ip(1), true}}, {Ip(3), true}, 1},
+      {"clean against clean: by the counts", {{Ip(1), false}, {Ip(1), false}}, {Ip(3), false}, 1},
       {"marked against one marked each: refused", {{Ip(1), true}, {Ip(2), true}}, {Ip(3), true}, -1},
   };
   for (const auto& c : cas) {
@@ -400,6 +403,8 @@ TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
     const TAdmission a = p.porte.Arrivee(99, c.arrivant.first, false, p.places, 0, p.maintenant);
     EXPECT_EQ(a.issue, c.cede >= 0 ? TIssueAdmission::Attente : TIssueAdmission::Refus);
     EXPECT_EQ(a.evince, c.cede >= 0 ? p.enAttente[size_t(c.cede)].first : 0u);
+    // A turn taken is a refusal: its address is marked.
+    if (c.cede >= 0) EXPECT_TRUE(p.porte.Marquee(p.enAttente[size_t(c.cede)].second, p.maintenant));
   }
   // A freed place goes to the first held from an unmarked address; the record lasts its window.
   TReglesAdmission r = ac::Relais();
