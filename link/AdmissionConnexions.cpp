@@ -1,6 +1,7 @@
 #include "link/AdmissionConnexions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -27,30 +28,47 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   // With the total reached, only a connection whose sub-connection is not asked upstream frees a place there.
   auto libereAmont = [&](const TPlaceTenue& p) { return !amontPlein || !p.attendAmont; };
   // Over its share: its own address gives a place up. Over the total: the address that
-  // holds the most (the newcomer's own counted with it), so that one source cannot push out the others.
+  // holds the most (the newcomer's own counted with it), so that one source cannot push
+  // out the others; a marked address before an unmarked one, so that a good post slow to
+  // log in is not cut as the oldest while churners' places could go.
+  auto marquee = [&](uint32_t aSource) { return Marquee(aSource, aMaintenantMs); };
   uint32_t cible = aAdresse;
   if (total) {
-    std::map<uint32_t, std::pair<int, uint64_t>> parSource;  // count, oldest
+    struct TSource {
+      int nombre = 0;
+      uint64_t plusAncienne = UINT64_MAX;
+    };
+    std::map<uint32_t, TSource> parSource;
     for (auto& p : aPlaces) {
-      auto [it, nouvelle] = parSource.emplace(p.adresse, std::pair<int, uint64_t>{0, p.depuisMs});
-      ++it->second.first;
-      it->second.second = std::min(it->second.second, p.depuisMs);
+      TSource& e = parSource[p.adresse];
+      ++e.nombre;
+      e.plusAncienne = std::min(e.plusAncienne, p.depuisMs);
     }
-    int plus = propres > 0 ? propres + 1 : 0;
+    const int seuil = propres > 0 ? propres + 1 : 0;
+    const TSource* meilleure = nullptr;
+    bool meilleureMarquee = false;
     for (auto& [source, e] : parSource) {
-      if (source == aAdresse) continue;
-      if (e.first > plus || (e.first == plus && cible != aAdresse && e.second < parSource[cible].second)) {
+      if (source == aAdresse || e.nombre <= seuil) continue;
+      const bool m = marquee(source);
+      if (!meilleure || m > meilleureMarquee ||
+          (m == meilleureMarquee && (e.nombre > meilleure->nombre ||
+                                     (e.nombre == meilleure->nombre && e.plusAncienne < meilleure->plusAncienne)))) {
+        meilleure = &e;
+        meilleureMarquee = m;
         cible = source;
-        plus = e.first;
       }
     }
   }
   const TPlaceTenue* victime = nullptr;
   for (auto& p : aPlaces)
     if (p.adresse == cible && libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
-  if (!victime && total)
+  if (!victime && total) {
     for (auto& p : aPlaces)
-      if (libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
+      if (libereAmont(p) && marquee(p.adresse) && PlusAncienne(p, victime)) victime = &p;
+    if (!victime)
+      for (auto& p : aPlaces)
+        if (libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
+  }
   if (!victime) {
     // Every place waits upstream: the first to free goes to the newcomer.
     aAttendre = total;
@@ -60,7 +78,12 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   // only once it has had time to log in, so that the churn costs the main server nothing.
   const bool jeune = aMaintenantMs < victime->depuisMs + uint64_t(std::max(0, regles.ageAvantPlace));
   if (!aPrivilegiee && propres > 0 && jeune) return r;
-  if (!aPrivilegiee && !PrendrePlace(aAdresse, propres == 0 && propre, aMaintenantMs)) return r;
+  if (!aPrivilegiee && !PrendrePlace(aAdresse, propres == 0 && propre, aMaintenantMs)) {
+    // A newcomer from a clean address that holds none waits for the rate (a burst of
+    // posts beyond the reserve) rather than being refused, which would mark its address.
+    aAttendre = total && propres == 0 && propre;
+    return r;
+  }
   r.issue = TIssueAdmission::Place;
   r.victime = victime->ident;
   r.adresseVictime = victime->adresse;
@@ -129,6 +152,8 @@ TAdmission TAdmissionConnexions::Arrivee(uint64_t aTicket, uint32_t aAdresse, bo
         const bool propre = aPrivilegiee || !Marquee(aAdresse, aMaintenantMs);
         if (auto tour = TourCede(aAdresse, propre, aMaintenantMs, aPlaces); tour != attentes.end()) {
           r.evince = tour->ticket;
+          // Refused too: it ends without a login.
+          if (!tour->privilegiee) EchecAvantLogin(tour->adresse, aMaintenantMs);
           attentes.erase(tour);
           ++refus;
         }
@@ -168,6 +193,9 @@ std::optional<std::pair<uint64_t, TAdmission>> TAdmissionConnexions::Reprendre(c
   if (expire) {
     r.issue = TIssueAdmission::Refus;
     r.parAdresse = false;
+    // Held in vain: counted as any refusal, so that newcomers from never-seen addresses
+    // that only wait out the line are marked too.
+    if (!a.privilegiee) EchecAvantLogin(a.adresse, aMaintenantMs);
   } else {
     r = Decider(a.adresse, a.privilegiee, aPlaces, aAmontTenues, aMaintenantMs, attendre);
     // No place yet, or none it may make now (the rate spent, its address's own too

@@ -19,9 +19,11 @@
 // connection end without a login (refused here, or closed before its login, as
 // the server reports) within fenetreEchecsMs is marked. Only newcomers from
 // unmarked addresses that hold no place may take the reserved half of the rate;
-// the line lets unmarked ones in first; and with the line full an unmarked
-// newcomer takes the turn of one from a marked address: churners spread over
-// many addresses can neither drain the rate nor hold the line.
+// one of them that finds the rate spent waits in the line for it; the line lets
+// unmarked ones in first; with the line full an unmarked newcomer takes the turn
+// of one from a marked address; and over the total, places of marked addresses
+// go before those of unmarked ones: churners spread over many addresses can
+// neither drain the rate nor hold the line, nor push out a post slow to log in.
 #pragma once
 
 #include <cstdint>

@@ -241,16 +241,18 @@ TEST(AdmissionConnexions, ANewcomerWaitsForAPlaceWhileEveryPlaceWaitsUpstream) {
   p.Quitter(p.places[0].ident);
   EXPECT_EQ(p.Reprendre().size(), 1u);
   EXPECT_EQ(p.places.back().adresse, Ip(6, 0, 2));
-  // Held too long: refused.
+  // Held too long: refused, and its address marked as for any refusal.
   p.Arriver(Ip(6, 0, 4), false, &issue);
   EXPECT_EQ(issue, TIssueAdmission::Attente);
   p.maintenant += 999;
   EXPECT_TRUE(p.Reprendre().empty());
+  EXPECT_FALSE(p.porte.Marquee(Ip(6, 0, 4), p.maintenant));
   p.maintenant += 1;
   int refus = 0;
   EXPECT_TRUE(p.Reprendre(&refus).empty());
   EXPECT_EQ(refus, 1);
   EXPECT_EQ(p.porte.Attentes(), 0u);
+  EXPECT_TRUE(p.porte.Marquee(Ip(6, 0, 4), p.maintenant));
   // Places held upstream for connections already gone count the same way.
   ac::TPorte q(r);
   q.amontTenues = 3;
@@ -300,20 +302,37 @@ TEST(AdmissionConnexions, OneAddressCannotFillTheWaitingLine) {
 TEST(AdmissionConnexions, ChurnersFromThousandsOfAddressesLeaveTheReserveToCleanNewcomers) {
   // The table full; a churner opens 1,000 connections a second from 1,000 or 5,000
   // addresses, each left 2 s later if still in (never logged in). Once it has come
-  // from each of its addresses, a good post from a fresh address comes every 150 ms
-  // and logs in 300 ms after it gets in.
-  for (const int adresses : {1000, 5000}) {
-    SCOPED_TRACE(adresses);
+  // from each of its addresses, 60 good posts from fresh addresses come, one every
+  // 150 ms or in bursts, and each logs in some time after it gets in. The held
+  // are decided again every 20 ms, as the server's timer does.
+  struct TCas {
+    const char* nom;
+    int adresses;
+    int loginMs;  // from getting in to logged in
+    int rafale;   // posts that come at once, every rafale * 150 ms
+  };
+  const TCas cas[] = {
+      {"1,000 addresses", 1000, 300, 1},
+      {"5,000 addresses", 5000, 300, 1},
+      // A loaded machine: the posts log in late and come in bursts.
+      {"slow logins are not the oldest to cut", 5000, 2500, 1},
+      {"a burst beyond the reserve waits for the rate", 1000, 300, 15},
+      {"a burst beyond the reserve, 5,000 addresses", 5000, 300, 15},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
     ac::TPorte p(ac::Relais());
     auto churner = [](int n) { return uint32_t(11) << 24 | uint32_t(n); };
     for (int i = 0; i < 256; ++i) p.places.push_back({p.prochain++, churner(i), p.maintenant, false});
     std::deque<std::pair<int32_t, uint64_t>> churnes;  // ident, leaves at
     std::vector<std::pair<int32_t, uint64_t>> bons;    // ident, logs in at
+    std::vector<uint32_t> bonsAttente;
     int essais = 0, entres = 0, churnesEntres = 0;
-    const int debut = adresses + 1000;
-    for (int t = 0; t < debut + 60 * 150 + 1000; ++t) {
+    auto bon = [&](int32_t aIdent) { bons.push_back({aIdent, p.maintenant + uint64_t(c.loginMs)}); };
+    const int debut = c.adresses + 1000;
+    for (int t = 0; t < debut + 60 * 150 + 6000; ++t) {
       p.maintenant += 1;
-      if (int32_t id = p.Arriver(churner(t % adresses))) {
+      if (int32_t id = p.Arriver(churner(t % c.adresses))) {
         churnes.push_back({id, p.maintenant + 2000});
         ++churnesEntres;
       }
@@ -321,10 +340,22 @@ TEST(AdmissionConnexions, ChurnersFromThousandsOfAddressesLeaveTheReserveToClean
         p.Quitter(churnes.front().first, true);
         churnes.pop_front();
       }
-      if (t >= debut && essais < 60 && (t - debut) % 150 == 0) {
-        ++essais;
-        if (int32_t id = p.Arriver(Ip(12, essais / 250, essais % 250))) bons.push_back({id, p.maintenant + 300});
-      }
+      if (t >= debut && (t - debut) % (150 * c.rafale) == 0)
+        for (int i = 0; i < c.rafale && essais < 60; ++i) {
+          const uint32_t a = Ip(12, essais / 250, essais % 250);
+          ++essais;
+          TIssueAdmission issue;
+          if (int32_t id = p.Arriver(a, false, &issue)) bon(id);
+          if (issue == TIssueAdmission::Attente) bonsAttente.push_back(a);
+        }
+      if (t % 20 == 0)
+        for (int32_t id : p.Reprendre()) {
+          auto pl = std::find_if(p.places.begin(), p.places.end(), [&](auto& x) { return x.ident == id; });
+          if (std::find(bonsAttente.begin(), bonsAttente.end(), pl->adresse) != bonsAttente.end())
+            bon(id);
+          else
+            churnes.push_back({id, p.maintenant + 2000});
+        }
       for (auto& [id, a] : bons)
         if (id != 0 && p.maintenant >= a) {
           entres += p.Tient(id);
@@ -353,6 +384,7 @@ TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
       {"all clean, one each: refused", {{Ip(1), false}, {Ip(2), false}}, {Ip(3), false}, -1},
       {"marked never takes a clean one's turn", {{Ip(2), false}, {Ip(2), false}}, {Ip(3), true}, -1},
       {"marked against marked: by the counts", {{Ip(1), true}, {Ip(1), true}}, {Ip(3), true}, 1},
+      {"clean against clean: by the counts", {{Ip(1), false}, {Ip(1), false}}, {Ip(3), false}, 1},
       {"marked against one marked each: refused", {{Ip(1), true}, {Ip(2), true}}, {Ip(3), true}, -1},
   };
   for (const auto& c : cas) {
@@ -371,6 +403,8 @@ TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
     const TAdmission a = p.porte.Arrivee(99, c.arrivant.first, false, p.places, 0, p.maintenant);
     EXPECT_EQ(a.issue, c.cede >= 0 ? TIssueAdmission::Attente : TIssueAdmission::Refus);
     EXPECT_EQ(a.evince, c.cede >= 0 ? p.enAttente[size_t(c.cede)].first : 0u);
+    // A turn taken is a refusal: its address is marked.
+    if (c.cede >= 0) EXPECT_TRUE(p.porte.Marquee(p.enAttente[size_t(c.cede)].second, p.maintenant));
   }
   // A freed place goes to the first held from an unmarked address; the record lasts its window.
   TReglesAdmission r = ac::Relais();

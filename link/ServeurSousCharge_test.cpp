@@ -649,6 +649,10 @@ TEST(ServeurSousCharge, NewcomersMakeRoomAtABoundedRatePerAddressAndOverall) {
   ssc::Patienter(300);
   EXPECT_GE(serveur.PlacesFaitesAvantLogin() - avant, 1);
   EXPECT_LE(serveur.PlacesFaitesAvantLogin() - avant, bornes(PlacesParSecondeAvantLogin));
+  // Those fresh addresses that found the rate spent wait for it in the line, then make room in turn.
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.AttentesAvantLogin() == 0; }, 10000));
+  EXPECT_GT(serveur.PlacesFaitesAvantLogin() - avant, PlacesParSecondeAvantLogin + 1);
+  EXPECT_LE(serveur.PlacesFaitesAvantLogin() - avant, bornes(PlacesParSecondeAvantLogin));
   // The rate spent, a privileged address still gets in.
   const int apres = serveur.PlacesFaitesAvantLogin();
   ssc::TSocketBrute privilegie("127.0.5.9", port);

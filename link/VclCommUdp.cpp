@@ -27,6 +27,8 @@ bool MemeAdresse(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
+uint64_t CleAdresse(const sockaddr_in& a) { return uint64_t(a.sin_addr.s_addr) << 16 | a.sin_port; }
+
 sockaddr_in VersSockaddr(const QHostAddress& aHote, quint16 aPort) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -343,12 +345,12 @@ TCommunicationUdpServeur::~TCommunicationUdpServeur() {
 }
 
 PConnexion TCommunicationUdpServeur::Chercher(const sockaddr_in& aAdresse, int32_t* aIdent) {
-  for (auto& [i, c] : clients)
-    if (MemeAdresse(c->adresseDistante, aAdresse)) {
-      if (aIdent) *aIdent = i;
-      return c;
-    }
-  return nullptr;
+  auto it = parAdresse.find(CleAdresse(aAdresse));
+  if (it == parAdresse.end()) return nullptr;
+  auto c = clients.find(it->second);
+  if (c == clients.end()) return nullptr;
+  if (aIdent) *aIdent = it->second;
+  return c->second;
 }
 
 TBufferDynamique* TCommunicationUdpServeur::TrouverConnexion(const sockaddr_in& aAdresse) {
@@ -368,6 +370,7 @@ TBufferDynamique* TCommunicationUdpServeur::TrouverConnexion(const sockaddr_in& 
   c->motDePasse2 = std::make_unique<TMotDePasse>();
   ident = c->identConnexion;
   clients[ident] = c;
+  parAdresse[CleAdresse(aAdresse)] = ident;
   auto t = std::make_unique<QTimer>();
   t->setSingleShot(true);
   QObject::connect(t.get(), &QTimer::timeout, contexte, [this, ident] { Retirer(ident, true); });
@@ -381,6 +384,7 @@ TBufferDynamique* TCommunicationUdpServeur::TrouverConnexion(const sockaddr_in& 
 void TCommunicationUdpServeur::Retirer(int32_t aIdent, bool aNotifier) {
   auto it = clients.find(aIdent);
   if (it == clients.end()) return;
+  parAdresse.erase(CleAdresse(it->second->adresseDistante));
   clients.erase(it);
   if (SurFinConnexion) SurFinConnexion(aIdent, 0);
   auto m = minuteries.find(aIdent);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "link/ConnexionLien.h"
 #include "link/VclCommIp.h"
@@ -27,7 +28,7 @@ std::string AdresseDiffusionPresence();
 void DefinirAdresseDiffusionPresence(const std::string& aAdresse);
 
 class TCommunicationUdp : public TCommunicationIp {
-public:
+ public:
   TCommunicationUdp();
   ~TCommunicationUdp() override;
 
@@ -47,7 +48,7 @@ public:
   AdresseMessage AdresseIdent(int32_t aIdent) const { return {aIdent, 2}; }
   uint16_t PortLie() const;
 
-protected:
+ protected:
   virtual bool AccepterDatagramme(const sockaddr_in& aSource) { return true; }
   // The peer's receive queue (created when allowed); null drops the datagram.
   virtual TBufferDynamique* TrouverConnexion(const sockaddr_in& aAdresse) = 0;
@@ -58,7 +59,7 @@ protected:
   void ErreurUdp(int aCode);
   QObject* contexte = nullptr;
 
-private:
+ private:
   void SurDonneesDisponibles();
   QUdpSocket* socket = nullptr;
 };
@@ -77,7 +78,7 @@ struct TypeServeurPresent {
 };
 
 class TCommunicationUdpClient : public TCommunicationUdp {
-public:
+ public:
   TCommunicationUdpClient();
   ~TCommunicationUdpClient() override;
 
@@ -95,13 +96,13 @@ public:
   // The server heard at that address, or null.
   TypeServeurPresent* ServeurDe(const sockaddr_in& aAdresse);
 
-protected:
+ protected:
   TBufferDynamique* TrouverConnexion(const sockaddr_in& aAdresse) override;
   void PourChaquePair(const std::function<void(const sockaddr_in&)>& aFaire) override;
   bool AdressePair(int32_t aIdent, sockaddr_in& aAdresse) override;
   void ViderTable() override;
 
-private:
+ private:
   std::shared_ptr<TypeServeurPresent> Creer(const sockaddr_in& aAdresse);
   void Retirer(int32_t aIdent, bool aNotifier);
   QTimer* timerPresence = nullptr;
@@ -109,7 +110,7 @@ private:
 };
 
 class TCommunicationUdpServeur : public TCommunicationUdp {
-public:
+ public:
   TCommunicationUdpServeur();
   ~TCommunicationUdpServeur() override;
 
@@ -125,17 +126,19 @@ public:
   TClassLimitationDemandeDePresence& LimiteurPresence() { return limiteur; }
   const std::map<int32_t, PConnexion>& ClientsPresents() const { return clients; }
 
-protected:
+ protected:
   bool AccepterDatagramme(const sockaddr_in& aSource) override { return limiteur.EstAutorise(aSource.sin_addr.s_addr); }
   TBufferDynamique* TrouverConnexion(const sockaddr_in& aAdresse) override;
   void PourChaquePair(const std::function<void(const sockaddr_in&)>& aFaire) override;
   bool AdressePair(int32_t aIdent, sockaddr_in& aAdresse) override;
   void ViderTable() override;
 
-private:
+ private:
   PConnexion Chercher(const sockaddr_in& aAdresse, int32_t* aIdent = nullptr);
   void Retirer(int32_t aIdent, bool aNotifier);
   TClassLimitationDemandeDePresence limiteur;
   std::map<int32_t, PConnexion> clients;
+  // Each datagram finds its client by one lookup: address and port to ident.
+  std::unordered_map<uint64_t, int32_t> parAdresse;
   std::map<int32_t, std::unique_ptr<QTimer>> minuteries;
 };

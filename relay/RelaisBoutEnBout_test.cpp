@@ -2,6 +2,7 @@
 // connections on loopback; every wait is bounded.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,8 +11,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -72,8 +71,8 @@ bool Attendre(F aCondition, int aMs = 20000) {
 struct Processus {
   pid_t pid = -1;
   fs::path sortie;
-  Processus(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv, const fs::path& aSortie,
-            const std::string& aEntree = {}, const fs::path& aErreurs = {})
+  Processus(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv,
+            const fs::path& aSortie, const std::string& aEntree = {}, const fs::path& aErreurs = {})
       : sortie(aSortie) {
     int tube[2];
     if (::pipe(tube) != 0) return;
@@ -164,8 +163,9 @@ struct ServeurPrincipal {
   uint16_t port = 0;
   ServeurPrincipal(Banc& b, const std::string& aSpr, const std::string& aNom, uint16_t aPort = 0,
                    const std::vector<std::string>& aOptions = {}) {
-    std::vector<std::string> args{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(aPort), "--spr", aSpr, "--niveau", "1",
-                                  "--user", "DUP:dupont:secret1", "--user", "MAR:martin:secret2"};
+    std::vector<std::string> args{
+        VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(aPort), "--spr", aSpr, "--niveau", "1", "--user",
+        "DUP:dupont:secret1", "--user",     "MAR:martin:secret2"};
     args.insert(args.end(), aOptions.begin(), aOptions.end());
     p = std::make_unique<Processus>(args, b.env, b.racine / aNom);
     Attendre([&] { return p->Contient("PRET "); }, 20000);
@@ -188,7 +188,8 @@ std::unique_ptr<ServeurPrincipal> DemarrerServeurEntendu(Banc& b) {
   f.Parametres.PortUdpServeur = std::to_string(port);
   EXPECT_TRUE(f.SauverClientCfg());
   return std::make_unique<ServeurPrincipal>(
-      b, MotDePasseSpr, "entendu.txt", 0, std::vector<std::string>{"--port-udp", std::to_string(port), "--base", "Serveur entendu"});
+      b, MotDePasseSpr, "entendu.txt", 0,
+      std::vector<std::string>{"--port-udp", std::to_string(port), "--base", "Serveur entendu"});
 }
 
 }  // namespace RelaisBoutEnBout_detail
@@ -229,8 +230,9 @@ TEST(RelaisBoutEnBout, ServiceEnregistreEtRetire) {
     env["VESTRAL_MOT_DE_PASSE_SPR"] = "AUTREMOTDEPASSE";
     Processus p({VESTRAL_RELAIS_BIN, "/install", "127.0.0.2", "49301"}, env, b.racine / "i2.txt");
     EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
-    EXPECT_TRUE(p.Contient("Modification r\u00e9ussie! Au prochain d\u00e9marrage de l'ordinateur, VESTRAL serveur sera "
-                           "ex\u00e9cut\u00e9 comme un service NT."))
+    EXPECT_TRUE(
+        p.Contient("Modification r\u00e9ussie! Au prochain d\u00e9marrage de l'ordinateur, VESTRAL serveur sera "
+                   "ex\u00e9cut\u00e9 comme un service NT."))
         << p.Sortie();
     EXPECT_EQ(p.Sortie().find("\u00c3"), std::string::npos) << p.Sortie();
     EXPECT_EQ(p.Sortie().find("AUTREMOTDEPASSE"), std::string::npos);
@@ -242,15 +244,17 @@ TEST(RelaisBoutEnBout, ServiceEnregistreEtRetire) {
     env["VESTRAL_SERVICE_DIR"] = (b.racine / "svc" / "RelaisZELT80Service.service" / "x").string();
     Processus p({VESTRAL_RELAIS_BIN, "-install", "127.0.0.1", "49300"}, env, b.racine / "i3.txt");
     EXPECT_EQ(p.Attendre(), 1) << p.Sortie();
-    EXPECT_TRUE(p.Contient("Ex\u00e9cution comme un service NT impossible! Le syst\u00e8me d'exploitation que vous utilisez "
-                           "ne permet pas la gestion des services NT."))
+    EXPECT_TRUE(
+        p.Contient("Ex\u00e9cution comme un service NT impossible! Le syst\u00e8me d'exploitation que vous utilisez "
+                   "ne permet pas la gestion des services NT."))
         << p.Sortie();
   }
   {
     Processus p({VESTRAL_RELAIS_BIN, "\\Uninstall"}, b.env, b.racine / "u1.txt");
     EXPECT_EQ(p.Attendre(), 0) << p.Sortie();
-    EXPECT_TRUE(p.Contient("Modification r\u00e9ussie ! Au prochain d\u00e9marrage de l'ordinateur, VESTRAL serveur ne sera "
-                           "plus ex\u00e9cut\u00e9 comme un service NT."))
+    EXPECT_TRUE(
+        p.Contient("Modification r\u00e9ussie ! Au prochain d\u00e9marrage de l'ordinateur, VESTRAL serveur ne sera "
+                   "plus ex\u00e9cut\u00e9 comme un service NT."))
         << p.Sortie();
   }
   EXPECT_FALSE(fs::exists(svc / "RelaisZELT80Service.service"));
@@ -265,14 +269,16 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   b.env["VESTRAL_INTERVALLE_JOURNAL_MS"] = "300";
   const uint16_t portRelais =
       b.PreparerRelais("NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;;");
-  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal1.txt");
+  // Below the ephemeral range: it is started again on the same port later, which
+  // another test's outgoing connection could have taken meanwhile.
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal1.txt", PortLibre());
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
   const auto entendu = DemarrerServeurEntendu(b);
   ASSERT_GT(entendu->port, 0) << entendu->p->Sortie();
   EXPECT_FALSE(Ecoute(portRelais));
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port),
-                    CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.txt.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.txt.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   const std::string sortie = relais.Sortie();
   std::size_t pos = 0;
@@ -294,12 +300,15 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
     for (const auto& [client, texte] : paires) {
       char tampon[64] = {};
       uint32_t taille = 0;
-      EXPECT_EQ(client->RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, texte, false, tampon, sizeof tampon, &taille), 1);
+      EXPECT_EQ(client->RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, texte, false, tampon, sizeof tampon, &taille),
+                1);
       EXPECT_EQ(std::string(tampon, taille), texte);
     }
     // An order the main server pushes reaches each relayed client once.
     const std::string ordre = std::string("\x01\x05\x00\x00\x00\x00\x00\x00\x00", 9) + "image";
-    EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr, 0), 1);
+    EXPECT_EQ(a.RequeteAuServeur(TServeurTest::CodeOrdre, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false,
+                                 nullptr, 0),
+              1);
     ASSERT_TRUE(AttendreCondition([&] { return a.ordresRecus >= 1 && c.ordresRecus >= 1; }, 15000))
         << a.ordresRecus << " " << c.ordresRecus;
     AttendreCondition([] { return false; }, 300);
@@ -324,7 +333,8 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   EXPECT_FALSE(entendu->p->Contient("CONNEXION")) << entendu->p->Sortie();
   // Losing the main server with two users on: the question is logged and its default, Yes (6), stops the server half.
   EXPECT_TRUE(relais.Contient("2 utilisateurs sont connect\u00e9s.")) << relais.Sortie();
-  EXPECT_TRUE(relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6"))
+  EXPECT_TRUE(
+      relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6"))
       << relais.Sortie();
   EXPECT_TRUE(relais.Contient("[VESTRAL relais - ")) << relais.Sortie();
 
@@ -366,8 +376,9 @@ TEST(RelaisBoutEnBout, MotDePasseSprTropCourtNOuvrePasLePort) {
                    b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   EXPECT_TRUE(Attendre([&] {
-    return relais.Contient("Le super-utilisateur (SPR) doit avoir un mot de passe d'au moins 8 caract\u00e8res pour mettre le "
-                           "relais en service.");
+    return relais.Contient(
+        "Le super-utilisateur (SPR) doit avoir un mot de passe d'au moins 8 caract\u00e8res pour mettre le "
+        "relais en service.");
   })) << relais.Sortie();
   EXPECT_FALSE(relais.Contient("EcnPrincipalRelais"));
   EXPECT_FALSE(Ecoute(portRelais));
@@ -378,8 +389,9 @@ TEST(RelaisBoutEnBout, MauvaisMotDePasseRepriseBornee) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("FAUX1234")},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("FAUX1234")}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
   EXPECT_FALSE(Ecoute(portRelais));
   EXPECT_EQ(relais.Sortie().find("Etat 9"), std::string::npos);
@@ -396,15 +408,19 @@ TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
     EXPECT_EQ(p.Attendre(), 0);
     EXPECT_FALSE(p.Contient("Etat 0"));
   }
-  Processus premier({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
-                    b.env, b.racine / "p1.txt");
+  Processus premier(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "p1.txt");
   ASSERT_TRUE(Attendre([&] { return premier.Contient("Etat 0"); })) << premier.Sortie();
   // A second relay on the same data folder stops with its reason, even with
   // a runtime folder of its own.
   Processus second({VESTRAL_RELAIS_BIN, "127.0.0.1", "1", "00"}, b.env, b.racine / "p2.txt");
   EXPECT_EQ(second.Attendre(), 1);
   EXPECT_FALSE(second.Contient("Etat 0"));
-  EXPECT_TRUE(second.Contient("Un autre relais utilise d\xC3\xA9j\xC3\xA0 le dossier de donn\xC3\xA9" "es")) << second.Sortie();
+  EXPECT_TRUE(
+      second.Contient("Un autre relais utilise d\xC3\xA9j\xC3\xA0 le dossier de donn\xC3\xA9"
+                      "es"))
+      << second.Sortie();
   fs::create_directories(b.racine / "run2");
   auto env2 = b.env;
   env2["VESTRAL_RUNTIME_DIR"] = env2["XDG_RUNTIME_DIR"] = (b.racine / "run2").string();
@@ -432,7 +448,8 @@ TEST(RelaisBoutEnBout, DossierDeDonneesPlein) {
   const fs::path plein = b.racine / "plein";
   fs::create_directories(plein);
   const std::string montage = "mount -t tmpfs -o size=64k tmpfs '" + plein.string() + "' 2>/dev/null";
-  if (::geteuid() != 0 || std::system(montage.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount)";
+  if (::geteuid() != 0 || std::system(montage.c_str()) != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount)";
   struct Demontage {
     fs::path p;
     ~Demontage() { (void)!std::system(("umount -l '" + p.string() + "'").c_str()); }
@@ -447,8 +464,9 @@ TEST(RelaisBoutEnBout, DossierDeDonneesPlein) {
   }
   auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal->port, 0);
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Relais actif"); })) << relais.Sortie();
   TClientTest a;
   ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
@@ -456,7 +474,9 @@ TEST(RelaisBoutEnBout, DossierDeDonneesPlein) {
   // A few log ticks fail: said once per file.
   AttendreCondition([] { return false; }, 1000);
   const std::string sortie = relais.Sortie();
-  const std::string message = "n'a pas pu \xC3\xAAtre \xC3\xA9" "crit";
+  const std::string message =
+      "n'a pas pu \xC3\xAAtre \xC3\xA9"
+      "crit";
   EXPECT_NE(sortie.find(message), std::string::npos) << sortie;
   const std::size_t journal = sortie.find(".log n'a pas pu");
   ASSERT_NE(journal, std::string::npos) << sortie;
@@ -476,7 +496,9 @@ TEST(RelaisBoutEnBout, DossierDeDonneesPlein) {
   // Every entry is its six lines, the last being the end of the table.
   std::size_t entrees = 0, fins = 0;
   for (std::size_t p = texte.find("<br><hr"); p != std::string::npos; p = texte.find("<br><hr", p + 1)) ++entrees;
-  for (std::size_t p = texte.find("</td></tr></table>\r\n"); p != std::string::npos; p = texte.find("</td></tr></table>\r\n", p + 1)) ++fins;
+  for (std::size_t p = texte.find("</td></tr></table>\r\n"); p != std::string::npos;
+       p = texte.find("</td></tr></table>\r\n", p + 1))
+    ++fins;
   EXPECT_GT(entrees, 0u);
   EXPECT_EQ(entrees, fins);
   EXPECT_EQ((fs::status(fichier).permissions() & fs::perms::others_all), fs::perms::none);
@@ -490,8 +512,9 @@ TEST(RelaisBoutEnBout, RelaisCfgEndommageMisDeCote) {
   std::string octets = LireFichier(cfg);
   octets.resize(octets.size() - 4);
   std::ofstream(cfg, std::ios::binary | std::ios::trunc) << octets;
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 1"); })) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("Relais.cfg est endommag")) << relais.Sortie();
   EXPECT_EQ(LireFichier(b.racine / "data" / "Relais.cfg.corrompu"), octets);
@@ -564,8 +587,9 @@ TEST(RelaisBoutEnBout, VersionDuServeurPrincipal) {
     const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
     ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt", 0, {"--version", cas.version});
     ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-    Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
-                     b.env, b.racine / "relais.out");
+    Processus relais(
+        {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+        b.racine / "relais.out");
     if (cas.acceptee) {
       ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n"); })) << relais.Sortie();
       EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
@@ -599,7 +623,8 @@ TEST(RelaisBoutEnBout, SansModuleDeRessources) {
   Processus p({VESTRAL_RELAIS_SANS_RESSOURCES_BIN, "127.0.0.1", std::to_string(PortLibre()), "00"}, b.env,
               b.racine / "sortie.txt", std::string(), b.racine / "erreurs.txt");
   EXPECT_EQ(p.Attendre(), 5040 % 256);
-  EXPECT_NE(LireFichier(b.racine / "erreurs.txt").find("Installation incorrecte : impossible de charger le module de ressources."),
+  EXPECT_NE(LireFichier(b.racine / "erreurs.txt")
+                .find("Installation incorrecte : impossible de charger le module de ressources."),
             std::string::npos)
       << LireFichier(b.racine / "erreurs.txt");
   EXPECT_TRUE(fs::is_empty(b.racine / "data"));
@@ -615,8 +640,9 @@ TEST(RelaisBoutEnBout, DescriptionDuServeurPrincipalAttendue) {
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt", 0,
                              {"--base", base, "--retard-host", "4000", "--user", "ABC:abc:secret3"});
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 4\n"); })) << relais.Sortie();
   ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
   std::string nomVu = "?";
@@ -652,8 +678,9 @@ TEST(RelaisBoutEnBout, PortOccupeMessageEtNouvelEssai) {
   ASSERT_EQ(::listen(occupant, 4), 0);
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("Impossible d'activer le serveur sur le port " + std::to_string(portRelais) +
                               ". V\u00e9rifier qu'il n'est pas d\u00e9j\u00e0 utilis\u00e9 par une autre application."))
@@ -676,7 +703,8 @@ TEST(RelaisBoutEnBout, DemarrageALaMainSousLeCompteEnregistre) {
     // Unregistered: register or use a display.
     Processus p({VESTRAL_RELAIS_BIN, "-uninstall"}, b.env, b.racine / "u.txt");
     ASSERT_EQ(p.Attendre(), 0) << p.Sortie();
-    Processus r({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, b.env, b.racine / "nonenregistre.out");
+    Processus r({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, b.env,
+                b.racine / "nonenregistre.out");
     EXPECT_EQ(r.Attendre(), 1) << r.Sortie();
     EXPECT_TRUE(r.Contient("n'est pas enregistr\u00e9 comme service")) << r.Sortie();
     EXPECT_TRUE(r.Contient("affichage graphique")) << r.Sortie();
@@ -806,11 +834,13 @@ struct Ecouteur {
 TEST(RelaisBoutEnBout, ClientsAContacterDeRelaisCfg) {
   Banc b;
   Ecouteur poste;
-  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;", {{"127.0.0.1", std::to_string(poste.port), "poste"}});
+  const uint16_t portRelais =
+      b.PreparerRelais("NiveauSecurite:1;;", {{"127.0.0.1", std::to_string(poste.port), "poste"}});
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
   EXPECT_TRUE(poste.Appele(25000)) << relais.Sortie();
 }
@@ -829,8 +859,9 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
     f.Parametres.PortTcpLocal = std::to_string(portLocal);
     ASSERT_TRUE(f.SauverClientCfg());
   }
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
 }
 
@@ -839,10 +870,12 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
 TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
   Banc b;
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
-  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", 0, std::vector<std::string>{"--profil", "7"});
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", 0,
+                                                      std::vector<std::string>{"--profil", "7"});
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
   TClientTest a;
   ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
@@ -859,8 +892,9 @@ TEST(RelaisBoutEnBout, FluxDemandesParLeServeurPrincipal) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   TClientTest a, c;
   ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
@@ -871,7 +905,8 @@ TEST(RelaisBoutEnBout, FluxDemandesParLeServeurPrincipal) {
     uint8_t r[4200] = {};
     uint32_t n = 0;
     // The answer: int32 size, uint32 sum, then the first bytes.
-    if (c.RequeteAuServeur(TServeurTest::CodeStreamRecu, 4000, 0, nullptr, false, r, sizeof r, &n) != 1 || n < 8) return 0;
+    if (c.RequeteAuServeur(TServeurTest::CodeStreamRecu, 4000, 0, nullptr, false, r, sizeof r, &n) != 1 || n < 8)
+      return 0;
     aDebut.assign(reinterpret_cast<char*>(r) + 8, n - 8);
     return LireUInt32LE(r);
   };
@@ -880,7 +915,8 @@ TEST(RelaisBoutEnBout, FluxDemandesParLeServeurPrincipal) {
   ASSERT_TRUE(AttendreCondition([&] { return lStreamRecu(lDebut) > 128; }, 15000));
   ASSERT_GE(lDebut.size(), 128u);
   const uint32_t lVersion[] = {8, 0, 1, 4};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(LireUInt32LE(reinterpret_cast<const uint8_t*>(lDebut.data()) + 4 * k), lVersion[k]);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(LireUInt32LE(reinterpret_cast<const uint8_t*>(lDebut.data()) + 4 * k), lVersion[k]);
 
   // Kind 0 in exclusive mode: the header block (its version words), then 139 table blocks.
   ASSERT_EQ(a.RequeteAuServeur(TServeurTest::CodeDemanderStream, 2, 0, nullptr, false, nullptr, 0), 1);
@@ -936,8 +972,9 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); })) << relais.Sortie();
   const std::vector<int> premieres = ConnexionsAcceptees(principal.p->Sortie());
   ASSERT_EQ(premieres.size(), 1u) << principal.p->Sortie();
@@ -968,7 +1005,8 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   EcrireUInt32LE(ordre.data() + 4, static_cast<uint32_t>(lienRelais));
   ordre[8] = 2;
   ordre[9] = MDA_Aucun;
-  a.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr, 0);
+  a.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr,
+                     0);
   ASSERT_TRUE(Attendre([&] { return relais.Contient("liaison avec le serveur principal perdue"); })) << relais.Sortie();
   EXPECT_TRUE(Attendre([&] { return principal.p->Contient("FIN " + std::to_string(lienRelais) + "\n"); }, 10000))
       << principal.p->Sortie();
