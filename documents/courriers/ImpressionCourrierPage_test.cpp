@@ -271,6 +271,35 @@ TEST(ImpressionCourrierPage, CorpsJusquALaMargeBasDeSection) {
   }
 }
 
+// The body is as wide as the letter's paper less its margins, whatever the
+// device rounds its page to: a date set against the right margin by a right
+// tab ends there and stays on its line, in the body and in the header, and a
+// right-aligned line ends at the margin at every resolution.
+TEST(ImpressionCourrierPage, LargeurDuPapierDeLaLettre) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const char* const lLignes[] = {
+      "\\pard\\tqr\\tx9638 CORPS\\tab Lyon, le 3 f\\'e9vrier 2025\\par",
+      "{\\header\\pard\\tqr\\tx9638 ENTETE\\tab Lyon, le 3 f\\'e9vrier 2025\\par}\\pard CORPS\\par",
+  };
+  const double lBord = (11906 - 1134) * MmParTwip;
+  for (const int lDpi : {72, 300, 600}) {
+    for (const char* c : lLignes) {
+      const auto m = Mots(Debut + "\\margl1134\\margr1134\\fs20 " + c + "}", lDpi);
+      const TMot *a = Mot(m, "Lyon,"), *b = Mot(m, "2025");
+      ASSERT_TRUE(a && b) << c;
+      EXPECT_NEAR(b->Haut, a->Haut, 0.1) << lDpi << " dpi: " << c;
+      EXPECT_NEAR(b->Droite, lBord, 0.05) << lDpi << " dpi: " << c;
+    }
+    const auto m = Mots(Debut + "\\margl1134\\margr1134 {\\header\\pard\\qr HAUT\\par}\\pard\\qr BAS\\par}", lDpi);
+    for (const char* w : {"HAUT", "BAS"}) {
+      const TMot* x = Mot(m, w);
+      ASSERT_TRUE(x) << w;
+      EXPECT_NEAR(x->Droite, lBord, 0.02) << lDpi << " dpi: " << w;
+    }
+  }
+}
+
 // A paragraph running over a page break: each of its lines is drawn on one
 // page only, so the PDF's text holds each word once.
 TEST(ImpressionCourrierPage, ChaqueLigneDessineeUneFois) {

@@ -930,10 +930,10 @@ class TLecteurRTF {
     bool lAvecMeneur = false;
     int32_t lDerniere = lDebut;
     // Stops that align text by its end or middle stay inside the body's
-    // right edge, half a millimetre short of it: Qt wraps text that reaches
-    // it, and a device's page is whole dots, a little narrower than the paper.
+    // right edge (the body is the paper's width less its margins, see
+    // PageCourrier), a twip short of it: Qt wraps text past it by a rounding.
     const int32_t lBord = FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - lDecalageG -
-                          lDecalageD - p.Droite - 30;
+                          lDecalageD - p.Droite - 1;
     for (TParagrapheLu::TTab& t : lTabs)
       if (t.Genre != QTextOption::LeftTab && !g.DansTable && t.Position > lBord) t.Position = lBord;
     for (const TParagrapheLu::TTab& t : lTabs) {

@@ -80,6 +80,15 @@ std::vector<const QTextDocument*> Documents(const std::vector<TSectionPage>& aSe
   return r;
 }
 
+// A side of the device's page in its pixels: the letter's paper (twips) when
+// the device's is that paper rounded to its dots or points (within a
+// millimetre), so that lines break alike at every resolution; the device's
+// own otherwise.
+double CotePage(double aPixels, double aDpi, int32_t aPapier) {
+  const double t = aPixels * 1440.0 / aDpi;
+  return std::abs(t - aPapier) <= 1440 / 25.4 ? aPapier * aDpi / 1440.0 : aPixels;
+}
+
 // The body page (from 0) a section's first paragraph is laid out on; a
 // section that runs on starts its own pages at the next one.
 int PremierePage(const QTextDocument& d, const TSectionPage& s, double aHauteurPage) {
@@ -183,6 +192,8 @@ double HauteurVisible(QTextDocument& d) {
 QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
                               double aHauteur) const {
   using namespace TexteRiche_detail;
+  aLargeur = PageCourrier_detail::CotePage(aLargeur, aDpiX, FStructure.LargeurPapier);
+  aHauteur = PageCourrier_detail::CotePage(aHauteur, aDpiY, FStructure.HauteurPapier);
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   double lHaut = MargeHaut * aDpiY / 1440.0, lBas = aHauteur - MargeBas * aDpiY / 1440.0;
@@ -207,6 +218,8 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
   using namespace TexteRiche_detail;
+  aLargeur = PageCourrier_detail::CotePage(aLargeur, aDpiX, FStructure.LargeurPapier);
+  aHauteur = PageCourrier_detail::CotePage(aHauteur, aDpiY, FStructure.HauteurPapier);
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
