@@ -250,6 +250,37 @@ TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
       EXPECT_EQ(x->Page, c.Page) << c.Mot;
       if (c.Gauche > 0) EXPECT_NEAR(x->Gauche, c.Gauche * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
       if (c.Droite > 0) EXPECT_NEAR(x->Droite, c.Droite * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
+      }
+    }
+  }
+}
+
+// Each section's header and footer stand where its own \headery and
+// \footery put them; the body below the margin they leave free.
+TEST(ImpressionCourrierPage, EnTeteEtPiedALaPlaceDeLeurSection) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const std::string lEnTetes =
+      "\\margt1984\\margb1984\\sectd\\headery567\\footery567\\titlepg{\\headerf\\pard F1\\par F2\\par F3\\par}"
+      "{\\header\\pard HA\\par}{\\footer\\pard PA\\par}\\pard CA\\par\\page CA2\\par\\sect\\sectd\\headery1417\\footery1417{\\header\\pard HB\\par}{\\footer\\pard PB\\par}"
+      "\\pard CB\\par";
+  const struct {
+    const char* Mot;
+    bool Haut;     // its top, else its bottom
+    double Twips;  // from the page's top edge
+  } lCas[] = {
+      {"HA", true, 567}, {"HB", true, 1417}, {"PA", false, 16838 - 567}, {"PB", false, 16838 - 1417},
+      {"F1", true, 567},
+      // Every page's header ends above the top margin: the body starts there
+      // (the first page's header is not the next section's, which has no \titlepg).
+      {"CA", true, 1984}, {"CA2", true, 1984}, {"CB", true, 1984},
+  };
+  for (const int lDpi : Resolutions) {
+    const auto m = Mots(Debut + lEnTetes + "}", lDpi);
+    for (const auto& c : lCas) {
+      const TMot* x = Mot(m, c.Mot);
+      ASSERT_TRUE(x) << c.Mot;
+      EXPECT_NEAR(c.Haut ? x->Haut : x->Bas, c.Twips * MmParTwip, 0.4) << lDpi << " dpi: " << c.Mot;
     }
   }
 }

@@ -589,10 +589,11 @@ class TLecteurRTF {
         FDecalage = {FMargesLettre[0] - FTexte.MargeGauche, FMargesLettre[1] - FTexte.MargeDroite};
     } else if (m == "paperh") {
       if (p > 0) s.HauteurPapier = p;
-    } else if (m == "headery") {
-      s.HautEnTete = p;
-    } else if (m == "footery") {
-      s.BasPied = p;
+    } else if (m == "headery" || m == "footery") {
+      // The section's own; the letter's structure keeps the first section's.
+      const bool lEnTete = m == "headery";
+      (lEnTete ? FTexte.FSections.back().HautEnTete : FTexte.FSections.back().BasPied) = p;
+      if (FTexte.FSections.size() == 1) (lEnTete ? s.HautEnTete : s.BasPied) = p;
     } else if (m == "deff") {
       // Before any text: the root group's font and the one \plain gives.
       FPoliceDefaut = p;
