@@ -221,15 +221,15 @@ TEST(ImpressionCourrierPage, CorpsALaPlaceDuTraitementDeTexte) {
 }
 
 // A later section's own left and right margins: its paragraphs, right
-// stops and tables between them; a section without its own goes back to the
-// letter's.
+// stops, tables and header between them; a section without its own goes
+// back to the letter's.
 TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
   using namespace ImpressionCourrierPage_test_detail;
   if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
   const std::string lRtf =
       Debut +
       "\\margl1134\\margr1134\\sectd\\marglsxn1134\\margrsxn1134\\pard UN\\par\\pard\\qr FINUN\\par"
-      "\\sect\\sectd\\marglsxn1701\\margrsxn2268\\pard DEUX\\par\\pard\\qr FINDEUX\\par"
+      "\\sect\\sectd\\marglsxn1701\\margrsxn2268{\\header\\pard\\qr HDEUX\\par}\\pard DEUX\\par\\pard\\qr FINDEUX\\par"
       "\\pard\\li567\\tqr\\tx7937 A\\tab STOP\\par"
       "\\trowd\\trleft567\\cellx2835\\cellx5103\\pard\\intbl CA\\cell CB\\cell\\row\\pard"
       "\\sect\\sectd\\pard TROIS\\par}";
@@ -241,6 +241,8 @@ TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
       {"UN", 1, 1134, 0},    {"FINUN", 1, 0, 11906 - 1134},   {"DEUX", 2, 1701, 0},
       {"FINDEUX", 2, 0, 11906 - 2268}, {"STOP", 2, 0, 11906 - 2268}, {"CA", 2, 1701 + 567, 0},
       {"CB", 2, 1701 + 2835, 0}, {"TROIS", 3, 1134, 0},
+      // And so is its header.
+      {"HDEUX", 2, 0, 11906 - 2268},
   };
   for (const int lDpi : Resolutions) {
     const auto m = Mots(lRtf, lDpi);
@@ -250,7 +252,6 @@ TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
       EXPECT_EQ(x->Page, c.Page) << c.Mot;
       if (c.Gauche > 0) EXPECT_NEAR(x->Gauche, c.Gauche * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
       if (c.Droite > 0) EXPECT_NEAR(x->Droite, c.Droite * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
-      }
     }
   }
 }
