@@ -238,9 +238,14 @@ TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
     int Page;
     double Gauche, Droite;  // twips from the page's left edge (0: not checked)
   } lCas[] = {
-      {"UN", 1, 1134, 0},    {"FINUN", 1, 0, 11906 - 1134},   {"DEUX", 2, 1701, 0},
-      {"FINDEUX", 2, 0, 11906 - 2268}, {"STOP", 2, 0, 11906 - 2268}, {"CA", 2, 1701 + 567, 0},
-      {"CB", 2, 1701 + 2835, 0}, {"TROIS", 3, 1134, 0},
+      {"UN", 1, 1134, 0},
+      {"FINUN", 1, 0, 11906 - 1134},
+      {"DEUX", 2, 1701, 0},
+      {"FINDEUX", 2, 0, 11906 - 2268},
+      {"STOP", 2, 0, 11906 - 2268},
+      {"CA", 2, 1701 + 567, 0},
+      {"CB", 2, 1701 + 2835, 0},
+      {"TROIS", 3, 1134, 0},
       // And so is its header.
       {"HDEUX", 2, 0, 11906 - 2268},
   };
@@ -263,18 +268,24 @@ TEST(ImpressionCourrierPage, EnTeteEtPiedALaPlaceDeLeurSection) {
   if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
   const std::string lEnTetes =
       "\\margt1984\\margb1984\\sectd\\headery567\\footery567\\titlepg{\\headerf\\pard F1\\par F2\\par F3\\par}"
-      "{\\header\\pard HA\\par}{\\footer\\pard PA\\par}\\pard CA\\par\\page CA2\\par\\sect\\sectd\\headery1417\\footery1417{\\header\\pard HB\\par}{\\footer\\pard PB\\par}"
+      "{\\header\\pard HA\\par}{\\footer\\pard PA\\par}\\pard CA\\par\\page "
+      "CA2\\par\\sect\\sectd\\headery1417\\footery1417{\\header\\pard HB\\par}{\\footer\\pard PB\\par}"
       "\\pard CB\\par";
   const struct {
     const char* Mot;
     bool Haut;     // its top, else its bottom
     double Twips;  // from the page's top edge
   } lCas[] = {
-      {"HA", true, 567}, {"HB", true, 1417}, {"PA", false, 16838 - 567}, {"PB", false, 16838 - 1417},
+      {"HA", true, 567},
+      {"HB", true, 1417},
+      {"PA", false, 16838 - 567},
+      {"PB", false, 16838 - 1417},
       {"F1", true, 567},
       // Every page's header ends above the top margin: the body starts there
       // (the first page's header is not the next section's, which has no \titlepg).
-      {"CA", true, 1984}, {"CA2", true, 1984}, {"CB", true, 1984},
+      {"CA", true, 1984},
+      {"CA2", true, 1984},
+      {"CB", true, 1984},
   };
   for (const int lDpi : Resolutions) {
     const auto m = Mots(Debut + lEnTetes + "}", lDpi);

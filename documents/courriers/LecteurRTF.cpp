@@ -62,7 +62,7 @@ enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
-  int Style = 0;  // the paragraph's style: what \plain goes back to
+  int Style = 0;          // the paragraph's style: what \plain goes back to
   QTextBlockFormat Bloc;  // alignment, page break; its lengths are in Par
   TParagrapheLu Par;
   int Destination = dsTexte;

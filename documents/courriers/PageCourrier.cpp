@@ -254,8 +254,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     d.setTextWidth(lLargeur / kX);
     d.setDocumentMargin(0);
     const double h = TexteRiche_detail::HauteurVisible(d);
-    const double y =
-        aHaut ? aDistance * aDpiY / 1440.0 : aHauteur - aDistance * aDpiY / 1440.0 - h * kY;
+    const double y = aHaut ? aDistance * aDpiY / 1440.0 : aHauteur - aDistance * aDpiY / 1440.0 - h * kY;
     p.save();
     p.translate(lGauche, y);
     p.scale(kX, kY);
