@@ -221,15 +221,15 @@ TEST(ImpressionCourrierPage, CorpsALaPlaceDuTraitementDeTexte) {
 }
 
 // A later section's own left and right margins: its paragraphs, right
-// stops and tables between them; a section without its own goes back to the
-// letter's.
+// stops, tables and header between them; a section without its own goes
+// back to the letter's.
 TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
   using namespace ImpressionCourrierPage_test_detail;
   if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
   const std::string lRtf =
       Debut +
       "\\margl1134\\margr1134\\sectd\\marglsxn1134\\margrsxn1134\\pard UN\\par\\pard\\qr FINUN\\par"
-      "\\sect\\sectd\\marglsxn1701\\margrsxn2268\\pard DEUX\\par\\pard\\qr FINDEUX\\par"
+      "\\sect\\sectd\\marglsxn1701\\margrsxn2268{\\header\\pard\\qr HDEUX\\par}\\pard DEUX\\par\\pard\\qr FINDEUX\\par"
       "\\pard\\li567\\tqr\\tx7937 A\\tab STOP\\par"
       "\\trowd\\trleft567\\cellx2835\\cellx5103\\pard\\intbl CA\\cell CB\\cell\\row\\pard"
       "\\sect\\sectd\\pard TROIS\\par}";
@@ -238,9 +238,16 @@ TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
     int Page;
     double Gauche, Droite;  // twips from the page's left edge (0: not checked)
   } lCas[] = {
-      {"UN", 1, 1134, 0},    {"FINUN", 1, 0, 11906 - 1134},   {"DEUX", 2, 1701, 0},
-      {"FINDEUX", 2, 0, 11906 - 2268}, {"STOP", 2, 0, 11906 - 2268}, {"CA", 2, 1701 + 567, 0},
-      {"CB", 2, 1701 + 2835, 0}, {"TROIS", 3, 1134, 0},
+      {"UN", 1, 1134, 0},
+      {"FINUN", 1, 0, 11906 - 1134},
+      {"DEUX", 2, 1701, 0},
+      {"FINDEUX", 2, 0, 11906 - 2268},
+      {"STOP", 2, 0, 11906 - 2268},
+      {"CA", 2, 1701 + 567, 0},
+      {"CB", 2, 1701 + 2835, 0},
+      {"TROIS", 3, 1134, 0},
+      // And so is its header.
+      {"HDEUX", 2, 0, 11906 - 2268},
   };
   for (const int lDpi : Resolutions) {
     const auto m = Mots(lRtf, lDpi);
@@ -250,6 +257,42 @@ TEST(ImpressionCourrierPage, MargesDesSectionsSuivantes) {
       EXPECT_EQ(x->Page, c.Page) << c.Mot;
       if (c.Gauche > 0) EXPECT_NEAR(x->Gauche, c.Gauche * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
       if (c.Droite > 0) EXPECT_NEAR(x->Droite, c.Droite * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
+    }
+  }
+}
+
+// Each section's header and footer stand where its own \headery and
+// \footery put them; the body below the margin they leave free.
+TEST(ImpressionCourrierPage, EnTeteEtPiedALaPlaceDeLeurSection) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const std::string lEnTetes =
+      "\\margt1984\\margb1984\\sectd\\headery567\\footery567\\titlepg{\\headerf\\pard F1\\par F2\\par F3\\par}"
+      "{\\header\\pard HA\\par}{\\footer\\pard PA\\par}\\pard CA\\par\\page "
+      "CA2\\par\\sect\\sectd\\headery1417\\footery1417{\\header\\pard HB\\par}{\\footer\\pard PB\\par}"
+      "\\pard CB\\par";
+  const struct {
+    const char* Mot;
+    bool Haut;     // its top, else its bottom
+    double Twips;  // from the page's top edge
+  } lCas[] = {
+      {"HA", true, 567},
+      {"HB", true, 1417},
+      {"PA", false, 16838 - 567},
+      {"PB", false, 16838 - 1417},
+      {"F1", true, 567},
+      // Every page's header ends above the top margin: the body starts there
+      // (the first page's header is not the next section's, which has no \titlepg).
+      {"CA", true, 1984},
+      {"CA2", true, 1984},
+      {"CB", true, 1984},
+  };
+  for (const int lDpi : Resolutions) {
+    const auto m = Mots(Debut + lEnTetes + "}", lDpi);
+    for (const auto& c : lCas) {
+      const TMot* x = Mot(m, c.Mot);
+      ASSERT_TRUE(x) << c.Mot;
+      EXPECT_NEAR(c.Haut ? x->Haut : x->Bas, c.Twips * MmParTwip, 0.4) << lDpi << " dpi: " << c.Mot;
     }
   }
 }
@@ -268,6 +311,35 @@ TEST(ImpressionCourrierPage, CorpsJusquALaMargeBasDeSection) {
       if (x.Page == 1) lBas = std::max(lBas, x.Bas);
     EXPECT_LE(lBas, 297 - 2835 * MmParTwip) << lDpi;
     EXPECT_GT(lBas, 297 - 2835 * MmParTwip - 10) << lDpi;
+  }
+}
+
+// The body is as wide as the letter's paper less its margins, whatever the
+// device rounds its page to: a date set against the right margin by a right
+// tab ends there and stays on its line, in the body and in the header, and a
+// right-aligned line ends at the margin at every resolution.
+TEST(ImpressionCourrierPage, LargeurDuPapierDeLaLettre) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const char* const lLignes[] = {
+      "\\pard\\tqr\\tx9638 CORPS\\tab Lyon, le 3 f\\'e9vrier 2025\\par",
+      "{\\header\\pard\\tqr\\tx9638 ENTETE\\tab Lyon, le 3 f\\'e9vrier 2025\\par}\\pard CORPS\\par",
+  };
+  const double lBord = (11906 - 1134) * MmParTwip;
+  for (const int lDpi : {72, 300, 600}) {
+    for (const char* c : lLignes) {
+      const auto m = Mots(Debut + "\\margl1134\\margr1134\\fs20 " + c + "}", lDpi);
+      const TMot *a = Mot(m, "Lyon,"), *b = Mot(m, "2025");
+      ASSERT_TRUE(a && b) << c;
+      EXPECT_NEAR(b->Haut, a->Haut, 0.1) << lDpi << " dpi: " << c;
+      EXPECT_NEAR(b->Droite, lBord, 0.05) << lDpi << " dpi: " << c;
+    }
+    const auto m = Mots(Debut + "\\margl1134\\margr1134 {\\header\\pard\\qr HAUT\\par}\\pard\\qr BAS\\par}", lDpi);
+    for (const char* w : {"HAUT", "BAS"}) {
+      const TMot* x = Mot(m, w);
+      ASSERT_TRUE(x) << w;
+      EXPECT_NEAR(x->Droite, lBord, 0.02) << lDpi << " dpi: " << w;
+    }
   }
 }
 

@@ -63,7 +63,7 @@ enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
-  int Style = 0;  // the paragraph's style: what \plain goes back to
+  int Style = 0;          // the paragraph's style: what \plain goes back to
   QTextBlockFormat Bloc;  // alignment, page break; its lengths are in Par
   TParagrapheLu Par;
   int Destination = dsTexte;
@@ -595,10 +595,11 @@ class TLecteurRTF {
         FDecalage = {FMargesLettre[0] - FTexte.MargeGauche, FMargesLettre[1] - FTexte.MargeDroite};
     } else if (m == "paperh") {
       if (p > 0) s.HauteurPapier = p;
-    } else if (m == "headery") {
-      s.HautEnTete = p;
-    } else if (m == "footery") {
-      s.BasPied = p;
+    } else if (m == "headery" || m == "footery") {
+      // The section's own; the letter's structure keeps the first section's.
+      const bool lEnTete = m == "headery";
+      (lEnTete ? FTexte.FSections.back().HautEnTete : FTexte.FSections.back().BasPied) = p;
+      if (FTexte.FSections.size() == 1) (lEnTete ? s.HautEnTete : s.BasPied) = p;
     } else if (m == "deff") {
       // Before any text: the root group's font and the one \plain gives.
       FPoliceDefaut = p;
@@ -936,10 +937,10 @@ class TLecteurRTF {
     bool lAvecMeneur = false;
     int32_t lDerniere = lDebut;
     // Stops that align text by its end or middle stay inside the body's
-    // right edge, half a millimetre short of it: Qt wraps text that reaches
-    // it, and a device's page is whole dots, a little narrower than the paper.
+    // right edge (the body is the paper's width less its margins, see
+    // PageCourrier), a twip short of it: Qt wraps text past it by a rounding.
     const int32_t lBord = FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - lDecalageG -
-                          lDecalageD - p.Droite - 30;
+                          lDecalageD - p.Droite - 1;
     for (TParagrapheLu::TTab& t : lTabs)
       if (t.Genre != QTextOption::LeftTab && !g.DansTable && t.Position > lBord) t.Position = lBord;
     for (const TParagrapheLu::TTab& t : lTabs) {

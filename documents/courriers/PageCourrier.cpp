@@ -69,15 +69,31 @@ class TDessinImages : public QObject, public QTextObjectInterface {
   }
 };
 
-// Every header (or footer) some page may show, or the letter's one.
-std::vector<const QTextDocument*> Documents(const std::vector<TSectionPage>& aSections,
-                                            const std::shared_ptr<QTextDocument>& aDefaut, bool aEnTete) {
-  std::vector<const QTextDocument*> r;
+// Every header (or footer) some page may show, or the letter's one, with
+// its distance from the page's edge (twips).
+std::vector<std::pair<const QTextDocument*, int32_t>> Documents(const std::vector<TSectionPage>& aSections,
+                                                                const std::shared_ptr<QTextDocument>& aDefaut,
+                                                                int32_t aDistance, bool aEnTete) {
+  std::vector<std::pair<const QTextDocument*, int32_t>> r;
   for (const TSectionPage& s : aSections)
-    for (const auto& d : aEnTete ? s.EnTetes : s.Pieds)
-      if (d && !d->isEmpty() && std::find(r.begin(), r.end(), d.get()) == r.end()) r.push_back(d.get());
-  if (aSections.empty() && !aDefaut->isEmpty()) r.push_back(aDefaut.get());
+    for (size_t k = 0; k < s.EnTetes.size(); ++k) {
+      // A first page's kind the section does not show (carried from the one before).
+      if (k == TSectionPage::Premiere && !s.TitrePage) continue;
+      const auto& d = (aEnTete ? s.EnTetes : s.Pieds)[k];
+      const std::pair<const QTextDocument*, int32_t> x{d.get(), aEnTete ? s.HautEnTete : s.BasPied};
+      if (d && !d->isEmpty() && std::find(r.begin(), r.end(), x) == r.end()) r.push_back(x);
+    }
+  if (aSections.empty() && !aDefaut->isEmpty()) r.push_back({aDefaut.get(), aDistance});
   return r;
+}
+
+// A side of the device's page in its pixels: the letter's paper (twips) when
+// the device's is that paper rounded to its dots or points (within a
+// millimetre), so that lines break alike at every resolution; the device's
+// own otherwise.
+double CotePage(double aPixels, double aDpi, int32_t aPapier) {
+  const double t = aPixels * 1440.0 / aDpi;
+  return std::abs(t - aPapier) <= 1440 / 25.4 ? aPapier * aDpi / 1440.0 : aPixels;
 }
 
 // The body page (from 0) a section's first paragraph is laid out on; a
@@ -183,6 +199,8 @@ double HauteurVisible(QTextDocument& d) {
 QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
                               double aHauteur) const {
   using namespace TexteRiche_detail;
+  aLargeur = PageCourrier_detail::CotePage(aLargeur, aDpiX, FStructure.LargeurPapier);
+  aHauteur = PageCourrier_detail::CotePage(aHauteur, aDpiY, FStructure.HauteurPapier);
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   double lHaut = MargeHaut * aDpiY / 1440.0, lBas = aHauteur - MargeBas * aDpiY / 1440.0;
@@ -191,13 +209,13 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   // reach into the margins.
   // Pages are all laid out alike: the tallest header and footer count.
   double lHautCorps = lHaut, lBasCorps = lBas;
-  for (const QTextDocument* e : PageCourrier_detail::Documents(FSections, FEnTete, true)) {
+  for (const auto& [e, lDistance] : PageCourrier_detail::Documents(FSections, FEnTete, FStructure.HautEnTete, true)) {
     const double h = HauteurVisible(*MisEnPage(*e, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
-    lHautCorps = std::max(lHautCorps, FStructure.HautEnTete * aDpiY / 1440.0 + h);
+    lHautCorps = std::max(lHautCorps, lDistance * aDpiY / 1440.0 + h);
   }
-  for (const QTextDocument* x : PageCourrier_detail::Documents(FSections, FPiedDePage, false)) {
+  for (const auto& [x, lDistance] : PageCourrier_detail::Documents(FSections, FPiedDePage, FStructure.BasPied, false)) {
     const double h = HauteurVisible(*MisEnPage(*x, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
-    lBasCorps = std::min(lBasCorps, aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h);
+    lBasCorps = std::min(lBasCorps, aHauteur - lDistance * aDpiY / 1440.0 - h);
   }
   // Header and footer that leave the body no room: it keeps its margins.
   if (lBasCorps - lHautCorps < (lBas - lHaut) / 4) lHautCorps = lHaut, lBasCorps = lBas;
@@ -207,10 +225,12 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
   using namespace TexteRiche_detail;
+  aLargeur = PageCourrier_detail::CotePage(aLargeur, aDpiX, FStructure.LargeurPapier);
+  aHauteur = PageCourrier_detail::CotePage(aHauteur, aDpiY, FStructure.HauteurPapier);
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
-  auto lPeindre = [&](const QTextDocument* aModele, bool aHaut) {
+  auto lPeindre = [&](const QTextDocument* aModele, bool aHaut, int32_t aDistance) {
     if (!aModele || aModele->isEmpty()) return;
     // The page number put into the fields that show it.
     std::unique_ptr<QTextDocument> lCopie(aModele->clone());
@@ -234,8 +254,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     d.setTextWidth(lLargeur / kX);
     d.setDocumentMargin(0);
     const double h = TexteRiche_detail::HauteurVisible(d);
-    const double y =
-        aHaut ? FStructure.HautEnTete * aDpiY / 1440.0 : aHauteur - FStructure.BasPied * aDpiY / 1440.0 - h * kY;
+    const double y = aHaut ? aDistance * aDpiY / 1440.0 : aHauteur - aDistance * aDpiY / 1440.0 - h * kY;
     p.save();
     p.translate(lGauche, y);
     p.scale(kX, kY);
@@ -245,8 +264,8 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     d.documentLayout()->setPaintDevice(nullptr);
   };
   if (FSections.empty()) {
-    lPeindre(FEnTete.get(), true);
-    lPeindre(FPiedDePage.get(), false);
+    lPeindre(FEnTete.get(), true, FStructure.HautEnTete);
+    lPeindre(FPiedDePage.get(), false, FStructure.BasPied);
     return;
   }
   // The page's section: the last one starting on it or before.
@@ -260,8 +279,8 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     lSection = i, lDebut = n;
   }
   const TexteRiche_detail::TSectionPage& s = FSections[lSection];
-  lPeindre(s.PourPage(true, aPage == lDebut, aPage).get(), true);
-  lPeindre(s.PourPage(false, aPage == lDebut, aPage).get(), false);
+  lPeindre(s.PourPage(true, aPage == lDebut, aPage).get(), true, s.HautEnTete);
+  lPeindre(s.PourPage(false, aPage == lDebut, aPage).get(), false, s.BasPied);
 }
 
 QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,

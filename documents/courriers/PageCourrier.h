@@ -30,6 +30,7 @@ struct TSectionPage {
   int Position = 0;                                    // the body position its first paragraph starts at
   bool SansSaut = false;                               // \sbknone: it runs on on the previous section's page
   bool TitrePage = false;                              // \titlepg
+  int32_t HautEnTete = 720, BasPied = 720;             // \headery, \footery: twips from the page's edges
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
   // The header (or footer) of a page of the section.
   // aPremiere: the page is the section's first; aPage from 0.
