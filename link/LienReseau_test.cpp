@@ -11,11 +11,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -345,6 +348,57 @@ TEST(Presence, LimiterBlocksTheFloodingSenderOnly) {
   PreparerDecouverte(second, serveur.PortLie(), 3600000);
   ASSERT_TRUE(second.Activer());
   EXPECT_TRUE(AttendreCondition([&] { return !second.ServeursPresents().empty(); }));
+}
+
+TEST(Presence, EachClientIsForgottenAfterItsOwnSilence) {
+  // Clients heard at different times go at their own time, oldest first; one that
+  // keeps sending stays until it stops.
+  constexpr int Delai = 600;
+  TCommunicationUdpServeur serveur;
+  serveur.nomApplication = "VESTRAL";
+  serveur.portLocal = "0";
+  serveur.adresseLocale = "127.0.0.1";
+  serveur.delaiOubli = Delai;
+  serveur.LimiteurPresence().Limite = 1000;
+  using Horloge = std::chrono::steady_clock;
+  std::vector<std::pair<int32_t, Horloge::time_point>> oublis;
+  serveur.SurFinConnexion = [&](int32_t aIdent, int32_t) { oublis.push_back({aIdent, Horloge::now()}); };
+  ASSERT_TRUE(serveur.Activer());
+  uint8_t trame[64];
+  const uint32_t n = ConstruireDemandePresencePourEssai(trame);
+  QUdpSocket premier, second, fidele;
+  auto envoyer = [&](QUdpSocket& aSocket) {
+    aSocket.writeDatagram(reinterpret_cast<const char*>(trame), n, QHostAddress::LocalHost, serveur.PortLie());
+    return Horloge::now();
+  };
+  for (QUdpSocket* s : {&premier, &second, &fidele}) ASSERT_TRUE(s->bind(QHostAddress::LocalHost, 0));
+  auto dernierPremier = envoyer(premier);
+  auto dernierFidele = envoyer(fidele);
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.ClientsPresents().size() == 2; }));
+  const int32_t identPremier = serveur.ClientsPresents().begin()->first;
+  const int32_t identFidele = std::prev(serveur.ClientsPresents().end())->first;
+  AttendreCondition([] { return false; }, Delai / 2);
+  auto dernierSecond = envoyer(second);
+  ASSERT_TRUE(AttendreCondition([&] { return serveur.ClientsPresents().size() == 3; }));
+  const int32_t identSecond = std::prev(serveur.ClientsPresents().end())->first;
+  // The first is heard again once: its silence counts from then.
+  dernierPremier = envoyer(premier);
+  QTimer battement;
+  QObject::connect(&battement, &QTimer::timeout, [&] { dernierFidele = envoyer(fidele); });
+  battement.start(Delai / 6);
+  ASSERT_TRUE(AttendreCondition([&] { return oublis.size() == 2; }));
+  battement.stop();
+  ASSERT_TRUE(AttendreCondition([&] { return oublis.size() == 3; }));
+  ASSERT_EQ(oublis.size(), 3u);
+  EXPECT_EQ(oublis[0].first, identSecond);
+  EXPECT_EQ(oublis[1].first, identPremier);
+  EXPECT_EQ(oublis[2].first, identFidele);
+  const auto delai = std::chrono::milliseconds(Delai);
+  EXPECT_GE(oublis[0].second - dernierSecond, delai);
+  EXPECT_GE(oublis[1].second - dernierPremier, delai);
+  EXPECT_GE(oublis[2].second - dernierFidele, delai);
+  EXPECT_TRUE(serveur.ClientsPresents().empty());
+  serveur.Desactiver(MDA_Aucun, false);
 }
 
 // A go-between on a discovery client's port: it passes datagrams both ways, those

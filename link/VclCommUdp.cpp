@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -326,6 +327,9 @@ bool TCommunicationUdpClient::TraiterDeconnexion(const sockaddr_in& a, const Adr
 
 TCommunicationUdpServeur::TCommunicationUdpServeur() {
   genreApplication = GP_Serveur;
+  minuterieOubli = new QTimer(contexte);
+  minuterieOubli->setSingleShot(true);
+  QObject::connect(minuterieOubli, &QTimer::timeout, contexte, [this] { Oublier(); });
   RegistrerUdp(this, ER_UDPs, CM_DEMANDER_PRESENCE,
                [this](const sockaddr_in& a, const AdresseMessage&, uint32_t, const uint8_t* d, uint32_t t) {
                  int32_t ident = 0;
@@ -347,17 +351,21 @@ TCommunicationUdpServeur::~TCommunicationUdpServeur() {
 PConnexion TCommunicationUdpServeur::Chercher(const sockaddr_in& aAdresse, int32_t* aIdent) {
   auto it = parAdresse.find(CleAdresse(aAdresse));
   if (it == parAdresse.end()) return nullptr;
-  auto c = clients.find(it->second);
+  auto c = clients.find(it->second->ident);
   if (c == clients.end()) return nullptr;
-  if (aIdent) *aIdent = it->second;
+  if (aIdent) *aIdent = c->first;
   return c->second;
 }
 
 TBufferDynamique* TCommunicationUdpServeur::TrouverConnexion(const sockaddr_in& aAdresse) {
-  int32_t ident = 0;
-  if (PConnexion c = Chercher(aAdresse, &ident)) {
-    minuteries[ident]->start(delaiOubli);
-    return &c->fileReception;
+  auto entendu = parAdresse.find(CleAdresse(aAdresse));
+  if (entendu != parAdresse.end()) {
+    auto c = clients.find(entendu->second->ident);
+    if (c != clients.end()) {
+      entendu->second->quand = std::chrono::steady_clock::now();
+      ordreEntendu.splice(ordreEntendu.end(), ordreEntendu, entendu->second);
+      return &c->second->fileReception;
+    }
   }
   if (SurDemandeCreationInfosDistant && !SurDemandeCreationInfosDistant(this, aAdresse)) return nullptr;
   auto c = std::make_shared<TypeConnexion>();
@@ -368,14 +376,10 @@ TBufferDynamique* TCommunicationUdpServeur::TrouverConnexion(const sockaddr_in& 
   c->debut = Now();
   c->motDePasse1 = std::make_unique<TMotDePasse>();
   c->motDePasse2 = std::make_unique<TMotDePasse>();
-  ident = c->identConnexion;
+  int32_t ident = c->identConnexion;
   clients[ident] = c;
-  parAdresse[CleAdresse(aAdresse)] = ident;
-  auto t = std::make_unique<QTimer>();
-  t->setSingleShot(true);
-  QObject::connect(t.get(), &QTimer::timeout, contexte, [this, ident] { Retirer(ident, true); });
-  t->start(delaiOubli);
-  minuteries[ident] = std::move(t);
+  parAdresse[CleAdresse(aAdresse)] = ordreEntendu.insert(ordreEntendu.end(), {ident, std::chrono::steady_clock::now()});
+  if (!minuterieOubli->isActive()) ArmerOubli();
   if (SurChangementClientsPresents) SurChangementClientsPresents();
   EnvoyerDemandeHost(AdresseIdent(ident));
   return &c->fileReception;
@@ -384,16 +388,33 @@ TBufferDynamique* TCommunicationUdpServeur::TrouverConnexion(const sockaddr_in& 
 void TCommunicationUdpServeur::Retirer(int32_t aIdent, bool aNotifier) {
   auto it = clients.find(aIdent);
   if (it == clients.end()) return;
-  parAdresse.erase(CleAdresse(it->second->adresseDistante));
+  auto entendu = parAdresse.find(CleAdresse(it->second->adresseDistante));
+  if (entendu != parAdresse.end()) {
+    ordreEntendu.erase(entendu->second);
+    parAdresse.erase(entendu);
+  }
+  if (ordreEntendu.empty()) minuterieOubli->stop();
   clients.erase(it);
   if (SurFinConnexion) SurFinConnexion(aIdent, 0);
-  auto m = minuteries.find(aIdent);
-  if (m != minuteries.end()) {
-    m->second->stop();
-    m->second.release()->deleteLater();
-    minuteries.erase(m);
-  }
   if (aNotifier && SurChangementClientsPresents) SurChangementClientsPresents();
+}
+
+void TCommunicationUdpServeur::ArmerOubli() {
+  if (ordreEntendu.empty()) return;
+  using namespace std::chrono;
+  const auto reste = ordreEntendu.front().quand + milliseconds(delaiOubli) - steady_clock::now();
+  // Rounded up: the oldest must have reached its delay when the timer fires.
+  minuterieOubli->start(static_cast<int>(std::max<int64_t>(0, ceil<milliseconds>(reste).count())));
+}
+
+void TCommunicationUdpServeur::Oublier() {
+  QPointer<QObject> vivant(contexte);
+  while (vivant && !ordreEntendu.empty()) {
+    const TypeEntendu& plusAncien = ordreEntendu.front();
+    if (std::chrono::steady_clock::now() - plusAncien.quand < std::chrono::milliseconds(delaiOubli)) break;
+    Retirer(plusAncien.ident, true);
+  }
+  if (vivant && !minuterieOubli->isActive()) ArmerOubli();
 }
 
 void TCommunicationUdpServeur::PourChaquePair(const std::function<void(const sockaddr_in&)>& aFaire) {

@@ -9,8 +9,10 @@
 // last datagram. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,11 +136,21 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
   void ViderTable() override;
 
  private:
+  struct TypeEntendu {
+    int32_t ident;
+    std::chrono::steady_clock::time_point quand;
+  };
   PConnexion Chercher(const sockaddr_in& aAdresse, int32_t* aIdent = nullptr);
   void Retirer(int32_t aIdent, bool aNotifier);
+  void ArmerOubli();
+  void Oublier();
   TClassLimitationDemandeDePresence limiteur;
   std::map<int32_t, PConnexion> clients;
-  // Each datagram finds its client by one lookup: address and port to ident.
-  std::unordered_map<uint64_t, int32_t> parAdresse;
-  std::map<int32_t, std::unique_ptr<QTimer>> minuteries;
+  // Clients in the order they were last heard, oldest first; each datagram
+  // finds its client by one lookup (address and port) and moves it to the back.
+  // One timer, armed for the oldest, forgets the silent ones: restarting a
+  // timer per client costs a walk over all of them.
+  std::list<TypeEntendu> ordreEntendu;
+  std::unordered_map<uint64_t, std::list<TypeEntendu>::iterator> parAdresse;
+  QTimer* minuterieOubli = nullptr;
 };
