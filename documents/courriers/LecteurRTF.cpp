@@ -220,7 +220,7 @@ constexpr TMotCaractere MotsCaracteres[] = {
 
 // Pieces of a table cell, kept until the row ends.
 struct TMorceau {
-  enum { Texte, Paragraphe, Image } Genre = Texte;
+  enum { Texte, Paragraphe, Image, FinCellule } Genre = Texte;
   QString Chaine;
   QTextCharFormat Format;
   QTextBlockFormat Bloc;
@@ -619,6 +619,13 @@ class TLecteurRTF {
         Vider();
         FFinsCellules.push_back(j.Debut);
         FFormatsCellules.push_back(Format());
+        // The cell's last paragraph, ended by the cell: its own format.
+        if (g.Destination == dsTexte) {
+          TMorceau lFin;
+          lFin.Genre = TMorceau::FinCellule;
+          lFin.Bloc = FormatBloc(g);
+          FCellule.push_back(std::move(lFin));
+        }
         FLigne.push_back(std::move(FCellule));
         FCellule.clear();
       } else {
@@ -1105,6 +1112,8 @@ class TLecteurRTF {
           cc.setBlockFormat(m.Bloc);
           Noter(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
           cc.insertBlock(m.Bloc, m.Format);
+        } else if (m.Genre == TMorceau::FinCellule) {
+          cc.setBlockFormat(m.Bloc);
         } else {
           Noter(cc.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
           cc.insertImage(m.Format.toImageFormat());

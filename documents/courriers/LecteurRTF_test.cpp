@@ -161,7 +161,7 @@ TEST(FormatsImprimes, TabulationsParDefautEtPoints) {
     const TImpression m = Imprimer(
         "{\\rtf1\\ansi\\deftab1134{\\fonttbl{\\f0 Liberation Sans;}}\\margl1134\\f0\\fs24 \\pard REPERE\\par "
         "\\pard A\\tab DEFAUT\\par\\pard\\tldot\\tx8000 Nom\\tab\\par\\pard\\tx2000\\tlhyph\\tx8000 X\\tab Y\\tab "
-        "Z\\par}",
+        "Z\\par\\pard Z\\par}",
         lDpi);
     const TMot *lRepere = m.Mot("REPERE"), *lDefaut = m.Mot("DEFAUT");
     ASSERT_TRUE(lRepere && lDefaut) << lDpi;
@@ -171,9 +171,100 @@ TEST(FormatsImprimes, TabulationsParDefautEtPoints) {
     EXPECT_TRUE(lPoints.match(m.Texte).hasMatch()) << m.Texte.toStdString();
     static const QRegularExpression lTirets("Y\\s*-{10,}\\s*Z");
     EXPECT_TRUE(lTirets.match(m.Texte).hasMatch()) << m.Texte.toStdString();
+    // The leader touches Z, so Y, the leader and Z read as one word: Z's left
+    // edge is that word's right one less Z's width (Z alone below).
     const TMot* z = m.Mot("Z");
-    ASSERT_TRUE(z);
-    EXPECT_NEAR(z->Gauche - lRepere->Gauche, 8000 * MmParTwip, 0.6) << lDpi;
+    const auto lLigne =
+        std::find_if(m.Mots.begin(), m.Mots.end(), [](const TMot& w) { return w.Texte.endsWith("-Z"); });
+    ASSERT_TRUE(z && lLigne != m.Mots.end()) << m.Texte.toStdString();
+    EXPECT_NEAR(lLigne->Droite - (z->Droite - z->Gauche) - lRepere->Gauche, 8000 * MmParTwip, 0.6) << lDpi;
+  }
+}
+
+// A leader reads in its line's order, touching the text on either side, as
+// the word processor writes it ("1.....198,40": one word), whatever holds the
+// paragraph: the body, a table cell, a header, a paragraph running onto the
+// next page; nothing is drawn twice.
+TEST(FormatsImprimes, MeneursDansLOrdreDeLaLigne) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  std::string lLettre =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\margl1134\\margr1134\\f0\\fs22 "
+      "{\\header\\pard\\tldot\\tqr\\tx8000 ENTETE\\tab H1\\par}"
+      "\\pard REPERE\\par"
+      "\\pard\\tqc\\tx6236\\tldot\\tqdec\\tx9071 Forfait\\tab 1\\tab 198,40\\par"
+      "\\pard\\tlul\\tqdec\\tx9071 {\\b Total}\\tab {\\b 174,35}\\par"
+      "\\trowd\\cellx9000\\pard\\intbl\\tldot\\tqr\\tx8000 CELLULE\\tab C1\\cell\\row"
+      "\\pard\\tldot\\tx8000 ";
+  // One paragraph of 70 lines: it runs onto page two.
+  for (int i = 1; i <= 70; ++i) lLettre += "L" + std::to_string(i) + "\\tab A" + std::to_string(i) + "\\line ";
+  lLettre += "FIN\\par}";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m = Imprimer(lLettre, lDpi);
+    const TMot* lRepere = m.Mot("REPERE");
+    ASSERT_TRUE(lRepere) << lDpi;
+    auto lUnMot = [&](const QString& aMotif) -> const TMot* {
+      const QRegularExpression e(QRegularExpression::anchoredPattern(aMotif));
+      const TMot* r = nullptr;
+      int n = 0;
+      for (const TMot& w : m.Mots)
+        if (e.match(w.Texte).hasMatch()) r = &w, ++n;
+      EXPECT_EQ(n, 1) << aMotif.toStdString() << " at " << lDpi << ": " << m.Texte.toStdString();
+      return n == 1 ? r : nullptr;
+    };
+    lUnMot("1\\.{20,}198,40");
+    lUnMot("Total_{20,}174,35");
+    if (const TMot* w = lUnMot("CELLULE\\.{20,}C1"))
+      EXPECT_NEAR(w->Droite - lRepere->Gauche, 8000 * MmParTwip, 0.6) << lDpi;
+    // The header, once a page.
+    int lEnTetes = 0;
+    for (const TMot& w : m.Mots)
+      if (w.Texte.contains(QRegularExpression("^ENTETE\\.{20,}H1$"))) {
+        ++lEnTetes;
+        EXPECT_NEAR(w.Droite - lRepere->Gauche, 8000 * MmParTwip, 0.6) << w.Page << " at " << lDpi;
+      }
+    EXPECT_EQ(lEnTetes, 2) << lDpi;
+    for (int i = 1; i <= 70; ++i)
+      if (const TMot* w = lUnMot(QString("L%1\\.{10,}A%1").arg(i)))
+        EXPECT_NEAR(w->Gauche, lRepere->Gauche, 0.6) << i << " at " << lDpi;
+    EXPECT_EQ(m.Mots.back().Page, 2) << lDpi;
+  }
+}
+
+// A cell's last paragraph, ended by \cell rather than \par (most cells
+// have only that one), keeps its own alignment, indents and stops.
+TEST(FormatsImprimes, DernierParagrapheDUneCellule) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  enum TBord { Gauche, Droite, Centre };
+  struct TCas {
+    const char* Paragraphe;
+    const char* Mot;
+    TBord Bord;
+    double Twips;  // from the body's left edge; the cell spans 0 to 9000
+  };
+  const TCas lCas[] = {
+      {"\\qr DROITE", "DROITE", Droite, 9000},
+      {"\\qc CENTRE", "CENTRE", Centre, 4500},
+      {"\\li2000 RETRAIT", "RETRAIT", Gauche, 2000},
+      {"\\tx5000 A\\tab TAB", "TAB", Gauche, 5000},
+  };
+  std::string lRtf = Debut + "\\pard REPERE\\par";
+  for (const TCas& c : lCas) lRtf += std::string("\\trowd\\cellx9000\\pard\\intbl ") + c.Paragraphe + "\\cell\\row";
+  // A paragraph ended by \par before it keeps its format too.
+  lRtf += "\\trowd\\cellx9000\\pard\\intbl\\qr AVANT\\par\\pard\\intbl\\qc APRES\\cell\\row\\pard\\par}";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m = Imprimer(lRtf, lDpi);
+    const TMot *lRepere = m.Mot("REPERE"), *lAvant = m.Mot("AVANT"), *lApres = m.Mot("APRES");
+    ASSERT_TRUE(lRepere && lAvant && lApres) << lDpi;
+    EXPECT_NEAR(lAvant->Droite - lRepere->Gauche, 9000 * MmParTwip, 0.6) << lDpi;
+    EXPECT_NEAR((lApres->Gauche + lApres->Droite) / 2 - lRepere->Gauche, 4500 * MmParTwip, 0.6) << lDpi;
+    for (const TCas& c : lCas) {
+      const TMot* w = m.Mot(c.Mot);
+      ASSERT_TRUE(w) << c.Mot << " at " << lDpi;
+      const double x = c.Bord == Gauche ? w->Gauche : c.Bord == Droite ? w->Droite : (w->Gauche + w->Droite) / 2;
+      EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "documents/courriers/TexteRiche.h"
@@ -258,8 +260,12 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     p.save();
     p.translate(lGauche, y);
     p.scale(kX, kY);
-    d.drawContents(&p, QRectF(0, 0, lLargeur / kX, h));
-    TexteRiche_detail::PeindrePoints(p, d, QRectF(0, 0, lLargeur / kX, h));
+    const QRectF lZone(0, 0, lLargeur / kX, h);
+    {
+      const TexteRiche_detail::TMeneurs lMeneurs(d, lZone);
+      d.drawContents(&p, lZone);
+      lMeneurs.Peindre(p);
+    }
     p.restore();
     d.documentLayout()->setPaintDevice(nullptr);
   };
@@ -323,18 +329,21 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   // A paragraph that runs onto this page from the previous one: its lines
   // here are drawn one by one, since the layout would also draw the line
   // just above the page (outside the clip: not on paper, but in the text).
+  const TMeneurs lMeneurs(d, QRectF(lGauche, y0, lLargeurPage, h));
   double lHaut = y0;
   const QTextBlock b = d.findBlock(l->hitTest(QPointF(0, y0), Qt::FuzzyHit));
   if (b.isValid() && !QTextCursor(b).currentTable() && b.layout()) {
     const QRectF r = l->blockBoundingRect(b);
     if (r.top() < y0 && r.bottom() > y0) {
       lHaut = r.bottom();
-      const QTextLayout* x = b.layout();
-      p.setPen(QPalette().color(QPalette::Text));
-      for (int k = 0; k < x->lineCount(); ++k) {
-        const QTextLine t = x->lineAt(k);
-        const double lHautLigne = x->position().y() + t.y();
-        if (lHautLigne >= y0 - 0.5 && lHautLigne < y1 - 0.5) t.draw(&p, x->position());
+      if (!lMeneurs.EnOrdre(b)) {
+        const QTextLayout* x = b.layout();
+        p.setPen(QPalette().color(QPalette::Text));
+        for (int k = 0; k < x->lineCount(); ++k) {
+          const QTextLine t = x->lineAt(k);
+          const double lHautLigne = x->position().y() + t.y();
+          if (lHautLigne >= y0 - 0.5 && lHautLigne < y1 - 0.5) t.draw(&p, x->position());
+        }
       }
     }
   }
@@ -344,56 +353,169 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, y1 - lHaut - 1));
   l->draw(&p, c);
   PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);
-  PeindrePoints(p, d, QRectF(lGauche, y0, lLargeurPage, h));
+  lMeneurs.Peindre(p);
   p.restore();
 }
 
-namespace TexteRiche_detail {
-void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone) {
+namespace PageCourrier_detail {
+// The character a leader is drawn with, and its font: the tab's own.
+struct TMeneur {
+  QChar Caractere;
+  QFont Police;
+  QColor Couleur;
+  double Largeur = 0;  // one character's advance, reference dots
+};
+
+// The leader of the tab at aTab of a line, if its stop has one.
+std::optional<TMeneur> Meneur(const QTextBlock& b, const QTextLine& ln, int aTab) {
+  const QTextBlockFormat f = b.blockFormat();
+  const QList<int> lMeneurs = f.property(ProprieteMeneurs).value<QList<int>>();
+  const QList<QTextOption::Tab> lTabs = f.tabPositions();
   const double lQt = UnitesParTwip();  // the view's units per reference dot
-  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
-    const QTextBlockFormat f = b.blockFormat();
-    if (!f.hasProperty(ProprieteMeneurs)) continue;
-    const QRectF r = d.documentLayout()->blockBoundingRect(b);
-    if (r.bottom() < aZone.top() || r.top() > aZone.bottom()) continue;
-    const QList<int> lMeneurs = f.property(ProprieteMeneurs).value<QList<int>>();
-    const QList<QTextOption::Tab> lTabs = f.tabPositions();
-    QTextLayout* l = b.layout();
+  const double x0 = ln.cursorToX(aTab);
+  // The stop the tab went to: the first one past where it starts.
+  int k = 0;
+  while (k < lTabs.size() && lTabs[k].position / lQt <= x0 - ln.x() + 0.5) ++k;
+  if (k >= lTabs.size() || k >= lMeneurs.size() || lMeneurs[k] == mnAucun) return std::nullopt;
+  static const char lCaracteres[] = {' ', '.', '-', '_', '_', '='};
+  TMeneur m;
+  m.Caractere = QLatin1Char(lCaracteres[std::clamp(lMeneurs[k], 0, 5)]);
+  QTextCursor lCurseur(b);
+  lCurseur.setPosition(b.position() + aTab + 1);
+  m.Police = lCurseur.charFormat().font();
+  if (lMeneurs[k] == mnTrait) m.Police.setBold(true);
+  // Sized for the reference device, whatever device the painter paints on.
+  const double lPoints = m.Police.pointSizeF() > 0 ? m.Police.pointSizeF() : TailleDefaut / 2.0;
+  m.Police.setPixelSize(std::max(1, static_cast<int>(lPoints * DpiReference / 72 + 0.5)));
+  m.Couleur = lCurseur.charFormat().foreground().color();
+  m.Largeur = QFontMetricsF(m.Police, PeripheriqueReference()).horizontalAdvance(m.Caractere);
+  if (m.Largeur <= 0) return std::nullopt;
+  return m;
+}
+
+// Fills the tab at aTab of a line (block origin o) with its leader: whole
+// characters from the text before the tab to the text after it, spread
+// evenly so that they touch both, as word processors draw them.
+void PeindreMeneur(QPainter& p, const QTextBlock& b, const QTextLine& ln, int aTab, QPointF o) {
+  const std::optional<TMeneur> m = Meneur(b, ln, aTab);
+  if (!m) return;
+  const double x0 = ln.cursorToX(aTab), x1 = ln.cursorToX(aTab + 1);
+  const int n = static_cast<int>((x1 - x0) / m->Largeur);
+  if (n < 2) return;
+  // One by one: the PDF then holds each where it is drawn.
+  const double s = (x1 - x0) / n, y = o.y() + ln.y() + ln.ascent();
+  p.save();
+  p.setFont(m->Police);
+  p.setPen(m->Couleur);
+  for (int k = 0; k < n; ++k) p.drawText(QPointF(o.x() + x0 + k * s, y), QString(m->Caractere));
+  p.restore();
+}
+
+// Whether a paragraph's lines can be painted here as Qt paints them: glyph
+// runs carry no raised or lowered text, no pictures, no list label, no
+// paragraph shading and no decoration drawn across a tab.
+bool PeignableEnOrdre(const QTextBlock& b) {
+  const QTextBlockFormat f = b.blockFormat();
+  if (b.textList() || f.hasProperty(QTextFormat::BackgroundBrush) ||
+      f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) || b.textDirection() != Qt::LeftToRight)
+    return false;
+  for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const QTextFragment g = it.fragment();
+    const QTextCharFormat c = g.charFormat();
+    if (c.isImageFormat() || c.verticalAlignment() != QTextCharFormat::AlignNormal ||
+        c.hasProperty(QTextFormat::TextOutline) ||
+        (c.underlineStyle() != QTextCharFormat::NoUnderline && c.underlineStyle() != QTextCharFormat::SingleUnderline))
+      return false;
+    const QString t = g.text();
+    if (t.contains(QChar::ObjectReplacementCharacter)) return false;
+    if (t.contains(QLatin1Char('\t')) && (c.fontUnderline() || c.fontStrikeOut() || c.fontOverline())) return false;
+  }
+  return true;
+}
+
+bool AMeneurs(const QTextBlock& b) {
+  const QList<int> l = b.blockFormat().property(ProprieteMeneurs).value<QList<int>>();
+  return std::any_of(l.begin(), l.end(), [](int m) { return m != mnAucun; });
+}
+
+// A line of a paragraph, piece by piece in the text's order: the text between
+// tabs as glyph runs, each leader in its place.
+void PeindreLigne(QPainter& p, const QTextBlock& b, const QTextLine& ln, QPointF o, const QPen& aTexte) {
+  const int lDebut = ln.textStart(), lFin = ln.textStart() + ln.textLength();
+  for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const QTextFragment g = it.fragment();
+    const int a = std::max(lDebut, g.position() - b.position());
+    const int z = std::min(lFin, g.position() - b.position() + g.length());
+    if (a >= z) continue;
+    const QTextCharFormat c = g.charFormat();
     const QString t = b.text();
-    for (int i = 0; i < t.size(); ++i) {
-      if (t[i] != QLatin1Char('\t')) continue;
-      const QTextLine ln = l->lineForTextPosition(i);
-      if (!ln.isValid()) continue;
-      // Each line's leaders on the page its text is on only.
-      const double lHautLigne = l->position().y() + ln.y();
-      if (lHautLigne < aZone.top() - 0.5 || lHautLigne >= aZone.bottom() - 0.5) continue;
-      const double x0 = ln.cursorToX(i), x1 = ln.cursorToX(i + 1);
-      // The stop the tab went to: the first one past where it starts.
-      int k = 0;
-      while (k < lTabs.size() && lTabs[k].position / lQt <= x0 - ln.x() + 0.5) ++k;
-      if (k >= lTabs.size() || k >= lMeneurs.size() || lMeneurs[k] == mnAucun) continue;
-      static const char lCaracteres[] = {' ', '.', '-', '_', '_', '='};
-      const QChar c = QLatin1Char(lCaracteres[std::clamp(lMeneurs[k], 0, 5)]);
-      QTextCursor lCurseur(b);
-      lCurseur.setPosition(b.position() + i + 1);
-      QFont lPolice = lCurseur.charFormat().font();
-      if (lMeneurs[k] == mnTrait) lPolice.setBold(true);
-      // Sized for the reference device, whatever device the painter paints on.
-      const double lPoints = lPolice.pointSizeF() > 0 ? lPolice.pointSizeF() : TailleDefaut / 2.0;
-      lPolice.setPixelSize(std::max(1, static_cast<int>(lPoints * DpiReference / 72 + 0.5)));
-      const QFontMetricsF m(lPolice, PeripheriqueReference());
-      const double w = m.horizontalAdvance(c);
-      if (w <= 0 || x1 - x0 < 2 * w) continue;
-      // Whole characters, flush with the text that follows, as word processors draw them.
-      const int n = static_cast<int>((x1 - x0) / w) - 1;
-      if (n < 1) continue;
-      p.save();
-      p.setFont(lPolice);
-      p.setPen(lCurseur.charFormat().foreground().color());
-      const QPointF o = l->position();
-      p.drawText(QPointF(o.x() + x1 - (n + 0.5) * w, o.y() + ln.y() + ln.ascent()), QString(n, c));
-      p.restore();
+    for (int s = a; s < z;) {
+      if (t[s] == QLatin1Char('\t')) {
+        PeindreMeneur(p, b, ln, s, o);
+        ++s;
+        continue;
+      }
+      int e = s;
+      while (e < z && t[e] != QLatin1Char('\t')) ++e;
+      if (c.hasProperty(QTextFormat::BackgroundBrush)) {
+        const double x0 = ln.cursorToX(s), x1 = ln.cursorToX(e);
+        p.fillRect(QRectF(o.x() + x0, o.y() + ln.y(), x1 - x0, ln.height()), c.background());
+      }
+      p.setPen(c.hasProperty(QTextFormat::ForegroundBrush) ? QPen(c.foreground(), 0) : aTexte);
+      for (const QGlyphRun& r : ln.glyphRuns(s, e - s)) p.drawGlyphRun(o, r);
+      s = e;
     }
   }
+}
+}  // namespace PageCourrier_detail
+
+namespace TexteRiche_detail {
+TMeneurs::TMeneurs(QTextDocument& d, const QRectF& aZone) : FZone(aZone) {
+  using namespace PageCourrier_detail;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    if (!b.isVisible() || !AMeneurs(b)) continue;
+    const QRectF r = d.documentLayout()->blockBoundingRect(b);
+    if (r.bottom() < aZone.top() || r.top() > aZone.bottom()) continue;
+    // The origin is taken now: Qt gives none for a hidden paragraph.
+    if (PeignableEnOrdre(b))
+      FEnOrdre.push_back({b, r.topLeft()});
+    else
+      FApres.push_back({b, r.topLeft()});
+  }
+  for (auto& [b, o] : FEnOrdre) b.setVisible(false);
+}
+
+TMeneurs::~TMeneurs() {
+  for (auto& [b, o] : FEnOrdre) b.setVisible(true);
+}
+
+bool TMeneurs::EnOrdre(const QTextBlock& b) const {
+  return std::any_of(FEnOrdre.begin(), FEnOrdre.end(), [&](const auto& x) { return x.first == b; });
+}
+
+void TMeneurs::Peindre(QPainter& p) const {
+  using namespace PageCourrier_detail;
+  const QPen lTexte(QPalette().color(QPalette::Text), 0);
+  auto lLignes = [&](const QTextBlock& b, QPointF o, auto&& aPeindre) {
+    const QTextLayout* l = b.layout();
+    for (int k = 0; k < l->lineCount(); ++k) {
+      const QTextLine ln = l->lineAt(k);
+      // Each line on the page its text is on only.
+      const double lHaut = o.y() + ln.y();
+      if (lHaut < FZone.top() - 0.5 || lHaut >= FZone.bottom() - 0.5) continue;
+      aPeindre(ln, o);
+    }
+  };
+  p.save();
+  for (const auto& [b, lOrigine] : FEnOrdre)
+    lLignes(b, lOrigine, [&](const QTextLine& ln, QPointF o) { PeindreLigne(p, b, ln, o, lTexte); });
+  // Painted by Qt: the leaders over it.
+  for (const auto& [b, lOrigine] : FApres)
+    lLignes(b, lOrigine, [&](const QTextLine& ln, QPointF o) {
+      const QString t = b.text();
+      for (int i = ln.textStart(); i < ln.textStart() + ln.textLength(); ++i)
+        if (t[i] == QLatin1Char('\t')) PeindreMeneur(p, b, ln, i, o);
+    });
+  p.restore();
 }
 }  // namespace TexteRiche_detail

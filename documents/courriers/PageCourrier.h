@@ -14,9 +14,13 @@
 // and every size the letter gives holds at the device's real resolution.
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
+#include <QTextBlock>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -49,7 +53,28 @@ std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aL
 // The height the text shows: the paragraph after a header's last mark is
 // empty and takes no room on the page.
 double HauteurVisible(QTextDocument& d);
-// Draws the tab leaders of a document laid out on the reference device, in
-// the rectangle aZone of its coordinates.
-void PeindrePoints(QPainter& p, QTextDocument& d, const QRectF& aZone);
+// The tab leaders of a document laid out on the reference device, in the
+// rectangle aZone of its coordinates. The paragraphs holding them whose
+// formats it can paint are hidden from Qt's painting while it lives, and
+// Peindre paints their lines there piece by piece, each leader between the
+// text on either side of its tab, as word processors write them: the PDF's
+// text then reads in the line's order ("1.....198,40"), for search, copy and
+// screen readers, where Qt would give a line's text whole and the leaders
+// after it. The other paragraphs keep Qt's painting, their leaders painted
+// over it.
+class TMeneurs {
+ public:
+  TMeneurs(QTextDocument& d, const QRectF& aZone);
+  ~TMeneurs();
+  TMeneurs(const TMeneurs&) = delete;
+  TMeneurs& operator=(const TMeneurs&) = delete;
+  void Peindre(QPainter& p) const;
+  // The paragraph is painted by Peindre (hidden from Qt meanwhile).
+  bool EnOrdre(const QTextBlock& b) const;
+
+ private:
+  QRectF FZone;
+  // Each paragraph with its origin in the document (cells included).
+  std::vector<std::pair<QTextBlock, QPointF>> FEnOrdre, FApres;
+};
 }  // namespace TexteRiche_detail
