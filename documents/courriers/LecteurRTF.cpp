@@ -15,6 +15,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LigneTableRTF.h"
@@ -347,13 +348,40 @@ class TLecteurRTF {
       for (const auto* lGenre : {&s.EnTetes, &s.Pieds})
         for (const auto& d : *lGenre)
           if (d) lDocuments.push_back(d.get());
+    std::sort(lDocuments.begin(), lDocuments.end());
+    lDocuments.erase(std::unique(lDocuments.begin(), lDocuments.end()), lDocuments.end());
     for (QTextDocument* d : lDocuments) {
+      if (!d) continue;
+      SommerEspacements(*d);
       QTextOption o = d->defaultTextOption();
       o.setTabStopDistance(FTabDefaut * FUnites);
       d->setDefaultTextOption(o);
       DecimalesSansPoint(*d);
     }
     return true;
+  }
+
+  // Word processors put a paragraph's space after and the next one's space
+  // before one after the other; Qt keeps the larger of the two. The space
+  // after is added to the next paragraph's space before, within one frame
+  // or cell (around a table Qt's own rules stay, and so does the empty
+  // paragraph it hides before one).
+  static void SommerEspacements(QTextDocument& d) {
+    auto lLieu = [&](const QTextBlock& b) {
+      QTextFrame* f = d.frameAt(b.position());
+      const auto* t = qobject_cast<QTextTable*>(f);
+      if (!t) return std::make_tuple(f, -1, -1);
+      const QTextTableCell c = t->cellAt(b.position());
+      return std::make_tuple(f, c.row(), c.column());
+    };
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+      const QTextBlock a = b.previous();
+      if (!a.isValid() || a.blockFormat().bottomMargin() <= 0 || lLieu(a) != lLieu(b)) continue;
+      if (b.length() <= 1 && qobject_cast<QTextTable*>(d.frameAt(b.position() + 1))) continue;
+      QTextBlockFormat f = b.blockFormat();
+      f.setTopMargin(f.topMargin() + a.blockFormat().bottomMargin());
+      QTextCursor(b).setBlockFormat(f);
+    }
   }
 
   static QChar SeparateurDecimal() {

@@ -281,6 +281,10 @@ TEST(FormatsImprimes, Espacements) {
   const std::vector<TCas> lCas = {
       {"sa", "\\pard\\sa567 UN\\par\\pard DEUX\\par", 1, 10},
       {"sb", "\\pard UN\\par\\pard\\sb567 DEUX\\par", 1, 10},
+      // One after the other, as word processors put them (Qt keeps the larger).
+      {"sa then sb", "\\pard\\sa567 UN\\par\\pard\\sb283 DEUX\\par", 1, 15},
+      {"sa then sb in a cell",
+       "\\trowd\\cellx5000\\pard\\intbl\\sa567 UN\\par\\pard\\intbl\\sb283 DEUX\\cell\\row\\pard\\par", 1, 15},
       {"sl exact", "\\pard\\sl-567 UN\\line DEUX\\par", 0, 10},
       {"sl at least", "\\pard\\sl567 UN\\line DEUX\\par", 0, 10},
       {"slmult", "\\pard\\sl480\\slmult1 UN\\line DEUX\\par", 2, 0},
