@@ -268,6 +268,25 @@ TEST(FormatsImprimes, DernierParagrapheDUneCellule) {
   }
 }
 
+// A cell centred or at the bottom of its row (\clvertalc, \clvertalb) beside
+// a taller one: its line is level with the middle or last line of the other.
+TEST(FormatsImprimes, CellulesCentreesEtEnBas) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m =
+        Imprimer(Debut +
+                     "\\pard REPERE\\par\\trowd\\clvertalc\\cellx3000\\clvertalb\\cellx6000\\clvertalt"
+                     "\\cellx9000\\pard\\intbl MILIEU\\cell\\pard\\intbl BAS\\cell\\pard\\intbl "
+                     "UN\\line DEUX\\line TROIS\\cell\\row\\pard\\par}",
+                 lDpi);
+    const TMot *lMilieu = m.Mot("MILIEU"), *lBas = m.Mot("BAS"), *lDeux = m.Mot("DEUX"), *lTrois = m.Mot("TROIS");
+    ASSERT_TRUE(lMilieu && lBas && lDeux && lTrois) << m.Texte.toStdString();
+    EXPECT_NEAR(lMilieu->Haut, lDeux->Haut, 0.3) << lDpi;
+    EXPECT_NEAR(lBas->Haut, lTrois->Haut, 0.3) << lDpi;
+  }
+}
+
 // Space before and after paragraphs, exact and at-least line heights,
 // multiples of the single line: distances between the tops of lines.
 TEST(FormatsImprimes, Espacements) {

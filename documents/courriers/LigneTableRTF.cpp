@@ -84,6 +84,8 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
     FMargesLigne.Unites[static_cast<size_t>(lCote)] = p;
   } else if (m == "trql" || m == "trqc" || m == "trqr") {
     FAlignement = m == "trqc" ? Qt::AlignHCenter : m == "trqr" ? Qt::AlignRight : Qt::AlignLeft;
+  } else if (m == "clvertalt" || m == "clvertalc" || m == "clvertalb") {
+    FEnCours.Vertical = m == "clvertalc" ? Qt::AlignVCenter : m == "clvertalb" ? Qt::AlignBottom : Qt::AlignTop;
   } else if (m == "trleft") {
     FGauche = Borne(p);
   } else if (m == "trgaph") {
@@ -186,6 +188,10 @@ QTextTableCellFormat TDefinitionLigne::FormatCellule(int aColonne, const std::ve
     }
   }
   if (c.Fond > 0) f.setBackground(lCouleur(c.Fond, Qt::white));
+  if (c.Vertical == Qt::AlignVCenter)
+    f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+  else if (c.Vertical == Qt::AlignBottom)
+    f.setVerticalAlignment(QTextCharFormat::AlignBottom);
   return f;
 }
 }  // namespace TexteRiche_detail

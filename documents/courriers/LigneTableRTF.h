@@ -49,6 +49,7 @@ class TDefinitionLigne {
     std::array<TBordure, 4> Bordures{};
     TMarges Marges;
     int Fond = -1;
+    Qt::Alignment Vertical = Qt::AlignTop;  // \clvertalt, \clvertalc, \clvertalb
   };
   TBordure* FBordureCourante = nullptr;
   std::array<TBordure, 6> FBorduresLigne{};  // top, left, bottom, right, inside horizontal, inside vertical
