@@ -1118,6 +1118,7 @@ class TLecteurRTF {
     if (FTableOuverte && FTable && FTable->columns() == n) {
       FTable->appendRows(1);
     } else {
+      FDebutsFusions.clear();
       QTextTableFormat t = FDefinition.FormatTable(n);
       if (FDecalage[0] != 0 && !(t.alignment() & (Qt::AlignHCenter | Qt::AlignRight)))
         t.setLeftMargin(t.leftMargin() + FDecalage[0] * FUnites);
@@ -1125,11 +1126,35 @@ class TLecteurRTF {
       FTable = c.insertTable(1, n, t);
     }
     const int lLigne = FTable->rows() - 1;
+    // Cells merged down: the row's cell joins the one above before any of
+    // the row's text goes in (merging takes a cell's mark out of the text).
+    FDebutsFusions.resize(static_cast<size_t>(n), -1);
+    std::vector<bool> lFusionnees(static_cast<size_t>(n), false);
+    for (int k = 0; k < n; ++k) {
+      int& lDebut = FDebutsFusions[static_cast<size_t>(k)];
+      const TDefinitionLigne::TFusion f = FDefinition.Fusion(k);
+      if (f == TDefinitionLigne::fuSuite && lDebut >= 0 && FTable->cellAt(lLigne - 1, k).columnSpan() == 1) {
+        FTable->mergeCells(lDebut, k, lLigne - lDebut + 1, 1);
+        lFusionnees[static_cast<size_t>(k)] = true;
+      } else {
+        lDebut = f == TDefinitionLigne::fuPremiere ? lLigne : -1;
+      }
+    }
     for (int k = 0; k < n; ++k)
-      FFormatsCellulesTables.push_back({FTable, lLigne, k, FDefinition.FormatCellule(k, FCouleurs)});
+      if (!lFusionnees[static_cast<size_t>(k)])
+        FFormatsCellulesTables.push_back({FTable, lLigne, k, FDefinition.FormatCellule(k, FCouleurs)});
     for (int k = 0; k < static_cast<int>(FLigne.size()); ++k) {
-      QTextCursor cc = FTable->cellAt(lLigne, k).firstCursorPosition();
+      const bool lFusionnee = lFusionnees[static_cast<size_t>(k)];
+      // A merged cell's own text, if any, goes after the merged cell's.
+      QTextCursor cc =
+          lFusionnee ? FTable->cellAt(lLigne, k).lastCursorPosition() : FTable->cellAt(lLigne, k).firstCursorPosition();
+      bool lTexteFusionne = false;
       for (const TMorceau& m : FLigne[static_cast<size_t>(k)]) {
+        if (lFusionnee && m.Genre == TMorceau::FinCellule) continue;
+        if (lFusionnee && !lTexteFusionne) {
+          cc.insertBlock();
+          lTexteFusionne = true;
+        }
         if (m.Genre == TMorceau::Texte) {
           const int p = cc.position();
           cc.insertText(m.Chaine, m.Format);
@@ -1220,6 +1245,7 @@ class TLecteurRTF {
   std::vector<std::vector<TMorceau>> FLigne;
   QTextTable* FTable = nullptr;
   bool FTableOuverte = false;
+  std::vector<int> FDebutsFusions;         // by column, the row a merge down starts at (-1: none)
   size_t FDebutLigne = std::string::npos;  // the current row's \trowd
   std::vector<size_t> FFinsCellules;
   std::vector<QTextCharFormat> FFormatsCellules;

@@ -287,6 +287,35 @@ TEST(FormatsImprimes, CellulesCentreesEtEnBas) {
   }
 }
 
+// Cells merged down (\clvmgf, \clvmrg) make one cell over their rows: its
+// text centred over both, the next row below them; a merged cell's own text
+// stays, after the first one's.
+TEST(FormatsImprimes, CellulesFusionneesVerticalement) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const std::string lLigne1 = "\\trowd\\clvmgf\\clvertalc\\cellx3000\\cellx6000\\clvmgf\\cellx9000";
+  const std::string lLigne2 = "\\trowd\\clvmrg\\clvertalc\\cellx3000\\cellx6000\\clvmrg\\cellx9000";
+  const std::string lLigne3 = "\\trowd\\cellx3000\\cellx6000\\cellx9000";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m =
+        Imprimer(Debut + "\\pard REPERE\\par" + lLigne1 +
+                     "\\pard\\intbl LUNDI\\cell\\pard\\intbl MATIN\\cell\\pard\\intbl X\\cell\\row" + lLigne2 +
+                     "\\pard\\intbl\\cell\\pard\\intbl SOIR\\cell\\pard\\intbl Y\\cell\\row" + lLigne3 +
+                     "\\pard\\intbl MARDI\\cell\\pard\\intbl JOUR\\cell\\pard\\intbl Z\\cell\\row\\pard\\par}",
+                 lDpi);
+    const TMot *lLundi = m.Mot("LUNDI"), *lMatin = m.Mot("MATIN"), *lSoir = m.Mot("SOIR"), *lMardi = m.Mot("MARDI");
+    const TMot *x = m.Mot("X"), *y = m.Mot("Y"), *lJour = m.Mot("JOUR");
+    ASSERT_TRUE(lLundi && lMatin && lSoir && lMardi && x && y && lJour) << m.Texte.toStdString();
+    EXPECT_NEAR(lLundi->Haut, (lMatin->Haut + lSoir->Haut) / 2, 0.3) << lDpi;
+    EXPECT_NEAR(lMardi->Haut, lJour->Haut, 0.1) << lDpi;
+    EXPECT_GT(lMardi->Haut, lSoir->Bas) << lDpi;
+    // The merged cell's own text: below the first one's, in its column.
+    EXPECT_NEAR(y->Haut, lSoir->Haut, 0.1) << lDpi;
+    EXPECT_NEAR(y->Gauche, x->Gauche, 0.1) << lDpi;
+    EXPECT_EQ(m.Texte.count("LUNDI"), 1) << lDpi;
+  }
+}
+
 // Space before and after paragraphs, exact and at-least line heights,
 // multiples of the single line: distances between the tops of lines.
 TEST(FormatsImprimes, Espacements) {

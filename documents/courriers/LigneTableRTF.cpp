@@ -86,6 +86,8 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
     FAlignement = m == "trqc" ? Qt::AlignHCenter : m == "trqr" ? Qt::AlignRight : Qt::AlignLeft;
   } else if (m == "clvertalt" || m == "clvertalc" || m == "clvertalb") {
     FEnCours.Vertical = m == "clvertalc" ? Qt::AlignVCenter : m == "clvertalb" ? Qt::AlignBottom : Qt::AlignTop;
+  } else if (m == "clvmgf" || m == "clvmrg") {
+    FEnCours.Fusion = m == "clvmgf" ? fuPremiere : fuSuite;
   } else if (m == "trleft") {
     FGauche = Borne(p);
   } else if (m == "trgaph") {

@@ -6,7 +6,9 @@
 // the left), else \trpadd*, else \trgaph on the left and right; borders
 // only on the sides \clbrdr* or \trbrdr* declare with a line style
 // (\brdrs...), at their \brdrw width and \brdrcf colour; \clcbpat shades a
-// cell. Lengths go to document units at UnitesParTwip().
+// cell; \clvertalc and \clvertalb centre it or put it at the bottom of its
+// row; \clvmgf and \clvmrg merge it with the cells below. Lengths go to
+// document units at UnitesParTwip().
 #pragma once
 
 #include <QColor>
@@ -29,6 +31,11 @@ class TDefinitionLigne {
   QTextTableFormat FormatTable(int aColonnes) const;
   // Cell aColonne's padding, borders and shading.
   QTextTableCellFormat FormatCellule(int aColonne, const std::vector<QColor>& aCouleurs) const;
+  // Cells merged down (\clvmgf starts the merge, \clvmrg continues it).
+  enum TFusion { fuAucune, fuPremiere, fuSuite };
+  TFusion Fusion(int aColonne) const {
+    return aColonne >= 0 && aColonne < Colonnes() ? FCellules[static_cast<size_t>(aColonne)].Fusion : fuAucune;
+  }
 
  private:
   enum TCote { Haut, Gauche, Bas, Droite };
@@ -50,6 +57,7 @@ class TDefinitionLigne {
     TMarges Marges;
     int Fond = -1;
     Qt::Alignment Vertical = Qt::AlignTop;  // \clvertalt, \clvertalc, \clvertalb
+    TFusion Fusion = fuAucune;
   };
   TBordure* FBordureCourante = nullptr;
   std::array<TBordure, 6> FBorduresLigne{};  // top, left, bottom, right, inside horizontal, inside vertical
