@@ -1140,9 +1140,22 @@ class TLecteurRTF {
         lDebut = f == TDefinitionLigne::fuPremiere ? lLigne : -1;
       }
     }
-    for (int k = 0; k < n; ++k)
-      if (!lFusionnees[static_cast<size_t>(k)])
-        FFormatsCellulesTables.push_back({FTable, lLigne, k, FDefinition.FormatCellule(k, FCouleurs)});
+    for (int k = 0; k < n; ++k) {
+      if (lFusionnees[static_cast<size_t>(k)]) continue;
+      QTextTableCellFormat f = FDefinition.FormatCellule(k, FCouleurs);
+      // Qt lays a cell's first paragraph out without its space before and
+      // its last one without its space after; word processors keep both.
+      if (static_cast<size_t>(k) < FLigne.size()) {
+        const std::vector<TMorceau>& lMorceaux = FLigne[static_cast<size_t>(k)];
+        const auto lPremier = std::find_if(lMorceaux.begin(), lMorceaux.end(), [](const TMorceau& m) {
+          return m.Genre == TMorceau::Paragraphe || m.Genre == TMorceau::FinCellule;
+        });
+        if (lPremier != lMorceaux.end()) f.setTopPadding(f.topPadding() + lPremier->Bloc.topMargin());
+        if (!lMorceaux.empty() && lMorceaux.back().Genre == TMorceau::FinCellule)
+          f.setBottomPadding(f.bottomPadding() + lMorceaux.back().Bloc.bottomMargin());
+      }
+      FFormatsCellulesTables.push_back({FTable, lLigne, k, f});
+    }
     for (int k = 0; k < static_cast<int>(FLigne.size()); ++k) {
       const bool lFusionnee = lFusionnees[static_cast<size_t>(k)];
       // A merged cell's own text, if any, goes after the merged cell's.

@@ -331,6 +331,9 @@ TEST(FormatsImprimes, Espacements) {
       {"sb", "\\pard UN\\par\\pard\\sb567 DEUX\\par", 1, 10},
       // One after the other, as word processors put them (Qt keeps the larger).
       {"sa then sb", "\\pard\\sa567 UN\\par\\pard\\sb283 DEUX\\par", 1, 15},
+      // A cell's first paragraph's space before, its last one's space after.
+      {"sb first in a cell", "\\pard UN\\par\\trowd\\cellx5000\\pard\\intbl\\sb567 DEUX\\cell\\row\\pard\\par", 1, 10},
+      {"sa last in a cell", "\\trowd\\cellx5000\\pard\\intbl\\sa567 UN\\cell\\row\\pard DEUX\\par", 1, 10},
       {"sa then sb in a cell",
        "\\trowd\\cellx5000\\pard\\intbl\\sa567 UN\\par\\pard\\intbl\\sb283 DEUX\\cell\\row\\pard\\par", 1, 15},
       {"sl exact", "\\pard\\sl-567 UN\\line DEUX\\par", 0, 10},
