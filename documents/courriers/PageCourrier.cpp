@@ -507,15 +507,19 @@ void TMeneurs::Peindre(QPainter& p) const {
     }
   };
   p.save();
-  for (const auto& [b, lOrigine] : FEnOrdre)
-    lLignes(b, lOrigine, [&](const QTextLine& ln, QPointF o) { PeindreLigne(p, b, ln, o, lTexte); });
+  for (const auto& x : FEnOrdre) {
+    const QTextBlock& b = x.first;
+    lLignes(b, x.second, [&](const QTextLine& ln, QPointF o) { PeindreLigne(p, b, ln, o, lTexte); });
+  }
   // Painted by Qt: the leaders over it.
-  for (const auto& [b, lOrigine] : FApres)
-    lLignes(b, lOrigine, [&](const QTextLine& ln, QPointF o) {
+  for (const auto& x : FApres) {
+    const QTextBlock& b = x.first;
+    lLignes(b, x.second, [&](const QTextLine& ln, QPointF o) {
       const QString t = b.text();
       for (int i = ln.textStart(); i < ln.textStart() + ln.textLength(); ++i)
         if (t[i] == QLatin1Char('\t')) PeindreMeneur(p, b, ln, i, o);
     });
+  }
   p.restore();
 }
 }  // namespace TexteRiche_detail
