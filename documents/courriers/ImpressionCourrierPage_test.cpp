@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -141,6 +142,33 @@ bool Rasteriser(const std::string& aRtf, int aDpi, TPagePixels& aImage) {
 }
 
 const std::string Debut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+
+// aNombre rows of three cells "L1 B C", "L2 B C"...; each side of each cell
+// bordered with a line whose words after \brdrs are aBordure (null: no
+// border), each cell padded by aMarge twips.
+std::string Lignes(int aNombre, const char* aBordure = nullptr, int aMarge = 0) {
+  std::string r;
+  for (int i = 1; i <= aNombre; ++i) {
+    r += "\\trowd";
+    for (const int x : {2551, 5102, 9638}) {
+      if (aBordure)
+        for (const char* s : {"t", "l", "b", "r"}) r += std::string("\\clbrdr") + s + "\\brdrs" + aBordure;
+      for (const char* s : {"l", "t", "b", "r"})
+        r += std::string("\\clpadf") + s + "3\\clpad" + s + std::to_string(aMarge);
+      r += "\\cellx" + std::to_string(x);
+    }
+    r += "\\pard\\intbl L" + std::to_string(i) + "\\cell B\\cell C\\cell\\row ";
+  }
+  return r;
+}
+
+// Points from word aA's top to word aB's top on the printed letter (NaN
+// when one is missing).
+double Ecart(const std::string& aRtf, int aDpi, const char* aA, const char* aB) {
+  const auto m = Mots(aRtf, aDpi);
+  const TMot *a = Mot(m, aA), *b = Mot(m, aB);
+  return a && b ? (b->Haut - a->Haut) / MmParPoint : std::nan("");
+}
 }  // namespace ImpressionCourrierPage_test_detail
 
 // Each page prints the header and footer its section gives it: the first
@@ -480,5 +508,30 @@ TEST(ImpressionCourrierPage, BordureBasDUneLigneCoupeeParLaPage) {
       EXPECT_LT(g.PlusSombre(x, lAvant->Bas + 0.3, true), 100) << lDpi << " dpi, x " << x;
       EXPECT_LT(g.PlusSombre(x, 277 - 0.2, true), 100) << lDpi << " dpi, x " << x;
     }
+  }
+}
+
+// A row is as high as its text, padding and borders, each border at its
+// declared width however thin; a line without a usable width is the word
+// processor's hairline (0.75 pt).
+TEST(ImpressionCourrierPage, HauteurDesLignesAvecLeursBordures) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* Bordure;
+    int Marge;
+    double Plus;  // points a row takes over the same row without borders nor padding
+  } lCas[] = {
+      {"\\brdrw10", 0, 0.5}, {"\\brdrw40", 0, 2}, {"\\brdrw10", 57, 0.5 + 5.7}, {"", 0, 0.75}, {"\\brdrw0", 0, 0.75},
+  };
+  for (const int lDpi : Resolutions) {
+    // Over nine rows: the pitch to a hundredth of a point.
+    auto lPas = [&](const std::string& aLignes) {
+      return Ecart(Debut + aLignes + "\\pard APRES\\par}", lDpi, "L1", "L10") / 9;
+    };
+    const double lNu = lPas(Lignes(10));
+    for (const auto& c : lCas)
+      EXPECT_NEAR(lPas(Lignes(10, c.Bordure, c.Marge)) - lNu, c.Plus, 0.02)
+          << lDpi << " dpi: " << c.Bordure << " padding " << c.Marge;
   }
 }

@@ -65,7 +65,8 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
   if (m.substr(0, 4) == "brdr") {
     if (!FBordureCourante) return true;
     if (m == "brdrw") {
-      FBordureCourante->Largeur = std::clamp(p, 1, 255);
+      // No width (or none usable): the word processor's hairline, 15 twips.
+      FBordureCourante->Largeur = p > 0 ? std::min(p, 255) : TBordure{}.Largeur;
     } else if (m == "brdrcf") {
       FBordureCourante->Couleur = p;
     } else if (m != "brdrsp" && m != "brdrframe") {
@@ -171,7 +172,8 @@ QTextTableCellFormat TDefinitionLigne::FormatCellule(int aColonne, const std::ve
         b = FBorduresLigne[5];
       }
     }
-    const double w = b.Declaree && b.Trait ? std::max(1.0, b.Largeur * u) : 0.0;
+    // At its declared width, however thin: a row's height holds its borders.
+    const double w = b.Declaree && b.Trait ? b.Largeur * u : 0.0;
     const QBrush lTrait(lCouleur(b.Couleur, Qt::black));
     const auto lStyle = w > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
     switch (k) {

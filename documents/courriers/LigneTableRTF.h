@@ -42,7 +42,7 @@ class TDefinitionLigne {
   struct TBordure {
     bool Declaree = false;  // a side word met, its line style still to come
     bool Trait = false;
-    int Largeur = 15;
+    int Largeur = 15;  // twips: the word processor's hairline when no usable width is given
     int Couleur = -1;
   };
   // A padding as given: -1 when absent.
