@@ -535,3 +535,57 @@ TEST(ImpressionCourrierPage, HauteurDesLignesAvecLeursBordures) {
           << lDpi << " dpi: " << c.Bordure << " padding " << c.Marge;
   }
 }
+
+// The space after the paragraph just before a table stands between them,
+// whatever space that paragraph has before it.
+TEST(ImpressionCourrierPage, EspaceApresLeParagrapheAvantUneTable) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* Paragraphe;
+    const char* Bordure;
+    double Plus;  // points over the same paragraph without spacing
+  } lCas[] = {
+      {"\\sa142", nullptr, 7.1},
+      {"\\sa142", "\\brdrw10", 7.1},
+      {"\\sb400\\sa142", nullptr, 7.1},
+      {"\\sb400", nullptr, 0},
+  };
+  for (const int lDpi : Resolutions)
+    for (const auto& c : lCas) {
+      const std::string lTable = Lignes(2, c.Bordure) + "\\pard APRES\\par}";
+      const double lSans = Ecart(Debut + "\\pard AVANT\\par " + lTable, lDpi, "AVANT", "L1");
+      const double lAvec = Ecart(Debut + "\\pard" + c.Paragraphe + " AVANT\\par " + lTable, lDpi, "AVANT", "L1");
+      EXPECT_NEAR(lAvec - lSans, c.Plus, 0.05) << lDpi << " dpi: " << c.Paragraphe;
+    }
+}
+
+// An empty paragraph right after a table takes the room it takes after a
+// line of text: its line, in its own font, and its spacing.
+TEST(ImpressionCourrierPage, ParagrapheVideApresUneTable) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* ApresTable;
+    const char* ApresTexte;  // the same room, as it stands after a line of text
+  } lCas[] = {
+      {"\\pard\\par", "\\pard MOT\\par"},
+      {"\\pard\\sb100\\par", "\\pard\\sb100 MOT\\par"},
+      {"\\pard\\sa100\\par", "\\pard\\sa100 MOT\\par"},
+      {"\\pard\\par\\par", "\\pard MOT\\par MOT\\par"},
+      {"\\pard\\fs48\\par", "\\pard\\fs48 MOT\\par"},
+      {"\\pard\\sl480\\slmult1\\par", "\\pard\\sl480\\slmult1 MOT\\par"},
+      {"\\pard\\sl-600\\par", "\\pard\\sl-600 MOT\\par"},
+  };
+  for (const int lDpi : Resolutions) {
+    const std::string lTable = Debut + Lignes(2), lTexte = Debut + "\\pard L1\\par L2\\par ";
+    const double lApresTable = Ecart(lTable + "\\pard APRES\\par}", lDpi, "L2", "APRES");
+    const double lApresTexte = Ecart(lTexte + "\\pard APRES\\par}", lDpi, "L2", "APRES");
+    for (const auto& c : lCas) {
+      const double lPlace = Ecart(lTexte + c.ApresTexte + "\\pard APRES\\par}", lDpi, "L2", "APRES") - lApresTexte;
+      EXPECT_GT(lPlace, 10) << c.ApresTexte;
+      EXPECT_NEAR(Ecart(lTable + c.ApresTable + "\\pard APRES\\par}", lDpi, "L2", "APRES") - lApresTable, lPlace, 0.05)
+          << lDpi << " dpi: " << c.ApresTable;
+    }
+  }
+}

@@ -1053,9 +1053,13 @@ class TLecteurRTF {
       FCellule.push_back(std::move(m));
       return;
     }
+    const bool lApresTable = g.Cible == cbCorps && FTableOuverte;
     QTextCursor& c = Curseur();
     const QTextBlockFormat lBloc = FormatBloc(g);
     if (!(c.block() == FBlocFormate) || !(lBloc == FFormatBloc)) c.setBlockFormat(lBloc);
+    // An empty paragraph right after a table is as high as its mark's font,
+    // as the word processor shows it (the block has the table end's format).
+    if (lApresTable && c.block().length() == 1) c.setBlockCharFormat(Format());
     if (g.Cible == cbCorps) {
       Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));

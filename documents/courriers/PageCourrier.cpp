@@ -151,6 +151,66 @@ void FermerLignesCoupees(QPainter& p, QTextDocument& d, QTextFrame* aCadre, doub
     }
   }
 }
+
+// The height of an empty paragraph of aBloc's format and font, without its
+// spacing, as Qt lays it out on the reference device.
+double HauteurParagrapheVide(const QTextDocument& d, const QTextBlock& aBloc) {
+  QTextDocument p;
+  p.setDefaultFont(d.defaultFont());
+  p.setDocumentMargin(0);
+  p.documentLayout()->setPaintDevice(PeripheriqueReference());
+  QTextBlockFormat f = aBloc.blockFormat();
+  f.setTopMargin(0);
+  f.setBottomMargin(0);
+  f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+  // A block of its own after the first, as the view's are: the first
+  // block's font is the document's.
+  QTextCursor(&p).insertBlock(f, aBloc.charFormat());
+  const double h = p.size().height();  // laid out
+  return h - p.documentLayout()->blockBoundingRect(p.lastBlock()).top();
+}
+
+// Spaces around the tables of one flow (the body, a cell), whose blocks and
+// frames are walked as Qt lays them out.
+void EspacerFlux(QTextDocument& d, QTextFrame::iterator aDebut) {
+  const double lPoints = 1 / UnitesParTwip();  // reference dots per unit of the formats
+  std::vector<QTextFrame::iterator> e;
+  for (QTextFrame::iterator it = aDebut; !it.atEnd(); ++it) e.push_back(it);
+  auto lBloc = [&](size_t i) { return i < e.size() && !e[i].currentFrame() ? e[i].currentBlock() : QTextBlock(); };
+  std::vector<size_t> lTables;
+  for (size_t i = 0; i < e.size(); ++i)
+    if (auto* t = qobject_cast<QTextTable*>(e[i].currentFrame())) {
+      lTables.push_back(i);
+      for (int r = 0; r < t->rows(); ++r)
+        for (int k = 0; k < t->columns(); ++k)
+          if (const QTextTableCell c = t->cellAt(r, k); c.row() == r && c.column() == k) EspacerFlux(d, c.begin());
+    }
+  // Before a table, the empty block that only holds its start: Qt hides it,
+  // giving it for the space after the paragraph before that space in the
+  // formats' units taken as dots. Shown as a line of no height and no space
+  // of its own, it takes that space at its size.
+  for (const size_t i : lTables) {
+    const QTextBlock b = i > 0 ? lBloc(i - 1) : QTextBlock();
+    if (!b.isValid() || b.length() != 1 || e[i].currentFrame()->firstPosition() != b.position() + 1) continue;
+    QTextBlockFormat f = b.blockFormat();
+    f.setTopMargin(0);
+    f.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    f.setBackground(QBrush());  // Qt hides only the blocks without one
+    QTextCursor(b).setBlockFormat(f);
+  }
+  // After a table, an empty paragraph (not the block holding the next
+  // table's start, nor the flow's closing one): Qt tucks it into the
+  // table's corner, with no room. The room its space before and its line
+  // take goes into its space after, which Qt puts before what follows.
+  for (const size_t i : lTables) {
+    const QTextBlock b = lBloc(i + 1), lSuivant = lBloc(i + 2);
+    if (!b.isValid() || b.length() != 1 || !lSuivant.isValid()) continue;
+    QTextBlockFormat f = b.blockFormat();
+    f.setBottomMargin(f.topMargin() + HauteurParagrapheVide(d, b) / lPoints +
+                      std::max(f.bottomMargin(), lSuivant.blockFormat().topMargin()));
+    QTextCursor(b).setBlockFormat(f);
+  }
+}
 }  // namespace PageCourrier_detail
 
 namespace TexteRiche_detail {
@@ -189,6 +249,8 @@ std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aL
   d->setDocumentMargin(0);
   return d;
 }
+
+void EspacerTables(QTextDocument& d) { PageCourrier_detail::EspacerFlux(d, d.rootFrame()->begin()); }
 
 double HauteurVisible(QTextDocument& d) {
   if (d.isEmpty()) return 0;

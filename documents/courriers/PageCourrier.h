@@ -53,6 +53,12 @@ std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aL
 // The height the text shows: the paragraph after a header's last mark is
 // empty and takes no room on the page.
 double HauteurVisible(QTextDocument& d);
+// Spaces the body's tables as the word processor does, where Qt's layout
+// would not: the space after the paragraph just before a table (Qt gives it
+// a few unscaled dots) and an empty paragraph right after one (Qt tucks it
+// into the table's corner, with no room), by the formats of the view's
+// blocks around the table. Once the view is read, its default font given.
+void EspacerTables(QTextDocument& d);
 // The tab leaders of a document laid out on the reference device, in the
 // rectangle aZone of its coordinates. The paragraphs holding them whose
 // formats it can paint are hidden from Qt's painting while it lives, and

@@ -89,6 +89,7 @@ void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>
     *aCarte = TexteRiche_detail::CarteEdition(*FDocument, FCarte, l.Lignes, l.Couleurs, FSource, FStructure);
   else
     TexteRiche_detail::IdentifierVue(*FDocument, l.Lignes, FStructure);
+  TexteRiche_detail::EspacerTables(*FDocument);
   FDocument->setUndoRedoEnabled(true);
   FDocument->setModified(false);
   FConstruction = false;
