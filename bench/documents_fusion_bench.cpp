@@ -66,4 +66,24 @@ void Chargement(benchmark::State& s) {
 }
 BENCHMARK(Chargement)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// A letter holding a table of so many rows (a block of absences merged):
+// its load, the view built with the table, should grow as the rows do.
+std::string LettreTable(int64_t aLignes) {
+  std::string r =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n\\pard\\f0\\fs20 Relev\\'e9\\par\r\n";
+  for (int64_t i = 0; i < aLignes; ++i)
+    r += "\\trowd\\clbrdrb\\brdrs\\brdrw10\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\sa57 D" + std::to_string(i) +
+         "\\cell\\pard\\intbl F\\cell\\pard\\intbl\\qr M\\cell\\row\r\n";
+  return r + "\\pard\\par Fin\\par}";
+}
+
+void ChargementTable(benchmark::State& s) {
+  AssurerApplicationGraphique();
+  const std::string lLettre = LettreTable(s.range(0));
+  TTexteRiche t;
+  for (auto _ : s) benchmark::DoNotOptimize(t.ChargerRTF(lLettre));
+  s.SetComplexityN(s.range(0));
+}
+BENCHMARK(ChargementTable)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 }  // namespace documents_fusion_bench_detail

@@ -56,6 +56,11 @@ void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>
   FEnTete->clear();
   FPiedDePage->clear();
   FDocument->setUndoRedoEnabled(false);
+  // No layout while the view is built: Qt would lay a whole table out again
+  // at each cell changed, which takes minutes for a table of a few hundred
+  // rows. An empty page size stops it; the view is laid out once, after.
+  const QSizeF lPage = FDocument->pageSize();
+  FDocument->setPageSize(QSizeF(0, 0));
   FStructure = TStructure{};
   TexteRiche_detail::TVueLue l;
   const bool r = TexteRiche_detail::LireRTF(FSource, *this, l);
@@ -90,6 +95,7 @@ void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>
   else
     TexteRiche_detail::IdentifierVue(*FDocument, l.Lignes, FStructure);
   TexteRiche_detail::EspacerTables(*FDocument);
+  FDocument->setPageSize(lPage);
   FDocument->setUndoRedoEnabled(true);
   FDocument->setModified(false);
   FConstruction = false;
