@@ -60,6 +60,10 @@ struct TParagrapheLu {
 enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction, dsStyles };
 // A field's instruction is kept up to this many characters (a link's address with it).
 constexpr qsizetype TailleInstructionMax = 2048;
+// A paragraph's lengths (twips) are bounded so that a hostile letter makes
+// no page-long spacing or indent: 22 inches, past any paper.
+constexpr int LongueurMax = 31680;
+constexpr int Longueur(int p) { return std::clamp(p, -LongueurMax, LongueurMax); }
 enum Cible { cbCorps, cbEnTete, cbPied };
 
 struct TEtatGroupe {
@@ -152,12 +156,12 @@ constexpr TMotFormat MotsFormats[] = {
     {"qc", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignHCenter); }},
     {"qr", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignRight); }},
     {"qj", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignJustify); }},
-    {"li", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Gauche = p; }},
-    {"ri", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Droite = p; }},
-    {"fi", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Premiere = p; }},
-    {"sb", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Avant = p; }},
-    {"sa", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Apres = p; }},
-    {"sl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Interligne = p; }},
+    {"li", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Gauche = Longueur(p); }},
+    {"ri", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Droite = Longueur(p); }},
+    {"fi", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Premiere = Longueur(p); }},
+    {"sb", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Avant = std::max(0, Longueur(p)); }},
+    {"sa", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Apres = std::max(0, Longueur(p)); }},
+    {"sl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Interligne = Longueur(p); }},
     {"slmult", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool a) { g.Par.Multiple = a; }},
     {"tqr", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.GenreTab = QTextOption::RightTab; }},
     {"tqc", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.GenreTab = QTextOption::CenterTab; }},
@@ -170,6 +174,7 @@ constexpr TMotFormat MotsFormats[] = {
     {"tleq", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.MeneurTab = mnEgal; }},
     {"tx", TPortee::SurLeParagraphe,
      [](TEtatGroupe& g, int p, bool) {
+       p = Longueur(p);
        // A stop where one is already (the style's) replaces it; past a
        // word processor's most, stops are dropped.
        std::erase_if(g.Par.Tabs, [&](const TParagrapheLu::TTab& t) { return t.Position == p; });

@@ -316,6 +316,22 @@ TEST(FormatsImprimes, CellulesFusionneesVerticalement) {
   }
 }
 
+// Spacing and stops past any paper (a damaged or hostile letter) are
+// bounded to 22 inches: the letter prints on a few pages, every word shown.
+TEST(FormatsImprimes, LongueursDemesureesBornees) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const TImpression m = Imprimer(Debut +
+                                     "\\pard\\sa2147483647\\sb2147483647 UN\\par\\pard DEUX\\par"
+                                     "\\trowd\\cellx3000\\pard\\intbl\\sb2000000000\\sa2000000000 TROIS\\cell\\row"
+                                     "\\pard\\sl-2147483647\\tx2147483647 QUATRE\\tab CINQ\\par}",
+                                 300);
+  for (const char* w : {"UN", "DEUX", "TROIS", "QUATRE", "CINQ"})
+    EXPECT_TRUE(m.Mot(w)) << w << ": " << m.Texte.toStdString();
+  ASSERT_FALSE(m.Mots.empty());
+  EXPECT_LE(m.Mots.back().Page, 40);
+}
+
 // Space before and after paragraphs, exact and at-least line heights,
 // multiples of the single line: distances between the tops of lines.
 TEST(FormatsImprimes, Espacements) {
