@@ -106,6 +106,16 @@ TEST(FormatsImprimes, RetraitsEtTabulations) {
       {"tqdec", "\\pard\\tqdec\\tx5669 A\\tab 7.55\\par", "7.55", Gauche, 5669 - 133},  // a digit: 133 twips
       // A right stop at the body's right edge (A4, 2 cm margins) keeps its text on the line.
       {"tqr at the edge", "\\pard\\tqr\\tx9638 A\\tab BORD\\par", "BORD", Droite, 9638},
+      // A cell's last paragraph, ended by \cell rather than \par (most cells
+      // have only that one), keeps its own alignment, indents and stops; one
+      // ended by \par before it too. The cells span 0 to 9000.
+      {"cell qr", "\\trowd\\cellx9000\\pard\\intbl\\qr DROITE\\cell\\row", "DROITE", Droite, 9000},
+      {"cell qc", "\\trowd\\cellx9000\\pard\\intbl\\qc CENTRE\\cell\\row", "CENTRE", Centre, 4500},
+      {"cell li", "\\trowd\\cellx9000\\pard\\intbl\\li2000 DECALE\\cell\\row", "DECALE", Gauche, 2000},
+      {"cell tx", "\\trowd\\cellx9000\\pard\\intbl\\tx5000 A\\tab TAB\\cell\\row", "TAB", Gauche, 5000},
+      {"cell par", "\\trowd\\cellx9000\\pard\\intbl\\qr AVANT\\par\\pard\\intbl\\qc APRES\\cell\\row", "AVANT", Droite,
+       9000},
+      {"cell after par", "", "APRES", Centre, 4500},
   };
   for (const int lDpi : {300, 600}) {
     std::string lRtf = Debut + "\\pard REPERE\\par\\pard\\qr ADROITE\\par\\pard\\qr\\ri1134 RETRAIT\\par ";
@@ -228,43 +238,6 @@ TEST(FormatsImprimes, MeneursDansLOrdreDeLaLigne) {
       if (const TMot* w = lUnMot(QString("L%1\\.{10,}A%1").arg(i)))
         EXPECT_NEAR(w->Gauche, lRepere->Gauche, 0.6) << i << " at " << lDpi;
     EXPECT_EQ(m.Mots.back().Page, 2) << lDpi;
-  }
-}
-
-// A cell's last paragraph, ended by \cell rather than \par (most cells
-// have only that one), keeps its own alignment, indents and stops.
-TEST(FormatsImprimes, DernierParagrapheDUneCellule) {
-  using namespace LecteurRTF_test_detail;
-  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
-  enum TBord { Gauche, Droite, Centre };
-  struct TCas {
-    const char* Paragraphe;
-    const char* Mot;
-    TBord Bord;
-    double Twips;  // from the body's left edge; the cell spans 0 to 9000
-  };
-  const TCas lCas[] = {
-      {"\\qr DROITE", "DROITE", Droite, 9000},
-      {"\\qc CENTRE", "CENTRE", Centre, 4500},
-      {"\\li2000 RETRAIT", "RETRAIT", Gauche, 2000},
-      {"\\tx5000 A\\tab TAB", "TAB", Gauche, 5000},
-  };
-  std::string lRtf = Debut + "\\pard REPERE\\par";
-  for (const TCas& c : lCas) lRtf += std::string("\\trowd\\cellx9000\\pard\\intbl ") + c.Paragraphe + "\\cell\\row";
-  // A paragraph ended by \par before it keeps its format too.
-  lRtf += "\\trowd\\cellx9000\\pard\\intbl\\qr AVANT\\par\\pard\\intbl\\qc APRES\\cell\\row\\pard\\par}";
-  for (const int lDpi : {300, 600}) {
-    const TImpression m = Imprimer(lRtf, lDpi);
-    const TMot *lRepere = m.Mot("REPERE"), *lAvant = m.Mot("AVANT"), *lApres = m.Mot("APRES");
-    ASSERT_TRUE(lRepere && lAvant && lApres) << lDpi;
-    EXPECT_NEAR(lAvant->Droite - lRepere->Gauche, 9000 * MmParTwip, 0.6) << lDpi;
-    EXPECT_NEAR((lApres->Gauche + lApres->Droite) / 2 - lRepere->Gauche, 4500 * MmParTwip, 0.6) << lDpi;
-    for (const TCas& c : lCas) {
-      const TMot* w = m.Mot(c.Mot);
-      ASSERT_TRUE(w) << c.Mot << " at " << lDpi;
-      const double x = c.Bord == Gauche ? w->Gauche : c.Bord == Droite ? w->Droite : (w->Gauche + w->Droite) / 2;
-      EXPECT_NEAR(x - lRepere->Gauche, c.Twips * MmParTwip, 0.6) << c.Mot << " at " << lDpi << " dpi";
-    }
   }
 }
 
