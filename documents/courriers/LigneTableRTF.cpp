@@ -86,7 +86,9 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
   } else if (m == "trql" || m == "trqc" || m == "trqr") {
     FAlignement = m == "trqc" ? Qt::AlignHCenter : m == "trqr" ? Qt::AlignRight : Qt::AlignLeft;
   } else if (m == "clvertalt" || m == "clvertalc" || m == "clvertalb") {
-    FEnCours.Vertical = m == "clvertalc" ? Qt::AlignVCenter : m == "clvertalb" ? Qt::AlignBottom : Qt::AlignTop;
+    FEnCours.Vertical = m == "clvertalc"   ? QTextCharFormat::AlignMiddle
+                        : m == "clvertalb" ? QTextCharFormat::AlignBottom
+                                           : QTextCharFormat::AlignTop;
   } else if (m == "clvmgf" || m == "clvmrg") {
     FEnCours.Fusion = m == "clvmgf" ? fuPremiere : fuSuite;
   } else if (m == "trleft") {
@@ -192,10 +194,7 @@ QTextTableCellFormat TDefinitionLigne::FormatCellule(int aColonne, const std::ve
     }
   }
   if (c.Fond > 0) f.setBackground(lCouleur(c.Fond, Qt::white));
-  if (c.Vertical == Qt::AlignVCenter)
-    f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-  else if (c.Vertical == Qt::AlignBottom)
-    f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+  if (c.Vertical != QTextCharFormat::AlignTop) f.setVerticalAlignment(c.Vertical);
   return f;
 }
 }  // namespace TexteRiche_detail

@@ -56,7 +56,7 @@ class TDefinitionLigne {
     std::array<TBordure, 4> Bordures{};
     TMarges Marges;
     int Fond = -1;
-    Qt::Alignment Vertical = Qt::AlignTop;  // \clvertalt, \clvertalc, \clvertalb
+    QTextCharFormat::VerticalAlignment Vertical = QTextCharFormat::AlignTop;  // \clvertalt, \clvertalc, \clvertalb
     TFusion Fusion = fuAucune;
   };
   TBordure* FBordureCourante = nullptr;

@@ -496,7 +496,10 @@ bool PeignableEnOrdre(const QTextBlock& b) {
 }
 
 bool AMeneurs(const QTextBlock& b) {
-  const QList<int> l = b.blockFormat().property(ProprieteMeneurs).value<QList<int>>();
+  // Asked of every paragraph at each page painted: most have none.
+  const QTextBlockFormat f = b.blockFormat();
+  if (!f.hasProperty(ProprieteMeneurs)) return false;
+  const QList<int> l = f.property(ProprieteMeneurs).value<QList<int>>();
   return std::any_of(l.begin(), l.end(), [](int m) { return m != mnAucun; });
 }
 
@@ -504,13 +507,13 @@ bool AMeneurs(const QTextBlock& b) {
 // tabs as glyph runs, each leader in its place.
 void PeindreLigne(QPainter& p, const QTextBlock& b, const QTextLine& ln, QPointF o, const QPen& aTexte) {
   const int lDebut = ln.textStart(), lFin = ln.textStart() + ln.textLength();
+  const QString t = b.text();
   for (auto it = b.begin(); !it.atEnd(); ++it) {
     const QTextFragment g = it.fragment();
     const int a = std::max(lDebut, g.position() - b.position());
     const int z = std::min(lFin, g.position() - b.position() + g.length());
     if (a >= z) continue;
     const QTextCharFormat c = g.charFormat();
-    const QString t = b.text();
     for (int s = a; s < z;) {
       if (t[s] == QLatin1Char('\t')) {
         PeindreMeneur(p, b, ln, s, o);
