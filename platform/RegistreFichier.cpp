@@ -96,9 +96,11 @@ bool EstSousCle(const std::string& aCle, const std::string& aParent) {
 std::string Echapper(std::string_view aTexte, bool aNom) {
   std::string s;
   for (unsigned char c : aTexte) {
+    // A name opening its line with one of these would read back as a section or a comment.
+    const bool debutAmbigu = aNom && s.empty() && (c == '[' || c == ';' || c == '#');
     if (c == '\\') s += "\\\\";
     else if (aNom && c == '=') s += "\\=";
-    else if (c < 0x20) {
+    else if (c < 0x20 || debutAmbigu) {
       static const char hexa[] = "0123456789abcdef";
       s += "\\x";
       s += hexa[c >> 4];

@@ -88,6 +88,17 @@ TEST_F(RegistreFichierTest, ValuesRoundTripThroughTheDocumentedFile) {
   EXPECT_EQ(TRegistreFichier::NomsValeurs(Cle).size(), 3u);
 }
 
+TEST_F(RegistreFichierTest, NamesThatLookLikeSectionsOrCommentsReadBack) {
+  // A name's first character must not turn its line into a section or a comment.
+  for (const std::string nom : {"[Base 1]", ";note", "#2", "[", " [x"}) {
+    SCOPED_TRACE(nom);
+    ASSERT_EQ(TRegistreFichier::Ecrire(Cle, nom, TValeurRegistre::DeChaine("v")), R::Ok);
+    EXPECT_EQ(LireSz(Cle, nom), "v");
+    EXPECT_EQ(TRegistreFichier::LignesIgnorees(), 0);
+  }
+  EXPECT_EQ(TRegistreFichier::NomsValeurs(Cle).size(), 5u);
+}
+
 TEST_F(RegistreFichierTest, ACrashBeforeTheRenameLeavesThePreviousFileWhole) {
   ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "Base 1", TValeurRegistre::DeChaine("ancienne")), R::Ok);
   const std::string avant = Contenu();
