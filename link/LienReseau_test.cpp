@@ -26,6 +26,7 @@
 
 #include "link/CodeTraitement.h"
 #include "link/ConnexionLien.h"
+#include "link/PaquetTransport.h"
 #include "link/TypesMessages.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
@@ -533,6 +534,30 @@ TEST(TransportTcp, SubConnectionIdentsAndFanOut) {
   // Closing connection 1 removes its sub-connection with it.
   c1.Desactiver(MDA_Aucun, true);
   EXPECT_TRUE(AttendreCondition([&] { return serveur.Connexions().size() == 1; }));
+}
+
+// Sub-connection requests naming idents not given yet can leave two records
+// each the other's carrier; removing one must still end, and take both.
+TEST(TransportTcp, SubConnectionsCarryingEachOtherAreRemovedTogether) {
+  TCommunicationTcpServeur serveur;
+  serveur.actif = true;  // no socket: frames are fed to the receive loop
+  TCodecPaquets codec;
+  TBufferDynamique file;
+  int finies = 0;
+  serveur.SurFinConnexion = [&](int32_t, int32_t) { ++finies; };
+  for (int32_t porteur : {2, 1}) {
+    const uint8_t corps[4] = {9, 0, 0, 0};
+    std::vector<uint8_t> paquet;
+    ASSERT_TRUE(codec.ConstruireMessage(CM_DEMANDER_IDENT_CONNEXION, {porteur, 2}, corps, 4, 0, paquet));
+    file.Ajouter(paquet.data(), static_cast<uint32_t>(paquet.size()));
+    serveur.TraiterReception(file, {}, {});
+  }
+  ASSERT_EQ(serveur.Connexions().size(), 2u);
+  ASSERT_EQ(serveur.Connexion(1)->identParent, 2);
+  ASSERT_EQ(serveur.Connexion(2)->identParent, 1);
+  serveur.SupprimerSousConnexion(1);
+  EXPECT_TRUE(serveur.Connexions().empty());
+  EXPECT_EQ(finies, 2);
 }
 
 // A server and two authorised clients on loopback; each client writes down the

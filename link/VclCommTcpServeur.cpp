@@ -701,12 +701,13 @@ void TCommunicationTcpServeur::SurDeconnexionSocket(QTcpSocket* aSocket) {
 
 void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, bool aNotifier) {
   if (!connexions.count(aConnexion->identConnexion)) return;
+  // Out of the table before its children go: requests naming idents not given yet can make two
+  // records each the other's carrier, and the walk must still end.
+  connexions.erase(aConnexion->identConnexion);
   std::vector<PConnexion> enfants;
   for (auto& [i, c] : connexions)
-    if (c->identParent == aConnexion->identConnexion && c->identConnexion != aConnexion->identConnexion)
-      enfants.push_back(c);
+    if (c->identParent == aConnexion->identConnexion) enfants.push_back(c);
   for (auto& e : enfants) SupprimerConnexion(e, false);
-  connexions.erase(aConnexion->identConnexion);
   CompterOctetsTenus(*aConnexion, 0);
   // Gone before its login: its address's record tells the door.
   if (aConnexion->directe && aConnexion->statut > AutoriseConsult)
