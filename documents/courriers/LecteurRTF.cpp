@@ -1091,7 +1091,9 @@ class TLecteurRTF {
       TLigneLue l{FTable, FTable->rows() - 1, FDebutLigne, aFin, std::move(FFinsCellules), std::move(FFormatsCellules)};
       for (int k = 0; k < std::min(static_cast<int>(n), FTable->columns()); ++k) {
         const QTextTableCell c = FTable->cellAt(l.Ligne, k);
-        if (c.firstPosition() == c.lastPosition())
+        // A cell merged down is the first row's: its first block's format is the cell's
+        // mark, and writing it would drop the merge Qt keeps there.
+        if (c.row() == l.Ligne && c.column() == k && c.firstPosition() == c.lastPosition())
           c.firstCursorPosition().setBlockCharFormat(l.FormatsCellules[static_cast<size_t>(k)]);
       }
       Lignes.push_back(std::move(l));

@@ -289,6 +289,31 @@ TEST(FormatsImprimes, CellulesFusionneesVerticalement) {
   }
 }
 
+// An empty cell merged down (a free slot in a timetable), its continuing
+// cells empty as word processors write them: every row kept, in order.
+TEST(FormatsImprimes, CelluleVideFusionnee) {
+  using namespace LecteurRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const std::string lSuite = "\\trowd\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl\\cell\\pard\\intbl ";
+  for (const int lLignes : {2, 3}) {
+    std::string lLettre = Debut + "\\trowd\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl\\cell\\pard\\intbl L1\\cell\\row";
+    for (int i = 2; i <= lLignes; ++i) lLettre += lSuite + "L" + std::to_string(i) + "\\cell\\row";
+    lLettre += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl MARDI\\cell\\pard\\intbl FIN\\cell\\row\\pard\\par}";
+    const TImpression m = Imprimer(lLettre, 300);
+    const TMot* lPrecedent = nullptr;
+    for (int i = 1; i <= lLignes; ++i) {
+      const TMot* w = m.Mot(QString("L%1").arg(i));
+      ASSERT_TRUE(w) << lLignes << ": " << m.Texte.toStdString();
+      if (lPrecedent) EXPECT_GT(w->Haut, lPrecedent->Bas) << lLignes << " L" << i;
+      lPrecedent = w;
+    }
+    const TMot *lMardi = m.Mot("MARDI"), *lFin = m.Mot("FIN");
+    ASSERT_TRUE(lMardi && lFin) << lLignes << ": " << m.Texte.toStdString();
+    EXPECT_GT(lMardi->Haut, lPrecedent->Bas) << lLignes;
+    EXPECT_NEAR(lFin->Haut, lMardi->Haut, 0.1) << lLignes;
+  }
+}
+
 // Spacing and stops past any paper (a damaged or hostile letter) are
 // bounded to 22 inches: the letter prints on a few pages, every word shown.
 TEST(FormatsImprimes, LongueursDemesureesBornees) {
