@@ -696,13 +696,15 @@ void TKoClientRelais::DeconnexionServeur(int32_t aIdentConnexion, int32_t aIdent
 }
 
 void TKoClientRelais::DesactivationTcp(TCommunicationIp* aSender) {
-  ArreterServeur(false);
+  ArreterServeur(arretDemandeParLeServeur);
   TKoClient::DesactivationTcp(aSender);
 }
 
 void TKoClientRelais::DeconnexionApplicatifRecue(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, TDateTime aParam) {
   if (aIdentConnexion == 0 || aIdentConnexion == GetIdentConnexion()) {
+    arretDemandeParLeServeur = true;
     Desactiver(MDA_Aucun, CommunicationTcp, true);
+    arretDemandeParLeServeur = false;
     ArreterServeur(true);
   } else if (TRelaisAval* s = AvalActif()) {
     int32_t l = TraduireIdentConnexion(aIdentConnexion);

@@ -202,6 +202,9 @@ protected:
 
 private:
   void ArreterServeur(bool aForcer);
+  // Set while the main server's own disconnection closes the link: the server half then
+  // stops unasked, as that disconnection wants, not as a lost link would.
+  bool arretDemandeParLeServeur = false;
   // The partner when its TCP side is active, else null.
   TRelaisAval* AvalActif() const;
 };

@@ -331,12 +331,8 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   };
   EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 2 && Ecoute(portRelais); }, 30000)) << relais.Sortie();
   EXPECT_FALSE(entendu->p->Contient("CONNEXION")) << entendu->p->Sortie();
-  // Losing the main server with two users on: the question is logged and its default, Yes (6), stops the server half.
-  EXPECT_TRUE(relais.Contient("2 utilisateurs sont connect\u00e9s.")) << relais.Sortie();
-  EXPECT_TRUE(
-      relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6"))
-      << relais.Sortie();
-  EXPECT_TRUE(relais.Contient("[VESTRAL relais - ")) << relais.Sortie();
+  // Cut by the main server itself, the relay stops its server half unasked, two users on or not.
+  EXPECT_FALSE(relais.Contient("Voulez-vous vraiment")) << relais.Sortie();
 
   // The daily log: one head, one entry per tick.
   const auto journaux = b.racine / "data" / "journaux" / "connexions_relais";
@@ -866,7 +862,8 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
 }
 
 // With a main server of profile 7, losing it with a user on still asks before
-// the server half stops (the users of the relay's profile are counted).
+// the server half stops (the users of the relay's profile are counted); with
+// no operator, the question is logged with its default, Yes (6).
 TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
   Banc b;
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
@@ -882,6 +879,10 @@ TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
   EXPECT_EQ(a.resultatLogin, LoginOk);
   principal.reset();
   EXPECT_TRUE(Attendre([&] { return relais.Contient("Un utilisateur est connect\u00e9."); })) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] {
+    return relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6");
+  })) << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("[VESTRAL relais - ")) << relais.Sortie();
   a.Desactiver(MDA_Aucun, 0, true);
 }
 
@@ -1010,6 +1011,8 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   ASSERT_TRUE(Attendre([&] { return relais.Contient("liaison avec le serveur principal perdue"); })) << relais.Sortie();
   EXPECT_TRUE(Attendre([&] { return principal.p->Contient("FIN " + std::to_string(lienRelais) + "\n"); }, 10000))
       << principal.p->Sortie();
+  // Told by the main server, the relay stops its server half without asking whether to.
+  EXPECT_FALSE(relais.Contient("Un utilisateur est connect\u00e9.")) << relais.Sortie();
   a.Desactiver(MDA_Aucun, 0, true);
   {
     // The next attempt meets a stopped main server: it connects, waits, and logs in once it runs.
