@@ -1,5 +1,7 @@
 #include "documents/print/ParametresImpressionBulletin.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Version.h"
@@ -192,11 +194,15 @@ void MigrerParametresReleve() {
   EcrireEntierImpression(r, C::Numero, NumeroImpressionReleve);
   r[C::NoirEtBlanc] = 0;
   EcrireTexteImpression(r, C::Police, C::CapacitePolice, LireTexteImpression(a, 2136 + 256 * lSet, 255));
-  EcrireEntierImpression(r, C::IndexTaille, LireEntierImpression(a, 72 + 4 * lSet) - 1);
+  // A damaged block's values are held within int32 once converted.
+  const auto lBorne = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  EcrireEntierImpression(r, C::IndexTaille, lBorne(int64_t{LireEntierImpression(a, 72 + 4 * lSet)} - 1));
   r[C::Portrait] = a[4 + lSet];
-  const int32_t lHaut = 10 * LireEntierImpression(a, 24 + 4 * lSet), lBas = 10 * LireEntierImpression(a, 56 + 4 * lSet),
-                lGauche = 10 * LireEntierImpression(a, 8 + 4 * lSet),
-                lDroite = 10 * LireEntierImpression(a, 40 + 4 * lSet);
+  // Millimetres to tenths.
+  const auto lMarge = [&](int aPosition) { return lBorne(int64_t{10} * LireEntierImpression(a, aPosition + 4 * lSet)); };
+  const int32_t lHaut = lMarge(24), lBas = lMarge(56), lGauche = lMarge(8), lDroite = lMarge(40);
   EcrireEntierImpression(r, C::MargeHautPortrait, lHaut);
   EcrireEntierImpression(r, C::MargeHautPaysage, lHaut);
   EcrireEntierImpression(r, C::MargeBasPortrait, lBas);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +169,28 @@ TEST_F(BlocsBulletinEssai, AncienReleveMigreVersLEnregistrement351) {
   MigrerParametresReleve();
   ChercherParametresImpression(351);
   EXPECT_EQ(LireTexteImpression(TableParametresImpression, C::Police, 50), "Autre");
+}
+
+// A damaged older block: values past the int32 range once converted are held at its ends.
+TEST_F(BlocsBulletinEssai, AncienReleveEndommageBorne) {
+  VersionLue = TypeVersion{"", 6, 5, 0, 0};
+  std::vector<uint8_t> a(4212, 0);
+  EcrireEntierImpression(a.data(), 8 + 12, 218103808);  // left
+  EcrireEntierImpression(a.data(), 24 + 12, INT32_MIN);  // top
+  EcrireEntierImpression(a.data(), 40 + 12, -5);         // right
+  EcrireEntierImpression(a.data(), 72 + 12, INT32_MIN);  // font size
+  TMemoryStream f;
+  TKoStream::EcrireBloc(&f, a.data(), 4212);
+  f.SetPosition(0);
+  ASSERT_TRUE(LireAnciensParametresReleve(&f));
+  MigrerParametresReleve();
+  namespace C = ChampImpression;
+  ASSERT_TRUE(ChercherParametresImpression(351));
+  const uint8_t* r = TableParametresImpression;
+  EXPECT_EQ(LireEntierImpression(r, C::MargeGauchePortrait), INT32_MAX);
+  EXPECT_EQ(LireEntierImpression(r, C::MargeHautPaysage), INT32_MIN);
+  EXPECT_EQ(LireEntierImpression(r, C::MargeDroitePortrait), -50);
+  EXPECT_EQ(LireEntierImpression(r, C::IndexTaille), INT32_MIN);
 }
 
 TEST_F(BlocsBulletinEssai, AncienReleveAvant6EtApres7) {
