@@ -1091,8 +1091,8 @@ class TLecteurRTF {
       TLigneLue l{FTable, FTable->rows() - 1, FDebutLigne, aFin, std::move(FFinsCellules), std::move(FFormatsCellules)};
       for (int k = 0; k < std::min(static_cast<int>(n), FTable->columns()); ++k) {
         const QTextTableCell c = FTable->cellAt(l.Ligne, k);
-        // A cell merged down is the first row's: its first block's format is the cell's
-        // mark, and writing it would drop the merge Qt keeps there.
+        // A cell merged down belongs to the row its merge starts on. Qt keeps a cell's first
+        // block char format on the cell's mark, with the merge: writing it would drop the merge.
         if (c.row() == l.Ligne && c.column() == k && c.firstPosition() == c.lastPosition())
           c.firstCursorPosition().setBlockCharFormat(l.FormatsCellules[static_cast<size_t>(k)]);
       }
