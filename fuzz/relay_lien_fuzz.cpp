@@ -170,6 +170,9 @@ TBanc* Banc() {
     ::setenv("VESTRAL_DATA_DIR", lDossier.c_str(), 1);
     ::setenv("VESTRAL_CONFIG_DIR", lDossier.c_str(), 1);
     AssurerApplicationGraphique();
+    // No one is there to answer a box (the lost link's question): each takes its default, unlogged.
+    DefinirModeSansOperateur(true);
+    DefinirJournalSansOperateur([](const std::string&) {});
     DemarrerUnitesRelais();
     auto* lBanc = new TBanc();
     lBanc->Controleur = new TControleurRelais();
