@@ -38,6 +38,15 @@ class BlocsBulletinEssai : public ::testing::Test {
     CreerTableOptionsReleve();
   }
   static uint8_t* Bul() { return ParametresImpressionBulletin->data(); }
+  // An older statement block read from a stream, then migrated: print setting 351, or null.
+  static const uint8_t* Migrer(const std::vector<uint8_t>& aBloc) {
+    TMemoryStream f;
+    TKoStream::EcrireBloc(&f, aBloc.data(), static_cast<uint32_t>(aBloc.size()));
+    f.SetPosition(0);
+    if (!LireAnciensParametresReleve(&f)) return nullptr;
+    MigrerParametresReleve();
+    return ChercherParametresImpression(351) ? TableParametresImpression : nullptr;
+  }
 };
 
 std::string TexteZeroTermine(const uint8_t* aChamp) { return reinterpret_cast<const char*>(aChamp); }
@@ -135,14 +144,10 @@ TEST_F(BlocsBulletinEssai, AncienReleveMigreVersLEnregistrement351) {
   TMemoryStream f;
   EXPECT_FALSE(LireTexteMailReleve(&f));  // not in a 6.x stream
   EXPECT_FALSE(LireOptionsReleve(&f));
-  TKoStream::EcrireBloc(&f, a.data(), 4212);
-  f.SetPosition(0);
-  ASSERT_TRUE(LireAnciensParametresReleve(&f));
-  MigrerParametresReleve();
+  const uint8_t* r = Migrer(a);
+  ASSERT_TRUE(r);
 
   namespace C = ChampImpression;
-  ASSERT_TRUE(ChercherParametresImpression(351));
-  const uint8_t* r = TableParametresImpression;
   EXPECT_EQ(LireTexteImpression(r, C::Police, 50), "Times New Roman");
   EXPECT_EQ(LireEntierImpression(r, C::IndexTaille), 8);
   EXPECT_EQ(r[C::Portrait], 1);
@@ -179,14 +184,9 @@ TEST_F(BlocsBulletinEssai, AncienReleveEndommageBorne) {
   EcrireEntierImpression(a.data(), 24 + 12, INT32_MIN);  // top
   EcrireEntierImpression(a.data(), 40 + 12, -5);         // right
   EcrireEntierImpression(a.data(), 72 + 12, INT32_MIN);  // font size
-  TMemoryStream f;
-  TKoStream::EcrireBloc(&f, a.data(), 4212);
-  f.SetPosition(0);
-  ASSERT_TRUE(LireAnciensParametresReleve(&f));
-  MigrerParametresReleve();
+  const uint8_t* r = Migrer(a);
+  ASSERT_TRUE(r);
   namespace C = ChampImpression;
-  ASSERT_TRUE(ChercherParametresImpression(351));
-  const uint8_t* r = TableParametresImpression;
   EXPECT_EQ(LireEntierImpression(r, C::MargeGauchePortrait), INT32_MAX);
   EXPECT_EQ(LireEntierImpression(r, C::MargeHautPaysage), INT32_MIN);
   EXPECT_EQ(LireEntierImpression(r, C::MargeDroitePortrait), -50);
