@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -87,15 +88,76 @@ std::string Base64(const std::string& aOctets) {
   return r;
 }
 
-// Windows-1252 text in a header: as it stands when ASCII, else encoded words
-// labelled with the charset their bytes are in, each well within RFC 2047's 75
-// characters (30 bytes make 59), on folded lines.
+// A word a header's phrase may hold as it stands: an ASCII atom, short
+// enough for a folded line, that no reader takes for an encoded word.
+bool Atome(std::string_view w) {
+  if (w.empty() || w.size() > 60 || w.find("=?") != std::string_view::npos) return false;
+  for (const unsigned char c : w)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) &&
+        !std::strchr("!#$%&'*+-/=?^_`{|}~", c))
+      return false;
+  return true;
+}
+
+// Windows-1252 text in a header: as it stands when ASCII, else split at its
+// spaces: the words a phrase may hold as they stand stay so, the others go
+// into encoded words labelled with the charset their bytes are in, neighbours
+// together, each within 36 bytes (67 characters, inside RFC 2047's 75 and a
+// folded line's 78 with "Subject: " before it), on folded lines. An encoded
+// word ends at a word's end; when a run of words needs two, the space between
+// them ends the first one. Readers that drop the space between encoded words
+// and those that keep it (strict address parsers) then read the same words.
+// Text with other spacing (leading, trailing or doubled spaces) is one run.
 std::string MotEncode(const std::string& aTexte) {
   if (Ascii(aTexte)) return aTexte;
+  constexpr size_t lOctetsMax = 36;
+  const bool lEspacesSimples = aTexte.front() != ' ' && aTexte.back() != ' ' && aTexte.find("  ") == std::string::npos;
+  std::vector<std::string> lMorceaux;
+  std::string lSuite;  // words waiting to be encoded, with their spaces
+  bool lDansSuite = false;
+  auto lEncoder = [&] {
+    if (!lDansSuite) return;
+    for (size_t i = 0; i < lSuite.size();) {
+      size_t n = std::min(lOctetsMax, lSuite.size() - i);
+      if (i + n < lSuite.size()) {
+        // The last space inside the piece ends it; a word longer than a piece is cut.
+        const size_t e = lSuite.rfind(' ', i + n - 1);
+        if (e != std::string::npos && e >= i) n = e + 1 - i;
+      }
+      lMorceaux.push_back("=?windows-1252?B?" + Base64(lSuite.substr(i, n)) + "?=");
+      i += n;
+    }
+    lSuite.clear();
+    lDansSuite = false;
+  };
+  for (size_t i = 0; i <= aTexte.size();) {
+    size_t j = lEspacesSimples ? aTexte.find(' ', i) : std::string::npos;
+    if (j == std::string::npos) j = aTexte.size();
+    const std::string_view w(aTexte.data() + i, j - i);
+    if (lEspacesSimples && Atome(w)) {
+      lEncoder();
+      lMorceaux.emplace_back(w);
+    } else {
+      if (lDansSuite) lSuite += ' ';
+      lSuite += w;
+      lDansSuite = true;
+    }
+    i = j + 1;
+  }
+  lEncoder();
   std::string r;
-  for (size_t i = 0; i < aTexte.size(); i += 30) {
-    if (i > 0) r += "\r\n ";
-    r += "=?windows-1252?B?" + Base64(aTexte.substr(i, 30)) + "?=";
+  size_t lLigne = 9;  // "Subject: "
+  for (const std::string& m : lMorceaux) {
+    if (r.empty()) {
+      r = m;
+      lLigne += m.size();
+    } else if (lLigne + 1 + m.size() > 78) {
+      r += "\r\n " + m;
+      lLigne = 1 + m.size();
+    } else {
+      r += ' ' + m;
+      lLigne += 1 + m.size();
+    }
   }
   return r;
 }
@@ -313,7 +375,12 @@ bool AdresseMailValide(const std::string& aAdresse) {
 
 std::string EnteteAdresse(const std::string& aAdresse, const std::string& aNom) {
   const std::string adresse = "<" + aAdresse + ">";
-  return aNom.empty() ? adresse : NomEntreGuillemets(aNom) + " " + adresse;
+  if (aNom.empty()) return adresse;
+  // The address on a folded line of its own when the name's last one has no room for it.
+  const std::string nom = NomEntreGuillemets(aNom);
+  const size_t debutLigne = nom.rfind("\r\n");
+  const size_t ligne = debutLigne == std::string::npos ? 9 + nom.size() : nom.size() - debutLigne - 2;
+  return nom + (ligne + 1 + adresse.size() > 78 && !Ascii(aNom) ? "\r\n " : " ") + adresse;
 }
 
 void CouperLignesMail(std::vector<std::string>& aLignes, std::size_t aMaximum) {

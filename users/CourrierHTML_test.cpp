@@ -229,6 +229,50 @@ TEST_F(CourrierSmtp, ReadBackByAMimeParser) {
   EXPECT_EQ(r2["tree"].toArray().size(), 4);  // mixed, related, html, picture
 }
 
+// Names and subjects longer than one encoded word, read back by a strict
+// parser (its address parser keeps the space between two encoded words):
+// whole, every word as written, every encoded word and line within its limit.
+TEST_F(CourrierSmtp, LongNamesAndSubjectsReadWholeByAStrictParser) {
+  if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3 with its email package is not installed";
+  TServeurSmtpTest serveur;
+  ASSERT_NE(serveur.Port(), 0);
+  Regler(serveur.Port(), false, "Coll\xE8ge Jean-Baptiste Lef\xE8vre \x96 Vie scolaire des \xE9l\xE8ves");
+  const std::string lCas[] = {
+      "Madame et Monsieur Lef\xE8vre-Dupr\xE9, responsables l\xE9gaux de l'\xE9l\xE8ve",
+      "\xC9tablissement r\xE9gional d'enseignement adapt\xE9 L\xE9on B\xE9rard",
+      "M. Andr\xE9 \xC9tienne-Fran\xE7ois de La Rochefoucauld-Montb\xE9liard",
+  };
+  for (const std::string& n : lCas) {
+    TCourrierHTML c = Courrier("Absence de l'\xE9l\xE8ve " + n + " le 3 f\xE9vrier");
+    c.NomDestinataire = n;
+    ASSERT_TRUE(c.Envoyer()) << c.DerniereErreur;
+    const std::string m = serveur.Messages().back();
+    QJsonObject r;
+    std::string lErreur;
+    ASSERT_TRUE(LireMessageMime(m, r, lErreur)) << lErreur;
+    const std::string lEntetes = m.substr(0, m.find("\r\n\r\n"));
+    EXPECT_EQ(r["to"].toString(), QString::fromLatin1(n.c_str())) << lEntetes;
+    EXPECT_EQ(r["from"].toString(),
+              QString::fromLatin1("Coll\xE8ge Jean-Baptiste Lef\xE8vre \x96 Vie scolaire des \xE9l\xE8ves")
+                  .replace(QChar(0x96), QChar(0x2013)))
+        << lEntetes;
+    EXPECT_EQ(r["subject"].toString(), QString::fromLatin1(("Absence de l'\xE9l\xE8ve " + n + " le 3 f\xE9vrier").c_str()));
+    // The lines of the headers that carry names and the subject, their folded ones included.
+    bool lNom = false;
+    for (size_t i = 0, j; i < lEntetes.size(); i = j + 2) {
+      j = std::min(lEntetes.find("\r\n", i), lEntetes.size());
+      const std::string l = lEntetes.substr(i, j - i);
+      if (l.empty() || l[0] != ' ')
+        lNom = l.rfind("Subject:", 0) == 0 || l.rfind("From:", 0) == 0 || l.rfind("Sender:", 0) == 0 ||
+               l.rfind("To:", 0) == 0 || l.rfind("Cc:", 0) == 0;
+      if (lNom) EXPECT_LE(l.size(), 78u) << l;
+    }
+    static const QRegularExpression lMotEncode(QStringLiteral("=\\?[^?]*\\?[BQ]\\?[^?]*\\?="));
+    for (auto it = lMotEncode.globalMatch(QString::fromLatin1(lEntetes)); it.hasNext();)
+      EXPECT_LE(it.next().captured(0).size(), 75);
+  }
+}
+
 // Lines of any length arrive whole: nothing cut inside a word or a tag.
 TEST_F(CourrierSmtp, LongLinesArriveWhole) {
   TServeurSmtpTest serveur;
