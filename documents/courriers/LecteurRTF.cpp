@@ -13,7 +13,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -35,6 +37,7 @@ struct TEtatCaracteres {
   int Decalage = 0;  // half-points up (\up), down when negative (\dn)
   QFont::Capitalization Capitales = QFont::MixedCase;
   int Surlignage = 0;  // the colour behind the text, 0: none
+  int Espacement = 0;  // added after each letter, twips (\expndtw)
   bool operator==(const TEtatCaracteres&) const = default;
 };
 
@@ -55,9 +58,21 @@ struct TParagrapheLu {
   // What the next \tx takes.
   QTextOption::TabType GenreTab = QTextOption::LeftTab;
   int MeneurTab = mnAucun;
+  // Borders (top, left, bottom, right) and shading.
+  struct TBordure {
+    bool Trait = false;
+    int Largeur = 15;  // twips: the hairline when no usable width is given
+    int Espace = 0;    // \brsp: twips between the border and the text
+    int Couleur = -1;
+  };
+  std::array<TBordure, 4> Bordures{};
+  int CotesBordure = 0;  // the sides (bit 0 top ... bit 3 right) the next \brdr... words go to
+  int Fond = -1, Motif = -1, Ombrage = 0;  // \cbpat, \cfpat, \shading (hundredths of a percent)
 };
 
-enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction, dsStyles };
+enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction, dsStyles, dsLigneImbriquee };
+// Tables within tables are kept to this depth; deeper ones are laid out at it.
+constexpr int ImbricationMax = 6;
 // A field's instruction is kept up to this many characters (a link's address with it).
 constexpr qsizetype TailleInstructionMax = 2048;
 // A paragraph's lengths (twips) are bounded so that a hostile letter makes
@@ -75,6 +90,7 @@ struct TEtatGroupe {
   int Cible = cbCorps;
   int Uc = 1;
   bool DansTable = false;
+  int Imbrication = 1;      // \itap: the table depth of the paragraph's cell (1: a table of the body)
   bool NumeroPage = false;  // the result of a page-number field
   QString Lien;             // the result of a link field: its address
   size_t Debut = 0;         // the group's opening brace
@@ -108,7 +124,30 @@ struct TImageLue {
   std::string Donnees;
   int Demi = -1;  // pending hex digit
   long PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
+  std::array<long, 4> Recadrage{};  // \piccropl, \piccropt, \piccropr, \piccropb: twips cut off each side
 };
+
+// A flag on a paragraph's format: set, or absent (formats compare equal
+// whether or not a flag was ever cleared).
+void ProprieteSi(QTextBlockFormat& f, int aPropriete, bool aActif) {
+  if (aActif)
+    f.setProperty(aPropriete, true);
+  else
+    f.clearProperty(aPropriete);
+}
+
+// The paragraph's sides the next border words describe; a side word starts
+// its border anew.
+void CotesBordure(TEtatGroupe& g, int aCotes) {
+  g.Par.CotesBordure = aCotes;
+  for (size_t k = 0; k < 4; ++k)
+    if (aCotes & (1 << k)) g.Par.Bordures[k] = {};
+}
+template <class F>
+void Bordure(TEtatGroupe& g, F&& aAppliquer) {
+  for (size_t k = 0; k < 4; ++k)
+    if (g.Par.CotesBordure & (1 << k)) aAppliquer(g.Par.Bordures[k]);
+}
 
 // What each control word sets in the state of the group it is read in.
 // DesLors: it formats the text read after it (the text read before is
@@ -144,12 +183,17 @@ constexpr TMotFormat MotsFormats[] = {
     {"scaps", TPortee::DesLors,
      [](TEtatGroupe& g, int, bool a) { g.Car.Capitales = a ? QFont::SmallCaps : QFont::MixedCase; }},
     {"highlight", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Surlignage = p; }},
+    // Letter spacing: \expndtw in twips, \expnd in quarter points; an inch at most either way.
+    {"expndtw", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Espacement = std::clamp(p, -1440, 1440); }},
+    {"expnd", TPortee::DesLors,
+     [](TEtatGroupe& g, int p, bool) { g.Car.Espacement = std::clamp(p, -288, 288) * 5; }},
     // Paragraphs (lengths in twips)
     {"pard", TPortee::DesLors,
      [](TEtatGroupe& g, int, bool) {
        g.Bloc = QTextBlockFormat();
        g.Par = TParagrapheLu{};
        g.DansTable = false;
+       g.Imbrication = 1;
        g.Style = 0;
      }},
     {"ql", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignLeft); }},
@@ -193,7 +237,43 @@ constexpr TMotFormat MotsFormats[] = {
        g.Bloc.setPageBreakPolicy(a ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
      }},
     {"intbl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.DansTable = true; }},
+    {"itap", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { g.Imbrication = std::clamp(p, 1, ImbricationMax); }},
+    // Where pages may break, which the page layout follows (PageCourrier).
+    {"keep", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool a) { ProprieteSi(g.Bloc, ProprieteEntier, a); }},
+    {"keepn", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int, bool a) { ProprieteSi(g.Bloc, ProprieteAvecSuivant, a); }},
+    {"widctlpar", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int, bool a) { ProprieteSi(g.Bloc, ProprieteVeuves, a); }},
+    {"nowidctlpar", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int, bool) { ProprieteSi(g.Bloc, ProprieteVeuves, false); }},
+    // Borders: a side word names the sides the line words after it describe.
+    {"brdrt", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { CotesBordure(g, 1); }},
+    {"brdrl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { CotesBordure(g, 2); }},
+    {"brdrb", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { CotesBordure(g, 4); }},
+    {"brdrr", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { CotesBordure(g, 8); }},
+    {"box", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { CotesBordure(g, 15); }},
+    {"brdrw", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { Bordure(g, [&](auto& b) { b.Largeur = p > 0 ? std::min(p, 255) : 15; }); }},
+    {"brsp", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { Bordure(g, [&](auto& b) { b.Espace = std::clamp(p, 0, 1440); }); }},
+    {"brdrcf", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { Bordure(g, [&](auto& b) { b.Couleur = p; }); }},
+    {"brdrnone", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { Bordure(g, [](auto& b) { b = {}; }); }},
+    {"cbpat", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Fond = p; }},
+    {"cfpat", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Motif = p; }},
+    {"shading", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Ombrage = std::clamp(p, 0, 10000); }},
 };
+
+// A paragraph border's line styles: any drawn as a line, single (a word
+// processor's double, dotted... lines print as a plain one).
+bool StyleTraitBordure(std::string_view m) {
+  static const std::set<std::string_view> lStyles = {
+      "brdrs",       "brdrth",      "brdrsh",       "brdrdb",       "brdrdot",      "brdrdash",     "brdrhair",
+      "brdrdashsm",  "brdrdashd",   "brdrdashdd",   "brdrtriple",   "brdrtnthsg",   "brdrthtnsg",   "brdrtnthtnsg",
+      "brdrtnthmg",  "brdrthtnmg",  "brdrtnthtnmg", "brdrtnthlg",   "brdrthtnlg",   "brdrtnthtnlg", "brdrwavy",
+      "brdrwavydb",  "brdrdashdotstr", "brdremboss", "brdrengrave", "brdroutset",   "brdrinset",    "brdrframe"};
+  return lStyles.count(m) > 0;
+}
 
 // A paragraph style of the sheet: its words of MotsFormats.
 struct TStyleLu {
@@ -224,13 +304,20 @@ constexpr TMotCaractere MotsCaracteres[] = {
     {"rdblquote", 0x201D},
 };
 
-// Pieces of a table cell, kept until the row ends.
+// Pieces of a table cell, kept until the row ends; a table within the cell
+// is one piece, its rows' definitions and cells.
+struct TLigneImbriquee;
 struct TMorceau {
-  enum { Texte, Paragraphe, Image, FinCellule } Genre = Texte;
+  enum { Texte, Paragraphe, Image, FinCellule, Table } Genre = Texte;
   QString Chaine;
   QTextCharFormat Format;
   QTextBlockFormat Bloc;
   std::vector<std::pair<uint32_t, uint32_t>> Spans;
+  std::shared_ptr<std::vector<TLigneImbriquee>> Lignes;
+};
+struct TLigneImbriquee {
+  TexteRiche_detail::TDefinitionLigne Definition;
+  std::vector<std::vector<TMorceau>> Cellules;
 };
 
 class TLecteurRTF {
@@ -477,6 +564,11 @@ class TLecteurRTF {
         g.Destination = dsChampInstruction;
         return;
       }
+      if (m == "nesttableprops") {
+        Vider();
+        g.Destination = dsLigneImbriquee;
+        return;
+      }
       if (m == "stylesheet") {
         Vider();
         g.Destination = dsStyles;
@@ -497,6 +589,7 @@ class TLecteurRTF {
                                                           "shp",
                                                           "pntext",
                                                           "footnote",
+                                                          "nonesttables",
                                                           "filetbl",
                                                           "revtbl",
                                                           "pn",
@@ -541,10 +634,17 @@ class TLecteurRTF {
         FImage.ScaleX = p;
       else if (m == "picscaley")
         FImage.ScaleY = p;
+      else if (m == "piccropl" || m == "piccropt" || m == "piccropr" || m == "piccropb")
+        FImage.Recadrage[m == "piccropl" ? 0 : m == "piccropt" ? 1 : m == "piccropr" ? 2 : 3] = p;
       return;
     }
     if (g.Destination == dsPolices) {
       if (m == "f") FPoliceCourante = p;
+      return;
+    }
+    if (g.Destination == dsLigneImbriquee) {
+      // A table's row within a cell: its definition, then its end.
+      if (g.Cible == cbCorps) LigneImbriquee(g, m, p, j.AParam);
       return;
     }
     if (g.Destination == dsStyles) {
@@ -557,7 +657,7 @@ class TLecteurRTF {
         FStyleLu.Numero = -1;
       else if (FStyleLu.Mots.size() < MotsStyleMax)
         for (size_t k = 0; k < std::size(MotsFormats); ++k)
-          if (MotsFormats[k].Mot == m && m != "pard" && m != "plain" && m != "intbl")
+          if (MotsFormats[k].Mot == m && m != "pard" && m != "plain" && m != "intbl" && m != "itap")
             FStyleLu.Mots.push_back({k, p, !j.AParam || p != 0});
       return;
     }
@@ -595,8 +695,18 @@ class TLecteurRTF {
       AppliquerStyle(g, p);
       return;
     }
+    // Border words go to the paragraph's sides once one is named, to the
+    // table row's definition otherwise.
+    if (m.substr(0, 6) == "clbrdr" || m.substr(0, 6) == "trbrdr") g.Par.CotesBordure = 0;
+    const bool lLigneBordure = g.Par.CotesBordure == 0 && (m.substr(0, 4) == "brdr" || m == "brsp") &&
+                               m != "brdrt" && m != "brdrl" && m != "brdrb" && m != "brdrr";
+    if (g.Par.CotesBordure != 0 && (StyleTraitBordure(m) || m == "brdrtbl" || m == "brdrnil")) {
+      const bool lTrait = StyleTraitBordure(m);
+      Bordure(g, [&](auto& b) { b.Trait = lTrait; });
+      return;
+    }
     for (const TMotFormat& x : MotsFormats)
-      if (x.Mot == m) {
+      if (!lLigneBordure && x.Mot == m) {
         if (x.Portee == TPortee::DesLors) Vider();
         x.Appliquer(g, p, lActif);
         if (m == "plain") g.Car = CaracteresDuStyle(g.Style);
@@ -647,9 +757,14 @@ class TLecteurRTF {
         FDebutLigne = j.Debut;
       FDefinition.Vider();
     } else if (FDefinition.Mot(m, p, j.AParam)) {
+    } else if (m == "nestcell" && g.Cible == cbCorps && g.Imbrication > 1) {
+      FinCelluleImbriquee(g);
+    } else if (m == "nestrow" && g.Cible == cbCorps && g.Imbrication > 1) {
+      LigneImbriquee(g, m, p, j.AParam);
     } else if (m == "cell" || m == "nestcell") {
       if (g.Cible == cbCorps) {
         Vider();
+        FermerImbrications(1);
         FFinsCellules.push_back(j.Debut);
         FFormatsCellules.push_back(Format());
         // The cell's last paragraph, ended by the cell: its own format.
@@ -759,6 +874,7 @@ class TLecteurRTF {
     }
     if ((w <= 0 || h <= 0) && lNaturelle.isValid() && !lNaturelle.isEmpty())
       w = lNaturelle.width(), h = lNaturelle.height();
+    Recadrer(lImage, w, h);
     w *= std::clamp(FImage.ScaleX, 1L, 1000L) / 100.0;
     h *= std::clamp(FImage.ScaleY, 1L, 1000L) / 100.0;
     w = std::max(w, 1.0);
@@ -788,13 +904,35 @@ class TLecteurRTF {
       m.Genre = TMorceau::Image;
       m.Format = f;
       m.Spans.push_back({aDebut, aFin});
-      FCellule.push_back(std::move(m));
+      Cellule(FPile.back()).push_back(std::move(m));
       return;
     }
     QTextCursor& c = Curseur();
     AppliquerBloc(c);
     if (lCible == cbCorps) Noter(c.position(), QChar::ObjectReplacementCharacter, aDebut, aFin);
     c.insertImage(f);
+  }
+
+  // A cropped picture: the part its crops leave, at that part's size (96
+  // dpi pixels, before scaling). Crops that leave nothing of a side (a
+  // damaged letter) are not applied; a negative one (room added) neither.
+  void Recadrer(QImage& aImage, double& w, double& h) const {
+    const auto& r = FImage.Recadrage;
+    auto lCoupe = [](long aCoupe) { return std::max(0L, aCoupe) / 15.0; };
+    double l = lCoupe(r[0]), t = lCoupe(r[1]), d = lCoupe(r[2]), b = lCoupe(r[3]);
+    if (l + d >= w) l = d = 0;
+    if (t + b >= h) t = b = 0;
+    if (l + t + d + b <= 0 || w <= 0 || h <= 0) return;
+    if (!aImage.isNull()) {
+      const double kx = aImage.width() / w, ky = aImage.height() / h;
+      const QRect lPart = QRect(QPoint(static_cast<int>(std::lround(l * kx)), static_cast<int>(std::lround(t * ky))),
+                                QPoint(static_cast<int>(std::lround((w - d) * kx)) - 1,
+                                       static_cast<int>(std::lround((h - b) * ky)) - 1))
+                              .intersected(aImage.rect());
+      if (!lPart.isEmpty()) aImage = aImage.copy(lPart);
+    }
+    w -= l + d;
+    h -= t + b;
   }
 
   QTextCursor& Curseur() {
@@ -822,7 +960,9 @@ class TLecteurRTF {
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
     if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
-    if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage) return;
+    if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage ||
+        g.Destination == dsLigneImbriquee)
+      return;
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
         FCouleurs.push_back(FCouleurCourante);
@@ -932,6 +1072,11 @@ class TLecteurRTF {
     if (e.Capitales != QFont::MixedCase) f.setFontCapitalization(e.Capitales);
     if (e.Surlignage > 0 && static_cast<size_t>(e.Surlignage) < FCouleurs.size())
       f.setBackground(FCouleurs[static_cast<size_t>(e.Surlignage)]);
+    // Qt scales an absolute spacing as it scales the lengths of UnitesParTwip.
+    if (e.Espacement != 0) {
+      f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+      f.setFontLetterSpacing(e.Espacement * FUnites);
+    }
     if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
     if (!FPile.back().Lien.isEmpty()) {
       f.setAnchor(true);
@@ -964,6 +1109,7 @@ class TLecteurRTF {
       f.setLineHeight(p.Interligne * q, QTextBlockFormat::MinimumHeight);
     else if (p.Interligne < 0)
       f.setLineHeight(-p.Interligne * q, QTextBlockFormat::FixedHeight);
+    Encadrer(f, p);
     if (p.Tabs.empty() && p.Premiere >= 0) return f;
     std::vector<TParagrapheLu::TTab> lTabs = p.Tabs;
     const int32_t lDebut = p.Gauche + p.Premiere;
@@ -999,6 +1145,42 @@ class TLecteurRTF {
     return f;
   }
 
+  // A paragraph's borders and shading for the page layout to draw
+  // (ProprieteBordures...), with the room the borders and their spacing
+  // take inside its indents and spacing, as the word processor keeps it.
+  void Encadrer(QTextBlockFormat& f, const TParagrapheLu& p) const {
+    auto lCouleur = [&](int i) {
+      return i > 0 && static_cast<size_t>(i) < FCouleurs.size() ? FCouleurs[static_cast<size_t>(i)] : QColor();
+    };
+    QList<double> lBordures;
+    QList<QColor> lCouleurs;
+    bool lTrait = false;
+    for (const TParagrapheLu::TBordure& b : p.Bordures) {
+      lBordures << (b.Trait ? b.Largeur : 0) << (b.Trait ? b.Espace : 0);
+      const QColor c = lCouleur(b.Couleur);
+      lCouleurs << (c.isValid() ? c : QColor(Qt::black));
+      lTrait = lTrait || b.Trait;
+    }
+    if (lTrait) {
+      f.setTopMargin(f.topMargin() + (lBordures[0] + lBordures[1]) * FUnites);
+      f.setLeftMargin(f.leftMargin() + lBordures[2] + lBordures[3]);
+      f.setBottomMargin(f.bottomMargin() + (lBordures[4] + lBordures[5]) * FUnites);
+      f.setRightMargin(f.rightMargin() + lBordures[6] + lBordures[7]);
+      f.setProperty(ProprieteBordures, QVariant::fromValue(lBordures));
+      f.setProperty(ProprieteCouleursBordures, QVariant::fromValue(lCouleurs));
+    }
+    // The pattern's colour over the background's, by the shading's share.
+    QColor lFond = lCouleur(p.Fond);
+    if (p.Ombrage > 0) {
+      const QColor m = lCouleur(p.Motif).isValid() ? lCouleur(p.Motif) : QColor(Qt::black);
+      const QColor a = lFond.isValid() ? lFond : QColor(Qt::white);
+      const double k = p.Ombrage / 10000.0;
+      lFond = QColor::fromRgbF(float(m.redF() * k + a.redF() * (1 - k)), float(m.greenF() * k + a.greenF() * (1 - k)),
+                               float(m.blueF() * k + a.blueF() * (1 - k)));
+    }
+    if (lFond.isValid()) f.setProperty(ProprieteFond, lFond);
+  }
+
   void Vider() {
     if (FEnCours.isEmpty() || FPile.empty()) return;
     const TEtatGroupe& g = FPile.back();
@@ -1024,7 +1206,7 @@ class TLecteurRTF {
         m.Chaine = t;
         m.Format = f;
         m.Spans.assign(lSpans, lSpans + (j - i));
-        FCellule.push_back(std::move(m));
+        Cellule(g).push_back(std::move(m));
       } else {
         QTextCursor& c = Curseur();
         QTextBlockFormat lBloc = FormatBloc(g);
@@ -1055,7 +1237,7 @@ class TLecteurRTF {
       m.Bloc = FormatBloc(g);
       m.Format = Format();
       m.Spans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
-      FCellule.push_back(std::move(m));
+      Cellule(g).push_back(std::move(m));
       return;
     }
     const bool lApresTable = g.Cible == cbCorps && FTableOuverte;
@@ -1115,6 +1297,7 @@ class TLecteurRTF {
   // A row read: a table made or grown, its cells filled. aFin: where the
   // row's bytes end when it is whole (aFinLigne).
   void TerminerLigne(size_t aFin, bool aFinLigne) {
+    FermerImbrications(1);
     FBlocFormate = QTextBlock();
     if (!FCellule.empty()) {
       FLigne.push_back(std::move(FCellule));
@@ -1130,7 +1313,7 @@ class TLecteurRTF {
       FTable->appendRows(1);
     } else {
       FDebutsFusions.clear();
-      QTextTableFormat t = FDefinition.FormatTable(n);
+      QTextTableFormat t = FDefinition.FormatTable(n, LargeurTexte());
       if (FDecalage[0] != 0 && !(t.alignment() & (Qt::AlignHCenter | Qt::AlignRight)))
         t.setLeftMargin(t.leftMargin() + FDecalage[0] * FUnites);
       if (c.block().length() > 1) c.insertBlock();
@@ -1191,6 +1374,8 @@ class TLecteurRTF {
           cc.insertBlock(m.Bloc, m.Format);
         } else if (m.Genre == TMorceau::FinCellule) {
           cc.setBlockFormat(m.Bloc);
+        } else if (m.Genre == TMorceau::Table) {
+          InsererTableImbriquee(cc, *m.Lignes);
         } else {
           Noter(cc.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
           cc.insertImage(m.Format.toImageFormat());
@@ -1202,6 +1387,126 @@ class TLecteurRTF {
     FTableOuverte = true;
     if (FPositionLigne < 0) FPositionLigne = FTable->cellAt(lLigne, 0).firstPosition() - 1;
     if (aFinLigne) FinLigneLue(aFin);
+  }
+
+  // Tables within cells. A cell's pieces go to the table of the depth its
+  // paragraph gives (\itap); content of a shallower one ends the deeper
+  // tables, each then one piece of the cell that holds it. What a damaged
+  // letter leaves unended (a cell without \nestcell, a row without
+  // \nestrow) is kept, in a row of its own.
+  struct TNiveau {
+    std::vector<TMorceau> Cellule;
+    std::vector<std::vector<TMorceau>> Ligne;
+    std::vector<TLigneImbriquee> Lignes;
+    TexteRiche_detail::TDefinitionLigne Definition;  // the next row's, from \nesttableprops
+  };
+  TNiveau& Niveau(int aProfondeur) {
+    const size_t k = static_cast<size_t>(std::clamp(aProfondeur, 2, ImbricationMax) - 2);
+    if (FNiveaux.size() <= k) FNiveaux.resize(k + 1);
+    return FNiveaux[k];
+  }
+  std::vector<TMorceau>& Cellule(const TEtatGroupe& g) {
+    const int d = std::clamp(g.Imbrication, 1, ImbricationMax);
+    FermerImbrications(d);
+    return d == 1 ? FCellule : Niveau(d).Cellule;
+  }
+  void FermerImbrications(int aProfondeur) {
+    while (static_cast<int>(FNiveaux.size()) + 1 > aProfondeur) {
+      TNiveau& n = FNiveaux.back();
+      if (!n.Cellule.empty()) n.Ligne.push_back(std::move(n.Cellule));
+      if (!n.Ligne.empty()) n.Lignes.push_back({n.Definition, std::move(n.Ligne)});
+      TMorceau t;
+      t.Genre = TMorceau::Table;
+      t.Lignes = std::make_shared<std::vector<TLigneImbriquee>>(std::move(n.Lignes));
+      FNiveaux.pop_back();
+      if (!t.Lignes->empty()) (FNiveaux.empty() ? FCellule : FNiveaux.back().Cellule).push_back(std::move(t));
+    }
+  }
+  void FinCelluleImbriquee(const TEtatGroupe& g) {
+    Vider();
+    std::vector<TMorceau>& c = Cellule(g);
+    if (g.Destination == dsTexte) {
+      TMorceau lFin;
+      lFin.Genre = TMorceau::FinCellule;
+      lFin.Bloc = FormatBloc(g);
+      c.push_back(std::move(lFin));
+    }
+    TNiveau& n = Niveau(g.Imbrication);
+    n.Ligne.push_back(std::move(c));
+    c.clear();
+  }
+  // A word of a nested row's definition (\nesttableprops), or its end (\nestrow).
+  void LigneImbriquee(const TEtatGroupe& g, std::string_view m, int p, bool aAvecParam) {
+    if (g.Imbrication < 2) return;
+    Cellule(g);  // deeper tables end
+    TNiveau& n = Niveau(g.Imbrication);
+    if (m == "trowd") {
+      n.Definition.Vider();
+    } else if (m == "nestrow") {
+      if (!n.Cellule.empty()) n.Ligne.push_back(std::move(n.Cellule));
+      n.Cellule.clear();
+      n.Lignes.push_back({n.Definition, std::move(n.Ligne)});
+      n.Ligne.clear();
+    } else {
+      n.Definition.Mot(m, p, aAvecParam);
+    }
+  }
+  // A cell's first paragraph keeps its space before and its last one its
+  // space after, as padding: Qt lays them out without.
+  static void MargesDeCellule(QTextTableCellFormat& f, const std::vector<TMorceau>& aMorceaux) {
+    const auto lPremier = std::find_if(aMorceaux.begin(), aMorceaux.end(), [](const TMorceau& m) {
+      return m.Genre == TMorceau::Paragraphe || m.Genre == TMorceau::FinCellule;
+    });
+    if (lPremier != aMorceaux.end()) f.setTopPadding(f.topPadding() + lPremier->Bloc.topMargin());
+    if (!aMorceaux.empty() && aMorceaux.back().Genre == TMorceau::FinCellule)
+      f.setBottomPadding(f.bottomPadding() + aMorceaux.back().Bloc.bottomMargin());
+  }
+  // A table within a cell, at aCurseur; the cursor then after it.
+  void InsererTableImbriquee(QTextCursor& aCurseur, const std::vector<TLigneImbriquee>& aLignes) {
+    int n = 0;
+    for (const TLigneImbriquee& l : aLignes)
+      n = std::max({n, static_cast<int>(l.Cellules.size()), l.Definition.Colonnes()});
+    if (n == 0) return;
+    const int lLignes = static_cast<int>(aLignes.size());
+    QTextTable* t = aCurseur.insertTable(lLignes, n, aLignes.front().Definition.FormatTable(n, 0));
+    for (int r = 0; r < lLignes; ++r) {
+      const TLigneImbriquee& l = aLignes[static_cast<size_t>(r)];
+      for (int k = 0; k < n; ++k) {
+        QTextTableCellFormat f = l.Definition.FormatCellule(k, FCouleurs);
+        if (static_cast<size_t>(k) < l.Cellules.size()) MargesDeCellule(f, l.Cellules[static_cast<size_t>(k)]);
+        FFormatsCellulesTables.push_back({t, r, k, f});
+      }
+      for (int k = 0; k < static_cast<int>(l.Cellules.size()); ++k) {
+        QTextCursor c = t->cellAt(r, k).firstCursorPosition();
+        for (const TMorceau& m : l.Cellules[static_cast<size_t>(k)]) {
+          if (m.Genre == TMorceau::Texte) {
+            const int p = c.position();
+            c.insertText(m.Chaine, m.Format);
+            for (int i = 0; i < m.Chaine.size(); ++i)
+              Noter(p + i, m.Chaine[i].unicode(), m.Spans[static_cast<size_t>(i)].first,
+                    m.Spans[static_cast<size_t>(i)].second);
+          } else if (m.Genre == TMorceau::Paragraphe) {
+            c.setBlockFormat(m.Bloc);
+            Noter(c.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+            c.insertBlock(m.Bloc, m.Format);
+          } else if (m.Genre == TMorceau::FinCellule) {
+            c.setBlockFormat(m.Bloc);
+          } else if (m.Genre == TMorceau::Table) {
+            InsererTableImbriquee(c, *m.Lignes);
+          } else {
+            Noter(c.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
+            c.insertImage(m.Format.toImageFormat());
+          }
+        }
+      }
+    }
+    aCurseur.setPosition(t->lastPosition() + 1);
+  }
+
+  // The body's width in twips where the reader is: the paper less the
+  // letter's margins and the section's own.
+  int LargeurTexte() const {
+    return FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - FDecalage[0] - FDecalage[1];
   }
 
   void FinLigneLue(size_t aFin) {
@@ -1266,6 +1571,7 @@ class TLecteurRTF {
   };
   std::vector<TFormatCellule> FFormatsCellulesTables;  // given once the body is read
   std::vector<TMorceau> FCellule;
+  std::vector<TNiveau> FNiveaux;  // tables within cells, from depth 2
   std::vector<std::vector<TMorceau>> FLigne;
   QTextTable* FTable = nullptr;
   bool FTableOuverte = false;

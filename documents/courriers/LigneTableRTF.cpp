@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <algorithm>
+#include <cmath>
 
 #include "documents/courriers/PageCourrier.h"
 
@@ -100,6 +101,7 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
   } else if (m == "cellx") {
     if (!aAvecParam) return true;
     FEnCours.Droite = Borne(p);
+    FEnCours.DroiteLue = p;
     FCellules.push_back(FEnCours);
     FEnCours = TCellule{};
     FBordureCourante = nullptr;
@@ -109,7 +111,7 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
   return true;
 }
 
-QTextTableFormat TDefinitionLigne::FormatTable(int aColonnes) const {
+QTextTableFormat TDefinitionLigne::FormatTable(int aColonnes, int aLargeurTexte) const {
   const double u = UnitesParTwip();
   QTextTableFormat t;
   t.setCellPadding(0);
@@ -125,11 +127,21 @@ QTextTableFormat TDefinitionLigne::FormatTable(int aColonnes) const {
   else
     t.setAlignment(FAlignement);
   if (Colonnes() == aColonnes && aColonnes > 0) {
+    std::vector<int> lDroites;
+    for (const TCellule& c : FCellules) lDroites.push_back(c.Droite);
+    // A row in shares of the text's width: its right edges scaled to the text's.
+    constexpr int lPartsMax = 32767;
+    const int lBord = FCellules.back().DroiteLue;
+    if (lBord > lPartsMax && aLargeurTexte > 0) {
+      const double k = double(std::max(1, aLargeurTexte)) / (double(lBord) - FGauche);
+      for (size_t i = 0; i < lDroites.size(); ++i)
+        lDroites[i] = Borne(FGauche + static_cast<int>(std::lround((double(FCellules[i].DroiteLue) - FGauche) * k)));
+    }
     QList<QTextLength> l;
     int lGauche = FGauche;
-    for (const TCellule& c : FCellules) {
-      l.append(QTextLength(QTextLength::FixedLength, std::max(1, c.Droite - lGauche) * u));
-      lGauche = std::max(lGauche + 1, c.Droite);
+    for (const int d : lDroites) {
+      l.append(QTextLength(QTextLength::FixedLength, std::max(1, d - lGauche) * u));
+      lGauche = std::max(lGauche + 1, d);
     }
     t.setColumnWidthConstraints(l);
     t.setWidth(QTextLength(QTextLength::FixedLength, (lGauche - FGauche) * u));

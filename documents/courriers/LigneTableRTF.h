@@ -7,8 +7,10 @@
 // only on the sides \clbrdr* or \trbrdr* declare with a line style
 // (\brdrs...), at their \brdrw width and \brdrcf colour; \clcbpat shades a
 // cell; \clvertalc and \clvertalb centre it or put it at the bottom of its
-// row; \clvmgf and \clvmrg merge it with the cells below. Lengths go to
-// document units at UnitesParTwip().
+// row; \clvmgf and \clvmrg merge it with the cells below. A row whose
+// right edge lies past 32767 twips (how a word processor writes a table as
+// wide as the text, in shares of 65534) is fitted to the text's width, its
+// cells in their proportions. Lengths go to document units at UnitesParTwip().
 #pragma once
 
 #include <QColor>
@@ -27,8 +29,8 @@ class TDefinitionLigne {
   bool Mot(std::string_view aMot, int aParam, bool aAvecParam);
   int Colonnes() const { return static_cast<int>(FCellules.size()); }
   // The table's format for a first row of aColonnes cells (the declared
-  // widths when every cell has its \cellx).
-  QTextTableFormat FormatTable(int aColonnes) const;
+  // widths when every cell has its \cellx) in a text aLargeurTexte twips wide.
+  QTextTableFormat FormatTable(int aColonnes, int aLargeurTexte) const;
   // Cell aColonne's padding, borders and shading.
   QTextTableCellFormat FormatCellule(int aColonne, const std::vector<QColor>& aCouleurs) const;
   // Cells merged down (\clvmgf starts the merge, \clvmrg continues it).
@@ -53,6 +55,7 @@ class TDefinitionLigne {
   };
   struct TCellule {
     int Droite = 0;
+    int DroiteLue = 0;  // as written, up to the parameter's range
     std::array<TBordure, 4> Bordures{};
     TMarges Marges;
     int Fond = -1;

@@ -152,6 +152,43 @@ void FermerLignesCoupees(QPainter& p, QTextDocument& d, QTextFrame* aCadre, doub
   }
 }
 
+// The paragraphs' shading and borders (ProprieteFond, ProprieteBordures) of
+// a document laid out on the reference device, those reaching into aZone:
+// the shading around the paragraph's lines and out to its borders' spacing,
+// each border outside that.
+void PeindreCadres(QPainter& p, QTextDocument& d, const QRectF& aZone) {
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    const QTextBlockFormat f = b.blockFormat();
+    if (!f.hasProperty(ProprieteBordures) && !f.hasProperty(ProprieteFond)) continue;
+    const QTextLayout* x = b.layout();
+    if (!b.isVisible() || !x || x->lineCount() == 0) continue;
+    // The paragraph the last mark opens shows nothing.
+    if (b == d.lastBlock() && b.length() <= 1 && b.previous().isValid()) continue;
+    const QRectF r = l->blockBoundingRect(b);
+    if (r.bottom() < aZone.top() || r.top() > aZone.bottom()) continue;
+    // The lines' extent, from the paragraph's left indent (the first line
+    // has its own) to its right one; r's corner is the lines' origin.
+    const QTextLine a = x->lineAt(0), z = x->lineAt(x->lineCount() - 1);
+    const double lGauche = r.left() + (x->lineCount() > 1 ? x->lineAt(1).x() : a.x() - f.textIndent());
+    const double lDroite = r.left() + a.x() + a.width();
+    const QList<double> w = f.property(ProprieteBordures).value<QList<double>>();
+    const QList<QColor> c = f.property(ProprieteCouleursBordures).value<QList<QColor>>();
+    auto lLargeur = [&](int k) { return w.size() == 8 ? w[2 * k] : 0.0; };
+    auto lEspace = [&](int k) { return w.size() == 8 ? w[2 * k + 1] : 0.0; };
+    const QRectF i = QRectF(lGauche, r.top() + a.y(), lDroite - lGauche, z.y() + z.height() - a.y())
+                         .adjusted(-lEspace(1), -lEspace(0), lEspace(3), lEspace(2));
+    if (f.hasProperty(ProprieteFond)) p.fillRect(i, f.property(ProprieteFond).value<QColor>());
+    const double t = lLargeur(0), g = lLargeur(1), e = lLargeur(2), dr = lLargeur(3);
+    const QRectF lCotes[] = {QRectF(i.left() - g, i.top() - t, i.width() + g + dr, t),
+                             QRectF(i.left() - g, i.top() - t, g, i.height() + t + e),
+                             QRectF(i.left() - g, i.bottom(), i.width() + g + dr, e),
+                             QRectF(i.right(), i.top() - t, dr, i.height() + t + e)};
+    for (int k = 0; k < 4; ++k)
+      if (lLargeur(k) > 0 && k < c.size()) p.fillRect(lCotes[k], c[k]);
+  }
+}
+
 // The height of an empty paragraph of aBloc's format and font, without its
 // spacing, as Qt lays it out on the reference device.
 double HauteurParagrapheVide(const QTextDocument& d, const QTextBlock& aBloc) {
@@ -208,6 +245,140 @@ void EspacerFlux(QTextDocument& d, QTextFrame::iterator aDebut) {
     QTextBlockFormat f = b.blockFormat();
     f.setBottomMargin(f.topMargin() + HauteurParagrapheVide(d, b) / lPoints +
                       std::max(f.bottomMargin(), lSuivant.blockFormat().topMargin()));
+    QTextCursor(b).setBlockFormat(f);
+  }
+}
+// Page breaks as the word processor makes them, in a body Qt has laid out
+// in pages: a paragraph kept with the next one (\keepn) that the page's end
+// parts from it starts the next page, with the paragraphs kept with it on
+// its page; one kept whole (\keep) that the page's end cuts starts the next
+// page; one under widow and orphan control (\widctlpar) leaves at least two
+// lines on either side of the page's end, its last line but one going over
+// when its last would be alone (its space before grows to push it: Qt
+// breaks a paragraph only where a line does not fit), all of it when its
+// first would be. A paragraph already at the top of its page stays. Each
+// change is noted on the paragraph (ProprieteCoupure) to be undone by
+// RetablirCoupures; each paragraph is changed at most once, and the body
+// laid out again after each change.
+void CouperCommeLeTraitementDeTexte(QTextDocument& d) {
+  const double H = d.pageSize().height();
+  if (H <= 0) return;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  auto lPage = [&](double y) { return static_cast<int>(std::floor((y + 0.5) / H)); };
+  // The tops and bottoms of an element's lines: a paragraph's, a table's first and last row's.
+  struct TLignes {
+    std::vector<double> Hauts, Bas;
+  };
+  auto lLignes = [&](const QTextFrame::iterator& it) {
+    TLignes r;
+    if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+      const QRectF lCadre = l->frameBoundingRect(t);
+      const QRectF a = l->blockBoundingRect(t->cellAt(0, 0).firstCursorPosition().block());
+      r.Hauts = {a.top(), lCadre.bottom() - 1};
+      r.Bas = {a.bottom(), lCadre.bottom()};
+      return r;
+    }
+    const QTextBlock b = it.currentBlock();
+    const QTextLayout* x = b.layout();
+    if (!b.isValid() || !x) return r;
+    const double y = l->blockBoundingRect(b).top();
+    for (int k = 0; k < x->lineCount(); ++k) {
+      r.Hauts.push_back(y + x->lineAt(k).y());
+      r.Bas.push_back(y + x->lineAt(k).y() + x->lineAt(k).height());
+    }
+    return r;
+  };
+  auto lChanger = [&](const QTextBlock& b, double aPlusAvant, bool aSaut) {
+    QTextBlockFormat f = b.blockFormat();
+    f.setProperty(ProprieteCoupure,
+                  QVariant::fromValue(QList<double>{f.topMargin(), static_cast<double>(f.pageBreakPolicy().toInt())}));
+    f.setTopMargin(f.topMargin() + aPlusAvant);
+    if (aSaut) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(b).setBlockFormat(f);
+    d.pageCount();  // laid out again
+  };
+  size_t lDepuis = 0;
+  for (int lPasse = 0; lPasse < 1000; ++lPasse) {
+    std::vector<QTextFrame::iterator> e;
+    for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) e.push_back(it);
+    std::vector<TLignes> lToutes(e.size());
+    for (size_t i = 0; i < e.size(); ++i) lToutes[i] = lLignes(e[i]);
+    // The element is the first on its page: moving it gains nothing.
+    auto lEnHaut = [&](size_t i) {
+      if (lToutes[i].Hauts.empty()) return true;
+      size_t k = i;
+      while (k > 0 && lToutes[k - 1].Hauts.empty()) --k;
+      return k == 0 || lPage(lToutes[k - 1].Hauts.back()) < lPage(lToutes[i].Hauts.front());
+    };
+    auto lModifiable = [&](size_t i) {
+      const QTextBlock b = e[i].currentBlock();
+      return !e[i].currentFrame() && b.isValid() && !b.blockFormat().hasProperty(ProprieteCoupure) &&
+             !lToutes[i].Hauts.empty();
+    };
+    bool lChange = false;
+    for (size_t i = lDepuis; i < e.size() && !lChange; ++i) {
+      if (!lModifiable(i)) continue;
+      const QTextBlockFormat f = e[i].currentBlock().blockFormat();
+      const TLignes& x = lToutes[i];
+      const int p0 = lPage(x.Hauts.front()), p1 = lPage(x.Hauts.back());
+      if (f.boolProperty(ProprieteAvecSuivant)) {
+        size_t n = i + 1;
+        while (n < e.size() && lToutes[n].Hauts.empty()) ++n;
+        if (n < e.size() && lPage(lToutes[n].Hauts.front()) > p1) {
+          // The paragraphs kept with this one on its page go with it.
+          size_t s = i;
+          while (s > 0 && lModifiable(s - 1) &&
+                 e[s - 1].currentBlock().blockFormat().boolProperty(ProprieteAvecSuivant) &&
+                 lPage(lToutes[s - 1].Hauts.back()) == lPage(lToutes[s].Hauts.front()))
+            --s;
+          if (!lEnHaut(s)) {
+            lChanger(e[s].currentBlock(), 0, true);
+            lDepuis = s;
+            lChange = true;
+            continue;
+          }
+        }
+      }
+      if (p1 == p0) continue;
+      if (f.boolProperty(ProprieteEntier)) {
+        if (lEnHaut(i)) continue;
+        lChanger(e[i].currentBlock(), 0, true);
+        lDepuis = i;
+        lChange = true;
+        continue;
+      }
+      if (!f.boolProperty(ProprieteVeuves)) continue;
+      const auto n1 = std::count_if(x.Hauts.begin(), x.Hauts.end(), [&](double y) { return lPage(y) == p0; });
+      const auto n2 = std::count_if(x.Hauts.begin(), x.Hauts.end(), [&](double y) { return lPage(y) == p0 + 1; });
+      const bool lFinSuivante = p1 == p0 + 1;
+      if (n1 >= 2 && (n2 >= 2 || !lFinSuivante)) continue;
+      if (n1 >= 3 && n2 < 2) {
+        // The last line on the page goes over: its bottom pushed past the page's end.
+        const size_t k = static_cast<size_t>(n1 - 1);
+        lChanger(e[i].currentBlock(), ((p0 + 1) * H - x.Bas[k] + 1) * UnitesParTwip(), false);
+      } else if (!lEnHaut(i)) {
+        lChanger(e[i].currentBlock(), 0, true);
+      } else {
+        continue;
+      }
+      lDepuis = i;
+      lChange = true;
+    }
+    if (!lChange) return;
+  }
+}
+
+// Puts back what CouperCommeLeTraitementDeTexte changed.
+void RetablirCoupures(QTextDocument& d) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    QTextBlockFormat f = b.blockFormat();
+    if (!f.hasProperty(ProprieteCoupure)) continue;
+    const QList<double> v = f.property(ProprieteCoupure).value<QList<double>>();
+    f.clearProperty(ProprieteCoupure);
+    if (v.size() == 2) {
+      f.setTopMargin(v[0]);
+      f.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(static_cast<int>(v[1])));
+    }
     QTextCursor(b).setBlockFormat(f);
   }
 }
@@ -324,6 +495,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     p.scale(kX, kY);
     const QRectF lZone(0, 0, lLargeur / kX, h);
     {
+      PageCourrier_detail::PeindreCadres(p, d, lZone);
       const TexteRiche_detail::TMeneurs lMeneurs(d, lZone);
       d.drawContents(&p, lZone);
       lMeneurs.Peindre(p);
@@ -365,10 +537,19 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
   // again at each page size given.
   const QSizeF lPage(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY);
   if (!FMisEnPage || d.pageSize() != lPage) {
+    // The breaks made for the last layout are no edits of the letter.
+    const bool lConstruction = FConstruction;
+    FConstruction = true;
+    QTextCursor lEdition(&d);
+    lEdition.beginEditBlock();
+    PageCourrier_detail::RetablirCoupures(d);
+    lEdition.endEditBlock();
     d.setPageSize(lPage);
     // Whole now, on this device: Qt would finish it later on a timer, on
     // whatever device the layout has by then.
     d.pageCount();
+    PageCourrier_detail::CouperCommeLeTraitementDeTexte(d);
+    FConstruction = lConstruction;
   }
   FMisEnPage = true;
   return lCorps;
@@ -388,6 +569,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   p.scale(kX, kY);
   p.translate(0, -y0);
   p.setClipRect(QRectF(lGauche, y0, lLargeurPage, h), Qt::IntersectClip);
+  PageCourrier_detail::PeindreCadres(p, d, QRectF(lGauche, y0, lLargeurPage, h));
   // A paragraph that runs onto this page from the previous one: its lines
   // here are drawn one by one, since the layout would also draw the line
   // just above the page (outside the clip: not on paper, but in the text).

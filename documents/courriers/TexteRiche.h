@@ -5,9 +5,11 @@
 // and editing: it shows the RTF subset letters use (fonts, sizes, bold,
 // italic, underline, colours, paragraphs with alignment, left indent and tab
 // stops, tabs and line breaks, page margins, page and section breaks), PNG
-// and JPEG pictures (other kinds, and pictures too large to decode, as an
-// empty frame of their size; none larger than the printable page), tables
-// with their cell borders, and the page header and footer; hidden text stays
+// and JPEG pictures (cropped as the letter says; other kinds, and pictures
+// too large to decode, as an empty frame of their size; none larger than
+// the printable page), tables (within tables too) with their cell borders,
+// paragraphs' borders and shading, letter spacing, the pages broken where
+// the word processor breaks them, and the page header and footer; hidden text stays
 // in the bytes, unseen. An edit of the view is carried back into the bytes
 // where it was made (text typed, deleted or formatted, pictures and table rows
 // deleted), or refused and undone when it has no exact place there; the merge

@@ -36,6 +36,25 @@ constexpr int ProprieteTable = QTextFormat::UserProperty + 3;
 // tab positions.
 constexpr int ProprieteMeneurs = QTextFormat::UserProperty + 4;
 enum TMeneur { mnAucun, mnPoints, mnTirets, mnSouligne, mnTrait, mnEgal };
+// A paragraph's borders and shading, which Qt does not draw: the borders as
+// QList<double> (top, left, bottom, right: each its width then the space
+// between it and the text, reference dots; the layout keeps that room
+// inside the paragraph's indents and spacing), their colours as
+// QList<QColor> in the same order, the shading as a QColor filling what the
+// borders enclose.
+constexpr int ProprieteBordures = QTextFormat::UserProperty + 20;
+constexpr int ProprieteCouleursBordures = QTextFormat::UserProperty + 21;
+constexpr int ProprieteFond = QTextFormat::UserProperty + 22;
+// Page breaks as word processors make them: a paragraph kept on the page of
+// the next one (\keepn), one kept whole on a page (\keep), one whose first
+// and last lines are never left alone on a page (\widctlpar); and on a
+// paragraph the page layout moved
+// for them, its own space before and page break policy (QList<double>),
+// put back before the body is laid out again.
+constexpr int ProprieteAvecSuivant = QTextFormat::UserProperty + 23;
+constexpr int ProprieteVeuves = QTextFormat::UserProperty + 24;
+constexpr int ProprieteCoupure = QTextFormat::UserProperty + 25;
+constexpr int ProprieteEntier = QTextFormat::UserProperty + 26;
 
 // Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).
 struct TRemplacement {
