@@ -297,8 +297,11 @@ void CouperCommeLeTraitementDeTexte(QTextDocument& d) {
     QTextCursor(b).setBlockFormat(f);
     d.pageCount();  // laid out again
   };
+  // Each change lays the body out again: past this many (a hostile letter
+  // of many short pages), Qt's own breaks stay.
+  constexpr int lChangementsMax = 256;
   size_t lDepuis = 0;
-  for (int lPasse = 0; lPasse < 1000; ++lPasse) {
+  for (int lPasse = 0; lPasse < lChangementsMax; ++lPasse) {
     std::vector<QTextFrame::iterator> e;
     for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) e.push_back(it);
     std::vector<TLignes> lToutes(e.size());

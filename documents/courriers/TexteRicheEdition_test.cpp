@@ -342,3 +342,32 @@ TEST(TexteRicheEdition, MargesEtEditionEnsemble) {
   EXPECT_EQ(u.MargeHaut, 2000) << s;
   EXPECT_EQ(u.TexteBrut(), "Cher ami,\r\nLa fin");
 }
+
+// A letter with a table within a table (an invoice's payment schedule in a
+// cell): saved untouched it keeps its bytes; text typed in the nested table,
+// in its cell and after it is saved where it was typed.
+TEST(TexteRicheEdition, TableImbriquee) {
+  QFile f(QStringLiteral(VESTRAL_SOURCE_DIR "/documents/courriers/lettres-essai/corpus/30-facture-echeancier.rtf"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const std::string lLettre = f.readAll().toStdString();
+  {
+    TTexteRiche t;
+    ASSERT_TRUE(t.ChargerRTF(lLettre));
+    EXPECT_EQ(t.EnregistrerRTF(), lLettre);
+  }
+  for (const char* lApres : {"15 mars", "66,15", "Pr\xE9l\xE8vement"}) {
+    SCOPED_TRACE(lApres);
+    std::string s;
+    EditerEtComparer(
+        lLettre,
+        [&](TTexteRiche& t) {
+          const int p = t.Chercher(lApres);
+          ASSERT_GE(p, 0);
+          Taper(t, p + t.Longueur(lApres), QStringLiteral(" (tap\u00e9)"));
+        },
+        &s);
+    TTexteRiche u;
+    ASSERT_TRUE(u.ChargerRTF(s));
+    EXPECT_GE(u.Chercher(std::string(lApres) + " (tap\xE9)"), 0);
+  }
+}
