@@ -1,22 +1,29 @@
-// Routines that delete and re-create records, run on both roads: here, and
-// through a server that refuses each of their requests in turn. A refusal at
-// any step must leave the records as they were, or the routine's result with
-// only what a refused delete kept: never an old record gone before what
-// replaces it exists, never days held twice.
+// Routines made of several orders, run on both roads: here, and through a
+// server that refuses each of their requests in turn. A refusal at any step
+// leaves the records exactly as they were, or exactly as the whole routine
+// makes them: never an old record gone before what replaces it exists, never
+// days held twice, never a part of the change alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "link/CodeTraitement.h"
+#include "store/Traduction.h"
+#include "store/Xi.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/enseignement/EssaiDevoirs.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/Matieres.h"
+#include "tables/enseignement/Periodes.h"
 #include "tables/enseignement/RelationsDevoirs.h"
 #include "tables/enseignement/Services.h"
 #include "tables/grille/testsupport/EssaiGrille.h"
@@ -50,14 +57,6 @@ TEtat Etat() {
   return r;
 }
 
-bool Inclus(const TEtat& a, const TEtat& b) { return std::includes(b.begin(), b.end(), a.begin(), a.end()); }
-
-TEtat Union(const TEtat& a, const TEtat& b) {
-  TEtat r;
-  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::inserter(r, r.end()));
-  return r;
-}
-
 // Tables of the records of a that b does not hold.
 std::string Ecart(const TEtat& a, const TEtat& b) {
   TEtat d;
@@ -71,33 +70,36 @@ struct TCas {
   const char* Nom;
   std::function<void()> Preparer;
   std::function<void()> Executer;
-  // The server road ends with the records the local road makes.
-  bool MemesEnregistrements = true;
-  // Requests whose refusal leaves the routine done but for them (a count, a
-  // duration or a mark not updated, an old record not deleted): checked for
-  // loss only.
-  std::vector<uint32_t> Accessoires = {};
-  // Requests whose refusal leaves a state this check cannot judge, told apart in the case.
-  std::vector<uint32_t> HorsVerification = {};
+  // The routine has a screen: a refusal that leaves things as they were is told.
+  bool Ecran = false;
+  // Its records change one by one, each its own change (a course, a pupil's
+  // exclusion: a delete cannot be taken back): after a refusal each record
+  // reads exactly as before or exactly as after.
+  bool ParEnregistrement = false;
 };
 
-// Records by table and ident.
-std::set<std::pair<std::string, uint32_t>> Cles(const TEtat& a) {
-  std::set<std::pair<std::string, uint32_t>> r;
-  for (const auto& [t, e] : a) r.insert({t, LireChamp32(e.data())});
-  return r;
-}
-
-// Nothing of before is gone but what the routine's result drops too, and then
-// only once every record the result adds is there.
-std::string Perte(const TEtat& aAvant, const TEtat& aApres, const TEtat& e) {
-  const auto lAvant = Cles(aAvant), lApres = Cles(aApres), lIci = Cles(e);
-  bool lRemplaces = true;
-  for (const auto& k : lApres)
-    if (!lAvant.count(k) && !lIci.count(k)) lRemplaces = false;
+// Each record of e (by table and ident) reads as in aAvant or as in aApres,
+// and each record of both that e lacks is one of them lacks too; "" when so.
+std::string HorsAvantEtApres(const TEtat& aAvant, const TEtat& aApres, const TEtat& e) {
+  using TCle = std::pair<std::string, uint32_t>;
+  const auto lParCle = [](const TEtat& a) {
+    std::map<TCle, std::vector<uint8_t>> r;
+    for (const auto& [t, v] : a) r[{t, LireChamp32(v.data())}] = v;
+    return r;
+  };
+  const auto lAvant = lParCle(aAvant), lApres = lParCle(aApres), lIci = lParCle(e);
+  std::set<TCle> lCles;
+  for (const auto* m : {&lAvant, &lApres, &lIci})
+    for (const auto& [k, v] : *m) lCles.insert(k);
   std::string s;
-  for (const auto& k : lAvant)
-    if (!lIci.count(k) && (lApres.count(k) || !lRemplaces)) s += k.first + " " + std::to_string(k.second) + " ";
+  for (const TCle& k : lCles) {
+    const auto lLire = [&](const std::map<TCle, std::vector<uint8_t>>& m) {
+      const auto i = m.find(k);
+      return i == m.end() ? std::optional<std::vector<uint8_t>>{} : i->second;
+    };
+    const auto i = lLire(lIci);
+    if (i != lLire(lAvant) && i != lLire(lApres)) s += k.first + " " + std::to_string(k.second) + " ";
+  }
   return s;
 }
 
@@ -105,10 +107,9 @@ class TRemplacementsTest : public TEssaiGrille {
  protected:
   void SetUp() override {
     TEssaiGrille::SetUp();
-    for (TUniteTable* u :
-         std::initializer_list<TUniteTable*>{&UniteMatiere, &UniteSousMatiere, &UniteDevoir, &UniteNoteDEleve,
-                                             &UniteRelationDevoirService, &UniteCours, &UniteActionDeSuivi,
-                                             &UniteObjetDossier})
+    for (TUniteTable* u : std::initializer_list<TUniteTable*>{&UniteMatiere, &UniteSousMatiere, &UniteDevoir,
+                                                              &UniteNoteDEleve, &UniteRelationDevoirService,
+                                                              &UniteCours, &UniteActionDeSuivi, &UniteObjetDossier})
       u->CreerTable();
   }
   // The fixture laid anew, tables and settings as a test starts with them.
@@ -143,6 +144,23 @@ class TRemplacementsTest : public TEssaiGrille {
     uint8_t* e = UniteNoteDEleve.Enregistrement();
     std::memcpy(e, n.data(), n.size());
     XiInserer(e);
+  }
+  // Notation periods: a first term (kind 1, number 2) and a first half-year
+  // (kind 2, number 1); class B is marked by terms.
+  std::pair<uint32_t, uint32_t> Periodes() {
+    if (!UnitePeriode.Existe()) UnitePeriode.CreerTable();
+    std::vector<uint8_t> p(DispositionPeriode::Taille, 0);
+    p[DispositionPeriode::Genre] = 1;
+    p[DispositionPeriode::Numero] = 2;
+    const uint32_t lTrimestre = InsererEnregistrement(UnitePeriode, 201, p);
+    p[DispositionPeriode::Genre] = 2;
+    p[DispositionPeriode::Numero] = 1;
+    const uint32_t lSemestre = InsererEnregistrement(UnitePeriode, 202, p);
+    if (UniteClasse.AllerA(ClasseB)) {
+      UniteClasse.Enregistrement()[DispositionClasse::GenreNotation] = 1;
+      XiModifier(UniteClasse.Enregistrement());
+    }
+    return {lTrimestre, lSemestre};
   }
   // The group service's first class part.
   uint32_t PartDuGroupe() {
@@ -202,11 +220,9 @@ class TRemplacementsTest : public TEssaiGrille {
       lRequetes = s.Requetes;
     }
     const TEtat lApres = Etat();
-    if (c.MemesEnregistrements)
-      EXPECT_TRUE(lApres == lLocal) << "here only: " << Ecart(lLocal, lApres)
-                                    << "; server only: " << Ecart(lApres, lLocal);
+    EXPECT_TRUE(lApres == lLocal) << "here only: " << Ecart(lLocal, lApres)
+                                  << "; server only: " << Ecart(lApres, lLocal);
     EXPECT_FALSE(lRequetes.empty());
-    const TEtat lPossible = Union(lAvant, lApres);
     for (size_t k = 1; k <= lRequetes.size(); ++k) {
       SCOPED_TRACE("request " + std::to_string(k) + " refused: " + NomCommande(lRequetes[k - 1].Code));
       Recommencer();
@@ -217,15 +233,15 @@ class TRemplacementsTest : public TEssaiGrille {
       s.Connecte = false;
       EXPECT_TRUE(s.NonRepris.empty());
       const TEtat e = Etat();
-      if (std::count(c.HorsVerification.begin(), c.HorsVerification.end(), lRequetes[k - 1].Code)) continue;
-      if (std::count(c.Accessoires.begin(), c.Accessoires.end(), lRequetes[k - 1].Code)) {
-        EXPECT_EQ(Perte(lAvant, lApres, e), "");
+      if (c.ParEnregistrement) {
+        EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
         continue;
       }
-      // As it was, or the routine's result plus what a refused delete kept.
-      EXPECT_TRUE(e == lAvant || (Inclus(lApres, e) && Inclus(e, lPossible)))
-          << "lost: " << Ecart(lAvant, e) << "; missing from the result: " << Ecart(lApres, e)
-          << "; neither before nor after: " << Ecart(e, lPossible);
+      // Exactly as before, or exactly as after.
+      EXPECT_TRUE(e == lAvant || e == lApres)
+          << "against before, lost: " << Ecart(lAvant, e) << " added: " << Ecart(e, lAvant)
+          << "; against after, missing: " << Ecart(lApres, e) << " added: " << Ecart(e, lApres);
+      if (c.Ecran && e == lAvant) EXPECT_FALSE(Messages().empty()) << "a change left undone is told";
     }
   }
 
@@ -240,34 +256,77 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
   const int32_t lDebut = PlaceAn(2, 0, 0), lFin = PlaceAn(2, 4, 3);
   uint32_t lDevoir = 0, lSousMatiere = 0, lObjet = 0;
   // Absences with a follow-up and a file element that must follow them.
-  const auto lAbsenceSuivie = [&](uint32_t aIdent, int32_t aDebut, int32_t aFin) {
-    const uint32_t n = Absence(aIdent, Eleve, Motif, aDebut, aFin);
+  const auto lAbsenceSuivie = [&](uint32_t aIdent, int32_t aDebut, int32_t aFin, uint32_t aMotif = 0) {
+    const uint32_t n = Absence(aIdent, Eleve, aMotif ? aMotif : Motif, aDebut, aFin, 300);
     SuiviDe(aIdent + 70, n);
     ElementDe(aIdent + 80, InsererEnregistrement(UniteDossier, aIdent + 40, {}), n);
   };
+  // The grid shows week aSemaine of the pupil; the current reason is aMotif.
+  const auto lGrille = [&](uint32_t aMotif, int32_t aSemaine = 2) {
+    Eleves({Eleve});
+    Semaines({aSemaine});
+    MotifAbsenceCourant = aMotif;
+    ReconstruireEnsemblesAbsences();
+  };
   const TCas lCas[] = {
-      {"absence cut",
+      {"closed absence, a slot erased inside it",
        [&] {
          lAbsenceSuivie(1, lDebut, lFin);
-         Eleves({Eleve});
-         Semaines({2});
-         MotifAbsenceCourant = Motif;
-         ReconstruireEnsemblesAbsences();
+         lGrille(Motif);
        },
-       [&] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); },
-       true,
-       {},
-       // Its delete refused, the absence stays whole beside its parts, its
-       // follow-ups and file element moved onto the part before.
-       {CM_SUPPRIMER_ABSENCE}},
+       [&] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, true},
+      {"open absence, a slot erased inside it: closed there, then cut",
+       [&] {
+         lAbsenceSuivie(1, Place(7, 0), -1);
+         lGrille(Motif, 3);
+       },
+       [&] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, true},
+      {"a slot inside an absence given another reason",
+       [&] {
+         lAbsenceSuivie(1, Place(7, 0), Place(11, 3));
+         lGrille(MotifNonCompte);
+       },
+       [&] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, true},
+      {"a new absence right after another, merged into it",
+       [&] {
+         lAbsenceSuivie(1, Place(7, 0), Place(7, 3));
+         lGrille(Motif);
+       },
+       [&] { SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 3), false); }, true},
       {"absence merge",
        [&] {
-         Absence(1, Eleve, Motif, 0, Place(4, 3));
+         Absence(1, Eleve, Motif, 0, Place(4, 3), 700);
          lAbsenceSuivie(2, Place(7, 0), Place(7, 3));
        },
-       [&] { FusionnerAbsencesDEleve(Eleve); },
-       true,
-       {CM_MODIFIER_DJBULL_ABSENCE, CM_SUPPRIMER_ABSENCE}},
+       [&] { FusionnerAbsencesDEleve(Eleve); }, true},
+      {"absence merge, the next one starting inside the first",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(11, 3), 700);
+         lAbsenceSuivie(2, Place(7, 0), Place(8, 0));
+       },
+       [&] { FusionnerAbsencesDEleve(Eleve); }, true},
+      {"absence closed", [&] { lAbsenceSuivie(1, Place(7, 0), -1); },
+       [&] {
+         UniteAbsence.Trouver(1);
+         FermerAbsence(Place(9, 3), false);
+       },
+       true},
+      {"absence opened", [&] { lAbsenceSuivie(1, Place(7, 0), Place(9, 3)); },
+       [&] {
+         UniteAbsence.Trouver(1);
+         OuvrirAbsence(false);
+       },
+       true},
+      {"absence given the reason of the one before, and merged",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(7, 3), 200);
+         lAbsenceSuivie(2, Place(8, 0), Place(8, 3), MotifNonCompte);
+       },
+       [&] {
+         UniteAbsence.Trouver(2);
+         ModifierMotifAbsenceAbsence(Motif, true);
+       },
+       true},
       {"absences moved onto a new first date",
        [&] {
          Absence(1, Eleve, Motif, 10, 12);
@@ -281,9 +340,7 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          PreparerGroupe();
          NoteDuGroupe(1, Lundi + 15, 0x5101);
        },
-       [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20); },
-       true,
-       {CM_SUPPRIMER_NOTE_D_ELEVE}},
+       [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20); }},
       {"group memberships merged",
        [&] {
          PreparerGroupe();
@@ -300,15 +357,59 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
        }},
       {"lateness re-reasoned",
        [&] {
-         Retard(50, Eleve, PlaceAn(2, 1, 2), 4);
+         const uint32_t n = Retard(50, Eleve, PlaceAn(2, 1, 2), 4);
+         // Its follow-up and file element stay with it.
+         std::vector<uint8_t> f(DispositionSuivis::Taille, 0);
+         EcrireU32(f, DispositionSuivis::Source, n);
+         f[DispositionSuivis::Genre] = GenreSuivis::Retard;
+         InsererEnregistrement(UniteSuivis, 51, f);
+         std::vector<uint8_t> d(DispositionElementDossier::Taille, 0);
+         EcrireU32(d, DispositionElementDossier::Dossier, InsererEnregistrement(UniteDossier, 52, {}));
+         d[DispositionElementDossier::Genre] = GenreElementDossier::Retard;
+         EcrireU32(d, DispositionElementDossier::Cible, n);
+         InsererEnregistrement(UniteElementDossier, 53, d);
          Eleves({Eleve});
          Semaines({2});
          MotifRetardCourant = 0;
        },
-       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); },
-       // Here the lateness is made anew; the server road re-reasons it where it stands.
-       false,
-       {CM_MODIFIER_DUREE_RETARD}},
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true},
+      {"class part made, the group's assessments linked to it",
+       [&] {
+         PreparerGroupe();
+         const auto [lTrimestre, lSemestre] = Periodes();
+         InsererDevoirLie(1, ServiceGroupe, Lundi + 15, lSemestre);
+         InsererDevoirLie(2, ServiceGroupe, Lundi + 25, lSemestre);
+         (void)lTrimestre;
+       },
+       [&] {
+         ASSERT_TRUE(UniteService.AllerA(ServiceGroupe));
+         CreerPartDeClasse(ClasseB);
+       }},
+      {"class part moved, its assessment links given the new class's periods",
+       [&] {
+         PreparerGroupe();
+         const auto [lTrimestre, lSemestre] = Periodes();
+         for (uint32_t i : {1u, 2u}) {
+           InsererDevoirLie(i, PartDuGroupe(), Lundi + 10.0 * i, lSemestre);
+           ASSERT_TRUE(UniteRelationDevoirService.Trouver(i));
+           EcrireChamp32(
+               UniteRelationDevoirService.Enregistrement() + DispositionRelationDevoirService::PeriodeSecondaire,
+               lTrimestre);
+           XiModifier(UniteRelationDevoirService.Enregistrement());
+         }
+       },
+       [&] {
+         ASSERT_TRUE(UniteService.AllerA(PartDuGroupe()));
+         DeplacerPartDeClasse(ClasseA, ClasseB);
+       }},
+      {"class part deleted, its class having left the group",
+       [&] {
+         PreparerGroupe();
+         InsererDevoirLie(1, PartDuGroupe(), Lundi + 10, Periodes().second);
+         for (uint32_t n = 1; n < 8; ++n)
+           if (UniteRelationGroupeEleve.AllerA(n)) XiSupprimer(UniteRelationGroupeEleve.Enregistrement());
+       },
+       [&] { ReattacherServicesDeGroupe(Groupe, {ClasseA}, {}); }},
       {"assessment relations moved to a class part",
        [&] {
          PreparerGroupe();
@@ -336,20 +437,320 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), lImpose, true);
          Eleves({Eleve, Eleve2});
        },
-       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); },
-       true,
-       // Refused, the other pupil's exclusion keeps its topic and file.
-       {CM_MODIFIER_OBJET_DOSSIER_PUNITION}},
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, false, true},
       {"courses of closed places deleted",
        [&] {
          Cours(1, 4, 2);
          Cours(2, 6, 2);
          Cours(3, 12, 1);
        },
-       [&] { SupprimerCoursDePlaces(4, 8); }},
+       [&] { SupprimerCoursDePlaces(4, 8); }, false, true},
   };
   for (const TCas& c : lCas) {
     SCOPED_TRACE(c.Nom);
     Passer(c);
   }
+}
+
+// Here, a step that cannot be made (a reason or a file gone) takes back the
+// steps before it: the records read exactly as before, and the operator is
+// told what was not done.
+TEST_F(TRemplacementsTest, AStepThatCannotBeMadeHereLeavesTheRecordsAsTheyWere) {
+  const auto lSansMotif = [](uint32_t aMotif) {
+    ASSERT_TRUE(UniteMotifAbsence.AllerA(aMotif));
+    XiSupprimer(UniteMotifAbsence.Enregistrement());
+  };
+  struct TCasLocal {
+    const char* Nom;
+    std::function<void()> Preparer, Executer;
+    const char* Cle;
+  };
+  const TCasLocal lCas[] = {
+      {"a slot erased inside an open absence kept open, whose reason has gone: the first part taken back",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), -1, 300);
+         Eleves({Eleve});
+         Semaines({3});
+         MotifAbsenceCourant = Motif;
+         ReconstruireEnsemblesAbsences();
+         lSansMotif(Motif);
+         Reponse() = mrNo;  // not closed there
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceDecoupeMotifSupprime"},
+      {"a slot given a reason that has gone: the cut taken back",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(11, 3), 300);
+         Eleves({Eleve});
+         Semaines({2});
+         MotifAbsenceCourant = MotifNonCompte;
+         ReconstruireEnsemblesAbsences();
+         lSansMotif(MotifNonCompte);
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceCreationRefusee"},
+      {"a merge whose file element cannot follow: the first absence keeps its end and half-days",
+       [&] {
+         Absence(1, Eleve, Motif, 0, Place(4, 3), 700);
+         ElementDe(80, 999, Absence(2, Eleve, Motif, Place(7, 0), Place(7, 3), 100));  // its file has gone
+       },
+       [&] { FusionnerAbsencesDEleve(Eleve); }, "ZelAbsenceFusionRefusee"},
+  };
+  for (const TCasLocal& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    c.Preparer();
+    const TEtat lAvant = Etat();
+    c.Executer();
+    EXPECT_TRUE(Etat() == lAvant) << "lost: " << Ecart(lAvant, Etat()) << "; added: " << Ecart(Etat(), lAvant);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
+  }
+}
+
+// A slot erased inside an open absence closes it there: the days before it
+// stay with the absence, its follow-ups and file element.
+TEST_F(TRemplacementsTest, ASlotErasedInsideAnOpenAbsenceKeepsTheDaysBeforeIt) {
+  const uint32_t n = Absence(1, Eleve, Motif, Place(7, 0), -1, 300);
+  SuiviDe(71, n);
+  ElementDe(81, InsererEnregistrement(UniteDossier, 41, {}), n);
+  Eleves({Eleve});
+  Semaines({3});
+  MotifAbsenceCourant = Motif;
+  ReconstruireEnsemblesAbsences();
+  ASSERT_TRUE(UniteMotifAbsence.AllerA(Motif));
+  XiSupprimer(UniteMotifAbsence.Enregistrement());  // its reason has gone: no new absence could be made
+  SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
+  using T = std::tuple<int32_t, int32_t, uint32_t>;
+  EXPECT_EQ(AbsencesDe(Eleve), (std::vector<T>{T{Place(7, 0), Place(15, 0), Motif}}));
+  EXPECT_EQ(SuivisDe(n), 1u);
+  EXPECT_EQ(ElementsDe(n), 1u);
+  for (const auto& m : Messages()) EXPECT_EQ(m.Genre, gmkConfirmation) << m.Texte;
+}
+
+// A merge never ends an absence before its own end, whichever of two
+// absences starting on the same day comes first.
+TEST_F(TRemplacementsTest, AMergeNeverShortensAnAbsence) {
+  for (const bool lLongueDAbord : {true, false}) {
+    SCOPED_TRACE(lLongueDAbord ? "the longer one first" : "the shorter one first");
+    Recommencer();
+    if (lLongueDAbord) Absence(1, Eleve, Motif, Place(7, 0), Place(11, 3));
+    Absence(2, Eleve, Motif, Place(7, 0), Place(8, 0));
+    if (!lLongueDAbord) Absence(3, Eleve, Motif, Place(7, 0), Place(11, 3));
+    FusionnerAbsencesDEleve(Eleve);
+    const auto l = AbsencesDe(Eleve);
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(std::get<0>(l[0]), Place(7, 0));
+    EXPECT_EQ(std::get<1>(l[0]), Place(11, 3));
+  }
+}
+
+// A delete tells whether it was made: true when the server took it, false
+// when it refused it (the record then stays).
+TEST_F(TRemplacementsTest, ADeleteTellsWhetherItWasMade) {
+  struct TSuppression {
+    const char* Nom;
+    TUniteTable& Table;
+    std::function<bool()> Supprimer;
+  };
+  const TSuppression lCas[] = {
+      {"absence", UniteAbsence, [] { return SupprimerAbsence(); }},
+      {"file", UniteDossier, [] { return SupprimerDossier(); }},
+      {"file element", UniteElementDossier, [] { return SupprimerElementDossier(); }},
+      {"punishment", UnitePunition, [] { return SupprimerPunition(); }},
+      {"class membership", UniteRelationClasseEleve, [] { return DetruireRelationClasseEleve(); }},
+      {"assessment link", UniteRelationDevoirService, [] { return DetruireRelationDevoirService(); }},
+  };
+  for (const TSuppression& c : lCas)
+    for (const bool lRefuse : {false, true}) {
+      SCOPED_TRACE(std::string(c.Nom) + (lRefuse ? ", refused" : ", made"));
+      Recommencer();
+      const uint32_t n = InsererEnregistrement(c.Table, 7, {});
+      ASSERT_TRUE(c.Table.AllerA(n));
+      TServeurRefusant s;
+      s.RefuserNieme = lRefuse ? 1 : 0;
+      EXPECT_EQ(c.Supprimer(), !lRefuse);
+      s.Connecte = false;
+      EXPECT_EQ(s.Requetes.size(), 1u);
+      EXPECT_EQ(c.Table.AllerA(n), lRefuse);
+    }
+}
+
+namespace Remplacements_test_detail {
+
+// No place of a pupil held twice (absences, and memberships of one group),
+// and every follow-up and file element on a record that is there; "" when so.
+std::string Incoherences(const std::vector<uint32_t>& aEleves) {
+  namespace A = DispositionAbsence;
+  namespace RG = DispositionRelationGroupeEleve;
+  std::string s;
+  UniteAbsence.EmpilerPosition();
+  for (uint32_t lEleve : aEleves) {
+    int64_t lFin = -1;
+    for (uint32_t n : UniteAbsence.NumerosAvecCle(2, {{A::Eleve, 4, lEleve}})) {
+      if (!UniteAbsence.AllerA(n)) continue;
+      const int32_t d = static_cast<int32_t>(UniteAbsence.Valeur32(A::Debut));
+      if (d <= lFin)
+        s += "absence " + std::to_string(UniteAbsence.Ident()) + " starts at " + std::to_string(d) +
+             " inside the one before (to " + std::to_string(lFin) + "); ";
+      lFin = std::max<int64_t>(lFin, FinEffectiveAbsence());
+    }
+  }
+  UniteAbsence.DepilerPosition();
+  // Memberships of the group, pupil by pupil, in start order.
+  std::map<uint32_t, std::vector<std::pair<TDateTime, TDateTime>>> lPeriodes;
+  UniteRelationGroupeEleve.PourChaque(
+      1,
+      [](void* d) {
+        auto& l = *static_cast<std::map<uint32_t, std::vector<std::pair<TDateTime, TDateTime>>>*>(d);
+        const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
+        TDateTime lDebut, lFin;
+        std::memcpy(&lDebut, e + RG::Debut, 8);
+        std::memcpy(&lFin, e + RG::Fin, 8);
+        l[UniteRelationGroupeEleve.Valeur32(RG::Eleve) * 1000 + UniteRelationGroupeEleve.Valeur32(RG::Groupe)]
+            .emplace_back(lDebut, lFin);
+        return false;
+      },
+      &lPeriodes);
+  for (auto& [k, l] : lPeriodes) {
+    std::sort(l.begin(), l.end());
+    for (size_t i = 1; i < l.size(); ++i)
+      if (l[i].first <= l[i - 1].second) s += "membership days held twice; ";
+  }
+  // Follow-ups and file elements of absences and lateness.
+  struct TCible {
+    TUniteTable* Table;
+    uint32_t Numero;
+  };
+  std::vector<TCible> lCibles;
+  UniteSuivis.PourChaque(
+      1,
+      [](void* d) {
+        const uint8_t g = UniteSuivis.Octet(DispositionSuivis::Genre);
+        if (g == GenreSuivis::Absence || g == GenreSuivis::Retard)
+          static_cast<std::vector<TCible>*>(d)->push_back(
+              {g == GenreSuivis::Absence ? static_cast<TUniteTable*>(&UniteAbsence) : &UniteRetard,
+               UniteSuivis.Valeur32(DispositionSuivis::Source)});
+        return false;
+      },
+      &lCibles);
+  UniteElementDossier.PourChaque(
+      1,
+      [](void* d) {
+        const uint8_t g = UniteElementDossier.Octet(DispositionElementDossier::Genre) & 0x7F;
+        if (g == GenreElementDossier::Absence || g == GenreElementDossier::Retard)
+          static_cast<std::vector<TCible>*>(d)->push_back(
+              {g == GenreElementDossier::Absence ? static_cast<TUniteTable*>(&UniteAbsence) : &UniteRetard,
+               UniteElementDossier.Valeur32(DispositionElementDossier::Cible)});
+        return false;
+      },
+      &lCibles);
+  for (const TCible& c : lCibles)
+    if (!c.Table->LireSur(c.Numero, false, [] { return true; }))
+      s += std::string("a follow-up or element on a ") + c.Table->Description().Nom + " that has gone; ";
+  return s;
+}
+
+}  // namespace Remplacements_test_detail
+
+// The grid's everyday changes in a seeded random order for two pupils, here
+// and through a server that refuses one request now and then: after each step
+// no place is held twice, follow-ups and file elements hang on a live record,
+// and a step with a refused request leaves the records exactly as before it.
+TEST_F(TRemplacementsTest, RandomWalksOfTheGridsChangesStayWhole) {
+  for (uint32_t lGraine = 1; lGraine <= 40; ++lGraine)
+    for (const bool lServeur : {false, true}) {
+      SCOPED_TRACE("seed " + std::to_string(lGraine) + (lServeur ? ", server road" : ", here"));
+      Recommencer();
+      std::mt19937 lHasard(lGraine);
+      const auto lDe = [&](uint32_t n) { return static_cast<uint32_t>(lHasard() % n); };
+      const uint32_t lGroupe = InsererEnregistrement(UniteGroupe, 90, {});
+      // A follow-up and a file element on a first absence and a lateness.
+      const uint32_t lPremiere = Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+      SuiviDe(71, lPremiere);
+      ElementDe(81, InsererEnregistrement(UniteDossier, 41, {}), lPremiere);
+      const uint32_t lRetard = Retard(50, Eleve2, Place(15, 1));
+      std::vector<uint8_t> f(DispositionSuivis::Taille, 0);
+      EcrireU32(f, DispositionSuivis::Source, lRetard);
+      f[DispositionSuivis::Genre] = GenreSuivis::Retard;
+      InsererEnregistrement(UniteSuivis, 51, f);
+      std::optional<TServeurRefusant> s;
+      if (lServeur) s.emplace();
+      for (int lPas = 0; lPas < 30; ++lPas) {
+        const uint32_t lEleve = lDe(2) ? Eleve : Eleve2;
+        const std::vector<uint32_t> lEleves =
+            lDe(3) == 0 ? std::vector<uint32_t>{Eleve, Eleve2} : std::vector<uint32_t>{lEleve};
+        const int32_t lSemaine = 2 + static_cast<int32_t>(lDe(3));
+        const uint32_t a = lDe(20), b = std::min<uint32_t>(19, a + lDe(6));
+        const TDateTime d = Lundi + lDe(120), lFin = d + lDe(30);
+        std::string lNom;
+        const std::function<void()> lEtape = [&]() -> std::function<void()> {
+          switch (lDe(8)) {
+            case 0:
+            case 1:
+              lNom = "slots " + std::to_string(a) + ".." + std::to_string(b) + " of week " + std::to_string(lSemaine);
+              return [&, a, b] {
+                Eleves(lEleves);
+                Semaines({lSemaine});
+                MotifAbsenceCourant = lDe(2) ? Motif : MotifNonCompte;
+                ReconstruireEnsemblesAbsences();
+                SaisirIntervalleAbsence(a, b, lDe(2) == 0);
+              };
+            case 2:
+              lNom = "open or close";
+              return [&] {
+                const auto l = UniteAbsence.NumerosAvecCle(2, {{DispositionAbsence::Eleve, 4, lEleve}});
+                if (l.empty() || !UniteAbsence.AllerA(l[lDe(static_cast<uint32_t>(l.size()))])) return;
+                if (AbsenceOuverte())
+                  FermerAbsence(0, false);
+                else
+                  OuvrirAbsence(false);
+              };
+            case 3:
+              lNom = "merge";
+              return [&] { FusionnerAbsencesDEleve(lEleve); };
+            case 4:
+              lNom = "another reason";
+              return [&] {
+                const auto l = UniteAbsence.NumerosAvecCle(2, {{DispositionAbsence::Eleve, 4, lEleve}});
+                if (l.empty() || !UniteAbsence.AllerA(l[lDe(static_cast<uint32_t>(l.size()))])) return;
+                ModifierMotifAbsenceAbsence(
+                    UniteAbsence.Valeur32(DispositionAbsence::Motif) == Motif ? MotifNonCompte : Motif, true);
+              };
+            case 5:
+              lNom = "lateness toggled";
+              // One pupil: a toggle off deletes each pupil's lateness on its own.
+              return [&, a] {
+                Eleves({lEleve});
+                Semaines({lSemaine});
+                MotifRetardCourant = 0;
+                BasculerRetardsPlace(a, 5 + static_cast<int32_t>(lDe(3)) * 5);
+              };
+            case 6:
+              lNom = "group membership added";
+              return [&] { AjouterEleveAuGroupe(lEleve, lGroupe, d, lFin); };
+            default:
+              lNom = "group membership cut";
+              return [&] { RetirerEleveDuGroupe(lEleve, lGroupe, d, lFin); };
+          }
+        }();
+        SCOPED_TRACE("step " + std::to_string(lPas) + ": " + lNom);
+        const TEtat lAvant = Etat();
+        size_t lRefusees = 0;
+        if (s) {
+          lRefusees = s->Refusees.size();
+          s->RefuserNieme = static_cast<uint32_t>(s->Requetes.size() + 1 + lDe(8));
+        }
+        lEtape();
+        if (s) s->Connecte = false;
+        const TEtat e = Etat();
+        const std::string lFaute = Incoherences({Eleve, Eleve2});
+        if (s) {
+          s->Connecte = true;
+          EXPECT_TRUE(s->NonRepris.empty()) << s->NonRepris.front();
+          if (s->Refusees.size() > lRefusees)
+            EXPECT_TRUE(e == lAvant) << "refused " << NomCommande(s->Refusees.back()) << ": lost " << Ecart(lAvant, e)
+                                     << "; added " << Ecart(e, lAvant);
+        }
+        ASSERT_EQ(lFaute, "");
+      }
+    }
 }

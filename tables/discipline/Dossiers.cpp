@@ -108,10 +108,7 @@ bool ModifierObjetDossierDossier(uint32_t aObjet) {
   return UniteDossier.ModifierChamp(CM_MODIFIER_OBJETDOSSIER_DOSSIER, DispositionDossier::Objet, &aObjet, 4);
 }
 
-bool SupprimerDossier() {
-  UniteDossier.Supprimer(CM_SUPPRIMER_DOSSIER);
-  return false;
-}
+bool SupprimerDossier() { return UniteDossier.Supprimer(CM_SUPPRIMER_DOSSIER); }
 
 // Each element with the no-cascade flag set: events only this file refers to
 // go with it (a punishment only when its topic requires a file).
@@ -155,10 +152,7 @@ bool CreerElementDossier(const uint8_t* aEnregistrement, const uint8_t* aModele)
   return UniteElementDossier.Creer(CM_CREER_ELEMENT_DOSSIER, aEnregistrement, aModele);
 }
 
-bool SupprimerElementDossier() {
-  UniteElementDossier.Supprimer(CM_SUPPRIMER_ELEMENT_DOSSIER);
-  return false;
-}
+bool SupprimerElementDossier() { return UniteElementDossier.Supprimer(CM_SUPPRIMER_ELEMENT_DOSSIER); }
 
 bool SupprimerDossierDeRecord(uint32_t aDossier) {
   bool lExiste = false;
@@ -267,21 +261,18 @@ void SupprimerDossierDElementCourant() {
     SupprimerElementDossier();
 }
 
-bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle) {
+bool CopierElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle, TJournalReprise& aJournal) {
   namespace E = DispositionElementDossier;
   namespace S = DispositionSuivis;
   if (aIdentAncienne == aIdentNouvelle || aIdentAncienne == 0) return true;
   const uint32_t lAncienne = static_cast<uint32_t>(aIdentAncienne);
   const uint32_t lNouvelle = static_cast<uint32_t>(aIdentNouvelle);
-  // Every copy is made on the new absence before an original goes: a copy
-  // refused takes back those made and leaves the originals where they were.
   std::vector<uint32_t> lElements, lSuivis;
   if (UniteElementDossier.Existe())
     lElements =
         UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, GenreElementDossier::Absence}, {E::Cible, 4, lAncienne}});
   if (UniteSuivis.Existe()) lSuivis = SuivisDeSource(GenreSuivis::Absence, lAncienne);
   if (lNouvelle == 0) return lElements.empty() && lSuivis.empty();
-  std::vector<uint32_t> lCopiesElements, lCopiesSuivis;
   bool lFait = true;
   for (uint32_t lElement : lElements) {
     OD::Sur(UniteElementDossier, lElement, [&] {
@@ -290,22 +281,37 @@ bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle)
       const std::vector<uint8_t> lModele = lCopie;
       std::memcpy(lCopie.data() + E::Cible, &lNouvelle, 4);
       lFait = CreerElementDossier(lCopie.data(), lModele.data());
-      if (lFait) lCopiesElements.push_back(UniteElementDossier.NumeroCourant());
+      if (lFait) aJournal.NoterCreation(UniteElementDossier, CM_SUPPRIMER_ELEMENT_DOSSIER);
     });
-    if (!lFait) break;
+    if (!lFait) return false;
   }
-  for (size_t i = 0; lFait && i < lSuivis.size(); ++i) {
-    OD::Sur(UniteSuivis, lSuivis[i], [&] {
+  for (uint32_t lSuivi : lSuivis) {
+    OD::Sur(UniteSuivis, lSuivi, [&] {
       std::vector<uint8_t> lCopie(UniteSuivis.Enregistrement(), UniteSuivis.Enregistrement() + S::Taille);
       const std::vector<uint8_t> lModele = lCopie;
       std::memcpy(lCopie.data() + S::Source, &lNouvelle, 4);
       lFait = CreerSuivis(lCopie.data(), lModele.data());
-      if (lFait) lCopiesSuivis.push_back(UniteSuivis.NumeroCourant());
+      if (lFait) aJournal.NoterCreation(UniteSuivis, CM_SUPPRIMER_SUIVIS);
     });
+    if (!lFait) return false;
   }
-  if (!lFait) {
-    for (uint32_t n : lCopiesElements) Dossiers_detail::SupprimerElement(n);
-    for (uint32_t n : lCopiesSuivis) SupprimerSuivisDeNumero(n);
+  return true;
+}
+
+bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle) {
+  namespace E = DispositionElementDossier;
+  if (aIdentAncienne == aIdentNouvelle || aIdentAncienne == 0) return true;
+  const uint32_t lAncienne = static_cast<uint32_t>(aIdentAncienne);
+  std::vector<uint32_t> lElements, lSuivis;
+  if (UniteElementDossier.Existe())
+    lElements =
+        UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, GenreElementDossier::Absence}, {E::Cible, 4, lAncienne}});
+  if (UniteSuivis.Existe()) lSuivis = SuivisDeSource(GenreSuivis::Absence, lAncienne);
+  // Every copy is made before an original goes: a copy refused takes back
+  // those made and leaves the originals where they were.
+  TJournalReprise j;
+  if (!CopierElementsLiesAbsence(aIdentAncienne, aIdentNouvelle, j)) {
+    j.Defaire();
     return false;
   }
   for (uint32_t n : lElements) Dossiers_detail::SupprimerElement(n);

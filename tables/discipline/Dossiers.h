@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "tables/JournalReprise.h"
 #include "tables/ModeleTable.h"
 
 namespace DispositionDossier {
@@ -53,10 +54,10 @@ void ViderEnregistrementElementDossier(uint8_t* aEnregistrement);
 bool CreerDossier(const uint8_t* aEnregistrement);
 // A topic (record number, 0 none) that does not exist fails before anything is sent.
 bool ModifierObjetDossierDossier(uint32_t aObjet);
-bool SupprimerDossier();  // current file; always false
+bool SupprimerDossier();  // current file; false when refused or none
 // aModele: the stored element the new one is a copy of (see TUniteTable::Creer).
 bool CreerElementDossier(const uint8_t* aEnregistrement, const uint8_t* aModele = nullptr);
-bool SupprimerElementDossier();  // current element; always false
+bool SupprimerElementDossier();  // current element; false when refused or none
 
 bool SupprimerDossierDeRecord(uint32_t aDossier);
 bool PourChaqueElementDeDossier(TypeRappelTable aRappel, void* aDonnees);
@@ -80,3 +81,7 @@ void SupprimerDossierDElementCourant();
 // there is no new absence to carry them): those made are taken back and the
 // originals stay, so the old absence must not be deleted.
 bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle);
+// The copies alone, each noted in aJournal; false at the first one refused
+// (undoing the journal takes back those made). The originals stay: they go
+// with the old absence's delete.
+bool CopierElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle, TJournalReprise& aJournal);

@@ -107,7 +107,7 @@ TEST_F(TDossiersTest, DeletingAFileDeletesWhatOnlyItRefersTo) {
   const uint32_t lAutreElement = InsererElement(107, lAutreDossier, GED::Punition, lPartagee);
 
   ASSERT_TRUE(UniteDossier.AllerA(lDossier));
-  EXPECT_FALSE(SupprimerDossier());
+  EXPECT_TRUE(SupprimerDossier());
   EXPECT_FALSE(ExisteEnregistrement(UniteDossier, lDossier));
   EXPECT_FALSE(ExisteEnregistrement(UnitePunition, lImposee));  // its topic requires a file
   EXPECT_TRUE(ExisteEnregistrement(UnitePunition, lLibre));
@@ -196,8 +196,10 @@ TEST_F(TDossiersTest, ServerRoadSendsTheOrdersAndChangesNothingHere) {
 TEST_F(TDossiersTest, MovingAnAbsenceKeepsItsElementsAndFollowUps) {
   // Two absences (record numbers): links to them are checked now that their table exists.
   UniteAbsence.CreerTable();
-  const uint32_t lAncienne = InsererEnregistrement(UniteAbsence, 70, std::vector<uint8_t>(DispositionAbsence::Taille, 0));
-  const uint32_t lNouvelle = InsererEnregistrement(UniteAbsence, 90, std::vector<uint8_t>(DispositionAbsence::Taille, 0));
+  const uint32_t lAncienne =
+      InsererEnregistrement(UniteAbsence, 70, std::vector<uint8_t>(DispositionAbsence::Taille, 0));
+  const uint32_t lNouvelle =
+      InsererEnregistrement(UniteAbsence, 90, std::vector<uint8_t>(DispositionAbsence::Taille, 0));
   const uint32_t lDossier = InsererDossier(1, ObjetLibre);
   const uint32_t lElement = InsererElement(2, lDossier, GED::Absence, lAncienne);
   InsererElement(3, lDossier, GED::Retard, lAncienne);  // another kind: stays

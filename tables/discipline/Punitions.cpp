@@ -279,9 +279,9 @@ bool ModifierObjetDossierPunition(uint32_t aObjet) {
 
 bool SupprimerPunition(const uint8_t* aSansCascade) {
   UnitePunition.SansCascade = aSansCascade ? *aSansCascade : 0;
-  UnitePunition.Supprimer(CM_SUPPRIMER_PUNITION);
+  const bool r = UnitePunition.Supprimer(CM_SUPPRIMER_PUNITION);
   UnitePunition.SansCascade = 0;
-  return false;
+  return r;
 }
 
 bool PourChaquePunition(TypeRappelTable aRappel, void* aDonnees) {

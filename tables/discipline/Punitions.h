@@ -53,7 +53,7 @@ bool CreerPunition(const uint8_t* aEnregistrement, bool aGarder);
 bool ModifierDateDemandePunition(TDateTime aDate);
 bool ModifierObjetDossierPunition(uint32_t aObjet);
 bool ModifierPlaceExclusionPunition(int32_t aPlace);
-bool SupprimerPunition(const uint8_t* aSansCascade = nullptr);  // always false
+bool SupprimerPunition(const uint8_t* aSansCascade = nullptr);  // false when refused or none
 
 uint8_t GenrePunition();
 bool PourChaquePunition(TypeRappelTable aRappel, void* aDonnees);

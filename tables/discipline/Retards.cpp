@@ -392,14 +392,15 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
 }
 
 namespace Retards_detail {
-// Server road of the toggle's replacement: one lateness per pupil and place,
+// The toggle's replacement, on both roads: one lateness per pupil and place,
 // so a new one cannot be asked beside the old; the one there takes the current
-// reason and the duration where it stands, and a refusal leaves it as it was.
-// A pupil absent at the place loses his, as the replacement would.
-void MotiverRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes) {
-  if (!UniteEleve.Existe()) return;
+// reason and the duration where it stands, keeping its follow-ups and file
+// elements. Reason and duration are one change: a refusal leaves the lateness
+// as it was. True when nothing was refused.
+bool MotiverRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes) {
+  if (!UniteEleve.Existe()) return true;
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
-  const uint32_t lIdentMotif = OD::IdentDe(NumeroTable::MotifRetard, aMotif);
+  bool lFait = true;
   UniteEleve.EmpilerPosition();
   for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes()) {
     if (!UniteEleve.AllerA(e)) continue;
@@ -407,15 +408,22 @@ void MotiverRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_
     OD::Sur(UniteRetard, RetardALaPlace(e, lPlace), [&] {
       if (lConflit) {
         SupprimerRetard();
-      } else if (UniteRetard.Valeur32(R::Motif) != aMotif) {
-        if (ModificationRetard(CM_MODIFIER_MOTIFRETARD_RETARD, &lIdentMotif, 4, [](uint8_t*) {}))
-          ModifierDureeRetard(aMinutes);
-      } else {
-        ModifierDureeRetard(aMinutes);
+        return;
       }
+      // The duration first: its value is put back as it stands if the reason is refused.
+      const uint32_t lIdent = UniteRetard.Ident();
+      const int32_t lDuree = static_cast<int32_t>(UniteRetard.Valeur32(R::Duree));
+      if (!ModifierDureeRetard(aMinutes)) {
+        lFait = false;
+        return;
+      }
+      if (UniteRetard.Valeur32(R::Motif) == aMotif || ModifierMotifRetardRetard(aMotif)) return;
+      lFait = false;
+      if (UniteRetard.Trouver(lIdent)) ModifierDureeRetard(lDuree);
     });
   }
   UniteEleve.DepilerPosition();
+  return lFait;
 }
 }  // namespace Retards_detail
 
@@ -423,8 +431,8 @@ void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (RetardElevesSemaine(aPlaceSemaine)) {
     const int64_t lEtat = EtatRetardPlace(aPlaceSemaine);
     const uint32_t lMotif = ProceduresDiscipline.MotifRetardCourant();
-    // Lateness replaced by some of the current reason: a reason that has gone
-    // could make none, so the old ones stay.
+    // Lateness re-reasoned to the current reason: a reason that has gone
+    // could be given to none, so the old ones stay.
     uint32_t lLettre = 0, lSMS = 0;
     const bool lMotifPresent =
         lMotif == 0 || (LienEstHorsModeExclusif() ? OD::Existe(NumeroTable::MotifRetard, lMotif)
@@ -434,10 +442,8 @@ void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
       SupprimerRetardsElevesSemaine(aPlaceSemaine);
       return;
     }
-    if (LienEstHorsModeExclusif())
-      MotiverRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes);
-    else
-      SupprimerRetardsElevesSemaine(aPlaceSemaine);
+    if (!MotiverRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes))
+      MessageKal(true, TraduireCle("ZelRetardModificationRefusee"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
   }
   CreerRetardsElevesSemaine(aPlaceSemaine, aMinutes);
 }

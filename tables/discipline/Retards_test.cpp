@@ -188,6 +188,7 @@ TEST_F(TRetardsTest, TogglingToACurrentReasonThatHasGoneKeepsTheLatenessThere) {
 // Server road: one lateness per pupil and place, so the one there takes the
 // current reason where it stands; refused, it stays as it was.
 TEST_F(TRetardsTest, ReReasoningThroughTheServerKeepsTheLatenessWhenRefused) {
+  CrochetMessageKal = &CapturerMessage;
   MotifRetardCourant = 3;
   ProceduresDiscipline.LiensMotifRetard = [](uint32_t, uint32_t&, uint32_t&) { return true; };
   EnsembleElevesAbsences = {Eleve1};
@@ -198,17 +199,22 @@ TEST_F(TRetardsTest, ReReasoningThroughTheServerKeepsTheLatenessWhenRefused) {
   lServeur.CodesRefuses = {CM_CREER_RETARD, CM_MODIFIER_MOTIFRETARD_RETARD};
   BasculerRetardsPlace(p, 15);
   EXPECT_TRUE(lServeur.NonRepris.empty());
-  EXPECT_TRUE(lServeur.Acceptees.empty()) << "nothing deleted";
+  // The duration made first is put back: nothing deleted, nothing changed.
+  EXPECT_EQ(lServeur.Acceptees, (std::vector<uint32_t>{CM_MODIFIER_DUREE_RETARD, CM_MODIFIER_DUREE_RETARD}));
   ASSERT_EQ(NombreRetard(), 1u);
   ASSERT_TRUE(TrouverRetard(50));
   EXPECT_EQ(UniteRetard.Valeur32(RT::Motif), 4u);
+  EXPECT_EQ(UniteRetard.Valeur32(RT::Duree), 0u);
+  ASSERT_EQ(Messages().size(), 1u) << "told";
+  EXPECT_EQ(Messages()[0], TraduireCle("ZelRetardModificationRefusee"));
 
   lServeur.CodesRefuses.clear();
+  lServeur.Acceptees.clear();
   BasculerRetardsPlace(p, 15);
   EXPECT_TRUE(lServeur.NonRepris.empty());
-  EXPECT_EQ(lServeur.Acceptees, (std::vector<uint32_t>{CM_MODIFIER_MOTIFRETARD_RETARD, CM_MODIFIER_DUREE_RETARD}));
+  EXPECT_EQ(lServeur.Acceptees, (std::vector<uint32_t>{CM_MODIFIER_DUREE_RETARD, CM_MODIFIER_MOTIFRETARD_RETARD}));
   EXPECT_EQ(lServeur.Requetes.back().Valeur, 50u);
-  EXPECT_EQ(lServeur.Requetes.back().Donnees, TImageEssai(4).U32(0, 15).Octets);
+  EXPECT_EQ(lServeur.Requetes[lServeur.Requetes.size() - 2].Donnees, TImageEssai(4).U32(0, 15).Octets);
   ASSERT_EQ(NombreRetard(), 1u);
   ASSERT_TRUE(TrouverRetard(50));
   EXPECT_EQ(UniteRetard.Valeur32(RT::Duree), 15u);

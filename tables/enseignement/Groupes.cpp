@@ -8,6 +8,7 @@
 
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
+#include "tables/JournalReprise.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
@@ -194,11 +195,18 @@ void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe) {
   bool lAvecPrecedent = false;
   TPeriode lPrecedent{};
   for (TPeriode p : DeEleveEtGroupe(aEleve, aGroupe, 0)) {
-    // The next one covers both before the previous one goes.
+    // The next one covers both before the previous one goes; the previous one
+    // kept, the next one takes its first day back.
     if (lAvecPrecedent && lPrecedent.Fin + 1 == p.Debut && UniteRelationGroupeEleve.AllerA(lPrecedent.Numero) &&
-        UniteRelationGroupeEleve.AllerA(p.Numero) && ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut)) {
-      if (UniteRelationGroupeEleve.AllerA(lPrecedent.Numero)) DetruireRelationGroupeEleve();
-      p.Debut = lPrecedent.Debut;
+        UniteRelationGroupeEleve.AllerA(p.Numero)) {
+      TJournalReprise j;
+      if (j.Modification(UniteRelationGroupeEleve, CM_MODIFIER_RELATION_GROUPE_ELEVE,
+                         [&] { return ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut); })) {
+        if (UniteRelationGroupeEleve.AllerA(lPrecedent.Numero) && DetruireRelationGroupeEleve())
+          p.Debut = lPrecedent.Debut;
+        else
+          j.Defaire();
+      }
     }
     lPrecedent = p;
     lAvecPrecedent = true;
@@ -226,25 +234,14 @@ bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   TDateTime S = aDebut;
   const TDateTime E = aFin;
   UniteRelationGroupeEleve.EmpilerPosition();
-  const std::vector<TPeriode> lTrouvees = DeEleveEtGroupe(aEleve, aGroupe, S);
-  if (!lTrouvees.empty()) {
+  // Each membership met in the new period is stretched back to S (the days
+  // before it are added) and S moves past it; the days left get a new one.
+  for (size_t lGarde = UniteRelationGroupeEleve.Nombre() + 1; lGarde > 0 && S <= E; --lGarde) {
+    const std::vector<TPeriode> lTrouvees = DeEleveEtGroupe(aEleve, aGroupe, S);
+    if (lTrouvees.empty() || lTrouvees.front().Debut > E) break;
     const TPeriode& m = lTrouvees.front();
-    if (!(m.Debut > E || m.Fin < S)) {
-      if (m.Debut >= S && m.Fin <= E) {
-        // Inside the new period: it grows to start on S (the days before it are added too).
-        if (m.Debut > S) ModifierPeriode(m, S, m.Fin);
-        S = m.Fin + 1;
-      } else if (m.Debut > S) {
-        ModifierPeriode(m, S, m.Fin);
-        S = m.Fin + 1;
-      } else if (m.Debut == S) {
-        ModifierPeriode(m, E + 1, m.Fin);
-      } else if (m.Fin <= E) {
-        ModifierPeriode(m, m.Debut, S - 1);
-      } else {
-        S = E + 1;  // already covers [S, E]: nothing to add
-      }
-    }
+    if (m.Debut > S) ModifierPeriode(m, S, m.Fin);
+    S = m.Fin + 1;
   }
   if (S <= E) CreerRelationGroupeEleve(aGroupe, aEleve, S, E);
   FusionnerRelationsGroupeEleve(aEleve, aGroupe);
@@ -266,54 +263,56 @@ bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
   // A cut inside the period: the part after it exists before anything else
-  // changes, or the membership stays whole.
-  uint32_t lApres = 0;
+  // changes. The membership's change and the marks of the removed days are one
+  // change: a refusal takes back what was made (a membership destroyed stays so,
+  // with the marks not deleted).
+  TJournalReprise j;
   if (S > m.Debut && E + 1 <= m.Fin) {
     const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
-    lApres = lCree ? UniteRelationGroupeEleve.NumeroCourant() : 0;
+    if (lCree) j.NoterCreation(UniteRelationGroupeEleve, CM_DETRUIRE_RELATION_GROUPE_ELEVE);
     UniteRelationGroupeEleve.AllerA(m.Numero);
     if (!lCree) return false;
   }
   const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
-  if (!UniteRelationGroupeEleve.AllerA(m.Numero)) return false;
-  bool lFait;
-  if (S <= m.Debut && E >= m.Fin) {
-    lFait = DetruireRelationGroupeEleve();
-  } else if (S > m.Debut) {
-    lFait = ModifierPeriode(m, m.Debut, S - 1);
-  } else {
-    lFait = ModifierPeriode(m, E + 1, m.Fin);
-  }
-  if (!lFait) {
-    // Refused: the part made for the days after goes again, and no mark is touched.
-    if (lApres != 0 && UniteRelationGroupeEleve.AllerA(lApres)) DetruireRelationGroupeEleve();
-    UniteRelationGroupeEleve.AllerA(m.Numero);
-    return false;
+  bool lFait = UniteRelationGroupeEleve.AllerA(m.Numero), lDetruite = false;
+  if (lFait && S <= m.Debut && E >= m.Fin) {
+    lFait = lDetruite = DetruireRelationGroupeEleve();
+  } else if (lFait) {
+    lFait = j.Modification(UniteRelationGroupeEleve, CM_MODIFIER_RELATION_GROUPE_ELEVE, [&] {
+      return S > m.Debut ? ModifierPeriode(m, m.Debut, S - 1) : ModifierPeriode(m, E + 1, m.Fin);
+    });
   }
   // The pupil's marks of the group's services in the removed days go, once
   // the membership no longer holds those days.
-  if (UniteEleve.Existe()) {
+  if (lFait && UniteEleve.Existe()) {
     UniteEleve.EmpilerPosition();
     UniteService.EmpilerPosition();
     if (UniteEleve.AllerA(m.Eleve)) {
       struct T {
         uint32_t Eleve, Groupe;
-      } t{m.Eleve, m.Groupe};
+        bool Fait;
+      } t{m.Eleve, m.Groupe, true};
       PourChaqueNoteDEleveSurPeriode(
           [](void* d) {
-            const T* t = static_cast<const T*>(d);
+            T* t = static_cast<T*>(d);
             if (DevoirConcerneEleve(t->Eleve, UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir)) &&
                 UniteService.Valeur32(DispositionService::Groupe) == t->Groupe)
-              SupprimerNoteDEleve(true);
-            return false;
+              t->Fait = SupprimerNoteDEleve(true);
+            return !t->Fait;
           },
           &t, S, E);
+      lFait = t.Fait;
     }
     UniteService.DepilerPosition();
     UniteEleve.DepilerPosition();
   }
+  if (!lFait && !lDetruite) {
+    j.Defaire();
+    UniteRelationGroupeEleve.AllerA(m.Numero);
+    return false;
+  }
   ReattacherServicesDeGroupe(m.Groupe, lClasses, {});
-  return true;
+  return lFait;
 }
 
 void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
@@ -434,17 +433,21 @@ bool CreerPartDeClasse(uint32_t aClasse) {
     }
   }
   UniteService.AllerA(lService);
+  // The part, its link to the service and its assessments' links are one change.
+  TJournalReprise j;
   std::vector<uint8_t> lPart(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
   std::memcpy(lPart.data() + DS::Classe, &aClasse, 4);
   bool r = CreerService(lPart.data());
   if (r) {
+    j.NoterCreation(UniteService, CM_SUPPRIMER_SERVICE);
     const uint32_t lNouveau = XiNumeroCourant(UniteService.Handle());
     if (UniteService.Valeur32(DS::Pere) != lIdent) {
       std::vector<uint8_t> lModifie(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
       std::memcpy(lModifie.data() + DS::Pere, &lIdent, 4);
-      r = ModifierService(lModifie.data());
+      r = j.Modification(UniteService, CM_MODIFIER_SERVICE, [&] { return ModifierService(lModifie.data()); });
     }
-    if (r && ProceduresGroupes.LierDevoirsAPart) ProceduresGroupes.LierDevoirsAPart(lService, lNouveau);
+    if (r && ProceduresGroupes.LierDevoirsAPart) r = ProceduresGroupes.LierDevoirsAPart(lService, lNouveau, j);
+    if (!r) j.Defaire();
   }
   UniteService.AllerA(lService);
   return r;
@@ -452,8 +455,7 @@ bool CreerPartDeClasse(uint32_t aClasse) {
 
 bool SupprimerPartDeClasse(uint32_t aClasse) {
   if (aClasse == 0 || UniteService.Valeur32(DispositionService::Classe) != aClasse) return false;
-  SupprimerService();
-  return true;
+  return SupprimerService();
 }
 
 bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle) {
@@ -469,9 +471,14 @@ bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle) {
     if (!LienEstHorsModeExclusif() && UniteClasse.Existe() &&
         !UniteClasse.LireSur(aNouvelle, false, [] { return true; }))
       return false;
-    if (!ModifierService(lModifie.data())) return false;
-    if (ProceduresGroupes.RecalerDevoirsDePart) ProceduresGroupes.RecalerDevoirsDePart(lService);
-    return true;
+    // The class and its links' periods are one change.
+    TJournalReprise j;
+    if (!j.Modification(UniteService, CM_MODIFIER_SERVICE, [&] { return ModifierService(lModifie.data()); }))
+      return false;
+    if (!ProceduresGroupes.RecalerDevoirsDePart || ProceduresGroupes.RecalerDevoirsDePart(lService, j)) return true;
+    j.Defaire();
+    UniteService.AllerA(lService);
+    return false;
   }
   if (UniteService.AllerA(lService)) SupprimerService();
   return false;

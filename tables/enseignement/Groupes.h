@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "tables/JournalReprise.h"
 #include "tables/ModeleTable.h"
 
 namespace DispositionGroupe {
@@ -88,10 +89,12 @@ bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle);
 void ReattacherServicesDeGroupe(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees,
                                 const std::vector<uint32_t>& aRejointes);
 // The assessments' links to services, kept by their own unit (null: nothing).
+// Each change made is noted in the journal; false when one was refused (the
+// caller then undoes the journal).
 struct TypeProceduresGroupes {
   // Each assessment of group service aService linked to its new class part aPart.
-  void (*LierDevoirsAPart)(uint32_t aService, uint32_t aPart) = nullptr;
+  bool (*LierDevoirsAPart)(uint32_t aService, uint32_t aPart, TJournalReprise& aJournal) = nullptr;
   // The part aPart moved to another class: its assessment links get their periods again.
-  void (*RecalerDevoirsDePart)(uint32_t aPart) = nullptr;
+  bool (*RecalerDevoirsDePart)(uint32_t aPart, TJournalReprise& aJournal) = nullptr;
 };
 extern TypeProceduresGroupes ProceduresGroupes;

@@ -6,6 +6,7 @@
 
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
+#include "tables/JournalReprise.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
@@ -184,26 +185,6 @@ bool ServiceVisible() {
          UniteService.Octet(DS::MarqueSuppression) == 0;
 }
 
-// Deletes the current assessment's marks of the pupils in aClasse at its date, then recomputes it.
-void SupprimerNotesClasseDuDevoir(uint32_t aClasse) {
-  TDateTime lDate = 0;
-  std::memcpy(&lDate, UniteDevoir.Enregistrement() + DD::Date, 8);
-  namespace DN = DispositionNoteDEleve;
-  struct TEtat {
-    uint32_t Classe;
-    TDateTime Date;
-  } lEtat{aClasse, lDate};
-  PourChaqueNoteDeDevoir(
-      [](void* d) {
-        const auto& s = *static_cast<TEtat*>(d);
-        if (ClasseDEleveALaDatePour(UniteNoteDEleve.Valeur32(DN::Eleve), s.Date) == s.Classe)
-          SupprimerNoteDEleve(false);
-        return false;
-      },
-      &lEtat);
-  CalculerMoyenneEtEcartTypeDevoir();
-}
-
 std::vector<uint8_t> ExtraitImage(const std::vector<uint8_t>& aImage, size_t aDebut, size_t aTaille) {
   return std::vector<uint8_t>(aImage.begin() + aDebut, aImage.begin() + aDebut + aTaille);
 }
@@ -292,8 +273,8 @@ uint8_t GenreDeClasseDuService(uint32_t aService) {
 }
 
 // Each assessment of group service aService linked to its new class part aPart.
-void LierDevoirsAPart(uint32_t aService, uint32_t aPart) {
-  if (!UniteRelationDevoirService.Existe() || aService == 0 || aPart == 0) return;
+bool LierDevoirsAPart(uint32_t aService, uint32_t aPart, TJournalReprise& aJournal) {
+  if (!UniteRelationDevoirService.Existe() || aService == 0 || aPart == 0) return true;
   const uint8_t lGenre = GenreDeClasseDuService(aPart);
   struct TLien {
     uint32_t Devoir, P1, P2;
@@ -310,17 +291,23 @@ void LierDevoirsAPart(uint32_t aService, uint32_t aPart) {
     const uint32_t p1 = PeriodePourClasse(l.P1, lGenre, lDate);
     uint32_t p2 = PeriodePourClasse(l.P2, lGenre, lDate);
     if (p2 == p1) p2 = 0;
-    CreerRelationDevoirService(l.Devoir, aPart, p1, p2);
+    if (!CreerRelationDevoirService(l.Devoir, aPart, p1, p2)) {
+      UniteRelationDevoirService.DepilerPosition();
+      return false;
+    }
+    aJournal.NoterCreation(UniteRelationDevoirService, CM_DETRUIRE_RELATION_DEVOIR_SERVICE);
   }
   UniteRelationDevoirService.DepilerPosition();
+  return true;
 }
 
 // The part aPart moved to another class: the main period of each of its links
 // is that of the new class's kind holding the date, the secondary one cleared.
-void RecalerDevoirsDePart(uint32_t aPart) {
-  if (!UniteRelationDevoirService.Existe() || aPart == 0) return;
+bool RecalerDevoirsDePart(uint32_t aPart, TJournalReprise& aJournal) {
+  if (!UniteRelationDevoirService.Existe() || aPart == 0) return true;
   const uint8_t lGenre = GenreDeClasseDuService(aPart);
-  if (lGenre == 0) return;
+  if (lGenre == 0) return true;
+  bool lFait = true;
   UniteRelationDevoirService.EmpilerPosition();
   for (uint32_t n : UniteRelationDevoirService.NumerosAvecCle(3, {{RD::Service, 4, aPart}})) {
     if (!UniteRelationDevoirService.AllerA(n)) continue;
@@ -330,9 +317,14 @@ void RecalerDevoirsDePart(uint32_t aPart) {
     ChercherPeriodeDeDate(p, lGenre, DateDuDevoir(UniteRelationDevoirService.Valeur32(RD::Devoir)));
     std::memcpy(e.data() + RD::PeriodePrincipale, &p, 4);
     std::memset(e.data() + RD::PeriodeSecondaire, 0, 4);
-    ModifierRelationDevoirService(e.data());
+    if (!aJournal.Modification(UniteRelationDevoirService, CM_MODIFIER_RELATION_DEVOIR_SERVICE,
+                               [&] { return ModifierRelationDevoirService(e.data()); })) {
+      lFait = false;
+      break;
+    }
   }
   UniteRelationDevoirService.DepilerPosition();
+  return lFait;
 }
 }  // namespace RelationsDevoirs_detail
 
@@ -459,18 +451,7 @@ bool ModifierNumeroServiceRelationDevoirService(uint32_t aService) {
 }
 
 bool DetruireRelationDevoirService() {
-  UniteRelationDevoirService.Supprimer(CM_DETRUIRE_RELATION_DEVOIR_SERVICE);
-  return false;
-}
-
-bool DetacherRelationDevoirService(void*) {
-  UniteService.EmpilerPosition();
-  if (UniteService.AllerA(UniteRelationDevoirService.Valeur32(RD::Service)) && UniteService.Valeur32(DS::Classe) != 0 &&
-      UniteDevoir.NumeroCourant() != 0)
-    SupprimerNotesClasseDuDevoir(UniteService.Valeur32(DS::Classe));
-  UniteService.DepilerPosition();
-  DetruireRelationDevoirService();
-  return false;
+  return UniteRelationDevoirService.Supprimer(CM_DETRUIRE_RELATION_DEVOIR_SERVICE);
 }
 
 bool RelationVisibleDuDevoirCourant() {

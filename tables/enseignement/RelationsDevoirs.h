@@ -50,8 +50,7 @@ bool CreerRelationDevoirService(uint32_t aDevoir, uint32_t aService, uint32_t aP
                                 uint32_t aPeriodeSecondaire);
 bool ModifierRelationDevoirService(const uint8_t* aNouveau);
 bool ModifierNumeroServiceRelationDevoirService(uint32_t aService);
-bool DetruireRelationDevoirService();                // false
-bool DetacherRelationDevoirService(void* aDonnees);  // callback; false
+bool DetruireRelationDevoirService();  // false when refused or none
 bool RelationVisibleDuDevoirCourant();
 bool PourChaqueServiceDeDevoir(TypeRappelTable aRappel, void* aDonnees);
 bool PourChaqueDevoirDeService(TypeRappelTable aRappel, void* aDonnees, bool aAvecSousServices,
@@ -83,4 +82,3 @@ void DeplacerRelationsDevoir(uint32_t aDevoir, uint32_t aAncien, uint32_t aNouve
 
 // Sets the assessments', periods' and groups' hooks to these tables (unit start-up).
 void BrancherRelationsDevoirs();
-

@@ -256,21 +256,6 @@ TEST_F(RelationsDevoirsTest, HooksOfAssessmentsAndPeriods) {
   EXPECT_FALSE(PeriodeDansFiltre());
 }
 
-TEST_F(RelationsDevoirsTest, DetachingALinkDropsTheClassMarks) {
-  const uint32_t lLien = Lien(1, D[0], S, 1);
-  Note(Eleve, D[0], NoteEssai(8));
-  Note(Eleve2, D[0], NoteEssai(12));  // not in the class
-  UniteDevoir.AllerA(D[0]);
-  UniteRelationDevoirService.AllerA(lLien);
-  EXPECT_FALSE(DetacherRelationDevoirService(nullptr));
-  EXPECT_EQ(UniteRelationDevoirService.Nombre(), 0u);
-  EXPECT_EQ(UniteNoteDEleve.Nombre(), 1u);
-  UniteDevoir.AllerA(D[0]);
-  ValeurNote lMoyenne;
-  std::memcpy(&lMoyenne, UniteDevoir.Enregistrement() + DD::Moyenne, 2);
-  EXPECT_EQ(lMoyenne, NoteEssai(12));
-}
-
 TEST_F(RelationsDevoirsTest, AGroupServicesAssessmentsFollowItsClassParts) {
   const uint32_t lGroupe = CreerServicePrincipal(Profs[1], 0, Groupe);
   ASSERT_NE(lGroupe, 0u);

@@ -408,9 +408,9 @@ bool ModifierOctetLocalService(uint8_t aValeur) {
 bool SupprimerService(bool aAvecCours) {
   const bool lAncien = AvecCoursSuppression;
   AvecCoursSuppression = aAvecCours;
-  UniteService.Supprimer(CM_SUPPRIMER_SERVICE);
+  const bool r = UniteService.Supprimer(CM_SUPPRIMER_SERVICE);
   AvecCoursSuppression = lAncien;
-  return false;
+  return r;
 }
 
 void TUniteService::ApresCreation() {

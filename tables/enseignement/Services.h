@@ -100,7 +100,7 @@ bool ModifierVolumeHoraireService(uint32_t aVolume);
 bool AffecterRattachementService(uint32_t aCible);
 // Deletes the current service with its sub-services, class parts and (with
 // aAvecCours) courses; always false, as every delete order of this family.
-bool SupprimerService(bool aAvecCours = true);
+bool SupprimerService(bool aAvecCours = true);  // false when refused or none
 // Local byte only: rewritten here, no order, no notice.
 bool ModifierOctetLocalService(uint8_t aValeur);
 

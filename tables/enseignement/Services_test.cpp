@@ -185,7 +185,7 @@ TEST_F(TableServiceTest, DeletingAGroupServiceTakesItsPartsSubServicesAndCourses
   lCours(2, Classe2, 0);
   ASSERT_EQ(UniteService.Nombre(), 5u);  // with the part's copy of the sub-service
   ASSERT_TRUE(TrouverService(1));
-  EXPECT_FALSE(SupprimerService());
+  EXPECT_TRUE(SupprimerService());
   EXPECT_EQ(Contenu(), (std::vector<std::vector<uint32_t>>{{5, 5, Classe2}}));
   EXPECT_EQ(UniteCours.Nombre(), 1u);
   EXPECT_TRUE(UniteCours.Trouver(2));
@@ -407,7 +407,7 @@ TEST_F(TableServiceTest, OrdersOnTheServerRoad) {
   EXPECT_TRUE(CreerService(e.data()));
   EXPECT_TRUE(ModifierVolumeHoraireService(30));
   EXPECT_TRUE(AffecterRattachementService(7));
-  EXPECT_FALSE(SupprimerService());
+  EXPECT_TRUE(SupprimerService());
   ASSERT_EQ(lien.Requetes.size(), 4u);
   EXPECT_EQ(lien.Requetes[0].Code, 0x80310100u);
   ASSERT_EQ(lien.Requetes[0].Donnees.size(), 68u);

@@ -9,6 +9,7 @@
 #include "platform/Format.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
+#include "tables/JournalReprise.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/discipline/Retards.h"
@@ -93,12 +94,13 @@ std::vector<std::pair<uint32_t, size_t>> SemainesChoisies() {
 
 bool EnseignantConnecte() { return ProfesseurConnecte != 0; }
 
-// The pupil has an absence meeting the year places [f, g].
-bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g) {
+// The pupil has an absence meeting the year places [f, g] (one the change
+// deletes aside).
+bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g, const TJournalReprise& aJournal) {
   UniteAbsence.EmpilerPosition();
   bool r = false;
   for (uint32_t n : AbsencesDEleve(aEleve)) {
-    if (!UniteAbsence.AllerA(n)) continue;
+    if (!UniteAbsence.AllerA(n) || aJournal.ASupprimer(UniteAbsence, UniteAbsence.Ident())) continue;
     if (Champ(A::Debut) <= g && FinEffectiveAbsence() >= f) {
       r = true;
       break;
@@ -109,12 +111,13 @@ bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g) {
 }
 
 // Cuts the year places of [x, y] of week w out of the current absence. The
-// absence goes only once the parts that remain exist: when one cannot be made,
-// those made are taken back, the absence stays whole and the operator is told.
-void RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin) {
+// absence itself becomes the part that remains first (keeping its follow-ups
+// and file elements), a second part is made anew; with nothing left it is
+// deleted when the change closes. Each step is noted in aJournal; false when
+// one is refused (the journal then holds the key).
+bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin, TJournalReprise& aJournal) {
   const int64_t fs = PlaceAnneeDePlaceSemaine(x, w), fe = PlaceAnneeDePlaceSemaine(y, w);
-  const uint32_t lAncienne = UniteAbsence.NumeroCourant();
-  if (lAncienne == 0) return;
+  if (UniteAbsence.NumeroCourant() == 0) return true;
   const uint32_t lIdentAncienne = UniteAbsence.Ident();
   const std::vector<uint8_t> lModele(UniteAbsence.Enregistrement(), UniteAbsence.Enregistrement() + A::Taille);
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lMotif = UniteAbsence.Valeur32(A::Motif);
@@ -134,58 +137,48 @@ void RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin
     if (m <= lFin) lParties.emplace_back(m, e);
   }
   RetirerAbsenceDesEnsembles();
-  // The parts are created before the old absence goes, so that its follow-ups
-  // and disciplinary elements can move onto the survivor.
-  std::vector<uint32_t> lCreees;
-  for (const auto& [d, f] : lParties) {
-    if (!CreerAbsenceSimple(lEleve, lMotif, d, f, lModele.data())) break;
-    lCreees.push_back(UniteAbsence.Ident());
+  if (lParties.empty()) {
+    aJournal.SupprimerALaFin(UniteAbsence, lIdentAncienne, CM_SUPPRIMER_ABSENCE, "ZelAbsenceSuppressionRefusee");
+    return true;
+  }
+  std::vector<uint8_t> lPremiere = lModele;
+  std::memcpy(lPremiere.data() + A::Debut, &lParties.front().first, 4);
+  std::memcpy(lPremiere.data() + A::Fin, &lParties.front().second, 4);
+  const bool lRaccourcie =
+      aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] { return ModifierAbsence(lPremiere.data()); }) &&
+      UniteAbsence.Trouver(lIdentAncienne) && aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [] {
+        return ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
+      });
+  if (!lRaccourcie) return aJournal.Refus("ZelAbsenceDecoupeRefusee");
+  if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
+  for (size_t i = 1; i < lParties.size(); ++i) {
+    if (!CreerAbsenceSimple(lEleve, lMotif, lParties[i].first, lParties[i].second, lModele.data())) {
+      const bool lMotifParti = lMotif != 0 && UniteMotifAbsence.LireSur(lMotif, true, [] { return false; });
+      return aJournal.Refus(lMotifParti ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee");
+    }
+    aJournal.NoterCreation(UniteAbsence, CM_SUPPRIMER_ABSENCE);
     AjouterAbsenceAuxEnsembles();
   }
-  if (lCreees.size() < lParties.size()) {
-    for (uint32_t lIdent : lCreees) {
-      if (!UniteAbsence.Trouver(lIdent)) continue;
-      RetirerAbsenceDesEnsembles();
-      SupprimerAbsence();
-    }
-    if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
-    const bool lMotifParti = lMotif != 0 && UniteMotifAbsence.LireSur(lMotif, true, [] { return false; });
-    MessageKal(true, TraduireCle(lMotifParti ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee"), "",
-               gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
-    return;
-  }
-  if (!lCreees.empty()) {
-    ProceduresAbsences.DeplacerSuivis(lIdentAncienne, lCreees.front());
-    // Follow-ups and disciplinary elements that cannot live on the survivor
-    // keep the absence whole: the parts are taken back.
-    if (!ProceduresAbsences.DeplacerElementsLies(lIdentAncienne, lCreees.front())) {
-      for (uint32_t lIdent : lCreees) {
-        if (!UniteAbsence.Trouver(lIdent)) continue;
-        RetirerAbsenceDesEnsembles();
-        SupprimerAbsence();
-      }
-      if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
-      MessageKal(true, TraduireCle("ZelAbsenceSuivisNonReportes"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
-      return;
-    }
-  }
-  if (UniteAbsence.Trouver(lIdentAncienne)) SupprimerAbsence();
+  return true;
 }
 
-void EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b) {
+// False when a step was refused (see RetirerIntervalleAbsence).
+bool EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b, TJournalReprise& aJournal) {
   const TypeDomaine d = DomaineDeLaGrille();
   const int32_t r = TMethodesDomaine::RangSemaine(static_cast<int32_t>(w), d) - 1;
-  if (r < 0 || static_cast<size_t>(r) >= EnsemblesAbsencesParPlace.size()) return;
+  if (r < 0 || static_cast<size_t>(r) >= EnsemblesAbsencesParPlace.size()) return true;
   std::set<uint32_t> lUnion;
   const auto& lLigne = EnsemblesAbsencesParPlace[static_cast<size_t>(r)];
   for (uint32_t p = a; p <= b && p < lLigne.size(); ++p)
     lUnion.insert(lLigne[p].Absences.begin(), lLigne[p].Absences.end());
   for (uint32_t n : lUnion) {
-    if (!UniteAbsence.AllerA(n)) continue;
+    if (!UniteAbsence.AllerA(n) || aJournal.ASupprimer(UniteAbsence, UniteAbsence.Ident())) continue;
     const uint32_t f = DebutAbsenceDansSemaine(w), g = FinAbsenceDansSemaine(w);
     const int64_t t = MotifAAppliquer(a);
     if (f == a && g == b && t != -1) {
-      ModifierMotifAbsenceAbsence(static_cast<uint32_t>(t), false);
+      if (!aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
+                                 [&] { return ModifierMotifAbsenceAbsence(static_cast<uint32_t>(t), false); }))
+        return aJournal.Refus("ZelAbsenceMotifRefuse");
       continue;
     }
     if (AbsenceOuverte() && a == b) {
@@ -193,14 +186,18 @@ void EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b) {
       const int64_t lIci = PlaceAnneeDePlaceSemaine(b, w);
       if (S < lIci && lIci < E) {
         const uint32_t lIdent = UniteAbsence.Ident();
-        const bool lFermee = FermerAbsence(static_cast<int32_t>(lIci), !EnseignantConnecte());
+        const TResultatChangement lFermee = FermerAbsence(static_cast<int32_t>(lIci), !EnseignantConnecte(), aJournal);
+        if (lFermee == TResultatChangement::Refuse) return false;
         if (!UniteAbsence.Trouver(lIdent)) continue;
-        RetirerIntervalleAbsence(w, std::max(a, f), std::min(b, g), lFermee);
+        if (!RetirerIntervalleAbsence(w, std::max(a, f), std::min(b, g), lFermee == TResultatChangement::Fait,
+                                      aJournal))
+          return false;
         continue;
       }
     }
-    RetirerIntervalleAbsence(w, std::max(a, f), std::min(b, g), b >= g);
+    if (!RetirerIntervalleAbsence(w, std::max(a, f), std::min(b, g), b >= g, aJournal)) return false;
   }
+  return true;
 }
 
 void SignalerRefus(size_t aRefuses) {
@@ -362,8 +359,12 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
   bool lCree = false;
   uint32_t lDerniereCreee = 0;
   std::set<uint32_t> lRefuses;
+  // The erase, the new absences, the opening and the merges are one change:
+  // a step refused takes back those made, and the operator is told.
+  TJournalReprise j;
+  bool lFait = true;
   for (const auto& [w, lRang] : EAD::SemainesChoisies()) {
-    EAD::EffacerIntervalleSemaine(w, aPremiere, aDerniere);
+    if (!(lFait = EAD::EffacerIntervalleSemaine(w, aPremiere, aDerniere, j))) break;
     if (m == -1) continue;
     const int32_t f = PremierePlaceOuverteDepuis(aPremiere, w), g = DernierePlaceOuverteJusqua(aDerniere, w);
     if (f > g) continue;
@@ -372,21 +373,27 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
       if (UniteEleve.AllerA(lEleve)) {
         if (RetardEleveDansIntervalle(f, g)) {
           lRefuses.insert(lEleve);
-        } else if (EAD::AbsenceDansIntervalle(lEleve, f, g)) {
+        } else if (EAD::AbsenceDansIntervalle(lEleve, f, g, j)) {
           // Only an absence given the reason by the erase step is left there: no second one.
         } else if (CreerAbsenceSimple(lEleve, static_cast<uint32_t>(m), f, g)) {
+          j.NoterCreation(UniteAbsence, CM_SUPPRIMER_ABSENCE);
           lDerniereCreee = UniteAbsence.Ident();
           AjouterAbsenceAuxEnsembles();
           lCree = true;
+        } else {
+          lFait = j.Refus("ZelAbsenceCreationRefusee");
         }
       }
       UniteEleve.DepilerPosition();
+      if (!lFait) break;
     }
+    if (!lFait) break;
   }
   // One message for the whole interval, counting each refused pupil once.
-  if (!lRefuses.empty()) EAD::SignalerRefus(lRefuses.size());
+  if (lFait && !lRefuses.empty()) EAD::SignalerRefus(lRefuses.size());
 
-  if (aPlaceUnique && lCree && EnsembleElevesAbsences.size() == 1 && m != -1 && UniteAbsence.Trouver(lDerniereCreee)) {
+  if (lFait && aPlaceUnique && lCree && EnsembleElevesAbsences.size() == 1 && m != -1 &&
+      UniteAbsence.Trouver(lDerniereCreee)) {
     UniteEleve.EmpilerPosition();
     if (UniteEleve.AllerA(EnsembleElevesAbsences.front()) && FinEffectiveAbsence() < PlaceDeDateHeure(Now())) {
       const uint32_t n = UniteAbsence.NumeroCourant();
@@ -400,11 +407,21 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
             PlacesDeCoursDEleveDansIntervalle(static_cast<uint32_t>(s - 1), static_cast<uint32_t>(s - 1)) == 0;
         UniteAbsence.DepilerPosition();
       }
-      if (lDerniere && lSansCoursAvant) OuvrirAbsence(!EAD::EnseignantConnecte());
+      if (lDerniere && lSansCoursAvant && OuvrirAbsence(!EAD::EnseignantConnecte(), j) == TResultatChangement::Refuse)
+        lFait = false;
     }
     UniteEleve.DepilerPosition();
   }
-  for (uint32_t lEleve : EnsembleElevesAbsences) FusionnerAbsencesDEleve(lEleve);
+  for (size_t i = 0; lFait && i < EnsembleElevesAbsences.size(); ++i)
+    lFait = FusionnerAbsencesDEleve(EnsembleElevesAbsences[i], j);
+  if (lFait) lFait = j.Terminer();
+  if (!lFait) {
+    const bool lRepris = j.Defaire();
+    ReconstruireEnsemblesAbsences();
+    MessageKal(true, TraduireCle(j.CleRefus().c_str()), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+    if (!lRepris)
+      MessageKal(true, TraduireCle("ZelAbsenceRepriseIncomplete"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+  }
 }
 
 bool DemiJourneeNonTravaillee(uint32_t aPlaceSemaine) {

@@ -153,7 +153,8 @@ TEST_F(TEnsemblesAbsencesTest, CuttingMovesFollowUpsAndElementsToTheSurvivor) {
                                                   {PlaceAn(2, 1, 2), PlaceAn(2, 4, 3), Motif}}));
   const uint32_t lAvant = NumeroAbsence(Eleve, PlaceAn(2, 0, 0));
   EXPECT_EQ(CiblesElements(), std::vector<uint32_t>{lAvant});
-  EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, lAvant).size(), 2u) << "its own and the one carried over";
+  EXPECT_EQ(lAvant, n) << "the absence itself is the part before";
+  EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, lAvant).size(), 1u) << "its own, where it was";
 
   // Cutting the start of that part away: the rest of it survives with them.
   ReconstruireEnsemblesAbsences();
@@ -162,7 +163,7 @@ TEST_F(TEnsemblesAbsencesTest, CuttingMovesFollowUpsAndElementsToTheSurvivor) {
                                                   {PlaceAn(2, 1, 2), PlaceAn(2, 4, 3), Motif}}));
   const uint32_t lReste = NumeroAbsence(Eleve, PlaceAn(2, 0, 2));
   EXPECT_EQ(CiblesElements(), std::vector<uint32_t>{lReste});
-  EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, lReste).size(), 3u);
+  EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, lReste).size(), 1u);
 
   // The whole absence cut away takes its elements; the file stays.
   ReconstruireEnsemblesAbsences();
@@ -209,30 +210,29 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
     lServeur.Connecte = false;
     EXPECT_TRUE(lServeur.NonRepris.empty()) << c.Nom;
     if (c.Serveur && !c.CreationsRefusees) {
-      // Both parts, the gone reason as none, the follow-up carried over, then the delete.
-      ASSERT_EQ(lServeur.Requetes.size(), 6u) << c.Nom;
-      const auto lPartie = [&](int32_t d, int32_t f) {
-        return TImageEssai(64)
-            .U32(4, static_cast<uint32_t>(d))
-            .U32(8, static_cast<uint32_t>(f))
-            .U32(12, 501)
-            .U32(20, 0xFFFFFFFF)
-            .U8(26, 1)
-            .Octets;
-      };
-      EXPECT_EQ(lServeur.Requetes[0].Code, 0x80410100u);
-      EXPECT_EQ(lServeur.Requetes[0].Donnees, lPartie(lDebut, PlaceAn(2, 1, 0)));
-      EXPECT_EQ(lServeur.Requetes[1].Donnees, lPartie(PlaceAn(2, 1, 2), lFin));
-      EXPECT_EQ(lServeur.Requetes[2].Code, CM_CREER_SUIVIS);
-      EXPECT_EQ(lServeur.Requetes[3].Code, CM_SUPPRIMER_SUIVIS);
-      EXPECT_EQ(lServeur.Requetes[3].Valeur, 70u);
-      EXPECT_EQ(lServeur.Requetes[4].Code, 0x80410300u);
-      EXPECT_EQ(lServeur.Requetes[4].Valeur, 1u);
-      EXPECT_EQ(lServeur.Requetes[5].Code, 0x80410100u) << "then the place takes the current reason";
+      // The absence becomes the part before (the gone reason as none), the part
+      // after is made, then the place: nothing deleted, the follow-up stays.
+      ASSERT_EQ(lServeur.Requetes.size(), 4u) << c.Nom;
+      EXPECT_EQ(lServeur.Requetes[0].Code, CM_MODIFIER_ABSENCE);
+      EXPECT_EQ(lServeur.Requetes[0].Valeur, 1u);
+      EXPECT_EQ(LireChamp32(lServeur.Requetes[0].Donnees.data() + 8), static_cast<uint32_t>(PlaceAn(2, 1, 0)));
+      EXPECT_EQ(LireChamp32(lServeur.Requetes[0].Donnees.data() + 16), 0u);
+      EXPECT_EQ(lServeur.Requetes[1].Code, CM_MODIFIER_DJBULL_ABSENCE);
+      EXPECT_EQ(lServeur.Requetes[2].Code, 0x80410100u);
+      EXPECT_EQ(lServeur.Requetes[2].Donnees, TImageEssai(64)
+                                                  .U32(4, static_cast<uint32_t>(PlaceAn(2, 1, 2)))
+                                                  .U32(8, static_cast<uint32_t>(lFin))
+                                                  .U32(12, 501)
+                                                  .U32(20, 0xFFFFFFFF)
+                                                  .U8(26, 1)
+                                                  .Octets);
+      EXPECT_EQ(lServeur.Requetes[3].Code, 0x80410100u) << "then the place takes the current reason";
+      EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u);
       EXPECT_TRUE(Messages().empty());
       continue;
     }
-    for (const TypeRequeteCapturee& r : lServeur.Requetes) EXPECT_EQ(r.Code, 0x80410100u) << c.Nom << ": no delete";
+    for (const TypeRequeteCapturee& r : lServeur.Requetes)
+      EXPECT_NE(r.Code, CM_SUPPRIMER_ABSENCE) << c.Nom << ": no delete";
     EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{lDebut, lFin, lMotif}})) << c.Nom;
     EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u) << c.Nom;
     EXPECT_EQ(EtatAbsencePlace(PlaceSem(0, 0)), static_cast<int32_t>(lMotif)) << c.Nom << ": back in its cells";
@@ -242,22 +242,13 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
   }
 }
 
-// The cut's follow-up whose action has gone: here it cannot be copied, so the
-// absence stays whole; the server gets it with no action; a copy the server
-// refuses takes the parts back and sends no delete of the absence.
-TEST_F(TEnsemblesAbsencesTest, ACutWhoseFollowUpCannotBeCarriedOverDeletesNothing) {
+// The cut keeps the absence as its part before: its follow-up stays where it
+// is, nothing is copied or deleted, even when the follow-up's action has gone.
+TEST_F(TEnsemblesAbsencesTest, ACutKeepsTheFollowUpOnThePartBefore) {
   namespace S = DispositionSuivis;
   const int32_t lDebut = PlaceAn(2, 0, 0), lFin = PlaceAn(2, 4, 3);
-  struct TCas {
-    const char* Nom;
-    bool Serveur, ActionSupprimee, CopieRefusee, Coupee;
-  } lCas[] = {
-      {"here, action deleted", false, true, false, false},
-      {"server, action deleted", true, true, false, true},
-      {"server refuses the copy", true, false, true, false},
-  };
-  for (const TCas& c : lCas) {
-    SCOPED_TRACE(c.Nom);
+  for (const bool lServeurConnecte : {false, true}) {
+    SCOPED_TRACE(lServeurConnecte ? "server" : "here");
     UniteAbsence.CreerTable();
     UniteSuivis.CreerTable();
     UniteActionDeSuivi.CreerTable();
@@ -269,45 +260,28 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhoseFollowUpCannotBeCarriedOverDeletesNothin
     EcrireU32(lSuivi, S::Action, lAction);
     EcrireTexte(lSuivi, S::Commentaire, "appel");
     InsererEnregistrement(UniteSuivis, 70, lSuivi);
-    if (c.ActionSupprimee) {
-      ASSERT_TRUE(UniteActionDeSuivi.AllerA(lAction));
-      ASSERT_TRUE(XiSupprimer(UniteActionDeSuivi.Handle()));
-    }
+    ASSERT_TRUE(UniteActionDeSuivi.AllerA(lAction));
+    ASSERT_TRUE(XiSupprimer(UniteActionDeSuivi.Handle()));
     Eleves({Eleve});
     Semaines({2});
     MotifAbsenceCourant = Motif;
     ReconstruireEnsemblesAbsences();
     {
       TServeurRefusant lServeur;
-      lServeur.Connecte = c.Serveur;
-      if (c.CopieRefusee) lServeur.CodesRefuses = {CM_CREER_SUIVIS};
+      lServeur.Connecte = lServeurConnecte;
       SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
       EXPECT_TRUE(lServeur.NonRepris.empty());
-      for (const TypeRequeteCapturee& r : lServeur.Requetes) {
-        EXPECT_FALSE(!c.Coupee && r.Code == CM_SUPPRIMER_ABSENCE && r.Valeur == 1) << "the absence is not deleted";
-        if (r.Code == CM_CREER_SUIVIS && LireChamp32(r.Donnees.data() + 4) != 0 && c.ActionSupprimee)
-          EXPECT_EQ(LireChamp32(r.Donnees.data() + 8), 0u) << "the gone action goes as none";
-      }
-      if (c.Serveur)
-        EXPECT_TRUE(std::count(lServeur.Acceptees.begin(), lServeur.Acceptees.end(), CM_CREER_SUIVIS) ||
-                    c.CopieRefusee);
+      for (const TypeRequeteCapturee& r : lServeur.Requetes)
+        EXPECT_TRUE(r.Code != CM_SUPPRIMER_ABSENCE && r.Code != CM_CREER_SUIVIS && r.Code != CM_SUPPRIMER_SUIVIS)
+            << NomCommande(r.Code);
     }
-    if (c.Coupee) {
-      ASSERT_EQ(AbsencesDe(Eleve),
-                (std::vector<TAbs>{{lDebut, PlaceAn(2, 1, 0), Motif}, {PlaceAn(2, 1, 2), lFin, Motif}}));
-      const uint32_t lAvant = NumeroAbsence(Eleve, lDebut);
-      bool lCommentaire = false;
-      for (uint32_t s : SuivisDeSource(GenreSuivis::Absence, lAvant))
-        lCommentaire |= UniteSuivis.AllerA(s) && UniteSuivis.Texte(S::Commentaire, 50) == "appel";
-      EXPECT_TRUE(lCommentaire) << "the follow-up lives on the part before";
-      EXPECT_TRUE(Messages().empty());
-      continue;
-    }
-    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{lDebut, lFin, Motif}}));
-    EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u);
-    EXPECT_EQ(EtatAbsencePlace(PlaceSem(1, 1)), static_cast<int32_t>(Motif)) << "back in its cells";
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].Texte, TraduireCle("ZelAbsenceSuivisNonReportes"));
+    ASSERT_EQ(AbsencesDe(Eleve),
+              (std::vector<TAbs>{{lDebut, PlaceAn(2, 1, 0), Motif}, {PlaceAn(2, 1, 2), lFin, Motif}}));
+    EXPECT_EQ(NumeroAbsence(Eleve, lDebut), n) << "the absence itself is the part before";
+    ASSERT_TRUE(UniteSuivis.Trouver(70));
+    EXPECT_EQ(UniteSuivis.Valeur32(S::Source), n);
+    EXPECT_EQ(UniteSuivis.Texte(S::Commentaire, 50), "appel");
+    EXPECT_TRUE(Messages().empty());
   }
 }
 
@@ -333,7 +307,8 @@ TEST_F(TEnsemblesAbsencesTest, OnePlaceInsideAnOpenAbsenceClosesItOrSplitsIt) {
     } else {
       EXPECT_EQ(AbsencesDe(Eleve), std::vector<TAbs>{lAvant}) << "closed at the place, then the place cut";
     }
-    EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, NumeroAbsence(Eleve, PlaceAn(3, 0, 0))).size(), 2u);
+    EXPECT_EQ(NumeroAbsence(Eleve, PlaceAn(3, 0, 0)), n) << "the absence itself is the part before";
+    EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u);
   }
 }
 

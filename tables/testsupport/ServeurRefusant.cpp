@@ -166,6 +166,15 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
     return AffecterEleveALaClasse(NumeroDe(NumeroTable::Eleve, Lire32(aDonnees, 4)),
                                   NumeroDe(NumeroTable::Classe, Lire32(aDonnees, 0)), lDebut, lFin);
   }
+  if (aCode == CM_AJOUTER_ELEVE_AU_GROUPE) {
+    // The server runs the whole addition.
+    if (aDonnees.size() != 24) return lInconnu();
+    TDateTime lDebut, lFin;
+    std::memcpy(&lDebut, &aDonnees[8], 8);
+    std::memcpy(&lFin, &aDonnees[16], 8);
+    return AjouterEleveAuGroupe(NumeroDe(NumeroTable::Eleve, Lire32(aDonnees, 4)),
+                                NumeroDe(NumeroTable::Groupe, Lire32(aDonnees, 0)), lDebut, lFin);
+  }
   if (aCode == CM_CREER_SOUS_SERVICE) {
     // The server makes the sub-service and moves the parent's assessments to it.
     if (aDonnees.size() != 16) return lInconnu();
@@ -194,7 +203,8 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
   if (aCode == CM_MODIFIER_OBJET_DOSSIER_PUNITION) {
     // The server files or unfiles the punishment as the new topic asks.
     if (aDonnees.size() != 4) return lInconnu();
-    return UnitePunition.Trouver(aValeur) && ModifierObjetDossierPunition(NumeroDe(NumeroTable::ObjetDossier, Lire32(aDonnees, 0)));
+    return UnitePunition.Trouver(aValeur) &&
+           ModifierObjetDossierPunition(NumeroDe(NumeroTable::ObjetDossier, Lire32(aDonnees, 0)));
   }
   if (aCode == CM_SUPPRIMER_NOTE_D_ELEVE) {
     // A mark is named by its reference word.
@@ -219,6 +229,12 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
     lImage.assign(lDescription.TailleImage, 0);
     std::memcpy(lImage.data() + 4, aDonnees.data(), 8);
     std::memcpy(lImage.data() + 16, aDonnees.data() + 8, 16);
+  }
+  if (aCode == CM_CREER_RELATION_DEVOIR_SERVICE) {
+    // Its create carries the image without the ident.
+    if (aDonnees.size() + 4 != lDescription.TailleImage) return lInconnu();
+    lImage.assign(4, 0);
+    lImage.insert(lImage.end(), aDonnees.begin(), aDonnees.end());
   }
   if (lOperation == 1 && lVariante == 0) {
     if (lImage.size() != lDescription.TailleImage) return lInconnu();

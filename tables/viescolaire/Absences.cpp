@@ -9,6 +9,7 @@
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
+#include "tables/JournalReprise.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
@@ -87,6 +88,22 @@ int Demander(const std::string& aTexte) { return MessageKal(true, aTexte, "", gm
 void Signaler(const char* aCle) { MessageKal(true, TraduireCle(aCle), "", gmkNormal, bmkFermer); }
 
 int32_t PlaceMaintenant() { return PlaceDeDateHeure(Now()); }
+
+// The current absence as stored (the buffer may have been edited).
+std::vector<uint8_t> Stockee() {
+  std::vector<uint8_t> e = Copie();
+  UniteAbsence.EmpilerPosition();
+  if (UniteAbsence.AllerA(UniteAbsence.NumeroCourant())) e = Copie();
+  UniteAbsence.DepilerPosition();
+  return e;
+}
+
+// A change refused: what was made is taken back and the operator told.
+void DefaireEtSignaler(TJournalReprise& j) {
+  const bool lRepris = j.Defaire();
+  if (!j.CleRefus().empty()) Signaler(j.CleRefus().c_str());
+  if (!lRepris) Signaler("ZelAbsenceRepriseIncomplete");
+}
 
 // Reason defaults copied into a record (letter type, SMS type, flags).
 void AppliquerMotif(uint8_t* e, uint32_t aMotif) {
@@ -196,7 +213,8 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   if (UniteAbsence.NumeroCourant() == 0) return false;
   uint32_t lIdent = 0;
   if (!IdentDeLienResolu(NumeroTable::MotifAbsence, aMotif, lIdent)) return false;
-  const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve);
+  const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lIdentAbsence = UniteAbsence.Ident();
+  const std::vector<uint8_t> lAvant = ABD::Stockee();
   bool r;
   if (LienEstHorsModeExclusif()) {
     r = UniteAbsence.ModifierChamp(CM_MODIFIER_MOTIFABSENCE_ABSENCE, A::Motif, &aMotif, 4);
@@ -216,8 +234,18 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
     UniteMotifAbsence.DepilerPosition();
     r = UniteAbsence.Modifier(CM_MODIFIER_MOTIFABSENCE_ABSENCE, e.data());
   }
-  if (aFusionner) FusionnerAbsencesDEleve(lEleve);
-  return r;
+  if (!aFusionner) return r;
+  if (!r) {
+    ABD::Signaler("ZelAbsenceMotifRefuse");
+    FusionnerAbsencesDEleve(lEleve);
+    return false;
+  }
+  // The new reason and the merge it allows are one change.
+  TJournalReprise j;
+  j.Noter([lAvant, lIdentAbsence] { return UniteAbsence.Trouver(lIdentAbsence) && ModifierAbsence(lAvant.data()); });
+  if (FusionnerAbsencesDEleve(lEleve, j) && j.Terminer()) return true;
+  ABD::DefaireEtSignaler(j);
+  return false;
 }
 
 #define VESTRAL_CHAMP_ABSENCE(Nom, Code, Champ, Type)                                             \
@@ -265,10 +293,7 @@ bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTim
   return UniteAbsence.Modifier(CM_MODIFIER_ABSENCE_PUBLIPOSTAGE, e.data());
 }
 
-bool SupprimerAbsence() {
-  if (UniteAbsence.NumeroCourant() != 0) UniteAbsence.Supprimer(CM_SUPPRIMER_ABSENCE);
-  return false;
-}
+bool SupprimerAbsence() { return UniteAbsence.NumeroCourant() != 0 && UniteAbsence.Supprimer(CM_SUPPRIMER_ABSENCE); }
 
 int32_t FinEffectiveAbsence() {
   namespace A = DispositionAbsence;
@@ -346,23 +371,35 @@ std::string TexteHeureFinAbsence() {
   return LibelleHeure(static_cast<int32_t>(static_cast<uint32_t>(FinEffectiveAbsence()) % ABD::P() + 1));
 }
 
-bool FermerAbsence(int32_t aFin, bool aDemander) {
-  if (UniteAbsence.NumeroCourant() == 0) return false;
-  if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return false;
+TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise& aJournal) {
+  using R = TResultatChangement;
+  if (UniteAbsence.NumeroCourant() == 0) return R::NonFait;
+  if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   if (aFin == 0) aFin = FinEffectiveAbsence();
-  if (!ModifierPlaceFinAbsence(aFin)) return false;
-  return ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100);
+  // The end and the half-days counted to it are one change.
+  aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
+  if (ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100)) return R::Fait;
+  aJournal.Refus("ZelAbsenceFermetureRefusee");
+  return R::Refuse;
 }
 
-bool OuvrirAbsence(bool aDemander) {
+bool FermerAbsence(int32_t aFin, bool aDemander) {
+  TJournalReprise j;
+  const TResultatChangement r = FermerAbsence(aFin, aDemander, j);
+  if (r == TResultatChangement::Refuse) ABD::DefaireEtSignaler(j);
+  return r == TResultatChangement::Fait;
+}
+
+TResultatChangement OuvrirAbsence(bool aDemander, TJournalReprise& aJournal) {
   namespace A = DispositionAbsence;
-  if (UniteAbsence.NumeroCourant() == 0) return false;
+  using R = TResultatChangement;
+  if (UniteAbsence.NumeroCourant() == 0) return R::NonFait;
   const TDateTime lMaintenant = Now();
   const TDateTime lPremierJour = std::floor(Parametres().PremiereDate);
   const TDateTime lPlace0 = std::floor(DebutPremiereSemaine[static_cast<size_t>(SlotBaseCourant())]);
   if (std::floor(lMaintenant) > lPremierJour + 363 || lMaintenant < lPlace0) {
     ABD::Signaler("EcnAffGrilleAbsRetEleveVousNePouvez");
-    return false;
+    return R::NonFait;
   }
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve);
   const int32_t lFin = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
@@ -370,25 +407,38 @@ bool OuvrirAbsence(bool aDemander) {
   const int32_t lRetard = ProceduresAbsences.PlaceDernierRetardEleve(lEleve);
   if (lRetard >= 0 && lFin < lRetard) {
     ABD::Signaler("EcnAffGrilleAbsRetEleveChevauchementRetard");
-    return false;
+    return R::NonFait;
   }
+  const uint32_t lNumero = UniteAbsence.NumeroCourant();
   UniteEleve.EmpilerPosition();
   const int32_t lDerniere = UniteEleve.AllerA(lEleve) ? DebutDerniereAbsenceDEleve() : -1;
   UniteEleve.DepilerPosition();
+  UniteAbsence.AllerA(lNumero);
   if (lDerniere >= 0 && lFin < lDerniere) {
     ABD::Signaler("EcnAffGrilleAbsRetEleveChevauchementAbsence");
-    return false;
+    return R::NonFait;
   }
-  if (lDebut >= ABD::PlaceMaintenant()) return false;
+  if (lDebut >= ABD::PlaceMaintenant()) return R::NonFait;
   if (aDemander) {
     const std::string lQuestion = TraduireCle("EcnAffGrilleAbsRetEleveVoulezVousOuvrirLABsence") + " " +
                                   TexteDateDebutAbsence() + " " + TraduireCle("EcnAffGrilleAbsRetEleveA") + " " +
                                   TexteHeureDebutAbsence() + "?";
-    if (ABD::Demander(lQuestion) != mrYes) return false;
+    if (ABD::Demander(lQuestion) != mrYes) return R::NonFait;
   }
-  if (!ModifierPlaceFinAbsence(-1)) return false;
-  return ModifierDemiJourneesAbsence(Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100
-                                                                         : DemiJourneesProportionnelles());
+  aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
+  if (ModifierPlaceFinAbsence(-1) &&
+      ModifierDemiJourneesAbsence(Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100
+                                                                      : DemiJourneesProportionnelles()))
+    return R::Fait;
+  aJournal.Refus("ZelAbsenceOuvertureRefusee");
+  return R::Refuse;
+}
+
+bool OuvrirAbsence(bool aDemander) {
+  TJournalReprise j;
+  const TResultatChangement r = OuvrirAbsence(aDemander, j);
+  if (r == TResultatChangement::Refuse) ABD::DefaireEtSignaler(j);
+  return r == TResultatChangement::Fait;
 }
 
 namespace Absences_detail {
@@ -423,20 +473,23 @@ bool SuiteApresJoursFermes(int64_t E, int64_t aDebutSuivante) {
 }
 }  // namespace Absences_detail
 
-void FusionnerAbsencesDEleve(uint32_t aEleve) {
+bool FusionnerAbsencesDEleve(uint32_t aEleve, TJournalReprise& aJournal) {
   namespace A = DispositionAbsence;
-  if (!UniteAbsence.Existe() || aEleve == 0) return;
+  if (!UniteAbsence.Existe() || aEleve == 0) return true;
   UniteAbsence.EmpilerPosition();
   uint32_t lPrecedente = 0;
+  bool lFait = true;
   for (uint32_t n : UniteAbsence.NumerosAvecCle(2, {{A::Eleve, 4, aEleve}})) {
-    if (!UniteAbsence.AllerA(n)) continue;
+    // One the change deletes is no longer there.
+    if (!UniteAbsence.AllerA(n) || aJournal.ASupprimer(UniteAbsence, UniteAbsence.Ident())) continue;
     const uint32_t lMotif = UniteAbsence.Valeur32(A::Motif), lIdent = UniteAbsence.Ident();
     const int64_t lDebut = static_cast<int32_t>(UniteAbsence.Valeur32(A::Debut));
     const int32_t lFinSuivante = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
     bool lFusion = false;
     if (lPrecedente && UniteAbsence.AllerA(lPrecedente) && UniteAbsence.Valeur32(A::Motif) == lMotif) {
       const int64_t E = ABD::AvancerFin(FinEffectiveAbsence());
-      lFusion = lDebut == E + 1 || ABD::SuiteApresJoursFermes(E, lDebut);
+      // Starting inside the previous one or right after it; or after the days without school that follow it.
+      lFusion = lDebut <= E + 1 || ABD::SuiteApresJoursFermes(E, lDebut);
     }
     if (!lFusion) {
       lPrecedente = n;
@@ -444,24 +497,30 @@ void FusionnerAbsencesDEleve(uint32_t aEleve) {
     }
     const uint32_t lIdentPrecedente = UniteAbsence.Ident();
     const int32_t lFinPrecedente = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
-    // The previous one covers both before the next one goes.
-    if (!ModifierPlaceFinAbsence(lFinSuivante)) {
-      lPrecedente = n;
-      continue;
+    // The previous one covers both before the next one goes, and never ends
+    // before its own end (the next one may start inside it).
+    const bool lAllonger = lFinPrecedente != -1 && (lFinSuivante == -1 || lFinSuivante > lFinPrecedente);
+    const bool lEtapes = (!lAllonger || aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
+                                                              [&] { return ModifierPlaceFinAbsence(lFinSuivante); })) &&
+                         // Its follow-ups and disciplinary elements are copied onto the previous
+                         // one; the originals go with it.
+                         ProceduresAbsences.CopierElementsLies(lIdent, lIdentPrecedente, aJournal) &&
+                         UniteAbsence.AllerA(lPrecedente) &&
+                         aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
+                                               [] { return ModifierDemiJourneesAbsence(DemiJourneesParDefaut()); });
+    aJournal.SupprimerALaFin(UniteAbsence, lIdent, CM_SUPPRIMER_ABSENCE, "ZelAbsenceFusionRefusee");
+    if (!lEtapes) {
+      lFait = aJournal.Refus("ZelAbsenceFusionRefusee");
+      break;
     }
-    ProceduresAbsences.DeplacerSuivis(lIdent, lIdentPrecedente);
-    // Its follow-ups and disciplinary elements follow too, or deleting it
-    // would drop them; when they cannot, the two stay apart.
-    if (!ProceduresAbsences.DeplacerElementsLies(lIdent, lIdentPrecedente)) {
-      if (UniteAbsence.AllerA(lPrecedente)) ModifierPlaceFinAbsence(lFinPrecedente);
-      ABD::Signaler("ZelAbsenceSuivisNonReportes");
-      lPrecedente = n;
-      continue;
-    }
-    if (UniteAbsence.AllerA(lPrecedente)) ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
-    if (UniteAbsence.AllerA(n)) SupprimerAbsence();
   }
   UniteAbsence.DepilerPosition();
+  return lFait;
+}
+
+void FusionnerAbsencesDEleve(uint32_t aEleve) {
+  TJournalReprise j;
+  if (!FusionnerAbsencesDEleve(aEleve, j) || !j.Terminer()) ABD::DefaireEtSignaler(j);
 }
 
 std::vector<uint32_t> RecalerAbsencesSurPremiereDate(TDateTime aAncienneDatePlace0) {

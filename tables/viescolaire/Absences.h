@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "tables/JournalReprise.h"
 #include "tables/ModeleTable.h"
 
 namespace DispositionAbsence {
@@ -39,13 +40,11 @@ struct TypeProceduresAbsences {
   std::function<void(uint32_t aAbsence)> SupprimerSuivisAbsence = [](uint32_t) {};
   // Kind-0 elements of disciplinary files that target the absence (no file deleted).
   std::function<void(uint32_t aAbsence)> SupprimerElementsDossierAbsence = [](uint32_t) {};
-  // Merge or cut: the follow-ups and the disciplinary elements of the absence that goes move to
-  // the survivor; false when they could not all be carried over (then none has moved, and the
-  // absence must stay).
-  std::function<void(uint32_t aAncienne, uint32_t aNouvelle)> DeplacerSuivis = [](uint32_t, uint32_t) {};
-  std::function<bool(uint32_t aAncienne, uint32_t aNouvelle)> DeplacerElementsLies = [](uint32_t, uint32_t) {
-    return true;
-  };
+  // Merge or cut: the follow-ups and the disciplinary elements of the absence that goes are
+  // copied onto the survivor, each copy noted in the journal; the originals go with the absence's
+  // delete. False when one was refused (the journal's steps then take the copies back).
+  std::function<bool(uint32_t aAncienne, uint32_t aNouvelle, TJournalReprise& aJournal)> CopierElementsLies =
+      [](uint32_t, uint32_t, TJournalReprise&) { return true; };
   // Place of the pupil's last lateness; -1 when none.
   std::function<int32_t(uint32_t aEleve)> PlaceDernierRetardEleve = [](uint32_t) { return -1; };
 };
@@ -71,12 +70,23 @@ bool ModifierDateEcheanceAbsence(TDateTime aDate);
 bool ModifierSelectionAbsence(uint8_t aValeur);
 bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate);
 bool ModifierSMSTypeAbsence(uint32_t aSMSType);
-bool SupprimerAbsence();
+bool SupprimerAbsence();  // false when refused or when there is none
 
-// Closing and re-opening the current absence, with their questions and checks.
+// Closing and re-opening the current absence, with their questions and checks:
+// the end and the half-days change together, or the absence stays as it was
+// and the operator is told.
 bool FermerAbsence(int32_t aFin, bool aDemander);
 bool OuvrirAbsence(bool aDemander);
+// The same as a step of a larger change: its steps are noted in aJournal; on
+// Refuse the caller undoes the journal and tells the operator (CleRefus).
+enum class TResultatChangement : uint8_t { Fait, NonFait, Refuse };
+TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise& aJournal);
+TResultatChangement OuvrirAbsence(bool aDemander, TJournalReprise& aJournal);
+// Merges the pupil's absences that follow each other with the same reason; a
+// merge never ends an absence before its own end. Whole or not at all (the
+// operator told); with a journal, false when a step was refused.
 void FusionnerAbsencesDEleve(uint32_t aEleve);
+bool FusionnerAbsencesDEleve(uint32_t aEleve, TJournalReprise& aJournal);
 // Shifts every absence onto the new date of place 0; the record numbers that
 // could not be moved (a pass that moves nothing ends the retries).
 std::vector<uint32_t> RecalerAbsencesSurPremiereDate(TDateTime aAncienneDatePlace0);

@@ -291,7 +291,7 @@ TEST_F(TAbsencesTest, AMergeWhoseFollowUpCannotBeCarriedOverDeletesNothing) {
     EXPECT_EQ(SuivisDe(lSeconde), 1u);
     EXPECT_EQ(SuivisDe(lPremiere), 0u);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].Texte, TraduireCle("ZelAbsenceSuivisNonReportes"));
+    EXPECT_EQ(Messages()[0].Texte, TraduireCle("ZelAbsenceFusionRefusee"));
   }
 }
 
@@ -304,7 +304,7 @@ TEST_F(TAbsencesTest, DeletionRemovesFollowUpsAndDisciplinaryElements) {
   SuiviDAbsence(71, lAutre);
   ElementDAbsence(81, lDossier, lAutre);
   ASSERT_TRUE(TrouverAbsence(9));
-  EXPECT_FALSE(SupprimerAbsence()) << "the delete answers 0";
+  EXPECT_TRUE(SupprimerAbsence()) << "the delete answers that it was made";
   EXPECT_EQ(UniteAbsence.Nombre(), 1u);
   EXPECT_EQ(SuivisDe(lAbsence), 0u);
   EXPECT_EQ(ElementsDe(lAbsence), 0u);

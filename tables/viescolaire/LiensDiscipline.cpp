@@ -41,11 +41,9 @@ void RelierAbsencesEtDiscipline() {
   ProceduresAbsences.SupprimerElementsDossierAbsence = [](uint32_t aIdent) {
     if (const uint32_t n = NumeroAbsence(aIdent)) SupprimerElementsDeCible(GenreElementDossier::Absence, n, 1);
   };
-  // One move carries both the follow-ups and the disciplinary elements.
-  ProceduresAbsences.DeplacerSuivis = [](uint32_t, uint32_t) {};
-  ProceduresAbsences.DeplacerElementsLies = [](uint32_t aAncienne, uint32_t aNouvelle) {
-    return DeplacerElementsLiesAbsence(static_cast<int32_t>(NumeroAbsence(aAncienne)),
-                                       static_cast<int32_t>(NumeroAbsence(aNouvelle)));
+  ProceduresAbsences.CopierElementsLies = [](uint32_t aAncienne, uint32_t aNouvelle, TJournalReprise& aJournal) {
+    return CopierElementsLiesAbsence(static_cast<int32_t>(NumeroAbsence(aAncienne)),
+                                     static_cast<int32_t>(NumeroAbsence(aNouvelle)), aJournal);
   };
   ProceduresAbsences.PlaceDernierRetardEleve = [](uint32_t aEleve) {
     UniteEleve.EmpilerPosition();

@@ -8,6 +8,7 @@
 #include "link/NetXi.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
+#include "tables/JournalReprise.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
@@ -97,12 +98,18 @@ void Fusionner(uint32_t aEleve) {
   bool lAvecPrecedent = false;
   TPeriode lPrecedent{};
   for (TPeriode p : Chercher(3, aEleve, -1e300)) {
-    // The next one covers both before the previous one goes.
+    // The next one covers both before the previous one goes; the previous one
+    // kept, the next one takes its first day back.
     if (lAvecPrecedent && p.Classe == lPrecedent.Classe && lPrecedent.Fin + 1 == p.Debut &&
-        UniteRelationClasseEleve.AllerA(lPrecedent.Numero) && UniteRelationClasseEleve.AllerA(p.Numero) &&
-        ModifierDateDebutRelationClasseEleve(lPrecedent.Debut)) {
-      if (UniteRelationClasseEleve.AllerA(lPrecedent.Numero)) DetruireRelationClasseEleve();
-      p.Debut = lPrecedent.Debut;
+        UniteRelationClasseEleve.AllerA(lPrecedent.Numero) && UniteRelationClasseEleve.AllerA(p.Numero)) {
+      TJournalReprise j;
+      if (j.Modification(UniteRelationClasseEleve, CM_MODIFIER_RELATION_CLASSE_ELEVE,
+                         [&] { return ModifierDateDebutRelationClasseEleve(lPrecedent.Debut); })) {
+        if (UniteRelationClasseEleve.AllerA(lPrecedent.Numero) && DetruireRelationClasseEleve())
+          p.Debut = lPrecedent.Debut;
+        else
+          j.Defaire();
+      }
     }
     lPrecedent = p;
     lAvecPrecedent = true;
@@ -212,10 +219,7 @@ bool ModifierDateDebutRelationClasseEleve(TDateTime aDebut) {
                                                 8);
 }
 
-bool DetruireRelationClasseEleve() {
-  UniteRelationClasseEleve.Supprimer(CM_DETRUIRE_RELATION_CLASSE_ELEVE);
-  return false;
-}
+bool DetruireRelationClasseEleve() { return UniteRelationClasseEleve.Supprimer(CM_DETRUIRE_RELATION_CLASSE_ELEVE); }
 
 bool AffecterEleveALaClasse(uint32_t aEleve, uint32_t aClasse, TDateTime aDebut, TDateTime aFin) {
   if (LienEstHorsModeExclusif()) {

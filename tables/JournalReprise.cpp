@@ -1,0 +1,103 @@
+#include "tables/JournalReprise.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "tables/ModeleTable.h"
+
+void TJournalReprise::Noter(std::function<bool()> aDefaire) { FEtapes.push_back(std::move(aDefaire)); }
+
+void TJournalReprise::NoterCreation(TUniteTable& aTable, CodeTraitement aCodeSuppression) {
+  const uint32_t lIdent = aTable.Ident();
+  if (lIdent == 0) return;
+  TUniteTable* t = &aTable;
+  Noter([t, lIdent, aCodeSuppression] { return t->Trouver(lIdent) && t->Supprimer(aCodeSuppression); });
+}
+
+namespace JournalReprise_detail {
+// The stored current record of aTable (empty when none).
+std::vector<uint8_t> Stocke(TUniteTable& aTable) {
+  uint8_t* e = aTable.Enregistrement();
+  const uint32_t lNumero = aTable.NumeroCourant();
+  if (!e || lNumero == 0) return {};
+  // The stored record, not the buffer a caller may have edited, which is put back as it was.
+  const uint32_t lTaille = aTable.Description().TailleMemoire;
+  const std::vector<uint8_t> lTampon(e, e + lTaille);
+  std::vector<uint8_t> lAvant;
+  if (aTable.AllerA(lNumero)) lAvant.assign(e, e + lTaille);
+  std::memcpy(e, lTampon.data(), lTaille);
+  return lAvant;
+}
+}  // namespace JournalReprise_detail
+
+void TJournalReprise::NoterAvantModification(TUniteTable& aTable, CodeTraitement aCodeModification) {
+  const std::vector<uint8_t> lAvant = JournalReprise_detail::Stocke(aTable);
+  if (lAvant.empty()) return;
+  const uint32_t lIdent = aTable.Ident();
+  TUniteTable* t = &aTable;
+  Noter([t, lIdent, aCodeModification, lAvant] {
+    return t->Trouver(lIdent) && t->Modifier(aCodeModification, lAvant.data());
+  });
+}
+
+bool TJournalReprise::Modification(TUniteTable& aTable, CodeTraitement aCodeModification,
+                                   const std::function<bool()>& aEtape) {
+  const std::vector<uint8_t> lAvant = JournalReprise_detail::Stocke(aTable);
+  const uint32_t lIdent = aTable.Ident();
+  if (!aEtape()) return false;
+  if (lAvant.empty()) return true;
+  TUniteTable* t = &aTable;
+  Noter([t, lIdent, aCodeModification, lAvant] {
+    return t->Trouver(lIdent) && t->Modifier(aCodeModification, lAvant.data());
+  });
+  return true;
+}
+
+bool TJournalReprise::Refus(const char* aCle) {
+  if (FCleRefus.empty() && aCle) FCleRefus = aCle;
+  return false;
+}
+
+void TJournalReprise::SupprimerALaFin(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression,
+                                      const char* aCleRefus) {
+  if (aIdent != 0 && !ASupprimer(aTable, aIdent))
+    FSuppressions.push_back({&aTable, aIdent, aCodeSuppression, aCleRefus});
+}
+
+bool TJournalReprise::ASupprimer(const TUniteTable& aTable, uint32_t aIdent) const {
+  for (const TSuppression& d : FSuppressions)
+    if (d.Table == &aTable && d.Ident == aIdent) return true;
+  return false;
+}
+
+bool TJournalReprise::Terminer() {
+  std::vector<TSuppression> lSuppressions;
+  lSuppressions.swap(FSuppressions);
+  for (const TSuppression& d : lSuppressions) {
+    d.Table->EmpilerPosition();
+    // One already gone is done.
+    const bool lFait = !d.Table->Trouver(d.Ident) || d.Table->Supprimer(d.Code);
+    d.Table->DepilerPosition();
+    if (!lFait) return Refus(d.CleRefus);
+  }
+  FEtapes.clear();
+  return true;
+}
+
+bool TJournalReprise::Defaire() {
+  FSuppressions.clear();
+  bool r = true;
+  std::vector<std::function<bool()>> lEtapes;
+  lEtapes.swap(FEtapes);
+  std::vector<TUniteTable*> lTables;
+  for (TUniteTable* u : UnitesTables())
+    if (u->Existe()) {
+      u->EmpilerPosition();
+      lTables.push_back(u);
+    }
+  for (auto i = lEtapes.rbegin(); i != lEtapes.rend(); ++i)
+    if (!(*i)()) r = false;
+  for (auto i = lTables.rbegin(); i != lTables.rend(); ++i) (*i)->DepilerPosition();
+  return r;
+}

@@ -1,0 +1,60 @@
+// A change made of several orders (a cut, a merge, an entry of the grid) is
+// made whole or not at all: each step made notes how it is undone; when a
+// later step is refused, the steps made are undone, latest first. Records are
+// found again by ident, so the undoing takes the road the steps took.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/CodeTraitement.h"
+
+class TUniteTable;
+
+class TJournalReprise {
+ public:
+  // How a step made is undone; false when the undoing is refused.
+  void Noter(std::function<bool()> aDefaire);
+  // The record just made (current in aTable), taken back by its delete order.
+  void NoterCreation(TUniteTable& aTable, CodeTraitement aCodeSuppression);
+  // The current record of aTable as it stands before it changes, put back by
+  // the table's whole-record modify order (aCodeModification).
+  void NoterAvantModification(TUniteTable& aTable, CodeTraitement aCodeModification);
+  // Runs aEtape, a change of the current record of aTable; once it is made,
+  // notes how to put the record back as it was. aEtape's result.
+  bool Modification(TUniteTable& aTable, CodeTraitement aCodeModification, const std::function<bool()>& aEtape);
+
+  // A delete cannot be undone: the deletes of a change wait for its other
+  // steps and close it (Terminer). Until then the record is still there, and
+  // the change's later steps pass it over (ASupprimer).
+  void SupprimerALaFin(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression, const char* aCleRefus);
+  bool ASupprimer(const TUniteTable& aTable, uint32_t aIdent) const;
+  // Runs the waiting deletes, in the order given; false at the first one
+  // refused (the journal then still holds the steps to undo, and its key).
+  bool Terminer();
+
+  // A step refused: the key of the text that tells the operator what was not
+  // done (the first one given is kept). Returns false, for `return j.Refus(...)`.
+  bool Refus(const char* aCle);
+  const std::string& CleRefus() const { return FCleRefus; }
+
+  // Undoes every step noted, latest first, every table's position kept; the
+  // journal is left empty and the waiting deletes dropped. False when an
+  // undoing was refused.
+  bool Defaire();
+  // The steps stand: nothing will be undone.
+  void Valider() { FEtapes.clear(); }
+  bool Vide() const { return FEtapes.empty() && FSuppressions.empty(); }
+
+ private:
+  struct TSuppression {
+    TUniteTable* Table;
+    uint32_t Ident;
+    CodeTraitement Code;
+    const char* CleRefus;
+  };
+  std::vector<std::function<bool()>> FEtapes;
+  std::vector<TSuppression> FSuppressions;
+  std::string FCleRefus;
+};
