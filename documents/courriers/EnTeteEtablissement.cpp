@@ -3,8 +3,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/InfosLogo.h"
 #include "documents/courriers/Courrier.h"
@@ -163,13 +166,36 @@ bool PeindreCourrier(TZelCourrier& aCourrier, QPainter& p, QPagedPaintDevice& aP
   const QRectF lCorps = t->MettreEnPage(&aPeripherique, X, Y, lPage.width(), lPage.height());
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return false;
   QTextDocument& d = t->Document();
-  const int lPages = std::max(1, d.pageCount());
+  const int lPages = t->NombrePages();
+  // Each page on its section's paper; the letter's own pages on the device's.
+  const std::pair<int32_t, int32_t> lPapier = t->PapierPage(0);
+  const QPageLayout lOrigine = aPeripherique.pageLayout();
+  bool lChange = false;
   for (int i = 0; i < lPages; ++i) {
-    if (i > 0 || !aPremierePage) aPeripherique.newPage();
+    QRectF lPageI = lPage, lCorpsI = lCorps;
+    const std::pair<int32_t, int32_t> x = t->PapierPage(i);
+    if (i > 0 || !aPremierePage) {
+      if (x != lPapier) {
+        const QSizeF lMm(std::min(x.first, x.second) * 25.4 / 1440, std::max(x.first, x.second) * 25.4 / 1440);
+        aPeripherique.setPageLayout(QPageLayout(QPageSize(lMm, QPageSize::Millimeter),
+                                                x.first > x.second ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                                QMarginsF()));
+        lChange = true;
+      } else if (lChange) {
+        aPeripherique.setPageLayout(lOrigine);
+        lChange = false;
+      }
+      aPeripherique.newPage();
+      if (x != lPapier) {
+        lPageI = QRectF(0, 0, aPeripherique.width(), aPeripherique.height());
+        lCorpsI = t->ZoneCorps(&aPeripherique, X, Y, lPageI.width(), lPageI.height());
+      }
+    }
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, X, Y, true);
-    t->PeindreCorps(p, lCorps, X, Y, lPage.width(), i);
-    t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPage.width(), lPage.height(), i);
+    t->PeindreCorps(p, lCorpsI, X, Y, lPageI.width(), i);
+    t->PeindreEnTeteEtPied(p, &aPeripherique, X, Y, lPageI.width(), lPageI.height(), i);
   }
+  if (lChange) aPeripherique.setPageLayout(lOrigine);
   d.documentLayout()->setPaintDevice(nullptr);
   return true;
 }

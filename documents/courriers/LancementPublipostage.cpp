@@ -392,7 +392,7 @@ int NombrePagesCourrier(TZelCourrier& aCourrier) {
   if (!t) return 1;
   QImage lReference;
   const bool lPlace = !LancementPublipostage_detail::MettreEnPage(*t, lReference).isEmpty();
-  const int n = lPlace ? std::max(1, t->Document().pageCount()) : 1;
+  const int n = lPlace ? t->NombrePages() : 1;
   t->Document().documentLayout()->setPaintDevice(nullptr);
   return n;
 }

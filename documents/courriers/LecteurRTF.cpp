@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextOption>
 #include <QTextTable>
@@ -53,6 +54,13 @@ struct TParagrapheLu {
     QTextOption::TabType Genre;
     int Meneur;
   };
+  // A positioned paragraph (\posx, \absw...): printed in a box.
+  struct TPosition {
+    bool Avec = false;
+    int32_t X = 0, Y = 0, Largeur = 0, Hauteur = 0;
+    int ReperX = TCadre::rpMarge, ReperY = TCadre::rpParagraphe;
+    bool operator==(const TPosition&) const = default;
+  } Position;
   std::vector<TTab> Tabs;
   static constexpr size_t TabsMax = 64;
   // What the next \tx takes.
@@ -70,7 +78,19 @@ struct TParagrapheLu {
   int Fond = -1, Motif = -1, Ombrage = 0;  // \cbpat, \cfpat, \shading (hundredths of a percent)
 };
 
-enum Destination { dsTexte, dsIgnore, dsPolices, dsCouleurs, dsImage, dsChampInstruction, dsStyles, dsLigneImbriquee };
+enum Destination {
+  dsTexte,
+  dsIgnore,
+  dsPolices,
+  dsCouleurs,
+  dsImage,
+  dsChampInstruction,
+  dsStyles,
+  dsForme,            // a shape's properties (\shp, \shpinst, \sp)
+  dsNomPropriete,     // \sn
+  dsValeurPropriete,  // \sv of a property read
+  dsLigneImbriquee,
+};
 // Tables within tables are kept to this depth; deeper ones are laid out at it.
 constexpr int ImbricationMax = 6;
 // A field's instruction is kept up to this many characters (a link's address with it).
@@ -79,7 +99,9 @@ constexpr qsizetype TailleInstructionMax = 2048;
 // no page-long spacing or indent: 22 inches, past any paper.
 constexpr int LongueurMax = 31680;
 constexpr int Longueur(int p) { return std::clamp(p, -LongueurMax, LongueurMax); }
-enum Cible { cbCorps, cbEnTete, cbPied };
+enum Cible { cbCorps, cbEnTete, cbPied, cbNote };
+// Boxes and notes a letter may hold: past the bound, one shows where it stands.
+constexpr size_t CadresMax = 256, NotesMax = 1000;
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
@@ -92,6 +114,10 @@ struct TEtatGroupe {
   bool DansTable = false;
   int Imbrication = 1;      // \itap: the table depth of the paragraph's cell (1: a table of the body)
   bool NumeroPage = false;  // the result of a page-number field
+  int Forme = 0;            // the shape being read (its box's number, 0: none, shown where it stands)
+  int Cadre = 0;            // the box the text goes into (its number)
+  bool FormeEnCellule = false;  // a shape's text inside a table cell stays in it
+  int Note = 0;                 // the note whose mark is read (its number)
   QString Lien;             // the result of a link field: its address
   size_t Debut = 0;         // the group's opening brace
 };
@@ -192,7 +218,7 @@ constexpr TMotFormat MotsFormats[] = {
      [](TEtatGroupe& g, int, bool) {
        g.Bloc = QTextBlockFormat();
        g.Par = TParagrapheLu{};
-       g.DansTable = false;
+       g.DansTable = g.FormeEnCellule;
        g.Imbrication = 1;
        g.Style = 0;
      }},
@@ -262,6 +288,41 @@ constexpr TMotFormat MotsFormats[] = {
     {"cbpat", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Fond = p; }},
     {"cfpat", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Motif = p; }},
     {"shading", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Ombrage = std::clamp(p, 0, 10000); }},
+    // A positioned paragraph's frame (twips)
+    {"posx", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) {
+       g.Par.Position.Avec = true;
+       g.Par.Position.X = Longueur(p);
+     }},
+    {"posnegx", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) {
+       g.Par.Position.Avec = true;
+       g.Par.Position.X = Longueur(p);
+     }},
+    {"posy", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) {
+       g.Par.Position.Avec = true;
+       g.Par.Position.Y = Longueur(p);
+     }},
+    {"posnegy", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) {
+       g.Par.Position.Avec = true;
+       g.Par.Position.Y = Longueur(p);
+     }},
+    {"absw", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) {
+       g.Par.Position.Avec = true;
+       g.Par.Position.Largeur = std::clamp(p, 0, LongueurMax);
+     }},
+    {"absh", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { g.Par.Position.Hauteur = std::min(std::abs(Longueur(p)), LongueurMax); }},
+    {"phpg", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperX = TCadre::rpPage; }},
+    {"phmrg", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperX = TCadre::rpMarge; }},
+    {"phcol", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperX = TCadre::rpMarge; }},
+    {"pvpg", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperY = TCadre::rpPage; }},
+    {"pvmrg", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperY = TCadre::rpMarge; }},
+    {"pvpara", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperY = TCadre::rpParagraphe; }},
 };
 
 // A paragraph border's line styles: any drawn as a line, single (a word
@@ -326,8 +387,10 @@ class TLecteurRTF {
     FCurseurs[cbCorps] = QTextCursor(aTexte.FDocument.get());
     FCurseurs[cbEnTete] = QTextCursor(aTexte.FEnTete.get());
     FCurseurs[cbPied] = QTextCursor(aTexte.FPiedDePage.get());
-    FDocuments = {aTexte.FDocument.get(), aTexte.FEnTete.get(), aTexte.FPiedDePage.get()};
+    FDocuments = {aTexte.FDocument.get(), aTexte.FEnTete.get(), aTexte.FPiedDePage.get(), nullptr};
     aTexte.FSections.assign(1, TexteRiche_detail::TSectionPage{});
+    aTexte.FCadres.clear();
+    aTexte.FNotes.clear();
   }
 
   bool Lire() {
@@ -429,6 +492,7 @@ class TLecteurRTF {
     TerminerLigne(FOctets.size(), true);
     for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
     AppliquerSauts();
+    ElargirSections();
     for (const TFormatCellule& x : FFormatsCellulesTables) x.Table->cellAt(x.Ligne, x.Colonne).setFormat(x.Format);
     // Page one's header and footer are the letter's for those who show one.
     const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
@@ -440,6 +504,8 @@ class TLecteurRTF {
       for (const auto* lGenre : {&s.EnTetes, &s.Pieds})
         for (const auto& d : *lGenre)
           if (d) lDocuments.push_back(d.get());
+    for (const TNote& n : FTexte.FNotes) lDocuments.push_back(n.Texte.get());
+    CacherCadres(*FTexte.FDocument);
     std::sort(lDocuments.begin(), lDocuments.end());
     lDocuments.erase(std::unique(lDocuments.begin(), lDocuments.end()), lDocuments.end());
     for (QTextDocument* d : lDocuments) {
@@ -474,6 +540,13 @@ class TLecteurRTF {
       f.setTopMargin(f.topMargin() + a.blockFormat().bottomMargin());
       QTextCursor(b).setBlockFormat(f);
     }
+  }
+
+  // A box's paragraphs take no room in the running text: they are printed
+  // at the box's place.
+  static void CacherCadres(QTextDocument& d) {
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+      if (b.blockFormat().hasProperty(ProprieteCadre)) b.setVisible(false);
   }
 
   static QChar SeparateurDecimal() {
@@ -564,6 +637,18 @@ class TLecteurRTF {
         g.Destination = dsChampInstruction;
         return;
       }
+      if (m == "shp" && g.Destination == dsTexte) {
+        OuvrirForme(g);
+        return;
+      }
+      if (g.Destination == dsForme) {
+        OuvrirGroupeForme(g, m);
+        return;
+      }
+      if (m == "footnote" && g.Destination == dsTexte && g.Cible == cbCorps) {
+        OuvrirNote(g, j.Fin);
+        return;
+      }
       if (m == "nesttableprops") {
         Vider();
         g.Destination = dsLigneImbriquee;
@@ -618,6 +703,11 @@ class TLecteurRTF {
       }
     }
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction) return;
+    if (g.Destination == dsForme) {
+      MotForme(g, m, p);
+      return;
+    }
+    if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) return;
     if (g.Destination == dsImage) {
       if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" ||
           m == "dibitmap" || m == "wbitmap")
@@ -730,12 +820,25 @@ class TLecteurRTF {
       // The section that starts runs on: the break its \sect made goes.
       if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
       if (FTexte.FSections.size() > 1) FTexte.FSections.back().SansSaut = true;
+    } else if (m == "chftn") {
+      MarqueNote(g, j.Fin, d, f);
+    } else if (m == "ftnalt" || m == "fet" || m.starts_with("ftnn") || m.starts_with("aftnn") ||
+               m.starts_with("sftnn") || m.starts_with("saftnn") || m == "ftnstart" || m == "aftnstart" ||
+               m == "enddoc" || m == "endnotes") {
+      MotNotes(m, p);
     } else if (m == "titlepg") {
       FTexte.FSections.back().TitrePage = lActif;
     } else if (m == "sectd") {
       FTexte.FSections.back().TitrePage = false;
+      if (FTexte.FSections.size() > 1) {
+        FTexte.FSections.back().LargeurPapier = FTexte.FSections.back().HauteurPapier = 0;
+        FTexte.FSections.back().Paysage = false;
+        FElargissement = 0;
+      }
       if (FTexte.FSections.size() > 1)
         FDecalage = {FMargesLettre[0] - FTexte.MargeGauche, FMargesLettre[1] - FTexte.MargeDroite};
+    } else if (m == "pgwsxn" || m == "pghsxn" || m == "lndscpsxn") {
+      PapierSection(m, p, lActif);
     } else if (m == "paperh") {
       if (p > 0) s.HauteurPapier = p;
     } else if (m == "headery" || m == "footery") {
@@ -790,6 +893,231 @@ class TLecteurRTF {
     }
   }
 
+  // ---- boxes: text boxes, shapes' pictures, positioned paragraphs
+
+  // \shp: its properties are read; its text (\shptxt) and picture (the
+  // pib property) go into a box of its own, or where it stands in a table
+  // cell, a header or footer, or past the bound.
+  void OuvrirForme(TEtatGroupe& g) {
+    Vider();
+    g.Destination = dsForme;
+    g.Forme = 0;
+    FFormeBords = {};
+    g.FormeEnCellule = g.DansTable;
+    if (g.Cible == cbCorps && !g.DansTable && FTexte.FCadres.size() < CadresMax) {
+      FTexte.FCadres.push_back(TCadre{});
+      g.Forme = static_cast<int>(FTexte.FCadres.size());
+    }
+  }
+
+  void OuvrirGroupeForme(TEtatGroupe& g, std::string_view m) {
+    if (m == "shpinst" || m == "sp") return;
+    if (m == "sn") {
+      g.Destination = dsNomPropriete;
+      FNomPropriete.clear();
+    } else if (m == "sv" && FNomPropriete == QLatin1String("pib")) {
+      DebutContenuCadre(g, true);
+    } else if (m == "sv" && (FNomPropriete == QLatin1String("posrelh") || FNomPropriete == QLatin1String("posrelv"))) {
+      g.Destination = dsValeurPropriete;
+      FValeurPropriete.clear();
+    } else if (m == "shptxt") {
+      DebutContenuCadre(g, false);
+    } else {
+      g.Destination = dsIgnore;  // other properties, and what a reader without shapes shows (\shprslt)
+    }
+  }
+
+  void MotForme(const TEtatGroupe& g, std::string_view m, int p) {
+    if (g.Forme <= 0) return;
+    TCadre& c = FTexte.FCadres[static_cast<size_t>(g.Forme - 1)];
+    const int32_t v = Longueur(p);
+    if (m == "shpleft") FFormeBords[0] = v;
+    else if (m == "shptop") FFormeBords[1] = v;
+    else if (m == "shpright") FFormeBords[2] = v;
+    else if (m == "shpbottom") FFormeBords[3] = v;
+    else if (m == "shpbxpage") c.ReperX = TCadre::rpPage;
+    else if (m == "shpbxmargin" || m == "shpbxcolumn") c.ReperX = TCadre::rpMarge;
+    else if (m == "shpbypage") c.ReperY = TCadre::rpPage;
+    else if (m == "shpbymargin") c.ReperY = TCadre::rpMarge;
+    else if (m == "shpbypara") c.ReperY = TCadre::rpParagraphe;
+    else if (m == "shpwr") c.Habillage = std::clamp(p, 1, 5);
+    else return;
+    // Right and bottom edges before the left and top ones, or reversed: the box is between them.
+    c.Gauche = std::min(FFormeBords[0], FFormeBords[2]);
+    c.Haut = std::min(FFormeBords[1], FFormeBords[3]);
+    c.Largeur = std::clamp(std::abs(FFormeBords[2] - FFormeBords[0]), 1, LongueurMax);
+    c.Hauteur = std::clamp(std::abs(FFormeBords[3] - FFormeBords[1]), 1, LongueurMax);
+  }
+
+  // A position property's value, its group read: what \shpbxignore and
+  // \shpbyignore leave to it.
+  void ValeurForme(const TEtatGroupe& g) {
+    if (g.Forme <= 0) return;
+    TCadre& c = FTexte.FCadres[static_cast<size_t>(g.Forme - 1)];
+    bool lNombre = false;
+    const int v = FValeurPropriete.trimmed().toInt(&lNombre);
+    if (!lNombre) return;
+    if (FNomPropriete == QLatin1String("posrelh")) c.ReperX = v == 1 ? TCadre::rpPage : TCadre::rpMarge;
+    if (FNomPropriete == QLatin1String("posrelv"))
+      c.ReperY = v == 1 ? TCadre::rpPage : v == 0 ? TCadre::rpMarge : TCadre::rpParagraphe;
+  }
+
+  // The box's text or picture starts: in paragraphs of its own, after what
+  // its anchor paragraph holds before it.
+  void DebutContenuCadre(TEtatGroupe& g, bool aImage) {
+    g.Destination = dsTexte;
+    if (g.Forme <= 0) return;
+    Vider();
+    g.Cadre = g.Forme;
+    g.Bloc = QTextBlockFormat();
+    g.Par = TParagrapheLu{};
+    FTexte.FCadres[static_cast<size_t>(g.Forme - 1)].Image = aImage;
+    QTextCursor& c = Curseur();
+    if (c.block().length() > 1) c.insertBlock();
+    FBlocFormate = QTextBlock();
+  }
+
+  // The box's text ends: what its anchor paragraph holds after it starts a paragraph.
+  void FinContenuCadre() {
+    QTextCursor& c = FCurseurs[cbCorps];
+    if (c.block().length() > 1) c.insertBlock(QTextBlockFormat());
+    FBlocFormate = QTextBlock();
+  }
+
+  // The box of a positioned paragraph: the one the paragraph before makes
+  // when it has the same frame, a new one otherwise (none past the bound).
+  int CadreParagraphe(const TParagrapheLu::TPosition& x) const {
+    if (FCadreParagraphe.first > 0 && FCadreParagraphe.second == x) return FCadreParagraphe.first;
+    if (FTexte.FCadres.size() >= CadresMax) return 0;
+    TCadre c;
+    c.Gauche = x.X;
+    c.Haut = x.Y;
+    c.Largeur = x.Largeur > 0 ? x.Largeur
+                              : std::max(1, FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite);
+    c.Hauteur = std::max(1, x.Hauteur);
+    c.ReperX = static_cast<TCadre::TRepere>(x.ReperX);
+    c.ReperY = static_cast<TCadre::TRepere>(x.ReperY);
+    c.Habillage = 2;
+    FTexte.FCadres.push_back(c);
+    FCadreParagraphe = {static_cast<int>(FTexte.FCadres.size()), x};
+    return FCadreParagraphe.first;
+  }
+
+  // A section's own paper: the first section's is the letter's; a later
+  // one's is wider or narrower by FElargissement (see ElargirSections).
+  void PapierSection(std::string_view m, int p, bool aActif) {
+    TSectionPage& s = FTexte.FSections.back();
+    const int32_t v = std::clamp(p, 720, LongueurMax);
+    if (m == "pgwsxn") s.LargeurPapier = v;
+    if (m == "pghsxn") s.HauteurPapier = v;
+    if (m == "lndscpsxn") s.Paysage = aActif;
+    TTexteRiche::TStructure& x = FTexte.FStructure;
+    const auto [w, h] = s.Papier(x.LargeurPapier, x.HauteurPapier);
+    if (FTexte.FSections.size() == 1) {
+      x.LargeurPapier = w;
+      x.HauteurPapier = h;
+      s.LargeurPapier = s.HauteurPapier = 0;
+      s.Paysage = false;
+    } else {
+      FElargissement = w - x.LargeurPapier;
+    }
+  }
+
+  // ---- footnotes and endnotes
+
+  // The label of note n of a kind, as the letter numbers them.
+  QString LibelleNote(bool aFin, int n) const {
+    const char lGenre = FNumerotation[aFin];
+    if (lGenre == 'a' || lGenre == 'A') {
+      // a ... z, then aa, bb ...
+      const QChar c(QLatin1Char(static_cast<char>((lGenre == 'a' ? 'a' : 'A') + (n - 1) % 26)));
+      return QString((n - 1) / 26 + 1, c);
+    }
+    if (lGenre == 'i' || lGenre == 'I') {
+      static const std::pair<int, const char*> lRomains[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                             {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                             {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                             {1, "i"}};
+      QString r;
+      int v = n;
+      for (const auto& [x, t] : lRomains)
+        while (v >= x) r += QLatin1String(t), v -= x;
+      return lGenre == 'I' ? r.toUpper() : r;
+    }
+    if (lGenre == '*') {
+      static const char16_t lSignes[] = {u'*', 0x2020, 0x2021, 0xA7};
+      return QString((n - 1) / 4 + 1, QChar(lSignes[(n - 1) % 4]));
+    }
+    return QString::number(n);
+  }
+
+  // Whether the note whose \footnote word ends at aApres is an endnote:
+  // every note is with \fet1, those marked \ftnalt are otherwise.
+  bool NoteDeFin(size_t aApres) const {
+    if (FToutesEnFin) return true;
+    for (size_t i = aApres, n = 0; i < FOctets.size() && n < 8; ++n) {
+      const TJeton t = LireJeton(FOctets, i);
+      if (t.Genre == GenreJeton::Mot && t.Mot == "ftnalt") return true;
+      if (t.Genre != GenreJeton::Mot && !(t.Genre == GenreJeton::Symbole && t.Symbole == '*')) return false;
+      i = t.Fin;
+    }
+    return false;
+  }
+
+  // The next note's \footnote word, after its mark, when there is one close by.
+  size_t NoteSuivante(size_t aDepuis) const {
+    const size_t f = FOctets.substr(aDepuis, 256).find("\\footnote");
+    return f == std::string_view::npos ? std::string_view::npos : aDepuis + f + 9;
+  }
+
+  void OuvrirNote(TEtatGroupe& g, size_t aApres) {
+    Vider();
+    if (FTexte.FNotes.size() >= NotesMax) return;  // shown where it stands
+    const bool lFin = NoteDeFin(aApres);
+    auto d = std::make_shared<QTextDocument>();
+    TexteRiche_detail::InstallerDessinImages(*d);
+    FTexte.FNotes.push_back({d, lFin});
+    FLibelleNote = LibelleNote(lFin, FDebutNotes[lFin] + FCompteNotes[lFin]++);
+    FCurseurs[cbNote] = QTextCursor(d.get());
+    FDocuments[cbNote] = d.get();
+    g.Cible = cbNote;
+    g.Bloc = QTextBlockFormat();
+    g.Par = TParagrapheLu{};
+    g.DansTable = g.FormeEnCellule = false;
+    g.Forme = g.Cadre = 0;
+  }
+
+  // \chftn: in a note, its label; in the body, the mark of the note that follows.
+  void MarqueNote(TEtatGroupe& g, size_t aApres, uint32_t aDebut, uint32_t aFin) {
+    if (g.Destination != dsTexte) return;
+    if (g.Cible == cbNote) {
+      for (const QChar c : FLibelleNote) Texte(c, aDebut, aFin);
+      return;
+    }
+    if (g.Cible != cbCorps) return;
+    const size_t n = NoteSuivante(aApres);
+    if (n == std::string_view::npos || FTexte.FNotes.size() >= NotesMax) return;
+    const bool lFin = NoteDeFin(n);
+    Vider();
+    g.Note = static_cast<int>(FTexte.FNotes.size()) + 1;
+    for (const QChar c : LibelleNote(lFin, FDebutNotes[lFin] + FCompteNotes[lFin])) Texte(c, aDebut, aFin);
+    Vider();
+    g.Note = 0;
+  }
+
+  void MotNotes(std::string_view m, int p) {
+    if (m == "fet") FToutesEnFin = p == 1;
+    if (m == "ftnstart" || m == "aftnstart") FDebutNotes[m == "aftnstart"] = std::clamp(p, 1, 9999);
+    if (m == "enddoc" || m == "endnotes") FToutesEnFin = true;
+    const bool lFin = m.starts_with("aftnn") || m.starts_with("saftnn");
+    const std::string_view x = m.substr(m.find("ftnn") + 4);
+    static const std::pair<std::string_view, char> lGenres[] = {{"ar", '1'}, {"alc", 'a'}, {"auc", 'A'},
+                                                                {"rlc", 'i'}, {"ruc", 'I'}, {"chi", '*'}};
+    if (m.find("ftnn") != std::string_view::npos)
+      for (const auto& [t, c] : lGenres)
+        if (x == t) FNumerotation[lFin] = c;
+  }
+
   // A page or section break: what follows starts a page. A break inside a
   // paragraph ends it, as word processors show it.
   void SautDePage(const TEtatGroupe& g, bool aSection, uint32_t aDebut, uint32_t aFin) {
@@ -803,6 +1131,35 @@ class TLecteurRTF {
       lSuivante.Position = FCurseurs[cbCorps].position();
       lSuivante.SansSaut = false;
       FTexte.FSections.push_back(std::move(lSuivante));
+    }
+  }
+
+  // The body is laid out as wide as its widest section's paper allows
+  // (TStructure::Elargissement); the paragraphs and tables of the narrower
+  // ones keep their width by a right margin that much larger.
+  void ElargirSections() {
+    const std::vector<TSectionPage>& lSections = FTexte.FSections;
+    const int32_t lLettre = FTexte.FStructure.LargeurPapier;
+    auto lLargeur = [&](const TSectionPage& s) { return s.Papier(lLettre, FTexte.FStructure.HauteurPapier).first; };
+    int32_t lMax = lLettre;
+    for (const TSectionPage& s : lSections) lMax = std::max(lMax, lLargeur(s));
+    FTexte.FStructure.Elargissement = lMax - lLettre;
+    if (lMax == lLettre) return;
+    size_t k = 0;
+    for (QTextFrame::iterator it = FTexte.FDocument->rootFrame()->begin(); !it.atEnd(); ++it) {
+      const int lPosition = it.currentFrame() ? it.currentFrame()->firstPosition() : it.currentBlock().position();
+      while (k + 1 < lSections.size() && lSections[k + 1].Position <= lPosition) ++k;
+      const int32_t lReste = lMax - lLargeur(lSections[k]);
+      if (lReste <= 0) continue;
+      if (QTextFrame* f = it.currentFrame()) {
+        QTextFrameFormat x = f->frameFormat();
+        x.setRightMargin(x.rightMargin() + lReste * FUnites);
+        f->setFrameFormat(x);
+      } else {
+        QTextBlockFormat x = it.currentBlock().blockFormat();
+        x.setRightMargin(x.rightMargin() + lReste);
+        QTextCursor(it.currentBlock()).setBlockFormat(x);
+      }
     }
   }
 
@@ -840,6 +1197,8 @@ class TLecteurRTF {
     }
     FPile.pop_back();
     if (g.Destination == dsStyles) FinStyle();
+    if (g.Destination == dsValeurPropriete) ValeurForme(g);
+    if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre();
     if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
       if (!FPile.empty()) {
         // The picture's group (with its wrapper when one holds it) is one character.
@@ -877,6 +1236,11 @@ class TLecteurRTF {
     Recadrer(lImage, w, h);
     w *= std::clamp(FImage.ScaleX, 1L, 1000L) / 100.0;
     h *= std::clamp(FImage.ScaleY, 1L, 1000L) / 100.0;
+    // A shape's picture fills its box.
+    if (const int x = FPile.back().Cadre; x > 0 && FTexte.FCadres[static_cast<size_t>(x - 1)].Image) {
+      w = FTexte.FCadres[static_cast<size_t>(x - 1)].Largeur / 15.0;
+      h = FTexte.FCadres[static_cast<size_t>(x - 1)].Hauteur / 15.0;
+    }
     w = std::max(w, 1.0);
     h = std::max(h, 1.0);
     // No larger than the printable page, in its proportions.
@@ -960,6 +1324,12 @@ class TLecteurRTF {
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
     if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
+    if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) {
+      QString& t = g.Destination == dsNomPropriete ? FNomPropriete : FValeurPropriete;
+      if (t.size() < 64) t += c;
+      return;
+    }
+    if (g.Destination == dsForme) return;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage ||
         g.Destination == dsLigneImbriquee)
       return;
@@ -1044,8 +1414,9 @@ class TLecteurRTF {
     const TEtatGroupe& g = FPile.back();
     const bool lNumero = g.NumeroPage && g.Cible != cbCorps;
     for (const TFormatFait& x : FFormats)
-      if (x.Car == g.Car && x.Numero == lNumero && x.Lien == g.Lien && x.Tables == FTables) return x.Format;
-    TFormatFait x{g.Car, lNumero, g.Lien, FTables, FaireFormat()};
+      if (x.Car == g.Car && x.Numero == lNumero && x.Lien == g.Lien && x.Tables == FTables && x.Note == g.Note)
+        return x.Format;
+    TFormatFait x{g.Car, lNumero, g.Lien, FTables, g.Note, FaireFormat()};
     if (FFormats.size() < 8) {
       FFormats.push_back(std::move(x));
       return FFormats.back().Format;
@@ -1078,6 +1449,7 @@ class TLecteurRTF {
       f.setFontLetterSpacing(e.Espacement * FUnites);
     }
     if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
+    if (FPile.back().Note > 0) f.setProperty(ProprieteNote, FPile.back().Note);
     if (!FPile.back().Lien.isEmpty()) {
       f.setAnchor(true);
       f.setAnchorHref(FPile.back().Lien);
@@ -1110,6 +1482,10 @@ class TLecteurRTF {
     else if (p.Interligne < 0)
       f.setLineHeight(-p.Interligne * q, QTextBlockFormat::FixedHeight);
     Encadrer(f, p);
+    if (g.Cible == cbCorps && !g.DansTable) {
+      const int lCadre = g.Cadre > 0 ? g.Cadre : p.Position.Avec ? CadreParagraphe(p.Position) : 0;
+      if (lCadre > 0) f.setProperty(ProprieteCadre, lCadre);
+    }
     if (p.Tabs.empty() && p.Premiere >= 0) return f;
     std::vector<TParagrapheLu::TTab> lTabs = p.Tabs;
     const int32_t lDebut = p.Gauche + p.Premiere;
@@ -1125,8 +1501,8 @@ class TLecteurRTF {
     // Stops that align text by its end or middle stay inside the body's
     // right edge (the body is the paper's width less its margins, see
     // PageCourrier), a twip short of it: Qt wraps text past it by a rounding.
-    const int32_t lBord = FTexte.FStructure.LargeurPapier - FTexte.MargeGauche - FTexte.MargeDroite - lDecalageG -
-                          lDecalageD - p.Droite - 1;
+    const int32_t lBord = FTexte.FStructure.LargeurPapier + (g.DansTable ? 0 : FElargissement) - FTexte.MargeGauche -
+                          FTexte.MargeDroite - lDecalageG - lDecalageD - p.Droite - 1;
     for (TParagrapheLu::TTab& t : lTabs)
       if (t.Genre != QTextOption::LeftTab && !g.DansTable && t.Position > lBord) t.Position = lBord;
     for (const TParagrapheLu::TTab& t : lTabs) {
@@ -1251,6 +1627,7 @@ class TLecteurRTF {
       Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
       FinElement();
+      if (!g.Par.Position.Avec) FCadreParagraphe.first = 0;
     }
     c.insertBlock(lBloc, Format());
     // The new block has that format.
@@ -1525,7 +1902,8 @@ class TLecteurRTF {
   // The letter's left and right margins (\margl, \margr), and how far the
   // current section's own are from the body's edges (twips).
   std::array<int32_t, 2> FMargesLettre{FTexte.MargeGauche, FTexte.MargeDroite}, FDecalage{};
-  std::array<QTextCursor, 3> FCurseurs;
+  int32_t FElargissement = 0;  // the current section's paper is that much wider than the letter's
+  std::array<QTextCursor, 4> FCurseurs;
   std::vector<TEtatGroupe> FPile;
   QString FEnCours;
   std::vector<std::pair<uint32_t, uint32_t>> FSpans;
@@ -1551,6 +1929,7 @@ class TLecteurRTF {
     bool Numero;
     QString Lien;
     int Tables;
+    int Note;
     QTextCharFormat Format;
   };
   mutable std::vector<TFormatFait> FFormats;
@@ -1561,7 +1940,7 @@ class TLecteurRTF {
   TImageLue FImage;
   int FImages = 0;
   qint64 FPixelsImages = 0;
-  std::array<QTextDocument*, 3> FDocuments{};  // by target
+  std::array<QTextDocument*, 4> FDocuments{};  // by target
   // Tables
   TexteRiche_detail::TDefinitionLigne FDefinition;  // the current row's
   struct TFormatCellule {
@@ -1589,6 +1968,15 @@ class TLecteurRTF {
   int FPositionLigne = -1;                      // the current row's first structure character
   std::map<QTextTable*, uint32_t> FFinsTables;  // where each table's last row ends
   size_t FProfondeurPolices = 0;                // the font table's group depth
+  // Shapes: the property being read, the shape's edges as given.
+  QString FNomPropriete, FValeurPropriete;
+  std::array<int32_t, 4> FFormeBords{};
+  mutable std::pair<int, TParagrapheLu::TPosition> FCadreParagraphe{};  // the last positioned paragraph's box
+  // Notes: numbering of footnotes [0] and endnotes [1].
+  std::array<char, 2> FNumerotation{'1', 'i'};
+  std::array<int, 2> FDebutNotes{1, 1}, FCompteNotes{};
+  bool FToutesEnFin = false;
+  QString FLibelleNote;  // the label of the note being read
   size_t FDebutElement = std::string::npos, FDebutProvisoire = std::string::npos;
 };
 }  // namespace LecteurRTF_detail

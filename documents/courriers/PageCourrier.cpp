@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextLayout>
 #include <QTextObjectInterface>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -385,6 +388,152 @@ void RetablirCoupures(QTextDocument& d) {
     QTextCursor(b).setBlockFormat(f);
   }
 }
+
+// ---- boxes and notes
+
+// A box's paragraphs in the body: its number, its first and last blocks,
+// and the paragraph it stands in (the next one shown, else the one before).
+struct TBoite {
+  int Numero = 0;
+  QTextBlock Premier, Dernier, Ancre;
+};
+std::vector<TBoite> Boites(const QTextDocument& d) {
+  std::vector<TBoite> r;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    const int n = b.blockFormat().intProperty(ProprieteCadre);
+    if (n <= 0) continue;
+    if (!r.empty() && r.back().Numero == n && r.back().Dernier.next() == b) {
+      r.back().Dernier = b;
+      continue;
+    }
+    r.push_back({n, b, b, {}});
+  }
+  for (TBoite& x : r) {
+    QTextBlock a = x.Dernier.next();
+    while (a.isValid() && !a.isVisible()) a = a.next();
+    if (!a.isValid())
+      for (a = x.Premier.previous(); a.isValid() && !a.isVisible();) a = a.previous();
+    x.Ancre = a;
+  }
+  return r;
+}
+
+// The blocks [aPremier, aDernier] of d as a document of their own, pictures included.
+std::unique_ptr<QTextDocument> Extrait(const QTextDocument& d, const QTextBlock& aPremier, const QTextBlock& aDernier) {
+  auto r = std::make_unique<QTextDocument>();
+  InstallerDessinImages(*r);
+  r->setDefaultFont(d.defaultFont());
+  r->setDefaultTextOption(d.defaultTextOption());
+  QTextCursor c(const_cast<QTextDocument*>(&d));
+  c.setPosition(aPremier.position());
+  c.setPosition(aDernier.position() + aDernier.length() - 1, QTextCursor::KeepAnchor);
+  QTextCursor x(r.get());
+  x.insertFragment(c.selection());
+  // Each paragraph's own format, the first's too.
+  QTextBlock b = r->begin();
+  for (QTextBlock a = aPremier; a.isValid() && b.isValid(); a = a.next(), b = b.next()) {
+    QTextCursor(b).setBlockFormat(a.blockFormat());
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        const QUrl u(it.fragment().charFormat().toImageFormat().name());
+        r->addResource(QTextDocument::ImageResource, u, d.resource(QTextDocument::ImageResource, u));
+      }
+    if (a == aDernier) break;
+  }
+  return r;
+}
+
+// Paints d laid out aLargeur reference dots wide, its top left corner at (x, y) on the device.
+void PeindreDocument(QPainter& p, QTextDocument& d, double x, double y, double aLargeur, double kX, double kY,
+                     double aDebut = 0, double aHauteur = -1) {
+  d.documentLayout()->setPaintDevice(PeripheriqueReference());
+  d.setDocumentMargin(0);
+  d.setTextWidth(aLargeur);
+  const double h = aHauteur >= 0 ? aHauteur : d.size().height();
+  p.save();
+  p.translate(x, y);
+  p.scale(kX, kY);
+  p.translate(0, -aDebut);
+  const QRectF z(0, aDebut, aLargeur, h);
+  {
+    const TMeneurs lMeneurs(d, z);
+    d.drawContents(&p, z);
+    lMeneurs.Peindre(p);
+  }
+  p.restore();
+}
+
+// The boxes whose paragraph is on body page aPage, at their places.
+void PeindreBoites(QPainter& p, const QTextDocument& d, const std::vector<TCadre>& aCadres, const QRectF& aCorps,
+                   double aDpiX, double aDpiY, int32_t aMargeGauche, int32_t aMargeHaut, int aPage) {
+  const double h = d.pageSize().height();
+  if (h <= 0) return;
+  const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
+  for (const TBoite& b : Boites(d)) {
+    if (b.Numero > static_cast<int>(aCadres.size()) || !b.Ancre.isValid()) continue;
+    const TCadre& c = aCadres[static_cast<size_t>(b.Numero - 1)];
+    const double lHautAncre = d.documentLayout()->blockBoundingRect(b.Ancre).top();
+    if (static_cast<int>(std::floor((lHautAncre + 0.5) / h)) != aPage) continue;
+    const double x0 = c.ReperX == TCadre::rpPage ? 0 : aMargeGauche * aDpiX / 1440.0;
+    const double y0 = c.ReperY == TCadre::rpPage    ? 0
+                      : c.ReperY == TCadre::rpMarge ? aMargeHaut * aDpiY / 1440.0
+                                                    : aCorps.top() + (lHautAncre - aPage * h) * kY;
+    const std::unique_ptr<QTextDocument> lTexte = Extrait(d, b.Premier, b.Dernier);
+    PeindreDocument(p, *lTexte, x0 + c.Gauche * aDpiX / 1440.0, y0 + c.Haut * aDpiY / 1440.0, c.Largeur, kX, kY);
+  }
+}
+
+// The notes' place: the space between the text and the rule above them, the
+// rule's length (a share of the body's width), and the space below it (twips).
+constexpr double EcartNotes = 120, FilNotes = 0.25, SousFilNotes = 60;
+
+// The footnote marks the body shows: each note's number less one and the top of its line.
+std::vector<std::pair<size_t, double>> Marques(const QTextDocument& d, const std::vector<TNote>& aNotes) {
+  std::vector<std::pair<size_t, double>> r;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    if (!b.isVisible() || !b.layout()) continue;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const int n = it.fragment().charFormat().intProperty(ProprieteNote);
+      if (n <= 0 || n > static_cast<int>(aNotes.size()) || aNotes[static_cast<size_t>(n - 1)].Fin) continue;
+      if (!r.empty() && r.back().first == static_cast<size_t>(n - 1)) continue;  // a mark of several characters
+      const QTextLine l = b.layout()->lineForTextPosition(it.fragment().position() - b.position());
+      const double y = d.documentLayout()->blockBoundingRect(b).top() + (l.isValid() ? l.y() : 0);
+      r.push_back({static_cast<size_t>(n - 1), y});
+    }
+  }
+  return r;
+}
+
+// Puts back the page breaks TTexteRiche::PlacerNotes made.
+void RetablirSautsNotes(QTextDocument& d) {
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (QTextFrame* f = it.currentFrame()) {
+      QTextFrameFormat x = f->frameFormat();
+      if (!x.hasProperty(ProprieteSautNotes)) continue;
+      x.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(x.intProperty(ProprieteSautNotes)));
+      x.clearProperty(ProprieteSautNotes);
+      f->setFrameFormat(x);
+    } else if (it.currentBlock().blockFormat().hasProperty(ProprieteSautNotes)) {
+      QTextBlockFormat x = it.currentBlock().blockFormat();
+      x.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(x.intProperty(ProprieteSautNotes)));
+      x.clearProperty(ProprieteSautNotes);
+      QTextCursor(it.currentBlock()).setBlockFormat(x);
+    }
+  }
+}
+
+// The body's top-level paragraphs and tables with their places.
+std::vector<std::pair<QTextFrame::iterator, QRectF>> Elements(QTextDocument& d) {
+  std::vector<std::pair<QTextFrame::iterator, QRectF>> r;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (QTextFrame* f = it.currentFrame())
+      r.push_back({it, l->frameBoundingRect(f)});
+    else if (it.currentBlock().isVisible())
+      r.push_back({it, l->blockBoundingRect(it.currentBlock())});
+  }
+  return r;
+}
 }  // namespace PageCourrier_detail
 
 namespace TexteRiche_detail {
@@ -538,7 +687,9 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
   // Laid out again only when the page or the text changed: the preview asks
   // for the layout at each page it paints, and Qt lays the whole body out
   // again at each page size given.
-  const QSizeF lPage(lCorps.width() * DpiReference / aDpiX, lCorps.height() * DpiReference / aDpiY);
+  // As wide as the widest section's body (see TStructure::Elargissement).
+  const QSizeF lPage(lCorps.width() * DpiReference / aDpiX + FStructure.Elargissement,
+                     lCorps.height() * DpiReference / aDpiY);
   if (!FMisEnPage || d.pageSize() != lPage) {
     // The breaks made for the last layout are no edits of the letter.
     const bool lConstruction = FConstruction;
@@ -546,16 +697,115 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     QTextCursor lEdition(&d);
     lEdition.beginEditBlock();
     PageCourrier_detail::RetablirCoupures(d);
+    PageCourrier_detail::RetablirSautsNotes(d);
     lEdition.endEditBlock();
     d.setPageSize(lPage);
     // Whole now, on this device: Qt would finish it later on a timer, on
     // whatever device the layout has by then.
     d.pageCount();
     PageCourrier_detail::CouperCommeLeTraitementDeTexte(d);
+    PlacerNotes();
     FConstruction = lConstruction;
   }
   FMisEnPage = true;
   return lCorps;
+}
+
+std::pair<int32_t, int32_t> TTexteRiche::PapierPage(int aPage) const {
+  const TexteRiche_detail::TSectionPage* s = FSections.empty() ? nullptr : &FSections.back();
+  if (!FSections.empty() && aPage < FDocument->pageCount()) {
+    size_t k = 0;
+    for (size_t i = 1; i < FSections.size(); ++i) {
+      if (PageCourrier_detail::PremierePage(*FDocument, FSections[i], FDocument->pageSize().height()) > aPage) break;
+      k = i;
+    }
+    s = &FSections[k];
+  }
+  return s ? s->Papier(FStructure.LargeurPapier, FStructure.HauteurPapier)
+           : std::pair<int32_t, int32_t>{FStructure.LargeurPapier, FStructure.HauteurPapier};
+}
+
+int TTexteRiche::NombrePages() const { return std::max(1, FDocument->pageCount()) + FPagesNotesFin; }
+
+void TTexteRiche::PlacerNotes() {
+  using namespace TexteRiche_detail;
+  using namespace PageCourrier_detail;
+  QTextDocument& d = *FDocument;
+  // Laying out changes the view's formats, not the letter.
+  const bool lConstruction = FConstruction;
+  FConstruction = true;
+  const bool lPapiers = std::any_of(FSections.begin(), FSections.end(), [](const TSectionPage& x) {
+    return x.LargeurPapier > 0 || x.HauteurPapier > 0 || x.Paysage;
+  });
+  FNotesPages.clear();
+  FPageNotesFin = -1;
+  FNotesFinY = 0;
+  FPagesNotesFin = 0;
+  const double h = d.pageSize().height(), lLargeur = d.pageSize().width() - FStructure.Elargissement;
+  std::vector<double> lHauteurs;
+  for (const TNote& n : FNotes) lHauteurs.push_back(HauteurVisible(*MisEnPage(*n.Texte, lLargeur)));
+  const double lEcart = EcartNotes + SousFilNotes;
+  auto lParPage = [&](const std::vector<std::pair<size_t, double>>& aMarques) {
+    std::vector<std::vector<size_t>> r;
+    for (const auto& [n, y] : aMarques) {
+      const size_t p = static_cast<size_t>(std::max(0.0, std::floor((y + 0.5) / h)));
+      if (r.size() <= p) r.resize(p + 1);
+      r[p].push_back(n);
+    }
+    return r;
+  };
+  auto lHauteur = [&](const std::vector<size_t>& aNotes) {
+    double t = aNotes.empty() ? 0 : lEcart;
+    for (size_t n : aNotes) t += lHauteurs[n];
+    return t;
+  };
+  // The body ends above its page's footnotes: the paragraph or table that
+  // would reach into them starts the next page, until none does.
+  for (size_t lTour = 0; h > 0 && (!FNotes.empty() || lPapiers) && lTour < FNotes.size() * 4 + 64; ++lTour) {
+    d.pageCount();
+    const std::vector<std::vector<size_t>> lPages = lParPage(Marques(d, FNotes));
+    bool lSaut = false;
+    const size_t lNombre = static_cast<size_t>(std::max(1, d.pageCount()));
+    for (size_t p = 0; p < lNombre && !lSaut; ++p) {
+      // A section's paper shorter than the letter's: its pages end higher.
+      const double lCourt = std::max(0, FStructure.HauteurPapier - PapierPage(static_cast<int>(p)).second);
+      const double lNotes = p < lPages.size() ? lHauteur(lPages[p]) : 0;
+      const double lLimite = (p + 1) * h - lNotes - lCourt;
+      if (lNotes <= 0 && lCourt <= 0) continue;
+      for (auto& [it, r] : Elements(d)) {
+        if (r.top() >= (p + 1) * h - 0.5 || r.bottom() <= p * h + 0.5 || r.bottom() <= lLimite + 0.5) continue;
+        if (r.top() <= p * h + 0.5) continue;  // the page's first: nothing to move
+        if (QTextFrame* f = it.currentFrame()) {
+          QTextFrameFormat x = f->frameFormat();
+          if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
+          x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+          f->setFrameFormat(x);
+        } else {
+          QTextBlockFormat x = it.currentBlock().blockFormat();
+          if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
+          x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+          QTextCursor(it.currentBlock()).setBlockFormat(x);
+        }
+        lSaut = true;
+        break;
+      }
+    }
+    if (!lSaut) break;
+  }
+  d.pageCount();
+  const std::vector<std::pair<size_t, double>> lMarques = Marques(d, FNotes);
+  FNotesPages = lParPage(lMarques);
+  // Endnotes, and the footnotes whose mark is not in the running text, after the body.
+  double lFin = 0;
+  for (size_t n = 0; n < FNotes.size(); ++n)
+    if (std::none_of(lMarques.begin(), lMarques.end(), [&](const auto& m) { return m.first == n; })) lFin += lHauteurs[n];
+  // On pages of their own after the body's, as the word processor prints them.
+  if (lFin > 0 && h > 0) {
+    FPageNotesFin = std::max(1, d.pageCount());
+    FNotesFinY = FPageNotesFin * h;
+    FPagesNotesFin = static_cast<int>(std::ceil(lFin / h));
+  }
+  FConstruction = lConstruction;
 }
 
 void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
@@ -565,14 +815,15 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   QAbstractTextDocumentLayout* l = d.documentLayout();
   const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
   // In the layout's coordinates, reference dots.
-  const double h = d.pageSize().height(), y0 = aPage * h, y1 = y0 + h;
+  // A page of a section on smaller paper holds less of its layout page.
+  const double h = d.pageSize().height(), y0 = aPage * h, y1 = y0 + std::min(h, aCorps.height() / kY + 0.5);
   const double lGauche = -aCorps.left() / kX, lLargeurPage = aLargeurPage / kX;
   p.save();
   p.translate(aCorps.left(), aCorps.top());
   p.scale(kX, kY);
   p.translate(0, -y0);
-  p.setClipRect(QRectF(lGauche, y0, lLargeurPage, h), Qt::IntersectClip);
-  PageCourrier_detail::PeindreCadres(p, d, QRectF(lGauche, y0, lLargeurPage, h));
+  p.setClipRect(QRectF(lGauche, y0, lLargeurPage, y1 - y0), Qt::IntersectClip);
+  PageCourrier_detail::PeindreCadres(p, d, QRectF(lGauche, y0, lLargeurPage, y1 - y0));
   // A paragraph that runs onto this page from the previous one: its lines
   // here are drawn one by one, since the layout would also draw the line
   // just above the page (outside the clip: not on paper, but in the text).
@@ -581,7 +832,12 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   const QTextBlock b = d.findBlock(l->hitTest(QPointF(0, y0), Qt::FuzzyHit));
   if (b.isValid() && !QTextCursor(b).currentTable() && b.layout()) {
     const QRectF r = l->blockBoundingRect(b);
-    if (r.top() < y0 && r.bottom() > y0) {
+    // Only its space before on the previous page (a picture's paragraph
+    // that starts this one): the layout draws it whole here.
+    const QTextLayout* lLignes = b.layout();
+    const bool lLignesAvant =
+        lLignes->lineCount() > 0 && lLignes->position().y() + lLignes->lineAt(0).y() < y0 - 0.5;
+    if (r.top() < y0 && r.bottom() > y0 && lLignesAvant) {
       lHaut = r.bottom();
       if (!lMeneurs.EnOrdre(b)) {
         const QTextLayout* x = b.layout();
@@ -602,6 +858,66 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);
   lMeneurs.Peindre(p);
   p.restore();
+  PageCourrier_detail::PeindreBoites(p, d, FCadres, aCorps, aDpiX, aDpiY, MargeGauche, MargeHaut, aPage);
+  PeindreNotes(p, aCorps, aDpiX, aDpiY, aPage);
+}
+
+void TTexteRiche::PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) const {
+  using namespace TexteRiche_detail;
+  using namespace PageCourrier_detail;
+  const QTextDocument& d = *FDocument;
+  const double h = d.pageSize().height(), lLargeur = d.pageSize().width() - FStructure.Elargissement;
+  const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
+  if (h <= 0 || FNotes.empty()) return;
+  auto lFil = [&](double y) {
+    p.fillRect(QRectF(aCorps.left(), y + EcartNotes * kY, lLargeur * FilNotes * kX, std::max(1.0, 10 * kY)),
+               QPalette().color(QPalette::Text));
+  };
+  // The page's footnotes at its foot.
+  if (static_cast<size_t>(aPage) < FNotesPages.size() && !FNotesPages[static_cast<size_t>(aPage)].empty()) {
+    std::vector<std::unique_ptr<QTextDocument>> lTextes;
+    double t = EcartNotes + SousFilNotes;
+    for (size_t n : FNotesPages[static_cast<size_t>(aPage)]) {
+      lTextes.push_back(MisEnPage(*FNotes[n].Texte, lLargeur));
+      t += HauteurVisible(*lTextes.back());
+    }
+    double y = aCorps.bottom() - t * kY;
+    lFil(y);
+    y += (EcartNotes + SousFilNotes) * kY;
+    for (const auto& x : lTextes) {
+      const double lHaut = HauteurVisible(*x);
+      PeindreDocument(p, *x, aCorps.left(), y, lLargeur, kX, kY, 0, lHaut);
+      y += lHaut * kY;
+    }
+  }
+  // The endnotes (and notes with no mark in the running text) after the body, in pages of their own past it.
+  if (FPageNotesFin < 0 || aPage < FPageNotesFin) return;
+  std::vector<size_t> lPlacees;
+  for (const auto& x : FNotesPages) lPlacees.insert(lPlacees.end(), x.begin(), x.end());
+  // One after the other, each paragraph with its format.
+  auto lNotes = std::make_unique<QTextDocument>();
+  InstallerDessinImages(*lNotes);
+  lNotes->setDefaultFont(d.defaultFont());
+  lNotes->setDefaultTextOption(d.defaultTextOption());
+  QTextCursor c(lNotes.get());
+  for (size_t n = 0; n < FNotes.size(); ++n) {
+    if (std::find(lPlacees.begin(), lPlacees.end(), n) != lPlacees.end()) continue;
+    const QTextDocument& x = *FNotes[n].Texte;
+    if (!lNotes->isEmpty()) c.insertBlock();
+    const int lDebut = c.block().blockNumber();
+    c.insertFragment(QTextDocumentFragment(&x));
+    QTextBlock b = lNotes->findBlockByNumber(lDebut);
+    for (QTextBlock a = x.begin(); a.isValid() && b.isValid(); a = a.next(), b = b.next()) {
+      QTextCursor(b).setBlockFormat(a.blockFormat());
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) {
+          const QUrl u(it.fragment().charFormat().toImageFormat().name());
+          lNotes->addResource(QTextDocument::ImageResource, u, x.resource(QTextDocument::ImageResource, u));
+        }
+    }
+  }
+  const double lDebut = (aPage - FPageNotesFin) * h;
+  PeindreDocument(p, *lNotes, aCorps.left(), aCorps.top(), lLargeur, kX, kY, lDebut, h);
 }
 
 namespace PageCourrier_detail {

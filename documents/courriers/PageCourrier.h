@@ -21,6 +21,7 @@
 #include <QRectF>
 #include <QTextBlock>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,10 +39,35 @@ struct TSectionPage {
   bool SansSaut = false;                               // \sbknone: it runs on on the previous section's page
   bool TitrePage = false;                              // \titlepg
   int32_t HautEnTete = 720, BasPied = 720;             // \headery, \footery: twips from the page's edges
+  // Its own paper (\pgwsxn, \pghsxn; 0: the letter's), \lndscpsxn: its longer side across.
+  int32_t LargeurPapier = 0, HauteurPapier = 0;
+  bool Paysage = false;
+  // The section's paper in twips, given the letter's.
+  std::pair<int32_t, int32_t> Papier(int32_t aLargeur, int32_t aHauteur) const {
+    int32_t w = LargeurPapier > 0 ? LargeurPapier : aLargeur, h = HauteurPapier > 0 ? HauteurPapier : aHauteur;
+    if (Paysage && w < h) std::swap(w, h);
+    return {w, h};
+  }
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
   // The header (or footer) of a page of the section.
   // aPremiere: the page is the section's first; aPage from 0.
   std::shared_ptr<QTextDocument> PourPage(bool aEnTete, bool aPremiere, int aPage) const;
+};
+// A box printed at its place on the page (a text box, a positioned picture or
+// paragraph): its rectangle in twips from its references' origins, and the
+// room the running text keeps around it (\shpwr: 1 above and below, 2 and 4
+// beside it, 3 and 5 none).
+struct TCadre {
+  enum TRepere { rpPage, rpMarge, rpParagraphe };
+  int32_t Gauche = 0, Haut = 0, Largeur = 1, Hauteur = 1;
+  TRepere ReperX = rpMarge, ReperY = rpParagraphe;
+  int Habillage = 3;
+  bool Image = false;  // a picture the box's size
+};
+// A footnote or an endnote: its text and whether it goes at the end.
+struct TNote {
+  std::shared_ptr<QTextDocument> Texte;
+  bool Fin = false;
 };
 constexpr double DpiReference = 1440;
 QPaintDevice* PeripheriqueReference();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LecteurRTF.h"
@@ -46,6 +47,11 @@ void TTexteRiche::Vider() {
   FTexteVue.clear();
   FStructure = TStructure{};
   FSections.clear();
+  FCadres.clear();
+  FNotes.clear();
+  FNotesPages.clear();
+  FPageNotesFin = -1;
+  FPagesNotesFin = 0;
   FRefus.clear();
 }
 
@@ -384,12 +390,21 @@ std::string TTexteRiche::EnregistrerHTML() const {
     const qsizetype o = d < 0 ? -1 : h.indexOf(QLatin1Char('>'), d);
     if (o >= 0) h.insert(o + 1, QStringLiteral("\n<div>") + CorpsHtml(Html(*FEnTete)) + QStringLiteral("</div>"));
   }
+  // The notes after the body, each with its number, as a mail has no page foot.
+  if (!FNotes.empty()) {
+    QString n;
+    for (const TNote& x : FNotes) n += QStringLiteral("<div>") + CorpsHtml(Html(*x.Texte)) + QStringLiteral("</div>\n");
+    const qsizetype f = h.lastIndexOf(QLatin1String("</body>"));
+    if (f >= 0) h.insert(f, QStringLiteral("<hr />\n") + n);
+  }
   if (!FPiedDePage->isEmpty()) {
     const qsizetype f = h.lastIndexOf(QLatin1String("</body>"));
     if (f >= 0) h.insert(f, QStringLiteral("<div>") + CorpsHtml(Html(*FPiedDePage)) + QStringLiteral("</div>\n"));
   }
   std::set<QString> lFaits;
-  for (const QTextDocument* lDoc : {FEnTete.get(), FDocument.get(), FPiedDePage.get()})
+  std::vector<const QTextDocument*> lDocuments = {FEnTete.get(), FDocument.get(), FPiedDePage.get()};
+  for (const TNote& x : FNotes) lDocuments.push_back(x.Texte.get());
+  for (const QTextDocument* lDoc : lDocuments)
     for (QTextBlock b = lDoc->begin(); b.isValid(); b = b.next())
       for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextCharFormat cf = it.fragment().charFormat();

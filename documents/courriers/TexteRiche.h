@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "documents/courriers/FluxRTF.h"
@@ -44,6 +45,8 @@ class TLecteurRTF;
 }
 namespace TexteRiche_detail {
 struct TSectionPage;
+struct TCadre;
+struct TNote;
 struct TCarteEdition;
 }  // namespace TexteRiche_detail
 
@@ -102,11 +105,17 @@ class TTexteRiche {
   // Lays the body out in pages of that rectangle (on the reference device,
   // whatever the device: see PageCourrier.h), which the view keeps until the
   // caller sets its layout's paint device back; the rectangle (empty:
-  // nothing laid out). The body's page count is then the document's.
+  // nothing laid out). The body's page count is then NombrePages(): the
+  // document's, and the pages the endnotes take after it. Footnotes go at
+  // the foot of their mark's page, the body ending above them.
   QRectF MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur);
+  int NombrePages() const;
+  // The paper of body page aPage (twips, width and height): its section's.
+  std::pair<int32_t, int32_t> PapierPage(int aPage) const;
   // Paints body page aPage (from 0), laid out so, into aCorps (device pixels
   // at aDpiX x aDpiY) on a page aLargeurPage wide, tab leaders included:
-  // each line on its own page only (a table may reach into the side margins).
+  // each line on its own page only (a table may reach into the side margins);
+  // with the page's boxes at their places and its notes at its foot.
   void PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
                     int aPage) const;
 
@@ -125,6 +134,7 @@ class TTexteRiche {
     std::array<bool, 4> MargeSection{};       // the margin read is the first section's (\marglsxn...)
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
     int32_t LargeurPapier = 11906, HauteurPapier = 16838;
+    int32_t Elargissement = 0;  // the widest section's paper is that much wider (twips)
   };
 
  private:
@@ -142,6 +152,17 @@ class TTexteRiche {
   std::unique_ptr<QTextDocument> FDocument;
   std::shared_ptr<QTextDocument> FEnTete, FPiedDePage;
   std::vector<TexteRiche_detail::TSectionPage> FSections;  // as read, the first from the body's start
+  std::vector<TexteRiche_detail::TCadre> FCadres;          // as read, by number less one
+  std::vector<TexteRiche_detail::TNote> FNotes;            // as read, by number less one
+  // Laid out by MettreEnPage: each page's footnotes (by number less one),
+  // the endnotes' place (a body page, from NotesFinY down in its layout's
+  // dots; past the body's pages: pages of their own).
+  void PlacerNotes();
+  void PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) const;
+  std::vector<std::vector<size_t>> FNotesPages;
+  int FPageNotesFin = -1;
+  double FNotesFinY = 0;
+  int FPagesNotesFin = 0;
   std::string FSource;                                     // the letter's bytes
   bool FAvecSource = false;
   bool FConstruction = false;

@@ -55,6 +55,15 @@ constexpr int ProprieteAvecSuivant = QTextFormat::UserProperty + 23;
 constexpr int ProprieteVeuves = QTextFormat::UserProperty + 24;
 constexpr int ProprieteCoupure = QTextFormat::UserProperty + 25;
 constexpr int ProprieteEntier = QTextFormat::UserProperty + 26;
+// The body's paragraphs of a box printed at its place (TCadre, its number
+// from 1): hidden from the running text, in the bytes' order for the merge.
+constexpr int ProprieteCadre = QTextFormat::UserProperty + 5;
+// A note's mark in the body (TNote, its number from 1).
+constexpr int ProprieteNote = QTextFormat::UserProperty + 6;
+// A page break the layout put before a paragraph or table to leave room
+// for the notes at its page's foot (or for a shorter section's paper), taken
+// back at the next layout: the page break policy it had.
+constexpr int ProprieteSautNotes = QTextFormat::UserProperty + 7;
 
 // Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).
 struct TRemplacement {

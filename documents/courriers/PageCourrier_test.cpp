@@ -1,0 +1,356 @@
+// What a letter holds outside its running text, printed through the user's
+// print path into PDFs at two resolutions and read back with the PDF reader:
+// text boxes, shapes' pictures and positioned paragraphs at their places,
+// footnotes at their page's foot and endnotes after the body, each numbered
+// as the letter says; the merge inside boxes, and the mail's notes.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/courriers/Publipostage.h"
+#include "documents/courriers/TexteRiche.h"
+#include "platform/Forms.h"
+#include "tables/personnes/Eleves.h"
+#include "tables/testsupport/RemplirTable.h"
+
+namespace PageCourrier_test_detail {
+constexpr double MmParPoint = 25.4 / 72.0;
+constexpr double MmParTwip = 25.4 / 1440.0;
+constexpr int Resolutions[] = {300, 600};
+
+struct TMot {
+  int Page;  // from 1
+  QString Texte;
+  double Gauche, Haut, Droite, Bas;  // mm from the page's top left corner
+};
+
+bool OutilsPdf() {
+  return std::system("pdftotext -v > /dev/null 2>&1") == 0 && std::system("pdftoppm -v > /dev/null 2>&1") == 0;
+}
+
+bool Imprimer(const std::string& aRtf, int aDpi, const QString& aPdf) {
+  AssurerApplicationGraphique();
+  TZelCourrier c(nullptr, true);
+  if (!c.Texte()->ChargerRTF(aRtf)) return false;
+  QPdfWriter w(aPdf);
+  w.setResolution(aDpi);
+  w.setPageSize(QPageSize(QPageSize::A4));
+  return ImprimerCourrier(c, w);
+}
+
+// The printed words; the pages' count, and their sizes in mm.
+std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr,
+                       std::vector<std::pair<double, double>>* aTailles = nullptr) {
+  QTemporaryDir d;
+  const QString lPdf = d.path() + "/lettre.pdf";
+  if (!Imprimer(aRtf, aDpi, lPdf)) return {};
+  QProcess p;
+  p.start("pdftotext", {"-bbox", lPdf, "-"});
+  p.waitForFinished(60000);
+  const QString x = QString::fromUtf8(p.readAllStandardOutput());
+  std::vector<TMot> r;
+  int lPage = 0;
+  static const QRegularExpression e(
+      "<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"|<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+      "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  for (auto it = e.globalMatch(x); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0).startsWith("<page")) {
+      ++lPage;
+      if (aTailles) aTailles->push_back({m.captured(1).toDouble() * MmParPoint, m.captured(2).toDouble() * MmParPoint});
+      continue;
+    }
+    r.push_back({lPage, m.captured(7), m.captured(3).toDouble() * MmParPoint, m.captured(4).toDouble() * MmParPoint,
+                 m.captured(5).toDouble() * MmParPoint, m.captured(6).toDouble() * MmParPoint});
+  }
+  if (aPages) *aPages = lPage;
+  return r;
+}
+
+std::vector<const TMot*> Tous(const std::vector<TMot>& aMots, const QString& aTexte) {
+  std::vector<const TMot*> r;
+  for (const TMot& m : aMots)
+    if (m.Texte == aTexte) r.push_back(&m);
+  return r;
+}
+const TMot* Mot(const std::vector<TMot>& aMots, const QString& aTexte) {
+  const auto r = Tous(aMots, aTexte);
+  return r.empty() ? nullptr : r.front();
+}
+// The word printed just before (aApres: after) aTexte on its line, raised or not.
+QString Voisin(const std::vector<TMot>& aMots, const QString& aTexte, bool aApres) {
+  const TMot* m = Mot(aMots, aTexte);
+  if (!m) return {};
+  const TMot* r = nullptr;
+  for (const TMot& x : aMots) {
+    if (&x == m || x.Page != m->Page || x.Haut >= m->Bas || x.Bas <= m->Haut) continue;
+    const double lEcart = aApres ? x.Gauche - m->Droite : m->Gauche - x.Droite;
+    if (lEcart < -0.5 || lEcart > 5) continue;
+    // The nearest line's: a raised word of the next line may reach into this one's.
+    auto lCentre = [&](const TMot& w) { return std::abs((w.Haut + w.Bas) / 2 - (m->Haut + m->Bas) / 2); };
+    if (!r || lCentre(x) < lCentre(*r)) r = &x;
+  }
+  return r ? r->Texte : QString();
+}
+QString Precedent(const std::vector<TMot>& aMots, const QString& aTexte) { return Voisin(aMots, aTexte, false); }
+QString Suivant(const std::vector<TMot>& aMots, const QString& aTexte) { return Voisin(aMots, aTexte, true); }
+
+// The darkest grey around a point of page one, printed at aDpi.
+int Gris(const std::string& aRtf, int aDpi, double aXmm, double aYmm) {
+  QTemporaryDir d;
+  const QString lPdf = d.path() + "/lettre.pdf";
+  if (!Imprimer(aRtf, aDpi, lPdf)) return -1;
+  QProcess p;
+  p.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", lPdf, d.path() + "/p"});
+  p.waitForFinished(60000);
+  QImage i;
+  for (const QString& n : QDir(d.path()).entryList({"p*.png"})) i.load(d.path() + "/" + n);
+  if (i.isNull()) return -1;
+  int v = 255;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy)
+      v = std::min(v, qGray(i.pixel(static_cast<int>(aXmm / 25.4 * 100) + dx, static_cast<int>(aYmm / 25.4 * 100) + dy)));
+  return v;
+}
+
+// A black PNG picture as the hexadecimal digits of a \pict.
+std::string PngNoir() {
+  QImage i(8, 8, QImage::Format_RGB32);
+  i.fill(Qt::black);
+  QByteArray o;
+  QBuffer b(&o);
+  b.open(QIODevice::WriteOnly);
+  i.save(&b, "PNG");
+  return o.toHex().toStdString();
+}
+
+const std::string Debut =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134"
+    "\\margb1134\\f0\\fs24 ";
+
+// A text box holding aTexte, its edges and references given by aPlace.
+std::string Boite(const std::string& aPlace, const std::string& aTexte) {
+  return "{\\shp{\\*\\shpinst" + aPlace + "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard " + aTexte + "\\par}}}";
+}
+}  // namespace PageCourrier_test_detail
+
+using namespace PageCourrier_test_detail;
+
+// A box's text prints once, at its place against the page, the margins or
+// its paragraph, whichever the letter names (the shape's words or its
+// position properties; a positioned paragraph's too), and the running text
+// keeps its place around a box it does not wrap.
+TEST(PageCourrier, BoitesASaPlace) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  struct TCas {
+    const char* Nom;
+    std::string Rtf;
+    double X, Y;  // mm from the page's corner; Y < 0: that far below the anchor paragraph's top
+  };
+  const std::string lBords = "\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpwr3";
+  const TCas lCas[] = {
+      {"page", Boite(lBords + "\\shpbxpage\\shpbypage", "ADRESSE Dupont"), 5102 * MmParTwip, 1701 * MmParTwip},
+      {"marges", Boite(lBords + "\\shpbxmargin\\shpbymargin", "ADRESSE Dupont"), 6236 * MmParTwip,
+       2835 * MmParTwip},
+      {"proprietes", Boite(lBords + "\\shpbxignore\\shpbyignore{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}",
+                           "ADRESSE Dupont"),
+       5102 * MmParTwip, 1701 * MmParTwip},
+      {"paragraphe", Boite(lBords + "\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"), 6236 * MmParTwip,
+       -1701 * MmParTwip},
+      {"paragraphe positionne", "\\pard\\phpg\\pvpg\\posx5102\\posy1701\\absw4800 ADRESSE Dupont\\par\\pard ",
+       5102 * MmParTwip, 1701 * MmParTwip},
+  };
+  for (const TCas& c : lCas)
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
+      const std::string lRtf = Debut + "\\pard REPERE\\par\\pard " + c.Rtf + "Suite\\par Fin\\par}";
+      const auto m = Mots(lRtf, lDpi);
+      ASSERT_EQ(Tous(m, "ADRESSE").size(), 1u);
+      const TMot *a = Mot(m, "ADRESSE"), *r = Mot(m, "REPERE"), *s = Mot(m, "Suite");
+      ASSERT_TRUE(r && s);
+      EXPECT_NEAR(a->Gauche, c.X, 1.0);
+      EXPECT_NEAR(a->Haut, c.Y >= 0 ? c.Y : s->Haut - c.Y, 1.5);
+      EXPECT_EQ(Tous(m, "Dupont").size(), 1u);
+      // The running text goes on as if the box were not there.
+      EXPECT_EQ(s->Gauche, r->Gauche);
+      EXPECT_NEAR(s->Haut - r->Haut, Mot(m, "Fin")->Haut - s->Haut, 0.2);
+    }
+}
+
+// A shape's picture fills its box at its place, once; text past the
+// bound on boxes a letter may hold shows where it stands.
+TEST(PageCourrier, ImageDUneFormeEtBoitesAuDelaDeLaBorne) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lImage =
+      "{\\shp{\\*\\shpinst\\shpleft5670\\shptop2835\\shpright8505\\shpbottom4252\\shpbxpage\\shpbypage\\shpwr3"
+      "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
+      PngNoir() + "}}}{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + PngNoir() + "}}}}}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const std::string lRtf = Debut + "\\pard REPERE " + lImage + "Suite\\par}";
+    // Inside the box (50 x 25 mm from 100, 50 mm), not beside it, nor where the text is.
+    EXPECT_LT(Gris(lRtf, lDpi, 125, 62), 60);
+    EXPECT_GT(Gris(lRtf, lDpi, 96, 62), 200);
+    EXPECT_GT(Gris(lRtf, lDpi, 125, 46), 200);
+  }
+  std::string lBoites;
+  for (int k = 0; k < 300; ++k) lBoites += Boite("\\shpleft0\\shptop0\\shpright2000\\shpbottom500", "B" + std::to_string(k));
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(Debut + "\\pard A" + lBoites + "Z\\par}"));
+  const std::string b = t.TexteBrut();
+  for (int k = 0; k < 300; ++k) EXPECT_NE(b.find("B" + std::to_string(k) + "\r\n"), std::string::npos) << k;
+  int lPages = 0;
+  const auto m = Mots(Debut + "\\pard A" + lBoites + "Z\\par}", 300, &lPages);
+  EXPECT_EQ(Tous(m, "B299").size(), 1u);
+  EXPECT_EQ(Tous(m, "B0").size(), 1u);
+}
+
+// The merge fills a box's markers as the running text's, and the mail
+// shows the box's text where it stands and the notes after the body.
+TEST(PageCourrier, FusionDansUneBoiteEtCourriel) {
+  UniteEleve.CreerTable();
+  std::vector<uint8_t> e(DispositionEleve::Taille, 0);
+  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
+  InsererEnregistrement(UniteEleve, 3, e);
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(Debut + "\\pard REPERE " +
+                           Boite("\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpbxpage\\shpbypage",
+                                 "Famille \\'abNom\\'bb") +
+                           "Suite{\\super\\chftn}{\\*\\footnote\\pard{\\super\\chftn} NOTEUN}\\par}"));
+  ContexteFusion c;
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  EXPECT_EQ(t.TexteBrut(), "REPERE \r\nFamille DURAND\r\nSuite1\r\n");
+  const std::string r = t.EnregistrerRTF();
+  EXPECT_NE(r.find("DURAND"), std::string::npos);
+  EXPECT_EQ(r.find("\\'abNom"), std::string::npos) << r;
+  const std::string h = t.EnregistrerHTML();
+  const size_t a = h.find("REPERE"), b = h.find("Famille DURAND"), s = h.find("Suite"), n = h.find("NOTEUN");
+  EXPECT_TRUE(a < b && b < s && s < n && n != std::string::npos) << h;
+}
+
+// A footnote's mark is its number in the text; the note prints at the foot
+// of the mark's page, the body ending above it and going on on the next
+// page; endnotes print after the body. Numbers as the letter says.
+TEST(PageCourrier, NotesNumeroteesAuPiedEtALaFin) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  std::string lCorps;
+  for (int k = 1; k <= 60; ++k) {
+    lCorps += "\\pard Ligne" + std::to_string(k);
+    if (k == 40) lCorps += "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\fs24{\\super\\chftn} NOTEUN}";
+    if (k == 50) lCorps += "{\\super\\chftn}{\\*\\footnote\\ftnalt\\pard\\plain\\fs24{\\super\\chftn} FINUN}";
+    lCorps += "\\par ";
+  }
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    int lPages = 0;
+    const auto m = Mots(Debut + lCorps + "}", lDpi, &lPages);
+    const TMot *n = Mot(m, "NOTEUN"), *f = Mot(m, "FINUN");
+    ASSERT_TRUE(n && f);
+    EXPECT_EQ(Precedent(m, "NOTEUN"), "1");
+    EXPECT_EQ(Precedent(m, "FINUN"), "i");
+    EXPECT_EQ(Suivant(m, "Ligne40"), "1");
+    EXPECT_EQ(Suivant(m, "Ligne50"), "i");
+    // At the foot of page one, above the bottom margin; the body above it.
+    EXPECT_EQ(n->Page, 1);
+    EXPECT_GT(n->Haut, 250);
+    EXPECT_LT(n->Bas, 297 - 20 + 0.5);
+    for (const TMot& x : m) {
+      if (x.Page == 1 && x.Texte.startsWith("Ligne")) {
+        EXPECT_LT(x.Bas, n->Haut - 2) << x.Texte.toStdString();
+      }
+    }
+    for (int k = 1; k <= 60; ++k) EXPECT_EQ(Tous(m, "Ligne" + QString::number(k)).size(), 1u) << k;
+    // The endnote on a page of its own after the body's.
+    EXPECT_EQ(f->Page, lPages);
+    EXPECT_EQ(Mot(m, "Ligne60")->Page, lPages - 1);
+  }
+  struct TCas {
+    const char* Mots;
+    bool Fin;
+    const char* Numeros;  // of two notes
+  };
+  const TCas lCas[] = {
+      {"", false, "1 2"},         {"\\ftnnalc", false, "a b"},        {"\\ftnnruc\\ftnstart3", false, "III IV"},
+      {"\\ftnnchi", false, "* \xE2\x80\xA0"}, {"\\aftnnar", true, "1 2"},   {"\\fet1\\aftnnauc", false, "A B"},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Mots);
+    std::string r = Debut + c.Mots + "\\pard Texte";
+    for (const char* x : {"UN", "DEUX"})
+      r += std::string("{\\super\\chftn}{\\*\\footnote") + (c.Fin ? "\\ftnalt" : "") + "\\pard{\\super\\chftn} NOTE" +
+           x + "} et ";
+    const auto m = Mots(r + "\\par}", 300);
+    const QString lNumeros = QString::fromUtf8(c.Numeros);
+    EXPECT_EQ(Precedent(m, "NOTEUN"), lNumeros.section(' ', 0, 0));
+    EXPECT_EQ(Precedent(m, "NOTEDEUX"), lNumeros.section(' ', 1, 1));
+  }
+}
+
+// A picture whose paragraph starts a page (its space before left on the
+// page before) is drawn once there.
+TEST(PageCourrier, ImageEnHautDePageDessineeUneFois) {
+  if (!OutilsPdf() || std::system("pdfimages -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils missing";
+  // Lines before the picture: it starts page two at some of them, its space before on page one.
+  for (int n = 46; n <= 53; ++n)
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::to_string(n) + " lines at " + std::to_string(lDpi));
+      std::string r = Debut;
+      for (int k = 0; k < n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
+      r += "\\pard\\sb240 {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 " + PngNoir() + "}\\par\\pard Apres\\par}";
+      QTemporaryDir d;
+      ASSERT_TRUE(Imprimer(r, lDpi, d.path() + "/l.pdf"));
+      QProcess p;
+      p.start("pdfimages", {"-list", d.path() + "/l.pdf"});
+      p.waitForFinished(60000);
+      const QStringList l = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+      EXPECT_EQ(l.size(), 3) << l.join('\n').toStdString();  // two lines of heading, one picture
+    }
+}
+
+// A section on paper of its own prints on it: a landscape section between
+// portrait pages fills its wider, lower page, and the letter goes on on
+// portrait paper after it.
+TEST(PageCourrier, SectionSurSonPapier) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  std::string lLarge, lLignes;
+  for (int k = 0; k < 40; ++k) lLarge += "mot" + std::to_string(k) + " ";
+  for (int k = 0; k < 45; ++k) lLignes += "\\pard L" + std::to_string(k) + "\\par ";
+  for (const char* lPaysage : {"\\pgwsxn16838\\pghsxn11906", "\\pgwsxn11906\\pghsxn16838\\lndscpsxn"})
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::string(lPaysage) + " at " + std::to_string(lDpi));
+      const std::string r = Debut + "\\pard PREMIERE\\par\\sect\\sectd" + lPaysage + "\\pard " + lLarge + "\\par " +
+                            lLignes + "\\sect\\sectd\\pard DERNIERE\\par}";
+      int lPages = 0;
+      std::vector<std::pair<double, double>> t;
+      const auto m = Mots(r, lDpi, &lPages, &t);
+      ASSERT_GE(lPages, 4);
+      ASSERT_EQ(t.size(), static_cast<size_t>(lPages));
+      EXPECT_NEAR(t[0].first, 210, 1);
+      for (int p = 1; p < lPages - 1; ++p) {
+        EXPECT_NEAR(t[static_cast<size_t>(p)].first, 297, 1) << p;
+        EXPECT_NEAR(t[static_cast<size_t>(p)].second, 210, 1) << p;
+      }
+      EXPECT_NEAR(t.back().first, 210, 1);
+      // The wide paragraph's first line runs past a portrait page's width.
+      EXPECT_GT(Mot(m, "mot20")->Droite, 200);
+      EXPECT_EQ(Mot(m, "mot0")->Page, 2);
+      for (const TMot& x : m) {
+        EXPECT_LT(x.Droite, t[static_cast<size_t>(x.Page - 1)].first - 19) << x.Texte.toStdString();
+        EXPECT_LT(x.Bas, t[static_cast<size_t>(x.Page - 1)].second - 19) << x.Texte.toStdString();
+      }
+      for (int k = 0; k < 45; ++k) EXPECT_EQ(Tous(m, "L" + QString::number(k)).size(), 1u) << k;
+      EXPECT_EQ(Mot(m, "DERNIERE")->Page, lPages);
+    }
+}
