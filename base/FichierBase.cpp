@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "platform/Forms.h"
 #include "platform/LecteurAmovible.h"
 #include "platform/Unites.h"
+#include "platform/VerrouEnregistrement.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
@@ -73,6 +75,7 @@ constexpr int32_t VersionProgrammeBase[4] = {int32_t(VersionProduitMajeure), int
 int32_t VersionEcritureBase[4] = {VersionProgrammeBase[0], VersionProgrammeBase[1], VersionProgrammeBase[2],
                                   VersionProgrammeBase[3]};
 int32_t DelaiAttenteImportBaseProfesseurMs = 30 * 60 * 1000;
+int32_t DelaiVerrouEnregistrementMs = 10 * 1000;
 bool (*ProcedureLienAmontPerdu)() = nullptr;
 bool (*ProcedureLecteurAmovible)(const std::string& aFichier) = [](const std::string& aFichier) {
   return EstSurLecteurAmovible(aFichier);
@@ -533,23 +536,60 @@ std::string NomSauvegardeBase(const std::string& aFichier) {
 }
 
 namespace FichierBase_detail {
-std::string ChoisirTemporaire(const std::string& aFichier) {
-  std::string T = NomTemporaireBase(aFichier);
-  if (!Existe(T)) return T;
-  const fs::path lDossier = fs::path(T).parent_path();
-  for (int j = 1; j <= 9; ++j) {
-    T = (lDossier / ("SAV" + std::to_string(j) + ".$$$")).string();
-    if (!Existe(T)) break;
+// The temporary file of a save: its name, and the descriptor that holds it
+// created and locked (-1 until it is); it is this save's own only while held.
+struct TTemporaire {
+  std::string Nom;
+  int Descripteur = -1;
+  TTemporaire() = default;
+  TTemporaire(const TTemporaire&) = delete;
+  TTemporaire& operator=(const TTemporaire&) = delete;
+  ~TTemporaire() { Fermer(); }
+  bool APris() const { return Descripteur >= 0; }
+  bool Prendre() {
+    if (!APris()) Descripteur = CreerTemporaireVerrouille(Nom, 0600);
+    return APris();
   }
-  return T;
+  void Fermer() {
+    if (Descripteur >= 0) ::close(Descripteur);
+    Descripteur = -1;
+  }
+};
+
+// The names a save of aFichier may take for its temporary, in order: the first 4
+// characters of its name + "SAV.$$$", then "SAV1.$$$" to "SAV9.$$$" beside it.
+std::vector<std::string> NomsTemporaires(const std::string& aFichier) {
+  std::vector<std::string> r{NomTemporaireBase(aFichier)};
+  const fs::path lDossier = fs::path(r[0]).parent_path();
+  for (int j = 1; j <= 9; ++j) r.push_back((lDossier / ("SAV" + std::to_string(j) + ".$$$")).string());
+  return r;
+}
+
+// Takes the first free name, created exclusively. The holder of the target's lock
+// first removes those that no live save owns (left by a killed save). When none
+// can be created, aT names the last one tried and holds nothing: the attempts fail.
+void ChoisirTemporaire(const std::string& aFichier, bool aNettoyer, TTemporaire& aT) {
+  const std::vector<std::string> lNoms = NomsTemporaires(aFichier);
+  if (aNettoyer)
+    for (const std::string& n : lNoms) SupprimerTemporaireAbandonne(n);
+  for (const std::string& n : lNoms) {
+    aT.Nom = n;
+    if (aT.Prendre() || errno != EEXIST) return;
+  }
 }
 
 // One attempt: true when the temporary file holds exactly aAttendu bytes.
-bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const std::string& aFichier) {
+bool Tentative(TTemporaire& aT, int64_t aAttendu, bool aSauvegarde, const std::string& aFichier) {
   std::unique_ptr<TStream> lFlux;
   try {
-    lFlux.reset(ProcedureCreerFichierTemporaire ? ProcedureCreerFichierTemporaire(T)
-                                                : new TFileStream(T, fmCreate, 0600));
+    // The name is taken again only when it could not be at first; the file is ours, emptied.
+    if (!aT.Prendre()) throw EFCreateError(aT.Nom);
+    if (ProcedureCreerFichierTemporaire) {
+      lFlux.reset(ProcedureCreerFichierTemporaire(aT.Nom));
+    } else {
+      if (::ftruncate(aT.Descripteur, 0) != 0 || ::lseek(aT.Descripteur, 0, SEEK_SET) != 0) throw EFCreateError(aT.Nom);
+      lFlux = std::make_unique<THandleStream>(aT.Descripteur);
+    }
   } catch (const EFileStreamError&) {
     EchecEcritureBase = true;
     return false;
@@ -582,30 +622,65 @@ bool Tentative(const std::string& T, int64_t aAttendu, bool aSauvegarde, const s
   bool lOk = false;
   try {
     lOk = lFlux->Seek(0, soEnd) == aAttendu;
-    if (auto* f = dynamic_cast<TFileStream*>(lFlux.get())) lOk = f->Synchroniser() && lOk;
+    if (auto* f = dynamic_cast<TFileStream*>(lFlux.get()))
+      lOk = f->Synchroniser() && lOk;
+    else if (!ProcedureCreerFichierTemporaire)
+      lOk = ::fsync(aT.Descripteur) == 0 && lOk;
   } catch (const Exception&) {
     lOk = false;
   }
   return lOk && !EchecEcritureBase;
 }
 
+// What a save could not remove, said once at its end by name: a leftover beside
+// the new file may be taken for it.
+struct TRestes {
+  std::vector<std::string> Noms;
+  void Supprimer(const fs::path& aNom, bool aDossier = false) {
+    std::error_code ec;
+    if (aDossier)
+      fs::remove_all(aNom, ec);
+    else
+      fs::remove(aNom, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) Noms.push_back(aNom.string());
+  }
+  // This save's temporary, while it is still its own.
+  void SupprimerTemporaire(TTemporaire& aT) {
+    if (aT.APris()) Supprimer(aT.Nom);
+    aT.Fermer();
+  }
+  void Signaler() {
+    if (Noms.empty()) return;
+    std::string lTexte = TraduireCle("ZelFichierNonSupprimes");
+    for (const std::string& n : Noms) lTexte += "\r" + n;
+    MessageKal(true, lTexte, "", 0, bmkOui);
+    Noms.clear();
+  }
+};
+
 // The teacher's earlier files in aDossier (and their zipped copies when aZip), the file
-// just written (aGarder, or a link to it) excepted.
-void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder, bool aZip) {
+// just written (aGarder, or a link to it) and the lock file of the save (aVerrou)
+// excepted. A folder that cannot be listed is told by the pattern: earlier files
+// may stay there.
+void SupprimerAnciensFichiersProfesseur(const fs::path& aDossier, const std::string& aGarder, bool aZip,
+                                        const std::string& aVerrou, TRestes& aRestes) {
   if (MotifFichiersProfesseur.empty()) return;
   const std::string lMotifZip = ExtensionRemplacee(MotifFichiersProfesseur, ".zip");
   auto lCorrespond = [&](const std::string& n) {
     return ::fnmatch(MotifFichiersProfesseur.c_str(), n.c_str(), 0) == 0 ||
            (aZip && ::fnmatch(lMotifZip.c_str(), n.c_str(), 0) == 0);
   };
+  auto lGarde = [&](const fs::path& p) {
+    std::error_code ec;
+    return p.filename() == fs::path(aGarder).filename() || fs::equivalent(p, aGarder, ec) ||
+           (!aVerrou.empty() && fs::equivalent(p, aVerrou, ec));
+  };
   std::error_code ec;
   std::vector<fs::path> lASupprimer;
-  for (const auto& e : fs::directory_iterator(aDossier, ec)) {
-    const std::string n = e.path().filename().string();
-    if (n == fs::path(aGarder).filename().string() || fs::equivalent(e.path(), aGarder, ec)) continue;
-    if (lCorrespond(n)) lASupprimer.push_back(e.path());
-  }
-  for (const fs::path& p : lASupprimer) fs::remove(p, ec);
+  for (fs::directory_iterator it(aDossier, ec), lFin; !ec && it != lFin; it.increment(ec))
+    if (lCorrespond(it->path().filename().string()) && !lGarde(it->path())) lASupprimer.push_back(it->path());
+  if (ec) aRestes.Noms.push_back((aDossier / MotifFichiersProfesseur).string());
+  for (const fs::path& p : lASupprimer) aRestes.Supprimer(p);
 }
 
 // Keeps the current file as backup B without ever removing F: a hard link, else a copy.
@@ -631,6 +706,27 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   using namespace FichierBase_detail;
   const std::string F = aFichier;        // the name as given: messages, the open-bases entry
   const std::string C = CibleDuLien(F);  // where the bytes go
+  // Nothing of this save starts while another save of the same file runs, and a
+  // file another save put in place while this one waited is not replaced unseen.
+  TVerrouEnregistrement lVerrou;
+  switch (lVerrou.Prendre(C, DelaiVerrouEnregistrementMs)) {
+    case TVerrouEnregistrement::TResultat::Pris:
+    case TVerrouEnregistrement::TResultat::SansVerrou:
+      break;
+    case TVerrouEnregistrement::TResultat::Occupe:
+    case TVerrouEnregistrement::TResultat::Remplace:
+      Message(
+          TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" + TraduireCle("ZelFichierEnregistreParUnAutre"),
+          "", 0);
+      EchecEcritureBase = true;
+      AnnulationEcritureBase = false;
+      return;
+    case TVerrouEnregistrement::TResultat::Refuse:
+      MessageImpossibleDEcrire(TVerrouEnregistrement::NomVerrou(C));
+      EchecEcritureBase = true;
+      AnnulationEcritureBase = false;
+      return;
+  }
   if (ModeFichierProfesseur) {
     CreerEnsemblesParTable(EnsemblesParTable);
     ConstruireSousEnsembleProfesseur(*EnsemblesParTable);
@@ -645,7 +741,8 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   bool lCompresser = false;
   int64_t lLibre = 0;
   std::string lDossierTravail;
-  std::string T;
+  TTemporaire lT;
+  TRestes lRestes;
   auto DossierDe = [](const std::string& aNom) {
     return fs::path(aNom).parent_path().empty() ? fs::path(".") : fs::path(aNom).parent_path();
   };
@@ -675,9 +772,9 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       }
     }
     lDossierTravail = DossierTravailBase();
-    T = ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(C).filename()).string());
+    ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(C).filename()).string(), lVerrou.Tenu(), lT);
   } else {
-    T = ChoisirTemporaire(C);
+    ChoisirTemporaire(C, lVerrou.Tenu(), lT);
   }
   if (ModeFichierProfesseur && lAmovible) {
     std::string lProfesseur;
@@ -698,16 +795,19 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   while (!lReussi && !AnnulationEcritureBase && lTentatives < 5) {
     ++lTentatives;
     EchecEcritureBase = false;
-    lReussi = Tentative(T, E, aSauvegarde, F);
+    lReussi = Tentative(lT, E, aSauvegarde, F);
   }
+  // The end of every road: the temporary removed while still this save's (one put in
+  // place or kept is no longer), the lock released, what stayed behind told.
   auto lFin = [&] {
+    lRestes.SupprimerTemporaire(lT);
     if (ModeFichierProfesseur) LibererEnsemblesParTable(EnsemblesParTable);
+    lVerrou.Liberer();
+    lRestes.Signaler();
   };
-  std::error_code ec;
   // A failure after the attempts: told, and nothing of this save left in the work folder.
   auto lEchouer = [&](const std::string& aFichierNomme) {
     MessageImpossibleDEcrire(aFichierNomme);
-    fs::remove(T, ec);
     EchecEcritureBase = true;
     lFin();
   };
@@ -715,7 +815,6 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
     Message(TraduireCle("ZelFichierSauvegardeLecteurImpossible") + " " + std::to_string(lTentatives) + " " +
                 TraduireCle("ZelFichierTentatives"),
             "", 0);
-    fs::remove(T, ec);
     EchecEcritureBase = true;
     lFin();
     return;
@@ -726,40 +825,53 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   }
 
   if (ModeFichierProfesseur) {
-    std::string lCible = C;
+    std::string lCible = C, lSource = lT.Nom, lDossierZip;
     bool lEchec = false;
     if (lCompresser) {
       // The zip holds the file under its own name: it is made in a folder of its own,
       // since the work folder may be the destination, where that name is taken.
-      std::string lModele = (fs::path(T).parent_path() / "ZIPXXXXXX").string();
-      const bool lDossierZip = ::mkdtemp(lModele.data()) != nullptr;
+      std::string lModele = (fs::path(lT.Nom).parent_path() / "ZIPXXXXXX").string();
+      if (::mkdtemp(lModele.data())) lDossierZip = lModele;
       const std::string N = (fs::path(lModele) / fs::path(C).filename()).string();
       std::string Z;
       try {
-        lEchec = !lDossierZip || ::rename(T.c_str(), N.c_str()) != 0;
-        if (!lEchec) ProcedureCompacterFichier(Z, N);
+        lEchec = lDossierZip.empty() || ::rename(lT.Nom.c_str(), N.c_str()) != 0;
+        if (!lEchec) {
+          lT.Nom = N;  // still this save's, in its own folder
+          ProcedureCompacterFichier(Z, N);
+        }
       } catch (const EZipErreur&) {
         lEchec = true;
       }
-      // The zip takes the temporary's name, then the file's.
-      if (!lEchec) lEchec = Z.empty() || ::rename(Z.c_str(), T.c_str()) != 0;
-      if (lDossierZip) fs::remove_all(lModele, ec);
-      if (!lEchec && TailleFichier(T) + 20 > lLibre) {
+      if (!lEchec) lEchec = Z.empty() || TailleFichier(Z) < 0;
+      if (!lEchec && TailleFichier(Z) + 20 > lLibre) {
         Message(TraduireCle("ZelFichierPasAssezDEspaceLibre"), "", 0);
         lEchec = true;
       }
-      if (!lEchec) lCible = ExtensionRemplacee(C, ".zip");
+      if (!lEchec) {
+        lSource = Z;
+        lCible = ExtensionRemplacee(C, ".zip");
+      }
     }
     // The new file first, checked; the older files of the teacher only once it is in place.
     if (!lEchec)
-      lEchec = lAmovible ? !CopierVerifie(T, lCible, -1, true)
-                         : ((!lCompresser && TailleFichier(T) != E) || !MettreEnPlace(T, lCible));
+      lEchec = lAmovible ? !CopierVerifie(lSource, lCible, -1, true)
+                         : ((!lCompresser && TailleFichier(lSource) != E) || !MettreEnPlace(lSource, lCible));
+    if (!lEchec && !lAmovible) lT.Fermer();  // renamed into place: no longer a temporary
+    if (!lDossierZip.empty()) {
+      lRestes.Supprimer(lDossierZip, true);  // with the temporary moved there and the zip
+      lT.Fermer();
+    }
     if (lEchec) {
       lEchouer(F);
       return;
     }
-    fs::remove(T, ec);
-    SupprimerAnciensFichiersProfesseur(lDossierF, lCible, lCompresser);
+    lRestes.SupprimerTemporaire(lT);
+    // The plain file the zip replaces goes by its name, even from a folder that cannot be listed.
+    std::error_code ec;
+    if (lCompresser && !fs::equivalent(C, lCible, ec)) lRestes.Supprimer(C);
+    SupprimerAnciensFichiersProfesseur(lDossierF, lCible, lCompresser,
+                                       lVerrou.Tenu() ? TVerrouEnregistrement::NomVerrou(C) : std::string(), lRestes);
     if (lCompresser) aFichier = lCible;
     lFin();
     return;
@@ -775,11 +887,11 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
         return;
       }
     }
-    if (!CopierVerifie(T, C, E, true)) {
+    if (!CopierVerifie(lT.Nom, C, E, true)) {
       lEchouer(F);
       return;
     }
-    fs::remove(T, ec);
+    lRestes.SupprimerTemporaire(lT);
     if (!aSauvegarde && GestionnaireBases) {
       GestionnaireBases->ListeDocumentsAffecterModifie(BaseCourante, false);
       GestionnaireBases->DocumentAffecterModifie(false);
@@ -795,7 +907,10 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
     }
   }
   // rename(2) replaces C atomically: C is never missing, and stays as it was on failure.
-  if (TailleFichier(T) != E || !MettreEnPlace(T, C)) {
+  const bool lEnPlace = TailleFichier(lT.Nom) == E && MettreEnPlace(lT.Nom, C);
+  // Put in place, or kept as the only copy of this save's file: no longer a temporary to remove.
+  lT.Fermer();
+  if (!lEnPlace) {
     Message(TraduireCle("ZelFichierSauvegardeIncorrecte"), "ERREUR", 0);
     EchecEcritureBase = true;
     lFin();

@@ -13,6 +13,12 @@
 // aloud; it is never deleted before the new file is in place). The new file
 // takes the mode and group of the one it replaces; a target that is a symbolic
 // link is written through, the link stays.
+// A save holds the lock of its target's saves (platform/VerrouEnregistrement)
+// from start to end: a second saver of the same file waits
+// DelaiVerrouEnregistrementMs at most, and is refused aloud when the first one
+// still holds it or has replaced the file meanwhile. Its temporary is created
+// exclusively and locked while it lives; the holder of the lock removes the
+// temporaries of its own names that no live save owns (a killed save's).
 //
 // Handler of the server orders of family 0x70000 (ExecuterOrdreImportBaseProfesseur):
 // the generic-appreciation import and the wait bracketing the integration of a
@@ -93,6 +99,9 @@ bool LireFichierBase(TStream& aFlux, std::string& aErreur);
 
 // Generic-appreciation file of a teacher (aProfesseur: record number, 0 none).
 bool ImporterFichierAppreciations(TStream& aFlux, uint32_t aProfesseur, bool aIntegration);
+
+// Longest wait for another save of the same file to end.
+extern int32_t DelaiVerrouEnregistrementMs;
 
 extern int32_t DelaiAttenteImportBaseProfesseurMs;
 // True when the upstream link is lost (null: the client link's state).

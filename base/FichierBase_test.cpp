@@ -16,6 +16,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "base/EcnZipAb.h"
@@ -28,6 +30,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Streams.h"
+#include "platform/VerrouEnregistrement.h"
 #include "store/LongSet.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -66,6 +69,13 @@ std::string LireFichier(const std::string& aNom) {
 
 void EcrireFichierTexte(const std::string& aNom, const std::string& aTexte) {
   std::ofstream(aNom, std::ios::binary) << aTexte;
+}
+
+std::vector<std::string> NomsDans(const fs::path& aDossier) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(aDossier)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
 }
 
 std::vector<std::string> MessagesVus;
@@ -299,21 +309,43 @@ TEST_F(FichierBase, SaveKeepsABackupAndReplacesAReadOnlyOne) {
   EXPECT_EQ(static_cast<int64_t>(fs::file_size(F2)), TailleEstimeeBase());
 }
 
-TEST_F(FichierBase, NumberedTemporaryNamesAndTheNinthIsOverwritten) {
+// The temporary takes the first free name, created exclusively: a name a live save
+// holds is never touched, and one that a killed save left (held by nobody) is
+// removed by the next save of those names.
+TEST_F(FichierBase, TemporaryNamesOfLiveSavesAreKeptAndStaleOnesRemoved) {
   ViderBaseEssai();
-  EcrireFichierTexte(Chemin("ecolSAV.$$$"), "x");
-  for (int j = 1; j <= 9; ++j) EcrireFichierTexte(Chemin("SAV" + std::to_string(j) + ".$$$"), "x");
-  std::string F = Chemin("ecole.zvs");
-  // A full disk on every attempt: the temporary file of the attempts is the ninth variant.
-  ProcedureCreerFichierTemporaire = &CreerFluxPlein;
-  EnregistrerBase(F, true);
+  const std::string F = Chemin("ecole.zvs");
+  std::vector<std::string> lNoms{"ecolSAV.$$$"};
+  for (int j = 1; j <= 9; ++j) lNoms.push_back("SAV" + std::to_string(j) + ".$$$");
+  std::vector<int> lTenus;  // the temporaries of live saves of other programs
+  for (const std::string& n : lNoms) {
+    lTenus.push_back(CreerTemporaireVerrouille(Chemin(n), 0600));
+    ASSERT_GE(lTenus.back(), 0) << n;
+    ASSERT_EQ(::write(lTenus.back(), "x", 1), 1);
+  }
+  auto lReste = [&](size_t aPremier, size_t aFin) {
+    for (size_t i = aPremier; i < aFin; ++i) EXPECT_EQ(LireFichier(Chemin(lNoms[i])), "x") << lNoms[i];
+  };
+  // Every name held: no temporary, the save fails aloud and takes nothing of theirs.
+  std::string lNom = F;
+  EnregistrerBase(lNom, true);
   EXPECT_TRUE(EchecEcritureBase);
-  ProcedureCreerFichierTemporaire = nullptr;
-  EnregistrerBase(F, true);
+  EXPECT_FALSE(fs::exists(F));
+  lReste(0, lNoms.size());
+  ASSERT_EQ(MessagesVus.size(), 1u);
+  // The last one's save was killed: its temporary goes, and the name serves this save.
+  ::close(lTenus.back());
+  lTenus.pop_back();
+  EnregistrerBase(lNom, true);
   EXPECT_FALSE(EchecEcritureBase);
   EXPECT_EQ(fs::file_size(F), 5272u);
-  EXPECT_TRUE(fs::exists(Chemin("SAV8.$$$")));
-  EXPECT_FALSE(fs::exists(Chemin("SAV9.$$$")));  // used, then renamed
+  EXPECT_FALSE(fs::exists(Chemin("SAV9.$$$")));
+  lReste(0, 9);
+  // All of them killed: all removed, the first name taken and renamed.
+  for (int fd : lTenus) ::close(fd);
+  EnregistrerBase(lNom, true);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(NomsDans(Dossier), std::vector<std::string>{"ecole.zvs"});
 }
 
 TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched) {
@@ -784,13 +816,6 @@ class TPetitDisque {
   bool FMonte = false;
 };
 
-std::vector<std::string> NomsDans(const fs::path& aDossier) {
-  std::vector<std::string> r;
-  for (const auto& e : fs::directory_iterator(aDossier)) r.push_back(e.path().filename().string());
-  std::sort(r.begin(), r.end());
-  return r;
-}
-
 // The section of table aTable in a base file f (offset of its first image).
 size_t DebutSection(const std::string& f, int32_t aTable) {
   const size_t L = 1520 + 48 * 21;
@@ -991,4 +1016,94 @@ TEST_F(FichierBase, AFailedCopyOnARealFullOrReadOnlyDriveLeavesNothingBehind) {
       fs::remove(lTravail / "ecole.ZEL.bak");
     }
   unsetenv("VESTRAL_DATA_DIR");
+}
+
+// Two saves of one file: the second waits for the first, and never replaces unseen
+// what the first put in place meanwhile; one the first holds all along is refused
+// aloud. Nothing of either save is left beside the file.
+TEST_F(FichierBase, ASecondSaverWaitsAndNeverReplacesTheFirstOnesFileUnseen) {
+  ConstruireBaseEssai(3);
+  const std::string F = Chemin("ecole.zvs");
+  struct TCas {
+    const char* Nom;
+    bool Libere, Remplace;
+  };
+  for (const TCas c : {TCas{"held all along", false, false}, TCas{"released unchanged", true, false},
+                       TCas{"replaced, then released", true, true}}) {
+    SCOPED_TRACE(c.Nom);
+    EcrireFichierTexte(F, "ancien");
+    MessagesVus.clear();
+    DelaiVerrouEnregistrementMs = c.Libere ? 20000 : 300;
+    TVerrouEnregistrement lAutre;
+    ASSERT_EQ(lAutre.Prendre(F, 0), TVerrouEnregistrement::TResultat::Pris);
+    std::thread lPremier;
+    if (c.Libere)
+      lPremier = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (c.Remplace) {
+          EcrireFichierTexte(Chemin("autre.tmp"), "autre");
+          fs::rename(Chemin("autre.tmp"), F);
+        }
+        lAutre.Liberer();
+      });
+    std::string lNom = F;
+    EnregistrerBase(lNom, false);
+    if (lPremier.joinable()) lPremier.join();
+    lAutre.Liberer();
+    std::vector<std::string> lAttendus{"ecole.zvs"};
+    if (c.Libere && !c.Remplace) {
+      EXPECT_FALSE(EchecEcritureBase);
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(F)), TailleEstimeeBase());
+      EXPECT_EQ(LireFichier(Chemin("ecole.ZEL.bak")), "ancien");
+      EXPECT_TRUE(MessagesVus.empty());
+      lAttendus.insert(lAttendus.begin(), "ecole.ZEL.bak");
+    } else {
+      EXPECT_TRUE(EchecEcritureBase);
+      EXPECT_EQ(LireFichier(F), c.Remplace ? "autre" : "ancien");
+      ASSERT_EQ(MessagesVus.size(), 1u);
+      EXPECT_NE(MessagesVus[0].find(F), std::string::npos) << MessagesVus[0];
+      EXPECT_NE(MessagesVus[0].find(TraduireCle("ZelFichierEnregistreParUnAutre")), std::string::npos);
+    }
+    EXPECT_EQ(NomsDans(Dossier), lAttendus);
+    fs::remove(Chemin("ecole.ZEL.bak"));
+  }
+}
+
+// What a teacher-file save could not remove (an older file of the teacher) is told
+// by name once the new file is in place, plain or zipped; the save is done.
+TEST_F(FichierBase, AnOlderTeacherFileThatCannotBeRemovedIsToldByName) {
+  const auto lAmovible = ProcedureLecteurAmovible;
+  static int64_t sLibre;
+  ProcedureEspaceLibre = [](const std::string&) { return sLibre; };
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  const fs::path lDisque = Dossier / "disque";
+  setenv("VESTRAL_DATA_DIR", (Dossier / "travail").c_str(), 1);
+  fs::create_directories(Dossier / "travail");
+  for (const bool lZip : {false, true}) {
+    SCOPED_TRACE(lZip ? "zipped" : "plain");
+    fs::remove_all(lDisque);
+    fs::create_directories(lDisque / "prof1-ancien.znp" / "dedans");  // not removable: a folder that is not empty
+    EcrireFichierTexte((lDisque / "prof1b.znp").string(), "ancien");
+    ProcedureLecteurAmovible = lZip ? +[](const std::string&) { return true; } : nullptr;
+    sLibre = lZip ? 2000 : int64_t(1) << 30;
+    MotifFichiersProfesseur = "prof1*";
+    MessagesVus.clear();
+    ModeFichierProfesseur = true;
+    std::string P = (lDisque / "prof1.znp").string();
+    EnregistrerBase(P, false);
+    ModeFichierProfesseur = false;
+    EXPECT_FALSE(EchecEcritureBase);
+    EXPECT_EQ(P, (lDisque / (lZip ? "prof1.zip" : "prof1.znp")).string());
+    EXPECT_EQ(NomsDans(lDisque), (std::vector<std::string>{"prof1-ancien.znp", lZip ? "prof1.zip" : "prof1.znp"}));
+    std::vector<std::string> lTextes;
+    for (const std::string& m : MessagesVus)
+      if (m.find(TraduireCle("ZelFichierNonSupprimes")) != std::string::npos) lTextes.push_back(m);
+    ASSERT_EQ(lTextes.size(), 1u);
+    EXPECT_NE(lTextes[0].find((lDisque / "prof1-ancien.znp").string()), std::string::npos) << lTextes[0];
+  }
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = lAmovible;
+  ProcedureEspaceLibre = nullptr;
 }

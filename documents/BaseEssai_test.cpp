@@ -3,10 +3,13 @@
 // written with records, and the access records have their defaults.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -21,6 +24,7 @@
 
 #include "base/FichierBase.h"
 #include "base/FluxBase.h"
+#include "platform/VerrouEnregistrement.h"
 #include "tables/ModeleTable.h"
 
 namespace BaseEssai_test_detail {
@@ -57,11 +61,18 @@ struct TExecution {
   int Signal = 0;  // the signal that ended it
   std::string Erreur;
 };
-TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFichier = 0,
-                    const std::vector<std::string>& aEnvironnement = {}) {
-  TExecution r;
-  const std::string lErreurs =
-      (fs::temp_directory_path() / ("vestral-essai-err-" + std::to_string(::getpid()))).string();
+// The program started; Terminer waits for its end (a minute at most) and gives its outcome.
+struct TProcessus {
+  pid_t Pid = -1;
+  std::string Erreurs;  // where its standard error goes
+};
+TProcessus Lancer(const std::vector<std::string>& aArguments, rlim_t aLimiteFichier = 0,
+                  const std::vector<std::string>& aEnvironnement = {}) {
+  static int sNumero = 0;
+  TProcessus r;
+  r.Erreurs = (fs::temp_directory_path() /
+               ("vestral-essai-err-" + std::to_string(::getpid()) + "-" + std::to_string(++sNumero)))
+                  .string();
   std::vector<char*> lArgv;
   for (const std::string& a : aArguments) lArgv.push_back(const_cast<char*>(a.c_str()));
   lArgv.push_back(nullptr);
@@ -69,9 +80,9 @@ TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFi
   for (const std::string& e : aEnvironnement) lEnv.push_back(const_cast<char*>(e.c_str()));  // first found wins
   for (char** e = environ; *e; ++e) lEnv.push_back(*e);
   lEnv.push_back(nullptr);
-  const pid_t p = ::fork();
-  if (p == 0) {
-    const int e = ::open(lErreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  r.Pid = ::fork();
+  if (r.Pid == 0) {
+    const int e = ::open(r.Erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (e >= 0) ::dup2(e, 2);
     ::signal(SIGXFSZ, SIG_DFL);
     if (aLimiteFichier) {
@@ -81,21 +92,56 @@ TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFi
     ::execve(lArgv[0], lArgv.data(), lEnv.data());
     ::_exit(127);
   }
+  return r;
+}
+
+TExecution Terminer(const TProcessus& aProcessus) {
+  TExecution r;
   int lStatut = 0;
   const auto lFin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (::waitpid(p, &lStatut, WNOHANG) == 0) {
+  while (::waitpid(aProcessus.Pid, &lStatut, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > lFin) {
-      ::kill(p, SIGKILL);
-      ::waitpid(p, &lStatut, 0);
-      ADD_FAILURE() << aArguments[0] << " did not end within a minute";
+      ::kill(aProcessus.Pid, SIGKILL);
+      ::waitpid(aProcessus.Pid, &lStatut, 0);
+      ADD_FAILURE() << "the program did not end within a minute";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (WIFEXITED(lStatut)) r.Code = WEXITSTATUS(lStatut);
   if (WIFSIGNALED(lStatut)) r.Signal = WTERMSIG(lStatut);
-  r.Erreur = LireFichier(lErreurs);
-  fs::remove(lErreurs);
+  r.Erreur = LireFichier(aProcessus.Erreurs);
+  fs::remove(aProcessus.Erreurs);
+  return r;
+}
+
+TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFichier = 0,
+                    const std::vector<std::string>& aEnvironnement = {}) {
+  return Terminer(Lancer(aArguments, aLimiteFichier, aEnvironnement));
+}
+
+// Waits (a minute at most: a loaded machine starts the program late) for an inotify event on the watch aSurveillance of
+// aInotify whose name is aNom (any name when empty) and whose mask meets aMasque.
+bool AttendreEvenement(int aInotify, const std::string& aNom, uint32_t aMasque) {
+  const auto lFin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  alignas(inotify_event) char b[4096];
+  while (std::chrono::steady_clock::now() < lFin) {
+    pollfd p{aInotify, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(aInotify, b, sizeof b);
+    for (ssize_t i = 0; i < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(b + i);
+      if ((e->mask & aMasque) && (aNom.empty() || (e->len && aNom == e->name))) return true;
+      i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> NomsDans(const fs::path& aDossier) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(aDossier)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
   return r;
 }
 }  // namespace BaseEssai_test_detail
@@ -208,5 +254,81 @@ TEST(ProgrammeBaseEssai, TheFolderIsSyncedAfterTheRename) {
   }
   EXPECT_TRUE(lRenomme);
   EXPECT_TRUE(lSynchronise);
+  fs::remove_all(lDossier);
+}
+
+// Two programs saving one file: vestral-base-essai saves while this test, another
+// process, holds the file's save lock as a saver would. It waits for the lock; it
+// saves once the lock is given back with the file as it was, and is refused (exit
+// 1, the file named) when the other saver replaced the file meanwhile or kept the
+// lock past its wait. Neither's file is torn, and nothing is left beside it.
+TEST(ProgrammeBaseEssai, TwoProgramsSavingOneFileNeverLoseEitherOnesWorkSilently) {
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-deux-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  const std::string B = (lDossier / "base.zvs").string();
+  struct TCas {
+    const char* Nom;
+    bool Libere, Remplace;
+  };
+  for (const TCas c : {TCas{"released unchanged", true, false}, TCas{"replaced, then released", true, true},
+                       TCas{"held past the wait", false, false}}) {
+    SCOPED_TRACE(c.Nom);
+    std::ofstream(B, std::ios::binary) << "ancien";
+    TVerrouEnregistrement lAutre;
+    ASSERT_EQ(lAutre.Prendre(B, 0), TVerrouEnregistrement::TResultat::Pris);
+    const int lInotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(lInotify, 0);
+    ASSERT_GE(::inotify_add_watch(lInotify, TVerrouEnregistrement::NomVerrou(B).c_str(), IN_OPEN), 0);
+    const TProcessus p = Lancer({VESTRAL_BASE_ESSAI, "--attente-verrou", c.Libere ? "50000" : "500", B});
+    if (c.Libere) {
+      // It is waiting once it has opened the lock file.
+      EXPECT_TRUE(AttendreEvenement(lInotify, "", IN_OPEN));
+      if (c.Remplace) {
+        std::ofstream((lDossier / "autre.tmp").string(), std::ios::binary) << "autre";
+        fs::rename(lDossier / "autre.tmp", B);
+      }
+      lAutre.Liberer();
+    }
+    const TExecution r = Terminer(p);
+    lAutre.Liberer();
+    ::close(lInotify);
+    if (c.Libere && !c.Remplace) {
+      EXPECT_EQ(r.Code, 0) << r.Erreur;
+      EXPECT_EQ(Mot(LireFichier(B), 0), 0xFFFF);
+    } else {
+      EXPECT_EQ(r.Code, 1);
+      EXPECT_NE(r.Erreur.find(B), std::string::npos) << r.Erreur;
+      EXPECT_EQ(LireFichier(B), c.Remplace ? "autre" : "ancien");
+    }
+    EXPECT_EQ(NomsDans(lDossier), std::vector<std::string>{"base.zvs"});
+  }
+  fs::remove_all(lDossier);
+}
+
+// A save killed at any point leaves at most its temporary (and its lock file), and
+// the next save removes them: killed saves do not pile up.
+TEST(ProgrammeBaseEssai, AKilledSavesLeftoversGoWithTheNextSave) {
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-tue-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  const std::string B = (lDossier / "base.zvs").string();
+  for (const uint32_t lMoment : {uint32_t(IN_CREATE), uint32_t(IN_MODIFY)}) {
+    SCOPED_TRACE(lMoment == IN_CREATE ? "killed once its temporary is made" : "killed while writing it");
+    for (int i = 0; i < 2; ++i) {
+      const int lInotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(lInotify, 0);
+      ASSERT_GE(::inotify_add_watch(lInotify, lDossier.c_str(), lMoment), 0);
+      const TProcessus p = Lancer({VESTRAL_BASE_ESSAI, "--enregistrements", "200", B});
+      EXPECT_TRUE(AttendreEvenement(lInotify, "baseSAV.$$$", lMoment));
+      ::kill(p.Pid, SIGKILL);
+      EXPECT_EQ(Terminer(p).Signal, SIGKILL);
+      ::close(lInotify);
+    }
+    EXPECT_GT(NomsDans(lDossier).size(), 1u);
+    const TExecution r = Executer({VESTRAL_BASE_ESSAI, B});
+    EXPECT_EQ(r.Code, 0) << r.Erreur;
+    EXPECT_EQ(NomsDans(lDossier), std::vector<std::string>{"base.zvs"});
+  }
   fs::remove_all(lDossier);
 }

@@ -35,5 +35,6 @@ inline void GarderEtatBase() {
   GarderEtatEssai(MotifFichiersProfesseur);
   GarderEtatEssai(OptionPublipostage);
   GarderEtatEssai(DelaiAttenteImportBaseProfesseurMs);
+  GarderEtatEssai(DelaiVerrouEnregistrementMs);
   AjouterRemiseEssai([] { EffacerLogo(); });
 }

@@ -2,10 +2,11 @@
 // file of its first teacher, or as the upload stream, for tests and for
 // checking the files from outside. It starts the program's units, documents'
 // included, so that every table of the registry gets records.
-//   vestral-base-essai [--enregistrements N] BASE_FILE [TEACHER_FILE]
+//   vestral-base-essai [--enregistrements N] [--attente-verrou MS] BASE_FILE [TEACHER_FILE]
 //   vestral-base-essai [--enregistrements N] --flux STREAM_FILE
 // Exit 0 when every file asked for is written, 1 when a save failed (said on the
 // standard error: the program has no screen), 2 on bad usage.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ void Aide(FILE* f) {
       "a deleted teacher still linked, a logo) with a fixed clock, and writes it as\n"
       "BASE_FILE and, when given, as TEACHER_FILE for its first teacher.\n"
       "  --enregistrements N   records per table (default 3, at least 3)\n"
+      "  --attente-verrou MS   longest wait for another save of the same file (default 10000)\n"
       "  --flux FILE           write the base's upload stream to FILE instead of the base file\n"
       "  --help                this text\n",
       f);
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
     }
     if (a == "--enregistrements" && i + 1 < argc) {
       lParTable = static_cast<uint32_t>(std::max(3L, std::strtol(argv[++i], nullptr, 10)));
+    } else if (a == "--attente-verrou" && i + 1 < argc) {
+      DelaiVerrouEnregistrementMs = static_cast<int32_t>(std::clamp(std::strtol(argv[++i], nullptr, 10), 0L, 3600000L));
     } else if (a == "--flux" && i + 1 < argc) {
       lFlux = argv[++i];
     } else if (!a.empty() && a[0] == '-') {

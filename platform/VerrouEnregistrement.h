@@ -1,0 +1,55 @@
+#pragma once
+// The lock of a file's saves, between programs, users and machines: an advisory
+// lock (flock) on a lock file beside the file, "<name>.lck", held for a whole
+// save sequence. The lock goes with its descriptor, so a killed holder leaves
+// it free; the holder removes the lock file when it releases it, and a waiter
+// that locked a removed one starts again on the new one.
+// What it cannot cover: a program that saves the file without taking the lock
+// (an earlier version of this one, an editor); a file system where flock is
+// refused (an NFS mount without its lock service: the save then goes on
+// unlocked, as before) or kept local to each machine (NFS mounted "nolock",
+// some network shares): savers on two machines then do not see each other.
+//
+// The temporaries of a save are created exclusively and locked the same way
+// while their save lives, so that a killed save's temporary can be told from a
+// live one and removed.
+
+#include <sys/types.h>
+
+#include <string>
+
+class TVerrouEnregistrement {
+ public:
+  enum class TResultat {
+    Pris,        // held until Liberer or the destruction
+    Occupe,      // another save held it for the whole delay
+    Remplace,    // free, but the file changed meanwhile (another save replaced it): not kept
+    SansVerrou,  // no lock here (the folder cannot take the lock file, or the file system refuses
+                 // locks): the save goes on unlocked and its own steps fail where the folder does
+    Refuse,      // the lock file's name is taken by something else (a folder, a link)
+  };
+
+  TVerrouEnregistrement() = default;
+  TVerrouEnregistrement(const TVerrouEnregistrement&) = delete;
+  TVerrouEnregistrement& operator=(const TVerrouEnregistrement&) = delete;
+  ~TVerrouEnregistrement() { Liberer(); }
+
+  // Takes the lock of aFichier's saves, trying aDelaiMs at most. aFichier is the
+  // file the bytes go to (a link already followed).
+  TResultat Prendre(const std::string& aFichier, int aDelaiMs);
+  void Liberer();
+  bool Tenu() const { return FDescripteur >= 0; }
+  // The lock file of aFichier ("<name>.lck", the name cut to fit the folder's limit).
+  static std::string NomVerrou(const std::string& aFichier);
+
+ private:
+  std::string FNom;
+  int FDescripteur = -1;
+};
+
+// Creates aNom exclusively (mode aMode) and locks it as a live save's temporary:
+// the descriptor, or -1 with errno (EEXIST when the name is taken).
+int CreerTemporaireVerrouille(const std::string& aNom, mode_t aMode);
+// Removes aNom when it is a temporary no live save owns: a plain file that
+// nobody holds locked. True when it was removed.
+bool SupprimerTemporaireAbandonne(const std::string& aNom);
