@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "store/LongSet.h"
@@ -43,6 +44,11 @@ struct TFermeture {
   std::vector<uint32_t> Services;  // record numbers of the services closed
   TDateTime Debut = 0, Fin = 0;    // the school year
   uint32_t Classe = 0;             // record number of the class of the service being closed
+  // The orientation walks of a level, an orientation or a host establishment depend on
+  // nothing but the specialty set: each record's walk is kept with the size that set
+  // had when it started, and one started again on the same set adds nothing new.
+  // Every service of a level would walk the level's whole orientation tree again.
+  std::unordered_map<uint32_t, int32_t> Niveaux, Orientations, Etablissements;
 };
 
 TypeLongSet* Ensemble(TypeEnsemblesParTable& e, int32_t aTable) {
@@ -59,6 +65,17 @@ bool Contient(TypeEnsemblesParTable& e, int32_t aTable, uint32_t aValeur) {
   TypeLongSet* s = Ensemble(e, aTable);
   int32_t p;
   return s && LongSetChercher(aValeur, *s, p);
+}
+
+// True when the walk of record aNumero (kept in aParcourus) must run: never run, or
+// run last on a smaller specialty set. Marks it run on the set as it stands.
+bool AParcourir(TFermeture& f, std::unordered_map<uint32_t, int32_t>& aParcourus, uint32_t aNumero) {
+  const TypeLongSet* s = Ensemble(*f.Ensembles, NumeroTable::Specialite);
+  const int32_t lTaille = s ? s->Nombre : 0;
+  const auto [it, lNouveau] = aParcourus.try_emplace(aNumero, lTaille);
+  if (!lNouveau && it->second == lTaille) return false;
+  it->second = lTaille;
+  return true;
 }
 
 // Ident of record aNumero of table aTable (0 when it does not load).
@@ -128,9 +145,7 @@ bool AjouterSousMatiere(void* d) {
   return false;
 }
 
-bool AjouterCourant(TFermeture& f, int32_t aTable, TUniteTable& u) {
-  return Ajouter(*f.Ensembles, aTable, u.Ident());
-}
+bool AjouterCourant(TFermeture& f, int32_t aTable, TUniteTable& u) { return Ajouter(*f.Ensembles, aTable, u.Ident()); }
 
 bool AjouterAbsence(void* d) {
   AjouterCourant(*static_cast<TFermeture*>(d), NumeroTable::Absence, UniteAbsence);
@@ -254,8 +269,9 @@ bool RegleOrientationEleve(void* d) {
 bool RegleExamenMetaMatiere(void* d) {
   auto& f = *static_cast<TFermeture*>(d);
   AjouterCourant(f, NumeroTable::RelationExamenScolaireMetaMatiere, UniteRelationExamenScolaireMetaMatiere);
-  AjouterLien(*f.Ensembles, NumeroTable::MetaMatiere,
-              UniteRelationExamenScolaireMetaMatiere.Valeur32(DispositionRelationExamenScolaireMetaMatiere::MetaMatiere));
+  AjouterLien(
+      *f.Ensembles, NumeroTable::MetaMatiere,
+      UniteRelationExamenScolaireMetaMatiere.Valeur32(DispositionRelationExamenScolaireMetaMatiere::MetaMatiere));
   return false;
 }
 
@@ -284,13 +300,10 @@ void RegleEleve(TFermeture& f) {
   const bool lPrincipal = EstProfesseurPrincipalDeClasseDEleve(f.Professeur);
   const bool lHistoriqueTous = AutorisationProfesseurCase7(f.Professeur) != 0;
   if (lPrincipal) {
-    if (UniteAbsence.Existe())
-      PourChaqueAbsenceDEleve(&AjouterAbsence, &f);
+    if (UniteAbsence.Existe()) PourChaqueAbsenceDEleve(&AjouterAbsence, &f);
     if (UniteRetard.Existe()) PourChaqueRetardDEleve(&AjouterRetard, &f);
-    if (UnitePunition.Existe())
-      PourChaquePunitionDEleve(&AjouterPunition, &f);
-    if (UniteSanction.Existe())
-      PourChaqueSanctionDEleve(&AjouterSanction, &f);
+    if (UnitePunition.Existe()) PourChaquePunitionDEleve(&AjouterPunition, &f);
+    if (UniteSanction.Existe()) PourChaqueSanctionDEleve(&AjouterSanction, &f);
     SelectionHistorique(f, lHistoriqueTous, true);
   } else if (lHistoriqueTous) {
     SelectionHistorique(f, true, false);
@@ -339,8 +352,7 @@ bool RegleSpecialite(void* d) {
 bool RegleSpecialiteDAccueil(void* d) {
   auto& f = *static_cast<TFermeture*>(d);
   if (Contient(*f.Ensembles, NumeroTable::Specialite, UniteSpecialite.Ident()))
-    AjouterCourant(f, NumeroTable::RelationSpecialiteEtablissementAccueil,
-                   UniteRelationSpecialiteEtablissementAccueil);
+    AjouterCourant(f, NumeroTable::RelationSpecialiteEtablissementAccueil, UniteRelationSpecialiteEtablissementAccueil);
   return false;
 }
 
@@ -355,9 +367,11 @@ bool RegleEtablissementDOrientation(void* d) {
   auto& f = *static_cast<TFermeture*>(d);
   AjouterCourant(f, NumeroTable::EtablissementAccueil, UniteEtablissementAccueil);
   AjouterCourant(f, NumeroTable::RelationOrientationEtablissementAccueil, UniteRelationOrientationEtablissementAccueil);
+  if (!AParcourir(f, f.Etablissements, XiNumeroCourant(UniteEtablissementAccueil.Handle()))) return false;
   PourChaqueSpecialiteDEtablissementAccueil(&RegleSpecialiteDAccueil, &f);
   PourChaqueLV1DEtablissementAccueil(&RegleLV1DAccueil, &f);
-  AjouterLien(*f.Ensembles, NumeroTable::Zone, UniteEtablissementAccueil.Valeur32(DispositionEtablissementAccueil::Zone));
+  AjouterLien(*f.Ensembles, NumeroTable::Zone,
+              UniteEtablissementAccueil.Valeur32(DispositionEtablissementAccueil::Zone));
   return false;
 }
 
@@ -369,8 +383,11 @@ bool RegleOrientation(void* d) {
   UniteOrientation.EmpilerPosition();
   if (UniteOrientation.AllerA(o)) {
     AjouterCourant(f, NumeroTable::Orientation, UniteOrientation);
-    if (UniteSpecialite.Existe()) PourChaqueSpecialiteDOrientation(&RegleSpecialite, &f);
-    if (UniteEtablissementAccueil.Existe()) PourChaqueEtablissementAccueilDOrientation(&RegleEtablissementDOrientation, &f);
+    if (AParcourir(f, f.Orientations, o)) {
+      if (UniteSpecialite.Existe()) PourChaqueSpecialiteDOrientation(&RegleSpecialite, &f);
+      if (UniteEtablissementAccueil.Existe())
+        PourChaqueEtablissementAccueilDOrientation(&RegleEtablissementDOrientation, &f);
+    }
   }
   UniteOrientation.DepilerPosition();
   return false;
@@ -442,8 +459,8 @@ void RegleService(TFermeture& f) {
   void* h = UniteService.Handle();
   if (!Ajouter(e, NumeroTable::Service, XiPosition(h, 2))) return;
   f.Services.push_back(XiNumeroCourant(h));
-  TUniteTable* lSauves[] = {&UniteProfesseur, &UniteClasse, &UniteGroupe, &UniteMatiere, &UniteSousMatiere,
-                            &UniteSurMatiere, &UniteMEF, &UniteRelationMatiereMEF};
+  TUniteTable* lSauves[] = {&UniteProfesseur,  &UniteClasse,     &UniteGroupe, &UniteMatiere,
+                            &UniteSousMatiere, &UniteSurMatiere, &UniteMEF,    &UniteRelationMatiereMEF};
   for (TUniteTable* u : lSauves) u->EmpilerPosition();
   AjouterLien(e, NumeroTable::Professeur, UniteService.Valeur32(DS::Professeur));
   AjouterLien(e, NumeroTable::Professeur, UniteService.Valeur32(DS::SecondProfesseur));
@@ -460,7 +477,8 @@ void RegleService(TFermeture& f) {
       AjouterLien(e, NumeroTable::Niveau, n);
       if (UniteNiveau.Existe() && UniteRelationOrientationNiveau.Existe()) {
         UniteNiveau.EmpilerPosition();
-        if (UniteNiveau.AllerA(n)) PourChaqueRelationOrientationNiveauDeNiveau(&RegleOrientation, &f);
+        if (UniteNiveau.AllerA(n) && AParcourir(f, f.Niveaux, n))
+          PourChaqueRelationOrientationNiveauDeNiveau(&RegleOrientation, &f);
         UniteNiveau.DepilerPosition();
       }
     }

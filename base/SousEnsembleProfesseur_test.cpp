@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +27,7 @@
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Matieres.h"
 #include "tables/references/Niveaux.h"
+#include "tables/references/Orientations.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/AppreciationsAnnuelles.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
@@ -80,13 +81,16 @@ class SousEnsemble : public ::testing::Test {
     const uint32_t t1 = Inserer(NumeroTable::Professeur, 1, {});
     const uint32_t t2 = Inserer(NumeroTable::Professeur, 2, {});
     Inserer(NumeroTable::Classe, 1, {});  // placeholder without a name
-    const uint32_t c2 = Inserer(NumeroTable::Classe, 2, {{DC::Niveau, n3}, {DC::ProfesseurPrincipal1, t1}}, "3A", DC::Nom);
-    const uint32_t c3 = Inserer(NumeroTable::Classe, 3, {{DC::Niveau, n3}, {DC::ProfesseurPrincipal1, t2}}, "3B", DC::Nom);
+    const uint32_t c2 =
+        Inserer(NumeroTable::Classe, 2, {{DC::Niveau, n3}, {DC::ProfesseurPrincipal1, t1}}, "3A", DC::Nom);
+    const uint32_t c3 =
+        Inserer(NumeroTable::Classe, 3, {{DC::Niveau, n3}, {DC::ProfesseurPrincipal1, t2}}, "3B", DC::Nom);
     const uint32_t m1 = Inserer(NumeroTable::Matiere, 1, {});
     const uint32_t sm = Inserer(NumeroTable::SousMatiere, 1, {{DispositionSousMatiere::Matiere, m1}});
     // s1: teacher 1's main service of 3A, its own parent; s2: a sub-service of it taught by
     // teacher 2; s3: teacher 2's service of 3B, connected to nothing of teacher 1's.
-    S1 = Inserer(NumeroTable::Service, 11, {{DS::Principal, 1}, {DS::Pere, 11}, {DS::Professeur, t1}, {DS::Classe, c2}});
+    S1 =
+        Inserer(NumeroTable::Service, 11, {{DS::Principal, 1}, {DS::Pere, 11}, {DS::Professeur, t1}, {DS::Classe, c2}});
     S2 = Inserer(NumeroTable::Service, 12,
                  {{DS::Principal, 0}, {DS::Pere, 11}, {DS::Professeur, t2}, {DS::Classe, c2}, {DS::Matiere, sm}});
     S3 = Inserer(NumeroTable::Service, 13,
@@ -123,15 +127,15 @@ class SousEnsemble : public ::testing::Test {
     const uint32_t d1 = Inserer(NumeroTable::Devoir, 51, {});
     Inserer(NumeroTable::RelationDevoirService, 52,
             {{DispositionRelationDevoirService::Devoir, d1}, {DispositionRelationDevoirService::Service, S1}});
-    Note1 = Inserer(NumeroTable::NoteDEleve, 0,
-                    {{DispositionNoteDEleve::Eleve, p1}, {DispositionNoteDEleve::Devoir, d1}});
+    Note1 =
+        Inserer(NumeroTable::NoteDEleve, 0, {{DispositionNoteDEleve::Eleve, p1}, {DispositionNoteDEleve::Devoir, d1}});
     Inserer(NumeroTable::NoteDEleve, 0, {{DispositionNoteDEleve::Eleve, p2}, {DispositionNoteDEleve::Devoir, d1}});
     const uint32_t pe = Inserer(NumeroTable::Periode, 61, {});
     Inserer(NumeroTable::RelationPeriodeClasse, 62,
             {{DispositionRelationPeriodeClasse::Classe, c2}, {DispositionRelationPeriodeClasse::Periode, pe}});
-    const uint32_t rps = Inserer(NumeroTable::RelationPeriodeService, 63,
-                                 {{DispositionRelationPeriodeService::Service, S1},
-                                  {DispositionRelationPeriodeService::Periode, pe}});
+    const uint32_t rps =
+        Inserer(NumeroTable::RelationPeriodeService, 63,
+                {{DispositionRelationPeriodeService::Service, S1}, {DispositionRelationPeriodeService::Periode, pe}});
     for (auto [p, i] : {std::pair{p1, 64u}, {p2, 65u}})
       Inserer(NumeroTable::RelationEleveService, i,
               {{DispositionRelationEleveService::Eleve, p},
@@ -139,8 +143,9 @@ class SousEnsemble : public ::testing::Test {
     // The level of 3A leads to an orientation with one specialty.
     const uint32_t o1 = Inserer(NumeroTable::Orientation, 41, {});
     Inserer(NumeroTable::Specialite, 42, {{DispositionSpecialite::Orientation, o1}});
-    Inserer(NumeroTable::RelationOrientationNiveau, 43,
-            {{DispositionRelationOrientationNiveau::Niveau, n3}, {DispositionRelationOrientationNiveau::Orientation, o1}});
+    Inserer(
+        NumeroTable::RelationOrientationNiveau, 43,
+        {{DispositionRelationOrientationNiveau::Niveau, n3}, {DispositionRelationOrientationNiveau::Orientation, o1}});
     CreerEnsemblesParTable(E);
   }
   void TearDown() override {
@@ -200,4 +205,42 @@ TEST_F(SousEnsemble, ANonPrincipalTeacherCarriesPupilsButNotTheirSchoolLife) {
   // outside the class it heads, year mode inside it (pupil 2 has none).
   EXPECT_EQ(Valeurs(*E, NumeroTable::Absence), (V{22}));
   EXPECT_TRUE(Valeurs(*E, NumeroTable::Historique).empty());
+}
+
+// A host establishment carries its relations to the specialties carried. A level walked
+// before another level brings a specialty is walked again by a later service of it, and
+// its establishment then gives the relation to that specialty too.
+TEST_F(SousEnsemble, AHostEstablishmentGivesItsRelationsToSpecialtiesALaterLevelBrings) {
+  namespace DC = DispositionClasse;
+  namespace DS = DispositionService;
+  namespace RO = DispositionRelationOrientations;
+  namespace RN = DispositionRelationOrientationNiveau;
+  auto Numero = [](int32_t aTable, uint32_t aIdent) {
+    TUniteTable* u = UniteDeNumero(aTable);
+    return u->Trouver(aIdent) ? XiNumeroCourant(u->Handle()) : 0u;
+  };
+  const uint32_t n3 = Numero(NumeroTable::Niveau, 2), o1 = Numero(NumeroTable::Orientation, 41);
+  const uint32_t t1 = Numero(NumeroTable::Professeur, 1), s42 = Numero(NumeroTable::Specialite, 42);
+  // Level "2NDE" (class 2A) leads to orientation 71 and its specialty 72; establishment 91,
+  // a host of orientation 41 (level 3EME), takes specialties 42 and 72. Teacher 1 teaches
+  // 3A (3EME), then 2A, then 3C (3EME again).
+  const uint32_t n2 = Inserer(NumeroTable::Niveau, 5, {}, "2NDE", DispositionNiveau::Code);
+  const uint32_t c4 = Inserer(NumeroTable::Classe, 4, {{DC::Niveau, n2}}, "2A", DC::Nom);
+  const uint32_t c5 = Inserer(NumeroTable::Classe, 5, {{DC::Niveau, n3}}, "3C", DC::Nom);
+  const uint32_t o2 = Inserer(NumeroTable::Orientation, 71, {});
+  const uint32_t s72 = Inserer(NumeroTable::Specialite, 72, {{DispositionSpecialite::Orientation, o2}});
+  Inserer(NumeroTable::RelationOrientationNiveau, 73, {{RN::Niveau, n2}, {RN::Orientation, o2}});
+  const uint32_t h = Inserer(NumeroTable::EtablissementAccueil, 91, {});
+  Inserer(NumeroTable::RelationOrientationEtablissementAccueil, 92, {{RO::Premier, o1}, {RO::Second, h}});
+  Inserer(NumeroTable::RelationSpecialiteEtablissementAccueil, 93, {{RO::Premier, s42}, {RO::Second, h}});
+  Inserer(NumeroTable::RelationSpecialiteEtablissementAccueil, 94, {{RO::Premier, s72}, {RO::Second, h}});
+  for (auto [i, c] : {std::pair{14u, c4}, {15u, c5}})
+    Inserer(NumeroTable::Service, i,
+            {{DS::Principal, 1}, {DS::Pere, i}, {DS::Professeur, t1}, {DS::Classe, c}, {DS::Matiere, 1}});
+  Fermer(1);
+  using V = std::vector<uint32_t>;
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Specialite), (V{42, 72}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::EtablissementAccueil), (V{91}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationOrientationEtablissementAccueil), (V{92}));
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationSpecialiteEtablissementAccueil), (V{93, 94}));
 }
