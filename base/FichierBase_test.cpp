@@ -10,13 +10,13 @@
 #include <QApplication>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -1102,6 +1102,43 @@ TEST_F(FichierBase, AnOlderTeacherFileThatCannotBeRemovedIsToldByName) {
     ASSERT_EQ(lTextes.size(), 1u);
     EXPECT_NE(lTextes[0].find((lDisque / "prof1-ancien.znp").string()), std::string::npos) << lTextes[0];
   }
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = lAmovible;
+  ProcedureEspaceLibre = nullptr;
+}
+
+// A zipped teacher file takes the place of the plain one, which goes by its name even
+// when the folder cannot be listed; the older files a listing would have found are told.
+TEST_F(FichierBase, AZipRemovesThePlainFileItReplacesFromAFolderThatCannotBeListed) {
+  const fs::path lDisque = Dossier / "disque";
+  fs::create_directories(lDisque);
+  EcrireFichierTexte((lDisque / "prof1.znp").string(), "ancien");
+  EcrireFichierTexte((lDisque / "prof1-vieux.znp").string(), "vieux");
+  fs::permissions(lDisque, fs::perms::owner_write | fs::perms::owner_exec);
+  std::error_code ec;
+  if (fs::directory_iterator(lDisque, ec); !ec) GTEST_SKIP() << "permissions are not enforced for this user";
+  const auto lAmovible = ProcedureLecteurAmovible;
+  ProcedureLecteurAmovible = [](const std::string&) { return true; };
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };  // only the zip fits
+  fs::create_directories(Dossier / "travail");
+  setenv("VESTRAL_DATA_DIR", (Dossier / "travail").c_str(), 1);
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  MotifFichiersProfesseur = "prof1*";
+  ModeFichierProfesseur = true;
+  std::string P = (lDisque / "prof1.znp").string();
+  EnregistrerBase(P, false);
+  ModeFichierProfesseur = false;
+  fs::permissions(lDisque, fs::perms::owner_all);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(P, (lDisque / "prof1.zip").string());
+  EXPECT_EQ(NomsDans(lDisque), (std::vector<std::string>{"prof1-vieux.znp", "prof1.zip"}));
+  std::vector<std::string> lTextes;
+  for (const std::string& m : MessagesVus)
+    if (m.find(TraduireCle("ZelFichierNonSupprimes")) != std::string::npos) lTextes.push_back(m);
+  ASSERT_EQ(lTextes.size(), 1u);
+  EXPECT_NE(lTextes[0].find((lDisque / "prof1*").string()), std::string::npos) << lTextes[0];
   MotifFichiersProfesseur.clear();
   unsetenv("VESTRAL_DATA_DIR");
   ProcedureLecteurAmovible = lAmovible;
