@@ -2,8 +2,13 @@
 // base file and read back. EcrireEnMemoire is the table walks and image
 // building alone; EcrireSurDisque is the whole save (temporary file, size
 // check, flush, rename), so the difference is the share spent on the file.
+// Then the fixture base with 2,000 records in every table (2,000 pupils, their
+// classes, services, orientations...) saved whole (BaseEssaiSurDisque) and as
+// the teacher file of its first teacher (FichierProfesseurSurDisque): the
+// teacher file, a subset, should take no more than 3 times the base file.
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,9 +18,11 @@
 
 #include "base/FichierBase.h"
 #include "base/UnitesBase.h"
+#include "base/testsupport/FixtureBase.h"
 #include "platform/Streams.h"
 #include "platform/Unites.h"
 #include "store/Xi.h"
+#include "tables/ModeleTable.h"
 #include "tables/UnitesTables.h"
 #include "tables/enseignement/Devoirs.h"
 #include "tables/personnes/Eleves.h"
@@ -30,13 +37,23 @@ void Inserer(TUniteTable& u, uint32_t aIdent, std::vector<uint8_t>& e) {
   XiInserer(u.Handle());
 }
 
-void Preparer() {
+// The base in the slot: 1 the large base, 2 the fixture.
+int BaseChargee = 0;
+
+void DemarrerUnites() {
   static bool lFait = false;
   if (lFait) return;
   lFait = true;
   EnregistrerUnitesTables();
   EnregistrerUnitesBase();
   InitialiserUnites();
+}
+
+void Preparer() {
+  if (BaseChargee == 1) return;
+  DemarrerUnites();
+  ViderBaseEssai();
+  BaseChargee = 1;
   UniteEleve.CreerTable();
   UniteDevoir.CreerTable();
   UniteNoteDEleve.CreerTable();
@@ -96,6 +113,36 @@ void EcrireSurDisque(benchmark::State& aEtat) {
   std::remove(lNom.c_str());
 }
 
+constexpr uint32_t EnregistrementsFixture = 2000;
+
+void PreparerFixture() {
+  if (BaseChargee == 2) return;
+  DemarrerUnites();
+  ViderBaseEssai();
+  BaseChargee = 2;
+  HorlogeFichierBase = &HorlogeEssai;
+  ConstruireBaseEssai(EnregistrementsFixture);
+}
+
+void Enregistrer(benchmark::State& aEtat, bool aProfesseur) {
+  PreparerFixture();
+  const std::string lNom = "/tmp/vestral-bench-fixture-" + std::to_string(::getpid()) + (aProfesseur ? ".znp" : ".zvs");
+  for (auto _ : aEtat) {
+    std::string lFichier = lNom;
+    if (aProfesseur) UniteDeNumero(7)->Trouver(1);  // the first teacher
+    ModeFichierProfesseur = aProfesseur;
+    EnregistrerBase(lFichier, true);
+    ModeFichierProfesseur = false;
+    if (EchecEcritureBase) aEtat.SkipWithError("save failed");
+  }
+  struct stat st {};
+  if (::stat(lNom.c_str(), &st) == 0) aEtat.counters["octets"] = static_cast<double>(st.st_size);
+  std::remove(lNom.c_str());
+}
+
+void BaseEssaiSurDisque(benchmark::State& aEtat) { Enregistrer(aEtat, false); }
+void FichierProfesseurSurDisque(benchmark::State& aEtat) { Enregistrer(aEtat, true); }
+
 void Relire(benchmark::State& aEtat) {
   Preparer();
   const std::string lOctets = Fichier();
@@ -112,3 +159,5 @@ void Relire(benchmark::State& aEtat) {
 BENCHMARK(base_fichier_bench_detail::EcrireEnMemoire)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(base_fichier_bench_detail::EcrireSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(base_fichier_bench_detail::Relire)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
