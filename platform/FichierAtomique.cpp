@@ -7,10 +7,66 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+int (*ProcedureSynchroniserDossier)(int aDescripteur) = nullptr;
+
+namespace FichierAtomique_detail {
+namespace fs = std::filesystem;
+
+std::string DossierDe(const std::string& aFichier) {
+  const fs::path d = fs::path(aFichier).parent_path();
+  return d.empty() ? std::string(".") : d.string();
+}
+
+// The new file takes the replaced one's group where we may give it, and its mode;
+// a group we cannot give loses the group's rights (they were meant for the other group).
+void ReprendreDroits(int aFd, const struct stat& aAncien) {
+  mode_t lMode = aAncien.st_mode & 0777;
+  struct stat lNouveau {};
+  if (::fstat(aFd, &lNouveau) == 0 && lNouveau.st_gid != aAncien.st_gid &&
+      ::fchown(aFd, static_cast<uid_t>(-1), aAncien.st_gid) != 0)
+    lMode &= ~static_cast<mode_t>(070);
+  ::fchmod(aFd, lMode);
+}
+}  // namespace FichierAtomique_detail
+
+std::string CibleDesLiens(const std::string& aChemin) {
+  namespace fs = std::filesystem;
+  fs::path p(aChemin);
+  std::error_code ec;
+  for (int i = 0; i < 40 && fs::is_symlink(p, ec); ++i) {
+    const fs::path t = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = t.is_absolute() ? t : p.parent_path() / t;
+  }
+  return p.string();
+}
+
+bool SynchroniserDossierDe(const std::string& aFichier) {
+  const int fd = ::open(FichierAtomique_detail::DossierDe(aFichier).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = (ProcedureSynchroniserDossier ? ProcedureSynchroniserDossier(fd) : ::fsync(fd)) == 0;
+  const int lErreur = errno;
+  ::close(fd);
+  errno = lErreur;
+  return ok;
+}
 
 bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOctets, mode_t aMode,
-                              std::string* aErreur) {
-  const std::string temporaire = aChemin + ".tmp" + std::to_string(::getpid());
+                              std::string* aErreur, std::string* aAvertissement, TDroitsRemplacement aDroits) {
+  using namespace FichierAtomique_detail;
+  if (aAvertissement != nullptr) aAvertissement->clear();
+  // A link's target is replaced, beside it: a rename over the link would replace the link.
+  const std::string lCible = CibleDesLiens(aChemin);
+  struct stat lAncien {};
+  if (::lstat(lCible.c_str(), &lAncien) == 0 && S_ISLNK(lAncien.st_mode)) {
+    if (aErreur != nullptr) *aErreur = "trop de liens symboliques : " + aChemin;
+    return false;
+  }
+  const bool lRemplace = ::stat(lCible.c_str(), &lAncien) == 0;
+  const std::string temporaire = lCible + ".tmp" + std::to_string(::getpid());
   auto echec = [&](const std::string& quoi) {
     if (aErreur != nullptr) *aErreur = quoi + " " + temporaire + " : " + std::strerror(errno);
     ::unlink(temporaire.c_str());
@@ -18,10 +74,17 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
   };
   const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, aMode);
   if (fd < 0) {
-    if (aErreur != nullptr) *aErreur = "impossible de cr\xE9" "er " + temporaire + " : " + std::strerror(errno);
+    if (aErreur != nullptr)
+      *aErreur =
+          "impossible de cr\xE9"
+          "er " +
+          temporaire + " : " + std::strerror(errno);
     return false;
   }
-  ::fchmod(fd, aMode);  // the umask must not change the mode asked for
+  if (aDroits == TDroitsRemplacement::Repris && lRemplace)
+    ReprendreDroits(fd, lAncien);
+  else
+    ::fchmod(fd, aMode);  // the umask must not change the mode asked for
   const char* p = aOctets.data();
   std::size_t reste = aOctets.size();
   while (reste > 0) {
@@ -29,16 +92,25 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
-      return echec("\xE9" "criture impossible dans");
+      return echec(
+          "\xE9"
+          "criture impossible dans");
     }
     p += n;
     reste -= static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) {
     ::close(fd);
-    return echec("\xE9" "criture impossible dans");
+    return echec(
+        "\xE9"
+        "criture impossible dans");
   }
-  if (::close(fd) != 0) return echec("\xE9" "criture impossible dans");
-  if (::rename(temporaire.c_str(), aChemin.c_str()) != 0) return echec("impossible de renommer");
+  if (::close(fd) != 0)
+    return echec(
+        "\xE9"
+        "criture impossible dans");
+  if (::rename(temporaire.c_str(), lCible.c_str()) != 0) return echec("impossible de renommer");
+  if (!SynchroniserDossierDe(lCible) && aAvertissement != nullptr)
+    *aAvertissement = "synchronisation impossible du dossier " + DossierDe(lCible) + " : " + std::strerror(errno);
   return true;
 }
