@@ -372,6 +372,9 @@ void JoindreValeurs(const TMoteurImportExport* aMoteur, const std::vector<std::s
       const size_t l = aLargeurs.Elements[i];
       std::string t = aValeurs[i].substr(0, std::min(l, aValeurs[i].size()));
       t.resize(l, ' ');
+      // A line break would cut the record in two: a space keeps the width.
+      for (char& c : t)
+        if (c == '\r' || c == '\n') c = ' ';
       aLigne += t;
     }
   }

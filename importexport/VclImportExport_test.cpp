@@ -412,6 +412,8 @@ TEST(ModeleImportExport, JoiningValuesSeparatedOrFixedWidth) {
       {"", {"a;\"", "x"}, {3, 1}, "[a;\"x"},
       {"", {"abcd", "x"}, {3, 2}, "[abcx "},
       {"", {"", "\xE9"}, {2, 1}, "[  \xE9"},
+      // A fixed-width line holds no line break: each CR or LF is a space, the widths kept.
+      {"", {"l1\r\nl2", "a\rbcd", "x\n", "\n"}, {6, 3, 3, 1}, "[l1  l2a bx   "},
       {";", {"a", "b", "c"}, {1, 1}, "["},
       {";", {}, {}, "["},
   };
