@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/Cp1252.h"
 #include "platform/FichierAtomique.h"
 #include "platform/Format.h"
 
@@ -25,6 +26,33 @@ std::string SansBlancs(const std::string& s) {
   while (f > d && (s[f - 1] == ' ' || s[f - 1] == '\t' || s[f - 1] == '\r')) --f;
   return s.substr(d, f - d);
 }
+
+// The UTF-16 text after its byte-order mark as Windows-1252 (a character it lacks
+// as '?'); false when a character is torn.
+bool DepuisUtf16(const std::string& aTexte, bool aGrosBoutiste, std::string& aSortie) {
+  size_t n = aTexte.size();
+  if (n % 2 != 0 && aTexte[n - 1] == '\0') --n;  // a NUL left by an editor
+  if (n % 2 != 0) return false;
+  auto Unite = [&](size_t i) -> char32_t {
+    const auto a = static_cast<uint8_t>(aTexte[i]), b = static_cast<uint8_t>(aTexte[i + 1]);
+    return aGrosBoutiste ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+  };
+  aSortie.clear();
+  for (size_t i = 2; i < n; i += 2) {
+    char32_t c = Unite(i);
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 2 >= n) return false;
+      const char32_t d = Unite(i + 2);
+      if (d < 0xDC00 || d > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+      i += 2;
+    }
+    unsigned char o;
+    aSortie += UnicodeVersCp1252(c, o) ? static_cast<char>(o) : '?';
+  }
+  return true;
+}
 }  // namespace FichierIni_detail
 
 TFichierIni::TFichierIni(std::string aChemin) : FChemin(std::move(aChemin)) {
@@ -42,15 +70,27 @@ TFichierIni::TFichierIni(std::string aChemin) : FChemin(std::move(aChemin)) {
 void TFichierIni::Analyser(const std::string& aTexte) {
   using namespace FichierIni_detail;
   FSections.clear();
+  FErreur.clear();
+  // A file an editor saved as UTF-16 reads as the same text in Windows-1252.
+  std::string lConverti;
+  const bool lPetitBoutiste = aTexte.compare(0, 2, "\xFF\xFE") == 0;
+  const bool lUtf16 = lPetitBoutiste || aTexte.compare(0, 2, "\xFE\xFF") == 0;
+  if (lUtf16) {
+    if (!DepuisUtf16(aTexte, !lPetitBoutiste, lConverti)) {
+      FErreur = "texte UTF-16 incomplet";
+      return;
+    }
+  }
+  const std::string& lTexte = lUtf16 ? lConverti : aTexte;
   TSection* lCourante = nullptr;
   // An editor's UTF-8 byte-order mark is no part of the first line.
-  size_t p = aTexte.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (p < aTexte.size()) {
+  size_t p = lTexte.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (p < lTexte.size()) {
     // Lines end in LF, CR LF or CR alone.
-    size_t e = aTexte.find_first_of("\r\n", p);
-    if (e == std::string::npos) e = aTexte.size();
-    const std::string l = SansBlancs(aTexte.substr(p, e - p));
-    p = e + (aTexte.compare(e, 2, "\r\n") == 0 ? 2 : 1);
+    size_t e = lTexte.find_first_of("\r\n", p);
+    if (e == std::string::npos) e = lTexte.size();
+    const std::string l = SansBlancs(lTexte.substr(p, e - p));
+    p = e + (lTexte.compare(e, 2, "\r\n") == 0 ? 2 : 1);
     if (l.empty() || l[0] == ';') continue;
     if (l[0] == '[') {
       const size_t f = l.find(']');
@@ -152,6 +192,7 @@ void TFichierIni::EcrireBooleen(const std::string& aSection, const std::string& 
   EcrireTexte(aSection, aCle, aValeur ? "1" : "0");
 }
 
-bool TFichierIni::Enregistrer(std::string* aErreur) const {
-  return RemplacerFichierAtomique(FChemin, Texte(), 0644, aErreur);
+bool TFichierIni::Enregistrer(std::string* aErreur, std::string* aAvertissement) const {
+  return RemplacerFichierAtomique(FChemin, Texte(), ModeNouveauFichier, aErreur, aAvertissement,
+                                  TDroitsRemplacement::Repris);
 }

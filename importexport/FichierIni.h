@@ -2,7 +2,8 @@
 // saved import/export formats expect: a missing section or key gives the
 // default, an integer that does not parse gives the default, names compare
 // without regard to ASCII case, surrounding blanks of a value are dropped.
-// Saving writes a temporary file and renames it over the old one.
+// Saving writes a temporary file and renames it over the old one (through a
+// symbolic link, keeping the old file's mode and group; a new file is the owner's alone).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,13 @@ class TFichierIni {
   // Reads aChemin when it exists (a missing or unreadable file reads as empty).
   explicit TFichierIni(std::string aChemin);
   const std::string& Chemin() const { return FChemin; }
+  // Why the text read was refused (it then reads as empty); empty when it was not.
+  const std::string& Erreur() const { return FErreur; }
 
   // Parses aTexte (lines ending in LF, CR LF or CR; a UTF-8 byte-order mark
-  // skipped); earlier content is dropped.
+  // skipped; UTF-16 with its byte-order mark converted to Windows-1252, a
+  // character it lacks read as '?', a torn one refusing the text); earlier
+  // content is dropped.
   void Analyser(const std::string& aTexte);
   std::string Texte() const;  // the content as it is saved, lines ending in CR LF
 
@@ -30,7 +35,11 @@ class TFichierIni {
   void EcrireBooleen(const std::string& aSection, const std::string& aCle, bool aValeur);
 
   // Writes the whole file atomically; false (reason in *aErreur) when it failed, the old file kept.
-  bool Enregistrer(std::string* aErreur = nullptr) const;
+  // True with a reason in *aAvertissement when the file is written but could not be made durable.
+  bool Enregistrer(std::string* aErreur = nullptr, std::string* aAvertissement = nullptr) const;
+
+  // Mode of a file saved where none stood: the owner's alone.
+  static constexpr unsigned ModeNouveauFichier = 0600;
 
   // Integers as the settings files write them: blanks around, an optional
   // sign, decimal or hexadecimal ("$1F", "0x1F"); false when it is not one or
@@ -52,5 +61,6 @@ class TFichierIni {
   TSection& SectionPourEcrire(const std::string& aSection);
 
   std::string FChemin;
+  std::string FErreur;
   std::vector<TSection> FSections;
 };

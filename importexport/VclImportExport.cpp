@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "importexport/FichierIni.h"
+#include "platform/Format.h"
 #include "store/Traduction.h"
 
 namespace VclImportExport_detail {
@@ -233,9 +234,11 @@ void TListeDonneesImportExport::Sauver(uint8_t aSens, const std::string& aNomFic
     TFichierIni lFichier(aNomFichier);
     lFichier.Analyser("");
     Ecrire(aSens, lFichier);
-    std::string lErreur;
-    if (!lFichier.Enregistrer(&lErreur))
+    std::string lErreur, lAvertissement;
+    if (!lFichier.Enregistrer(&lErreur, &lAvertissement))
       JournalImportExport("Enregistrement du format " + aNomFichier + " impossible : " + lErreur);
+    else if (!lAvertissement.empty())
+      JournalImportExport(Format(TraduireCle("ZelFichierEcritureNonGarantie"), {aNomFichier, lAvertissement}));
   } catch (const std::exception& e) {
     JournalImportExport("Enregistrement du format " + aNomFichier + " impossible : " + e.what());
   }
@@ -257,6 +260,8 @@ void TListeDonneesImportExport::EcrireGeneral(uint8_t aSens, TFichierIni& aFichi
 void TListeDonneesImportExport::Charger(uint8_t aSens, const std::string& aNomFichier) {
   try {
     const TFichierIni lFichier(aNomFichier);
+    if (!lFichier.Erreur().empty())
+      JournalImportExport("Lecture du format " + aNomFichier + " impossible : " + lFichier.Erreur());
     Lire(aSens, lFichier);
   } catch (const std::exception& e) {
     JournalImportExport("Lecture du format " + aNomFichier + " impossible : " + e.what());

@@ -1,8 +1,11 @@
 #include "importexport/VclImportExport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +13,9 @@
 
 #include "importexport/CatalogueImportExport.h"
 #include "importexport/FichierIni.h"
+#include "platform/Cp1252.h"
+#include "platform/FichierAtomique.h"
+#include "platform/Format.h"
 #include "store/Traduction.h"
 
 namespace {
@@ -153,33 +159,99 @@ TEST_F(FormatsImportExport, SettingsRoundTripAndLoadingStartsFromTheDefaults) {
   EXPECT_EQ(n.A->Champs->at(3)->PositionsImport[0], 4);
 }
 
-// A format file saved again by an editor (a UTF-8 byte-order mark, lines ending in
-// CR LF, LF or CR alone) reads as it was saved, its first section included.
+// A Windows-1252 text as UTF-16 with its byte-order mark, after a comment line
+// holding characters Windows-1252 lacks (one of them a surrogate pair).
+std::string EnUtf16(const std::string& aTexte, bool aGrosBoutiste) {
+  std::u32string lCodes = {0xFEFF, ';', ' ', 0x4E2D, 0x1F600, '\r', '\n'};
+  for (char c : aTexte) lCodes += Cp1252VersUnicode(static_cast<unsigned char>(c));
+  std::string r;
+  auto Unite = [&](char32_t u) {
+    const char a = static_cast<char>(u & 0xFF), b = static_cast<char>(u >> 8);
+    r += aGrosBoutiste ? std::string{b, a} : std::string{a, b};
+  };
+  for (char32_t c : lCodes) {
+    if (c < 0x10000) {
+      Unite(c);
+    } else {
+      Unite(0xD800 + ((c - 0x10000) >> 10));
+      Unite(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return r;
+}
+
+// A format file saved again by an editor (a UTF-8 byte-order mark, UTF-16 with its
+// mark, lines ending in CR LF, LF or CR alone) reads as it was saved, its first
+// section included.
 TEST_F(FormatsImportExport, AFormatFileSavedByAnEditorReadsAsSaved) {
   TModele m;
   m.Liste.Reinitialiser();
   m.Liste.AvecEntete = false;
   m.Liste.Type = 1;
   m.Liste.Separateur = ';';
+  m.Liste.SeparateurGroupe = '\xE9';
   m.A->Champs->at(0)->PositionsImport[0] = 4;
   const std::string p = Chemin("editeur.ini");
   m.Liste.Sauver(SensImport, p);
   std::string lLignes;  // the saved text, one line per entry of a LF-ended text
   for (char c : Lire(p))
     if (c != '\r') lLignes += c;
-  for (const char* lBom : {"", "\xEF\xBB\xBF"})
+  for (const char* lCodage : {"", "UTF-8", "UTF-16LE", "UTF-16BE"})
     for (const char* lFin : {"\r\n", "\n", "\r"}) {
-      SCOPED_TRACE(std::string(*lBom ? "BOM " : "") + (lFin[0] == '\n' ? "LF" : lFin[1] ? "CR LF" : "CR"));
-      std::string t = lBom;
+      SCOPED_TRACE(std::string(lCodage) + " " + (lFin[0] == '\n' ? "LF" : lFin[1] ? "CR LF" : "CR"));
+      std::string t;
       for (char c : lLignes) c == '\n' ? t += lFin : t += c;
+      if (std::string(lCodage) == "UTF-8") t = "\xEF\xBB\xBF" + t;
+      if (std::string(lCodage).rfind("UTF-16", 0) == 0) t = EnUtf16(t, std::string(lCodage) == "UTF-16BE");
       Ecrire(p, t);
       TModele n;
       n.Liste.Charger(SensImport, p);
       EXPECT_FALSE(n.Liste.AvecEntete);
       EXPECT_EQ(n.Liste.Type, 1);
       EXPECT_EQ(n.Liste.Separateur, ';');
+      EXPECT_EQ(n.Liste.SeparateurGroupe, '\xE9');
       EXPECT_EQ(n.A->Champs->at(0)->PositionsImport[0], 4);
     }
+}
+
+// A UTF-16 format file with a torn character is refused whole, in the log naming
+// the file: every default, nothing half read.
+TEST_F(FormatsImportExport, ATornUtf16FormatFileIsRefusedNamingIt) {
+  static std::vector<std::string> sJournal;
+  const TypeJournalImportExport lAvant = JournalImportExport;
+  JournalImportExport = [](const std::string& l) { sJournal.push_back(l); };
+  const std::string lBon = EnUtf16("[General]\r\nType=1\r\n", false);
+  const std::string p = Chemin("utf16.ini");
+  struct {
+    const char* Nom;
+    std::string Texte;
+  } const kCas[] = {
+      {"odd size", lBon + "x"},
+      {"lone high surrogate", lBon + std::string("\x3D\xD8", 2)},
+      {"high surrogate then a letter", lBon + std::string("\x3D\xD8"
+                                                          "a\0",
+                                                          4)},
+      {"lone low surrogate", EnUtf16("[General]\r\n", false) + std::string("\x00\xDC", 2) + lBon.substr(2)},
+  };
+  for (const auto& c : kCas) {
+    SCOPED_TRACE(c.Nom);
+    sJournal.clear();
+    Ecrire(p, c.Texte);
+    TModele n;
+    n.Liste.Type = 7;
+    n.Liste.Charger(SensImport, p);
+    EXPECT_EQ(n.Liste.Type, 2);
+    ASSERT_EQ(sJournal.size(), 1u);
+    EXPECT_NE(sJournal[0].find(p), std::string::npos) << sJournal[0];
+  }
+  // The same file whole reads, without a word.
+  sJournal.clear();
+  Ecrire(p, lBon);
+  TModele n;
+  n.Liste.Charger(SensImport, p);
+  JournalImportExport = lAvant;
+  EXPECT_EQ(n.Liste.Type, 1);
+  EXPECT_TRUE(sJournal.empty());
 }
 
 // Blank group separators survive the file (whose reader trims the values).
@@ -251,6 +323,61 @@ TEST_F(FormatsImportExport, AFailedSaveKeepsTheOldFileAndIsLogged) {
   EXPECT_EQ(Lire(p), "[General]\r\nType=7\r\n");
   ASSERT_EQ(sJournal.size(), 1u);
   EXPECT_NE(sJournal[0].find(p), std::string::npos);
+}
+
+// A format saved through a symbolic link goes to the linked file, the link kept;
+// saved again it keeps its mode and group; a new one is the owner's alone.
+TEST_F(FormatsImportExport, AFormatSavedAgainKeepsItsLinkModeAndGroup) {
+  namespace fs = std::filesystem;
+  const gid_t lAutreGroupe = ::geteuid() == 0 ? ::getegid() + 1 : ::getegid();  // root may give another
+  fs::create_directories(FDossier / "partage");
+  const std::string lCible = Chemin("partage/format.ini"), lLien = Chemin("format.ini");
+  fs::create_symlink("partage/format.ini", lLien);
+  const mode_t lMasque = ::umask(022);
+  TModele m;
+  m.Liste.Reinitialiser();
+  m.Liste.Type = 1;
+  m.Liste.Sauver(SensExport, lLien);  // a new file, through a dangling link
+  struct stat st {};
+  ASSERT_EQ(::stat(lCible.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::chmod(lCible.c_str(), 0640), 0);
+  ASSERT_EQ(::chown(lCible.c_str(), static_cast<uid_t>(-1), lAutreGroupe), 0);
+  m.Liste.Type = 3;
+  m.Liste.Sauver(SensExport, lLien);
+  ::umask(lMasque);
+  EXPECT_TRUE(fs::is_symlink(lLien));
+  EXPECT_EQ(fs::read_symlink(lLien), "partage/format.ini");
+  EXPECT_EQ(TFichierIni(lCible).LireEntier("General", "Type", 0), 3);
+  ASSERT_EQ(::stat(lCible.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_gid, lAutreGroupe);
+}
+
+// A format whose folder cannot be synced once it is in place is saved, and the
+// log says it may not survive a power cut, naming the file.
+TEST_F(FormatsImportExport, AFormatThatCannotBeMadeDurableIsSavedAndTold) {
+  static std::vector<std::string> sJournal;
+  sJournal.clear();
+  const TypeJournalImportExport lAvant = JournalImportExport;
+  JournalImportExport = [](const std::string& l) { sJournal.push_back(l); };
+  ProcedureSynchroniserDossier = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  TModele m;
+  m.Liste.Reinitialiser();
+  m.Liste.Type = 1;
+  const std::string p = Chemin("durable.ini");
+  Ecrire(p, "[General]\r\nType=7\r\n");
+  m.Liste.Sauver(SensExport, p);
+  ProcedureSynchroniserDossier = nullptr;
+  JournalImportExport = lAvant;
+  EXPECT_EQ(TFichierIni(p).LireEntier("General", "Type", 0), 1);
+  ASSERT_EQ(sJournal.size(), 1u);
+  EXPECT_EQ(sJournal[0],
+            Format(TraduireCle("ZelFichierEcritureNonGarantie"),
+                   {p, "synchronisation impossible du dossier " + FDossier.string() + " : " + std::strerror(EIO)}));
 }
 
 TEST_F(FormatsImportExport, HostileFilesLoadToUsablePositions) {
@@ -370,7 +497,9 @@ std::vector<std::vector<std::string>> LireCsv(const std::string& aTexte, char aS
 // a value that needs no quotes is written as it stands.
 TEST(ModeleImportExport, ExportedLinesReadBackCellForCell) {
   const std::vector<std::vector<std::string>> kLignes = {
-      {"Fran\xE7" "ais; latin, grec", "12,50", "\"cit\xE9\" d'abord", "ligne 1\r\nligne 2"},
+      {"Fran\xE7"
+       "ais; latin, grec",
+       "12,50", "\"cit\xE9\" d'abord", "ligne 1\r\nligne 2"},
       {"fin\n", "tab\tul\xE9", "\x80 \x9C \x92 \xAB \xBB", ""},
       {"a\"b", "\"", " ; ", "\r"},
   };
