@@ -39,10 +39,13 @@ std::string RepertoireDonneesRelais() {
 
 std::string CheminSysteme(const std::string& aChemin) { return Cp1252VersUtf8(aChemin); }
 
-void SignalerEcritureFichier(const std::string& aChemin, bool aReussie, const std::string& aRaison) {
+void SignalerEcritureFichier(const std::string& aChemin, bool aReussie, const std::string& aRaison,
+                             const std::string& aAvertissement) {
   auto& lEnEchec = DossierRelais_detail::FichiersEnEchec();
   if (aReussie) {
     lEnEchec.erase(aChemin);
+    if (!aAvertissement.empty() && JournalFichiersRelais)
+      JournalFichiersRelais(Format(TraduireCle("ZelFichierEcritureNonGarantie"), {aChemin, aAvertissement}));
     return;
   }
   if (!lEnEchec.insert(aChemin).second) return;

@@ -22,8 +22,10 @@ inline constexpr mode_t ModeDossiersRelais = 0750;
 
 // Where the file messages go (the relay's log); Windows-1252 lines.
 extern std::function<void(const std::string& aTexte)> JournalFichiersRelais;
-// The outcome of a write of aChemin: a failure is logged the first time only.
-void SignalerEcritureFichier(const std::string& aChemin, bool aReussie, const std::string& aRaison = {});
+// The outcome of a write of aChemin: a failure is logged the first time only; a write
+// done but not made durable (aAvertissement, the reason) each time.
+void SignalerEcritureFichier(const std::string& aChemin, bool aReussie, const std::string& aRaison = {},
+                             const std::string& aAvertissement = {});
 // Creates the folder (0750) when missing; false with the reason otherwise.
 bool CreerDossierRelais(const std::string& aChemin, std::string* aErreur = nullptr);
 // A damaged file is moved aside as "<name>.corrompu" (an older copy is

@@ -1,5 +1,4 @@
 #include "relay/FichierParametresRelais.h"
-#include "platform/FichierAtomique.h"
 
 #include <sys/stat.h>
 
@@ -10,6 +9,8 @@
 #include <stdexcept>
 
 #include "link/VersionProduit.h"
+#include "platform/Cp1252.h"
+#include "platform/FichierAtomique.h"
 #include "relay/DossierRelais.h"
 
 namespace FichierParametresRelais_detail {
@@ -108,7 +109,10 @@ std::string EcrireParametresRelais(const TParametresRelais& p) {
   std::string o;
   o.reserve(TailleRelaisCfgVide + p.ClientsAContacter.size() * TailleEntreeClientAContacter);
   EcrireMot(o, 0xFFFE);
-  const uint16_t lMots[7] = {VersionProduitMajeure, VersionProduitMineure, VersionProduitRelease, VersionProduitBuild,
+  const uint16_t lMots[7] = {VersionProduitMajeure,
+                             VersionProduitMineure,
+                             VersionProduitRelease,
+                             VersionProduitBuild,
                              uint16_t((p.Options & OSR_TrayIcon) ? 1 : 0),
                              uint16_t((p.Options & OSR_ChargementBase) ? 1 : 0),
                              uint16_t((p.Options & OSR_SPRObligatoire) ? 1 : 0)};
@@ -142,9 +146,10 @@ bool LireFichierBinaire(const std::string& aChemin, std::string& aOctets, bool& 
 }
 
 bool RemplacerFichierBinaire(const std::string& aChemin, const std::string& aOctets) {
-  std::string lErreur;
-  const bool ok = RemplacerFichierAtomique(CheminSysteme(aChemin), aOctets, ModeFichiersRelais, &lErreur);
-  SignalerEcritureFichier(aChemin, ok, lErreur);
+  std::string lErreur, lAvertissement;
+  const bool ok =
+      RemplacerFichierAtomique(CheminSysteme(aChemin), aOctets, ModeFichiersRelais, &lErreur, &lAvertissement);
+  SignalerEcritureFichier(aChemin, ok, lErreur, Utf8VersCp1252(lAvertissement));
   return ok;
 }
 

@@ -1,10 +1,16 @@
 #include "relay/FichierParametresRelais.h"
-#include "relay/DossierRelais.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FichierAtomique.h"
+#include "relay/DossierRelais.h"
 
 namespace FichierParametresRelais_test_detail {
 
@@ -25,8 +31,7 @@ std::string Entete(uint16_t a, uint16_t b, uint16_t c, uint16_t d, std::string a
 }
 
 struct Dossier {
-  std::filesystem::path chemin = std::filesystem::temp_directory_path() /
-                                 ("relais_cfg_" + std::to_string(::getpid()));
+  std::filesystem::path chemin = std::filesystem::temp_directory_path() / ("relais_cfg_" + std::to_string(::getpid()));
   Dossier() {
     std::filesystem::remove_all(chemin);
     std::filesystem::create_directories(chemin);
@@ -80,7 +85,8 @@ TEST(RelaisCfg, AnciennesVersionsEtChainesVides) {
     bool restriction;
     bool nombre;
   };
-  for (const Cas& c : {Cas{{6, 0, 2, 2}, false, false}, Cas{{7, 1, 0, 3}, true, false}, Cas{{8, 0, 0, 0}, true, true}}) {
+  for (const Cas& c :
+       {Cas{{6, 0, 2, 2}, false, false}, Cas{{7, 1, 0, 3}, true, false}, Cas{{8, 0, 0, 0}, true, true}}) {
     std::string o = Entete(c.v[0], c.v[1], c.v[2], c.v[3], "", "50001", "", 1);
     if (c.restriction) o += std::string("\x01\x0A\x00\x00\x01\x0A\x00\x00\x09", 9) + std::string(8, '\0');
     if (c.nombre) o += std::string(4, '\0');
@@ -90,7 +96,7 @@ TEST(RelaisCfg, AnciennesVersionsEtChainesVides) {
     ASSERT_EQ(LireParametresRelais(o, p), RLP_Lu) << c.v[0];
     EXPECT_EQ(p.PortUdpServeur, "55100");  // empty keeps the current value
     EXPECT_EQ(p.PortTcpServeur, "50001");
-    EXPECT_EQ(p.NomBase, "");              // empty clears the base name
+    EXPECT_EQ(p.NomBase, "");  // empty clears the base name
     EXPECT_EQ(p.Options, OSR_TrayIcon);
     EXPECT_EQ(p.RestrictionAdressesRelais[0], c.restriction ? 1 : 0);
     EXPECT_TRUE(p.ClientsAContacter.empty());
@@ -149,4 +155,28 @@ TEST(RelaisCfg, FichierTronqueOuEtranger) {
   EXPECT_EQ(ChargerParametresRelais(relu, d.chemin.string()), RLP_Lu);
   EXPECT_EQ(relu.NomBase, source.NomBase);
   EXPECT_EQ(relu.PortUdpServeur, "50000");
+}
+
+// A settings file saved whose folder cannot be synced afterwards: the save holds,
+// the log says it may not survive a power cut.
+TEST(RelaisCfg, UnDossierNonSynchroniseEstSignale) {
+  Dossier d;
+  std::vector<std::string> journal;
+  JournalFichiersRelais = [&journal](const std::string& t) { journal.push_back(t); };
+  ProcedureSynchroniserDossier = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  TParametresRelais source;
+  source.NomBase = "Coll\xE8ge";
+  const bool lSauve = SauverParametresRelais(source, d.chemin.string());
+  ProcedureSynchroniserDossier = nullptr;
+  JournalFichiersRelais = nullptr;
+  ASSERT_TRUE(lSauve);
+  TParametresRelais relu;
+  EXPECT_EQ(ChargerParametresRelais(relu, d.chemin.string()), RLP_Lu);
+  EXPECT_EQ(relu.NomBase, source.NomBase);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("Relais.cfg"), std::string::npos) << journal[0];
+  EXPECT_NE(journal[0].find(std::strerror(EIO)), std::string::npos) << journal[0];
 }

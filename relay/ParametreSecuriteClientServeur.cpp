@@ -115,9 +115,10 @@ std::string LirePremiereLigne(const std::string& aChemin, bool& aExiste) {
 // A file that cannot be written does not stop the parameters from applying:
 // it is said once in the relay's log.
 void EcrireFichierAtomique(const std::string& aChemin, const std::string& aContenu) {
-  std::string lErreur;
-  const bool ok = RemplacerFichierAtomique(CheminSysteme(aChemin), aContenu, ModeFichiersRelais, &lErreur);
-  SignalerEcritureFichier(aChemin, ok, lErreur);
+  std::string lErreur, lAvertissement;
+  const bool ok =
+      RemplacerFichierAtomique(CheminSysteme(aChemin), aContenu, ModeFichiersRelais, &lErreur, &lAvertissement);
+  SignalerEcritureFichier(aChemin, ok, lErreur, Utf8VersCp1252(lAvertissement));
 }
 
 // Appends aTexte whole or not at all: a failed write cuts the file back to
