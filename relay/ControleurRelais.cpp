@@ -354,17 +354,28 @@ void TControleurRelais::ChangerEtat(int32_t aEtat) {
   if (Observateur) Observateur->EtatDemarrageChange(aEtat);
 }
 
+int64_t TControleurRelais::Tirage(int64_t aMinimum, int64_t aMaximum) {
+  return std::uniform_int_distribution<int64_t>(aMinimum, aMaximum)(alea);
+}
+
 void TControleurRelais::Echec(const std::string& aRaison) {
   using namespace ControleurRelais_detail;
   activationApresMs = 0;
   delaiActivationMs = 0;
   delaiRepriseMs = delaiRepriseMs == 0 ? 1000 : std::min(delaiRepriseMs * 2, 60000);
-  int64_t lAttente = delaiRepriseMs;
+  int64_t lAttente = Tirage(delaiRepriseMs * 3 / 4, delaiRepriseMs * 5 / 4);
   const TDateTime lReste = reconnexionInterditeJusqua - Now();
-  if (lReste > 0) lAttente = std::max<int64_t>(lAttente, int64_t(lReste * MSecsParJour));
-  repriseApresMs = MaintenantMs() + lAttente;
-  if (Journal) Journal(aRaison + " ; nouvel essai dans " + std::to_string(lAttente / 1000) + " s");
+  const int64_t lInterdit = lReste > 0 ? int64_t(lReste * MSecsParJour) : 0;
+  lAttente = std::max(lAttente, lInterdit);
+  const int64_t lMaintenant = MaintenantMs();
+  repriseApresMs = lMaintenant + lAttente;
+  repriseAuPlusTotMs = lMaintenant + lInterdit;
+  if (Journal) Journal(aRaison + " ; nouvel essai dans " + std::to_string((lAttente + 500) / 1000) + " s");
   FServeur.Desactiver(MDA_ArretFonctionServeur, CommunicationTcp | CommunicationUdp, true);
+  // Without an operator, and when the relay is the one that connects, the upstream's port is watched.
+  const int lPort = ResoudrePort(PortServeur, "tcp");
+  if (!ModeFenetre && !arret && ClientRelais.GetModeConnexionTcp() == 0 && lPort > 0)
+    guetAmont.Demarrer(AdresseServeur, static_cast<uint16_t>(lPort));
   ChangerEtat(0);
 }
 
@@ -405,6 +416,7 @@ bool TControleurRelais::BasculerServeur() {
 
 void TControleurRelais::ArreterTout() {
   arret = true;
+  guetAmont.Arreter();
   MinuterieJournal.SetEnabled(false);
   FServeur.Desactiver(MDA_ArretFonctionServeur, CommunicationTcp | CommunicationUdp, true);
   ClientRelais.Desactiver(MDA_Silencieux, CommunicationTcp | CommunicationUdp, true);
@@ -425,11 +437,21 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 1:
       if (ModeFenetre) break;  // the server choice moves on
+      if (guetAmont.PrendreReouverture()) {
+        const int64_t lReprise = std::max(MaintenantMs() + Tirage(0, ReouvertureMaxMs), repriseAuPlusTotMs);
+        if (lReprise < repriseApresMs) {
+          repriseApresMs = lReprise;
+          if (Journal)
+            Journal("le serveur amont \xE9" "coute de nouveau ; nouvel essai dans " +
+                    std::to_string((repriseApresMs - MaintenantMs() + 500) / 1000) + " s");
+        }
+      }
       if (MaintenantMs() < repriseApresMs) {
         TBoucleEvenements::Instance().AttendreEvenement(int(std::min<int64_t>(repriseApresMs - MaintenantMs(), 200)));
         aFini = false;
         break;
       }
+      guetAmont.Arreter();
       ChangerEtat(2);
       aFini = false;
       break;

@@ -2,19 +2,25 @@
 // in as the super-user (5..8), then open the server half (9..11) only when the
 // login was accepted and the super-user password has at least 8 characters.
 // A lost link or a refused login goes back to 0 and is retried after a
-// bounded back-off (1 s doubling to 60 s, never before a black-listing ends).
+// bounded back-off (1 s doubling to 60 s, each wait drawn within a quarter
+// either side so that many relays do not retry together; never before a
+// black-listing ends). Meanwhile the upstream's port is watched: when it
+// reopens (a relay above is logged in again) the next attempt comes within
+// ReouvertureMaxMs, so a chain of relays follows its top within seconds.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "link/VclClient.h"
 #include "link/VclServeur.h"
 #include "platform/BoucleEvenements.h"
 #include "relay/FichierParametresRelais.h"
+#include "relay/GuetPortAmont.h"
 #include "relay/ParametreSecuriteClientServeur.h"
 
 // What a view of the relay is told (the window mode; headless there is none).
@@ -75,6 +81,8 @@ public:
   // The log timer's tick (tests force it).
   void TickJournal();
   int32_t DelaiReprise() const { return delaiRepriseMs; }
+  // The upstream's port seen reopening: the next attempt within this, drawn at random.
+  static constexpr int32_t ReouvertureMaxMs = 1500;
   // Asked by the server half before it closes when not forced: with users or
   // web servers connected, a Yes/No question (Yes by default, so headless the
   // server half stops). True to allow.
@@ -94,6 +102,10 @@ private:
   int32_t delaiActivationMs = 0;
   int64_t activationApresMs = 0;
   int64_t repriseApresMs = 0;
+  int64_t repriseAuPlusTotMs = 0;  // the end of a black-listing
+  TGuetPortAmont guetAmont;
+  std::mt19937 alea{std::random_device{}()};
+  int64_t Tirage(int64_t aMinimum, int64_t aMaximum);
   TDateTime reconnexionInterditeJusqua = 0;
 };
 

@@ -1117,3 +1117,50 @@ TEST(RelaisBoutEnBout, PosteDerriereDeuxRelais) {
   relaisB.Arreter();
   relaisA.Arreter();
 }
+
+// A chain comes back with its top: after a main-server outage long enough for both relays' back-off
+// to grow, B (on A) logs in again within seconds of A, not at the end of its own longer back-off:
+// it saw A's port reopen. Posts log in through both again.
+TEST(RelaisBoutEnBout, ChaineRevientAvecSonSommet) {
+  Banc bA("_amont"), bB("_aval");
+  const uint16_t portA = bA.PreparerRelais("NiveauSecurite:1;;");
+  const uint16_t portB = bB.PreparerRelais("NiveauSecurite:1;;");
+  // Below the ephemeral range: the main server comes back on the same port.
+  auto principal = std::make_unique<ServeurPrincipal>(bA, MotDePasseSpr, "principal1.txt", PortLibre());
+  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  const uint16_t portPrincipal = principal->port;
+  Processus relaisA(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portPrincipal), CoderMotDePasseService(MotDePasseSpr)}, bA.env,
+      bA.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && Ecoute(portA); })) << relaisA.Sortie();
+  Processus relaisB({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portA), CoderMotDePasseService(MotDePasseSpr)},
+                    bB.env, bB.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && Ecoute(portB); })) << relaisB.Sortie();
+
+  principal.reset();
+  ASSERT_TRUE(Attendre([&] { return !Ecoute(portA) && !Ecoute(portB); })) << relaisA.Sortie() << relaisB.Sortie();
+  // Long enough for several failed attempts at each level (1, 2, 4, 8 s...).
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  ASSERT_GE(Occurrences(relaisB.Sortie(), "nouvel essai"), 3u) << relaisB.Sortie();
+  principal = std::make_unique<ServeurPrincipal>(bA, MotDePasseSpr, "principal2.txt", portPrincipal);
+  ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
+
+  auto revenu = [](Processus& aRelais, uint16_t aPort) {
+    return Occurrences(aRelais.Sortie(), "Etat 11\n") >= 2 && Ecoute(aPort);
+  };
+  ASSERT_TRUE(Attendre([&] { return revenu(relaisA, portA); }, 90000)) << relaisA.Sortie();
+  // Generous against a loaded machine (B is back some 3 s after A); its back-off alone would leave
+  // it out some 30 s more.
+  EXPECT_TRUE(Attendre([&] { return revenu(relaisB, portB); }, 10000)) << relaisB.Sortie();
+  ASSERT_TRUE(Attendre([&] { return revenu(relaisB, portB); }, 90000)) << relaisB.Sortie();
+
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(portB, "DUP", "dupont", "secret1")) << relaisA.Sortie() << relaisB.Sortie();
+  char tampon[16] = {};
+  uint32_t taille = 0;
+  EXPECT_EQ(poste.RequeteAuServeur(TServeurTest::CodeEcho, 0, 6, "repris", false, tampon, sizeof tampon, &taille), 1);
+  EXPECT_EQ(std::string(tampon, taille), "repris");
+  poste.Desactiver(MDA_Aucun, 0, true);
+  relaisB.Arreter();
+  relaisA.Arreter();
+}
