@@ -1,5 +1,6 @@
 #include "base/GrilleHoraire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -170,8 +171,26 @@ bool ModifierVisibleImpressionLibelleHeure(uint8_t aSelecteur, int32_t aIndex, u
                                        false);
 }
 
+namespace GrilleHoraire_detail {
+// An order naming an entry the grid does not have, or a label longer than its 5 characters, is
+// refused (nothing applied) with its reason.
+bool EntreeRefusee(uint8_t aSelecteur, int32_t aIndex)
+{
+  if (aSelecteur > 1) return !RefuserOrdre("LienOrdreIndiceHorsLimites", {aSelecteur, 0, 1});
+  const int32_t lDernier = static_cast<int32_t>(Tableau(aSelecteur).size()) - 1;
+  return !EntreeValide(aSelecteur, aIndex) &&
+         !RefuserOrdre("LienOrdreIndiceHorsLimites", {aIndex, 0, std::min(lDernier, Parametres().PlacesParJour)});
+}
+
+bool LibelleRefuse(const uint8_t* aImage)
+{
+  return aImage[0] > 5 && !RefuserOrdre("LienOrdreTexteTropLong", {aImage[0], 5});
+}
+}  // namespace GrilleHoraire_detail
+
 bool AppliquerOrdreLibellesHeures(uint32_t aCode, const void* aDonnees, uint32_t aTaille)
 {
+  using namespace GrilleHoraire_detail;
   const uint8_t* d = static_cast<const uint8_t*>(aDonnees);
   int32_t lIndex = 0;
   switch (aCode) {
@@ -179,6 +198,8 @@ bool AppliquerOrdreLibellesHeures(uint32_t aCode, const void* aDonnees, uint32_t
     case CM_MODIFIER_LIBELLESHEUREFIN: {
       if (!d || aTaille < TailleImageLibellesHeures) return false;
       std::vector<TypeEntreeGrilleHoraire> lEntrees(145);
+      for (size_t i = 0; i < 145; ++i)
+        if (LibelleRefuse(d + i * 24)) return false;
       for (size_t i = 0; i < 145; ++i) lEntrees[i].Lire(d + i * 24);
       int32_t lTailleAvant;
       std::memcpy(&lTailleAvant, d + 145 * 24, 4);
@@ -191,6 +212,7 @@ bool AppliquerOrdreLibellesHeures(uint32_t aCode, const void* aDonnees, uint32_t
     case CM_MODIFIER_HORAIRELIBELLEHEURE: {
       if (!d || aTaille < 24) return false;
       std::memcpy(&lIndex, d + 4, 4);
+      if (LibelleRefuse(d + 8) || EntreeRefusee(d[0], lIndex)) return false;
       TDateTime lHeure;
       std::memcpy(&lHeure, d + 16, 8);
       ModifierHoraireLibelleHeure(d[0], lIndex, ShortString<5>::DepuisImage(d + 8).Texte(), true, lHeure);
@@ -200,6 +222,7 @@ bool AppliquerOrdreLibellesHeures(uint32_t aCode, const void* aDonnees, uint32_t
     case CM_MODIFIER_VISIBLEIMPRESSIONLIBELLEHEURE:
       if (!d || aTaille < 12) return false;
       std::memcpy(&lIndex, d + 4, 4);
+      if (EntreeRefusee(d[0], lIndex)) return false;
       if (aCode == CM_MODIFIER_VISIBLEECRANLIBELLEHEURE)
         ModifierVisibleEcranLibelleHeure(d[0], lIndex, d[8], true);
       else

@@ -60,10 +60,15 @@ TEST_F(GrilleHoraireTest, PushedOrdersOfTheFamily)
   lHoraire[0] = 0;
   int32_t lIndex = 3;
   std::memcpy(lHoraire.data() + 4, &lIndex, 4);
-  lHoraire[8] = 9;  // length above the label's capacity
+  lHoraire[8] = 9;  // length above the label's capacity: refused
   std::memcpy(lHoraire.data() + 9, "09h45", 5);
   const TDateTime t = EncodeTime(9, 45, 0, 0);
   std::memcpy(lHoraire.data() + 16, &t, 8);
+  const TypeEntreeGrilleHoraire lAvant = Parametres().LibellesHeuresDebut[3];
+  EXPECT_FALSE(AppliquerOrdreLibellesHeures(CM_MODIFIER_HORAIRELIBELLEHEURE, lHoraire.data(), 24));
+  EXPECT_EQ(Parametres().LibellesHeuresDebut[3].Libelle.Texte(), lAvant.Libelle.Texte());
+  EXPECT_EQ(Parametres().LibellesHeuresDebut[3].Heure, lAvant.Heure);
+  lHoraire[8] = 5;
   EXPECT_TRUE(AppliquerOrdreLibellesHeures(CM_MODIFIER_HORAIRELIBELLEHEURE, lHoraire.data(), 24));
   EXPECT_EQ(Parametres().LibellesHeuresDebut[3].Libelle.Texte(), "09h45");
   EXPECT_EQ(Parametres().LibellesHeuresDebut[3].Heure, t);
@@ -73,10 +78,10 @@ TEST_F(GrilleHoraireTest, PushedOrdersOfTheFamily)
   EXPECT_EQ(Parametres().LibellesHeuresFin[4].VisibleImpression, 1);
   EXPECT_EQ(lien.Marques, 3);
 
-  // Same value: nothing, not marked. Bad selector or index: nothing.
+  // Same value: nothing, not marked. Bad selector or index: nothing, not done.
   EXPECT_TRUE(AppliquerOrdreLibellesHeures(CM_MODIFIER_VISIBLEIMPRESSIONLIBELLEHEURE, v.data(), 12));
   for (auto w : {ImageDrapeau(2, 0, 1), ImageDrapeau(0, 21, 1), ImageDrapeau(0, -1, 1)})
-    EXPECT_TRUE(AppliquerOrdreLibellesHeures(CM_MODIFIER_VISIBLEECRANLIBELLEHEURE, w.data(), 12));
+    EXPECT_FALSE(AppliquerOrdreLibellesHeures(CM_MODIFIER_VISIBLEECRANLIBELLEHEURE, w.data(), 12));
   EXPECT_EQ(lien.Marques, 3);
   EXPECT_FALSE(AppliquerOrdreLibellesHeures(CM_MODIFIER_VISIBLEECRANLIBELLEHEURE, v.data(), 11));
   EXPECT_FALSE(AppliquerOrdreLibellesHeures(0x80040005, v.data(), 12));

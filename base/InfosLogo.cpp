@@ -81,6 +81,9 @@ bool ExecuterOrdreInfosLogo(uint32_t aCode, uint32_t, uint32_t aTaille, const vo
       ModifierInfosLogo(static_cast<const uint8_t*>(aDonnees), true);
       return true;
     case CM_CHANGER_BITMAP_LOGO: {
+      const auto* d = static_cast<const uint8_t*>(aDonnees);
+      if (aTaille > 0 && d && !InfosLogo_detail::ImageValide(std::vector<uint8_t>(d, d + aTaille)))
+        return RefuserOrdre("LienOrdreImageInvalide");
       TMemoryStream lFlux;
       if (aTaille > 0 && aDonnees) lFlux.WriteBuffer(aDonnees, static_cast<int32_t>(aTaille));
       ChangerBitmapLogo(lFlux, true);

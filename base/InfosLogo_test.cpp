@@ -19,7 +19,7 @@ TEST(InfosLogo, PushedOrdersApplyHereEvenWhenConnected)
   const std::string lBmp = std::string("BM") + std::string(60, '\x07');
   EXPECT_TRUE(ExecuterOrdreInfosLogo(CM_CHANGER_BITMAP_LOGO, lBmp.data(), static_cast<uint32_t>(lBmp.size())));
   EXPECT_EQ(ImageLogo().size(), lBmp.size());
-  EXPECT_TRUE(ExecuterOrdreInfosLogo(CM_CHANGER_BITMAP_LOGO, "GIF89a-not-a-bitmap", 19));
+  EXPECT_FALSE(ExecuterOrdreInfosLogo(CM_CHANGER_BITMAP_LOGO, "GIF89a-not-a-bitmap", 19));
   EXPECT_EQ(ImageLogo().size(), lBmp.size());  // not a bitmap: kept
   EXPECT_FALSE(ExecuterOrdreInfosLogo(0x80030002, lInfos.data(), 624));
   EXPECT_TRUE(lien.Requetes.empty());

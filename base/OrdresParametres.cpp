@@ -100,6 +100,30 @@ bool Int32Grille(CodeTraitement aCode, int32_t aValeur, int32_t aMinimum, int32_
   return Brut(aCode, &aValeur, 4, true, aIci, aChamp);
 }
 
+// A text image whose length byte runs past the field is refused, not cut.
+bool TexteTropLong(const uint8_t* aImage, size_t aCapacite)
+{
+  return aImage[0] > aCapacite && !RefuserOrdre("LienOrdreTexteTropLong", {aImage[0], aCapacite});
+}
+
+bool IndiceRefuse(int64_t aIndice, int64_t aMinimum, int64_t aMaximum)
+{
+  return (aIndice < aMinimum || aIndice > aMaximum) &&
+         !RefuserOrdre("LienOrdreIndiceHorsLimites", {aIndice, aMinimum, aMaximum});
+}
+
+
+// A pushed link field keeps the ident as sent; one that names no record of a table held here is
+// refused (0 reads as "none").
+bool LienRecu(CodeTraitement aCode, int32_t aTable, uint32_t aIdent, void* (*aChamp)())
+{
+  TUniteTable* u = UniteDeNumero(aTable);
+  if (aIdent != 0 && u && u->Existe() && NumeroDeIdent(aTable, aIdent) == 0)
+    return RefuserOrdre("LienOrdreReferenceInconnue", {aIdent});
+  Brut(aCode, &aIdent, 4, true, true, aChamp);
+  return true;
+}
+
 #define VESTRAL_CHAMP_BASE(F) +[]() -> void* { return &Parametres().F; }
 #define VESTRAL_CHAMP_GLOBAL(V) +[]() -> void* { return &V; }
 }  // namespace OrdresParametres_detail
@@ -415,6 +439,7 @@ bool AppliquerOrdreParametre(uint32_t aCode, uint32_t aValeur, const void* aDonn
       return true;
     case CM_MODIFIER_ANNEESCOLAIRE:
       if (!lTaille(13)) return false;
+      if (TexteTropLong(d, 12)) return false;
       ModifierAnneeScolaire(TexteImage<12>(d), true);
       return true;
     case CM_MODIFIER_JOURSOUVRES:
@@ -431,10 +456,12 @@ bool AppliquerOrdreParametre(uint32_t aCode, uint32_t aValeur, const void* aDonn
       return true;
     case CM_MODIFIER_TABLEAUDATE:
       if (!lTaille(16)) return false;
+      if (IndiceRefuse(d[8], 0, 4)) return false;
       ModifierTableauDate(d[8], true, Lire<double>(d));
       return true;
     case CM_MODIFIER_CHOIXPARNOTATION:
       if (!lTaille(8)) return false;
+      if (IndiceRefuse(d[4], 0, 4)) return false;
       ModifierChoixParNotation(d[4], Lire<int32_t>(d), true);
       return true;
     case CM_MODIFIER_GELEPARAMETREGRILLE:
@@ -443,6 +470,8 @@ bool AppliquerOrdreParametre(uint32_t aCode, uint32_t aValeur, const void* aDonn
       return true;
     case CM_MODIFIER_PREMIERJOURDELASEMAINE:
       if (!lTaille(4)) return false;
+      if (Lire<int32_t>(d) < 1 || Lire<int32_t>(d) > 7)
+        return RefuserOrdre("LienOrdreValeurHorsLimites", {Lire<int32_t>(d), 1, 7});
       ModifierPremierJourDeLaSemaine(Lire<int32_t>(d), true);
       return true;
     case CM_MODIFIER_DATEFINSUSPENSIONIMPORT:
@@ -451,24 +480,21 @@ bool AppliquerOrdreParametre(uint32_t aCode, uint32_t aValeur, const void* aDonn
       return true;
     case CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT:
       if (!lTaille(24)) return false;
+      if (IndiceRefuse(aValeur, 1, 2)) return false;
       ModifierCreneauxSuspensionImport(d, static_cast<int32_t>(aValeur), true);
       return true;
     case CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU:
       if (!lTaille(4)) return false;
-      ModifierLettreTypeAbsenceDeMotifInconnu(NumeroDeIdent(NumeroLettreType, Lire<uint32_t>(d)), true);
-      return true;
+      return LienRecu(CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, NumeroLettreType, Lire<uint32_t>(d), VESTRAL_CHAMP_BASE(LettreTypeAbsenceDeMotifInconnu));
     case CM_MODIFIER_LETTRE_TYPE_RETARD_DE_MOTIF_INCONNU:
       if (!lTaille(4)) return false;
-      ModifierLettreTypeRetardDeMotifInconnu(NumeroDeIdent(NumeroLettreType, Lire<uint32_t>(d)), true);
-      return true;
+      return LienRecu(CM_MODIFIER_LETTRE_TYPE_RETARD_DE_MOTIF_INCONNU, NumeroLettreType, Lire<uint32_t>(d), VESTRAL_CHAMP_BASE(LettreTypeRetardDeMotifInconnu));
     case CM_MODIFIER_SMSTYPE_ABSENCE_DE_MOTIF_INCONNU:
       if (!lTaille(4)) return false;
-      ModifierSMSTypeAbsenceDeMotifInconnu(NumeroDeIdent(NumeroSMSType, Lire<uint32_t>(d)), true);
-      return true;
+      return LienRecu(CM_MODIFIER_SMSTYPE_ABSENCE_DE_MOTIF_INCONNU, NumeroSMSType, Lire<uint32_t>(d), VESTRAL_CHAMP_BASE(SMSTypeAbsenceDeMotifInconnu));
     case CM_MODIFIER_SMSTYPE_RETARD_DE_MOTIF_INCONNU:
       if (!lTaille(4)) return false;
-      ModifierSMSTypeRetardDeMotifInconnu(NumeroDeIdent(NumeroSMSType, Lire<uint32_t>(d)), true);
-      return true;
+      return LienRecu(CM_MODIFIER_SMSTYPE_RETARD_DE_MOTIF_INCONNU, NumeroSMSType, Lire<uint32_t>(d), VESTRAL_CHAMP_BASE(SMSTypeRetardDeMotifInconnu));
     case CM_MODIFIER_PARAM_IMPORT_AUTO_KAL:
       if (!lTaille(344)) return false;
       ModifierParamImportAutoKal(d, true);
@@ -513,9 +539,8 @@ bool AppliquerOrdreInfosEtablissement(uint32_t aCode, const void* aDonnees, uint
     if (l.Code != aCode) continue;
     if (!aDonnees || aTaille < l.Taille) return false;
     const uint8_t* d = static_cast<const uint8_t*>(aDonnees);
-    // Length byte clamped to the image's capacity.
-    const uint8_t n = std::min<uint8_t>(d[0], static_cast<uint8_t>(l.Taille - 1));
-    l.Setter(std::string(reinterpret_cast<const char*>(d + 1), n), true);
+    if (TexteTropLong(d, l.Taille - 1)) return false;
+    l.Setter(std::string(reinterpret_cast<const char*>(d + 1), d[0]), true);
     return true;
   }
   return false;
@@ -529,13 +554,25 @@ bool AppliquerOrdreDimensionsGrille(uint32_t aCode, const void* aDonnees, uint32
     ModifierTablePeriode(static_cast<const uint8_t*>(aDonnees), true);
     return true;
   }
-  static bool (*const lSetters[])(int32_t, bool) = {
-      &ModifierMinutesParPlace,  &ModifierPlacesParHeure,   &ModifierHeuresParJour,
-      &ModifierPlacesParJour,    &ModifierJoursParSemaine,  &ModifierPlacesParSemaine,
-      &ModifierPlacesParSemaineComplete, &ModifierPlaceDemiJournee};
+  struct TDimension {
+    bool (*Modifier)(int32_t, bool);
+    int32_t Minimum, Maximum;  // as the setter bounds it
+  };
+  static const TDimension lDimensions[] = {{&ModifierMinutesParPlace, 1, 1440},
+                                           {&ModifierPlacesParHeure, 1, 60},
+                                           {&ModifierHeuresParJour, 1, 24},
+                                           {&ModifierPlacesParJour, 1, PlacesParJourMaximum},
+                                           {&ModifierJoursParSemaine, 0, 7},
+                                           {&ModifierPlacesParSemaine, 0, 7 * PlacesParJourMaximum},
+                                           {&ModifierPlacesParSemaineComplete, 0, 7 * PlacesParJourMaximum},
+                                           {&ModifierPlaceDemiJournee, 0, PlacesParJourMaximum}};
   if (aCode < CM_MODIFIER_MINUTESPARPLACE || aCode > CM_MODIFIER_PLACEDEMIJOURNEE) return false;
   if (!aDonnees || aTaille < 4) return false;
-  lSetters[aCode - CM_MODIFIER_MINUTESPARPLACE](Lire<int32_t>(aDonnees), true);
+  const TDimension& lDimension = lDimensions[aCode - CM_MODIFIER_MINUTESPARPLACE];
+  const int32_t lValeur = Lire<int32_t>(aDonnees);
+  if (lValeur < lDimension.Minimum || lValeur > lDimension.Maximum)
+    return RefuserOrdre("LienOrdreValeurHorsLimites", {lValeur, lDimension.Minimum, lDimension.Maximum});
+  lDimension.Modifier(lValeur, true);
   return true;
 }
 

@@ -119,23 +119,27 @@ TEST_F(OrdresParametresTest, UnchangedValuesUnknownCodesAndShortImagesChangeNoth
   EXPECT_EQ(DureeRetardDefaut, 5);
   EXPECT_EQ(Parametres().NomEtablissement.Texte(), "TARVELLE SOFT");
 
-  // Indexes and entry numbers out of range write nothing.
+  // Indexes and entry numbers out of range write nothing and are not done.
   const TDateTime lAvant = Parametres().TableauDate[4];
   std::vector<uint8_t> lTableau = Image(123.0, 16);
   lTableau[8] = 5;
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_TABLEAUDATE, lTableau));
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_TABLEAUDATE, lTableau));
   EXPECT_EQ(Parametres().TableauDate[4], lAvant);
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 3));
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 0));
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 3));
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 0));
   EXPECT_EQ(Parametres().CreneauxSuspensionImport[0].Actif, 0);
   EXPECT_EQ(lien.Marques, 0);
 }
 
-TEST_F(OrdresParametresTest, TextsAreCutAndHostileLengthBytesClamped)
+TEST_F(OrdresParametresTest, TextsAreCutAndHostileLengthBytesRefused)
 {
   lien.Connecte = false;
+  const std::string lAvant = Parametres().CPEtablissement.Texte();
   std::vector<uint8_t> lCP = Texte("75001", 11);
   lCP[0] = 250;
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_CPETABLISSEMENT, lCP));
+  EXPECT_EQ(Parametres().CPEtablissement.Texte(), lAvant);
+  lCP[0] = 10;
   EXPECT_TRUE(Aiguiller(CM_MODIFIER_CPETABLISSEMENT, lCP));
   EXPECT_EQ(Parametres().CPEtablissement.Longueur(), 10u);
   EXPECT_TRUE(ModifierCPEtablissement("123456789012345", true));
@@ -201,9 +205,9 @@ TEST_F(OrdresParametresTest, AClosedHalfDayOfAFrozenGridDeletesTheCoursesOverIt)
 TEST_F(OrdresParametresTest, PlacesPerDayIsBoundedAndResizesTheHourLabels)
 {
   lien.Connecte = false;
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_PLACESPARJOUR, Image<int32_t>(0)));
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_PLACESPARJOUR, Image<int32_t>(145)));
-  EXPECT_TRUE(Aiguiller(CM_MODIFIER_PLACESPARHEURE, Image<int32_t>(-1)));
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_PLACESPARJOUR, Image<int32_t>(0)));
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_PLACESPARJOUR, Image<int32_t>(145)));
+  EXPECT_FALSE(Aiguiller(CM_MODIFIER_PLACESPARHEURE, Image<int32_t>(-1)));
   EXPECT_EQ(Parametres().PlacesParJour, 20);
   EXPECT_EQ(Parametres().PlacesParHeure, 2);
   EXPECT_EQ(lien.Marques, 0);
@@ -217,11 +221,14 @@ TEST_F(OrdresParametresTest, PlacesPerDayIsBoundedAndResizesTheHourLabels)
   EXPECT_EQ(LibelleHeure(4), "10h00");
 }
 
-TEST_F(OrdresParametresTest, UnknownLetterTypeSetsZero)
+// A pushed letter type keeps the ident sent while its table is not held here (the relay's case).
+TEST_F(OrdresParametresTest, PushedLetterTypeKeptAsSentWhenItsTableIsNotHeld)
 {
   lien.Connecte = false;
   Parametres().LettreTypeAbsenceDeMotifInconnu = 77;
   EXPECT_TRUE(Aiguiller(CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Image<uint32_t>(12)));
+  EXPECT_EQ(Parametres().LettreTypeAbsenceDeMotifInconnu, 12u);
+  EXPECT_TRUE(Aiguiller(CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Image<uint32_t>(0)));
   EXPECT_EQ(Parametres().LettreTypeAbsenceDeMotifInconnu, 0u);
 }
 

@@ -59,7 +59,7 @@ TEST_F(JournalRefus, EachBurstIsReportedWithItsOwnCount) {
 TEST_F(JournalRefus, KindsHaveTheirOwnBurstsAndExamplesAreBounded) {
   for (uint32_t c = 1; c <= 7; ++c) journal.Signaler(TJournalRefus::OrdreRefuse, 0x80010000 + c, 12, "non appliqu\xE9");
   horloge += 4000;
-  journal.Signaler(TJournalRefus::RequeteMalformee, 0x80030001, 0);
+  journal.Signaler(TJournalRefus::RequeteMalformee, 0x80030001, 0, "trop courte");
   horloge += 6000;
   journal.Echeance();
   ASSERT_EQ(lignes.size(), 1u);
@@ -72,9 +72,7 @@ TEST_F(JournalRefus, KindsHaveTheirOwnBurstsAndExamplesAreBounded) {
   EXPECT_TRUE(Contient(1,
                        "requ\xEAtes malform\xE9"
                        "es refus\xE9"
-                       "es (taille annonc\xE9"
-                       "e au-del\xE0 de la trame) : 1 "
-                       "(code 0x80030001, connexion 0)"))
+                       "es : 1 (code 0x80030001, connexion 0 : trop courte)"))
       << lignes[1];
   journal.Vider();
   EXPECT_EQ(lignes.size(), 2u);

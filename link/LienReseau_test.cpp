@@ -849,7 +849,9 @@ TEST(TransportTcp, RequestLongerThanItsFrameIsRefusedAndLogged) {
   ASSERT_EQ(journal.size(), 1u);
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(CM_CHANGER_BITMAP_LOGO));
-  EXPECT_NE(journal[0].find(") : 2 (code " + std::string(code) + ", connexion 0, 2 fois)"), std::string::npos)
+  EXPECT_NE(journal[0].find("es : 2 (code " + std::string(code) + ", connexion 0 : taille annonc\xE9" "e de 1000 octets, la trame en porte 0; code " +
+                            std::string(code) + ", connexion 0 : taille annonc\xE9" "e de 4 octets, la trame en porte 3)"),
+            std::string::npos)
       << journal[0];
   client.Desactiver(MDA_Aucun, true);
   JournalLien = ancienJournal;

@@ -16,6 +16,12 @@ constexpr uint32_t FamillesDeclarees[] = {0x00010000, 0x00020000, 0x00030000, 0x
                                           0x00060000, 0x00070000, 0x00090000, 0x000B0000, 0x00460000,
                                           0x00720000, 0x00940000, 0x00960000, 0x00990000};
 
+// Why the handler being called refused its order; empty when it gave no reason.
+std::string& MotifRefus() {
+  static std::string lMotif;
+  return lMotif;
+}
+
 uint32_t Famille(uint32_t aFamille) { return aFamille <= 0x0FFF ? aFamille << 16 : aFamille & MasqueFamille; }
 
 bool DeclareeAuDepart(uint32_t aFamille)
@@ -81,10 +87,34 @@ bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, co
             Format(TraduireCle("LienOrdreParametreCourt"), {std::to_string(lRecue), std::to_string(o.TailleMinimale)});
       return false;
     }
+    MotifRefus().clear();
     const bool lFait = o.Executer(aCode, aValeur, aParametre, lRecue);
-    if (!lFait && aRefus) *aRefus = TraduireCle("LienOrdreNonApplique");
+    if (!lFait && aRefus) *aRefus = MotifRefus().empty() ? TraduireCle("LienOrdreNonApplique") : MotifRefus();
+    MotifRefus().clear();
     return lFait;
   }
   if (aRefus) *aRefus = TraduireCle("LienOrdreCodeInconnu");
+  return false;
+}
+
+bool RefuserOrdre(const char* aCle, std::initializer_list<FormatArg> aValeurs) {
+  // The texts give every value as %s.
+  std::vector<std::string> t;
+  for (const FormatArg& a : aValeurs) {
+    if (a.genre() == FormatArg::Genre::Entier)
+      t.push_back(std::to_string(a.entier()));
+    else if (a.genre() == FormatArg::Genre::NonSigne)
+      t.push_back(std::to_string(a.nonSigne()));
+    else
+      t.emplace_back(a.texte());
+  }
+  const std::string lTexte = TraduireCle(aCle);
+  std::string& m = OrdresServeur_detail::MotifRefus();
+  switch (t.size()) {
+    case 0: m = Format(lTexte); break;
+    case 1: m = Format(lTexte, {t[0]}); break;
+    case 2: m = Format(lTexte, {t[0], t[1]}); break;
+    default: m = Format(lTexte, {t[0], t[1], t[2]}); break;
+  }
   return false;
 }

@@ -14,8 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
+
+#include "platform/Format.h"
 
 using TExecuterOrdreServeur = bool (*)(uint32_t aCode, uint32_t aValeur, const uint8_t* aParametre, uint32_t aTaille);
 
@@ -36,9 +39,14 @@ void RetirerOrdresServeur(uint32_t aFamille);
 bool FamilleOrdresServeurEnregistree(uint32_t aFamille);
 
 // On false, aRefus (when given) says why: a code its family does not list, a parameter too short,
-// or its handler did not apply it.
+// or the reason its handler gave (RefuserOrdre), else that it did not apply it.
 bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre,
                           std::string* aRefus = nullptr);
+
+// For a handler that does not apply an order as sent (an index out of range, a text longer than
+// its field, a value outside its bounds...): keeps why, the translated text of aCle with its %s
+// filled from aValeurs (numbers or texts, at most 3), for the dispatcher's caller, and answers false.
+bool RefuserOrdre(const char* aCle, std::initializer_list<FormatArg> aValeurs = {});
 
 // While 0, pushed orders reach no handler (answered as done, nothing applied):
 // the closing of a base clears it so that orders arriving after its tables

@@ -285,6 +285,7 @@ bool DistribuerMessage(TCommunicationIp* aComposant, const sockaddr_in& aAdresse
   const TypeEnregistrementMessage* e = aComposant->Registre() ? aComposant->Registre()->Chercher(aCode) : nullptr;
   if (!e || aTaille < e->tailleMin || aTaille > e->tailleMax) {
     aComposant->SignalerEchangeDonnees(aAdresseDistante);
+    if (e) aComposant->MessageHorsBornes(aAdresse, aCode, aTaille, e->tailleMin, e->tailleMax);
     return true;
   }
   return AppelerTraitement(aComposant->Registre(), aAdresseDistante, aAdresse, aCode, aDonnees, aTaille);

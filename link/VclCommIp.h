@@ -159,6 +159,10 @@ public:
   // Asked before a received message is dispatched; a refused one is signalled
   // against the peer (SignalerEchangeDonnees) and dropped.
   virtual bool AutoriserMessage(const AdresseMessage& aAdresse, uint32_t aCode) { return true; }
+  // A registered message whose body lies outside its bounds (aMinimum..aMaximum bytes), after it
+  // was signalled against the peer.
+  virtual void MessageHorsBornes(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aTaille, uint32_t aMinimum,
+                                 uint32_t aMaximum) {}
 
   void EnvoyerRequete(const AdresseMessage& aAdresse, uint32_t aCodeRequete, uint32_t aValeur, const void* aDonnees,
                       uint32_t aTaille);

@@ -108,7 +108,9 @@ bool TCommunicationTcp::TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistant
   if (taille > aTaille - TailleEnteteRequete) {
     // A parameter cut short would be applied as another one (an empty logo erases the logo).
     SignalerEchangeDonnees(aAdresseDistante);
-    journalRefus.Signaler(TJournalRefus::RequeteMalformee, code, aAdresse.identConnexion);
+    journalRefus.Signaler(
+        TJournalRefus::RequeteMalformee, code, aAdresse.identConnexion,
+        Format(TraduireCle("LienRequeteTailleAuDela"), {std::to_string(taille), std::to_string(aTaille - TailleEnteteRequete)}));
     return true;
   }
   if (AutoriserRequete(aAdresse.identConnexion, code)) {
@@ -120,6 +122,14 @@ bool TCommunicationTcp::TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistant
     RepondreRequete(AdresseConnexion(aAdresse.identConnexion), &refus, 1);
   }
   return true;
+}
+
+void TCommunicationTcp::MessageHorsBornes(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aTaille,
+                                          uint32_t aMinimum, uint32_t aMaximum) {
+  const bool lCourt = aTaille < aMinimum;
+  journalRefus.Signaler(TJournalRefus::RequeteMalformee, aCode, aAdresse.identConnexion,
+                        Format(TraduireCle(lCourt ? "LienRequeteTropCourte" : "LienRequeteTropLongue"),
+                               {std::to_string(aTaille), std::to_string(lCourt ? aMinimum : aMaximum)}));
 }
 
 void TCommunicationTcp::NotifierModeExclusif(bool aActif, int32_t aIdent) {

@@ -212,6 +212,8 @@ class TCommunicationTcp : public TCommunicationIp {
   virtual void FileEnvoiDepassee(QTcpSocket* aSocket);
   bool TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistante, const AdresseMessage& aAdresse,
                              const uint8_t* aDonnees, uint32_t aTaille);
+  void MessageHorsBornes(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aTaille, uint32_t aMinimum,
+                         uint32_t aMaximum) override;
   QObject* contexte = nullptr;
   // Set by a handler that stopped the receive loop (CM_DECONNEXION): what
   // follows in the queue is dispatched on the next loop turn, not left waiting

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
 #include "base/testsupport/FichierAppreciationsEssai.h"
 #include "core/Version.h"
@@ -42,7 +44,9 @@
 #include "relay/testsupport/PortsEssai.h"
 #include "store/Traduction.h"
 #include "tables/Correspondances.h"
+#include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
+#include "tables/documents/DocumentsJoints.h"
 #include "tables/enseignement/AbsencesProfesseurs.h"
 #include "tables/enseignement/Cours.h"
 #include "tables/references/AppreciationsGeneriques.h"
@@ -716,8 +720,7 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
   const std::string malformees =
       "requ\xEAtes malform\xE9"
       "es refus\xE9"
-      "es (taille annonc\xE9"
-      "e au-del\xE0 de la trame) : ";
+      "es : ";
   const std::string refuses = "ordres refus\xE9s : ";
   const std::string connexion = ", connexion " + std::to_string(propre);
   std::vector<uint8_t> logo(40, 7);
@@ -743,7 +746,8 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
   EXPECT_TRUE(AttendreTours(
       [&] {
         return dans(perdues + "2 (code 0x80960202, connexion 999999; code 0x80960202, connexion 999998)") &&
-               dans(malformees + "1 (code 0x80030001" + connexion + ")") &&
+               dans(malformees + "1 (code 0x80030001" + connexion +
+                    " : taille annonc\xE9" "e de 40 octets, la trame en porte 0)") &&
                dans(refuses + "2 (code 0x80960203" + connexion + " : code inconnu de sa famille; code 0x80010001" +
                     connexion + " : param\xE8tre de 4 octets, il en faut au moins 256)");
       },
@@ -790,6 +794,139 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
   poste.Desactiver(MDA_Aucun, 0, true);
   LibererTableCours();
   LibererTableAbsenceProfesseur();
+}
+
+// Every order pushed to the relay's own ident that it does not apply as sent is counted, with its
+// reason, in the refusal lines, and changes nothing: one burst (one line) per order, the link's
+// clock driven.
+TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--port-tcp", "0", "--spr", "MOTDEPASSE8", "--user",
+                                                         "MAR:martin:secret2"});
+  ASSERT_TRUE(principal.Pret());
+  PreparerFichiers(principal.portTcp, PortEcouteEssai());
+  TRelaisFenetre relais([this](const std::string& l) { journal += l + "\n"; }, "127.0.0.1",
+                        std::to_string(principal.portTcp));
+  TControleurRelais& c = relais.Controleur;
+  uint64_t horloge = 1000000;
+  c.ClientRelais.GetCommunicationTcp()->HorlogeLien = [&horloge] { return horloge; };
+  c.ClientRelais.GetCommunicationTcp()->pasMaintien = 20;
+  SeConnecter(relais, operateur, "MOTDEPASSE8", journal);
+  const int32_t propre = c.ClientRelais.GetIdentConnexion();
+  ASSERT_GT(propre, 0);
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(principal.portTcp, "MAR", "martin", "secret2"));
+
+  auto Entier = [](int32_t aValeur, size_t aTaille = 4) {
+    std::vector<uint8_t> v(aTaille, 0);
+    EcrireUInt32LE(v.data(), static_cast<uint32_t>(aValeur));
+    return v;
+  };
+  auto Indice = [](size_t aTaille, size_t aPosition, uint8_t aIndice) {
+    std::vector<uint8_t> v(aTaille, 0);
+    v[aPosition] = aIndice;
+    return v;
+  };
+  auto Texte = [](size_t aTaille, uint8_t aLongueur) {
+    std::vector<uint8_t> v(aTaille, 'x');
+    v[0] = aLongueur;
+    return v;
+  };
+  auto Entree = [](uint8_t aSelecteur, int32_t aIndex, uint8_t aLongueurLibelle = 0) {
+    std::vector<uint8_t> v(24, 0);
+    v[0] = aSelecteur;
+    EcrireUInt32LE(v.data() + 4, static_cast<uint32_t>(aIndex));
+    v[8] = aLongueurLibelle;
+    return v;
+  };
+  std::vector<uint8_t> libelles(TailleImageLibellesHeures, 0);
+  libelles[24 * 7] = 200;
+  std::vector<uint8_t> morceau(16 + 10, 'm');
+  EcrireUInt32LE(morceau.data() + 8, 1000);
+  std::vector<uint8_t> courte = ConstruireRequeteServeur(CM_MODIFIER_ANNEESCOLAIRE, {propre, 2}, 0, nullptr, 0);
+  courte.resize(10);
+  std::vector<uint8_t> auDela = ConstruireRequeteServeur(CM_MODIFIER_ANNEESCOLAIRE, {propre, 2}, 0, nullptr, 0);
+  EcrireUInt32LE(auDela.data() + 15, 13);
+
+  const std::string refuses = "ordres refus\xE9s : 1 (code ";
+  const std::string malformees = "requ\xEAtes malform\xE9" "es refus\xE9" "es : 1 (code ";
+  struct Cas {
+    const char* nom;
+    uint32_t code;
+    std::vector<uint8_t> parametre;
+    uint32_t valeur;
+    std::string raison;
+    bool trame = false;  // parametre is the whole request, sent as it stands
+  };
+  const std::vector<Cas> cas = {
+      {"date index", CM_MODIFIER_TABLEAUDATE, Indice(16, 8, 9), 0, "indice 9 hors de 0 \xE0 4"},
+      {"grading index", CM_MODIFIER_CHOIXPARNOTATION, Indice(8, 4, 200), 0, "indice 200 hors de 0 \xE0 4"},
+      {"import slot", CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 3, "indice 3 hors de 1 \xE0 2"},
+      {"first weekday", CM_MODIFIER_PREMIERJOURDELASEMAINE, Entier(8), 0, "valeur 8 hors de 1 \xE0 7"},
+      {"huge places per day", CM_MODIFIER_PLACESPARJOUR, Entier(2000000000), 0,
+       "valeur 2000000000 hors de 1 \xE0 144"},
+      {"negative minutes", CM_MODIFIER_MINUTESPARPLACE, Entier(-5), 0, "valeur -5 hors de 1 \xE0 1440"},
+      {"school year", CM_MODIFIER_ANNEESCOLAIRE, Texte(13, 40), 0,
+       "texte de 40 caract\xE8res, son champ en tient 12"},
+      {"town", CM_MODIFIER_VILLEETABLISSEMENT, Texte(31, 255), 0,
+       "texte de 255 caract\xE8res, son champ en tient 30"},
+      {"hour label", CM_MODIFIER_HORAIRELIBELLEHEURE, Entree(0, 2, 9), 0,
+       "texte de 9 caract\xE8res, son champ en tient 5"},
+      {"hour labels", CM_MODIFIER_LIBELLESHEUREDEBUT, libelles, 0, "texte de 200 caract\xE8res, son champ en tient 5"},
+      {"hour selector", CM_MODIFIER_HORAIRELIBELLEHEURE, Entree(3, 0), 0, "indice 3 hors de 0 \xE0 1"},
+      {"hour entry", CM_MODIFIER_VISIBLEECRANLIBELLEHEURE, Entree(1, 500), 0,
+       "indice 500 hors de 0 \xE0 " +
+           std::to_string(std::min<int32_t>(static_cast<int32_t>(Parametres().LibellesHeuresFin.size()) - 1,
+                                            Parametres().PlacesParJour))},
+      {"logo", CM_CHANGER_BITMAP_LOGO, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0,
+       "image qui n'est pas un bitmap"},
+      {"document piece", CodeMorceauDocumentJoint, morceau, 4, "valeur 1000 hors de 0 \xE0 10"},
+      {"letter type", CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Entier(4242), 0,
+       "r\xE9" "f\xE9rence 4242 inconnue"},
+      {"frame shorter than its head", CM_ENVOYER_REQUETE, courte, 0,
+       "message de 10 octets, il en faut au moins 19", true},
+      {"size past the frame", CM_MODIFIER_ANNEESCOLAIRE, auDela, 0,
+       "taille annonc\xE9" "e de 13 octets, la trame en porte 0", true},
+  };
+  TUniteTable* lettres = UniteDeNumero(54);
+  ASSERT_NE(lettres, nullptr);
+  lettres->CreerTable();
+  const TypeParametresBase avant = Parametres();
+  const int32_t premierJour = PremierJourDeLaSemaine;
+  const std::vector<uint8_t> logo = ImageLogo();
+  for (const Cas& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const size_t lDebut = journal.size();
+    if (k.trame)
+      Pousser(poste, propre, CM_ENVOYER_REQUETE, k.parametre);
+    else
+      PousserOrdre(poste, propre, k.code, k.parametre, 2, k.valeur);
+    // An order behind it on the same link: once it is applied, the one before was read.
+    LibererTableCours();
+    PousserOrdre(poste, propre, 0x80460202, {});
+    ASSERT_TRUE(AttendreTours([] { return UniteCours.Existe(); }, 10000)) << journal;
+    horloge += 10000;
+    char lCode[16];
+    std::snprintf(lCode, sizeof lCode, "0x%08X", k.code);
+    const std::string lLigne = (k.trame ? malformees : refuses) + lCode + ", connexion " + std::to_string(propre) +
+                               " : " + k.raison + ")";
+    EXPECT_TRUE(AttendreTours([&] { return journal.find(lLigne, lDebut) != std::string::npos; }, 10000))
+        << lLigne << "\n" << journal.substr(lDebut);
+  }
+  lettres->LibererTable();
+  EXPECT_EQ(Parametres().TableauDate, avant.TableauDate);
+  EXPECT_EQ(Parametres().ChoixParNotation, avant.ChoixParNotation);
+  EXPECT_EQ(PremierJourDeLaSemaine, premierJour);
+  EXPECT_EQ(Parametres().PlacesParJour, avant.PlacesParJour);
+  EXPECT_EQ(Parametres().MinutesParPlace, avant.MinutesParPlace);
+  EXPECT_EQ(Parametres().AnneeScolaire.Texte(), avant.AnneeScolaire.Texte());
+  EXPECT_EQ(Parametres().VilleEtablissement.Texte(), avant.VilleEtablissement.Texte());
+  EXPECT_EQ(Parametres().LibellesHeuresDebut.size(), avant.LibellesHeuresDebut.size());
+  for (size_t i = 0; i < avant.LibellesHeuresDebut.size(); ++i)
+    EXPECT_EQ(Parametres().LibellesHeuresDebut[i].Libelle.Texte(), avant.LibellesHeuresDebut[i].Libelle.Texte());
+  EXPECT_EQ(Parametres().LettreTypeAbsenceDeMotifInconnu, avant.LettreTypeAbsenceDeMotifInconnu);
+  EXPECT_EQ(ImageLogo(), logo);
+  poste.Desactiver(MDA_Aucun, 0, true);
+  LibererTableCours();
 }
 
 // The upstream link shows itself after 60 s without traffic (a header-only frame of code 0), and

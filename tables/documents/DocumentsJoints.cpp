@@ -311,18 +311,24 @@ bool ExecuterOrdreDocumentJoint(uint32_t aCode, uint32_t aValeur, uint32_t aTail
     case CodeDocumentJointSansEffet:
       return (aValeur & 0xFF) != 0;
     case CodeMorceauDocumentJoint: {
-      if (aTaille == 0) {
-        RecevoirMorceauDocumentJoint(aValeur, 0, nullptr, 0);
-        return true;
+      int64_t lPosition = 0;
+      int32_t lLongueur = 0;
+      if (aTaille != 0) {
+        // The piece must lie within the parameter; a short one changes nothing and is not done.
+        if (!aParametre || aTaille < 16) return false;
+        std::memcpy(&lPosition, aParametre, 8);
+        std::memcpy(&lLongueur, aParametre + 8, 4);
+        if (lLongueur < 0 || static_cast<uint64_t>(lLongueur) > aTaille - 16u)
+          return RefuserOrdre("LienOrdreValeurHorsLimites", {lLongueur, 0, aTaille - 16u});
       }
-      int64_t lPosition;
-      int32_t lLongueur;
-      // The piece must lie within the parameter; a short one changes nothing and is not done.
-      if (!aParametre || aTaille < 16) return false;
-      std::memcpy(&lPosition, aParametre, 8);
-      std::memcpy(&lLongueur, aParametre + 8, 4);
-      if (lLongueur < 0 || static_cast<uint64_t>(lLongueur) > aTaille - 16u) return false;
-      RecevoirMorceauDocumentJoint(aValeur, lLongueur, aParametre + 16, lPosition);
+      // Without a document table the relay keeps no documents: the piece is not for it.
+      if (!UniteDocumentJoint.Existe()) return true;
+      UniteDocumentJoint.EmpilerPosition();
+      const bool lConnu = TrouverDocumentJoint(aValeur);
+      UniteDocumentJoint.DepilerPosition();
+      if (!lConnu) return RefuserOrdre("LienOrdreDocumentInconnu", {aValeur});
+      if (!RecevoirMorceauDocumentJoint(aValeur, lLongueur, aTaille != 0 ? aParametre + 16 : nullptr, lPosition))
+        return RefuserOrdre("LienOrdreMorceauIncoherent", {lLongueur, lPosition, aValeur});
       return true;
     }
     default:

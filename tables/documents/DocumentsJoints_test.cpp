@@ -136,7 +136,8 @@ TEST_F(DocumentsJoints, BadPiecesFailTheDocumentAndWriteNothing)
     SCOPED_TRACE(c.Nom);
     ++lIdent;
     ASSERT_NE(InsererEnregistrement(UniteDocumentJoint, lIdent, Document(1000, Prof, "d" + std::to_string(lIdent))), 0u);
-    for (const auto& m : c.Morceaux) EXPECT_TRUE(Pousser(lIdent, m));
+    // Every piece before the bad one is taken; the bad one is not done.
+    for (size_t i = 0; i < c.Morceaux.size(); ++i) EXPECT_EQ(Pousser(lIdent, c.Morceaux[i]), i + 1 < c.Morceaux.size());
     EXPECT_EQ(EtatDe(lIdent), EtatDocumentEchec);
     EXPECT_FALSE(fs::exists(Racine + "77/d" + std::to_string(lIdent) + ".pdf"));
   }
@@ -147,13 +148,13 @@ TEST_F(DocumentsJoints, BadPiecesFailTheDocumentAndWriteNothing)
   EXPECT_EQ(EtatDe(30), 0);
   // A document over the cap is refused before any buffer is made.
   ASSERT_NE(InsererEnregistrement(UniteDocumentJoint, 31, Document(TailleMaximaleDocumentJoint + 1, Prof, "d31")), 0u);
-  EXPECT_TRUE(Pousser(31, Morceau(0, 10, 'x')));
+  EXPECT_FALSE(Pousser(31, Morceau(0, 10, 'x')));
   EXPECT_EQ(EtatDe(31), EtatDocumentEchec);
   // A failed transfer starts again from the first piece.
   EXPECT_TRUE(Pousser(11, Morceau(0, 1000, 'z')));
   EXPECT_EQ(EtatDe(11), EtatDocumentComplet);
   // Unknown document, other codes of the family.
-  EXPECT_TRUE(Pousser(999, Morceau(0, 10, 'x')));
+  EXPECT_FALSE(Pousser(999, Morceau(0, 10, 'x')));
   EXPECT_FALSE(TrouverDocumentJoint(999));
   EXPECT_TRUE(ExecuterOrdreDocumentJoint(CodeDocumentJointSansEffet, 0x101, 0, nullptr));
   EXPECT_FALSE(ExecuterOrdreDocumentJoint(CodeDocumentJointSansEffet, 0x100, 0, nullptr));
@@ -173,7 +174,7 @@ TEST_F(DocumentsJoints, NamesThatLeaveTheFolderAreRefused)
     SCOPED_TRACE(lNom + " / " + lSource);
     ++lIdent;
     ASSERT_NE(InsererEnregistrement(UniteDocumentJoint, lIdent, Document(4, Prof, lNom, lSource)), 0u);
-    EXPECT_TRUE(Pousser(lIdent, Morceau(0, 4, 'x')));
+    EXPECT_FALSE(Pousser(lIdent, Morceau(0, 4, 'x')));  // not done, and counted
     EXPECT_EQ(EtatDe(lIdent), EtatDocumentEchec);
     std::string f;
     EXPECT_FALSE(FichierDocumentJoint(UniteDocumentJoint.Enregistrement(), true, f));
