@@ -24,11 +24,21 @@
 // place log in, one every 250 ms; counters: how many logged in within 10 s and
 // the sub-connections the main server was asked for per second.
 //
-// Baratte: a churner from 1,000 or 5,000 addresses opens 1,000 silent
-// connections a second (each held until the relay closes it, 2 s at most);
-// once it has come from each of its addresses (6 s), 60 posts from addresses of
-// their own start logging in, one every 200 ms; counters: how many logged in,
-// and their share (%).
+// Baratte: a churner from 1,000 to 131,072 addresses (more than the door
+// remembers) opens 1,000 silent connections a second (each held until the relay
+// closes it, 2 s at most); after 6 s, 80 posts from addresses of their own
+// start logging in, one every 200 ms; counters: how many logged in, their share
+// (%), the p50/p99 of their logins (ms, from the connect to the answer) and the
+// relay's CPU meanwhile (% of a core).
+//
+// Porte: the door alone, its table full, under arrivals from 5,000 to 131,072
+// addresses that never log in (each refused or cut is reported, as the server
+// does); time per arrival.
+//
+// BaratteEcole: one host behind a privileged address opens 3,000 silent
+// connections a second for 10 s; counters: the sub-connections the main server
+// was asked for per second, and the logins of 20 posts from addresses of their
+// own meanwhile.
 //
 // FileAttente: an attacker from 1,000 addresses opens 500 silent connections a
 // second; after 3 s the main server stops answering for 3 s, so that the
@@ -40,8 +50,8 @@
 // own; counters: the relay's CPU (% of a core), the logins, failed ones and
 // their p50/p99 (ms).
 //
-// Ecole: 80 posts behind one privileged address log in at once; counters: how
-// many at the first try, and the seconds until the last.
+// Ecole: 80 or 300 posts behind one privileged address log in at once;
+// counters: how many at the first try, and the seconds until the last.
 //
 // DemiConnexions: connections from many addresses (10,000 from 100, 2,000 from
 // 2,000) that never send a byte are opened, held and released; counters: the
@@ -81,6 +91,7 @@
 #include <string>
 #include <vector>
 
+#include "link/AdmissionConnexions.h"
 #include "link/ConnexionLien.h"
 #include "link/testsupport/PairesTest.cpp"  // test helpers, compiled into this program
 #include "link/testsupport/ServeurTest.h"
@@ -237,11 +248,13 @@ struct TRelaisReel {
     p.PortTcpServeur = std::to_string(portTcp);
     p.PortUdpServeur = std::to_string(portUdp);
     SauverParametresRelais(p, (racine / "data").string());
-    // The bench's clients come from 127.0.0.1, and a school from 127.0.22.1; the
-    // attackers and the other clients from elsewhere.
+    // The bench's clients come from 127.0.0.1, a school from 127.0.22.1, a churning
+    // host behind a privileged address from 127.60.0.1; the attackers and the other
+    // clients from elsewhere.
     std::ofstream(racine / "data" / "relais.txt", std::ios::binary)
         << "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;"
-           "ParametreSecuriteClientServeurPrivilegiees:127.0.22.1:127.0.22.1:;;\r\n";
+           "ParametreSecuriteClientServeurPrivilegiees:127.0.22.1:127.0.22.1:;"
+           "ParametreSecuriteClientServeurPrivilegiees:127.60.0.1:127.60.0.1:;;\r\n";
     pid = Lancer({CheminRelais(), "127.0.0.1", std::to_string(aPortPrincipal), CoderMotDePasseService(MotDePasseSpr)},
                  env, racine / "relais.out", false);
   }
@@ -556,7 +569,24 @@ struct TNouveaux {
 // Posts that start logging in now and finish on the main loop.
 struct TPostes {
   std::vector<std::unique_ptr<TClientTest>> clients;
+  // When each started, and how long its login took (ms; noted by Suivre, -1 until then).
+  std::vector<Horloge::time_point> debuts;
+  std::vector<double> loginsMs;
+  void Suivre() {
+    for (size_t i = 0; i < clients.size(); ++i)
+      if (loginsMs[i] < 0 && clients[i]->loginRecu && clients[i]->resultatLogin == LoginOk)
+        loginsMs[i] = std::chrono::duration<double, std::milli>(Horloge::now() - debuts[i]).count();
+  }
+  // Of the logins noted, the centile q (ms).
+  double Centile(double q) const {
+    TMesure m;
+    for (double ms : loginsMs)
+      if (ms >= 0) m.ms.push_back(ms);
+    return m.Centile(q);
+  }
   void Lancer(uint16_t aPort, const std::string& aSource) {
+    debuts.push_back(Horloge::now());
+    loginsMs.push_back(-1);
     auto p = std::make_unique<TClientTest>();
     TClientTest* c = p.get();
     c->GetCommunicationTcp()->adresseLocale = aSource;
@@ -937,23 +967,118 @@ static void Baratte(benchmark::State& aState) {
         lhb::EnFond([&] { lhb::Baratter(port, 20, adresses, 1000, 2000, std::chrono::seconds(40)); });
     lhb::Pomper(6000);
     lhb::TPostes postes;
+    const double cpuAvant = lhb::SecondesCpu(relais.pid);
     const auto debut = lhb::Horloge::now();
-    while (postes.clients.size() < 60) {
+    while (postes.clients.size() < 80) {
       if (lhb::Horloge::now() - debut >= std::chrono::milliseconds(200) * postes.clients.size()) {
         const int n = int(postes.clients.size());
         postes.Lancer(port, "127.0." + std::to_string(30 + n / 250) + "." + std::to_string(1 + n % 250));
       }
-      lhb::Pomper(10);
+      lhb::Pomper(5);
+      postes.Suivre();
     }
     const auto fin = lhb::Horloge::now() + std::chrono::seconds(15);
-    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) lhb::Pomper(50);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) {
+      lhb::Pomper(5);
+      postes.Suivre();
+    }
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+    const double cpu = lhb::SecondesCpu(relais.pid) - cpuAvant;
     lhb::Arreter(baratteur);
     aState.counters["postes"] = double(postes.clients.size());
     aState.counters["postes_connectes"] = postes.Connectes();
     aState.counters["postes_pct"] = 100.0 * postes.Connectes() / double(postes.clients.size());
+    aState.counters["login_p50_ms"] = postes.Centile(0.5);
+    aState.counters["login_p99_ms"] = postes.Centile(0.99);
+    aState.counters["cpu_pct"] = 100.0 * cpu / secondes;
   }
 }
-BENCHMARK(Baratte)->Arg(1000)->Arg(5000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(Baratte)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(60000)
+    ->Arg(80000)
+    ->Arg(131072)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+static void Porte(benchmark::State& aState) {
+  // The table of a relay, full of connections from the churner's addresses; each
+  // arrival is decided, and what the door decides is done, as the server does.
+  const int adresses = int(aState.range(0));
+  TAdmissionConnexions porte;
+  porte.regles.parAdresse = AvantLoginParAdresseParDefaut;
+  porte.regles.total = AvantLoginTotalParDefaut;
+  std::vector<TPlaceTenue> places;
+  uint64_t maintenant = 1000000, ticket = 0;
+  int32_t ident = 0;
+  int n = 0;
+  auto adresse = [&](int i) { return htonl(uint32_t(11) << 24 | uint32_t(i % adresses)); };
+  auto arriver = [&] {
+    const uint32_t a = adresse(n++);
+    maintenant += 1;
+    const TAdmission r = porte.Arrivee(++ticket, a, false, places, 0, maintenant);
+    if (r.issue == TIssueAdmission::Place) {
+      auto v = std::find_if(places.begin(), places.end(), [&](auto& p) { return p.ident == r.victime; });
+      porte.EchecAvantLogin(v->adresse, maintenant);
+      places.erase(v);
+    }
+    if (r.issue == TIssueAdmission::Admis || r.issue == TIssueAdmission::Place)
+      places.push_back({++ident, a, maintenant, false});
+    while (porte.Reprendre(places, 0, maintenant)) {
+    }
+  };
+  // Each address seen once (or as many as the door keeps) before the measure.
+  for (int i = 0; i < std::min(adresses, int(AdressesEchecsMax)) + 1000; ++i) arriver();
+  for (auto _ : aState) arriver();
+  aState.counters["places_faites"] = porte.PlacesFaites();
+}
+BENCHMARK(Porte)->Arg(5000)->Arg(60000)->Arg(131072)->Unit(benchmark::kMicrosecond);
+
+static void BaratteEcole(benchmark::State& aState) {
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  TProcessusServeurTest& serveur = banc.serveur;
+  lhb::TRelaisReel& relais = *banc.relais;
+  TClientTest temoin;
+  if (!lhb::Connecte(temoin, serveur.portTcp)) {
+    aState.SkipWithError("direct login failed");
+    return;
+  }
+  // Sub-connections the main server opened since it started.
+  auto ouvertes = [&]() -> uint32_t {
+    uint8_t b[12] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, 0, 0, nullptr, false, b, 12) != 1) return 0;
+    return LireUInt32LE(b + 8);
+  };
+  for (auto _ : aState) {
+    const uint16_t port = relais.portTcp;
+    const uint32_t avant = ouvertes();
+    const auto debut = lhb::Horloge::now();
+    const pid_t baratteur =
+        lhb::EnFond([&] { lhb::Baratter(port, 60, 1, 3000, 1000, std::chrono::seconds(10)); });
+    lhb::TPostes postes;
+    while (lhb::Horloge::now() - debut < std::chrono::seconds(10)) {
+      if (postes.clients.size() < 20 &&
+          lhb::Horloge::now() - debut >= std::chrono::milliseconds(500) * postes.clients.size())
+        postes.Lancer(port, "127.0.61." + std::to_string(1 + postes.clients.size()));
+      lhb::Pomper(10);
+    }
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+    const uint32_t apres = ouvertes();
+    lhb::Arreter(baratteur);
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(10);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) lhb::Pomper(50);
+    aState.counters["sous_connexions_par_s"] = (apres - avant) / secondes;
+    aState.counters["postes"] = double(postes.clients.size());
+    aState.counters["postes_connectes"] = postes.Connectes();
+  }
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+BENCHMARK(BaratteEcole)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 static void FileAttente(benchmark::State& aState) {
   lhb::OuvrirFichiers();
@@ -1048,15 +1173,16 @@ static void Ecole(benchmark::State& aState) {
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
   lhb::TRelaisReel& relais = *banc.relais;
+  const int nombre = int(aState.range(0));
   for (auto _ : aState) {
     lhb::TPostes postes;
     const auto debut = lhb::Horloge::now();
-    for (int i = 0; i < 80; ++i) postes.Lancer(relais.portTcp, "127.0.22.1");
+    for (int i = 0; i < nombre; ++i) postes.Lancer(relais.portTcp, "127.0.22.1");
     const auto fin = debut + std::chrono::seconds(30);
-    while (postes.Finis() < 80 && lhb::Horloge::now() < fin) lhb::Pomper(10);
-    aState.counters["postes"] = 80;
+    while (postes.Finis() < nombre && lhb::Horloge::now() < fin) lhb::Pomper(10);
+    aState.counters["postes"] = nombre;
     aState.counters["postes_connectes"] = postes.Connectes();
     aState.counters["duree_s"] = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
   }
 }
-BENCHMARK(Ecole)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(Ecole)->Arg(80)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -1,6 +1,9 @@
 #include "link/AdmissionConnexions.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -8,7 +11,22 @@ namespace {
 
 bool PlusAncienne(const TPlaceTenue& a, const TPlaceTenue* b) { return !b || a.depuisMs < b->depuisMs; }
 
+// A per-address bucket this long idle is full again: forgotten.
+constexpr uint64_t SeauPleinApresMs = 1000;
+
 }  // namespace
+
+template <class V>
+V& TAdmissionConnexions::TMemoire<V>::Toucher(uint32_t aCle, size_t aMax) {
+  if (auto it = index.find(aCle); it != index.end()) {
+    ordre.splice(ordre.end(), ordre, it->second);
+    return it->second->second;
+  }
+  if (!ordre.empty() && ordre.size() >= aMax) OublierPlusAncien();
+  ordre.emplace_back(aCle, V{});
+  index.emplace(aCle, std::prev(ordre.end()));
+  return ordre.back().second;
+}
 
 TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, const std::vector<TPlaceTenue>& aPlaces,
                                          int aAmontTenues, uint64_t aMaintenantMs, bool& aAttendre) {
@@ -21,41 +39,54 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   const bool amontPlein = regles.total > 0 && tenues + aAmontTenues >= regles.total;
   const bool parAdresse = !aPrivilegiee && regles.parAdresse > 0 && propres >= regles.parAdresse;
   const bool total = !parAdresse && amontPlein;
-  if (!parAdresse && !total) return r;
-  const bool propre = aPrivilegiee || !Marquee(aAdresse, aMaintenantMs);
+  if (!parAdresse && !total) {
+    // A privileged address's own rate holds even with places free: each costs the main server a sub-connection.
+    if (aPrivilegiee && !JetonPrivilegie(aAdresse, true, aMaintenantMs)) {
+      r.issue = TIssueAdmission::Refus;
+      aAttendre = true;
+    }
+    return r;
+  }
+  const TRang rang = Rang(aAdresse, aPrivilegiee, aMaintenantMs);
   r.parAdresse = parAdresse;
   r.issue = TIssueAdmission::Refus;
   // With the total reached, only a connection whose sub-connection is not asked upstream frees a place there.
   auto libereAmont = [&](const TPlaceTenue& p) { return !amontPlein || !p.attendAmont; };
   // Over its share: its own address gives a place up. Over the total: the address that
   // holds the most (the newcomer's own counted with it), so that one source cannot push
-  // out the others; a marked address before an unmarked one, so that a good post slow to
-  // log in is not cut as the oldest while churners' places could go.
-  auto marquee = [&](uint32_t aSource) { return Marquee(aSource, aMaintenantMs); };
+  // out the others; a lower rank before a higher one, so that a good post slow to log in
+  // is not cut as the oldest while churners' places could go.
+  auto rangDe = [&](uint32_t aSource) { return Rang(aSource, false, aMaintenantMs); };
   uint32_t cible = aAdresse;
   if (total) {
-    struct TSource {
-      int nombre = 0;
-      uint64_t plusAncienne = UINT64_MAX;
-    };
-    std::map<uint32_t, TSource> parSource;
-    for (auto& p : aPlaces) {
-      TSource& e = parSource[p.adresse];
-      ++e.nombre;
-      e.plusAncienne = std::min(e.plusAncienne, p.depuisMs);
-    }
+    // The others' places by address, oldest first within each: a sort of the table, whatever
+    // the number of addresses the door has seen.
+    parSource.clear();
+    for (auto& p : aPlaces)
+      if (p.adresse != aAdresse) parSource.emplace_back(p.adresse, p.depuisMs);
+    std::sort(parSource.begin(), parSource.end());
+    std::vector<TSource>& sources = sourcesCandidates;
+    sources.clear();
     const int seuil = propres > 0 ? propres + 1 : 0;
-    const TSource* meilleure = nullptr;
-    bool meilleureMarquee = false;
-    for (auto& [source, e] : parSource) {
-      if (source == aAdresse || e.nombre <= seuil) continue;
-      const bool m = marquee(source);
-      if (!meilleure || m > meilleureMarquee ||
-          (m == meilleureMarquee && (e.nombre > meilleure->nombre ||
-                                     (e.nombre == meilleure->nombre && e.plusAncienne < meilleure->plusAncienne)))) {
-        meilleure = &e;
-        meilleureMarquee = m;
-        cible = source;
+    for (size_t i = 0; i < parSource.size();) {
+      size_t j = i;
+      while (j < parSource.size() && parSource[j].first == parSource[i].first) ++j;
+      if (int(j - i) > seuil) sources.push_back({parSource[i].first, int(j - i), parSource[i].second});
+      i = j;
+    }
+    std::sort(sources.begin(), sources.end(), [](const TSource& a, const TSource& b) {
+      return a.nombre != b.nombre ? a.nombre > b.nombre : a.plusAncienne < b.plusAncienne;
+    });
+    // The first of the lowest rank in that order; ranks are read only until a marked one is met.
+    TRang meilleur = TRang::Connue;
+    bool trouvee = false;
+    for (auto& s : sources) {
+      const TRang rg = rangDe(s.adresse);
+      if (!trouvee || rg < meilleur) {
+        trouvee = true;
+        meilleur = rg;
+        cible = s.adresse;
+        if (rg == TRang::Marquee) break;
       }
     }
   }
@@ -63,11 +94,15 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   for (auto& p : aPlaces)
     if (p.adresse == cible && libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
   if (!victime && total) {
-    for (auto& p : aPlaces)
-      if (libereAmont(p) && marquee(p.adresse) && PlusAncienne(p, victime)) victime = &p;
-    if (!victime)
-      for (auto& p : aPlaces)
-        if (libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
+    TRang rangVictime = TRang::Connue;
+    for (auto& p : aPlaces) {
+      if (!libereAmont(p)) continue;
+      const TRang rg = rangDe(p.adresse);
+      if (!victime || rg < rangVictime || (rg == rangVictime && p.depuisMs < victime->depuisMs)) {
+        victime = &p;
+        rangVictime = rg;
+      }
+    }
   }
   if (!victime) {
     // Every place waits upstream: the first to free goes to the newcomer.
@@ -78,10 +113,17 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   // only once it has had time to log in, so that the churn costs the main server nothing.
   const bool jeune = aMaintenantMs < victime->depuisMs + uint64_t(std::max(0, regles.ageAvantPlace));
   if (!aPrivilegiee && propres > 0 && jeune) return r;
-  if (!aPrivilegiee && !PrendrePlace(aAdresse, propres == 0 && propre, aMaintenantMs)) {
-    // A newcomer from a clean address that holds none waits for the rate (a burst of
-    // posts beyond the reserve) rather than being refused, which would mark its address.
-    aAttendre = total && propres == 0 && propre;
+  // A privileged address (a school behind its router) does not cut its own posts still
+  // logging in: it waits for a place, as its rate lets it.
+  if (aPrivilegiee && victime->adresse == aAdresse && jeune) {
+    aAttendre = true;
+    return r;
+  }
+  if (aPrivilegiee ? !JetonPrivilegie(aAdresse, true, aMaintenantMs)
+                   : !PrendrePlace(aAdresse, rang, propres == 0, aMaintenantMs)) {
+    // A newcomer from a clean or known address that holds none waits for the rate (a burst
+    // of posts beyond the reserve) rather than being refused, which would mark its address.
+    aAttendre = aPrivilegiee || (total && propres == 0 && rang != TRang::Marquee);
     return r;
   }
   r.issue = TIssueAdmission::Place;
@@ -90,7 +132,7 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   return r;
 }
 
-bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, bool aSansPlace, uint64_t aMaintenantMs) {
+bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, uint64_t aMaintenantMs) {
   // A bucket holds one second's worth and refills continuously.
   auto remplir = [aMaintenantMs](TSeau& aSeau, int aParSeconde) {
     aSeau.jetons =
@@ -99,42 +141,68 @@ bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, bool aSansPlace, uint6
             : std::min<double>(aParSeconde, aSeau.jetons + double(aMaintenantMs - aSeau.majMs) * aParSeconde / 1000.0);
     aSeau.majMs = aMaintenantMs;
   };
-  // Sources idle for a second are full again: forgotten.
-  if (seauxAdresses.size() > 4096)
-    std::erase_if(seauxAdresses, [&](const auto& e) { return aMaintenantMs - e.second.majMs >= 1000; });
+  // Sources idle for a second are full again: forgotten, the least recently used first.
+  while (!seauxAdresses.ordre.empty() &&
+         aMaintenantMs >= seauxAdresses.ordre.front().second.majMs + SeauPleinApresMs)
+    seauxAdresses.OublierPlusAncien();
   const int global = regles.placesParSeconde, parAdresse = regles.placesParSecondeParAdresse;
   remplir(seauGlobal, global);
-  TSeau& seau = seauxAdresses[aSource];
+  TSeau& seau = seauxAdresses.Toucher(aSource, AdressesEchecsMax);
   remplir(seau, parAdresse);
-  // Half the overall bucket is kept for addresses that hold no place and have no
-  // recent failure: churners, from addresses that hold places or from many that
-  // each had connections end without a login, cannot drain what a newcomer needs.
-  const double reserve = aSansPlace ? 0 : global / 2.0;
+  // Part of the overall bucket is kept for newcomers from addresses that hold no
+  // place: its last quarter for known ones, the quarter before for clean ones too.
+  // Churners, from addresses that hold places or from many that each had (or whose
+  // networks had) connections end without a login, cannot drain what a newcomer
+  // needs, nor never-seen addresses what a post that logged in before needs.
+  const double reserve = !aSansPlace || aRang == TRang::Marquee ? global / 2.0
+                         : aRang == TRang::Propre               ? std::floor(global / 4.0)
+                                                                : 0;
   if ((global > 0 && seauGlobal.jetons < 1 + reserve) || (parAdresse > 0 && seau.jetons < 1)) return false;
   seauGlobal.jetons -= 1;
   seau.jetons -= 1;
   return true;
 }
 
+bool TAdmissionConnexions::JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs) {
+  const int parSeconde = regles.placesParSecondePrivilegiee;
+  if (parSeconde <= 0) return true;
+  const double rafale = std::max(1, regles.rafalePrivilegiee);
+  const auto pleinApresMs = uint64_t(rafale * 1000.0 / parSeconde);
+  while (!seauxPrivilegies.ordre.empty() &&
+         aMaintenantMs >= seauxPrivilegies.ordre.front().second.majMs + pleinApresMs)
+    seauxPrivilegies.OublierPlusAncien();
+  const TSeau* seau = seauxPrivilegies.Trouver(aSource);
+  const double jetons =
+      seau ? std::min(rafale, seau->jetons + double(aMaintenantMs - seau->majMs) * parSeconde / 1000.0) : rafale;
+  if (jetons < 1) return false;
+  if (aPrendre) seauxPrivilegies.Toucher(aSource, AdressesEchecsMax) = {jetons - 1, aMaintenantMs};
+  return true;
+}
+
 std::deque<TAdmissionConnexions::TAttente>::iterator TAdmissionConnexions::TourCede(
-    uint32_t aAdresse, bool aPropre, uint64_t aMaintenantMs, const std::vector<TPlaceTenue>& aPlaces) {
+    uint32_t aAdresse, TRang aRang, uint64_t aMaintenantMs, const std::vector<TPlaceTenue>& aPlaces) {
   // What each address holds: places and turns in the line.
-  std::map<uint32_t, int> tient;
+  std::unordered_map<uint32_t, int> tient;
   for (auto& p : aPlaces) ++tient[p.adresse];
   for (auto& a : attentes) ++tient[a.adresse];
-  auto marquee = [&](const TAttente& a) { return !a.privilegiee && Marquee(a.adresse, aMaintenantMs); };
+  std::vector<TRang> rangs;
+  rangs.reserve(attentes.size());
+  for (auto& a : attentes) rangs.push_back(Rang(a.adresse, a.privilegiee, aMaintenantMs));
   // The newest held from the address that holds the most, among those accepted.
   auto choisir = [&](auto aAccepte) {
     auto plus = attentes.end();
-    for (auto it = attentes.begin(); it != attentes.end(); ++it)
-      if (aAccepte(*it) && (plus == attentes.end() || tient[it->adresse] >= tient[plus->adresse])) plus = it;
+    for (size_t i = 0; i < attentes.size(); ++i) {
+      auto it = attentes.begin() + std::ptrdiff_t(i);
+      if (aAccepte(rangs[i]) && (plus == attentes.end() || tient[it->adresse] >= tient[plus->adresse])) plus = it;
+    }
     return plus;
   };
-  if (aPropre)
-    if (auto it = choisir(marquee); it != attentes.end()) return it;
+  // The lowest rank below the newcomer's first.
+  for (auto rg = TRang::Marquee; rg < aRang; rg = TRang(uint8_t(rg) + 1))
+    if (auto it = choisir([rg](TRang r) { return r == rg; }); it != attentes.end()) return it;
   // Else by the counts, when that address holds more than the newcomer's would; a
-  // marked newcomer never takes the turn of an unmarked one.
-  auto it = choisir([&](const TAttente& a) { return aPropre || marquee(a); });
+  // marked newcomer never takes the turn of one that is not.
+  auto it = choisir([aRang](TRang r) { return aRang != TRang::Marquee || r == TRang::Marquee; });
   if (it != attentes.end() && tient[it->adresse] > tient[aAdresse] + 1) return it;
   return attentes.end();
 }
@@ -149,8 +217,8 @@ TAdmission TAdmissionConnexions::Arrivee(uint64_t aTicket, uint32_t aAdresse, bo
         int(std::count_if(attentes.begin(), attentes.end(), [&](auto& a) { return a.adresse == aAdresse; }));
     if (aPrivilegiee || regles.parAdresse <= 0 || memeAdresse < regles.parAdresse) {
       if (attentes.size() >= size_t(std::max(0, regles.attentesMax)) && !attentes.empty()) {
-        const bool propre = aPrivilegiee || !Marquee(aAdresse, aMaintenantMs);
-        if (auto tour = TourCede(aAdresse, propre, aMaintenantMs, aPlaces); tour != attentes.end()) {
+        const TRang rang = Rang(aAdresse, aPrivilegiee, aMaintenantMs);
+        if (auto tour = TourCede(aAdresse, rang, aMaintenantMs, aPlaces); tour != attentes.end()) {
           r.evince = tour->ticket;
           // Refused too: it ends without a login.
           if (!tour->privilegiee) EchecAvantLogin(tour->adresse, aMaintenantMs);
@@ -180,13 +248,26 @@ std::optional<std::pair<uint64_t, TAdmission>> TAdmissionConnexions::Reprendre(c
   if (attentes.empty()) return std::nullopt;
   auto choisi = attentes.begin();
   const bool expire = aMaintenantMs >= choisi->depuisMs + uint64_t(std::max(0, regles.delaiAttenteMs));
-  // Unless the first has waited too long, the first from an unmarked address goes first.
-  if (!expire)
-    for (auto it = attentes.begin(); it != attentes.end(); ++it)
-      if (it->privilegiee || !Marquee(it->adresse, aMaintenantMs)) {
+  // Unless the first has waited too long, the first of the highest rank goes first; a
+  // privileged one whose own rate is spent lets the others by.
+  if (!expire) {
+    choisi = attentes.end();
+    TRang meilleur = TRang::Marquee;
+    for (auto it = attentes.begin(); it != attentes.end(); ++it) {
+      if (it->privilegiee && !JetonPrivilegie(it->adresse, false, aMaintenantMs)) continue;
+      const TRang rg = Rang(it->adresse, it->privilegiee, aMaintenantMs);
+      if (choisi == attentes.end() || rg > meilleur) {
         choisi = it;
-        break;
+        meilleur = rg;
+        if (rg == TRang::Connue) break;
       }
+    }
+    if (choisi == attentes.end()) {
+      TAdmission r;
+      r.issue = TIssueAdmission::Attente;
+      return std::pair{attentes.front().ticket, r};
+    }
+  }
   const TAttente a = *choisi;
   TAdmission r;
   bool attendre = false;
@@ -211,26 +292,58 @@ std::optional<std::pair<uint64_t, TAdmission>> TAdmissionConnexions::Reprendre(c
   return std::pair{a.ticket, r};
 }
 
+double TAdmissionConnexions::Niveau(const TSeau& aCompte, double aFuite, uint64_t aMaintenantMs) {
+  return std::max(0.0, aCompte.jetons - double(aMaintenantMs - aCompte.majMs) * aFuite / 1000.0);
+}
+
 void TAdmissionConnexions::EchecAvantLogin(uint32_t aAdresse, uint64_t aMaintenantMs) {
   if (regles.fenetreEchecsMs == 0) return;
-  if (auto it = echecsParAdresse.find(aAdresse); it != echecsParAdresse.end()) {
-    it->second->dernierMs = aMaintenantMs;
-    echecs.splice(echecs.end(), echecs, it->second);
-  } else {
-    echecs.push_back({aAdresse, aMaintenantMs});
-    echecsParAdresse.emplace(aAdresse, std::prev(echecs.end()));
-  }
   // Bounded: past the window, or beyond the most followed, the oldest go.
-  while (!echecs.empty() &&
-         (echecs.size() > AdressesEchecsMax || aMaintenantMs >= echecs.front().dernierMs + regles.fenetreEchecsMs)) {
-    echecsParAdresse.erase(echecs.front().adresse);
-    echecs.pop_front();
-  }
+  while (!echecs.ordre.empty() && aMaintenantMs >= echecs.ordre.front().second + regles.fenetreEchecsMs)
+    echecs.OublierPlusAncien();
+  const bool nouvelle = !echecs.Trouver(aAdresse);
+  echecs.Toucher(aAdresse, AdressesEchecsMax) = aMaintenantMs;
+  // An address already marked is followed by its own record: its networks count the
+  // addresses that fail, not how often one does (a few churning hosts do not mark their
+  // neighbours; an attacker that never comes back from the same address does).
+  if (!nouvelle) return;
+  // Its networks' counts, capped, and forgotten once leaked away.
+  const uint32_t hote = ntohl(aAdresse);
+  auto compter = [aMaintenantMs](TMemoire<TSeau>& aMemoire, uint32_t aCle, double aSeuil, double aFuite) {
+    TSeau& compte = aMemoire.Toucher(aCle, AdressesEchecsMax);
+    compte = {std::min(2 * aSeuil, Niveau(compte, aFuite, aMaintenantMs) + 1), aMaintenantMs};
+    while (!aMemoire.ordre.empty() && Niveau(aMemoire.ordre.front().second, aFuite, aMaintenantMs) <= 0)
+      aMemoire.OublierPlusAncien();
+  };
+  compter(echecs24, hote >> 8, SeuilEchecsReseau24, FuiteEchecsReseau24ParSeconde);
+  compter(echecs16, hote >> 16, SeuilEchecsReseau16, FuiteEchecsReseau16ParSeconde);
+}
+
+void TAdmissionConnexions::Login(uint32_t aAdresse, uint64_t aMaintenantMs) {
+  if (regles.fenetreEchecsMs == 0) return;
+  logins.Toucher(aAdresse, AdressesEchecsMax) = aMaintenantMs;
+  while (!logins.ordre.empty() && aMaintenantMs >= logins.ordre.front().second + regles.fenetreEchecsMs)
+    logins.OublierPlusAncien();
 }
 
 bool TAdmissionConnexions::Marquee(uint32_t aAdresse, uint64_t aMaintenantMs) {
-  auto it = echecsParAdresse.find(aAdresse);
-  return it != echecsParAdresse.end() && aMaintenantMs < it->second->dernierMs + regles.fenetreEchecsMs;
+  const uint32_t hote = ntohl(aAdresse);
+  auto marque = [aMaintenantMs](TMemoire<TSeau>& aMemoire, uint32_t aCle, double aSeuil, double aFuite) {
+    const TSeau* compte = aMemoire.Trouver(aCle);
+    return compte && Niveau(*compte, aFuite, aMaintenantMs) >= aSeuil;
+  };
+  if (marque(echecs16, hote >> 16, SeuilEchecsReseau16, FuiteEchecsReseau16ParSeconde) ||
+      marque(echecs24, hote >> 8, SeuilEchecsReseau24, FuiteEchecsReseau24ParSeconde))
+    return true;
+  const uint64_t* dernier = echecs.Trouver(aAdresse);
+  return dernier && aMaintenantMs < *dernier + regles.fenetreEchecsMs;
+}
+
+TRang TAdmissionConnexions::Rang(uint32_t aAdresse, bool aPrivilegiee, uint64_t aMaintenantMs) {
+  if (aPrivilegiee) return TRang::Connue;
+  if (const uint64_t* login = logins.Trouver(aAdresse); login && aMaintenantMs < *login + regles.fenetreEchecsMs)
+    return TRang::Connue;
+  return Marquee(aAdresse, aMaintenantMs) ? TRang::Marquee : TRang::Propre;
 }
 
 void TAdmissionConnexions::Vider() { attentes.clear(); }

@@ -9,29 +9,37 @@
 // (ageAvantPlace). Each place made costs a token of a rate, overall and per
 // address: an address that holds places may not take the last half of the
 // overall bucket, which is kept for newcomers from addresses that hold none. The
-// operator's privileged addresses are held to the total only (no share, age or
-// rate). When the total is reached and no waiting connection can give its place
-// up (all still wait upstream), the newcomer waits for the first place that
-// frees, bounded in number and time, instead of being refused; with the line
-// full, it takes the turn of the newest held from the address that holds the
-// most (places and turns), when that is more than its own would.
-// Newcomers are ranked by their address's recent record: an address that had a
-// connection end without a login (refused here, or closed before its login, as
-// the server reports) within fenetreEchecsMs is marked. Only newcomers from
-// unmarked addresses that hold no place may take the reserved half of the rate;
-// one of them that finds the rate spent waits in the line for it; the line lets
-// unmarked ones in first; with the line full an unmarked newcomer takes the turn
-// of one from a marked address; and over the total, places of marked addresses
-// go before those of unmarked ones: churners spread over many addresses can
-// neither drain the rate nor hold the line, nor push out a post slow to log in.
+// operator's privileged addresses are held to the total and to a rate of their
+// own per address (every connection let in costs the main server a
+// sub-connection), not to the share, the age or the other rates. When the total
+// is reached and no waiting connection can give its place up (all still wait
+// upstream), the newcomer waits for the first place that frees, bounded in
+// number and time, instead of being refused; with the line full, it takes the
+// turn of the newest held from the address that holds the most (places and
+// turns), when that is more than its own would.
+// Newcomers are ranked by their address's recent record (TRang). An address is
+// marked when a connection from it ended without a login (refused here, or
+// closed before its login, as the server reports) within fenetreEchecsMs, or
+// when addresses of its /24 or of its /16 started being marked faster than a
+// network's leak:
+// an attacker who never comes back from the same address is marked by its
+// networks all the same, and the records are bounded. An address that logged
+// in within the window is known, whatever its networks. Known newcomers that
+// hold no place may take the whole overall bucket, clean ones all but its last
+// quarter, the others all but its last half; one of the first two that finds
+// the rate spent waits in the line for it; the line lets the higher ranks in
+// first; with the line full a newcomer takes the turn of one of a lower rank;
+// and over the total, places of lower ranks go first: churners spread over many
+// addresses can neither drain the rate nor hold the line, nor push out a post
+// slow to log in.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <list>
-#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A connection that holds a place before its login.
@@ -52,12 +60,33 @@ struct TReglesAdmission {
   int ageAvantPlace = 1000;
   int attentesMax = 128;
   int delaiAttenteMs = 5000;
-  // How long a connection that ended without a login marks its address (the black list's window).
+  // How long a connection that ended without a login marks its address, and a
+  // login makes it known (the black list's window).
   uint64_t fenetreEchecsMs = 600000;
+  // Connections let in per second from one privileged address, and how many at
+  // once (0: no limit).
+  int placesParSecondePrivilegiee = 50;
+  int rafalePrivilegiee = 250;
 };
 
-// Addresses whose record the door keeps at most (the oldest failure is forgotten first).
+// Addresses, and networks of each size, whose record the door keeps at most
+// (the least recently touched is forgotten first).
 inline constexpr size_t AdressesEchecsMax = 65536;
+// A /24 or a /16 is marked while the addresses of it that had a connection end
+// without a login (each counting 1 when it starts being marked, and leaking away
+// at its rate) stand at its threshold or more.
+// A school's own network that loses a post now and then stays clean; a churn
+// spread over one is marked within seconds and clean again about a minute
+// after it stops (the count is capped at twice the threshold).
+inline constexpr double SeuilEchecsReseau24 = 8, FuiteEchecsReseau24ParSeconde = 0.1;
+inline constexpr double SeuilEchecsReseau16 = 64, FuiteEchecsReseau16ParSeconde = 1;
+
+// A newcomer's rank: the lower gives way first.
+enum class TRang : uint8_t {
+  Marquee,  // it, its /24 or its /16 had connections end without a login of late
+  Propre,
+  Connue,  // logged in within the window, or privileged
+};
 
 enum class TIssueAdmission : uint8_t {
   Admis,    // a free place
@@ -84,15 +113,18 @@ class TAdmissionConnexions {
   // already gone. aTicket names it if it is held (Attente).
   TAdmission Arrivee(uint64_t aTicket, uint32_t aAdresse, bool aPrivilegiee, const std::vector<TPlaceTenue>& aPlaces,
                      int aAmontTenues, uint64_t aMaintenantMs);
-  // The first held newcomer, decided again: its ticket and the decision (Attente
-  // again when no place has freed or it may not make one yet; Refus once it has waited too long). None when no one
-  // waits.
+  // The first held newcomer that may go, decided again: its ticket and the decision (Attente
+  // when no place has freed or it may not make one yet; Refus once the first has waited too
+  // long). None when no one waits.
   std::optional<std::pair<uint64_t, TAdmission>> Reprendre(const std::vector<TPlaceTenue>& aPlaces, int aAmontTenues,
                                                            uint64_t aMaintenantMs);
   // A connection from aAdresse ended without a login.
   void EchecAvantLogin(uint32_t aAdresse, uint64_t aMaintenantMs);
-  // aAdresse had a connection end without a login within the window.
+  // A connection from aAdresse logged in.
+  void Login(uint32_t aAdresse, uint64_t aMaintenantMs);
+  // aAdresse had a connection end without a login within the window, or its /24 or /16 is marked.
   bool Marquee(uint32_t aAdresse, uint64_t aMaintenantMs);
+  TRang Rang(uint32_t aAdresse, bool aPrivilegiee, uint64_t aMaintenantMs);
   // Forgets the held newcomers (the server closes).
   void Vider();
   size_t Attentes() const { return attentes.size(); }
@@ -106,6 +138,23 @@ class TAdmissionConnexions {
     double jetons = 0;
     uint64_t majMs = 0;
   };
+  // What the door remembers of some keys (addresses, networks), bounded: the
+  // least recently touched goes first.
+  template <class V>
+  struct TMemoire {
+    std::list<std::pair<uint32_t, V>> ordre;  // least recently touched first
+    std::unordered_map<uint32_t, typename std::list<std::pair<uint32_t, V>>::iterator> index;
+    V* Trouver(uint32_t aCle) {
+      auto it = index.find(aCle);
+      return it == index.end() ? nullptr : &it->second->second;
+    }
+    // The key's value (new: V{}), now the most recently touched.
+    V& Toucher(uint32_t aCle, size_t aMax);
+    void OublierPlusAncien() {
+      index.erase(ordre.front().first);
+      ordre.pop_front();
+    }
+  };
   struct TAttente {
     uint64_t ticket;
     uint32_t adresse;
@@ -114,23 +163,33 @@ class TAdmissionConnexions {
   };
   TAdmission Decider(uint32_t aAdresse, bool aPrivilegiee, const std::vector<TPlaceTenue>& aPlaces, int aAmontTenues,
                      uint64_t aMaintenantMs, bool& aAttendre);
-  bool PrendrePlace(uint32_t aSource, bool aSansPlace, uint64_t aMaintenantMs);
+  bool PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, uint64_t aMaintenantMs);
+  // A privileged address's token, if it has one (taken only when aPrendre).
+  bool JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs);
+  static double Niveau(const TSeau& aCompte, double aFuite, uint64_t aMaintenantMs);
 
-  struct TEchec {
-    uint32_t adresse;
-    uint64_t dernierMs;
-  };
-  // Whose turn a full line gives to an unmarked newcomer: the newest held from a
-  // marked address (that holds the most), else by the counts alone.
-  std::deque<TAttente>::iterator TourCede(uint32_t aAdresse, bool aPropre, uint64_t aMaintenantMs,
+  // Whose turn a full line gives to a newcomer: the newest held of the lowest rank
+  // below its own (from the address that holds the most), else by the counts alone.
+  std::deque<TAttente>::iterator TourCede(uint32_t aAdresse, TRang aRang, uint64_t aMaintenantMs,
                                           const std::vector<TPlaceTenue>& aPlaces);
 
   TSeau seauGlobal;
-  // Addresses with a recent failure, oldest first.
-  std::list<TEchec> echecs;
-  std::unordered_map<uint32_t, std::list<TEchec>::iterator> echecsParAdresse;
-  std::map<uint32_t, TSeau> seauxAdresses;
+  // Per address, least recently used first: one full again is forgotten.
+  TMemoire<TSeau> seauxAdresses, seauxPrivilegies;
+  // The last ending without a login of each address; the leaking counts of each /24 and /16.
+  TMemoire<uint64_t> echecs;
+  TMemoire<TSeau> echecs24, echecs16;
+  // The last login of each address.
+  TMemoire<uint64_t> logins;
   std::deque<TAttente> attentes;
+  // Reused by each decision: the others' places by address, and the addresses that may give one up.
+  struct TSource {
+    uint32_t adresse;
+    int nombre;
+    uint64_t plusAncienne;
+  };
+  std::vector<std::pair<uint32_t, uint64_t>> parSource;
+  std::vector<TSource> sourcesCandidates;
   int placesFaites = 0;
   int refus = 0;
 };

@@ -2,6 +2,7 @@
 // newcomer pushes out, who waits for a place and who is refused.
 #include "link/AdmissionConnexions.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 
 namespace AdmissionConnexions_test_detail {
 
-// An address 10.a.b.c as a number (the order does not matter to the door).
+// An address as the server gives it (network order), from its four bytes as a number.
+uint32_t Reseau(uint32_t aHote) { return htonl(aHote); }
+// The address 10.a.b.c.
 uint32_t Ip(int a, int b = 0, int c = 1) {
-  return uint32_t(10) << 24 | uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c);
+  return Reseau(uint32_t(10) << 24 | uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c));
 }
 
 // A server table that does what the door decides, on the test's clock.
@@ -198,18 +201,95 @@ TEST(AdmissionConnexions, APrivilegedAddressIsHeldToTheTotalOnly) {
     EXPECT_EQ(entres, privilegiee ? 80 : 16);
     EXPECT_EQ(p.De(Ip(3)), privilegiee ? 80 : 16);
   }
-  // At the total it still gets a place at once, however young the others and whatever the rate spent.
+  // At the total it still gets a place at once, however young the others and whatever
+  // the overall rate spent; holding the most, it does not cut its own young one but
+  // waits for the first place that frees.
   TReglesAdmission r = ac::Relais();
   r.total = 4;
   r.placesParSeconde = 1;
   ac::TPorte p(r);
   for (int i = 0; i < 4; ++i) p.Arriver(Ip(4, 0, i % 2 ? 1 : 2));
   p.Arriver(Ip(4, 0, 3));  // takes the only token
-  int entres = 0;
-  for (int i = 0; i < 10; ++i) entres += p.Arriver(Ip(3), true) != 0;
-  EXPECT_EQ(entres, 10);
+  std::vector<TIssueAdmission> issues(3);
+  for (auto& issue : issues) p.Arriver(Ip(3), true, &issue);
+  EXPECT_EQ(issues, (std::vector<TIssueAdmission>{TIssueAdmission::Place, TIssueAdmission::Attente,
+                                                  TIssueAdmission::Attente}));
   EXPECT_EQ(p.places.size(), 4u);
-  EXPECT_GE(p.De(Ip(3)), 1);
+  EXPECT_EQ(p.De(Ip(3)), 1);
+  p.Quitter(p.places[0].ident);
+  EXPECT_EQ(p.Reprendre().size(), 1u);
+  EXPECT_EQ(p.De(Ip(3)), 2);
+  EXPECT_EQ(p.porte.Attentes(), 1u);
+}
+
+TEST(AdmissionConnexions, APrivilegedAddressHasARateOfItsOwn) {
+  const TReglesAdmission regles = ac::Relais();
+  const int parSeconde = regles.placesParSecondePrivilegiee, rafale = regles.rafalePrivilegiee;
+  // A churning host behind it: 1,000 connections a second that never log in, each
+  // left after 1 s if still in; every connection let in costs a sub-connection upstream.
+  {
+    ac::TPorte p(regles);
+    std::deque<std::pair<int32_t, uint64_t>> ouvertes;  // ident, leaves at
+    std::vector<int> entreesParSeconde(6, 0);
+    for (int t = 0; t < 6000; ++t) {
+      p.maintenant += 1;
+      if (int32_t id = p.Arriver(Ip(3), true)) {
+        ouvertes.push_back({id, p.maintenant + 1000});
+        ++entreesParSeconde[size_t(t / 1000)];
+      }
+      while (!ouvertes.empty() && ouvertes.front().second <= p.maintenant) {
+        p.Quitter(ouvertes.front().first, true);
+        ouvertes.pop_front();
+      }
+      if (t % 20 == 0)
+        for (int32_t id : p.Reprendre()) {
+          ouvertes.push_back({id, p.maintenant + 1000});
+          ++entreesParSeconde[size_t(t / 1000)];
+        }
+    }
+    // At most its burst and its rate since; once its burst is spent, its rate.
+    int depuisLeDebut = 0;
+    for (size_t s = 0; s < entreesParSeconde.size(); ++s) {
+      depuisLeDebut += entreesParSeconde[s];
+      EXPECT_LE(depuisLeDebut, rafale + parSeconde * int(s + 1) + 1) << s;
+      if (s >= 2) {
+        EXPECT_LE(entreesParSeconde[s], parSeconde + 1) << s;
+        EXPECT_GE(entreesParSeconde[s], parSeconde - 1) << s;
+      }
+    }
+  }
+  // A school's morning: 300 posts at once behind it, on a relay (each place waits
+  // 20 ms for its sub-connection); each logs in 300 ms after it gets in. None is
+  // cut or refused, and the last is in within 2 s.
+  ac::TPorte p(regles);
+  p.entreesAttendentAmont = true;
+  std::vector<std::pair<int32_t, uint64_t>> postes;  // ident, logs in at
+  int refus = 0, connectes = 0;
+  uint64_t dernier = 0;
+  const uint64_t debut = p.maintenant;
+  for (int i = 0; i < 300; ++i) {
+    TIssueAdmission issue;
+    if (int32_t id = p.Arriver(Ip(3), true, &issue)) postes.push_back({id, p.maintenant + 300});
+    refus += issue == TIssueAdmission::Refus;
+  }
+  for (int t = 0; t < 10000; ++t) {
+    p.maintenant += 1;
+    for (auto& pl : p.places)
+      if (p.maintenant >= pl.depuisMs + 20) pl.attendAmont = false;
+    if (t % 20 == 0)
+      for (int32_t id : p.Reprendre(&refus)) postes.push_back({id, p.maintenant + 300});
+    for (auto& [id, a] : postes)
+      if (id != 0 && p.maintenant >= a) {
+        connectes += p.Tient(id);
+        dernier = p.maintenant - debut;
+        p.Quitter(id);
+        id = 0;
+      }
+  }
+  EXPECT_EQ(refus, 0);
+  EXPECT_TRUE(p.coupees.empty());
+  EXPECT_EQ(connectes, 300);
+  EXPECT_LE(dernier, 2000u);
 }
 
 TEST(AdmissionConnexions, ANewcomerWaitsForAPlaceWhileEveryPlaceWaitsUpstream) {
@@ -300,39 +380,61 @@ TEST(AdmissionConnexions, OneAddressCannotFillTheWaitingLine) {
 }
 
 TEST(AdmissionConnexions, ChurnersFromThousandsOfAddressesLeaveTheReserveToCleanNewcomers) {
-  // The table full; a churner opens 1,000 connections a second from 1,000 or 5,000
-  // addresses, each left 2 s later if still in (never logged in). Once it has come
-  // from each of its addresses, 60 good posts from fresh addresses come, one every
-  // 150 ms or in bursts, and each logs in some time after it gets in. The held
-  // are decided again every 20 ms, as the server's timer does.
+  // The table full; a churner opens 1,000 connections a second from 1,000 to
+  // 131,072 addresses (more than the door keeps a record of), each left 2 s later
+  // if still in (never logged in). Once it has come from each of its addresses, or
+  // from 70,000 of them, 60 good posts come, one every 150 ms or in bursts, and
+  // each logs in some time after it gets in. The held are decided again every
+  // 20 ms, as the server's timer does.
   struct TCas {
     const char* nom;
     int adresses;
     int loginMs;  // from getting in to logged in
     int rafale;   // posts that come at once, every rafale * 150 ms
+    // The posts come from the churner's own networks, and logged in from there before.
+    bool connus = false;
   };
   const TCas cas[] = {
       {"1,000 addresses", 1000, 300, 1},
       {"5,000 addresses", 5000, 300, 1},
+      {"60,000 addresses", 60000, 300, 1},
+      {"80,000 addresses: more than the door remembers", 80000, 300, 1},
+      {"131,072 addresses", 131072, 300, 1},
       // A loaded machine: the posts log in late and come in bursts.
       {"slow logins are not the oldest to cut", 5000, 2500, 1},
+      {"slow logins, 131,072 addresses", 131072, 2500, 1},
       {"a burst beyond the reserve waits for the rate", 1000, 300, 15},
       {"a burst beyond the reserve, 5,000 addresses", 5000, 300, 15},
+      {"a burst beyond the reserve, 131,072 addresses", 131072, 300, 15},
+      {"posts known from the churner's own networks", 5000, 300, 1, true},
+      {"posts known from the churner's own networks, 100,000 addresses", 100000, 300, 15, true},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     ac::TPorte p(ac::Relais());
-    auto churner = [](int n) { return uint32_t(11) << 24 | uint32_t(n); };
-    for (int i = 0; i < 256; ++i) p.places.push_back({p.prochain++, churner(i), p.maintenant, false});
+    auto churner = [](int n) { return ac::Reseau(uint32_t(11) << 24 | uint32_t(n)); };
+    // Fresh addresses, or addresses of the churner's last /16 that it does not use itself.
+    auto poste = [&](int n) {
+      return c.connus ? ac::Reseau(uint32_t(11) << 24 | uint32_t(c.adresses - 1) >> 16 << 16 | 255 << 8 | uint32_t(1 + n))
+                      : Ip(12, n / 250, n % 250);
+    };
+    if (c.connus)
+      for (int n = 0; n < 60; ++n) p.porte.Login(poste(n), p.maintenant);
+    // Beyond 5,000 addresses, its first ones (up to as many as the door keeps) came and
+    // were refused before, one a millisecond: the door's record says so.
+    const int dejaVenus = std::max(0, std::min(c.adresses, 70000) - 5000);
+    for (int i = 0; i < dejaVenus; ++i) p.porte.EchecAvantLogin(churner(i), p.maintenant - uint64_t(dejaVenus - i));
+    for (int i = 0; i < 256; ++i) p.places.push_back({p.prochain++, churner(dejaVenus + i), p.maintenant, false});
     std::deque<std::pair<int32_t, uint64_t>> churnes;  // ident, leaves at
     std::vector<std::pair<int32_t, uint64_t>> bons;    // ident, logs in at
-    std::vector<uint32_t> bonsAttente;
+    std::vector<std::pair<uint32_t, uint64_t>> bonsAttente;  // address, since
+    std::vector<uint64_t> attentes;                          // how long each waited for its place
     int essais = 0, entres = 0, churnesEntres = 0;
     auto bon = [&](int32_t aIdent) { bons.push_back({aIdent, p.maintenant + uint64_t(c.loginMs)}); };
-    const int debut = c.adresses + 1000;
+    const int debut = std::min(c.adresses, 5000) + 1000;
     for (int t = 0; t < debut + 60 * 150 + 6000; ++t) {
       p.maintenant += 1;
-      if (int32_t id = p.Arriver(churner(t % c.adresses))) {
+      if (int32_t id = p.Arriver(churner((dejaVenus + t) % c.adresses))) {
         churnes.push_back({id, p.maintenant + 2000});
         ++churnesEntres;
       }
@@ -342,19 +444,25 @@ TEST(AdmissionConnexions, ChurnersFromThousandsOfAddressesLeaveTheReserveToClean
       }
       if (t >= debut && (t - debut) % (150 * c.rafale) == 0)
         for (int i = 0; i < c.rafale && essais < 60; ++i) {
-          const uint32_t a = Ip(12, essais / 250, essais % 250);
+          const uint32_t a = poste(essais);
           ++essais;
           TIssueAdmission issue;
-          if (int32_t id = p.Arriver(a, false, &issue)) bon(id);
-          if (issue == TIssueAdmission::Attente) bonsAttente.push_back(a);
+          if (int32_t id = p.Arriver(a, false, &issue)) {
+            bon(id);
+            attentes.push_back(0);
+          }
+          if (issue == TIssueAdmission::Attente) bonsAttente.push_back({a, p.maintenant});
         }
       if (t % 20 == 0)
         for (int32_t id : p.Reprendre()) {
           auto pl = std::find_if(p.places.begin(), p.places.end(), [&](auto& x) { return x.ident == id; });
-          if (std::find(bonsAttente.begin(), bonsAttente.end(), pl->adresse) != bonsAttente.end())
+          auto b = std::find_if(bonsAttente.begin(), bonsAttente.end(), [&](auto& x) { return x.first == pl->adresse; });
+          if (b != bonsAttente.end()) {
             bon(id);
-          else
+            attentes.push_back(p.maintenant - b->second);
+          } else {
             churnes.push_back({id, p.maintenant + 2000});
+          }
         }
       for (auto& [id, a] : bons)
         if (id != 0 && p.maintenant >= a) {
@@ -366,6 +474,10 @@ TEST(AdmissionConnexions, ChurnersFromThousandsOfAddressesLeaveTheReserveToClean
     EXPECT_EQ(essais, 60);
     EXPECT_GE(entres, 57);
     EXPECT_GT(churnesEntres, 100);  // the churn goes on, within the rate
+    // Those held get their place well within their wait.
+    std::sort(attentes.begin(), attentes.end());
+    ASSERT_FALSE(attentes.empty());
+    EXPECT_LE(attentes[std::min(attentes.size() - 1, attentes.size() * 99 / 100)], 1500u);
   }
 }
 
@@ -436,6 +548,64 @@ TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
   EXPECT_EQ(refus, 1);
 }
 
+TEST(AdmissionConnexions, TheRecordsOfAnAddressAndOfItsNetworksRankANewcomer) {
+  // Each row: endings without a login (count, from which addresses, how long ago),
+  // logins, then the rank of the newcomer 10.1.2.3. The window is 10 minutes.
+  struct TEchecs {
+    int nombre;
+    uint32_t premiere;  // 10.x.y.z as a number; the next ones follow it
+    uint32_t pas;
+    int ilYaMs;
+  };
+  const uint32_t arrivant = 0x0A010203;
+  struct TCas {
+    const char* nom;
+    std::vector<TEchecs> echecs;
+    std::vector<std::pair<uint32_t, int>> logins;  // address, how long ago (ms)
+    bool privilegiee;
+    TRang rang;
+  };
+  const TCas cas[] = {
+      {"never seen", {}, {}, false, TRang::Propre},
+      {"its own ending", {{1, arrivant, 0, 1000}}, {}, false, TRang::Marquee},
+      {"its own ending, past the window", {{1, arrivant, 0, 600000}}, {}, false, TRang::Propre},
+      {"its /24's endings from 8 others", {{8, 0x0A010210, 1, 0}}, {}, false, TRang::Marquee},
+      {"7 are not enough", {{7, 0x0A010210, 1, 0}}, {}, false, TRang::Propre},
+      {"its /24's, leaked away", {{16, 0x0A010210, 1, 90000}}, {}, false, TRang::Propre},
+      {"its /16's from 64 others, a few per /24", {{64, 0x0A010001, 0x100, 0}}, {}, false, TRang::Marquee},
+      {"63 are not enough", {{63, 0x0A010001, 0x100, 0}}, {}, false, TRang::Propre},
+      {"a neighbouring /16 does not count", {{200, 0x0A020001, 1, 0}}, {}, false, TRang::Propre},
+      // 100,000 addresses of 10.1 and 10.2 churned after its own ending: its own record
+      // is forgotten, its network's still marks it.
+      {"more addresses than the door keeps", {{1, arrivant, 0, 200000}, {100000, 0x0A010300, 1, 0}}, {}, false,
+       TRang::Marquee},
+      {"logged in before: known, whatever its networks",
+       {{1, arrivant, 0, 0}, {64, 0x0A010001, 0x100, 0}},
+       {{arrivant, 5000}},
+       false,
+       TRang::Connue},
+      {"logged in past the window", {}, {{arrivant, 600000}}, false, TRang::Propre},
+      {"a neighbour's login does not count", {{8, 0x0A010210, 1, 0}}, {{0x0A010204, 0}}, false, TRang::Marquee},
+      {"privileged", {{1, arrivant, 0, 0}}, {}, true, TRang::Connue},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TReglesAdmission r = ac::Relais();
+    r.fenetreEchecsMs = 600000;
+    ac::TPorte p(r);
+    p.maintenant = 10000000;
+    // Oldest first, as they happened.
+    std::vector<std::pair<int, uint32_t>> evenements;  // ms ago, address
+    for (auto& e : c.echecs)
+      for (int i = 0; i < e.nombre; ++i)
+        evenements.push_back({e.ilYaMs + (e.nombre > 1000 ? (e.nombre - i) / 10 : 0), e.premiere + uint32_t(i) * e.pas});
+    std::stable_sort(evenements.begin(), evenements.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [ilYa, a] : evenements) p.porte.EchecAvantLogin(ac::Reseau(a), p.maintenant - uint64_t(ilYa));
+    for (auto& [a, ilYa] : c.logins) p.porte.Login(ac::Reseau(a), p.maintenant - uint64_t(ilYa));
+    EXPECT_EQ(p.porte.Rang(ac::Reseau(arrivant), c.privilegiee, p.maintenant), c.rang);
+  }
+}
+
 TEST(AdmissionConnexions, AnAttackerOverManyAddressesCannotHoldTheLine) {
   // An attacker opens 500 connections a second from 1,000 addresses and never logs
   // in. After 3 s the main server answers nothing for 3 s (every place waits
@@ -444,7 +614,7 @@ TEST(AdmissionConnexions, AnAttackerOverManyAddressesCannotHoldTheLine) {
   std::vector<std::pair<int32_t, uint64_t>> bons;  // ident, logs in at
   std::vector<uint32_t> bonsAttente;
   int entres = 0, essais = 0;
-  auto attaquant = [](int n) { return uint32_t(13) << 24 | uint32_t(n); };
+  auto attaquant = [](int n) { return ac::Reseau(uint32_t(13) << 24 | uint32_t(n)); };
   auto bon = [&](int32_t aIdent) { bons.push_back({aIdent, p.maintenant + 100}); };
   for (int t = 0; t < 15000; t += 2) {
     p.maintenant += 2;

@@ -75,6 +75,10 @@ inline constexpr int64_t SeuilNonLus = 1048576;
 // relay each costs the main server a sub-connection opened and given back.
 inline constexpr int PlacesParSecondeAvantLogin = 20;
 inline constexpr int PlacesParSecondeParAdresse = 2;
+// Connections let in from one privileged address (a school behind its router),
+// table full or not: this many a second, and this many at once.
+inline constexpr int PlacesParSecondePrivilegiee = 50;
+inline constexpr int RafalePrivilegiee = 250;
 // While every place waits upstream, newcomers wait for one that frees: at most
 // this many at once, each at most this long (ms).
 inline constexpr int AttentesAvantLoginMax = 128;
@@ -396,6 +400,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int delaiSousConnexion = DelaiSousConnexionParDefaut;
   int placesParSeconde = PlacesParSecondeAvantLogin;
   int placesParSecondeParAdresse = PlacesParSecondeParAdresse;
+  int placesParSecondePrivilegiee = PlacesParSecondePrivilegiee;
+  int rafalePrivilegiee = RafalePrivilegiee;
   // Over the pre-login limits, a newcomer from an address that already waits makes
   // room only by closing a connection this old (ms).
   int ageAvantPlace = 1000;

@@ -409,7 +409,9 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
   admission.regles = {limites.avantLoginParAdresse, limites.avantLoginTotal, placesParSeconde,
                       placesParSecondeParAdresse,   ageAvantPlace,           attentesAvantLogin,
                       delaiAttenteAvantLogin};
-  // An address's failures count as long as the black list follows it.
+  admission.regles.placesParSecondePrivilegiee = placesParSecondePrivilegiee;
+  admission.regles.rafalePrivilegiee = rafalePrivilegiee;
+  // An address's failures and logins count as long as the black list follows it.
   if (listeNoire)
     admission.regles.fenetreEchecsMs = uint64_t(std::max(0.0, listeNoire->DureeConservation * MSecsParJour));
   while (auto r = admission.Reprendre(PlacesTenues(), CompterSousConnexionsOrphelines(), MaintenantMs())) {
@@ -461,6 +463,9 @@ void TCommunicationTcpServeur::JournaliserAdmission(const TAdmission& aAdmission
 
 void TCommunicationTcpServeur::DefinirStatut(TypeConnexion& aConnexion, TypeStatutConnection aStatut) {
   if (aConnexion.statut <= AutoriseConsult && aStatut > AutoriseConsult) aConnexion.debutMs = MaintenantMs();
+  // Logged in: the door knows its address from now on.
+  if (aConnexion.directe && aConnexion.statut > AutoriseConsult && aStatut <= AutoriseConsult)
+    admission.Login(aConnexion.adresseDistante.sin_addr.s_addr, MaintenantMs());
   aConnexion.statut = aStatut;
 }
 
