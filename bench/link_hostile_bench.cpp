@@ -1026,7 +1026,14 @@ static void Porte(benchmark::State& aState) {
     }
     if (r.issue == TIssueAdmission::Admis || r.issue == TIssueAdmission::Place)
       places.push_back({++ident, a, maintenant, false});
-    while (porte.Reprendre(places, 0, maintenant)) {
+    // The held decided again, until the first that must still wait.
+    while (auto r = porte.Reprendre(places, 0, maintenant)) {
+      if (r->second.issue == TIssueAdmission::Attente) break;
+      if (r->second.issue == TIssueAdmission::Place) {
+        auto v = std::find_if(places.begin(), places.end(), [&](auto& p) { return p.ident == r->second.victime; });
+        porte.EchecAvantLogin(v->adresse, maintenant);
+        places.erase(v);
+      }
     }
   };
   // Each address seen once (or as many as the door keeps) before the measure.
