@@ -224,9 +224,11 @@ TEST_F(LettresTypes, OrdresDeParametresParLeRegistre) {
   EXPECT_TRUE(ExecuterOrdreServeur(CM_MODIFIER_LETTRE_TYPE_RETARD_DE_MOTIF_INCONNU, 0, 4,
                                    reinterpret_cast<const uint8_t*>(&lNeuf)));
   EXPECT_EQ(ParametresBase[0].LettreTypeRetardDeMotifInconnu, 9u);
-  EXPECT_TRUE(ExecuterOrdreServeur(CM_MODIFIER_SMSTYPE_ABSENCE_DE_MOTIF_INCONNU, 0, 4,
-                                   reinterpret_cast<const uint8_t*>(&lAbsent)));
-  EXPECT_EQ(ParametresBase[0].SMSTypeAbsenceDeMotifInconnu, 0u);
+  // A type the loaded table does not hold is refused, and the parameter keeps its value.
+  EXPECT_FALSE(ExecuterOrdreServeur(CM_MODIFIER_SMSTYPE_ABSENCE_DE_MOTIF_INCONNU, 0, 4,
+                                    reinterpret_cast<const uint8_t*>(&lAbsent)));
+  EXPECT_EQ(ParametresBase[0].SMSTypeAbsenceDeMotifInconnu, 7u);
+  ParametresBase[0].SMSTypeAbsenceDeMotifInconnu = 0;
   ParametresBase[0].LettreTypeRetardDeMotifInconnu = 0;
 }
 
