@@ -26,6 +26,7 @@
 #include "link/VersionProduit.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
+#include "platform/FichierAtomique.h"
 #include "platform/Forms.h"
 #include "platform/LecteurAmovible.h"
 #include "platform/Unites.h"
@@ -221,19 +222,6 @@ std::string NomQuiTient(const fs::path& aDossier, std::string aNom, const std::s
     aNom.resize(n);
   }
   return (aDossier / (aNom + aSuite)).string();
-}
-
-// Where the bytes of aFichier live: a symbolic link is followed to its target, so
-// that the save replaces the target and the link stays a link.
-std::string CibleDuLien(const std::string& aFichier) {
-  fs::path p(aFichier);
-  std::error_code ec;
-  for (int i = 0; i < 40 && fs::is_symlink(p, ec); ++i) {
-    const fs::path t = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = t.is_absolute() ? t : p.parent_path() / t;
-  }
-  return p.string();
 }
 
 // Gives aFichier the mode, and the group where we may, of the file it replaces.
@@ -705,7 +693,7 @@ void MessageImpossibleDEcrire(const std::string& aFichier) {
 void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   using namespace FichierBase_detail;
   const std::string F = aFichier;        // the name as given: messages, the open-bases entry
-  const std::string C = CibleDuLien(F);  // where the bytes go
+  const std::string C = CibleDesLiens(F);  // where the bytes go: a link stays a link
   // Nothing of this save starts while another save of the same file runs, and a
   // file another save put in place while this one waited is not replaced unseen.
   TVerrouEnregistrement lVerrou;
