@@ -27,6 +27,7 @@
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
 #include "platform/FichierAtomique.h"
+#include "platform/Format.h"
 #include "platform/Forms.h"
 #include "platform/LecteurAmovible.h"
 #include "platform/Unites.h"
@@ -232,14 +233,30 @@ void ReprendreDroits(const std::string& aFichier, const struct stat& aAncien) {
   ::chmod(aFichier.c_str(), aAncien.st_mode & 07777);
 }
 
+// Why a folder of the save in progress could not be synced (the first one); told
+// once the save is done, since its file is in place by then.
+std::string EchecSynchronisation;
+
 // A rename is durable only once its folder is synced.
 void SynchroniserDossier(const std::string& aFichier) {
-  const fs::path d = fs::path(aFichier).parent_path();
-  const int fd = ::open(d.empty() ? "." : d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  if (!SynchroniserDossierDe(aFichier) && EchecSynchronisation.empty()) EchecSynchronisation = std::strerror(errno);
 }
+
+// Tells, at the end of a save that succeeded, that a folder could not be synced.
+struct TSignalementSynchronisation {
+  const std::string& Fichier;
+  explicit TSignalementSynchronisation(const std::string& aFichier) : Fichier(aFichier) {
+    EchecSynchronisation.clear();
+  }
+  ~TSignalementSynchronisation() {
+    if (EchecSynchronisation.empty() || EchecEcritureBase || AnnulationEcritureBase) return;
+    try {
+      Message(Format(TraduireCle("ZelFichierEcritureNonGarantie"), {Fichier, EchecSynchronisation}), "",
+              gmkInformation);
+    } catch (...) {  // a box that cannot show must not end the program
+    }
+  }
+};
 
 // Renames aSource over aDestination (with the mode of the file it replaces when
 // aReprendreDroits) and syncs the folder.
@@ -715,6 +732,7 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       AnnulationEcritureBase = false;
       return;
   }
+  const TSignalementSynchronisation lSignalement(aFichier);
   if (ModeFichierProfesseur) {
     CreerEnsemblesParTable(EnsemblesParTable);
     ConstruireSousEnsembleProfesseur(*EnsemblesParTable);

@@ -28,6 +28,8 @@
 #include "link/OrdresServeur.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/Exceptions.h"
+#include "platform/FichierAtomique.h"
+#include "platform/Format.h"
 #include "platform/Forms.h"
 #include "platform/Streams.h"
 #include "platform/VerrouEnregistrement.h"
@@ -1142,5 +1144,77 @@ TEST_F(FichierBase, AZipRemovesThePlainFileItReplacesFromAFolderThatCannotBeList
   MotifFichiersProfesseur.clear();
   unsetenv("VESTRAL_DATA_DIR");
   ProcedureLecteurAmovible = lAmovible;
+  ProcedureEspaceLibre = nullptr;
+}
+
+// A folder that cannot be synced once the new file is in place (the disk's cache
+// may still lose it) is told on every road, as a warning: the save itself is done.
+TEST_F(FichierBase, AFolderThatCannotBeSyncedIsToldOnEveryRoad) {
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  const fs::path lTravail = Dossier / "travail";
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  const auto lAmovible = ProcedureLecteurAmovible;
+  const auto lCompacter = ProcedureCompacterFichier;
+  ProcedureCompacterFichier = &CompacterFichier;
+  static int64_t sLibre;
+  ProcedureEspaceLibre = [](const std::string&) { return sLibre; };
+  MotifFichiersProfesseur = "prof1*";
+  static int sSynchronisations;
+  static bool sEchec;
+  ProcedureSynchroniserDossier = [](int) {
+    ++sSynchronisations;
+    if (!sEchec) return 0;
+    errno = EIO;
+    return -1;
+  };
+  struct {
+    const char* Nom;
+    bool Amovible, Professeur, Zip;
+  } const kRoutes[] = {
+      {"fixed base", false, false, false},   {"removable base", true, false, false},
+      {"fixed teacher", false, true, false}, {"removable teacher", true, true, false},
+      {"zipped teacher", true, true, true},
+  };
+  for (const auto& r : kRoutes)
+    for (const bool lEchec : {false, true}) {
+      SCOPED_TRACE(std::string(r.Nom) + (lEchec ? " failing" : ""));
+      for (const auto& e : fs::directory_iterator(Dossier))
+        if (e.path() != lTravail) fs::remove(e.path());
+      ProcedureLecteurAmovible = r.Amovible ? +[](const std::string&) { return true; } : nullptr;
+      sLibre = r.Zip ? 2000 : int64_t(1) << 30;
+      std::string F = Chemin(r.Professeur ? "prof1.znp" : "ecole.zvs");
+      EcrireFichierTexte(F, "ancien");
+      sEchec = lEchec;
+      sSynchronisations = 0;
+      MessagesVus.clear();
+      ModeFichierProfesseur = r.Professeur;
+      EnregistrerBase(F, false);
+      ModeFichierProfesseur = false;
+      EXPECT_FALSE(EchecEcritureBase);
+      EXPECT_GT(sSynchronisations, 0);
+      EXPECT_EQ(F, Chemin(r.Zip ? "prof1.zip" : r.Professeur ? "prof1.znp" : "ecole.zvs"));
+      const std::string lNouveau = LireFichier(F);
+      if (r.Zip)
+        EXPECT_EQ(lNouveau.substr(0, 2), "PK");
+      else
+        EXPECT_EQ(lNouveau.size() > 12 ? Mot(lNouveau, 10) : 0, r.Professeur ? 16 : 4);
+      // The teacher's removable road asks for its disk first: only the warning is counted.
+      const std::string lAvertissement =
+          "|" + Format(TraduireCle("ZelFichierEcritureNonGarantie"), {F, std::strerror(EIO)});
+      const std::string lModele = TraduireCle("ZelFichierEcritureNonGarantie");
+      const size_t lApres = lModele.find("%s") + 2;
+      const std::string lMilieu = lModele.substr(lApres, lModele.find("%s", lApres) - lApres);
+      std::vector<std::string> lAvertissements;
+      for (const std::string& m : MessagesVus)
+        if (m.find(lMilieu) != std::string::npos) lAvertissements.push_back(m);
+      EXPECT_EQ(lAvertissements, lEchec ? std::vector<std::string>{lAvertissement} : std::vector<std::string>{});
+    }
+  ProcedureSynchroniserDossier = nullptr;
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = lAmovible;
+  ProcedureCompacterFichier = lCompacter;
   ProcedureEspaceLibre = nullptr;
 }
