@@ -187,6 +187,13 @@ class TRemplacementsTest : public TEssaiGrille {
     EcrireU32(e, DispositionElementDossier::Dossier, InsererEnregistrement(UniteDossier, aIdent + 40, {}));
     InsererEnregistrement(UniteElementDossier, aIdent + 80, e);
   }
+  // The exclusion nature; a topic that imposes no file (11) is returned.
+  uint32_t Exclusions() {
+    std::vector<uint8_t> n(DispositionNature::Taille, 0);
+    n[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
+    NatureExclusion = InsererEnregistrement(UniteNaturePunition, 31, n);
+    return Objet(11, 0);
+  }
   uint32_t Objet(uint32_t aIdent, uint8_t aImpose) {
     std::vector<uint8_t> o(DispositionObjetDossier::Taille, 0);
     o[DispositionObjetDossier::DossierImpose] = aImpose;
@@ -426,18 +433,82 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          lSousMatiere = InsererEnregistrement(UniteSousMatiere, 300, sm);
        },
        [&] { CreerSousService(ServiceGroupe, lSousMatiere, 256, true, true, 0); }},
-      {"exclusions of a course removed or given the new topic",
+      {"lateness of two pupils turned off, with a follow-up and a file element",
        [&] {
-         std::vector<uint8_t> n(DispositionNature::Taille, 0);
-         n[DispositionNature::Genre] = GenrePunitionNature::Exclusion;
-         NatureExclusion = InsererEnregistrement(UniteNaturePunition, 31, n);
-         const uint32_t lLibre = Objet(11, 0), lImpose = Objet(12, 1);
-         lObjet = lLibre;
-         ExclusionDe(1, Eleve, PlaceAn(2, 1, 2), lLibre, false);
-         ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), lImpose, true);
+         const uint32_t n = Retard(50, Eleve, PlaceAn(2, 1, 2));
+         std::vector<uint8_t> f(DispositionSuivis::Taille, 0);
+         EcrireU32(f, DispositionSuivis::Source, n);
+         f[DispositionSuivis::Genre] = GenreSuivis::Retard;
+         InsererEnregistrement(UniteSuivis, 51, f);
+         std::vector<uint8_t> d(DispositionElementDossier::Taille, 0);
+         EcrireU32(d, DispositionElementDossier::Dossier, InsererEnregistrement(UniteDossier, 52, {}));
+         d[DispositionElementDossier::Genre] = GenreElementDossier::Retard;
+         EcrireU32(d, DispositionElementDossier::Cible, n);
+         InsererEnregistrement(UniteElementDossier, 53, d);
+         Retard(54, Eleve2, PlaceAn(2, 1, 2));
+         Eleves({Eleve, Eleve2});
+         Semaines({2});
+         MotifRetardCourant = 0;
+       },
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true},
+      // The reasons' table is not loaded here: a reason given back could not
+      // be named to the server, so one lateness changes its reason.
+      {"lateness of two pupils given the current reason and duration",
+       [&] {
+         Retard(50, Eleve, PlaceAn(2, 1, 2), 4);
+         Retard(51, Eleve2, PlaceAn(2, 1, 2));
+         Eleves({Eleve, Eleve2});
+         Semaines({2});
+         MotifRetardCourant = 0;
+       },
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true},
+      {"lateness re-reasoned for one pupil, given to the other",
+       [&] {
+         Retard(50, Eleve, PlaceAn(2, 1, 2), 4);
+         Eleves({Eleve, Eleve2});
+         Semaines({2});
+         MotifRetardCourant = 0;
+       },
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true},
+      {"lateness given to two pupils",
+       [&] {
+         Eleves({Eleve, Eleve2});
+         Semaines({2});
+         MotifRetardCourant = 0;
+       },
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true},
+      {"exclusions of two pupils removed, one with its file",
+       [&] {
+         lObjet = Exclusions();
+         ExclusionDe(1, Eleve, PlaceAn(2, 1, 2), lObjet, false);
+         ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), lObjet, true);
          Eleves({Eleve, Eleve2});
        },
-       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, false, true},
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, true},
+      {"exclusions given the new topic, one removed",
+       [&] {
+         lObjet = Exclusions();
+         ExclusionDe(1, Eleve, PlaceAn(2, 1, 2), lObjet, false);
+         ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), Objet(13, 0), false);
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, true},
+      {"exclusions given a topic that imposes a file",
+       [&] {
+         Exclusions();
+         lObjet = Objet(12, 1);
+         ExclusionDe(1, Eleve, PlaceAn(2, 1, 2), Objet(13, 0), false);
+         ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), Objet(14, 0), false);
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, true},
+      {"exclusions made for two pupils, on a topic that imposes a file",
+       [&] {
+         Exclusions();
+         lObjet = Objet(12, 1);
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, true},
       {"courses of closed places deleted",
        [&] {
          Cours(1, 4, 2);
@@ -449,6 +520,40 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
   for (const TCas& c : lCas) {
     SCOPED_TRACE(c.Nom);
     Passer(c);
+  }
+}
+
+// Exclusions toggled where one goes and another loses its file: neither can be
+// taken back, so the second refused leaves the first made; each exclusion reads
+// as before or as after, and the operator is told which of the two it is.
+TEST_F(TRemplacementsTest, ExclusionsThatCannotAllBeTakenBackAreToldWhenPartlyMade) {
+  uint32_t lObjet = 0;
+  const auto lPreparer = [&] {
+    Recommencer();
+    lObjet = Exclusions();
+    ExclusionDe(1, Eleve, PlaceAn(2, 1, 2), lObjet, false);
+    ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), Objet(12, 1), true);
+    Eleves({Eleve, Eleve2});
+  };
+  lPreparer();
+  const TEtat lAvant = Etat();
+  BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet);
+  const TEtat lApres = Etat();
+  ASSERT_NE(lApres, lAvant);
+  const char* lCles[] = {"ZelExclusionsModificationRefusee", "ZelExclusionsModificationIncomplete"};
+  for (uint32_t k = 1; k <= 2; ++k) {
+    SCOPED_TRACE("request " + std::to_string(k) + " refused");
+    lPreparer();
+    TServeurRefusant s;
+    s.RefuserNieme = k;
+    BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet);
+    s.Connecte = false;
+    EXPECT_EQ(s.Requetes.size(), k);
+    const TEtat e = Etat();
+    if (k == 1) EXPECT_TRUE(e == lAvant) << "lost: " << Ecart(lAvant, e) << "; added: " << Ecart(e, lAvant);
+    EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().Texte, TraduireCle(lCles[k - 1]));
   }
 }
 
@@ -717,9 +822,8 @@ TEST_F(TRemplacementsTest, RandomWalksOfTheGridsChangesStayWhole) {
               };
             case 5:
               lNom = "lateness toggled";
-              // One pupil: a toggle off deletes each pupil's lateness on its own.
               return [&, a] {
-                Eleves({lEleve});
+                Eleves(lEleves);
                 Semaines({lSemaine});
                 MotifRetardCourant = 0;
                 BasculerRetardsPlace(a, 5 + static_cast<int32_t>(lDe(3)) * 5);

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "link/NetXi.h"
+#include "store/LongSet.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
+#include "tables/JournalReprise.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
@@ -23,6 +25,7 @@
 #include "tables/personnes/Professeurs.h"
 #include "tables/references/Discipline.h"
 #include "tables/references/TextesHoraires.h"
+#include "ui/VclDialogue.h"
 
 namespace OD = OutilsDiscipline;
 
@@ -310,22 +313,83 @@ bool ExclusionDUnElevePourPlace(const std::vector<uint32_t>& aEleves, int32_t aP
   return false;
 }
 
+namespace Punitions_detail {
+// A topic change that drops the punishment's file (a topic that imposes none):
+// the file could not be put back as it was.
+bool PerdSonDossier(uint32_t aPunition, uint32_t aObjet) {
+  return !ObjetImposeDossier(aObjet) && NombreElementsDeCible(GenreElementDossier::Punition, aPunition) != 0;
+}
+
+// Deletes the punishments aNumeros, one change: several go by one list order,
+// so that a refusal leaves every one of them. True when they are gone.
+bool SupprimerPunitions(const std::vector<uint32_t>& aNumeros) {
+  if (aNumeros.empty()) return true;
+  if (aNumeros.size() == 1) return UnitePunition.AllerA(aNumeros.front()) && SupprimerPunition();
+  TypeLongSet l{};
+  for (uint32_t n : aNumeros) LongSetAjouter(n, l);
+  const bool r = UnitePunition.SupprimerDuTableau(CM_SUPPRIMER_PUNITIONS_DU_TABLEAU, CM_SUPPRIMER_PUNITION, l);
+  LongSetLiberer(l);
+  return r;
+}
+
+void SignalerExclusion(const char* aCle) {
+  MessageKal(true, TraduireCle(aCle), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+}
+
+// The exclusions at aPlace of the pupils that have one: removed when they
+// have the topic aObjet, given it otherwise. One change: the topic changes
+// that can be given back first, then the removals in one order; the changes
+// that drop a file last, one by one (a refusal among them is told).
+void BasculerExclusionsExistantes(const std::vector<uint32_t>& aEleves, int32_t aPlace, uint32_t aObjet) {
+  std::vector<uint32_t> lSupprimees, lReprenables, lSansReprise;
+  for (uint32_t lEleve : aEleves) {
+    uint32_t n;
+    if (!ExclusionAlaPlace(lEleve, aPlace, n) || !UnitePunition.AllerA(n)) continue;
+    if (UnitePunition.Valeur32(P::Objet) == aObjet)
+      lSupprimees.push_back(n);
+    else
+      (PerdSonDossier(n, aObjet) ? lSansReprise : lReprenables).push_back(n);
+  }
+  TJournalReprise j;
+  bool lFait = true;
+  for (uint32_t n : lReprenables) {
+    if (!UnitePunition.AllerA(n)) continue;
+    const uint32_t lIdent = UnitePunition.Ident(), lAncien = UnitePunition.Valeur32(P::Objet);
+    if (!(lFait = ModifierObjetDossierPunition(aObjet))) break;
+    j.Noter([lIdent, lAncien] { return UnitePunition.Trouver(lIdent) && ModifierObjetDossierPunition(lAncien); });
+  }
+  if (lFait) lFait = SupprimerPunitions(lSupprimees);
+  if (!lFait) {
+    j.Defaire();
+    SignalerExclusion(lReprenables.size() + lSupprimees.size() + lSansReprise.size() == 1
+                          ? "ZelExclusionModificationRefusee"
+                          : "ZelExclusionsModificationRefusee");
+    return;
+  }
+  j.Valider();
+  const bool lAucuneAvant = lReprenables.empty() && lSupprimees.empty();
+  for (size_t i = 0; i < lSansReprise.size(); ++i) {
+    if (UnitePunition.AllerA(lSansReprise[i]) && ModifierObjetDossierPunition(aObjet)) continue;
+    // The first refused with nothing made before it leaves the exclusions as they were.
+    SignalerExclusion(lAucuneAvant && i == 0 ? (lSansReprise.size() == 1 ? "ZelExclusionModificationRefusee"
+                                                                         : "ZelExclusionsModificationRefusee")
+                                             : "ZelExclusionsModificationIncomplete");
+    return;
+  }
+}
+}  // namespace Punitions_detail
+
 void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet) {
   if (!UnitePunition.Existe()) return;
   const std::vector<uint32_t> lEleves = ProceduresDiscipline.ElevesSelectionnes();
   UniteEleve.EmpilerPosition();
+  UnitePunition.EmpilerPosition();
   if (ExclusionDUnElevePourPlace(lEleves, aPlace)) {
-    for (uint32_t lEleve : lEleves) {
-      uint32_t n;
-      if (!ExclusionAlaPlace(lEleve, aPlace, n)) continue;
-      OD::Sur(UnitePunition, n, [&] {
-        if (UnitePunition.Valeur32(P::Objet) == aObjet)
-          SupprimerPunition();
-        else
-          ModifierObjetDossierPunition(aObjet);
-      });
-    }
+    BasculerExclusionsExistantes(lEleves, aPlace, aObjet);
   } else {
+    // The pupils' new exclusions are one change.
+    TJournalReprise j;
+    bool lFait = true;
     for (uint32_t lEleve : lEleves) {
       if (!UniteEleve.AllerA(lEleve)) continue;
       std::vector<uint8_t> e(P::Taille, 0);
@@ -348,9 +412,17 @@ void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet) {
         e[P::Commentaire] = static_cast<uint8_t>(lTexte.size());
         std::memcpy(e.data() + P::Commentaire + 1, lTexte.data(), lTexte.size());
       }
-      CreerPunition(e.data(), false);
+      if (!(lFait = CreerPunition(e.data(), false))) break;
+      j.NoterCreation(UnitePunition, CM_SUPPRIMER_PUNITION);
+    }
+    if (lFait) {
+      j.Valider();
+    } else {
+      j.Defaire();
+      SignalerExclusion(lEleves.size() == 1 ? "ZelExclusionCreationRefusee" : "ZelExclusionsCreationRefusee");
     }
   }
+  UnitePunition.DepilerPosition();
   UniteEleve.DepilerPosition();
 }
 

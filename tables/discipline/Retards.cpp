@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "link/NetXi.h"
+#include "store/LongSet.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
+#include "tables/JournalReprise.h"
 #include "tables/LienServeur.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
@@ -317,12 +319,43 @@ void SupprimerRetardEleveSemaine(uint32_t aPlaceSemaine) {
   SupprimerRetardEleveALaPlace(aPlaceSemaine, PremiereSemaine());
 }
 
+namespace Retards_detail {
+// Deletes the lateness aNumeros, one change: several go by one list order, so
+// that a refusal leaves every one of them. True when they are gone.
+bool SupprimerRetards(const std::vector<uint32_t>& aNumeros) {
+  if (aNumeros.empty()) return true;
+  UniteRetard.EmpilerPosition();
+  bool r;
+  if (aNumeros.size() == 1) {
+    r = UniteRetard.AllerA(aNumeros.front()) && SupprimerRetard();
+  } else {
+    TypeLongSet l{};
+    for (uint32_t n : aNumeros) LongSetAjouter(n, l);
+    r = UniteRetard.SupprimerDuTableau(CM_SUPPRIMER_RETARDS_DU_TABLEAU, CM_SUPPRIMER_RETARD, l);
+    LongSetLiberer(l);
+  }
+  UniteRetard.DepilerPosition();
+  return r;
+}
+
+// The lateness at the year place aPlace of the selected pupils.
+std::vector<uint32_t> RetardsDesEleves(int32_t aPlace) {
+  std::vector<uint32_t> r;
+  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes())
+    if (const uint32_t n = RetardALaPlace(e, aPlace)) r.push_back(n);
+  return r;
+}
+
+void SignalerRetard(const char* aCle) {
+  MessageKal(true, TraduireCle(aCle), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+}
+}  // namespace Retards_detail
+
 void SupprimerRetardsElevesSemaine(uint32_t aPlaceSemaine) {
   if (!UniteEleve.Existe()) return;
-  UniteEleve.EmpilerPosition();
-  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes())
-    if (UniteEleve.AllerA(e)) SupprimerRetardEleveSemaine(aPlaceSemaine);
-  UniteEleve.DepilerPosition();
+  const std::vector<uint32_t> l = RetardsDesEleves(PlaceAnnee(aPlaceSemaine, PremiereSemaine()));
+  if (!SupprimerRetards(l))
+    SignalerRetard(l.size() == 1 ? "ZelRetardSuppressionRefusee" : "ZelRetardsSuppressionRefusee");
 }
 
 int32_t ConflitRetardAbsence(int32_t aPlace) {
@@ -354,18 +387,96 @@ int64_t EtatRetardPlace(uint32_t aPlaceSemaine) {
   return lEtat;
 }
 
+namespace Retards_detail {
+// The lateness of the selected pupils at p, one change on both roads: a new
+// one to each pupil without (one per pupil and place), the duration then the
+// current reason to those there (their follow-ups and file elements stay); a
+// pupil absent there loses the one he had, last, since a delete cannot be
+// taken back. False on a refusal, every step made taken back. The pupils that
+// could not be given one are counted.
+bool SaisirRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes, uint32_t& aAbsents,
+                                uint32_t& aOuvertes) {
+  const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
+  std::vector<uint32_t> lSansRetard, lAvecRetard, lASupprimer;
+  UniteEleve.EmpilerPosition();
+  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes()) {
+    if (!UniteEleve.AllerA(e)) continue;
+    const int32_t lConflit = ConflitRetardAbsence(lPlace);
+    const uint32_t n = RetardALaPlace(e, lPlace);
+    if (lConflit != 0) {
+      ++(lConflit == 1 ? aAbsents : aOuvertes);
+      if (n != 0) lASupprimer.push_back(n);
+    } else {
+      (n == 0 ? lSansRetard : lAvecRetard).push_back(n == 0 ? e : n);
+    }
+  }
+  TJournalReprise j;
+  bool lFait = true;
+  UniteRetard.EmpilerPosition();
+  for (uint32_t e : lSansRetard) {
+    if (!UniteEleve.AllerA(e)) continue;
+    if (!(lFait = CreerRetardEleveSemaine(aPlaceSemaine, aMinutes))) break;
+    j.NoterCreation(UniteRetard, CM_SUPPRIMER_RETARD);
+  }
+  UniteEleve.DepilerPosition();
+  for (uint32_t n : lAvecRetard) {
+    if (!lFait || !UniteRetard.AllerA(n)) continue;
+    const uint32_t lIdent = UniteRetard.Ident();
+    const int32_t lDuree = static_cast<int32_t>(UniteRetard.Valeur32(R::Duree));
+    if (lDuree == aMinutes) continue;
+    if (!(lFait = ModifierDureeRetard(aMinutes))) break;
+    j.Noter([lIdent, lDuree] { return UniteRetard.Trouver(lIdent) && ModifierDureeRetard(lDuree); });
+  }
+  // The reason also sets the letter type and its date: the whole record is put back.
+  for (uint32_t n : lAvecRetard) {
+    if (!lFait || !UniteRetard.AllerA(n) || UniteRetard.Valeur32(R::Motif) == aMotif) continue;
+    lFait = j.Modification(UniteRetard, CM_MODIFIER_RETARD, [&] { return ModifierMotifRetardRetard(aMotif); });
+  }
+  UniteRetard.DepilerPosition();
+  if (lFait) lFait = SupprimerRetards(lASupprimer);
+  if (lFait) {
+    j.Valider();
+    return true;
+  }
+  j.Defaire();
+  return false;
+}
+
+void SignalerConflits(size_t aEleves, uint32_t aAbsents, uint32_t aOuvertes) {
+  if (aAbsents == 0 && aOuvertes == 0) return;
+  std::string lTexte;
+  if (aEleves == 1)
+    lTexte = TraduireCle(aAbsents != 0 ? "ZelRetardEleveAbsent" : "ZelRetardEleveAbsenceOuverte");
+  else if (aAbsents == 1)
+    lTexte = TraduireCle("ZelRetardUnEleveAbsent");
+  else if (aAbsents >= 2)
+    lTexte = std::to_string(aAbsents) + " " + TraduireCle("ZelRetardElevesAbsents");
+  else if (aOuvertes == 1)
+    lTexte = TraduireCle("ZelRetardUnEleveAbsenceOuverte");
+  else
+    lTexte = std::to_string(aOuvertes) + " " + TraduireCle("ZelRetardElevesAbsenceOuverte");
+  MessageKal(true, lTexte, "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+}
+}  // namespace Retards_detail
+
 void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (!UniteEleve.Existe()) return;
   const std::vector<uint32_t> lEleves = ProceduresDiscipline.ElevesSelectionnes();
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
   uint32_t lAbsents = 0, lOuvertes = 0;
+  // The new lateness of the pupils are one change; one already there is kept.
+  TJournalReprise j;
+  bool lFait = true;
   UniteEleve.EmpilerPosition();
   for (uint32_t e : lEleves) {
+    if (!lFait) break;
     if (!UniteEleve.AllerA(e)) continue;
     switch (ConflitRetardAbsence(lPlace)) {
       case 0:
-        // One lateness per pupil and place: one already there is kept.
-        if (!RetardEleveExisteALaPlace(lPlace)) CreerRetardEleveSemaine(aPlaceSemaine, aMinutes);
+        if (!RetardEleveExisteALaPlace(lPlace)) {
+          lFait = CreerRetardEleveSemaine(aPlaceSemaine, aMinutes);
+          if (lFait) j.NoterCreation(UniteRetard, CM_SUPPRIMER_RETARD);
+        }
         break;
       case 1:
         ++lAbsents;
@@ -376,76 +487,40 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
     }
   }
   UniteEleve.DepilerPosition();
-  if (lAbsents == 0 && lOuvertes == 0) return;
-  std::string lTexte;
-  if (lEleves.size() == 1)
-    lTexte = TraduireCle(lAbsents != 0 ? "ZelRetardEleveAbsent" : "ZelRetardEleveAbsenceOuverte");
-  else if (lAbsents == 1)
-    lTexte = TraduireCle("ZelRetardUnEleveAbsent");
-  else if (lAbsents >= 2)
-    lTexte = std::to_string(lAbsents) + " " + TraduireCle("ZelRetardElevesAbsents");
-  else if (lOuvertes == 1)
-    lTexte = TraduireCle("ZelRetardUnEleveAbsenceOuverte");
-  else
-    lTexte = std::to_string(lOuvertes) + " " + TraduireCle("ZelRetardElevesAbsenceOuverte");
-  MessageKal(true, lTexte, "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
-}
-
-namespace Retards_detail {
-// The toggle's replacement, on both roads: one lateness per pupil and place,
-// so a new one cannot be asked beside the old; the one there takes the current
-// reason and the duration where it stands, keeping its follow-ups and file
-// elements. Reason and duration are one change: a refusal leaves the lateness
-// as it was. True when nothing was refused.
-bool MotiverRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes) {
-  if (!UniteEleve.Existe()) return true;
-  const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
-  bool lFait = true;
-  UniteEleve.EmpilerPosition();
-  for (uint32_t e : ProceduresDiscipline.ElevesSelectionnes()) {
-    if (!UniteEleve.AllerA(e)) continue;
-    const bool lConflit = ConflitRetardAbsence(lPlace) != 0;
-    OD::Sur(UniteRetard, RetardALaPlace(e, lPlace), [&] {
-      if (lConflit) {
-        SupprimerRetard();
-        return;
-      }
-      // The duration first: its value is put back as it stands if the reason is refused.
-      const uint32_t lIdent = UniteRetard.Ident();
-      const int32_t lDuree = static_cast<int32_t>(UniteRetard.Valeur32(R::Duree));
-      if (!ModifierDureeRetard(aMinutes)) {
-        lFait = false;
-        return;
-      }
-      if (UniteRetard.Valeur32(R::Motif) == aMotif || ModifierMotifRetardRetard(aMotif)) return;
-      lFait = false;
-      if (UniteRetard.Trouver(lIdent)) ModifierDureeRetard(lDuree);
-    });
+  if (!lFait) {
+    j.Defaire();
+    SignalerRetard(lEleves.size() == 1 ? "ZelRetardCreationRefusee" : "ZelRetardsCreationRefusee");
+    return;
   }
-  UniteEleve.DepilerPosition();
-  return lFait;
+  j.Valider();
+  SignalerConflits(lEleves.size(), lAbsents, lOuvertes);
 }
-}  // namespace Retards_detail
 
 void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
-  if (RetardElevesSemaine(aPlaceSemaine)) {
-    const int64_t lEtat = EtatRetardPlace(aPlaceSemaine);
-    const uint32_t lMotif = ProceduresDiscipline.MotifRetardCourant();
-    // Lateness re-reasoned to the current reason: a reason that has gone
-    // could be given to none, so the old ones stay.
-    uint32_t lLettre = 0, lSMS = 0;
-    const bool lMotifPresent =
-        lMotif == 0 || (LienEstHorsModeExclusif() ? OD::Existe(NumeroTable::MotifRetard, lMotif)
-                                                  : ProceduresDiscipline.LiensMotifRetard(lMotif, lLettre, lSMS));
-    if (lEtat != static_cast<int64_t>(lMotif) && !lMotifPresent) return;
-    if (lEtat == static_cast<int64_t>(lMotif)) {
-      SupprimerRetardsElevesSemaine(aPlaceSemaine);
-      return;
-    }
-    if (!MotiverRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes))
-      MessageKal(true, TraduireCle("ZelRetardModificationRefusee"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+  if (!RetardElevesSemaine(aPlaceSemaine)) {
+    CreerRetardsElevesSemaine(aPlaceSemaine, aMinutes);
+    return;
   }
-  CreerRetardsElevesSemaine(aPlaceSemaine, aMinutes);
+  const int64_t lEtat = EtatRetardPlace(aPlaceSemaine);
+  const uint32_t lMotif = ProceduresDiscipline.MotifRetardCourant();
+  if (lEtat == static_cast<int64_t>(lMotif)) {
+    SupprimerRetardsElevesSemaine(aPlaceSemaine);
+    return;
+  }
+  // Lateness re-reasoned to the current reason: a reason that has gone
+  // could be given to none, so the old ones stay.
+  uint32_t lLettre = 0, lSMS = 0;
+  const bool lMotifPresent =
+      lMotif == 0 || (LienEstHorsModeExclusif() ? OD::Existe(NumeroTable::MotifRetard, lMotif)
+                                                : ProceduresDiscipline.LiensMotifRetard(lMotif, lLettre, lSMS));
+  if (!lMotifPresent || !UniteEleve.Existe()) return;
+  const size_t lEleves = ProceduresDiscipline.ElevesSelectionnes().size();
+  uint32_t lAbsents = 0, lOuvertes = 0;
+  if (!SaisirRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes, lAbsents, lOuvertes)) {
+    SignalerRetard(lEleves == 1 ? "ZelRetardModificationRefusee" : "ZelRetardsModificationRefusee");
+    return;
+  }
+  SignalerConflits(lEleves, lAbsents, lOuvertes);
 }
 
 uint32_t RecalerRetardsSurPremiereDate(TDateTime aAncienDebut) {
