@@ -348,6 +348,20 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          NoteDuGroupe(1, Lundi + 15, 0x5101);
        },
        [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20); }},
+      {"group membership shortened off a class, its class part deleted",
+       [&] {
+         PreparerGroupe();
+         // The pupil leaves class A for class B on day 51: the group's days left are B's.
+         for (uint32_t n = 1; n < 8; ++n)
+           if (UniteRelationClasseEleve.AllerA(n)) {
+             const TDateTime f = Lundi + 50;
+             std::memcpy(UniteRelationClasseEleve.Enregistrement() + DispositionRelationClasseEleve::Fin, &f, 8);
+             XiModifier(UniteRelationClasseEleve.Enregistrement());
+           }
+         ASSERT_TRUE(CreerRelationClasseEleve(ClasseB, Eleve, Lundi + 51, Lundi + 364));
+         ASSERT_NE(PartDuGroupe(), 0u);
+       },
+       [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi, Lundi + 50); }},
       {"group memberships merged",
        [&] {
          PreparerGroupe();
@@ -555,6 +569,37 @@ TEST_F(TRemplacementsTest, ExclusionsThatCannotAllBeTakenBackAreToldWhenPartlyMa
     ASSERT_FALSE(Messages().empty());
     EXPECT_EQ(Messages().back().Texte, TraduireCle(lCles[k - 1]));
   }
+}
+
+// A membership destroyed whose mark cannot be deleted is made again over its
+// days: the pupil stays in the group with the mark, under a new ident.
+TEST_F(TRemplacementsTest, AMembershipDestroyedWhoseMarkStaysIsMadeAgain) {
+  PreparerGroupe();
+  NoteDuGroupe(1, Lundi + 15, 0x5101);
+  const auto lMemberships = [] {
+    std::vector<std::tuple<uint32_t, uint32_t, TDateTime, TDateTime>> l;
+    for (uint32_t n = 1; n < 16; ++n)
+      if (UniteRelationGroupeEleve.AllerA(n)) {
+        const uint8_t* e = UniteRelationGroupeEleve.Enregistrement();
+        TDateTime d, f;
+        std::memcpy(&d, e + DispositionRelationGroupeEleve::Debut, 8);
+        std::memcpy(&f, e + DispositionRelationGroupeEleve::Fin, 8);
+        l.emplace_back(UniteRelationGroupeEleve.Valeur32(DispositionRelationGroupeEleve::Eleve),
+                       UniteRelationGroupeEleve.Valeur32(DispositionRelationGroupeEleve::Groupe), d, f);
+      }
+    return l;
+  };
+  const auto lAvant = lMemberships();
+  const uint32_t lParts = UniteService.Nombre(), lNotes = UniteNoteDEleve.Nombre();
+  TServeurRefusant s;
+  s.CodesRefuses = {CM_SUPPRIMER_NOTE_D_ELEVE};
+  RetirerEleveDuGroupe(Eleve, Groupe, Lundi, Lundi + 100);
+  s.Connecte = false;
+  EXPECT_TRUE(s.NonRepris.empty());
+  EXPECT_EQ(s.Acceptees, (std::vector<uint32_t>{CM_DETRUIRE_RELATION_GROUPE_ELEVE, CM_CREER_RELATION_GROUPE_ELEVE}));
+  EXPECT_EQ(lMemberships(), lAvant);
+  EXPECT_EQ(UniteNoteDEleve.Nombre(), lNotes);
+  EXPECT_EQ(UniteService.Nombre(), lParts) << "the class keeps its part";
 }
 
 // Here, a step that cannot be made (a reason or a file gone) takes back the

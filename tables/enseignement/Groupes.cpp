@@ -253,6 +253,41 @@ bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
   return true;
 }
 
+namespace Groupes_detail {
+// The class parts of the group's services whose class no longer has a pupil
+// in the group over the year: deleted, the parts collected first. False at the
+// first one refused (it and the parts after it stay).
+bool SupprimerPartsQuittees(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees) {
+  bool r = true;
+  SurGroupe(aGroupe, [&] {
+    struct T {
+      uint32_t Classe;
+      std::vector<uint32_t> Parts;
+    } t{0, {}};
+    for (uint32_t k : aQuittees) {
+      if (NombreElevesDeClasseDansGroupe(k, DebutAnnee(), DebutAnnee() + 364) != 0) continue;
+      t.Classe = k;
+      PourChaqueServiceDeGroupeEtParts(
+          [](void* d) {
+            T* t = static_cast<T*>(d);
+            if (UniteService.Valeur32(DispositionService::Classe) == t->Classe)
+              t->Parts.push_back(XiNumeroCourant(UniteService.Handle()));
+            return false;
+          },
+          &t);
+    }
+    UniteService.EmpilerPosition();
+    for (uint32_t n : t.Parts)
+      if (UniteService.AllerA(n) && !SupprimerService()) {
+        r = false;
+        break;
+      }
+    UniteService.DepilerPosition();
+  });
+  return r;
+}
+}  // namespace Groupes_detail
+
 bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) {
   const TPeriode m = LirePeriode();
   if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return false;
@@ -263,9 +298,11 @@ bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
   // A cut inside the period: the part after it exists before anything else
-  // changes. The membership's change and the marks of the removed days are one
-  // change: a refusal takes back what was made (a membership destroyed stays so,
-  // with the marks not deleted).
+  // changes. The membership's change, the marks of the removed days and the
+  // class parts left without pupils are one change: a refusal takes back what
+  // was made. A delete cannot be taken back: a membership destroyed whose marks
+  // cannot go is made again over its days (under a new ident), and once a mark
+  // is gone the membership's change stands.
   TJournalReprise j;
   if (S > m.Debut && E + 1 <= m.Fin) {
     const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
@@ -274,7 +311,7 @@ bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
     if (!lCree) return false;
   }
   const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
-  bool lFait = UniteRelationGroupeEleve.AllerA(m.Numero), lDetruite = false;
+  bool lFait = UniteRelationGroupeEleve.AllerA(m.Numero), lDetruite = false, lNotesSupprimees = false;
   if (lFait && S <= m.Debut && E >= m.Fin) {
     lFait = lDetruite = DetruireRelationGroupeEleve();
   } else if (lFait) {
@@ -291,28 +328,45 @@ bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
       struct T {
         uint32_t Eleve, Groupe;
         bool Fait;
-      } t{m.Eleve, m.Groupe, true};
+        uint32_t Supprimees;
+      } t{m.Eleve, m.Groupe, true, 0};
       PourChaqueNoteDEleveSurPeriode(
           [](void* d) {
             T* t = static_cast<T*>(d);
             if (DevoirConcerneEleve(t->Eleve, UniteNoteDEleve.Valeur32(DispositionNoteDEleve::Devoir)) &&
                 UniteService.Valeur32(DispositionService::Groupe) == t->Groupe)
-              t->Fait = SupprimerNoteDEleve(true);
+              t->Supprimees += (t->Fait = SupprimerNoteDEleve(true)) ? 1 : 0;
             return !t->Fait;
           },
           &t, S, E);
       lFait = t.Fait;
+      lNotesSupprimees = t.Supprimees != 0;
     }
     UniteService.DepilerPosition();
     UniteEleve.DepilerPosition();
   }
-  if (!lFait && !lDetruite) {
+  if (!lFait && lDetruite) {
+    if (!lNotesSupprimees) {
+      CreerRelationGroupeEleve(m.Groupe, m.Eleve, m.Debut, m.Fin);
+    } else {
+      SupprimerPartsQuittees(m.Groupe, lClasses);
+      SurGroupe(m.Groupe, [] { RecalculerGenreNotationGroupe(); });
+    }
+    return false;
+  }
+  if (!lFait) {
     j.Defaire();
     UniteRelationGroupeEleve.AllerA(m.Numero);
     return false;
   }
-  ReattacherServicesDeGroupe(m.Groupe, lClasses, {});
-  return lFait;
+  if (!SupprimerPartsQuittees(m.Groupe, lClasses) && !lDetruite && !lNotesSupprimees) {
+    j.Defaire();
+    UniteRelationGroupeEleve.AllerA(m.Numero);
+    return false;
+  }
+  j.Valider();
+  SurGroupe(m.Groupe, [] { RecalculerGenreNotationGroupe(); });
+  return true;
 }
 
 void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
