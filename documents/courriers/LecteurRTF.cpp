@@ -59,6 +59,9 @@ struct TParagrapheLu {
     bool Avec = false;
     int32_t X = 0, Y = 0, Largeur = 0, Hauteur = 0;
     int ReperX = TCadre::rpMarge, ReperY = TCadre::rpParagraphe;
+    bool HauteurExacte = false;      // \absh below 0
+    int32_t EcartX = 0, EcartY = 0;  // \dfrmtxtx, \dfrmtxty (\dxfrtext both)
+    int Habillage = 2;               // \nowrap 1, \wraparound 2, \wraptight 4, \wrapthrough 5
     bool operator==(const TPosition&) const = default;
   } Position;
   std::vector<TTab> Tabs;
@@ -315,7 +318,20 @@ constexpr TMotFormat MotsFormats[] = {
        g.Par.Position.Largeur = std::clamp(p, 0, LongueurMax);
      }},
     {"absh", TPortee::SurLeParagraphe,
-     [](TEtatGroupe& g, int p, bool) { g.Par.Position.Hauteur = std::min(std::abs(Longueur(p)), LongueurMax); }},
+     [](TEtatGroupe& g, int p, bool) {
+       g.Par.Position.Hauteur = std::min(std::abs(Longueur(p)), LongueurMax);
+       g.Par.Position.HauteurExacte = p < 0;
+     }},
+    {"dxfrtext", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { g.Par.Position.EcartX = g.Par.Position.EcartY = std::clamp(p, 0, LongueurMax); }},
+    {"dfrmtxtx", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { g.Par.Position.EcartX = std::clamp(p, 0, LongueurMax); }},
+    {"dfrmtxty", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { g.Par.Position.EcartY = std::clamp(p, 0, LongueurMax); }},
+    {"nowrap", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.Habillage = 1; }},
+    {"wraparound", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.Habillage = 2; }},
+    {"wraptight", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.Habillage = 4; }},
+    {"wrapthrough", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.Habillage = 5; }},
     {"phpg", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperX = TCadre::rpPage; }},
     {"phmrg", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperX = TCadre::rpMarge; }},
     {"phcol", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperX = TCadre::rpMarge; }},
@@ -505,7 +521,8 @@ class TLecteurRTF {
         for (const auto& d : *lGenre)
           if (d) lDocuments.push_back(d.get());
     for (const TNote& n : FTexte.FNotes) lDocuments.push_back(n.Texte.get());
-    CacherCadres(*FTexte.FDocument);
+    for (QTextDocument* d : lDocuments)
+      if (d) TexteRiche_detail::CacherBoites(*d);
     std::sort(lDocuments.begin(), lDocuments.end());
     lDocuments.erase(std::unique(lDocuments.begin(), lDocuments.end()), lDocuments.end());
     for (QTextDocument* d : lDocuments) {
@@ -540,13 +557,6 @@ class TLecteurRTF {
       f.setTopMargin(f.topMargin() + a.blockFormat().bottomMargin());
       QTextCursor(b).setBlockFormat(f);
     }
-  }
-
-  // A box's paragraphs take no room in the running text: they are printed
-  // at the box's place.
-  static void CacherCadres(QTextDocument& d) {
-    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-      if (b.blockFormat().hasProperty(ProprieteCadre)) b.setVisible(false);
   }
 
   static QChar SeparateurDecimal() {
@@ -904,7 +914,7 @@ class TLecteurRTF {
     g.Forme = 0;
     FFormeBords = {};
     g.FormeEnCellule = g.DansTable;
-    if (g.Cible == cbCorps && !g.DansTable && FTexte.FCadres.size() < CadresMax) {
+    if (g.Cible != cbNote && !g.DansTable && FTexte.FCadres.size() < CadresMax) {
       FTexte.FCadres.push_back(TCadre{});
       g.Forme = static_cast<int>(FTexte.FCadres.size());
     }
@@ -917,7 +927,7 @@ class TLecteurRTF {
       FNomPropriete.clear();
     } else if (m == "sv" && FNomPropriete == QLatin1String("pib")) {
       DebutContenuCadre(g, true);
-    } else if (m == "sv" && (FNomPropriete == QLatin1String("posrelh") || FNomPropriete == QLatin1String("posrelv"))) {
+    } else if (m == "sv" && ProprieteFormeLue(FNomPropriete)) {
       g.Destination = dsValeurPropriete;
       FValeurPropriete.clear();
     } else if (m == "shptxt") {
@@ -925,6 +935,15 @@ class TLecteurRTF {
     } else {
       g.Destination = dsIgnore;  // other properties, and what a reader without shapes shows (\shprslt)
     }
+  }
+
+  // The shape's properties read from their values: its references, its
+  // room around it, whether it is behind the text.
+  static bool ProprieteFormeLue(const QString& n) {
+    for (const char* x : {"posrelh", "posrelv", "fBehindDocument", "dxWrapDistLeft", "dyWrapDistTop", "dxWrapDistRight",
+                          "dyWrapDistBottom"})
+      if (n == QLatin1String(x)) return true;
+    return false;
   }
 
   void MotForme(const TEtatGroupe& g, std::string_view m, int p) {
@@ -941,6 +960,10 @@ class TLecteurRTF {
     else if (m == "shpbymargin") c.ReperY = TCadre::rpMarge;
     else if (m == "shpbypara") c.ReperY = TCadre::rpParagraphe;
     else if (m == "shpwr") c.Habillage = std::clamp(p, 1, 5);
+    else if (m == "shpwrk")
+      c.Cotes = std::clamp(p, 0, 3);
+    else if (m == "shpfblwtxt")
+      c.Derriere = p != 0;
     else return;
     // Right and bottom edges before the left and top ones, or reversed: the box is between them.
     c.Gauche = std::min(FFormeBords[0], FFormeBords[2]);
@@ -960,6 +983,12 @@ class TLecteurRTF {
     if (FNomPropriete == QLatin1String("posrelh")) c.ReperX = v == 1 ? TCadre::rpPage : TCadre::rpMarge;
     if (FNomPropriete == QLatin1String("posrelv"))
       c.ReperY = v == 1 ? TCadre::rpPage : v == 0 ? TCadre::rpMarge : TCadre::rpParagraphe;
+    if (FNomPropriete == QLatin1String("fBehindDocument")) c.Derriere = v != 0;
+    // The room kept around the box, in EMUs (635 a twip).
+    static const QLatin1String lEcarts[] = {QLatin1String("dxWrapDistLeft"), QLatin1String("dyWrapDistTop"),
+                                            QLatin1String("dxWrapDistRight"), QLatin1String("dyWrapDistBottom")};
+    for (size_t k = 0; k < 4; ++k)
+      if (FNomPropriete == lEcarts[k]) c.Ecarts[k] = std::clamp(v / 635, 0, LongueurMax);
   }
 
   // The box's text or picture starts: in paragraphs of its own, after what
@@ -978,8 +1007,8 @@ class TLecteurRTF {
   }
 
   // The box's text ends: what its anchor paragraph holds after it starts a paragraph.
-  void FinContenuCadre() {
-    QTextCursor& c = FCurseurs[cbCorps];
+  void FinContenuCadre(int aCible) {
+    QTextCursor& c = FCurseurs[aCible];
     if (c.block().length() > 1) c.insertBlock(QTextBlockFormat());
     FBlocFormate = QTextBlock();
   }
@@ -997,7 +1026,9 @@ class TLecteurRTF {
     c.Hauteur = std::max(1, x.Hauteur);
     c.ReperX = static_cast<TCadre::TRepere>(x.ReperX);
     c.ReperY = static_cast<TCadre::TRepere>(x.ReperY);
-    c.Habillage = 2;
+    c.Habillage = x.Habillage;
+    c.Ecarts = {x.EcartX, x.EcartY, x.EcartX, x.EcartY};
+    c.HauteurTexte = !x.HauteurExacte;
     FTexte.FCadres.push_back(c);
     FCadreParagraphe = {static_cast<int>(FTexte.FCadres.size()), x};
     return FCadreParagraphe.first;
@@ -1198,7 +1229,7 @@ class TLecteurRTF {
     FPile.pop_back();
     if (g.Destination == dsStyles) FinStyle();
     if (g.Destination == dsValeurPropriete) ValeurForme(g);
-    if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre();
+    if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g.Cible);
     if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
       if (!FPile.empty()) {
         // The picture's group (with its wrapper when one holds it) is one character.
@@ -1482,7 +1513,7 @@ class TLecteurRTF {
     else if (p.Interligne < 0)
       f.setLineHeight(-p.Interligne * q, QTextBlockFormat::FixedHeight);
     Encadrer(f, p);
-    if (g.Cible == cbCorps && !g.DansTable) {
+    if ((g.Cible == cbCorps || g.Cible == cbEnTete || g.Cible == cbPied) && !g.DansTable) {
       const int lCadre = g.Cadre > 0 ? g.Cadre : p.Position.Avec ? CadreParagraphe(p.Position) : 0;
       if (lCadre > 0) f.setProperty(ProprieteCadre, lCadre);
     }

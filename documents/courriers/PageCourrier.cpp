@@ -463,23 +463,142 @@ void PeindreDocument(QPainter& p, QTextDocument& d, double x, double y, double a
   p.restore();
 }
 
-// The boxes whose paragraph is on body page aPage, at their places.
+// The top of a box's anchor paragraph as if the layout had not moved it
+// clear of a box: a box placed against its paragraph stays where the
+// paragraph was read to be, the text going below it.
+double HautAncre(const QTextDocument& d, const QTextBlock& b) {
+  const double y = d.documentLayout()->blockBoundingRect(b).top();
+  const QList<double> v = b.blockFormat().property(ProprieteHabillage).value<QList<double>>();
+  return v.size() == 4 ? y - v[3] : y;
+}
+
+// A box's place in the body's layout (reference dots from the body's
+// origin, pages one under the other) and its body page; aHautCorps: the
+// body's top on its page (twips).
+std::optional<std::pair<int, QRectF>> PlaceBoite(const QTextDocument& d, const TBoite& b, const TCadre& c,
+                                                 double aHautCorps, int32_t aMargeGauche, int32_t aMargeHaut) {
+  const double h = d.pageSize().height();
+  if (h <= 0 || !b.Ancre.isValid()) return std::nullopt;
+  const double lAncre = HautAncre(d, b.Ancre);
+  const int lPage = static_cast<int>(std::floor((lAncre + 0.5) / h));
+  const double x = c.Gauche - (c.ReperX == TCadre::rpPage ? aMargeGauche : 0);
+  const double y = c.ReperY == TCadre::rpPage    ? lPage * h + c.Haut - aHautCorps
+                   : c.ReperY == TCadre::rpMarge ? lPage * h + aMargeHaut - aHautCorps + c.Haut
+                                                 : lAncre + c.Haut;
+  double lHauteur = c.Hauteur;
+  if (c.HauteurTexte) {
+    const std::unique_ptr<QTextDocument> t = Extrait(d, b.Premier, b.Dernier);
+    t->documentLayout()->setPaintDevice(PeripheriqueReference());
+    t->setDocumentMargin(0);
+    t->setTextWidth(c.Largeur);
+    lHauteur = std::max(lHauteur, HauteurVisible(*t));
+  }
+  return std::make_pair(lPage, QRectF(x, y, c.Largeur, lHauteur));
+}
+
+// The running text keeps clear of the boxes that ask for room (\shpwr 1:
+// above and below them; 2 and 4: beside them, else above and below when
+// the side left is narrower than a centimetre): a paragraph whose lines
+// meet a box (and the room around it) is narrowed to the side its text
+// takes, or moved below the box. Qt lays a paragraph's lines out at one
+// width: a paragraph only partly beside a box is narrowed whole. A box
+// placed against its paragraph moves only that paragraph and those after
+// it (moving those before would move the box). Each change is noted on the
+// paragraph (ProprieteHabillage, with the room it was moved down) and
+// undone by RetablirHabillage; the body is laid out again after each, 256
+// at most.
+void Habiller(QTextDocument& d, const std::vector<TCadre>& aCadres, double aHautCorps, int32_t aMargeGauche,
+              int32_t aMargeHaut) {
+  if (aCadres.empty() || d.pageSize().height() <= 0) return;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  constexpr int lChangementsMax = 256;
+  constexpr double lCoteMin = 567;
+  for (int n = 0; n < lChangementsMax; ++n) {
+    d.pageCount();
+    bool lChange = false;
+    for (const TBoite& b : Boites(d)) {
+      if (lChange) break;
+      if (b.Numero > static_cast<int>(aCadres.size())) continue;
+      const TCadre& c = aCadres[static_cast<size_t>(b.Numero - 1)];
+      if (c.Habillage != 1 && c.Habillage != 2 && c.Habillage != 4) continue;
+      const auto lPlace = PlaceBoite(d, b, c, aHautCorps, aMargeGauche, aMargeHaut);
+      if (!lPlace) continue;
+      const QRectF z = lPlace->second.adjusted(-c.Ecarts[0], -c.Ecarts[1], c.Ecarts[2], c.Ecarts[3]);
+      bool lApresAncre = c.ReperY != TCadre::rpParagraphe;
+      for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd() && !lChange; ++it) {
+        const QTextBlock x = it.currentBlock();
+        if (it.currentFrame() || !x.isValid()) continue;
+        if (x == b.Ancre) lApresAncre = true;
+        const QTextLayout* t = x.layout();
+        if (!lApresAncre || !x.isVisible() || !t || t->lineCount() == 0) continue;
+        const QRectF r = l->blockBoundingRect(x);
+        if (r.top() >= z.bottom()) break;
+        if (r.bottom() <= z.top()) continue;
+        bool lAuBord = false;
+        for (int k = 0; k < t->lineCount() && !lAuBord; ++k) {
+          const double y = r.top() + t->lineAt(k).y();
+          lAuBord = y < z.bottom() - 0.5 && y + t->lineAt(k).height() > z.top() + 0.5;
+        }
+        if (!lAuBord) continue;
+        QTextBlockFormat f = x.blockFormat();
+        const double lGauche = r.left() + f.leftMargin() + std::min(0.0, f.textIndent());
+        const double lDroite = r.left() + t->lineAt(0).x() + t->lineAt(0).width();
+        if (z.right() <= lGauche + 0.5 || z.left() >= lDroite - 0.5) continue;
+        const double lPlaceGauche = z.left() - lGauche, lPlaceDroite = lDroite - z.right();
+        // The side the text takes: 1 left of the box, 2 right of it, 0 none (below it).
+        int lCote = 0;
+        if (c.Habillage != 1) {
+          if (c.Cotes == 1 || c.Cotes == 2)
+            lCote = (c.Cotes == 1 ? lPlaceGauche : lPlaceDroite) >= lCoteMin ? c.Cotes : 0;
+          else if (std::max(lPlaceGauche, lPlaceDroite) >= lCoteMin)
+            lCote = lPlaceGauche >= lPlaceDroite ? 1 : 2;
+        }
+        QList<double> v = f.property(ProprieteHabillage).value<QList<double>>();
+        if (v.size() != 4) v = {f.topMargin(), f.leftMargin(), f.rightMargin(), 0};
+        if (lCote == 1) {
+          f.setRightMargin(f.rightMargin() + lDroite - z.left());
+        } else if (lCote == 2) {
+          f.setLeftMargin(f.leftMargin() + z.right() - lGauche);
+        } else {
+          const double lDescente = z.bottom() - (r.top() + t->lineAt(0).y());
+          if (lDescente <= 0.5) continue;
+          f.setTopMargin(f.topMargin() + lDescente * UnitesParTwip());
+          v[3] += lDescente;
+        }
+        f.setProperty(ProprieteHabillage, QVariant::fromValue(v));
+        QTextCursor(x).setBlockFormat(f);
+        lChange = true;
+      }
+    }
+    if (!lChange) return;
+  }
+}
+
+// Puts back what Habiller changed.
+void RetablirHabillage(QTextDocument& d) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    const QTextBlockFormat f = b.blockFormat();
+    if (f.hasProperty(ProprieteHabillage)) QTextCursor(b).setBlockFormat(FormatLu(f));
+  }
+}
+
+// The boxes whose paragraph is on body page aPage, at their places: those
+// behind the running text (aDerriere) or those in front of it.
 void PeindreBoites(QPainter& p, const QTextDocument& d, const std::vector<TCadre>& aCadres, const QRectF& aCorps,
-                   double aDpiX, double aDpiY, int32_t aMargeGauche, int32_t aMargeHaut, int aPage) {
+                   double aDpiX, double aDpiY, int32_t aMargeGauche, int32_t aMargeHaut, int aPage, bool aDerriere) {
   const double h = d.pageSize().height();
   if (h <= 0) return;
   const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
   for (const TBoite& b : Boites(d)) {
     if (b.Numero > static_cast<int>(aCadres.size()) || !b.Ancre.isValid()) continue;
     const TCadre& c = aCadres[static_cast<size_t>(b.Numero - 1)];
-    const double lHautAncre = d.documentLayout()->blockBoundingRect(b.Ancre).top();
-    if (static_cast<int>(std::floor((lHautAncre + 0.5) / h)) != aPage) continue;
-    const double x0 = c.ReperX == TCadre::rpPage ? 0 : aMargeGauche * aDpiX / 1440.0;
-    const double y0 = c.ReperY == TCadre::rpPage    ? 0
-                      : c.ReperY == TCadre::rpMarge ? aMargeHaut * aDpiY / 1440.0
-                                                    : aCorps.top() + (lHautAncre - aPage * h) * kY;
+    if (c.Derriere != aDerriere) continue;
+    const auto lPlace = PlaceBoite(d, b, c, aCorps.top() * 1440.0 / aDpiY, aMargeGauche, aMargeHaut);
+    if (!lPlace || lPlace->first != aPage) continue;
+    const QRectF& r = lPlace->second;
     const std::unique_ptr<QTextDocument> lTexte = Extrait(d, b.Premier, b.Dernier);
-    PeindreDocument(p, *lTexte, x0 + c.Gauche * aDpiX / 1440.0, y0 + c.Haut * aDpiY / 1440.0, c.Largeur, kX, kY);
+    PeindreDocument(p, *lTexte, aCorps.left() + r.left() * kX, aCorps.top() + (r.top() - aPage * h) * kY, c.Largeur, kX,
+                    kY);
   }
 }
 
@@ -547,6 +666,27 @@ std::shared_ptr<QTextDocument> TSectionPage::PourPage(bool aEnTete, bool aPremie
 
 double UnitesParTwip() { return qt_defaultDpiY() / 1440.0; }
 
+QTextBlockFormat FormatLu(QTextBlockFormat f) {
+  if (f.hasProperty(ProprieteCoupure)) {
+    const QList<double> v = f.property(ProprieteCoupure).value<QList<double>>();
+    f.clearProperty(ProprieteCoupure);
+    if (v.size() == 2) {
+      f.setTopMargin(v[0]);
+      f.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(static_cast<int>(v[1])));
+    }
+  }
+  if (f.hasProperty(ProprieteHabillage)) {
+    const QList<double> v = f.property(ProprieteHabillage).value<QList<double>>();
+    f.clearProperty(ProprieteHabillage);
+    if (v.size() == 4) {
+      f.setTopMargin(v[0]);
+      f.setLeftMargin(v[1]);
+      f.setRightMargin(v[2]);
+    }
+  }
+  return f;
+}
+
 void InstallerDessinImages(QTextDocument& d) {
   static PageCourrier_detail::TDessinImages* const lDessin =
       new PageCourrier_detail::TDessinImages;  // lives as long as the documents
@@ -563,8 +703,14 @@ QPaintDevice* PeripheriqueReference() {
   return lReference;
 }
 
+void CacherBoites(QTextDocument& d) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    if (b.blockFormat().hasProperty(ProprieteCadre)) b.setVisible(false);
+}
+
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur) {
   std::unique_ptr<QTextDocument> d(aModele.clone());
+  CacherBoites(*d);
   InstallerDessinImages(*d);
   d->setDefaultTextOption(aModele.defaultTextOption());
   d->documentLayout()->setPaintDevice(PeripheriqueReference());
@@ -577,7 +723,9 @@ void EspacerTables(QTextDocument& d) { PageCourrier_detail::EspacerFlux(d, d.roo
 
 double HauteurVisible(QTextDocument& d) {
   if (d.isEmpty()) return 0;
-  const QTextBlock b = d.lastBlock();
+  QTextBlock b = d.lastBlock();
+  while (b.isValid() && !b.isVisible()) b = b.previous();
+  if (!b.isValid()) return 0;
   if (b.length() <= 1 && b.previous().isValid()) return d.documentLayout()->blockBoundingRect(b).top();
   return d.size().height();
 }
@@ -621,6 +769,7 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     if (!aModele || aModele->isEmpty()) return;
     // The page number put into the fields that show it.
     std::unique_ptr<QTextDocument> lCopie(aModele->clone());
+    TexteRiche_detail::CacherBoites(*lCopie);
     TexteRiche_detail::InstallerDessinImages(*lCopie);
     lCopie->setDefaultTextOption(aModele->defaultTextOption());
     QTextDocument& d = *lCopie;
@@ -653,6 +802,18 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
       lMeneurs.Peindre(p);
     }
     p.restore();
+    // Its boxes at their places against the page, the margins or their paragraph.
+    for (const PageCourrier_detail::TBoite& b : PageCourrier_detail::Boites(d)) {
+      if (b.Numero > static_cast<int>(FCadres.size()) || !b.Ancre.isValid()) continue;
+      const TCadre& c = FCadres[static_cast<size_t>(b.Numero - 1)];
+      const double x = (c.ReperX == TCadre::rpPage ? 0 : MargeGauche) + c.Gauche;
+      const double lY = c.ReperY == TCadre::rpPage ? c.Haut * aDpiY / 1440.0
+                        : c.ReperY == TCadre::rpMarge
+                            ? (MargeHaut + c.Haut) * aDpiY / 1440.0
+                            : y + (d.documentLayout()->blockBoundingRect(b.Ancre).top() + c.Haut) * kY;
+      const std::unique_ptr<QTextDocument> lTexte = PageCourrier_detail::Extrait(d, b.Premier, b.Dernier);
+      PageCourrier_detail::PeindreDocument(p, *lTexte, x * aDpiX / 1440.0, lY, c.Largeur, kX, kY);
+    }
     d.documentLayout()->setPaintDevice(nullptr);
   };
   if (FSections.empty()) {
@@ -698,11 +859,13 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     lEdition.beginEditBlock();
     PageCourrier_detail::RetablirCoupures(d);
     PageCourrier_detail::RetablirSautsNotes(d);
+    PageCourrier_detail::RetablirHabillage(d);
     lEdition.endEditBlock();
     d.setPageSize(lPage);
     // Whole now, on this device: Qt would finish it later on a timer, on
     // whatever device the layout has by then.
     d.pageCount();
+    PageCourrier_detail::Habiller(d, FCadres, lCorps.top() * 1440.0 / aDpiY, MargeGauche, MargeHaut);
     PageCourrier_detail::CouperCommeLeTraitementDeTexte(d);
     PlacerNotes();
     FConstruction = lConstruction;
@@ -824,6 +987,13 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   p.translate(0, -y0);
   p.setClipRect(QRectF(lGauche, y0, lLargeurPage, y1 - y0), Qt::IntersectClip);
   PageCourrier_detail::PeindreCadres(p, d, QRectF(lGauche, y0, lLargeurPage, y1 - y0));
+  p.restore();
+  PageCourrier_detail::PeindreBoites(p, d, FCadres, aCorps, aDpiX, aDpiY, MargeGauche, MargeHaut, aPage, true);
+  p.save();
+  p.translate(aCorps.left(), aCorps.top());
+  p.scale(kX, kY);
+  p.translate(0, -y0);
+  p.setClipRect(QRectF(lGauche, y0, lLargeurPage, y1 - y0), Qt::IntersectClip);
   // A paragraph that runs onto this page from the previous one: its lines
   // here are drawn one by one, since the layout would also draw the line
   // just above the page (outside the clip: not on paper, but in the text).
@@ -858,7 +1028,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);
   lMeneurs.Peindre(p);
   p.restore();
-  PageCourrier_detail::PeindreBoites(p, d, FCadres, aCorps, aDpiX, aDpiY, MargeGauche, MargeHaut, aPage);
+  PageCourrier_detail::PeindreBoites(p, d, FCadres, aCorps, aDpiX, aDpiY, MargeGauche, MargeHaut, aPage, false);
   PeindreNotes(p, aCorps, aDpiX, aDpiY, aPage);
 }
 

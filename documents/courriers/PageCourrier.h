@@ -56,13 +56,19 @@ struct TSectionPage {
 // A box printed at its place on the page (a text box, a positioned picture or
 // paragraph): its rectangle in twips from its references' origins, and the
 // room the running text keeps around it (\shpwr: 1 above and below, 2 and 4
-// beside it, 3 and 5 none).
+// beside it, 3 and 5 none), on which sides (\shpwrk: 0 both, 1 left, 2
+// right, 3 the larger; a line holds text on one side only: both sides take
+// the larger) and how far from it (twips: left, top, right, bottom).
 struct TCadre {
   enum TRepere { rpPage, rpMarge, rpParagraphe };
   int32_t Gauche = 0, Haut = 0, Largeur = 1, Hauteur = 1;
   TRepere ReperX = rpMarge, ReperY = rpParagraphe;
   int Habillage = 3;
-  bool Image = false;  // a picture the box's size
+  int Cotes = 0;
+  std::array<int32_t, 4> Ecarts{180, 0, 180, 0};
+  bool Derriere = false;      // painted behind the running text (\shpfblwtxt1)
+  bool HauteurTexte = false;  // at least its text's height (a positioned paragraph)
+  bool Image = false;         // a picture the box's size
 };
 // A footnote or an endnote: its text and whether it goes at the end.
 struct TNote {
@@ -77,6 +83,9 @@ QPaintDevice* PeripheriqueReference();
 // reference device, so on any device. Left and right margins and indents
 // are not scaled: reference dots, twips.
 double UnitesParTwip();
+// Hides a document's box paragraphs (ProprieteCadre) from its running
+// text: they print at their box's place.
+void CacherBoites(QTextDocument& d);
 // A page header or footer laid out on the reference device, aLargeur wide.
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur);
 // The height the text shows: the paragraph after a header's last mark is

@@ -354,3 +354,105 @@ TEST(PageCourrier, SectionSurSonPapier) {
       EXPECT_EQ(Mot(m, "DERNIERE")->Page, lPages);
     }
 }
+
+// The running text keeps clear of a box that asks for room: beside it on
+// the side the letter names (the larger one when both), or above and below
+// it; none of its words under the box or in the room around it, none lost.
+// The room is the layout's: the letter's bytes and its mail are as read.
+TEST(PageCourrier, TexteAutourDesBoites) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  std::string lTexte;
+  for (int p = 0; p < 10; ++p) {
+    lTexte += "\\pard\\qj ";
+    for (int k = 0; k < 22; ++k) lTexte += "p" + std::to_string(p) + "m" + std::to_string(k) + " ";
+    lTexte += "\\par ";
+  }
+  struct TCas {
+    const char* Nom;
+    std::string Forme;
+    double Gauche, Droite;  // the box's edges, mm from the page's left edge
+    int Cote;               // where its text goes: -1 left of it, 1 right of it, 0 above and below
+  };
+  const std::string lADroite = "\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpbxpage\\shpbypage";
+  const std::string lAGauche = "\\shpleft0\\shptop1701\\shpright2835\\shpbottom3514\\shpbxmargin\\shpbypage";
+  const TCas lCas[] = {
+      {"autour", lADroite + "\\shpwr2\\shpwrk0", 90, 175, -1},
+      {"serre", lADroite + "\\shpwr4", 90, 175, -1},
+      {"a droite", lAGauche + "\\shpwr2\\shpwrk2", 20, 70, 1},
+      {"dessus et dessous", lADroite + "\\shpwr1", 90, 175, 0},
+      {"cote trop etroit", "\\shpleft1134\\shptop1701\\shpright10300\\shpbottom3514\\shpbxpage\\shpbypage\\shpwr2", 20,
+       181.7, 0},
+  };
+  for (const TCas& c : lCas)
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
+      const std::string lRtf = Debut + "\\pard " + Boite(c.Forme, "ADRESSE") + lTexte + "}";
+      const auto m = Mots(lRtf, lDpi);
+      ASSERT_EQ(Tous(m, "ADRESSE").size(), 1u);
+      const double lHaut = 1701 * MmParTwip, lBas = 3514 * MmParTwip, e = c.Cote == 0 ? 0 : 3.0;
+      int lACote = 0;
+      for (int p = 0; p < 10; ++p)
+        for (int k = 0; k < 22; ++k) {
+          const QString n = "p" + QString::number(p) + "m" + QString::number(k);
+          ASSERT_EQ(Tous(m, n).size(), 1u) << n.toStdString();
+          const TMot& x = *Mot(m, n);
+          if (x.Page != 1 || x.Bas <= lHaut + 0.2 || x.Haut >= lBas - 0.2) continue;
+          EXPECT_TRUE(x.Droite <= c.Gauche - e + 0.2 || x.Gauche >= c.Droite + e - 0.2) << n.toStdString();
+          EXPECT_NE(c.Cote, 0) << n.toStdString() << " beside a box the text goes below";
+          if (c.Cote < 0 ? x.Droite <= c.Gauche : x.Gauche >= c.Droite) ++lACote;
+        }
+      if (c.Cote != 0) EXPECT_GT(lACote, 10);
+    }
+  // Laid out around a box, the letter saves and mails as it was read.
+  const std::string lRtf = Debut + "\\pard " + Boite(lADroite + "\\shpwr2", "ADRESSE") + lTexte + "}";
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lRtf));
+  QImage i(2480, 3508, QImage::Format_RGB32);
+  ASSERT_FALSE(t.MettreEnPage(&i, 300, 300, 2480, 3508).isEmpty());
+  EXPECT_EQ(t.EnregistrerRTF(), lRtf);
+  const QString lHtml = QString::fromStdString(t.EnregistrerHTML());
+  EXPECT_TRUE(lHtml.contains("p9m21"));
+  EXPECT_FALSE(lHtml.contains(QRegularExpression("<p[^>]*margin-(top|left|right):[1-9]"))) << lHtml.toStdString();
+}
+
+// A box of a page header or footer prints at its place against the page,
+// the margins or its paragraph, once on each page, not where it stands in
+// the header; the header keeps its height without it.
+TEST(PageCourrier, BoitesDEnTeteEtDePied) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lBords = "\\shpleft5102\\shptop567\\shpright9919\\shpbottom1134\\shpwr3";
+  struct TCas {
+    const char* Nom;
+    std::string Groupe;
+    double X, Y;  // mm from the page's corner
+  };
+  const TCas lCas[] = {
+      {"en-tete, page", "{\\header\\pard " + Boite(lBords + "\\shpbxpage\\shpbypage", "LOGO") + "HAUT\\par}",
+       5102 * MmParTwip, 567 * MmParTwip},
+      {"en-tete, paragraphe", "{\\header\\pard " + Boite(lBords + "\\shpbxmargin\\shpbypara", "LOGO") + "HAUT\\par}",
+       6236 * MmParTwip, (720 + 567) * MmParTwip},
+      {"pied, marges", "{\\footer\\pard " + Boite(lBords + "\\shpbxmargin\\shpbymargin", "LOGO") + "BAS\\par}",
+       6236 * MmParTwip, (1134 + 567) * MmParTwip},
+      {"en-tete, paragraphe positionne", "{\\header\\pard HAUT\\par\\pard\\phpg\\pvpg\\posx5102\\posy567 LOGO\\par}",
+       5102 * MmParTwip, 567 * MmParTwip},
+  };
+  std::string lLignes;
+  for (int k = 0; k < 70; ++k) lLignes += "\\pard L" + std::to_string(k) + "\\par ";
+  for (const TCas& c : lCas)
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
+      int lPages = 0;
+      const auto m = Mots(Debut + c.Groupe + lLignes + "}", lDpi, &lPages);
+      ASSERT_EQ(lPages, 2);
+      const auto l = Tous(m, "LOGO");
+      ASSERT_EQ(l.size(), 2u);
+      for (const TMot* x : l) {
+        EXPECT_NEAR(x->Gauche, c.X, 1.0);
+        EXPECT_NEAR(x->Haut, c.Y, 1.5);
+      }
+      EXPECT_EQ(l[0]->Page, 1);
+      EXPECT_EQ(l[1]->Page, 2);
+      // The body starts where a header of one line puts it.
+      EXPECT_NEAR(Mot(m, "L0")->Haut, 1134 * MmParTwip, 1.5);
+    }
+}

@@ -103,8 +103,9 @@ std::vector<QString> Apparence(const QTextDocument& d, const QString& aFamille) 
         r[static_cast<size_t>(it.fragment().position())] = QStringLiteral("image %1x%2").arg(f.width()).arg(f.height());
       }
     if (static_cast<size_t>(b.position()) < n)
-      r[static_cast<size_t>(b.position())] +=
-          QStringLiteral("|%1|%2").arg(static_cast<int>(b.blockFormat().alignment())).arg(b.blockFormat().leftMargin());
+      r[static_cast<size_t>(b.position())] += QStringLiteral("|%1|%2")
+                                                  .arg(static_cast<int>(b.blockFormat().alignment()))
+                                                  .arg(FormatLu(b.blockFormat()).leftMargin());
   }
   return r;
 }

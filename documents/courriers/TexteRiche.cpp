@@ -275,7 +275,7 @@ std::string TTexteRiche::EcrireVue() const {
   std::string lCorps;
   for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next()) {
     if (b != FDocument->begin()) lCorps += "\\par\r\n";
-    const QTextBlockFormat bf = b.blockFormat();
+    const QTextBlockFormat bf = FormatLu(b.blockFormat());
     lCorps += "\\pard";
     if (bf.alignment() & Qt::AlignHCenter)
       lCorps += "\\qc";
@@ -342,11 +342,13 @@ QString Html(const QTextDocument& aVue) {
   const double lUnites = UnitesParTwip();
   QTextCursor c(d.get());
   for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-    QTextBlockFormat f = b.blockFormat();
+    QTextBlockFormat f = FormatLu(b.blockFormat());
     if (f.leftMargin() == 0 && f.rightMargin() == 0 && f.textIndent() == 0 && f.topMargin() == 0 &&
         f.bottomMargin() == 0 && f.lineHeightType() != QTextBlockFormat::MinimumHeight &&
-        f.lineHeightType() != QTextBlockFormat::FixedHeight)
+        f.lineHeightType() != QTextBlockFormat::FixedHeight) {
+      if (f != b.blockFormat()) QTextCursor(b).setBlockFormat(f);  // as read, not as laid out
       continue;
+    }
     f.setLeftMargin(f.leftMargin() / 15);
     f.setRightMargin(f.rightMargin() / 15);
     f.setTextIndent(f.textIndent() / 15);
