@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base/ColonnesListes.h"
 #include "base/ParametresGeneraux.h"
@@ -615,6 +619,41 @@ TEST_F(LettresPublipostage, ApercuDeToutesLesPages) {
   }
   EXPECT_EQ(lBandes, n);
   SauverPngSiDemande(a, "apercu_pages");
+  delete a;
+}
+
+// A landscape section's page shows landscape in the preview, as it prints,
+// between portrait pages.
+TEST_F(LettresPublipostage, ApercuPageDeSectionPaysage) {
+  Modeles()["paysage.rtf"] =
+      "{\\rtf1\\paperw11906\\paperh16838 PORTRAIT\\par\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906 "
+      "PAYSAGE\\par\\sect\\sectd\\pgwsxn11906\\pghsxn16838 FIN\\par}";
+  const uint32_t lPaysage = LettreType(545, "Paysage", 1, 0, 0, "paysage.rtf");
+  auto* a = new TNewFicheApercuCourrier(nullptr, {Eleve1}, {lPaysage});
+  a->FormShow();
+  a->BarreZoom->SetPosition(12);
+  a->ZoomChange();
+  ASSERT_EQ(a->PagesApercu(), 3);
+  // Each white band: its height and its widest run of white.
+  const QImage img = CaptureControle(a).convertToFormat(QImage::Format_RGB32);
+  std::vector<std::pair<int, int>> lPages;
+  bool lDansPage = false;
+  for (int y = 0; y < 470 && y < img.height(); ++y) {
+    int lLargeur = 0;
+    for (int x = 0, n = 0; x < 580 && x < img.width(); ++x) {
+      n = (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? n + 1 : 0;
+      lLargeur = std::max(lLargeur, n);
+    }
+    if (lLargeur > 20 && !lDansPage) lPages.push_back({0, 0});
+    lDansPage = lLargeur > 20;
+    if (lDansPage) lPages.back() = {std::max(lPages.back().first, lLargeur), lPages.back().second + 1};
+  }
+  SauverPngSiDemande(a, "apercu_paysage");
+  ASSERT_EQ(lPages.size(), 3u);
+  EXPECT_LT(lPages[0].first, lPages[0].second);
+  EXPECT_GT(lPages[1].first, lPages[1].second) << "the landscape page";
+  EXPECT_NEAR(lPages[1].first, lPages[0].second, 3);
+  EXPECT_LT(lPages[2].first, lPages[2].second);
   delete a;
 }
 

@@ -1,10 +1,13 @@
 #include "documents/courriers/LancementPublipostage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSizeF>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "documents/LiensGrille.h"
@@ -43,13 +46,27 @@ class TApercuPageCourrier : public TCustomControl {
   TZelCourrier* Courrier = nullptr;
   int Zoom = 45;
   int Pages = 1;
+  std::vector<QSizeF> Papiers{QSizeF(210, 297)};  // each page's paper (mm): its section's
   int DecalageX = 0, DecalageY = 0;
   static constexpr int Marge = 4, Intervalle = 8;
   double Dpi() const { return 96.0 * std::max(1, Zoom) / 100.0; }
-  int LargeurPage() const { return static_cast<int>(210 / 25.4 * Dpi()); }
-  int HauteurPage() const { return static_cast<int>(297 / 25.4 * Dpi()); }
-  int LargeurContenu() const { return LargeurPage() + 2 * Marge; }
-  int HauteurContenu() const { return Marge + Pages * (HauteurPage() + Intervalle); }
+  QSizeF Papier(int i) const {
+    return Papiers.empty() ? QSizeF(210, 297) : Papiers[std::min(Papiers.size() - 1, static_cast<size_t>(i))];
+  }
+  int LargeurPage(int i) const { return static_cast<int>(Papier(i).width() / 25.4 * Dpi()); }
+  int HauteurPage(int i) const { return static_cast<int>(Papier(i).height() / 25.4 * Dpi()); }
+  int LargeurContenu() const {
+    int w = 0;
+    for (int i = 0; i < Pages; ++i) w = std::max(w, LargeurPage(i));
+    return w + 2 * Marge;
+  }
+  // The top of page i (Pages: the content's height).
+  int HautPage(int i) const {
+    int y = Marge;
+    for (int k = 0; k < i; ++k) y += HauteurPage(k) + Intervalle;
+    return y;
+  }
+  int HauteurContenu() const { return HautPage(Pages); }
   void Paint() override;
 };
 VESTRAL_CLASSE_IMPL(TApercuPageCourrier, TCustomControl)
@@ -362,29 +379,57 @@ QRectF MettreEnPage(TTexteRiche& t, QImage& aReference) {
 }
 }  // namespace LancementPublipostage_detail
 
+namespace LancementPublipostage_detail {
+// The paper of page aPage (mm) of a letter laid out so: A4, as printed, but
+// for a page on a section's own paper.
+QSizeF PapierMm(const TTexteRiche& t, int aPage) {
+  const std::pair<int32_t, int32_t> x = t.PapierPage(aPage);
+  if (aPage == 0 || x == t.PapierPage(0)) return {210, 297};
+  return {x.first * 25.4 / 1440, x.second * 25.4 / 1440};
+}
+}  // namespace LancementPublipostage_detail
+
 QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi) {
-  using LancementPublipostage_detail::DpiMiseEnPage;
-  const double lLargeur = 210 / 25.4 * aDpi, lHauteur = 297 / 25.4 * aDpi;
-  QImage img(static_cast<int>(lLargeur), static_cast<int>(lHauteur), QImage::Format_RGB32);
-  img.fill(Qt::white);
+  using namespace LancementPublipostage_detail;
   TTexteRiche* t = aCourrier.Texte();
+  QImage lReference;
+  const QRectF lCorpsA4 = t ? MettreEnPage(*t, lReference) : QRectF();
+  const QSizeF lMm = t && !lCorpsA4.isEmpty() ? PapierMm(*t, aPage) : QSizeF(210, 297);
+  QImage img(static_cast<int>(lMm.width() / 25.4 * aDpi), static_cast<int>(lMm.height() / 25.4 * aDpi),
+             QImage::Format_RGB32);
+  img.fill(Qt::white);
   if (!t) return img;
   img.setDotsPerMeterX(static_cast<int>(aDpi / 0.0254));
   img.setDotsPerMeterY(static_cast<int>(aDpi / 0.0254));
-  QImage lReference;
-  const QRectF lCorps = LancementPublipostage_detail::MettreEnPage(*t, lReference);
   QTextDocument& d = t->Document();
-  if (!lCorps.isEmpty()) {
+  if (!lCorpsA4.isEmpty()) {
+    // A page on a section's own paper has its body there.
+    const double R = DpiMiseEnPage, lLargeurR = lMm.width() / 25.4 * R;
+    const QRectF lCorps =
+        lMm == QSizeF(210, 297) ? lCorpsA4 : t->ZoneCorps(&lReference, R, R, lLargeurR, lMm.height() / 25.4 * R);
     QPainter p(&img);
     if (aCourrier.Entete().AvecEnTete()) DessinerEnTeteEtablissement(p, aDpi, aDpi, true);
     t->PeindreEnTeteEtPied(p, &img, aDpi, aDpi, img.width(), img.height(), aPage);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(aDpi / DpiMiseEnPage, aDpi / DpiMiseEnPage);
-    t->PeindreCorps(p, lCorps, DpiMiseEnPage, DpiMiseEnPage, 210 / 25.4 * DpiMiseEnPage, aPage);
+    p.scale(aDpi / R, aDpi / R);
+    if (!lCorps.isEmpty()) t->PeindreCorps(p, lCorps, R, R, lLargeurR, aPage);
   }
   d.documentLayout()->setPaintDevice(nullptr);
   return img;
+}
+
+std::vector<QSizeF> PapiersCourrier(TZelCourrier& aCourrier) {
+  using namespace LancementPublipostage_detail;
+  TTexteRiche* t = aCourrier.Texte();
+  if (!t) return {QSizeF(210, 297)};
+  QImage lReference;
+  std::vector<QSizeF> r;
+  if (!MettreEnPage(*t, lReference).isEmpty())
+    for (int i = 0; i < t->NombrePages(); ++i) r.push_back(PapierMm(*t, i));
+  if (r.empty()) r.push_back(QSizeF(210, 297));
+  t->Document().documentLayout()->setPaintDevice(nullptr);
+  return r;
 }
 
 int NombrePagesCourrier(TZelCourrier& aCourrier) {
@@ -402,10 +447,12 @@ void TApercuPageCourrier::Paint() {
   c.Brush.Color = clBtnShadow;
   c.FillRect(Rect(0, 0, Width(), Height()));
   if (!Courrier) return;
-  const int x = std::max(Marge, (Width() - LargeurPage()) / 2) - DecalageX;
+  // Pages centred on the widest one.
+  const int x0 = std::max(Marge, (Width() - LargeurContenu()) / 2 + Marge) - DecalageX;
+  const int lLargeur = LargeurContenu() - 2 * Marge;
   for (int i = 0; i < Pages; ++i) {
-    const int y = Marge + i * (HauteurPage() + Intervalle) - DecalageY;
-    if (y + HauteurPage() < 0 || y > Height()) continue;  // out of sight
+    const int y = HautPage(i) - DecalageY, x = x0 + (lLargeur - LargeurPage(i)) / 2;
+    if (y + HauteurPage(i) < 0 || y > Height()) continue;  // out of sight
     TBitmap b;
     b.Image() = ImagePageCourrier(*Courrier, i, Dpi());
     c.Draw(x, y, b);
@@ -492,7 +539,8 @@ void TNewFicheApercuCourrier::Actualiser() {
 int TNewFicheApercuCourrier::PagesApercu() const { return Apercu->Pages; }
 
 void TNewFicheApercuCourrier::AjusterDefilement() {
-  Apercu->Pages = NombrePagesCourrier(*FCourrier);
+  Apercu->Papiers = PapiersCourrier(*FCourrier);
+  Apercu->Pages = static_cast<int>(Apercu->Papiers.size());
   const int lMaxY = std::max(0, Apercu->HauteurContenu() - Apercu->Height());
   const int lMaxX = std::max(0, Apercu->LargeurContenu() - Apercu->Width());
   BarreVerticale->SetParams(std::min(BarreVerticale->Position(), lMaxY), 0, lMaxY);

@@ -4,6 +4,7 @@
 // those who accept e-mail and print the others", and the letter preview.
 #pragma once
 
+#include <QSizeF>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,9 @@ bool ChoisirEnvoiPublipostage(const TNotifyEvent& aSurAffichage, const TNotifyEv
 QImage ImagePageCourrier(TZelCourrier& aCourrier, int aPage, double aDpi);
 // The number of A4 pages the letter fills (at least 1), the same at every zoom.
 int NombrePagesCourrier(TZelCourrier& aCourrier);
+// Each page's paper (mm, width and height): A4 but for a section's own paper
+// (a landscape section's pages are landscape), as printed.
+std::vector<QSizeF> PapiersCourrier(TZelCourrier& aCourrier);
 
 class TApercuPageCourrier;
 // Keeps the pupil table's position for the life of its owner.
