@@ -75,9 +75,17 @@ uint8_t DistributionMessagesActive = 1;
 bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre,
                           std::string* aRefus) {
   using namespace OrdresServeur_detail;
-  if (!DistributionMessagesActive) return true;
+  if (aRefus) aRefus->clear();
+  // Both answered as done, as the server expects, but nothing was applied: the caller still hears why.
+  if (!DistributionMessagesActive) {
+    if (aRefus) *aRefus = TraduireCle("LienOrdreDistributionSuspendue");
+    return true;
+  }
   const auto it = Registre().find(aCode & MasqueFamille);
-  if (it == Registre().end()) return true;
+  if (it == Registre().end()) {
+    if (aRefus) *aRefus = TraduireCle("LienOrdreFamilleInconnue");
+    return true;
+  }
   for (const TOrdreServeur& o : it->second) {
     if (o.Code != aCode) continue;
     const uint32_t lRecue = aParametre ? aTaille : 0;

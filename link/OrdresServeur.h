@@ -39,7 +39,9 @@ void RetirerOrdresServeur(uint32_t aFamille);
 bool FamilleOrdresServeurEnregistree(uint32_t aFamille);
 
 // On false, aRefus (when given) says why: a code its family does not list, a parameter too short,
-// or the reason its handler gave (RefuserOrdre), else that it did not apply it.
+// or the reason its handler gave (RefuserOrdre), else that it did not apply it. An order answered
+// as done without being applied (a family nobody registered, dispatch suspended) also leaves its
+// reason there: aRefus is empty exactly when the order was applied.
 bool ExecuterOrdreServeur(uint32_t aCode, uint32_t aValeur, uint32_t aTaille, const uint8_t* aParametre,
                           std::string* aRefus = nullptr);
 

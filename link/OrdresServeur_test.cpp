@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace OrdresServeur_test_detail {
@@ -61,9 +62,28 @@ TEST_F(OrdresServeurTest, RoutageParFamilleEtTailleMinimale)
   };
   for (const Cas& c : cas) {
     Appels.clear();
-    EXPECT_EQ(ExecuterOrdreServeur(c.Code, 5, c.Taille, c.Parametre), c.Attendu) << std::hex << c.Code << " " << c.Taille;
+    std::string lRefus = "avant";
+    EXPECT_EQ(ExecuterOrdreServeur(c.Code, 5, c.Taille, c.Parametre, &lRefus), c.Attendu)
+        << std::hex << c.Code << " " << c.Taille;
     EXPECT_EQ(Appels.size(), c.Appele ? 1u : 0u) << std::hex << c.Code;
+    // A reason exactly when the order was not applied, even when it is answered as done.
+    if (c.Attendu && c.Appele)
+      EXPECT_EQ(lRefus, "") << std::hex << c.Code;
+    else
+      EXPECT_TRUE(!lRefus.empty() && lRefus != "avant") << std::hex << c.Code << " " << lRefus;
   }
+  std::string lRefus;
+  ExecuterOrdreServeur(0x80E30000, 0, 0, nullptr, &lRefus);
+  EXPECT_EQ(lRefus, "famille d'ordres que le relais ne traite pas");
+
+  // Dispatch suspended (no base held): answered as done, nothing applied, and said so.
+  Appels.clear();
+  DistributionMessagesActive = 0;
+  const bool lFait = ExecuterOrdreServeur(0x80E10100, 0, 8, p, &lRefus);
+  DistributionMessagesActive = 1;
+  EXPECT_TRUE(lFait);
+  EXPECT_TRUE(Appels.empty());
+  EXPECT_EQ(lRefus, "aucune base ouverte, rien n'est appliqu\xE9");
 
   Appels.clear();
   ASSERT_TRUE(ExecuterOrdreServeur(0x80E10100, 0x1234, 8, p));

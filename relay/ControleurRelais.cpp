@@ -122,7 +122,8 @@ TControleurRelais::TControleurRelais() {
   ClientRelais.ExecuterRequete = [this](TCommunicationIp*, int32_t aIdent, uint32_t aCode, uint32_t aValeur,
                                         const uint8_t* aParametre, uint32_t aTaille) {
     std::string lRefus;
-    if (!ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre, &lRefus))
+    ExecuterOrdreServeur(aCode, aValeur, aTaille, aParametre, &lRefus);
+    if (!lRefus.empty())
       ClientRelais.GetCommunicationTcp()->journalRefus.Signaler(TJournalRefus::OrdreRefuse, aCode, aIdent, lRefus);
   };
   FServeur.RemplirHost = [this](TKoClientServeur*, int32_t, TypeEnvoiHostServeur& aHost) {

@@ -882,6 +882,7 @@ TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
       {"document piece", CodeMorceauDocumentJoint, morceau, 4, "valeur 1000 hors de 0 \xE0 10"},
       {"letter type", CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Entier(4242), 0,
        "r\xE9" "f\xE9rence 4242 inconnue"},
+      {"family nobody handles", 0x80EE0201, Entier(1), 0, "famille d'ordres que le relais ne traite pas"},
       {"frame shorter than its head", CM_ENVOYER_REQUETE, courte, 0,
        "message de 10 octets, il en faut au moins 19", true},
       {"size past the frame", CM_MODIFIER_ANNEESCOLAIRE, auDela, 0,
