@@ -9,8 +9,11 @@
 TGuetPortAmont::TGuetPortAmont() {
   TBoucleEvenements::Instance();  // the timer needs the application's loop
   timer = new QTimer();
-  timer->setInterval(PeriodeMs);
-  QObject::connect(timer, &QTimer::timeout, [this] { Sonder(); });
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, [this] {
+    timer->start(cadence.Suivante());
+    Sonder();
+  });
 }
 
 TGuetPortAmont::~TGuetPortAmont() {
@@ -24,7 +27,8 @@ void TGuetPortAmont::Demarrer(const std::string& aAdresse, uint16_t aPort) {
   port = aPort;
   vuFerme = false;
   rouvert = false;
-  timer->start();
+  cadence = {};
+  timer->start(cadence.Suivante());
 }
 
 void TGuetPortAmont::Arreter() {
@@ -44,7 +48,7 @@ void TGuetPortAmont::Abandonner() {
 }
 
 void TGuetPortAmont::Sonder() {
-  // A probe still unanswered after a period (a host that drops it) tells nothing.
+  // A probe still unanswered at the next one (a host that drops it) tells nothing.
   Abandonner();
   sonde = new QTcpSocket();
   // Straight to the upstream, as the link itself connects.
