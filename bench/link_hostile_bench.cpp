@@ -1041,7 +1041,7 @@ static void Porte(benchmark::State& aState) {
   for (auto _ : aState) arriver();
   aState.counters["places_faites"] = porte.PlacesFaites();
 }
-BENCHMARK(Porte)->Arg(5000)->Arg(60000)->Arg(131072)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Porte)->Arg(5000)->Arg(60000)->Arg(80000)->Arg(131072)->Unit(benchmark::kMicrosecond);
 
 static void BaratteEcole(benchmark::State& aState) {
   lhb::OuvrirFichiers();

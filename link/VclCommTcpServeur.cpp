@@ -414,8 +414,10 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
   // An address's failures and logins count as long as the black list follows it.
   if (listeNoire)
     admission.regles.fenetreEchecsMs = uint64_t(std::max(0.0, listeNoire->DureeConservation * MSecsParJour));
-  while (auto r = admission.Reprendre(PlacesTenues(), CompterSousConnexionsOrphelines(), MaintenantMs())) {
-    if (r->second.issue == TIssueAdmission::Attente) break;
+  // The table is walked only when someone waits: this runs before every batch of arrivals.
+  while (admission.Attentes() > 0) {
+    auto r = admission.Reprendre(PlacesTenues(), CompterSousConnexionsOrphelines(), MaintenantMs());
+    if (!r || r->second.issue == TIssueAdmission::Attente) break;
     auto it = enAttente.find(r->first);
     if (it == enAttente.end()) continue;
     const TSocketEnAttente attente = it->second;
