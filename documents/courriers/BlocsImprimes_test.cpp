@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,88 @@ TEST(BlocsImprimes, BorduresEtFondsDeParagraphes) {
     // A cell's own border words stay the cell's.
     EXPECT_LT(g.PlusSombre(30, lCellule->Bas, 30, lCellule->Bas + 3), 100) << lNom;
     EXPECT_GT(g.PlusSombre(30, lCellule->Haut - 3, 30, lCellule->Haut - 0.3), 200) << lNom;
+  }
+}
+
+// A border's line style: a double one as two lines with a space between
+// them, a thick one twice as wide as a single one, dotted and dashed ones
+// broken along their length (dots as long as the line is thick, dashes
+// longer).
+TEST(BlocsImprimes, StylesDesBorduresDeParagraphes) {
+  using namespace BlocsImprimes_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler-utils missing";
+  // The dark runs along a segment (mm), each its length.
+  auto lTraits = [](const TPixels& g, double x0, double y0, double x1, double y1) {
+    std::vector<double> r;
+    const double lPas = 0.02, lLong = std::hypot(x1 - x0, y1 - y0);
+    bool lDans = false;
+    for (double t = 0; t <= lLong; t += lPas) {
+      const bool lSombre = g.Couleur(x0 + (x1 - x0) * t / lLong, y0 + (y1 - y0) * t / lLong).lightness() < 128;
+      if (lSombre && !lDans) r.push_back(0);
+      if (lSombre) r.back() += lPas;
+      lDans = lSombre;
+    }
+    return r;
+  };
+  const char* lStyles[] = {"\\brdrs", "\\brdrdb", "\\brdrth", "\\brdrdot", "\\brdrdash"};
+  std::string lRtf = Debut + "\\pard REPERE\\par";
+  for (int k = 0; k < 5; ++k)
+    lRtf += std::string("\\pard\\sb600\\brdrt") + lStyles[k] + "\\brdrw20\\brsp100 TITRE" + std::to_string(k) + "\\par";
+  lRtf += "}";
+  for (const int lDpi : Resolutions) {
+    const TImpression m = Imprimer(lRtf, lDpi);
+    TPixels g;
+    ASSERT_TRUE(Rasteriser(lRtf, lDpi, g, 1, 300));
+    std::vector<std::vector<double>> lEpaisseurs, lLongueurs;
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(std::string(lStyles[k]) + " at " + std::to_string(lDpi));
+      const TMot* t = m.Mot(QString("TITRE%1").arg(k));
+      ASSERT_TRUE(t) << m.Texte();
+      // Across the rule above the title, then along its middle.
+      lEpaisseurs.push_back(lTraits(g, 100, t->Haut - 4, 100, t->Haut - 0.3));
+      ASSERT_FALSE(lEpaisseurs.back().empty());
+      double y = t->Haut - 4;
+      while (y < t->Haut && g.Couleur(100, y).lightness() >= 128) y += 0.02;
+      lLongueurs.push_back(lTraits(g, 30, y + 0.05, 170, y + 0.05));
+    }
+    const std::string lNom = std::to_string(lDpi) + " dpi";
+    ASSERT_EQ(lEpaisseurs[0].size(), 1u) << lNom;
+    const double e = lEpaisseurs[0][0];  // a single line, 20 twips
+    EXPECT_NEAR(e, 20 * MmParTwip, 0.12) << lNom;
+    EXPECT_EQ(lEpaisseurs[1].size(), 2u) << lNom << ": double";
+    ASSERT_EQ(lEpaisseurs[2].size(), 1u) << lNom;
+    EXPECT_NEAR(lEpaisseurs[2][0], 2 * e, 0.12) << lNom << ": thick";
+    EXPECT_EQ(lLongueurs[0].size(), 1u) << lNom;
+    EXPECT_GT(lLongueurs[3].size(), 50u) << lNom << ": dotted";
+    EXPECT_GT(lLongueurs[4].size(), 20u) << lNom << ": dashed";
+    EXPECT_LT(lLongueurs[4].size(), lLongueurs[3].size()) << lNom;
+  }
+}
+
+// Neighbouring paragraphs with the same borders make one box: its sides
+// run on between them, no border nor its room between them; a paragraph
+// with other borders has a box of its own.
+TEST(BlocsImprimes, BorduresJointes) {
+  using namespace BlocsImprimes_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler-utils missing";
+  const std::string lCadre = "\\box\\brdrs\\brdrw20\\brsp80 ";
+  const std::string lRtf = Debut + "\\pard A1\\par\\pard A2\\par\\pard\\sb400" + lCadre + "UN\\par\\pard" + lCadre +
+                           "DEUX\\par\\pard\\li567" + lCadre + "TROIS\\par\\pard FIN\\par}";
+  for (const int lDpi : Resolutions) {
+    const std::string lNom = std::to_string(lDpi) + " dpi";
+    const TImpression m = Imprimer(lRtf, lDpi);
+    const TMot *a1 = m.Mot("A1"), *a2 = m.Mot("A2"), *u = m.Mot("UN"), *d = m.Mot("DEUX"), *t = m.Mot("TROIS");
+    ASSERT_TRUE(a1 && a2 && u && d && t) << m.Texte();
+    TPixels g;
+    ASSERT_TRUE(Rasteriser(lRtf, lDpi, g, 1, 300));
+    // One line's pitch between the joined paragraphs, as between plain ones.
+    EXPECT_NEAR(d->Haut - u->Haut, a2->Haut - a1->Haut, 0.2) << lNom;
+    EXPECT_GT(g.PlusSombre(100, u->Bas + 0.1, 100, d->Haut - 0.1), 200) << lNom << ": no border between them";
+    EXPECT_LT(g.PlusSombre(Gauche - 0.3, u->Bas, Gauche + 0.3, u->Bas), 100) << lNom << ": the left side runs on";
+    EXPECT_LT(g.PlusSombre(Gauche - 0.3, (u->Bas + d->Haut) / 2, Gauche + 0.3, (u->Bas + d->Haut) / 2), 100) << lNom;
+    // Other indents: a box of its own, a border above it; the first box closed below DEUX.
+    EXPECT_LT(g.PlusSombre(100, d->Bas, 100, d->Bas + 2.5), 100) << lNom;
+    EXPECT_LT(g.PlusSombre(100, t->Haut - 2.5, 100, t->Haut), 100) << lNom;
   }
 }
 

@@ -72,6 +72,7 @@ struct TParagrapheLu {
   // Borders (top, left, bottom, right) and shading.
   struct TBordure {
     bool Trait = false;
+    int Style = stSimple;  // TStyleTrait
     int Largeur = 15;  // twips: the hairline when no usable width is given
     int Espace = 0;    // \brsp: twips between the border and the text
     int Couleur = -1;
@@ -341,8 +342,8 @@ constexpr TMotFormat MotsFormats[] = {
      [](TEtatGroupe& g, int, bool) { g.Par.Position.ReperY = TCadre::rpParagraphe; }},
 };
 
-// A paragraph border's line styles: any drawn as a line, single (a word
-// processor's double, dotted... lines print as a plain one).
+// A paragraph border's line styles: any drawn as a line, double, dotted
+// and dashed ones as such, the others as a plain one.
 bool StyleTraitBordure(std::string_view m) {
   static const std::set<std::string_view> lStyles = {
       "brdrs",       "brdrth",      "brdrsh",       "brdrdb",       "brdrdot",      "brdrdash",     "brdrhair",
@@ -527,6 +528,7 @@ class TLecteurRTF {
     lDocuments.erase(std::unique(lDocuments.begin(), lDocuments.end()), lDocuments.end());
     for (QTextDocument* d : lDocuments) {
       if (!d) continue;
+      JoindreBordures(*d, FUnites);
       SommerEspacements(*d);
       QTextOption o = d->defaultTextOption();
       o.setTabStopDistance(FTabDefaut * FUnites);
@@ -556,6 +558,37 @@ class TLecteurRTF {
       QTextBlockFormat f = b.blockFormat();
       f.setTopMargin(f.topMargin() + a.blockFormat().bottomMargin());
       QTextCursor(b).setBlockFormat(f);
+    }
+  }
+
+  // Neighbouring paragraphs with the same borders and indents make one box,
+  // as word processors draw them: no border nor its room between them (the
+  // paragraphs note it, ProprieteJoint, for the painting).
+  static void JoindreBordures(QTextDocument& d, double aUnites) {
+    auto lMemes = [](const QTextBlockFormat& a, const QTextBlockFormat& b) {
+      for (const int k : {ProprieteBordures, ProprieteCouleursBordures, ProprieteStylesBordures})
+        if (a.property(k) != b.property(k)) return false;
+      return a.leftMargin() == b.leftMargin() && a.rightMargin() == b.rightMargin() && !a.hasProperty(ProprieteCadre) &&
+             !b.hasProperty(ProprieteCadre);
+    };
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+      const QTextBlock a = b.previous();
+      // The paragraph the last mark opens shows nothing: the one before ends the box.
+      if (!a.isValid() || (b == d.lastBlock() && b.length() <= 1)) continue;
+      QTextBlockFormat x = a.blockFormat(), y = b.blockFormat();
+      if (!x.hasProperty(ProprieteBordures) || !lMemes(x, y) || d.frameAt(a.position()) != d.frameAt(b.position()))
+        continue;
+      if (auto* t = qobject_cast<QTextTable*>(d.frameAt(b.position()));
+          t && t->cellAt(a.position()) != t->cellAt(b.position()))
+        continue;
+      const QList<double> w = x.property(ProprieteBordures).value<QList<double>>();
+      if (w.size() != 8) continue;
+      x.setBottomMargin(std::max(0.0, x.bottomMargin() - (w[4] + w[5]) * aUnites));
+      x.setProperty(ProprieteJoint, x.intProperty(ProprieteJoint) | 2);
+      y.setTopMargin(std::max(0.0, y.topMargin() - (w[0] + w[1]) * aUnites));
+      y.setProperty(ProprieteJoint, y.intProperty(ProprieteJoint) | 1);
+      QTextCursor(a).setBlockFormat(x);
+      QTextCursor(b).setBlockFormat(y);
     }
   }
 
@@ -802,7 +835,15 @@ class TLecteurRTF {
                                m != "brdrt" && m != "brdrl" && m != "brdrb" && m != "brdrr";
     if (g.Par.CotesBordure != 0 && (StyleTraitBordure(m) || m == "brdrtbl" || m == "brdrnil")) {
       const bool lTrait = StyleTraitBordure(m);
-      Bordure(g, [&](auto& b) { b.Trait = lTrait; });
+      const int lStyle = m == "brdrdb" || m == "brdrtriple" || m == "brdrwavydb" ? stDouble
+                         : m == "brdrdot"                                        ? stPointille
+                         : m.substr(0, 8) == "brdrdash"                          ? stTirets
+                         : m == "brdrth"                                         ? stEpais
+                                                                                 : stSimple;
+      Bordure(g, [&](auto& b) {
+        b.Trait = lTrait;
+        b.Style = lStyle;
+      });
       return;
     }
     for (const TMotFormat& x : MotsFormats)
@@ -1561,11 +1602,16 @@ class TLecteurRTF {
     };
     QList<double> lBordures;
     QList<QColor> lCouleurs;
+    QList<int> lStyles;
     bool lTrait = false;
     for (const TParagrapheLu::TBordure& b : p.Bordures) {
-      lBordures << (b.Trait ? b.Largeur : 0) << (b.Trait ? b.Espace : 0);
+      // \brdrw is each line's width: a double border's two lines have one
+      // between them, a thick one is twice as wide.
+      const int w = b.Style == stDouble ? 3 * b.Largeur : b.Style == stEpais ? 2 * b.Largeur : b.Largeur;
+      lBordures << (b.Trait ? w : 0) << (b.Trait ? b.Espace : 0);
       const QColor c = lCouleur(b.Couleur);
       lCouleurs << (c.isValid() ? c : QColor(Qt::black));
+      lStyles << b.Style;
       lTrait = lTrait || b.Trait;
     }
     if (lTrait) {
@@ -1575,6 +1621,7 @@ class TLecteurRTF {
       f.setRightMargin(f.rightMargin() + lBordures[6] + lBordures[7]);
       f.setProperty(ProprieteBordures, QVariant::fromValue(lBordures));
       f.setProperty(ProprieteCouleursBordures, QVariant::fromValue(lCouleurs));
+      f.setProperty(ProprieteStylesBordures, QVariant::fromValue(lStyles));
     }
     // The pattern's colour over the background's, by the shading's share.
     QColor lFond = lCouleur(p.Fond);

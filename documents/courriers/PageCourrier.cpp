@@ -17,6 +17,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -155,6 +156,26 @@ void FermerLignesCoupees(QPainter& p, QTextDocument& d, QTextFrame* aCadre, doub
   }
 }
 
+// A border's side in its line style: aLongueurX, the side runs across.
+void PeindreTrait(QPainter& p, const QRectF& r, bool aLongueurX, int aStyle, const QColor& c) {
+  const double e = aLongueurX ? r.height() : r.width(), lLongueur = aLongueurX ? r.width() : r.height();
+  auto lMorceau = [&](double aDebut, double aLong, double aBord, double aEpais) {
+    p.fillRect(aLongueurX ? QRectF(r.left() + aDebut, r.top() + aBord, aLong, aEpais)
+                          : QRectF(r.left() + aBord, r.top() + aDebut, aEpais, aLong),
+               c);
+  };
+  if (aStyle == stDouble) {
+    lMorceau(0, lLongueur, 0, e / 3);
+    lMorceau(0, lLongueur, e - e / 3, e / 3);
+  } else if ((aStyle == stPointille || aStyle == stTirets) && e > 0) {
+    // Dots as long as the line is thick, dashes three times that, the space between them once.
+    const double lTrait = aStyle == stPointille ? e : 3 * e, lPas = std::max(1.0, lTrait + e);
+    for (double x = 0; x < lLongueur; x += lPas) lMorceau(x, std::min(lTrait, lLongueur - x), 0, e);
+  } else {
+    p.fillRect(r, c);
+  }
+}
+
 // The paragraphs' shading and borders (ProprieteFond, ProprieteBordures) of
 // a document laid out on the reference device, those reaching into aZone:
 // the shading around the paragraph's lines and out to its borders' spacing,
@@ -179,16 +200,31 @@ void PeindreCadres(QPainter& p, QTextDocument& d, const QRectF& aZone) {
     const QList<QColor> c = f.property(ProprieteCouleursBordures).value<QList<QColor>>();
     auto lLargeur = [&](int k) { return w.size() == 8 ? w[2 * k] : 0.0; };
     auto lEspace = [&](int k) { return w.size() == 8 ? w[2 * k + 1] : 0.0; };
-    const QRectF i = QRectF(lGauche, r.top() + a.y(), lDroite - lGauche, z.y() + z.height() - a.y())
-                         .adjusted(-lEspace(1), -lEspace(0), lEspace(3), lEspace(2));
+    // Joined to the paragraph above: the box runs on from its last line, with no border between them.
+    const int lJoint = f.intProperty(ProprieteJoint);
+    double lHaut = r.top() + a.y() - lEspace(0);
+    if (lJoint & 1) {
+      QTextBlock v = b.previous();
+      while (v.isValid() && !v.isVisible()) v = v.previous();
+      const QTextLayout* lAvant = v.isValid() ? v.layout() : nullptr;
+      if (lAvant && lAvant->lineCount() > 0) {
+        const QTextLine y = lAvant->lineAt(lAvant->lineCount() - 1);
+        lHaut = std::min(r.top() + a.y(), l->blockBoundingRect(v).top() + y.y() + y.height());
+      }
+    }
+    const double lBas = r.top() + z.y() + z.height() + ((lJoint & 2) ? 0 : lEspace(2));
+    const QRectF i(lGauche - lEspace(1), lHaut, lDroite - lGauche + lEspace(1) + lEspace(3), lBas - lHaut);
     if (f.hasProperty(ProprieteFond)) p.fillRect(i, f.property(ProprieteFond).value<QColor>());
-    const double t = lLargeur(0), g = lLargeur(1), e = lLargeur(2), dr = lLargeur(3);
+    const double t = (lJoint & 1) ? 0 : lLargeur(0), g = lLargeur(1), e = (lJoint & 2) ? 0 : lLargeur(2),
+                 dr = lLargeur(3);
     const QRectF lCotes[] = {QRectF(i.left() - g, i.top() - t, i.width() + g + dr, t),
                              QRectF(i.left() - g, i.top() - t, g, i.height() + t + e),
                              QRectF(i.left() - g, i.bottom(), i.width() + g + dr, e),
                              QRectF(i.right(), i.top() - t, dr, i.height() + t + e)};
+    const QList<int> lStyles = f.property(ProprieteStylesBordures).value<QList<int>>();
     for (int k = 0; k < 4; ++k)
-      if (lLargeur(k) > 0 && k < c.size()) p.fillRect(lCotes[k], c[k]);
+      if (std::array<double, 4>{t, g, e, dr}[static_cast<size_t>(k)] > 0 && k < c.size())
+        PeindreTrait(p, lCotes[k], k % 2 == 0, k < lStyles.size() ? lStyles[k] : 0, c[k]);
   }
 }
 

@@ -45,6 +45,13 @@ enum TMeneur { mnAucun, mnPoints, mnTirets, mnSouligne, mnTrait, mnEgal };
 constexpr int ProprieteBordures = QTextFormat::UserProperty + 20;
 constexpr int ProprieteCouleursBordures = QTextFormat::UserProperty + 21;
 constexpr int ProprieteFond = QTextFormat::UserProperty + 22;
+// Their line styles (QList<int> of TStyleTrait, same order); a double
+// border's width holds its two lines and the space between them.
+constexpr int ProprieteStylesBordures = QTextFormat::UserProperty + 41;
+enum TStyleTrait { stSimple, stDouble, stPointille, stTirets, stEpais };
+// A bordered paragraph joined to the one above it (1) or below it (2) in
+// one box: no border between them.
+constexpr int ProprieteJoint = QTextFormat::UserProperty + 42;
 // Page breaks as word processors make them: a paragraph kept on the page of
 // the next one (\keepn), one kept whole on a page (\keep), one whose first
 // and last lines are never left alone on a page (\widctlpar); and on a
