@@ -126,6 +126,34 @@ struct TEtatGroupe {
   size_t Debut = 0;         // the group's opening brace
 };
 
+// A byte in a symbol font as the word processor shows it: those fonts are
+// seldom installed, and their bytes are no Windows-1252 letters (Symbol's
+// \'b7 is a bullet, not a middle dot). 0: the font is none of them, or the
+// byte keeps its Windows-1252 meaning.
+char16_t CaractereSymbole(const QString& aPolice, unsigned char b) {
+  if (aPolice.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0) {
+    // Greek letters where Latin ones stand.
+    static const char16_t lGrecques[] = u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ";
+    static const char16_t lMinuscules[] = u"αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
+    if (b >= 'A' && b <= 'Z') return lGrecques[b - 'A'];
+    if (b >= 'a' && b <= 'z') return lMinuscules[b - 'a'];
+    static const std::map<unsigned char, char16_t> lSymbol = {
+        {0x2D, 0x2212}, {0xA7, 0x2663}, {0xA8, 0x2666}, {0xA9, 0x2665}, {0xAA, 0x2660}, {0xAB, 0x2194},
+        {0xAC, 0x2190}, {0xAD, 0x2191}, {0xAE, 0x2192}, {0xAF, 0x2193}, {0xB4, 0x00D7}, {0xB7, 0x2022},
+        {0xB8, 0x00F7}, {0xB9, 0x2260}, {0xA3, 0x2264}, {0xB3, 0x2265}, {0xD7, 0x22C5}, {0xE0, 0x25CA}};
+    const auto it = lSymbol.find(b);
+    return it == lSymbol.end() ? 0 : it->second;
+  }
+  if (aPolice.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive)) {
+    static const std::map<unsigned char, char16_t> lWingdings = {
+        {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x9F, 0x2022},
+        {0xA7, 0x25AA}, {0xA8, 0x25FB}, {0xD8, 0x27A2}, {0xE8, 0x2794}, {0xFB, 0x2717}, {0xFC, 0x2713}};
+    const auto it = lWingdings.find(b);
+    return it == lWingdings.end() ? 0 : it->second;
+  }
+  return 0;
+}
+
 // The address of a HYPERLINK field's instruction when it leads to the web or
 // to mail; empty for a place in the document (\l), another scheme (a script
 // run from a mail) or an instruction cut at the reader's bound.
@@ -464,7 +492,7 @@ class TLecteurRTF {
             --lASauter;
             EtendreDernier(j.Fin);
           } else if (v != 0) {
-            Texte(QChar(Cp1252VersUnicode(static_cast<unsigned char>(v))), j.Debut, j.Fin);
+            Texte(CaractereLu(static_cast<unsigned char>(v)), j.Debut, j.Fin);
           }
         } else if (d == '~') {
           Texte(QChar(0x00A0), j.Debut, j.Fin);
@@ -503,7 +531,7 @@ class TLecteurRTF {
         EtendreDernier(j.Fin);
         continue;
       }
-      Texte(QChar(Cp1252VersUnicode(static_cast<unsigned char>(c))), j.Debut, j.Fin);
+      Texte(CaractereLu(static_cast<unsigned char>(c)), j.Debut, j.Fin);
     }
     while (!FPile.empty()) FermerGroupe(FOctets.size());
     TerminerLigne(FOctets.size(), true);
@@ -1391,6 +1419,16 @@ class TLecteurRTF {
 
   void EtendreDernier(size_t aFin) {
     if (!FSpans.empty()) FSpans.back().second = static_cast<uint32_t>(aFin);
+  }
+
+  // A byte of the text read: Windows-1252, but in a symbol font.
+  QChar CaractereLu(unsigned char b) const {
+    if (!FPile.empty() && FPile.back().Destination == dsTexte) {
+      const auto p = FPolices.find(FPile.back().Car.Police);
+      if (p != FPolices.end())
+        if (const char16_t s = CaractereSymbole(p->second, b)) return QChar(s);
+    }
+    return QChar(Cp1252VersUnicode(b));
   }
 
   void Texte(QChar c, size_t aDebut, size_t aFin) {

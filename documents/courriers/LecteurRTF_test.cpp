@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "documents/courriers/Courrier.h"
 #include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/courriers/TexteRiche.h"
 #include "platform/Forms.h"
 
 namespace LecteurRTF_test_detail {
@@ -399,6 +401,34 @@ TEST(FormatsImprimes, Listes) {
     ASSERT_TRUE(lSecond);
     EXPECT_NEAR(lSecond->Gauche - x0, 720 * MmParTwip, 0.6) << lDpi;
   }
+}
+
+// Bytes in a symbol font read as the word processor shows them (a list's
+// bullet in Symbol is a bullet, not a middle dot; Greek letters; Wingdings'
+// squares and ticks), the other fonts' as Windows-1252; the bullet prints.
+TEST(FormatsImprimes, PolicesDeSymboles) {
+  using namespace LecteurRTF_test_detail;
+  const std::string lDebut =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}}\\f0\\fs24 ";
+  struct TCas {
+    const char* Rtf;
+    const char16_t* Texte;
+  };
+  const TCas lCas[] = {
+      {"{\\listtext\\pard\\plain\\f1\\'b7\\tab}Un", u"\u2022\tUn"},
+      {"{\\f1 abp}\\'b7", u"\u03B1\u03B2\u03C0\u00B7"},
+      {"{\\f2\\'a7 \\'fc \\'d8}", u"\u25AA \u2713 \u27A2"},
+      {"{\\f1\\'80}", u"\u20AC"},  // no mapping: Windows-1252
+  };
+  for (const TCas& c : lCas) {
+    TTexteRiche t;
+    ASSERT_TRUE(t.ChargerRTF(lDebut + "\\pard " + c.Rtf + "\\par}")) << c.Rtf;
+    EXPECT_EQ(t.Document().firstBlock().text(), QString::fromUtf16(c.Texte)) << c.Rtf;
+  }
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const TImpression m =
+      Imprimer(lDebut + "\\pard REPERE\\par\\pard\\li720\\fi-360{\\listtext\\pard\\plain\\f1\\'b7\\tab}Un\\par}", 300);
+  ASSERT_TRUE(m.Mot(QString(QChar(0x2022)))) << m.Texte.toStdString();
 }
 
 // Superscript, subscript, raised and lowered text; capitals.
