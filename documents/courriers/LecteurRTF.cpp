@@ -106,6 +106,8 @@ constexpr int Longueur(int p) { return std::clamp(p, -LongueurMax, LongueurMax);
 enum Cible { cbCorps, cbEnTete, cbPied, cbNote };
 // Boxes and notes a letter may hold: past the bound, one shows where it stands.
 constexpr size_t CadresMax = 256, NotesMax = 1000;
+// Columns a section may have, as word processors allow.
+constexpr int ColonnesMax = 45;
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
@@ -899,6 +901,10 @@ class TLecteurRTF {
       // The section that starts runs on: the break its \sect made goes.
       if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
       if (FTexte.FSections.size() > 1) FTexte.FSections.back().SansSaut = true;
+    } else if (m == "cols" || m == "colsx" || m == "colno" || m == "colw" || m == "colsr" || m == "linebetcol") {
+      MotColonnes(m, p, lActif);
+    } else if (m == "column") {
+      SautDeColonne(g, d, f);
     } else if (m == "chftn") {
       MarqueNote(g, j.Fin, d, f);
     } else if (m == "ftnalt" || m == "fet" || m.starts_with("ftnn") || m.starts_with("aftnn") ||
@@ -909,6 +915,8 @@ class TLecteurRTF {
       FTexte.FSections.back().TitrePage = lActif;
     } else if (m == "sectd") {
       FTexte.FSections.back().TitrePage = false;
+      FTexte.FSections.back().Colonnes = {};
+      FColonne = 0;
       if (FTexte.FSections.size() > 1) {
         FTexte.FSections.back().LargeurPapier = FTexte.FSections.back().HauteurPapier = 0;
         FTexte.FSections.back().Paysage = false;
@@ -1123,6 +1131,32 @@ class TLecteurRTF {
     }
   }
 
+  // ---- columns
+
+  // A section's columns: the count bounded as word processors bound it,
+  // widths and spaces as any length.
+  void MotColonnes(std::string_view m, int p, bool aActif) {
+    TexteRiche_detail::TColonnesSection& c = FTexte.FSections.back().Colonnes;
+    if (m == "cols") c.Nombre = std::clamp(p, 1, ColonnesMax);
+    if (m == "colsx") c.Ecart = std::clamp(p, 0, LongueurMax);
+    if (m == "linebetcol") c.Filet = aActif;
+    if (m == "colno") FColonne = std::clamp(p, 1, ColonnesMax);
+    if ((m == "colw" || m == "colsr") && FColonne > 0) {
+      if (c.Largeurs.size() < static_cast<size_t>(FColonne)) c.Largeurs.resize(static_cast<size_t>(FColonne));
+      auto& x = c.Largeurs[static_cast<size_t>(FColonne - 1)];
+      (m == "colw" ? x.first : x.second) = std::clamp(p, 0, LongueurMax);
+    }
+  }
+
+  // A column break: what follows starts the next column. A break inside a
+  // paragraph ends it, as a page break does.
+  void SautDeColonne(const TEtatGroupe& g, uint32_t aDebut, uint32_t aFin) {
+    if (g.Destination != dsTexte || g.Cible != cbCorps || g.DansTable) return;
+    Vider();
+    if (Curseur().block().length() > 1) Paragraphe(aDebut, aFin);
+    FSautsColonnes.push_back(FCurseurs[cbCorps].position());
+  }
+
   // ---- footnotes and endnotes
 
   // The label of note n of a kind, as the letter numbers them.
@@ -1275,6 +1309,13 @@ class TLecteurRTF {
       QTextBlockFormat f;
       f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
       c.mergeBlockFormat(f);
+    }
+    for (const int x : FSautsColonnes) {
+      QTextBlock b = d.findBlock(x);
+      if (!b.isValid() || b.position() != x || (b.length() <= 1 && !b.next().isValid())) continue;
+      QTextBlockFormat f;
+      f.setProperty(ProprieteSautColonne, true);
+      QTextCursor(b).mergeBlockFormat(f);
     }
     // The paragraph the last mark opens shows nothing: it starts no page.
     QTextBlock lDernier = d.lastBlock();
@@ -1740,6 +1781,7 @@ class TLecteurRTF {
     // as the word processor shows it (the block has the table end's format).
     if (lApresTable && c.block().length() == 1) c.setBlockCharFormat(Format());
     if (g.Cible == cbCorps) {
+      FTexte.FSections.back().Colonnes.Decalage = FDecalage;
       Contenu(aDebut);
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
       FinElement();
@@ -2081,6 +2123,8 @@ class TLecteurRTF {
     bool Section;
   };
   std::vector<TSaut> FSauts;
+  std::vector<int> FSautsColonnes;  // where each column break's next column starts
+  int FColonne = 0;                 // the column \colw and \colsr describe (\colno, from 1)
   int FPositionLigne = -1;                      // the current row's first structure character
   std::map<QTextTable*, uint32_t> FFinsTables;  // where each table's last row ends
   size_t FProfondeurPolices = 0;                // the font table's group depth

@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "documents/courriers/ColonnesCourrier.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
 
@@ -108,7 +109,7 @@ int PremierePage(const QTextDocument& d, const TSectionPage& s, double aHauteurP
   if (aHauteurPage <= 0) return 0;
   const QTextBlock b = d.findBlock(s.Position);
   if (!b.isValid()) return 0;
-  const double y = d.documentLayout()->blockBoundingRect(b).top();
+  const double y = HautAvantColonnes(d, s.Position, d.documentLayout()->blockBoundingRect(b).top());
   const int n = static_cast<int>(std::floor((y + 0.5) / aHauteurPage));
   return s.SansSaut && y > n * aHauteurPage + 0.5 ? n + 1 : n;
 }
@@ -703,6 +704,16 @@ std::shared_ptr<QTextDocument> TSectionPage::PourPage(bool aEnTete, bool aPremie
 double UnitesParTwip() { return qt_defaultDpiY() / 1440.0; }
 
 QTextBlockFormat FormatLu(QTextBlockFormat f) {
+  // Latest first: each puts back what was there before it.
+  f.clearProperty(ProprieteEnColonnes);
+  if (f.hasProperty(ProprieteApresColonnes)) {
+    const QList<double> v = f.property(ProprieteApresColonnes).value<QList<double>>();
+    f.clearProperty(ProprieteApresColonnes);
+    if (v.size() == 2) {
+      f.setTopMargin(v[0]);
+      f.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(static_cast<int>(v[1])));
+    }
+  }
   if (f.hasProperty(ProprieteCoupure)) {
     const QList<double> v = f.property(ProprieteCoupure).value<QList<double>>();
     f.clearProperty(ProprieteCoupure);
@@ -756,6 +767,10 @@ std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aL
 }
 
 void EspacerTables(QTextDocument& d) { PageCourrier_detail::EspacerFlux(d, d.rootFrame()->begin()); }
+
+void PeindreCadresParagraphes(QPainter& p, QTextDocument& d, const QRectF& aZone) {
+  PageCourrier_detail::PeindreCadres(p, d, aZone);
+}
 
 double HauteurVisible(QTextDocument& d) {
   if (d.isEmpty()) return 0;
@@ -893,8 +908,10 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     FConstruction = true;
     QTextCursor lEdition(&d);
     lEdition.beginEditBlock();
-    PageCourrier_detail::RetablirCoupures(d);
+    // Latest first: each puts back what was there before it.
     PageCourrier_detail::RetablirSautsNotes(d);
+    RetablirColonnes(d);
+    PageCourrier_detail::RetablirCoupures(d);
     PageCourrier_detail::RetablirHabillage(d);
     lEdition.endEditBlock();
     d.setPageSize(lPage);
@@ -903,6 +920,8 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     d.pageCount();
     PageCourrier_detail::Habiller(d, FCadres, lCorps.top() * 1440.0 / aDpiY, MargeGauche, MargeHaut);
     PageCourrier_detail::CouperCommeLeTraitementDeTexte(d);
+    FColonnes = PlacerColonnes(d, FSections, FStructure.LargeurPapier, FStructure.HauteurPapier,
+                               FStructure.Elargissement);
     PlacerNotes();
     FConstruction = lConstruction;
   }
@@ -1064,6 +1083,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);
   lMeneurs.Peindre(p);
   p.restore();
+  PeindreColonnes(p, FColonnes, aCorps, kX, kY, aPage);
   PageCourrier_detail::PeindreBoites(p, d, FCadres, aCorps, aDpiX, aDpiY, MargeGauche, MargeHaut, aPage, false);
   PeindreNotes(p, aCorps, aDpiX, aDpiY, aPage);
 }

@@ -31,6 +31,18 @@ class QPainter;
 class QTextDocument;
 
 namespace TexteRiche_detail {
+// A section's columns as the letter gives them (\cols, \colsx, \colno with
+// \colw and \colsr, \linebetcol): their count, the space between them,
+// each one's own width and the space after it (0: all alike), a rule in
+// the middle of each space; and how far the section's margins move its text
+// from the body's edges (twips). The reader bounds the count.
+struct TColonnesSection {
+  int Nombre = 1;
+  int32_t Ecart = 720;
+  std::vector<std::pair<int32_t, int32_t>> Largeurs;
+  bool Filet = false;
+  std::array<int32_t, 2> Decalage{};
+};
 // A section of the letter: where it starts in the body and its pages'
 // headers and footers (null: none).
 struct TSectionPage {
@@ -49,6 +61,7 @@ struct TSectionPage {
     return {w, h};
   }
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
+  TColonnesSection Colonnes;
   // The header (or footer) of a page of the section.
   // aPremiere: the page is the section's first; aPage from 0.
   std::shared_ptr<QTextDocument> PourPage(bool aEnTete, bool aPremiere, int aPage) const;
@@ -88,6 +101,9 @@ double UnitesParTwip();
 void CacherBoites(QTextDocument& d);
 // A page header or footer laid out on the reference device, aLargeur wide.
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur);
+// The paragraphs' borders and shading of d (laid out on the reference
+// device) reaching into aZone, painted under their text.
+void PeindreCadresParagraphes(QPainter& p, QTextDocument& d, const QRectF& aZone);
 // The height the text shows: the paragraph after a header's last mark is
 // empty and takes no room on the page.
 double HauteurVisible(QTextDocument& d);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "documents/courriers/ColonnesCourrier.h"
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LecteurRTF.h"
 #include "documents/courriers/PageCourrier.h"

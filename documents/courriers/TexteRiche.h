@@ -47,6 +47,7 @@ namespace TexteRiche_detail {
 struct TSectionPage;
 struct TCadre;
 struct TNote;
+struct TColonnesPlacees;
 struct TCarteEdition;
 }  // namespace TexteRiche_detail
 
@@ -160,6 +161,7 @@ class TTexteRiche {
   void PlacerNotes();
   void PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) const;
   std::vector<std::vector<size_t>> FNotesPages;
+  std::vector<TexteRiche_detail::TColonnesPlacees> FColonnes;  // the sections in columns, laid out
   int FPageNotesFin = -1;
   double FNotesFinY = 0;
   int FPagesNotesFin = 0;

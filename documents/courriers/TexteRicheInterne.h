@@ -71,13 +71,22 @@ constexpr int ProprieteNote = QTextFormat::UserProperty + 6;
 // for the notes at its page's foot (or for a shorter section's paper), taken
 // back at the next layout: the page break policy it had.
 constexpr int ProprieteSautNotes = QTextFormat::UserProperty + 7;
+// A column break (\column) before the paragraph.
+constexpr int ProprieteSautColonne = QTextFormat::UserProperty + 8;
+// Set by the page layout for a section in columns, taken back at the next
+// layout: on its paragraphs, hidden from the running text and painted
+// column by column; on what follows the section, its own space before and
+// page break policy (QList<double>), changed to leave the columns' room.
+constexpr int ProprieteEnColonnes = QTextFormat::UserProperty + 9;
+constexpr int ProprieteApresColonnes = QTextFormat::UserProperty + 10;
 // A paragraph the layout moved or narrowed to keep clear of a box (its
 // space before and its left and right indents as read, QList<double>),
 // put back before the body is laid out again.
 constexpr int ProprieteHabillage = QTextFormat::UserProperty + 40;
 
 // A paragraph's format as read: without the space, indents and page break
-// the page layout gave it (see ProprieteCoupure, ProprieteHabillage).
+// the page layout gave it (see ProprieteCoupure, ProprieteHabillage,
+// ProprieteApresColonnes).
 QTextBlockFormat FormatLu(QTextBlockFormat f);
 
 // Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).

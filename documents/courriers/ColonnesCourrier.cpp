@@ -1,0 +1,474 @@
+#include "documents/courriers/ColonnesCourrier.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextLayout>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "documents/courriers/PageCourrier.h"
+#include "documents/courriers/TexteRicheInterne.h"
+
+namespace ColonnesCourrier_detail {
+using namespace TexteRiche_detail;
+
+// Each section in columns lays the body out again a few times: past this
+// many, the others keep the full width.
+constexpr int ColonnesSectionsMax = 32;
+// Columns narrower than word processors allow (half an inch, twips) are
+// not laid out: the section keeps the full width.
+constexpr double LargeurColonneMin = 720;
+
+// A line of a column's text: its text position, its top and bottom, and
+// whether a column or page break comes before it.
+struct TLigne {
+  int Position = 0, Bloc = 0;
+  double Haut = 0, Bas = 0;
+  bool SautColonne = false, SautPage = false;
+};
+
+std::vector<TLigne> Lignes(QTextDocument& d) {
+  std::vector<TLigne> r;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  int n = 0;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next(), ++n) {
+    const QTextLayout* x = b.layout();
+    if (!b.isVisible() || !x) continue;
+    const QTextBlockFormat f = b.blockFormat();
+    const double y = l->blockBoundingRect(b).top();
+    for (int k = 0; k < x->lineCount(); ++k) {
+      const QTextLine ln = x->lineAt(k);
+      TLigne t;
+      t.Position = b.position() + ln.textStart();
+      t.Bloc = n;
+      t.Haut = y + ln.y();
+      t.Bas = t.Haut + ln.height();
+      if (k == 0 && n > 0) {
+        t.SautColonne = f.boolProperty(ProprieteSautColonne);
+        t.SautPage = (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+      }
+      r.push_back(t);
+    }
+  }
+  return r;
+}
+
+// The blocks [aPremier, aDernier] of d as a document of their own laid out
+// aLargeur wide, pictures included, hidden paragraphs (a box's) hidden, each
+// paragraph's right indent grown by aPlusDroite.
+std::shared_ptr<QTextDocument> Colonne(const QTextDocument& d, const QTextBlock& aPremier, const QTextBlock& aDernier,
+                                       double aLargeur, double aPlusDroite) {
+  auto r = std::make_shared<QTextDocument>();
+  InstallerDessinImages(*r);
+  r->setDefaultFont(d.defaultFont());
+  r->setDefaultTextOption(d.defaultTextOption());
+  QTextCursor c(const_cast<QTextDocument*>(&d));
+  c.setPosition(aPremier.position());
+  c.setPosition(aDernier.position() + aDernier.length() - 1, QTextCursor::KeepAnchor);
+  QTextCursor(r.get()).insertFragment(c.selection());
+  QTextBlock b = r->begin();
+  for (QTextBlock a = aPremier; a.isValid() && b.isValid(); a = a.next(), b = b.next()) {
+    // Its own format, not what the running text's layout gave it.
+    QTextBlockFormat f = FormatLu(a.blockFormat());
+    f.setRightMargin(f.rightMargin() + aPlusDroite);
+    QTextCursor(b).setBlockFormat(f);
+    b.setVisible(!f.hasProperty(ProprieteCadre));
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        const QUrl u(it.fragment().charFormat().toImageFormat().name());
+        r->addResource(QTextDocument::ImageResource, u, d.resource(QTextDocument::ImageResource, u));
+      }
+    if (a == aDernier) break;
+  }
+  r->documentLayout()->setPaintDevice(PeripheriqueReference());
+  r->setDocumentMargin(0);
+  r->setTextWidth(aLargeur);
+  r->markContentsDirty(0, r->characterCount());
+  r->size();  // laid out
+  return r;
+}
+
+// A page's columns: each one's lines, and the line (of the first column's
+// text) the next page starts at.
+struct TPage {
+  std::vector<std::pair<size_t, size_t>> Parts;  // by column: lines [first, last)
+  size_t Suite = 0;
+};
+
+// The line of aLignes starting at aPosition, else the one holding it.
+size_t LigneA(const std::vector<TLigne>& aLignes, int aPosition) {
+  size_t k = 0;
+  while (k + 1 < aLignes.size() && aLignes[k + 1].Position <= aPosition) ++k;
+  return k;
+}
+
+// Fills a page's columns from text position aDebut, each column as tall as
+// aHauteur, its lines in its own text (aLignes[k]).
+TPage RemplirPage(const std::vector<const std::vector<TLigne>*>& aLignes, int aDebut, double aHauteur,
+                  size_t aColonnes) {
+  TPage r;
+  int lPosition = aDebut;
+  const size_t lTotal = aLignes[0]->size();
+  bool lFini = false;  // a page break ends the page
+  for (size_t k = 0; k < aColonnes && !lFini; ++k) {
+    const std::vector<TLigne>& x = *aLignes[k];
+    const size_t i = LigneA(x, lPosition);
+    if (i >= x.size()) break;
+    size_t j = i + 1;
+    while (j < x.size() && !x[j].SautColonne && !x[j].SautPage && x[j].Bas - x[i].Haut <= aHauteur + 0.5) ++j;
+    // A paragraph split between columns of unlike widths: wholly in the next one.
+    if (j < x.size() && k + 1 < aColonnes && aLignes[k + 1] != aLignes[k] && x[j].Bloc == x[j - 1].Bloc) {
+      size_t a = j;
+      while (a > i && x[a - 1].Bloc == x[j].Bloc) --a;
+      if (a > i) j = a;
+    }
+    r.Parts.push_back({i, j});
+    lFini = j >= x.size() || x[j].SautPage;
+    lPosition = j < x.size() ? x[j].Position : -1;
+  }
+  r.Suite = lPosition < 0 ? lTotal : LigneA(*aLignes[0], lPosition);
+  return r;
+}
+
+// The top-level elements of a section: its paragraphs, and whether it holds a table.
+struct TElements {
+  std::vector<QTextBlock> Blocs;
+  bool Table = false;
+  QTextFrame::iterator Suivant;  // what follows it (atEnd: nothing)
+  bool AvecSuivant = false;
+};
+
+TElements Elements(QTextDocument& d, int aDebut, int aFin) {
+  TElements r;
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    const int p = it.currentFrame() ? it.currentFrame()->firstPosition() : it.currentBlock().position();
+    if (p < aDebut) continue;
+    if (p >= aFin) {
+      if (!it.currentFrame() && !it.currentBlock().isVisible()) continue;
+      r.Suivant = it;
+      r.AvecSuivant = true;
+      break;
+    }
+    if (it.currentFrame()) {
+      r.Table = true;
+      continue;
+    }
+    const QTextBlock b = it.currentBlock();
+    // The paragraph the last mark opens shows nothing: it follows the section.
+    if (b == d.lastBlock() && b.length() <= 1 && !r.Blocs.empty()) {
+      r.Suivant = it;
+      r.AvecSuivant = true;
+      break;
+    }
+    if (b.isVisible()) r.Blocs.push_back(b);
+  }
+  return r;
+}
+
+double Haut(QTextDocument& d, const QTextFrame::iterator& it) {
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  return it.currentFrame() ? l->frameBoundingRect(it.currentFrame()).top()
+                           : l->blockBoundingRect(it.currentBlock()).top();
+}
+
+// What follows the section moved down to aCible (reference dots) by its space before.
+void Deplacer(QTextDocument& d, const QTextFrame::iterator& it, double aCible) {
+  const double q = UnitesParTwip();  // the formats' units per reference dot
+  for (int lEssai = 0; lEssai < 4; ++lEssai) {
+    const double e = aCible - Haut(d, it);
+    if (std::abs(e) <= 0.5) return;
+    if (QTextFrame* f = it.currentFrame()) {
+      QTextFrameFormat x = f->frameFormat();
+      if (!x.hasProperty(ProprieteApresColonnes))
+        x.setProperty(ProprieteApresColonnes, QVariant::fromValue(QList<double>{
+                                                  x.topMargin(), static_cast<double>(x.pageBreakPolicy().toInt())}));
+      x.setTopMargin(std::max(0.0, x.topMargin() + e * q));
+      f->setFrameFormat(x);
+    } else {
+      QTextBlockFormat x = it.currentBlock().blockFormat();
+      if (!x.hasProperty(ProprieteApresColonnes))
+        x.setProperty(ProprieteApresColonnes, QVariant::fromValue(QList<double>{
+                                                  x.topMargin(), static_cast<double>(x.pageBreakPolicy().toInt())}));
+      x.setTopMargin(std::max(0.0, x.topMargin() + e * q));
+      QTextCursor(it.currentBlock()).setBlockFormat(x);
+    }
+    d.pageCount();  // laid out again
+  }
+}
+
+// The columns' widths and left edges (twips from the section's) in a
+// section aLargeur wide; empty when they do not fit.
+std::vector<std::pair<double, double>> Geometrie(const TColonnesSection& c, double aLargeur) {
+  const size_t n = static_cast<size_t>(c.Nombre);
+  std::vector<double> w(n), e(n, c.Ecart);
+  bool lPropres = c.Largeurs.size() >= n;
+  for (size_t k = 0; k < n && lPropres; ++k) lPropres = c.Largeurs[k].first > 0;
+  if (lPropres) {
+    double lTotal = 0;
+    for (size_t k = 0; k < n; ++k) {
+      w[k] = c.Largeurs[k].first;
+      e[k] = k + 1 < n ? c.Largeurs[k].second : 0;
+      lTotal += w[k] + e[k];
+    }
+    // Wider than the section: shrunk to it.
+    if (lTotal > aLargeur + 1)
+      for (size_t k = 0; k < n; ++k) w[k] *= aLargeur / lTotal, e[k] *= aLargeur / lTotal;
+  } else {
+    const double x = (aLargeur - (n - 1) * static_cast<double>(c.Ecart)) / n;
+    std::fill(w.begin(), w.end(), x);
+  }
+  std::vector<std::pair<double, double>> r;
+  double x = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (w[k] < LargeurColonneMin) return {};
+    r.push_back({w[k], x});
+    x += w[k] + e[k];
+  }
+  return r;
+}
+
+// Paints the part [a, b) of d (laid out on the reference device) with its top left corner at (x, y).
+void PeindreTranche(QPainter& p, QTextDocument& d, double a, double b, double x, double y, double kX, double kY) {
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  const double w = d.textWidth();
+  p.save();
+  p.translate(x, y);
+  p.scale(kX, kY);
+  p.translate(0, -a);
+  // Wide enough for what reaches into the margins.
+  const QRectF lZone(-w, a, 3 * w, b - a);
+  p.setClipRect(lZone, Qt::IntersectClip);
+  PeindreCadresParagraphes(p, d, lZone);
+  const TMeneurs lMeneurs(d, lZone);
+  // A paragraph that runs on from the part before: its lines here drawn
+  // one by one (the layout would also draw the line above).
+  double lHaut = a;
+  const QTextBlock c = d.findBlock(l->hitTest(QPointF(0, a + 0.5), Qt::FuzzyHit));
+  if (c.isValid() && c.layout() && c.layout()->lineCount() > 0) {
+    const QRectF r = l->blockBoundingRect(c);
+    const QTextLayout* t = c.layout();
+    if (r.top() < a - 0.5 && r.bottom() > a && t->position().y() + t->lineAt(0).y() < a - 0.5) {
+      lHaut = std::max(a, r.bottom());
+      if (!lMeneurs.EnOrdre(c)) {
+        p.setPen(QPalette().color(QPalette::Text));
+        for (int k = 0; k < t->lineCount(); ++k) {
+          const QTextLine ln = t->lineAt(k);
+          const double h = t->position().y() + ln.y();
+          if (h >= a - 0.5 && h < b - 0.5) ln.draw(&p, t->position());
+        }
+      }
+    }
+  }
+  QAbstractTextDocumentLayout::PaintContext ctx;
+  ctx.clip = QRectF(lZone.left(), lHaut + 0.5, lZone.width(), std::max(0.0, b - lHaut - 1));
+  if (lHaut < b) l->draw(&p, ctx);
+  lMeneurs.Peindre(p);
+  p.restore();
+}
+}  // namespace ColonnesCourrier_detail
+
+namespace TexteRiche_detail {
+std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector<TSectionPage>& aSections,
+                                             int32_t aLargeurLettre, int32_t aHauteurLettre, int32_t aElargissement) {
+  using namespace ColonnesCourrier_detail;
+  std::vector<TColonnesPlacees> r;
+  const double H = d.pageSize().height(), W = d.pageSize().width();
+  if (H <= 0 || W <= 0) return r;
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  int lSections = 0;
+  for (size_t i = 0; i < aSections.size() && lSections < ColonnesSectionsMax; ++i) {
+    const TSectionPage& s = aSections[i];
+    const TColonnesSection& c = s.Colonnes;
+    if (c.Nombre < 2) continue;
+    const int lFin = i + 1 < aSections.size() ? aSections[i + 1].Position : d.characterCount();
+    TElements e = Elements(d, s.Position, lFin);
+    if (e.Table || e.Blocs.empty()) continue;
+    // The section's text: inside its paper's margins.
+    const double lReste = aLargeurLettre + aElargissement - s.Papier(aLargeurLettre, aHauteurLettre).first;
+    const double lLargeur = W - c.Decalage[0] - c.Decalage[1] - lReste;
+    const std::vector<std::pair<double, double>> g = Geometrie(c, lLargeur);
+    if (g.empty()) continue;
+    ++lSections;
+    TColonnesPlacees x;
+    // Each column's lines; alike columns share their text.
+    std::vector<std::unique_ptr<std::vector<TLigne>>> lTextes;
+    std::vector<const std::vector<TLigne>*> lLignes;
+    for (size_t k = 0; k < g.size(); ++k) {
+      if (k > 0 && std::abs(g[k].first - g[k - 1].first) < 0.5) {
+        x.Textes.push_back(x.Textes.back());
+      } else {
+        x.Textes.push_back(Colonne(d, e.Blocs.front(), e.Blocs.back(), W, lLargeur - g[k].first));
+        lTextes.push_back(std::make_unique<std::vector<TLigne>>(Lignes(*x.Textes.back())));
+      }
+      lLignes.push_back(lTextes.back().get());
+      x.Decalages.push_back(g[k].second);
+    }
+    if (lLignes[0]->empty()) continue;
+    // Where the section's first line is in the running text.
+    const QTextBlock b0 = e.Blocs.front();
+    const double lHaut0 = l->blockBoundingRect(b0).top();
+    const double y0 = lHaut0 + (b0.layout() && b0.layout()->lineCount() > 0 ? b0.layout()->lineAt(0).y() : 0);
+    const int p0 = static_cast<int>(std::floor((y0 + 0.5) / H));
+    const double lBasAvant = l->blockBoundingRect(e.Blocs.back()).bottom();
+    const double lHautSuivant = e.AvecSuivant ? Haut(d, e.Suivant) : 0;
+    // The next section runs on below the columns, which are balanced on
+    // their last page (as at the end of any section in columns that a page
+    // break does not end); else what follows starts a page.
+    const bool lEquilibrer = i + 1 < aSections.size() && aSections[i + 1].SansSaut;
+    bool lSuiteSurPage = e.AvecSuivant;
+    if (e.AvecSuivant) {
+      const QTextFormat f = e.Suivant.currentFrame() ? QTextFormat(e.Suivant.currentFrame()->frameFormat())
+                                                     : QTextFormat(e.Suivant.currentBlock().blockFormat());
+      lSuiteSurPage = (f.toFrameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) == 0;
+    }
+    // Page by page.
+    size_t lLigne = 0;
+    int lPage = p0;
+    double lBasColonnes = 0;
+    const size_t n = g.size();
+    const size_t lTotal = lLignes[0]->size();
+    const std::vector<TLigne>& lPremiere = *lLignes[0];
+    while (lLigne < lTotal) {
+      const double lHautPage = lPage == p0 ? y0 - p0 * H : 0;
+      const double lHauteur = H - lHautPage;
+      TPage t = RemplirPage(lLignes, lPremiere[lLigne].Position, lHauteur, n);
+      if (t.Suite >= lTotal && lEquilibrer) {
+        // The last page, with more text after it: the columns balanced.
+        double a = 0, z = lHauteur;
+        for (int k = 0; k < 30 && z - a > 1; ++k) {
+          const double m = (a + z) / 2;
+          if (RemplirPage(lLignes, lPremiere[lLigne].Position, m, n).Suite >= lTotal)
+            z = m;
+          else
+            a = m;
+        }
+        t = RemplirPage(lLignes, lPremiere[lLigne].Position, z, n);
+        if (t.Suite < lTotal) t = RemplirPage(lLignes, lPremiere[lLigne].Position, lHauteur, n);
+      }
+      lBasColonnes = lHautPage;
+      for (size_t k = 0; k < t.Parts.size(); ++k) {
+        const auto [a, z] = t.Parts[k];
+        if (a >= z) continue;
+        const std::vector<TLigne>& v = *lLignes[k];
+        // The section's first line keeps its place; a column's others start at its top.
+        TColonnesPlacees::TTranche u;
+        u.Page = lPage;
+        u.Colonne = static_cast<int>(k);
+        u.Debut = v[a].Haut;
+        u.Fin = v[z - 1].Bas;
+        u.Haut = lHautPage;
+        x.Tranches.push_back(u);
+        lBasColonnes = std::max(lBasColonnes, lHautPage + u.Fin - u.Debut);
+      }
+      // No line placed (a line taller than the page): it goes alone.
+      if (t.Suite <= lLigne) {
+        TColonnesPlacees::TTranche u;
+        u.Page = lPage;
+        u.Debut = lPremiere[lLigne].Haut;
+        u.Fin = lPremiere[lLigne].Bas;
+        u.Haut = lHautPage;
+        x.Tranches.push_back(u);
+        lBasColonnes = lHautPage + u.Fin - u.Debut;
+        t.Suite = lLigne + 1;
+      }
+      lLigne = t.Suite;
+      if (lLigne < lTotal) ++lPage;
+    }
+    // Nothing after the section to hold its pages: the full width, rather than pages lost.
+    if (!e.AvecSuivant && lPage > p0) continue;
+    if (c.Filet)
+      for (size_t k = 0; k + 1 < n; ++k) x.Filets.push_back((g[k].second + g[k].first + g[k + 1].second) / 2);
+    // The section's paragraphs leave the running text, what follows going below the columns.
+    for (QTextBlock b : e.Blocs) {
+      QTextBlockFormat f = b.blockFormat();
+      f.setProperty(ProprieteEnColonnes, l->blockBoundingRect(b).top());
+      b.setVisible(false);
+      QTextCursor(b).setBlockFormat(f);
+    }
+    d.pageCount();
+    if (e.AvecSuivant) {
+      double lCible;
+      if (lSuiteSurPage) {
+        const double lEcart = std::max(0.0, lHautSuivant - lBasAvant);
+        lCible = lPage * H + lBasColonnes + (lEcart < H / 2 ? lEcart : 0);
+      } else {
+        lCible = (lPage + 1) * H + (lHautSuivant - std::floor((lHautSuivant + 0.5) / H) * H);
+      }
+      Deplacer(d, e.Suivant, lCible);
+    }
+    r.push_back(std::move(x));
+  }
+  return r;
+}
+
+void RetablirColonnes(QTextDocument& d) {
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (QTextFrame* f = it.currentFrame()) {
+      QTextFrameFormat x = f->frameFormat();
+      if (!x.hasProperty(ProprieteApresColonnes)) continue;
+      const QList<double> v = x.property(ProprieteApresColonnes).value<QList<double>>();
+      x.clearProperty(ProprieteApresColonnes);
+      if (v.size() == 2) {
+        x.setTopMargin(v[0]);
+        x.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(static_cast<int>(v[1])));
+      }
+      f->setFrameFormat(x);
+      continue;
+    }
+    QTextBlock b = it.currentBlock();
+    QTextBlockFormat x = b.blockFormat();
+    if (!x.hasProperty(ProprieteEnColonnes) && !x.hasProperty(ProprieteApresColonnes)) continue;
+    if (x.hasProperty(ProprieteEnColonnes)) {
+      x.clearProperty(ProprieteEnColonnes);
+      b.setVisible(true);
+    }
+    if (x.hasProperty(ProprieteApresColonnes)) {
+      const QList<double> v = x.property(ProprieteApresColonnes).value<QList<double>>();
+      x.clearProperty(ProprieteApresColonnes);
+      if (v.size() == 2) {
+        x.setTopMargin(v[0]);
+        x.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(static_cast<int>(v[1])));
+      }
+    }
+    QTextCursor(b).setBlockFormat(x);
+  }
+}
+
+void PeindreColonnes(QPainter& p, const std::vector<TColonnesPlacees>& aColonnes, const QRectF& aCorps, double kX,
+                     double kY, int aPage) {
+  using namespace ColonnesCourrier_detail;
+  for (const TColonnesPlacees& c : aColonnes) {
+    double lHaut = -1, lBas = -1;
+    for (const TColonnesPlacees::TTranche& t : c.Tranches) {
+      if (t.Page != aPage) continue;
+      const size_t k = static_cast<size_t>(t.Colonne);
+      PeindreTranche(p, *c.Textes[k], t.Debut, t.Fin, aCorps.left() + c.Decalages[k] * kX, aCorps.top() + t.Haut * kY,
+                     kX, kY);
+      lHaut = lHaut < 0 ? t.Haut : std::min(lHaut, t.Haut);
+      lBas = std::max(lBas, t.Haut + t.Fin - t.Debut);
+    }
+    if (lHaut < 0) continue;
+    for (const double x : c.Filets)
+      p.fillRect(
+          QRectF(aCorps.left() + (x - 5) * kX, aCorps.top() + lHaut * kY, std::max(1.0, 10 * kX), (lBas - lHaut) * kY),
+          QPalette().color(QPalette::Text));
+  }
+}
+
+double HautAvantColonnes(const QTextDocument& d, int aPosition, double aSinon) {
+  const QTextBlock b = d.findBlock(aPosition);
+  if (!b.isValid() || b.isVisible() || !b.blockFormat().hasProperty(ProprieteEnColonnes)) return aSinon;
+  return b.blockFormat().doubleProperty(ProprieteEnColonnes);
+}
+}  // namespace TexteRiche_detail

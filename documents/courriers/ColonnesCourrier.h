@@ -1,0 +1,58 @@
+// The letter's sections in columns. A section's running text flows column
+// by column, left to right, then on to the next page; a column break
+// (\column) starts the next column, a page break the next page. On the
+// page where the section ends and the next one runs on, its columns are
+// balanced, as word processors balance them. The section's paragraphs stay
+// in the body (for the merge and the edits) but are hidden from its running
+// text while it is laid out: each column's text is laid out on its own at
+// the column's width and painted piece by piece at its place, what follows
+// the section being moved below the columns. A section holding a table
+// keeps the full width.
+#pragma once
+
+#include <QRectF>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTextDocument;
+
+namespace TexteRiche_detail {
+struct TSectionPage;
+
+// A section laid out in columns.
+struct TColonnesPlacees {
+  // Each column's text (alike columns share one), laid out as wide as the
+  // body; the column's left edge is Decalages[k] reference dots right of
+  // the body's.
+  std::vector<std::shared_ptr<QTextDocument>> Textes;
+  std::vector<double> Decalages;
+  // The part [Debut, Fin) of column Colonne's text printed on body page
+  // Page, its top Haut reference dots below the body's.
+  struct TTranche {
+    int Page = 0, Colonne = 0;
+    double Debut = 0, Fin = 0, Haut = 0;
+  };
+  std::vector<TTranche> Tranches;
+  // Rules between columns: x in the middle of each space (reference dots
+  // from the body's left edge); drawn on each page beside the columns.
+  std::vector<double> Filets;
+};
+
+// Lays the sections in columns out in d, laid out in pages as wide as the
+// body (aLargeurLettre, aHauteurLettre: the letter's paper; aElargissement:
+// how much wider the widest section's is; twips). At most ColonnesSectionsMax
+// sections of a letter are laid out in columns.
+std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector<TSectionPage>& aSections,
+                                             int32_t aLargeurLettre, int32_t aHauteurLettre, int32_t aElargissement);
+// Puts back what PlacerColonnes changed in d.
+void RetablirColonnes(QTextDocument& d);
+// Paints the columns' parts of body page aPage into aCorps (device pixels,
+// kX and kY device pixels per reference dot).
+void PeindreColonnes(QPainter& p, const std::vector<TColonnesPlacees>& aColonnes, const QRectF& aCorps, double kX,
+                     double kY, int aPage);
+// Where a paragraph hidden by PlacerColonnes was laid out before (its top,
+// reference dots), for the page its section starts on.
+double HautAvantColonnes(const QTextDocument& d, int aPosition, double aSinon);
+}  // namespace TexteRiche_detail

@@ -1,0 +1,191 @@
+// Sections in columns, printed through the user's print path into PDFs at
+// two resolutions and read back with the PDF reader: the text flows column
+// by column then page by page, a column break starts the next column, what
+// follows goes below the columns; the mail reads the columns in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "documents/courriers/TexteRiche.h"
+#include "documents/testsupport/ImpressionLettreEssai.h"
+
+namespace ColonnesCourrier_test_detail {
+using namespace ImpressionLettreEssai;
+constexpr int Resolutions[] = {300, 600};
+
+std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr) {
+  const TImpression i = Imprimer(aRtf, aDpi);
+  if (aPages) *aPages = i.Pages;
+  return i.Mots;
+}
+
+// The darkest grey across a few dots around (x, y) mm of page one.
+int Gris(const std::string& aRtf, double aXmm, double aYmm) {
+  TPixels x;
+  if (!Rasteriser(aRtf, 300, x)) return -1;
+  return x.PlusSombre(aXmm - 0.5, aYmm, aXmm + 0.5, aYmm);
+}
+
+std::vector<const TMot*> Tous(const std::vector<TMot>& aMots, const QString& aTexte) {
+  std::vector<const TMot*> r;
+  for (const TMot& m : aMots)
+    if (m.Texte == aTexte) r.push_back(&m);
+  return r;
+}
+const TMot& Mot(const std::vector<TMot>& aMots, const QString& aTexte) {
+  static const TMot lAucun{0, {}, -1000, -1000, -1000, -1000};
+  const auto r = Tous(aMots, aTexte);
+  return r.size() == 1 ? *r.front() : lAucun;
+}
+
+// A4, 20 mm margins: a body 170 mm wide from 20 mm.
+const std::string Debut =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134"
+    "\\margb1134\\f0\\fs22 ";
+constexpr double Gauche = 1134 * MmParTwip, Largeur = (11906 - 2 * 1134) * MmParTwip;
+
+std::string Paragraphes(const std::string& aPrefixe, int n) {
+  std::string r;
+  for (int k = 0; k < n; ++k) r += "\\pard " + aPrefixe + std::to_string(k) + "\\par ";
+  return r;
+}
+}  // namespace ColonnesCourrier_test_detail
+
+// A section of two columns between two full-width ones, all on one page:
+// the first column's text in the left half, a column break moving what
+// follows to the top of the right one, the text after the section below
+// both, across the page again.
+TEST(ColonnesCourrier, DeuxColonnesEtSautDeColonne) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string r = Debut + "\\pard AVANT\\par\\sect\\sectd\\sbknone\\cols2\\colsx567 " + Paragraphes("G", 5) +
+                        "\\pard Fin de la gauche\\par\\column\\pard DROITE\\par " + Paragraphes("D", 2) +
+                        "\\sect\\sectd\\sbknone\\pard APRES un paragraphe que la largeur de la page tient entier\\par}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const auto m = Mots(r, lDpi);
+    const TMot &a = Mot(m, "AVANT"), &g0 = Mot(m, "G0"), &g4 = Mot(m, "G4"), &d = Mot(m, "DROITE"), &d1 = Mot(m, "D1"),
+               &x = Mot(m, "APRES");
+    const double lMilieu = Gauche + (Largeur + 567 * MmParTwip) / 2;
+    EXPECT_NEAR(g0.Gauche, Gauche, 0.5);
+    EXPECT_NEAR(d.Gauche, lMilieu, 0.5);
+    // Side by side from the same height, each in its column's order.
+    EXPECT_NEAR(d.Haut, g0.Haut, 0.3);
+    EXPECT_GT(g0.Haut, a.Bas);
+    EXPECT_GT(g4.Haut, g0.Haut);
+    EXPECT_NEAR(d1.Gauche, lMilieu, 0.5);
+    // Below the longer column, at the body's left edge; its line as wide as the body.
+    EXPECT_GT(x.Haut, Mot(m, "gauche").Bas);
+    EXPECT_NEAR(x.Gauche, Gauche, 0.5);
+    EXPECT_EQ(Mot(m, "entier").Haut, x.Haut);
+    for (const TMot& w : m) EXPECT_EQ(w.Page, 1) << w.Texte.toStdString();
+  }
+}
+
+// A section that starts a page flows down its first column, then its
+// second, then on to the next page; a page break in it starts the next
+// page's first column. Every line once, none below the body.
+TEST(ColonnesCourrier, FluxColonneParColonnePuisPageParPage) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string r = Debut + "\\sectd\\cols2\\colsx720 " + Paragraphes("L", 150) + "\\page\\pard NOUVELLE\\par}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    int lPages = 0;
+    const auto m = Mots(r, lDpi, &lPages);
+    // Column by column, page by page: each line's place comes after the one before's.
+    auto lOrdre = [&](const TMot& w) { return std::make_tuple(w.Page, w.Gauche > 105 ? 1 : 0, w.Haut); };
+    for (int k = 0; k < 150; ++k) {
+      const TMot& w = Mot(m, "L" + QString::number(k));
+      ASSERT_EQ(Tous(m, "L" + QString::number(k)).size(), 1u) << k;
+      EXPECT_LT(w.Bas, 297 - 20 + 0.5) << k;
+      if (k > 0) {
+        EXPECT_LT(lOrdre(Mot(m, "L" + QString::number(k - 1))), lOrdre(w)) << k;
+      }
+    }
+    // The lines fill both columns of page one, and page two goes on at the top of its first.
+    const TMot& a = Mot(m, "L0");
+    EXPECT_EQ(a.Page, 1);
+    int lDroite = 0, lSuite = -1;
+    for (int k = 0; k < 150; ++k) {
+      const TMot& w = Mot(m, "L" + QString::number(k));
+      if (w.Page == 1 && w.Gauche > 105) ++lDroite;
+      if (w.Page == 2 && lSuite < 0) lSuite = k;
+    }
+    EXPECT_GT(lDroite, 40);
+    ASSERT_GT(lSuite, 0);
+    EXPECT_NEAR(Mot(m, "L" + QString::number(lSuite)).Haut, a.Haut, 0.3);
+    EXPECT_NEAR(Mot(m, "L" + QString::number(lSuite)).Gauche, Gauche, 0.5);
+    // A page break: the next page's first column.
+    EXPECT_EQ(Mot(m, "NOUVELLE").Page, Mot(m, "L149").Page + 1);
+    EXPECT_NEAR(Mot(m, "NOUVELLE").Gauche, Gauche, 0.5);
+    EXPECT_EQ(Mot(m, "NOUVELLE").Page, lPages);
+  }
+}
+
+// Columns of their own widths (\colno, \colw, \colsr) with a rule in the
+// middle of each space between them; a section holding a table keeps the
+// full width; a letter asking for absurd columns prints every word once, on
+// the paper.
+TEST(ColonnesCourrier, LargeursFiletEtBornes) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lLargeurs =
+      "\\cols3\\linebetcol\\colno1\\colw2000\\colsr400\\colno2\\colw4000\\colsr400\\colno3\\colw2838 ";
+  const std::string r = Debut + "\\sectd" + lLargeurs + "\\pard UN\\par " + Paragraphes("u", 3) +
+                        "\\column\\pard DEUX\\par " + Paragraphes("d", 3) + "\\column\\pard TROIS\\par}";
+  const auto m = Mots(r, 300);
+  EXPECT_NEAR(Mot(m, "UN").Gauche, Gauche, 0.5);
+  EXPECT_NEAR(Mot(m, "DEUX").Gauche, Gauche + 2400 * MmParTwip, 0.5);
+  EXPECT_NEAR(Mot(m, "TROIS").Gauche, Gauche + 6800 * MmParTwip, 0.5);
+  EXPECT_NEAR(Mot(m, "TROIS").Haut, Mot(m, "UN").Haut, 0.3);
+  // The rules, beside the columns' first lines; none in a column.
+  const double y = (Mot(m, "UN").Haut + Mot(m, "UN").Bas) / 2;
+  EXPECT_LT(Gris(r, Gauche + 2200 * MmParTwip, y), 128);
+  EXPECT_LT(Gris(r, Gauche + 6600 * MmParTwip, y), 128);
+  EXPECT_GT(Gris(r, Gauche + 3000 * MmParTwip, y), 200);
+  EXPECT_GT(Gris(Debut + "\\sectd\\cols3\\colno1\\colw2000\\colsr400\\pard UN\\par\\column\\pard DEUX\\par}",
+                 Gauche + 2200 * MmParTwip, y),
+            200);
+
+  const std::string lTable = "\\trowd\\cellx3000\\cellx9000\\intbl CELLULE\\cell\\intbl large\\cell\\row\\pard ";
+  std::string lLong;
+  for (int k = 0; k < 30; ++k) lLong += "mot" + std::to_string(k) + " ";
+  struct TCas {
+    const char* Nom;
+    std::string Rtf;
+  };
+  const TCas lCas[] = {
+      {"table", Debut + "\\sectd\\cols2 " + lTable + "\\pard " + lLong + "\\par}"},
+      {"nombre", Debut + "\\sectd\\cols2147483647\\colsx-5 \\pard " + lLong + "\\par\\column\\column\\pard FIN\\par}"},
+      {"largeurs", Debut + "\\sectd\\cols2\\colno1\\colw99999999\\colsr-4\\colno2\\colw-3\\colno99999\\colw7 \\pard " +
+                       lLong + "\\par}"},
+      {"ecart", Debut + "\\sectd\\cols3\\colsx31680 \\pard " + lLong + "\\par}"},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    int lPages = 0;
+    const auto x = Mots(c.Rtf, 300, &lPages);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(Tous(x, "mot" + QString::number(k)).size(), 1u) << k;
+    for (const TMot& w : x) {
+      EXPECT_GT(w.Gauche, Gauche - 0.5) << w.Texte.toStdString();
+      EXPECT_LT(w.Droite, 210 - 20 + 0.5) << w.Texte.toStdString();
+    }
+  }
+  // The table's section: its paragraph across the body.
+  const auto t = Mots(lCas[0].Rtf, 300);
+  EXPECT_GT(Mot(t, "mot29").Droite - Mot(t, "mot0").Gauche, Largeur / 2);
+}
+
+// The mail reads a section's columns as its running text, in order; a
+// column break inside a paragraph ends it.
+TEST(ColonnesCourrier, CourrielDansLOrdre) {
+  using namespace ColonnesCourrier_test_detail;
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(Debut + "\\sectd\\cols2 \\pard UN deux\\column trois\\par\\pard QUATRE\\par}"));
+  EXPECT_EQ(t.TexteBrut(), "UN deux\r\ntrois\r\nQUATRE\r\n");
+  const std::string h = t.EnregistrerHTML();
+  const size_t a = h.find("UN deux"), b = h.find("trois"), c = h.find("QUATRE");
+  EXPECT_TRUE(a < b && b < c && c != std::string::npos) << h;
+}
