@@ -242,6 +242,7 @@ class TRemplacementsTest : public TEssaiGrille {
       const TEtat e = Etat();
       if (c.ParEnregistrement) {
         EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
+        if (c.Ecran && !(e == lApres)) EXPECT_FALSE(Messages().empty()) << "a change not wholly made is told";
         continue;
       }
       // Exactly as before, or exactly as after.
@@ -464,7 +465,7 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          Semaines({2});
          MotifRetardCourant = 0;
        },
-       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true},
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, true, true},
       // The reasons' table is not loaded here: a reason given back could not
       // be named to the server, so one lateness changes its reason.
       {"lateness of two pupils given the current reason and duration",
@@ -498,7 +499,7 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          ExclusionDe(2, Eleve2, PlaceAn(2, 1, 2), lObjet, true);
          Eleves({Eleve, Eleve2});
        },
-       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, true},
+       [&] { BasculerExclusionsDuCours(PlaceAn(2, 1, 2), lObjet); }, true, true},
       {"exclusions given the new topic, one removed",
        [&] {
          lObjet = Exclusions();
@@ -568,6 +569,39 @@ TEST_F(TRemplacementsTest, ExclusionsThatCannotAllBeTakenBackAreToldWhenPartlyMa
     EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
     ASSERT_FALSE(Messages().empty());
     EXPECT_EQ(Messages().back().Texte, TraduireCle(lCles[k - 1]));
+  }
+}
+
+// Lateness turned off for two pupils goes by one delete each, as the main
+// server takes them: the second refused leaves the first gone, and the
+// operator is told the change is partly made.
+TEST_F(TRemplacementsTest, LatenessOfTwoPupilsGoByOneDeleteEachAndAPartlyMadeChangeIsTold) {
+  const auto lPreparer = [&] {
+    Recommencer();
+    Retard(50, Eleve, PlaceAn(2, 1, 2));
+    Retard(51, Eleve2, PlaceAn(2, 1, 2));
+    Eleves({Eleve, Eleve2});
+    Semaines({2});
+    MotifRetardCourant = 0;
+  };
+  const char* lCles[] = {"ZelRetardsSuppressionRefusee", "ZelRetardsSuppressionIncomplete"};
+  for (uint32_t k = 0; k <= 2; ++k) {
+    SCOPED_TRACE(k == 0 ? std::string("nothing refused") : "delete " + std::to_string(k) + " refused");
+    lPreparer();
+    TServeurRefusant s;
+    s.RefuserNieme = k;
+    BasculerRetardsPlace(PlaceSem(1, 2), 15);
+    s.Connecte = false;
+    std::vector<uint32_t> lCodes;
+    for (const auto& r : s.Requetes) lCodes.push_back(r.Code);
+    EXPECT_EQ(lCodes, std::vector<uint32_t>(k == 1 ? 1 : 2, CM_SUPPRIMER_RETARD));
+    EXPECT_EQ(UniteRetard.Nombre(), k == 0 ? 0u : k == 1 ? 2u : 1u);
+    if (k == 0) {
+      EXPECT_TRUE(Messages().empty());
+    } else {
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().back().Texte, TraduireCle(lCles[k - 1]));
+    }
   }
 }
 
@@ -884,6 +918,7 @@ TEST_F(TRemplacementsTest, RandomWalksOfTheGridsChangesStayWhole) {
         SCOPED_TRACE("step " + std::to_string(lPas) + ": " + lNom);
         const TEtat lAvant = Etat();
         size_t lRefusees = 0;
+        const size_t lMessages = Messages().size();
         if (s) {
           lRefusees = s->Refusees.size();
           s->RefuserNieme = static_cast<uint32_t>(s->Requetes.size() + 1 + lDe(8));
@@ -895,7 +930,11 @@ TEST_F(TRemplacementsTest, RandomWalksOfTheGridsChangesStayWhole) {
         if (s) {
           s->Connecte = true;
           EXPECT_TRUE(s->NonRepris.empty()) << s->NonRepris.front();
-          if (s->Refusees.size() > lRefusees)
+          // Lateness deleted one by one: a refusal after the first is told as partly made.
+          const bool lPartiel =
+              Messages().size() > lMessages && (Messages().back().Texte == TraduireCle("ZelRetardsSuppressionIncomplete") ||
+                                                Messages().back().Texte == TraduireCle("ZelRetardsModificationIncomplete"));
+          if (s->Refusees.size() > lRefusees && !lPartiel)
             EXPECT_TRUE(e == lAvant) << "refused " << NomCommande(s->Refusees.back()) << ": lost " << Ecart(lAvant, e)
                                      << "; added " << Ecart(e, lAvant);
         }

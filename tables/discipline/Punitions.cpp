@@ -320,15 +320,14 @@ bool PerdSonDossier(uint32_t aPunition, uint32_t aObjet) {
   return !ObjetImposeDossier(aObjet) && NombreElementsDeCible(GenreElementDossier::Punition, aPunition) != 0;
 }
 
-// Deletes the punishments aNumeros, one change: several go by one list order,
-// so that a refusal leaves every one of them. True when they are gone.
-bool SupprimerPunitions(const std::vector<uint32_t>& aNumeros) {
-  if (aNumeros.empty()) return true;
-  if (aNumeros.size() == 1) return UnitePunition.AllerA(aNumeros.front()) && SupprimerPunition();
-  TypeLongSet l{};
-  for (uint32_t n : aNumeros) LongSetAjouter(n, l);
-  const bool r = UnitePunition.SupprimerDuTableau(CM_SUPPRIMER_PUNITIONS_DU_TABLEAU, CM_SUPPRIMER_PUNITION, l);
-  LongSetLiberer(l);
+// Deletes the punishments aNumeros one by one, in the order given, and stops
+// at the first refused: a delete cannot be taken back. How many are gone.
+size_t SupprimerPunitions(const std::vector<uint32_t>& aNumeros) {
+  size_t r = 0;
+  for (uint32_t n : aNumeros) {
+    if (!UnitePunition.AllerA(n) || !SupprimerPunition()) break;
+    ++r;
+  }
   return r;
 }
 
@@ -338,8 +337,9 @@ void SignalerExclusion(const char* aCle) {
 
 // The exclusions at aPlace of the pupils that have one: removed when they
 // have the topic aObjet, given it otherwise. One change: the topic changes
-// that can be given back first, then the removals in one order; the changes
-// that drop a file last, one by one (a refusal among them is told).
+// that can be given back first, then the removals; the changes that drop a
+// file last. A refusal after a step that cannot be taken back is told as
+// partly made.
 void BasculerExclusionsExistantes(const std::vector<uint32_t>& aEleves, int32_t aPlace, uint32_t aObjet) {
   std::vector<uint32_t> lSupprimees, lReprenables, lSansReprise;
   for (uint32_t lEleve : aEleves) {
@@ -358,7 +358,15 @@ void BasculerExclusionsExistantes(const std::vector<uint32_t>& aEleves, int32_t 
     if (!(lFait = ModifierObjetDossierPunition(aObjet))) break;
     j.Noter([lIdent, lAncien] { return UnitePunition.Trouver(lIdent) && ModifierObjetDossierPunition(lAncien); });
   }
-  if (lFait) lFait = SupprimerPunitions(lSupprimees);
+  if (lFait) {
+    const size_t lFaites = SupprimerPunitions(lSupprimees);
+    lFait = lFaites == lSupprimees.size();
+    if (!lFait && lFaites != 0) {
+      j.Valider();
+      SignalerExclusion("ZelExclusionsModificationIncomplete");
+      return;
+    }
+  }
   if (!lFait) {
     j.Defaire();
     SignalerExclusion(lReprenables.size() + lSupprimees.size() + lSansReprise.size() == 1

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "link/NetXi.h"
-#include "store/LongSet.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
@@ -320,19 +319,14 @@ void SupprimerRetardEleveSemaine(uint32_t aPlaceSemaine) {
 }
 
 namespace Retards_detail {
-// Deletes the lateness aNumeros, one change: several go by one list order, so
-// that a refusal leaves every one of them. True when they are gone.
-bool SupprimerRetards(const std::vector<uint32_t>& aNumeros) {
-  if (aNumeros.empty()) return true;
+// Deletes the lateness aNumeros one by one, in the order given, and stops at
+// the first refused: a delete cannot be taken back. How many are gone.
+size_t SupprimerRetards(const std::vector<uint32_t>& aNumeros) {
+  size_t r = 0;
   UniteRetard.EmpilerPosition();
-  bool r;
-  if (aNumeros.size() == 1) {
-    r = UniteRetard.AllerA(aNumeros.front()) && SupprimerRetard();
-  } else {
-    TypeLongSet l{};
-    for (uint32_t n : aNumeros) LongSetAjouter(n, l);
-    r = UniteRetard.SupprimerDuTableau(CM_SUPPRIMER_RETARDS_DU_TABLEAU, CM_SUPPRIMER_RETARD, l);
-    LongSetLiberer(l);
+  for (uint32_t n : aNumeros) {
+    if (!UniteRetard.AllerA(n) || !SupprimerRetard()) break;
+    ++r;
   }
   UniteRetard.DepilerPosition();
   return r;
@@ -354,8 +348,11 @@ void SignalerRetard(const char* aCle) {
 void SupprimerRetardsElevesSemaine(uint32_t aPlaceSemaine) {
   if (!UniteEleve.Existe()) return;
   const std::vector<uint32_t> l = RetardsDesEleves(PlaceAnnee(aPlaceSemaine, PremiereSemaine()));
-  if (!SupprimerRetards(l))
+  const size_t lFaits = SupprimerRetards(l);
+  if (lFaits == 0 && !l.empty())
     SignalerRetard(l.size() == 1 ? "ZelRetardSuppressionRefusee" : "ZelRetardsSuppressionRefusee");
+  else if (lFaits < l.size())
+    SignalerRetard("ZelRetardsSuppressionIncomplete");
 }
 
 int32_t ConflitRetardAbsence(int32_t aPlace) {
@@ -392,10 +389,11 @@ namespace Retards_detail {
 // one to each pupil without (one per pupil and place), the duration then the
 // current reason to those there (their follow-ups and file elements stay); a
 // pupil absent there loses the one he had, last, since a delete cannot be
-// taken back. False on a refusal, every step made taken back. The pupils that
-// could not be given one are counted.
+// taken back. False on a refusal, every step made taken back, unless a delete
+// was made before the refused one (aIncomplet). The pupils that could not be
+// given one are counted.
 bool SaisirRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes, uint32_t& aAbsents,
-                                uint32_t& aOuvertes) {
+                                uint32_t& aOuvertes, bool& aIncomplet) {
   const int32_t lPlace = PlaceAnnee(aPlaceSemaine, PremiereSemaine());
   std::vector<uint32_t> lSansRetard, lAvecRetard, lASupprimer;
   UniteEleve.EmpilerPosition();
@@ -433,7 +431,15 @@ bool SaisirRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t
     lFait = j.Modification(UniteRetard, CM_MODIFIER_RETARD, [&] { return ModifierMotifRetardRetard(aMotif); });
   }
   UniteRetard.DepilerPosition();
-  if (lFait) lFait = SupprimerRetards(lASupprimer);
+  if (lFait) {
+    const size_t lFaits = SupprimerRetards(lASupprimer);
+    lFait = lFaits == lASupprimer.size();
+    if (!lFait && lFaits != 0) {
+      j.Valider();
+      aIncomplet = true;
+      return false;
+    }
+  }
   if (lFait) {
     j.Valider();
     return true;
@@ -516,8 +522,11 @@ void BasculerRetardsPlace(uint32_t aPlaceSemaine, int32_t aMinutes) {
   if (!lMotifPresent || !UniteEleve.Existe()) return;
   const size_t lEleves = ProceduresDiscipline.ElevesSelectionnes().size();
   uint32_t lAbsents = 0, lOuvertes = 0;
-  if (!SaisirRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes, lAbsents, lOuvertes)) {
-    SignalerRetard(lEleves == 1 ? "ZelRetardModificationRefusee" : "ZelRetardsModificationRefusee");
+  bool lIncomplet = false;
+  if (!SaisirRetardsElevesSemaine(aPlaceSemaine, lMotif, aMinutes, lAbsents, lOuvertes, lIncomplet)) {
+    SignalerRetard(lIncomplet      ? "ZelRetardsModificationIncomplete"
+                   : lEleves == 1 ? "ZelRetardModificationRefusee"
+                                  : "ZelRetardsModificationRefusee");
     return;
   }
   SignalerConflits(lEleves, lAbsents, lOuvertes);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "link/CodeTraitement.h"
-#include "store/LongSet.h"
 #include "store/Xi.h"
 #include "tables/ModeleTable.h"
 #include "tables/discipline/Punitions.h"
@@ -248,24 +246,6 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
     return r;
   }
   if (lOperation == 3 && lVariante == 0) return u->Trouver(aValeur) && u->Supprimer(aCode);
-  if (aCode == CM_SUPPRIMER_RETARDS_DU_TABLEAU || aCode == CM_SUPPRIMER_PUNITIONS_DU_TABLEAU) {
-    // A list names its records by their reference words: each is deleted as its own delete order would.
-    if (aDonnees.size() < 4 || aDonnees.size() != 4 + 4 * static_cast<size_t>(Lire32(aDonnees, 0))) return lInconnu();
-    std::set<uint32_t> lReferences;
-    for (size_t i = 4; i < aDonnees.size(); i += 4) lReferences.insert(Lire32(aDonnees, i));
-    TypeLongSet l{};
-    u->EmpilerPosition();
-    const uint8_t* e = u->Enregistrement();
-    for (uint32_t n = 1, lVus = 0; e && lVus < u->Nombre() && n < 1u << 20; ++n) {
-      if (!u->AllerA(n)) continue;
-      ++lVus;
-      if (lReferences.count(LireChamp32(e))) LongSetAjouter(n, l);
-    }
-    u->DepilerPosition();
-    const bool r = u->SupprimerDuTableau(aCode, (aCode & 0xFFFF0000u) | 0x0300u, l);
-    LongSetLiberer(l);
-    return r;
-  }
   if (lOperation == 2 && lVariante == 0) {
     if (lImage.size() != lDescription.TailleImage) return lInconnu();
     std::vector<uint8_t> e(lDescription.TailleMemoire);
