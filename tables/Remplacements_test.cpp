@@ -242,14 +242,18 @@ class TRemplacementsTest : public TEssaiGrille {
       const TEtat e = Etat();
       if (c.ParEnregistrement) {
         EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
-        if (c.Ecran && !(e == lApres)) EXPECT_FALSE(Messages().empty()) << "a change not wholly made is told";
+        if (c.Ecran && !(e == lApres)) {
+          EXPECT_FALSE(Messages().empty()) << "a change not wholly made is told";
+        }
         continue;
       }
       // Exactly as before, or exactly as after.
       EXPECT_TRUE(e == lAvant || e == lApres)
           << "against before, lost: " << Ecart(lAvant, e) << " added: " << Ecart(e, lAvant)
           << "; against after, missing: " << Ecart(lApres, e) << " added: " << Ecart(e, lApres);
-      if (c.Ecran && e == lAvant) EXPECT_FALSE(Messages().empty()) << "a change left undone is told";
+      if (c.Ecran && e == lAvant) {
+        EXPECT_FALSE(Messages().empty()) << "a change left undone is told";
+      }
     }
   }
 
@@ -565,7 +569,9 @@ TEST_F(TRemplacementsTest, ExclusionsThatCannotAllBeTakenBackAreToldWhenPartlyMa
     s.Connecte = false;
     EXPECT_EQ(s.Requetes.size(), k);
     const TEtat e = Etat();
-    if (k == 1) EXPECT_TRUE(e == lAvant) << "lost: " << Ecart(lAvant, e) << "; added: " << Ecart(e, lAvant);
+    if (k == 1) {
+      EXPECT_TRUE(e == lAvant) << "lost: " << Ecart(lAvant, e) << "; added: " << Ecart(e, lAvant);
+    }
     EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
     ASSERT_FALSE(Messages().empty());
     EXPECT_EQ(Messages().back().Texte, TraduireCle(lCles[k - 1]));
@@ -931,12 +937,13 @@ TEST_F(TRemplacementsTest, RandomWalksOfTheGridsChangesStayWhole) {
           s->Connecte = true;
           EXPECT_TRUE(s->NonRepris.empty()) << s->NonRepris.front();
           // Lateness deleted one by one: a refusal after the first is told as partly made.
-          const bool lPartiel =
-              Messages().size() > lMessages && (Messages().back().Texte == TraduireCle("ZelRetardsSuppressionIncomplete") ||
-                                                Messages().back().Texte == TraduireCle("ZelRetardsModificationIncomplete"));
-          if (s->Refusees.size() > lRefusees && !lPartiel)
+          const bool lPartiel = Messages().size() > lMessages &&
+                                (Messages().back().Texte == TraduireCle("ZelRetardsSuppressionIncomplete") ||
+                                 Messages().back().Texte == TraduireCle("ZelRetardsModificationIncomplete"));
+          if (s->Refusees.size() > lRefusees && !lPartiel) {
             EXPECT_TRUE(e == lAvant) << "refused " << NomCommande(s->Refusees.back()) << ": lost " << Ecart(lAvant, e)
                                      << "; added " << Ecart(e, lAvant);
+          }
         }
         ASSERT_EQ(lFaute, "");
       }
