@@ -893,7 +893,7 @@ class TLecteurRTF {
     } else if (m == "uc") {
       g.Uc = std::clamp(p, 0, 10);
     } else if (m == "u") {
-      Texte(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), d, f);
+      Texte(CaractereUnicode(static_cast<char16_t>(static_cast<uint16_t>(p))), d, f);
       aASauter = g.Uc;
     } else if (m == "page" || m == "sect") {
       SautDePage(g, m == "sect", d, f);
@@ -1460,6 +1460,23 @@ class TLecteurRTF {
 
   void EtendreDernier(size_t aFin) {
     if (!FSpans.empty()) FSpans.back().second = static_cast<uint32_t>(aFin);
+  }
+
+  // A \\u character: a symbol font's one where word processors put them
+  // (U+F020 to U+F0FF, the font's byte past 0xF000) as the character it
+  // shows, by the text's font when it is one, else by the bullets lists use
+  // (its font's name is often missing from the letter); others as they are.
+  QChar CaractereUnicode(char16_t c) const {
+    if (c < 0xF020 || c > 0xF0FF || FPile.empty() || FPile.back().Destination != dsTexte) return QChar(c);
+    const unsigned char b = static_cast<unsigned char>(c & 0xFF);
+    const auto p = FPolices.find(FPile.back().Car.Police);
+    if (p != FPolices.end())
+      if (const char16_t s = CaractereSymbole(p->second, b)) return QChar(s);
+    static const std::map<unsigned char, char16_t> lPuces = {{0xB7, 0x2022}, {0xA7, 0x25AA}, {0xD8, 0x27A2},
+                                                             {0xFC, 0x2713}, {0x76, 0x2756}, {0x71, 0x2751},
+                                                             {0x6E, 0x25A0}, {0x6C, 0x25CF}};
+    const auto it = lPuces.find(b);
+    return it == lPuces.end() ? QChar(c) : QChar(it->second);
   }
 
   // A byte of the text read: Windows-1252, but in a symbol font.

@@ -405,7 +405,9 @@ TEST(FormatsImprimes, Listes) {
 
 // Bytes in a symbol font read as the word processor shows them (a list's
 // bullet in Symbol is a bullet, not a middle dot; Greek letters; Wingdings'
-// squares and ticks), the other fonts' as Windows-1252; the bullet prints.
+// squares and ticks), the other fonts' as Windows-1252; so are a symbol
+// font's characters past U+F000, list bullets without their font too; the
+// bullet prints.
 TEST(FormatsImprimes, PolicesDeSymboles) {
   using namespace LecteurRTF_test_detail;
   const std::string lDebut =
@@ -419,6 +421,9 @@ TEST(FormatsImprimes, PolicesDeSymboles) {
       {"{\\f1 abp}\\'b7", u"\u03B1\u03B2\u03C0\u00B7"},
       {"{\\f2\\'a7 \\'fc \\'d8}", u"\u25AA \u2713 \u27A2"},
       {"{\\f1\\'80}", u"\u20AC"},  // no mapping: Windows-1252
+      // A symbol font's characters past U+F000: by the font, else as list bullets.
+      {"{\\listtext\\pard\\plain  \\u61623\\'3f\\tab}Un", u" \u2022\tUn"},
+      {"\\u61607\\'3f {\\f2\\u61692\\'3f} {\\f1\\u61537\\'3f} \\u61537\\'3f", u"\u25AA \u2713 \u03B1 \uF061"},
   };
   for (const TCas& c : lCas) {
     TTexteRiche t;
