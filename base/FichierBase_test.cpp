@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "platform/Forms.h"
 #include "platform/Streams.h"
 #include "platform/VerrouEnregistrement.h"
+#include "platform/testsupport/PermissionsAppliquees.h"
 #include "store/LongSet.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
@@ -371,7 +373,11 @@ TEST_F(FichierBase, ReadOnlyFolder) {
   std::string F = Chemin("ecole.zvs");
   EcrireFichierTexte(F, "ancien");
   fs::permissions(Dossier, fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(Dossier.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+  TPermissionsAppliquees lPermissions;
+  if (::mkdir(Chemin("essai").c_str(), 0700) == 0) {
+    ::rmdir(Chemin("essai").c_str());
+    GTEST_SKIP() << "permissions are not enforced for this user";
+  }
   ViderBaseEssai();
   EnregistrerBase(F, false);
   EXPECT_TRUE(EchecEcritureBase);
@@ -1118,8 +1124,13 @@ TEST_F(FichierBase, AZipRemovesThePlainFileItReplacesFromAFolderThatCannotBeList
   EcrireFichierTexte((lDisque / "prof1.znp").string(), "ancien");
   EcrireFichierTexte((lDisque / "prof1-vieux.znp").string(), "vieux");
   fs::permissions(lDisque, fs::perms::owner_write | fs::perms::owner_exec);
+  std::optional<TPermissionsAppliquees> lPermissions(std::in_place);
   std::error_code ec;
-  if (fs::directory_iterator(lDisque, ec); !ec) GTEST_SKIP() << "permissions are not enforced for this user";
+  if (fs::directory_iterator(lDisque, ec); !ec) {
+    lPermissions.reset();
+    fs::permissions(lDisque, fs::perms::owner_all);
+    GTEST_SKIP() << "permissions are not enforced for this user";
+  }
   const auto lAmovible = ProcedureLecteurAmovible;
   ProcedureLecteurAmovible = [](const std::string&) { return true; };
   ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };  // only the zip fits
@@ -1131,6 +1142,7 @@ TEST_F(FichierBase, AZipRemovesThePlainFileItReplacesFromAFolderThatCannotBeList
   ModeFichierProfesseur = true;
   std::string P = (lDisque / "prof1.znp").string();
   EnregistrerBase(P, false);
+  lPermissions.reset();
   ModeFichierProfesseur = false;
   fs::permissions(lDisque, fs::perms::owner_all);
   EXPECT_FALSE(EchecEcritureBase);
