@@ -16,6 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/FichierAtomique.h"
 #include "platform/Format.h"
+#include "platform/testsupport/PermissionsAppliquees.h"
 #include "store/Traduction.h"
 
 namespace {
@@ -316,9 +317,20 @@ TEST_F(FormatsImportExport, AFailedSaveKeepsTheOldFileAndIsLogged) {
   m.Liste.Reinitialiser();
   const std::string p = Chemin("garde.ini");
   Ecrire(p, "[General]\r\nType=7\r\n");
-  // The temporary file cannot be created: a directory holds its name.
-  std::filesystem::create_directory(p + ".tmp" + std::to_string(::getpid()));
-  m.Liste.Sauver(SensExport, p);
+  // The temporary file cannot be created: the folder is read-only.
+  const std::filesystem::path lDossier = std::filesystem::path(p).parent_path();
+  std::filesystem::permissions(lDossier, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    TPermissionsAppliquees lPermissions;
+    if (::mkdir((lDossier / "essai").c_str(), 0700) == 0) {
+      ::rmdir((lDossier / "essai").c_str());
+      JournalImportExport = lAvant;
+      std::filesystem::permissions(lDossier, std::filesystem::perms::owner_all);
+      GTEST_SKIP() << "permissions are not enforced for this user";
+    }
+    m.Liste.Sauver(SensExport, p);
+  }
+  std::filesystem::permissions(lDossier, std::filesystem::perms::owner_all);
   JournalImportExport = lAvant;
   EXPECT_EQ(Lire(p), "[General]\r\nType=7\r\n");
   ASSERT_EQ(sJournal.size(), 1u);

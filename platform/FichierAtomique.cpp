@@ -1,10 +1,14 @@
 #include "platform/FichierAtomique.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +33,31 @@ void ReprendreDroits(int aFd, const struct stat& aAncien) {
       ::fchown(aFd, static_cast<uid_t>(-1), aAncien.st_gid) != 0)
     lMode &= ~static_cast<mode_t>(070);
   ::fchmod(aFd, lMode);
+}
+
+// A temporary beside aCible that no other saver can pick: this process's id and
+// a random part, created exclusively (a name already taken, by anything, is
+// passed over). Its descriptor, or -1 with errno set.
+int CreerTemporaire(const std::string& aCible, std::string& aNom, mode_t aMode) {
+  static std::atomic<std::uint32_t> sCompteur{0};
+  for (int lEssai = 0; lEssai < 100; ++lEssai) {
+    std::uint32_t lHasard = 0;
+    if (::getrandom(&lHasard, sizeof lHasard, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof lHasard))
+      lHasard = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char lSuffixe[32];
+    std::snprintf(lSuffixe, sizeof lSuffixe, "-%08x%04x", static_cast<unsigned>(lHasard),
+                  static_cast<unsigned>(sCompteur++ & 0xFFFF));
+    aNom = aCible + ".tmp" + std::to_string(::getpid()) + lSuffixe;
+    const int fd = ::open(aNom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, aMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void FermerEnGardantErreur(int aFd) {
+  const int lErreur = errno;
+  ::close(aFd);
+  errno = lErreur;
 }
 }  // namespace FichierAtomique_detail
 
@@ -66,13 +95,10 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
     return false;
   }
   const bool lRemplace = ::stat(lCible.c_str(), &lAncien) == 0;
-  const std::string temporaire = lCible + ".tmp" + std::to_string(::getpid());
-  auto echec = [&](const std::string& quoi) {
-    if (aErreur != nullptr) *aErreur = quoi + " " + temporaire + " : " + std::strerror(errno);
-    ::unlink(temporaire.c_str());
-    return false;
-  };
-  const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, aMode);
+  // Created exclusively, never through what already stands at the name: another
+  // saver's temporary, a stale one, or a link planted there.
+  std::string temporaire;
+  const int fd = CreerTemporaire(lCible, temporaire, aMode);
   if (fd < 0) {
     if (aErreur != nullptr)
       *aErreur =
@@ -81,6 +107,13 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
           temporaire + " : " + std::strerror(errno);
     return false;
   }
+  auto echec = [&](const std::string& quoi) {
+    if (aErreur != nullptr) *aErreur = quoi + " " + temporaire + " : " + std::strerror(errno);
+    const int lErreur = errno;
+    ::unlink(temporaire.c_str());
+    errno = lErreur;
+    return false;
+  };
   if (aDroits == TDroitsRemplacement::Repris && lRemplace)
     ReprendreDroits(fd, lAncien);
   else
@@ -91,7 +124,8 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
     const ssize_t n = ::write(fd, p, reste);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ::close(fd);
+      if (n == 0) errno = EIO;
+      FermerEnGardantErreur(fd);
       return echec(
           "\xE9"
           "criture impossible dans");
@@ -100,7 +134,7 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
     reste -= static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) {
-    ::close(fd);
+    FermerEnGardantErreur(fd);
     return echec(
         "\xE9"
         "criture impossible dans");

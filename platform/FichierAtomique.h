@@ -1,8 +1,8 @@
 #pragma once
-// Replaces a file whole: the bytes go to a temporary file beside it, are
-// flushed to disk, the temporary file is renamed over the target and the
-// folder is synced, so that the previous version survives any failure and the
-// new one a power cut. A symbolic link is written through: its target gets the
+// Replaces a file whole: the bytes go to a temporary file beside it (created
+// exclusively, under a name no other saver picks), are flushed to disk, the
+// temporary file is renamed over the target and the folder is synced, so that
+// the previous version survives any failure and the new one a power cut. A symbolic link is written through: its target gets the
 // new bytes and the link stays a link.
 
 #include <sys/types.h>

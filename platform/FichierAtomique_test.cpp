@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,5 +175,65 @@ TEST_F(FichierAtomique, TheFolderIsSyncedAndAFailureIsAWarning) {
       EXPECT_NE(lAvertissement.find(std::strerror(lErreurSynchronisation)), std::string::npos) << lAvertissement;
     }
   }
+}
+}  // namespace
+
+namespace {
+// Two savers of one file in one process (threads, one process id): each save
+// comes through whole, the last one's bytes stand, no temporary is left.
+TEST_F(FichierAtomique, TwoSaversOfOneFileEachComeThroughWhole) {
+  const fs::path lCible = FDossier / "partage" / "reglages.ini";
+  const std::string lOctets[2] = {std::string(64 * 1024, 'a'), std::string(48 * 1024, 'b')};
+  std::atomic<int> lEchecs{0};
+  std::string lPremiereErreur;
+  std::mutex lVerrou;
+  auto lSauveur = [&](int aQui) {
+    for (int i = 0; i < 150; ++i) {
+      std::string lErreur;
+      if (!RemplacerFichierAtomique(lCible.string(), lOctets[aQui], 0600, &lErreur)) {
+        std::lock_guard lGarde(lVerrou);
+        if (lEchecs++ == 0) lPremiereErreur = lErreur;
+      }
+    }
+  };
+  std::thread lPremier(lSauveur, 0), lSecond(lSauveur, 1);
+  lPremier.join();
+  lSecond.join();
+  EXPECT_EQ(lEchecs.load(), 0) << lPremiereErreur;
+  const std::string lLu = Lire(lCible);
+  EXPECT_TRUE(lLu == lOctets[0] || lLu == lOctets[1]) << lLu.size() << " bytes";
+  EXPECT_EQ(Noms(FDossier / "partage"), std::vector<std::string>{"reglages.ini"});
+}
+
+// Whatever stands at a temporary's name is never written through: a link
+// planted at the name the process id gives leaves the file it names untouched,
+// and the saved file stays a plain file.
+TEST_F(FichierAtomique, AnythingAtTheTemporarysNameIsLeftAlone) {
+  const fs::path lCible = FDossier / "partage" / "reglages.ini";
+  const fs::path lVictime = FDossier / "victime";
+  const std::string lPiege = "reglages.ini.tmp" + std::to_string(::getpid());
+  Ecrire(lVictime, "intact");
+  Ecrire(lCible, "ancien");
+  fs::create_symlink(lVictime, FDossier / "partage" / lPiege);
+  std::string lErreur;
+  ASSERT_TRUE(RemplacerFichierAtomique(lCible.string(), "nouveau", 0600, &lErreur)) << lErreur;
+  EXPECT_EQ(Lire(lVictime), "intact");
+  EXPECT_FALSE(fs::is_symlink(lCible));
+  EXPECT_EQ(Lire(lCible), "nouveau");
+  EXPECT_TRUE(fs::is_symlink(FDossier / "partage" / lPiege));
+  EXPECT_EQ(Noms(FDossier / "partage"), (std::vector<std::string>{"reglages.ini", lPiege}));
+}
+
+// A save that fails after its temporary was made removes it, and leaves the file as it was.
+TEST_F(FichierAtomique, AFailedSaveLeavesNothingBehind) {
+  const fs::path lCible = FDossier / "partage" / "reglages.ini";
+  Ecrire(lCible, "ancien");
+  // A folder at the file's name: everything goes well up to the rename.
+  fs::create_directory(FDossier / "partage" / "dossier.ini");
+  std::string lErreur;
+  EXPECT_FALSE(RemplacerFichierAtomique((FDossier / "partage" / "dossier.ini").string(), "nouveau", 0600, &lErreur));
+  EXPECT_NE(lErreur.find("dossier.ini"), std::string::npos) << lErreur;
+  EXPECT_EQ(Noms(FDossier / "partage"), (std::vector<std::string>{"dossier.ini", "reglages.ini"}));
+  EXPECT_EQ(Lire(lCible), "ancien");
 }
 }  // namespace
