@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Cp1252.h"
 #include "platform/FichierAtomique.h"
 #include "platform/RegistreFichier.h"
 
@@ -94,14 +95,15 @@ class ServiceManagerDossier : public ServiceManager {
       erreur = "nom de service invalide";
       return false;
     }
+    FNonGaranties.clear();
     std::error_code ec;
     fs::create_directories(repertoire_, ec);
     // Over an existing registration the configuration is replaced; its state stays.
     const bool existait = fs::exists(Unite(d.Nom), ec);
     const DescriptionService u = AvecReglages(d);
-    return RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur) &&
-           RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(u, FichierCredential(d.Nom)), 0644, &erreur) &&
-           (existait || RemplacerFichierAtomique(Etats(d.Nom), "inactive\n", 0644, &erreur));
+    return EcrireFichier(FichierCredential(d.Nom), d.MotDePasseCode, 0600, erreur) &&
+           EcrireFichier(Unite(d.Nom), TexteUniteService(u, FichierCredential(d.Nom)), 0644, erreur) &&
+           (existait || EcrireFichier(Etats(d.Nom), "inactive\n", 0644, erreur));
   }
 
   bool Supprimer(const std::string& nom, std::string& erreur) override {
@@ -159,14 +161,15 @@ class ServiceManagerSystemd : public ServiceManager {
       return false;
     }
     if (erreur = RefusDescriptionService(d); !erreur.empty()) return false;
+    FNonGaranties.clear();
     std::error_code ec;
     // Over an existing registration the configuration is replaced (and kept on failure).
     const bool existait = fs::exists(Unite(d.Nom), ec);
     fs::create_directories(kRepertoireCredentials, ec);
     ::chmod(kRepertoireCredentials, 0700);
-    if (!RemplacerFichierAtomique(FichierCredential(d.Nom), d.MotDePasseCode, 0600, &erreur)) return false;
+    if (!EcrireFichier(FichierCredential(d.Nom), d.MotDePasseCode, 0600, erreur)) return false;
     const DescriptionService u = AvecReglages(d);
-    if (!RemplacerFichierAtomique(Unite(d.Nom), TexteUniteService(u, FichierCredential(d.Nom)), 0644, &erreur)) {
+    if (!EcrireFichier(Unite(d.Nom), TexteUniteService(u, FichierCredential(d.Nom)), 0644, erreur)) {
       if (!existait) fs::remove(FichierCredential(d.Nom), ec);
       return false;
     }
@@ -226,6 +229,14 @@ class ServiceManagerSystemd : public ServiceManager {
 };
 
 }  // namespace ServiceManager_detail
+
+bool ServiceManager::EcrireFichier(const std::string& chemin, const std::string& octets, mode_t mode,
+                                   std::string& erreur) {
+  std::string lAvertissement;
+  if (!RemplacerFichierAtomique(chemin, octets, mode, &erreur, &lAvertissement)) return false;
+  if (!lAvertissement.empty()) FNonGaranties.push_back({Utf8VersCp1252(chemin), Utf8VersCp1252(lAvertissement)});
+  return true;
+}
 
 std::unique_ptr<ServiceManager> ServiceManager::Dossier(const std::string& repertoire) {
   return std::make_unique<ServiceManager_detail::ServiceManagerDossier>(repertoire);

@@ -15,6 +15,8 @@
 // States follow the service manager's numbering: 0 unknown or no service,
 // 1 stopped, 2 start pending, 3 stop pending, 4 running.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,13 @@ struct ConfigurationService {
   std::string LigneCommande; // ExecStart as written
 };
 
+// A file written in place whose folder could not be synced: a power cut may
+// still bring back the old one (Windows-1252: the path, the system's reason).
+struct EcritureNonGarantie {
+  std::string Fichier;
+  std::string Raison;
+};
+
 class ServiceManager {
  public:
   virtual ~ServiceManager() = default;
@@ -48,11 +57,19 @@ class ServiceManager {
   virtual std::optional<ConfigurationService> Configuration(const std::string& nom) const = 0;
   // Path of the credential file written for the service `nom`.
   virtual std::string FichierCredential(const std::string& nom) const = 0;
+  // The files the last Creer wrote but could not make durable (empty when all were).
+  const std::vector<EcritureNonGarantie>& EcrituresNonGaranties() const { return FNonGaranties; }
 
   // The folder back end when VESTRAL_SERVICE_DIR is set, else systemd.
   static std::unique_ptr<ServiceManager> ParDefaut();
   static std::unique_ptr<ServiceManager> Dossier(const std::string& repertoire);
   static std::unique_ptr<ServiceManager> Systemd();
+
+ protected:
+  // Replaces a file of the registration (platform/FichierAtomique.h), noting a folder it could not sync.
+  bool EcrireFichier(const std::string& chemin, const std::string& octets, mode_t mode, std::string& erreur);
+
+  std::vector<EcritureNonGarantie> FNonGaranties;
 };
 
 // Text of the unit file for `description`, reading its credential from `fichierCredential`.

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include "platform/FichierAtomique.h"
 
 namespace ServiceManager_test_detail {
 
@@ -277,6 +281,32 @@ TEST(ServiceManager, ProgramsRunWithoutAShell) {
   EXPECT_EQ(sortie, "a;b $x\n");
   EXPECT_EQ(ExecuterProgramme({"/nonexistent/program"}), -1);
   EXPECT_EQ(ExecuterProgramme({"false"}), 1);
+}
+
+// A registration whose folder cannot be synced is made, and names each file
+// written that a power cut may still lose; the next registration that syncs names none.
+TEST(ServiceManager, FilesNotMadeDurableAreNamed) {
+  DossierTemporaire dossier;
+  auto sm = ServiceManager::Dossier(dossier.Chemin());
+  std::string erreur;
+  ProcedureSynchroniserDossier = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const bool cree = sm->Creer(Relais("/var/lib/vestral"), erreur);
+  ProcedureSynchroniserDossier = nullptr;
+  ASSERT_TRUE(cree) << erreur;
+  EXPECT_EQ(sm->Etat("RelaisZELT80Service"), 1);
+  std::vector<std::string> fichiers;
+  for (const EcritureNonGarantie& e : sm->EcrituresNonGaranties()) {
+    fichiers.push_back(e.Fichier);
+    EXPECT_NE(e.Raison.find(dossier.Chemin()), std::string::npos) << e.Raison;
+    EXPECT_NE(e.Raison.find(std::strerror(EIO)), std::string::npos) << e.Raison;
+  }
+  const std::string base = dossier.Chemin() + "/RelaisZELT80Service.";
+  EXPECT_EQ(fichiers, (std::vector<std::string>{base + "motdepasse", base + "service", base + "state"}));
+  ASSERT_TRUE(sm->Creer(Relais("/var/lib/vestral"), erreur)) << erreur;
+  EXPECT_TRUE(sm->EcrituresNonGaranties().empty());
 }
 
 }  // namespace ServiceManager_test_detail

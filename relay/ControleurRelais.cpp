@@ -277,6 +277,13 @@ std::string TexteEnregistrementService(bool aReussi) {
                    "permet pas la gestion des services NT.";
 }
 
+std::vector<std::string> AvertissementsEnregistrementService(const ServiceManager& aGestionnaire) {
+  std::vector<std::string> lTextes;
+  for (const EcritureNonGarantie& e : aGestionnaire.EcrituresNonGaranties())
+    lTextes.push_back(Format(TraduireCle("ZelFichierEcritureNonGarantie"), {e.Fichier, e.Raison}));
+  return lTextes;
+}
+
 std::string TexteRetraitService(int aEtat) {
   static const char* const Messages[8] = {
       "Modification r\xE9ussie ! Au prochain d\xE9marrage de l'ordinateur, VESTRAL serveur ne sera plus ex\xE9"

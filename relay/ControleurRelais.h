@@ -15,10 +15,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "link/VclClient.h"
 #include "link/VclServeur.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/ServiceManager.h"
 #include "relay/FichierParametresRelais.h"
 #include "relay/GuetPortAmont.h"
 #include "relay/ParametreSecuriteClientServeur.h"
@@ -125,6 +127,9 @@ std::string TexteDesactivationServeur(const TCompteConnexions& aCompte);
 // the registration's outcome, and after a removal the state the service manager then reports.
 std::string TexteEnregistrementService(bool aReussi);
 std::string TexteRetraitService(int aEtat);
+// After a registration that succeeded: a warning for each file of it that is in place but
+// whose folder could not be synced (empty when every file is durable).
+std::vector<std::string> AvertissementsEnregistrementService(const ServiceManager& aGestionnaire);
 
 // What a relayed connection may ask while the main server is in exclusive
 // mode: photo, letter and category-image operations when privileged, else reads.

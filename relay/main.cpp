@@ -110,6 +110,7 @@ int Installer(const std::vector<std::string>& aArgs, ServiceManager& aGestionnai
     return 1;
   }
   Ecrire(TexteEnregistrementService(true));
+  for (const std::string& lAvertissement : AvertissementsEnregistrementService(aGestionnaire)) Ecrire(lAvertissement);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "store/ChangementDeLangue.h"
 #include "platform/FichierAtomique.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -208,10 +210,12 @@ std::string TImplChangementDeLangue::LireCheminMiseAJour() {
   return config.substr(pos, fin == std::string::npos ? std::string::npos : fin - pos);
 }
 
-bool TImplChangementDeLangue::ChangerLangue(const std::string& aChemin) {
+namespace ChangementDeLangue_detail {
+
+bool ChangerLangueDepuis(const std::string& aChemin, std::string& aAvertissement) {
   TModuleDeRessources module(aChemin);
-  std::string adresse = LireCheminMiseAJour();
-  if (!adresse.empty()) module.MettreAJour(adresse);
+  std::string adresse = TImplChangementDeLangue::LireCheminMiseAJour();
+  if (!adresse.empty() && module.MettreAJour(adresse)) aAvertissement = module.Avertissement();
   HModule h = module.Charger(false);
   if (h == 0) return false;
   // The subscriber is called outside the list's lock: it takes its own lock,
@@ -225,6 +229,34 @@ bool TImplChangementDeLangue::ChangerLangue(const std::string& aChemin) {
   module.Installer();
   if (abonne) abonne->Appliquer(h);
   return true;
+}
+
+void SignalerEcritureNonGarantie(const std::string& aChemin, const std::string& aAvertissement) {
+  // A module chosen while the dictionary is being made would make it again.
+  static thread_local bool sEnCours = false;
+  if (sEnCours) return;
+  sEnCours = true;
+  std::string lModele;
+  try {
+    lModele = TraduireCle("ZelFichierEcritureNonGarantie", 65001);
+  } catch (...) {  // told without the text, below
+  }
+  sEnCours = false;
+  // A module that lacks the text still names the file and the reason.
+  const std::string lTexte =
+      (lModele.empty() ? aChemin + " : " + aAvertissement : Format(lModele, {aChemin, aAvertissement})) + "\n";
+  std::fwrite(lTexte.data(), 1, lTexte.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace ChangementDeLangue_detail
+
+bool TImplChangementDeLangue::ChangerLangue(const std::string& aChemin) {
+  std::string lAvertissement;
+  const bool lChangee = ChangerLangueDepuis(aChemin, lAvertissement);
+  // Told once the change is over: the dictionary then holds its texts.
+  if (!lAvertissement.empty()) SignalerEcritureNonGarantie(aChemin, lAvertissement);
+  return lChangee;
 }
 
 TModuleDeRessources::TModuleDeRessources(std::string aChemin) : mChemin(std::move(aChemin)) {}
@@ -243,7 +275,8 @@ bool TModuleDeRessources::MettreAJour(const std::string& aPrefixe) {
   bool chaines = false;
   for (const auto& e : entrees) chaines = chaines || (e.Type == "RCDATA" && e.Nom == "CHAINES");
   if (!chaines) return false;
-  return RemplacerFichierAtomique(mChemin, corps);
+  std::string lErreur;
+  return RemplacerFichierAtomique(mChemin, corps, 0644, &lErreur, &mAvertissement);
 }
 
 HModule TModuleDeRessources::Charger(bool aCeder) {

@@ -43,6 +43,9 @@ public:
   // Full path of the module file for the locale; empty when none.
   static std::string FichierLangue(std::uint32_t aLocale);
   static std::string LireCheminMiseAJour();
+  // A module file refreshed but not made durable (its folder could not be
+  // synced) is told on the standard error, the service's journal: the language
+  // change has no screen of its own.
   static bool ChangerLangue(const std::string& aChemin);
 };
 
@@ -57,7 +60,10 @@ public:
   // it. Only a complete answer (status 200, announced length received) that
   // is a resource pack holding "CHAINES" replaces it, through a temporary
   // file and a rename; anything else leaves the file as it was.
+  // A file replaced whose folder could not be synced leaves the reason in
+  // Avertissement() (empty otherwise).
   bool MettreAJour(const std::string& aPrefixe);
+  const std::string& Avertissement() const { return mAvertissement; }
   // The module handle, loading the file on first call; with aCeder the
   // object forgets the handle (the caller then owns it).
   HModule Charger(bool aCeder);
@@ -69,6 +75,7 @@ public:
 private:
   std::string mChemin;
   HModule mModule = 0;
+  std::string mAvertissement;
 };
 
 // The program's folder with its final separator (VESTRAL_DATA_DIR when set).

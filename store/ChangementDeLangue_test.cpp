@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/Cp1252.h"
+#include "platform/FichierAtomique.h"
 #include "store/Traduction.h"
 
 namespace ChangementDeLangue_test {
@@ -331,6 +334,48 @@ TEST(ChangementDeLangue, ChangementAvecMiseAJourGardeLAncienModuleEnCasDeDoute) 
   ASSERT_EQ(serveur.Requetes.size(), 1u);
   EXPECT_EQ(serveur.Requetes[0].rfind("GET /modules/v2-fr.pack HTTP/1.1\r\n", 0), 0u) << serveur.Requetes[0];
   LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
+}
+
+// A module file refreshed whose folder cannot be synced: the new module is in
+// place and taken, and the standard error says the file may not survive a power
+// cut, in the words of the language now installed; a sync that works says nothing.
+TEST(ChangementDeLangue, UnModuleRafraichiNonGarantiEstSignale) {
+  const std::string ancien = Paquet("<chaine cle=\"EcnPrincipalRelaisArrete\">ancien</chaine>");
+  const std::string nouveau = Paquet("<chaine cle=\"EcnPrincipalRelaisArrete\">nouveau</chaine>"
+                                     "<chaine cle=\"ZelFichierEcritureNonGarantie\">%s not durable (%s)</chaine>");
+  for (const int erreurSynchronisation : {EIO, 0}) {
+    SCOPED_TRACE(erreurSynchronisation);
+    ServeurHttp serveur({Reponse("200 OK", nouveau)});
+    DossierProgramme d("Defaut=en.pack\r\nCheminMiseAJour=" + serveur.Prefixe() + "\r\n");
+    d.Ecrire("en.pack", ancien);
+    Locale("en_GB.UTF-8");
+    FinaliserDictionnaire();
+    InitialiserTraduction();
+    static int sErreur;
+    sErreur = erreurSynchronisation;
+    ProcedureSynchroniserDossier = [](int) {
+      errno = sErreur;
+      return sErreur == 0 ? 0 : -1;
+    };
+    ::testing::internal::CaptureStderr();
+    const bool changee = TImplChangementDeLangue::ChangerLangue(d.Chemin("en.pack").string());
+    const std::string dit = ::testing::internal::GetCapturedStderr();
+    ProcedureSynchroniserDossier = nullptr;
+    EXPECT_TRUE(changee);
+    EXPECT_EQ(Lire(d.Chemin("en.pack")), nouveau);
+    EXPECT_EQ(TraduireCle("EcnPrincipalRelaisArrete"), "nouveau");
+    if (erreurSynchronisation == 0) {
+      EXPECT_EQ(dit, "");
+    } else {
+      const std::string debut = d.Chemin("en.pack").string() + " not durable (";
+      EXPECT_EQ(dit.rfind(debut, 0), 0u) << dit;
+      EXPECT_NE(dit.find(std::strerror(EIO)), std::string::npos) << dit;
+      EXPECT_EQ(dit.substr(dit.size() - 2), ")\n") << dit;
+    }
+    FinaliserDictionnaire();
+    LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
+    InitialiserTraduction();
+  }
 }
 
 }  // namespace ChangementDeLangue_test

@@ -1,5 +1,7 @@
 #include "relay/fenetre/EcnPrincipalRelais.h"
 
+#include <vector>
+
 #include "core/Version.h"
 #include "link/ConnexionLien.h"
 #include "link/Utilisateurs.h"
@@ -343,12 +345,18 @@ void TEcranPrincipalRelais::CmdEnregistrerLeServiceClick() {
   if (!DemanderMotDePasseSPR()) return;
   auto g = Gestionnaire();
   int lEtat = 0;
+  std::vector<std::string> lAvertissements;
   if (g) {
     const DescriptionService d = DescriptionServiceRelais(Controleur);
     std::string lErreur;
-    if (g->Creer(d, lErreur)) lEtat = g->Etat(d.Nom);
+    if (g->Creer(d, lErreur)) {
+      lEtat = g->Etat(d.Nom);
+      lAvertissements = AvertissementsEnregistrementService(*g);
+    }
   }
   MessageKal(true, TexteEnregistrementService(lEtat == 1), "", gmkInformation, bmkFermer);
+  for (const std::string& lAvertissement : lAvertissements)
+    MessageKal(true, lAvertissement, "", gmkInformation, bmkFermer);
   ActualiserMenusService();
 }
 

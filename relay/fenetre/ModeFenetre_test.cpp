@@ -16,7 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +37,12 @@
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
+#include "platform/FichierAtomique.h"
+#include "platform/Format.h"
 #include "platform/InstanceUnique.h"
 #include "platform/ServiceManager.h"
 #include "link/VclProtocole.h"
+#include "relay/ControleurRelais.h"
 #include "relay/FichierParametresRelais.h"
 #include "relay/ProgrammeRelais.h"
 #include "relay/fenetre/CrochetsFenetre.h"
@@ -194,6 +200,7 @@ class ModeFenetre : public ::testing::Test {
     DistributionMessagesActive = ancienneDistribution;
     GestionnaireServicesRelais = nullptr;
     DescriptionServiceRelais = nullptr;
+    ProcedureSynchroniserDossier = nullptr;
     DefinirCrochetFicheModale(nullptr);
     TBoucleEvenements::Instance().Relancer();
     ::unsetenv("VESTRAL_DATA_DIR");
@@ -471,6 +478,26 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   EXPECT_FALSE(f->ServiceEnregistre);
   EXPECT_TRUE(f->CmdEnregistrerLeService->ActionQt()->isEnabled());
   EXPECT_FALSE(ServiceManager::Dossier(dossierServices)->Configuration("RelaisEssai"));
+  // Registered where the folder cannot be synced: done, and a box names each file a power cut may still lose.
+  TMessagesVus::Textes().clear();
+  ProcedureSynchroniserDossier = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdEnregistrerLeService->ActionQt()->trigger(); });
+  ProcedureSynchroniserDossier = nullptr;
+  EXPECT_TRUE(f->ServiceEnregistre);
+  ASSERT_EQ(TMessagesVus::Textes().size(), 4u);
+  EXPECT_EQ(TMessagesVus::Textes()[0], TexteEnregistrementService(true));
+  for (int i = 1; i < 4; ++i) {
+    const std::string lFichier =
+        dossierServices + "/RelaisEssai." + std::array{"motdepasse", "service", "state"}[static_cast<std::size_t>(i - 1)];
+    const std::string lRaison = "synchronisation impossible du dossier " + dossierServices + " : " + std::strerror(EIO);
+    EXPECT_EQ(TMessagesVus::Textes()[static_cast<std::size_t>(i)],
+              Format(TraduireCle("ZelFichierEcritureNonGarantie"), {lFichier, lRaison}));
+  }
+  AvecMotDePasse("MOTDEPASSE8", [&] { f->CmdDesEnregistrerLeService->ActionQt()->trigger(); });
+  EXPECT_FALSE(f->ServiceEnregistre);
   if (const char* d = std::getenv("VESTRAL_SAVE_PNG"); d && *d)
     for (auto [item, nom] : {std::pair{f->MenuFichier, "relais_menu_fichier"}, std::pair{f->MenuAide, "relais_menu_aide"}}) {
       QMenu* m = item->ActionQt()->menu();
