@@ -120,10 +120,11 @@ TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFi
   return Terminer(Lancer(aArguments, aLimiteFichier, aEnvironnement));
 }
 
-// Waits (a minute at most: a loaded machine starts the program late) for an inotify event on the watch aSurveillance of
-// aInotify whose name is aNom (any name when empty) and whose mask meets aMasque.
-bool AttendreEvenement(int aInotify, const std::string& aNom, uint32_t aMasque) {
-  const auto lFin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+// Waits (aDelai at most) for an inotify event of aInotify whose name is aNom (any
+// name when empty) and whose mask meets aMasque.
+bool AttendreEvenementPendant(int aInotify, const std::string& aNom, uint32_t aMasque,
+                              std::chrono::milliseconds aDelai) {
+  const auto lFin = std::chrono::steady_clock::now() + aDelai;
   alignas(inotify_event) char b[4096];
   while (std::chrono::steady_clock::now() < lFin) {
     pollfd p{aInotify, POLLIN, 0};
@@ -136,6 +137,10 @@ bool AttendreEvenement(int aInotify, const std::string& aNom, uint32_t aMasque) 
     }
   }
   return false;
+}
+// The same, a minute at most: a loaded machine starts the program late.
+bool AttendreEvenement(int aInotify, const std::string& aNom, uint32_t aMasque) {
+  return AttendreEvenementPendant(aInotify, aNom, aMasque, std::chrono::seconds(60));
 }
 
 std::vector<std::string> NomsDans(const fs::path& aDossier) {
@@ -303,6 +308,108 @@ TEST(ProgrammeBaseEssai, TwoProgramsSavingOneFileNeverLoseEitherOnesWorkSilently
     }
     EXPECT_EQ(NomsDans(lDossier), std::vector<std::string>{"base.zvs"});
   }
+  fs::remove_all(lDossier);
+}
+
+// The folder's sync after the rename fails (injected by strace at that very call):
+// the new file is in place and the program says done, and its output says that a
+// power cut may still lose the file, naming it.
+TEST(ProgrammeBaseEssai, AFolderThatCannotBeSyncedIsToldByTheProgram) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-nonsync-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  const std::string B = (lDossier / "base.zvs").string(), lTrace = (lDossier.string() + ".trace");
+  const std::vector<std::string> lEnv = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under a tracer
+  TExecution r = Executer({"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,rename,renameat,renameat2,fsync", "-o",
+                           lTrace, VESTRAL_BASE_ESSAI, B},
+                          0, lEnv);
+  if (r.Code != 0 && r.Erreur.find("ptrace") != std::string::npos) GTEST_SKIP() << "no ptrace here: " << r.Erreur;
+  ASSERT_EQ(r.Code, 0) << r.Erreur;
+  // Which fsync of the run is the folder's after the rename onto the file.
+  int lRang = 0, lRangDossier = 0;
+  {
+    std::ifstream t(lTrace);
+    std::vector<std::string> lDescripteursDossier;
+    bool lRenomme = false;
+    for (std::string l; std::getline(t, l);) {
+      if (l.find("rename") != std::string::npos && l.find("\"" + B + "\"") != std::string::npos &&
+          l.find("= 0") != std::string::npos)
+        lRenomme = true;
+      if (l.find("openat(") != std::string::npos && l.find("\"" + lDossier.string() + "\", O_RDONLY") != std::string::npos &&
+          l.find("O_DIRECTORY") != std::string::npos && l.rfind("= ") != std::string::npos)
+        lDescripteursDossier.push_back(l.substr(l.rfind("= ") + 2));
+      if (l.find("fsync(") == std::string::npos) continue;
+      ++lRang;
+      for (const std::string& d : lDescripteursDossier)
+        if (lRenomme && lRangDossier == 0 && l.find("fsync(" + d + ")") != std::string::npos) lRangDossier = lRang;
+    }
+  }
+  fs::remove(lTrace);
+  ASSERT_GT(lRangDossier, 0) << "no sync of the folder after the rename";
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  r = Executer({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                "inject=fsync:error=EIO:when=" + std::to_string(lRangDossier), VESTRAL_BASE_ESSAI, B},
+               0, lEnv);
+  EXPECT_EQ(r.Code, 0) << r.Erreur;
+  EXPECT_EQ(Mot(LireFichier(B), 0), 0xFFFF);
+  EXPECT_NE(r.Erreur.find(B), std::string::npos) << r.Erreur;
+  EXPECT_NE(r.Erreur.find("coupure de courant"), std::string::npos) << r.Erreur;
+  EXPECT_EQ(NomsDans(lDossier), std::vector<std::string>{"base.zvs"});
+  fs::remove_all(lDossier);
+}
+
+// Two programs saving one file at once, each its own base: the first is stopped
+// while it writes its temporary and the second starts its save meanwhile. The
+// first one's save is done; the second is refused aloud (exit 1, the file named),
+// since the file it would replace is no longer the one it found. Never do both
+// say done while one's work is gone, and nothing is left beside the file.
+TEST(ProgrammeBaseEssai, TwoProgramsSavingAtOnceTheLaterIsRefused) {
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-ensemble-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier / "references");
+  const std::string B = (lDossier / "base.zvs").string();
+  // Each program's own base, saved alone, to tell whose file stands.
+  const std::string lReference = (lDossier / "references" / "premier.zvs").string();
+  ASSERT_EQ(Executer({VESTRAL_BASE_ESSAI, "--enregistrements", "60", lReference}).Code, 0);
+  std::ofstream(B, std::ios::binary) << "ancien";
+  const int lInotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(lInotify, 0);
+  ASSERT_GE(::inotify_add_watch(lInotify, lDossier.c_str(), IN_CREATE | IN_OPEN), 0);
+  const TProcessus lPremier = Lancer({VESTRAL_BASE_ESSAI, "--enregistrements", "60", B});
+  EXPECT_TRUE(AttendreEvenement(lInotify, "baseSAV.$$$", IN_CREATE));
+  ::kill(lPremier.Pid, SIGSTOP);
+  // From now on only the second opens anything here. It runs until it ends, or until it
+  // opens the file's save lock (the first holds it): it then waits for the first one.
+  const TProcessus lSecond = Lancer({VESTRAL_BASE_ESSAI, B});
+  const std::string lVerrou = fs::path(B).filename().string() + ".lck";
+  const auto lFin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int lStatutSecond = 0;
+  bool lSecondFini = false;
+  while (std::chrono::steady_clock::now() < lFin) {
+    if (::waitpid(lSecond.Pid, &lStatutSecond, WNOHANG) == lSecond.Pid) {
+      lSecondFini = true;
+      break;
+    }
+    if (AttendreEvenementPendant(lInotify, lVerrou, IN_OPEN, std::chrono::milliseconds(50))) break;
+  }
+  ::close(lInotify);
+  ::kill(lPremier.Pid, SIGCONT);
+  const TExecution lRPremier = Terminer(lPremier);
+  TExecution lRSecond;
+  if (lSecondFini) {
+    lRSecond.Code = WIFEXITED(lStatutSecond) ? WEXITSTATUS(lStatutSecond) : -1;
+    lRSecond.Erreur = LireFichier(lSecond.Erreurs);
+    fs::remove(lSecond.Erreurs);
+  } else {
+    lRSecond = Terminer(lSecond);
+  }
+  EXPECT_EQ(lRPremier.Code, 0) << lRPremier.Erreur;
+  EXPECT_EQ(lRSecond.Code, 1) << "the second said done: the first one's work or its own is gone";
+  EXPECT_NE(lRSecond.Erreur.find(B), std::string::npos) << lRSecond.Erreur;
+  EXPECT_EQ(LireFichier(B).size(), LireFichier(lReference).size());
+  EXPECT_EQ(NomsDans(lDossier), (std::vector<std::string>{"base.zvs", "references"}));
   fs::remove_all(lDossier);
 }
 
