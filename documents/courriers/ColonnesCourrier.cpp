@@ -260,14 +260,7 @@ void PeindreTranche(QPainter& p, QTextDocument& d, double a, double b, double x,
     const QTextLayout* t = c.layout();
     if (r.top() < a - 0.5 && r.bottom() > a && t->position().y() + t->lineAt(0).y() < a - 0.5) {
       lHaut = std::max(a, r.bottom());
-      if (!lMeneurs.EnOrdre(c)) {
-        p.setPen(QPalette().color(QPalette::Text));
-        for (int k = 0; k < t->lineCount(); ++k) {
-          const QTextLine ln = t->lineAt(k);
-          const double h = t->position().y() + ln.y();
-          if (h >= a - 0.5 && h < b - 0.5) ln.draw(&p, t->position());
-        }
-      }
+      if (!lMeneurs.EnOrdre(c)) TexteRiche_detail::PeindreLignesEntre(p, *t, a, b);
     }
   }
   QAbstractTextDocumentLayout::PaintContext ctx;

@@ -1064,15 +1064,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
         lLignes->lineCount() > 0 && lLignes->position().y() + lLignes->lineAt(0).y() < y0 - 0.5;
     if (r.top() < y0 && r.bottom() > y0 && lLignesAvant) {
       lHaut = r.bottom();
-      if (!lMeneurs.EnOrdre(b)) {
-        const QTextLayout* x = b.layout();
-        p.setPen(QPalette().color(QPalette::Text));
-        for (int k = 0; k < x->lineCount(); ++k) {
-          const QTextLine t = x->lineAt(k);
-          const double lHautLigne = x->position().y() + t.y();
-          if (lHautLigne >= y0 - 0.5 && lHautLigne < y1 - 0.5) t.draw(&p, x->position());
-        }
-      }
+      if (!lMeneurs.EnOrdre(b)) PeindreLignesEntre(p, *lLignes, y0, y1);
     }
   }
   // Half a dot inside the page: lines and rows that only touch its edges
@@ -1262,6 +1254,15 @@ void PeindreLigne(QPainter& p, const QTextBlock& b, const QTextLine& ln, QPointF
 }  // namespace PageCourrier_detail
 
 namespace TexteRiche_detail {
+void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double aBas) {
+  p.setPen(QPalette().color(QPalette::Text));
+  for (int k = 0; k < x.lineCount(); ++k) {
+    const QTextLine t = x.lineAt(k);
+    const double h = x.position().y() + t.y();
+    if (h >= aHaut - 0.5 && h < aBas - 0.5) t.draw(&p, x.position());
+  }
+}
+
 TMeneurs::TMeneurs(QTextDocument& d, const QRectF& aZone) : FZone(aZone) {
   using namespace PageCourrier_detail;
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {

@@ -29,6 +29,7 @@
 class QPaintDevice;
 class QPainter;
 class QTextDocument;
+class QTextLayout;
 
 namespace TexteRiche_detail {
 // A section's columns as the letter gives them (\cols, \colsx, \colno with
@@ -113,6 +114,10 @@ double HauteurVisible(QTextDocument& d);
 // into the table's corner, with no room), by the formats of the view's
 // blocks around the table. Once the view is read, its default font given.
 void EspacerTables(QTextDocument& d);
+// The lines of the paragraph laid out in x whose tops lie from aHaut to
+// aBas, each drawn alone: a paragraph begun above a page's or a column's top,
+// whose lines a clip there would cut.
+void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double aBas);
 // The tab leaders of a document laid out on the reference device, in the
 // rectangle aZone of its coordinates. The paragraphs holding them whose
 // formats it can paint are hidden from Qt's painting while it lives, and
