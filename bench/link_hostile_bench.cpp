@@ -548,6 +548,14 @@ bool Connecte(TClientTest& aClient, uint16_t aPort) {
   return aClient.Connecter(aPort, "DUP", "dupont", "secret1") && aClient.resultatLogin == LoginOk;
 }
 
+// Sub-connections the main server opened since it started, asked by aTemoin, a
+// client logged in to it directly (0 when it does not answer).
+uint32_t SousConnexionsOuvertes(TClientTest& aTemoin) {
+  uint8_t b[12] = {};
+  if (aTemoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, 0, 0, nullptr, false, b, 12) != 1) return 0;
+  return LireUInt32LE(b + 8);
+}
+
 // Logins of new clients while the loop runs (with aPort: one after each round of echoes),
 // from 127.0.0.1, or each from an address of its own under aReseau (127.0.aReseau.n).
 struct TNouveaux {
@@ -911,12 +919,7 @@ static void Renouvellement(benchmark::State& aState) {
     aState.SkipWithError("direct login failed");
     return;
   }
-  // Sub-connections the main server opened since it started.
-  auto ouvertes = [&]() -> uint32_t {
-    uint8_t b[12] = {};
-    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, 0, 0, nullptr, false, b, 12) != 1) return 0;
-    return LireUInt32LE(b + 8);
-  };
+  auto ouvertes = [&] { return lhb::SousConnexionsOuvertes(temoin); };
   auto source = [](int aReseau, int aHote) { return "127.0." + std::to_string(aReseau) + "." + std::to_string(aHote); };
   for (auto _ : aState) {
     std::vector<lhb::TPairMuet> muets;
@@ -1055,12 +1058,7 @@ static void BaratteEcole(benchmark::State& aState) {
     aState.SkipWithError("direct login failed");
     return;
   }
-  // Sub-connections the main server opened since it started.
-  auto ouvertes = [&]() -> uint32_t {
-    uint8_t b[12] = {};
-    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, 0, 0, nullptr, false, b, 12) != 1) return 0;
-    return LireUInt32LE(b + 8);
-  };
+  auto ouvertes = [&] { return lhb::SousConnexionsOuvertes(temoin); };
   for (auto _ : aState) {
     const uint16_t port = relais.portTcp;
     const uint32_t avant = ouvertes();
