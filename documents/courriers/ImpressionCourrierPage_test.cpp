@@ -20,6 +20,7 @@
 #include "documents/courriers/Courrier.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/TexteRiche.h"
+#include "documents/testsupport/ImpressionLettreEssai.h"
 #include "platform/Forms.h"
 
 namespace ImpressionCourrierPage_test_detail {
@@ -34,25 +35,13 @@ struct TMot {
   double Gauche, Haut, Droite, Bas;
 };
 
-bool OutilsPdf() {
-  return std::system("pdftotext -v > /dev/null 2>&1") == 0 && std::system("pdftoppm -v > /dev/null 2>&1") == 0;
-}
-
-// The letter printed through the user's print path into an A4 PDF at aDpi.
-bool Imprimer(const std::string& aRtf, int aDpi, const QString& aPdf) {
-  AssurerApplicationGraphique();
-  TZelCourrier c(nullptr, true);
-  if (!c.Texte()->ChargerRTF(aRtf)) return false;
-  QPdfWriter w(aPdf);
-  w.setResolution(aDpi);
-  w.setPageSize(QPageSize(QPageSize::A4));
-  return ImprimerCourrier(c, w);
-}
+using ImpressionLettreEssai::ImprimerPdf;
+using ImpressionLettreEssai::OutilsPdf;
 
 std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr) {
   QTemporaryDir d;
   const QString lPdf = d.path() + "/lettre.pdf";
-  if (!Imprimer(aRtf, aDpi, lPdf)) return {};
+  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return {};
   QProcess p;
   p.start("pdftotext", {"-bbox", lPdf, "-"});
   p.waitForFinished(60000);
@@ -122,7 +111,7 @@ struct TPagePixels {
 bool Rasteriser(const std::string& aRtf, int aDpi, TPagePixels& aImage) {
   QTemporaryDir d;
   const QString lPdf = d.path() + "/lettre.pdf";
-  if (!Imprimer(aRtf, aDpi, lPdf)) return false;
+  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return false;
   const int lRaster = 150;
   QProcess p;
   p.start("pdftoppm", {"-r", QString::number(lRaster), "-f", "1", "-l", "1", lPdf, d.path() + "/p"});

@@ -21,6 +21,7 @@
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/Publipostage.h"
 #include "documents/courriers/TexteRiche.h"
+#include "documents/testsupport/ImpressionLettreEssai.h"
 #include "platform/Forms.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/testsupport/RemplirTable.h"
@@ -36,26 +37,15 @@ struct TMot {
   double Gauche, Haut, Droite, Bas;  // mm from the page's top left corner
 };
 
-bool OutilsPdf() {
-  return std::system("pdftotext -v > /dev/null 2>&1") == 0 && std::system("pdftoppm -v > /dev/null 2>&1") == 0;
-}
-
-bool Imprimer(const std::string& aRtf, int aDpi, const QString& aPdf) {
-  AssurerApplicationGraphique();
-  TZelCourrier c(nullptr, true);
-  if (!c.Texte()->ChargerRTF(aRtf)) return false;
-  QPdfWriter w(aPdf);
-  w.setResolution(aDpi);
-  w.setPageSize(QPageSize(QPageSize::A4));
-  return ImprimerCourrier(c, w);
-}
+using ImpressionLettreEssai::ImprimerPdf;
+using ImpressionLettreEssai::OutilsPdf;
 
 // The printed words; the pages' count, and their sizes in mm.
 std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr,
                        std::vector<std::pair<double, double>>* aTailles = nullptr) {
   QTemporaryDir d;
   const QString lPdf = d.path() + "/lettre.pdf";
-  if (!Imprimer(aRtf, aDpi, lPdf)) return {};
+  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return {};
   QProcess p;
   p.start("pdftotext", {"-bbox", lPdf, "-"});
   p.waitForFinished(60000);
@@ -111,7 +101,7 @@ QString Suivant(const std::vector<TMot>& aMots, const QString& aTexte) { return 
 int Gris(const std::string& aRtf, int aDpi, double aXmm, double aYmm) {
   QTemporaryDir d;
   const QString lPdf = d.path() + "/lettre.pdf";
-  if (!Imprimer(aRtf, aDpi, lPdf)) return -1;
+  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return -1;
   QProcess p;
   p.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", lPdf, d.path() + "/p"});
   p.waitForFinished(60000);
@@ -310,7 +300,7 @@ TEST(PageCourrier, ImageEnHautDePageDessineeUneFois) {
       for (int k = 0; k < n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
       r += "\\pard\\sb240 {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 " + PngNoir() + "}\\par\\pard Apres\\par}";
       QTemporaryDir d;
-      ASSERT_TRUE(Imprimer(r, lDpi, d.path() + "/l.pdf"));
+      ASSERT_TRUE(ImprimerPdf(r, lDpi, d.path() + "/l.pdf"));
       QProcess p;
       p.start("pdfimages", {"-list", d.path() + "/l.pdf"});
       p.waitForFinished(60000);

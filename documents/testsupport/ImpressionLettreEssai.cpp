@@ -16,7 +16,6 @@
 #include "platform/Forms.h"
 
 namespace ImpressionLettreEssai {
-namespace {
 bool ImprimerPdf(const std::string& aRtf, int aDpi, const QString& aPdf) {
   AssurerApplicationGraphique();
   TZelCourrier c(nullptr, true);
@@ -26,7 +25,6 @@ bool ImprimerPdf(const std::string& aRtf, int aDpi, const QString& aPdf) {
   w.setPageSize(QPageSize(QPageSize::A4));
   return ImprimerCourrier(c, w);
 }
-}  // namespace
 
 bool OutilsPdf() {
   return std::system("pdftotext -v > /dev/null 2>&1") == 0 && std::system("pdftoppm -v > /dev/null 2>&1") == 0;

@@ -14,6 +14,8 @@ constexpr double MmParTwip = 25.4 / 1440.0;
 
 // pdftotext and pdftoppm are installed.
 bool OutilsPdf();
+// The letter printed through the user's print path into an A4 PDF at aDpi.
+bool ImprimerPdf(const std::string& aRtf, int aDpi, const QString& aPdf);
 
 // A printed word, its box in mm from its page's top left corner.
 struct TMot {
