@@ -122,7 +122,7 @@ struct TEtatGroupe {
   bool NumeroPage = false;  // the result of a page-number field
   int Forme = 0;            // the shape being read (its box's number, 0: none, shown where it stands)
   int Cadre = 0;            // the box the text goes into (its number)
-  bool FormeEnCellule = false;  // a shape's text inside a table cell stays in it
+  int FormeEnCellule = 0;       // a shape's text inside a table cell stays in it: the cell's depth
   int Note = 0;                 // the note whose mark is read (its number)
   QString Lien;             // the result of a link field: its address
   size_t Debut = 0;         // the group's opening brace
@@ -252,8 +252,8 @@ constexpr TMotFormat MotsFormats[] = {
      [](TEtatGroupe& g, int, bool) {
        g.Bloc = QTextBlockFormat();
        g.Par = TParagrapheLu{};
-       g.DansTable = g.FormeEnCellule;
-       g.Imbrication = 1;
+       g.DansTable = g.FormeEnCellule > 0;
+       g.Imbrication = std::max(1, g.FormeEnCellule);
        g.Style = 0;
      }},
     {"ql", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.Bloc.setAlignment(Qt::AlignLeft); }},
@@ -983,15 +983,16 @@ class TLecteurRTF {
   // ---- boxes: text boxes, shapes' pictures, positioned paragraphs
 
   // \shp: its properties are read; its text (\shptxt) and picture (the
-  // pib property) go into a box of its own, or where it stands in a table
-  // cell, a header or footer, or past the bound.
+  // pib property) go into a box of its own (in a body's table cell, its
+  // paragraphs stay in the cell), or where they stand in a table cell of a
+  // header or footer, or past the bound.
   void OuvrirForme(TEtatGroupe& g) {
     Vider();
     g.Destination = dsForme;
     g.Forme = 0;
     FFormeBords = {};
-    g.FormeEnCellule = g.DansTable;
-    if (g.Cible != cbNote && !g.DansTable && FTexte.FCadres.size() < CadresMax) {
+    g.FormeEnCellule = g.DansTable ? g.Imbrication : 0;
+    if (g.Cible != cbNote && (!g.DansTable || g.Cible == cbCorps) && FTexte.FCadres.size() < CadresMax) {
       FTexte.FCadres.push_back(TCadre{});
       g.Forme = static_cast<int>(FTexte.FCadres.size());
     }
@@ -1017,8 +1018,8 @@ class TLecteurRTF {
   // The shape's properties read from their values: its references, its
   // room around it, whether it is behind the text.
   static bool ProprieteFormeLue(const QString& n) {
-    for (const char* x : {"posrelh", "posrelv", "fBehindDocument", "dxWrapDistLeft", "dyWrapDistTop", "dxWrapDistRight",
-                          "dyWrapDistBottom"})
+    for (const char* x : {"posrelh", "posrelv", "fBehindDocument", "fLayoutInCell", "dxWrapDistLeft", "dyWrapDistTop",
+                          "dxWrapDistRight", "dyWrapDistBottom"})
       if (n == QLatin1String(x)) return true;
     return false;
   }
@@ -1061,6 +1062,7 @@ class TLecteurRTF {
     if (FNomPropriete == QLatin1String("posrelv"))
       c.ReperY = v == 1 ? TCadre::rpPage : v == 0 ? TCadre::rpMarge : TCadre::rpParagraphe;
     if (FNomPropriete == QLatin1String("fBehindDocument")) c.Derriere = v != 0;
+    if (FNomPropriete == QLatin1String("fLayoutInCell")) c.DansSaCellule = v != 0;
     // The room kept around the box, in EMUs (635 a twip).
     static const QLatin1String lEcarts[] = {QLatin1String("dxWrapDistLeft"), QLatin1String("dyWrapDistTop"),
                                             QLatin1String("dxWrapDistRight"), QLatin1String("dyWrapDistBottom")};
@@ -1074,20 +1076,41 @@ class TLecteurRTF {
     g.Destination = dsTexte;
     if (g.Forme <= 0) return;
     Vider();
+    const bool lCellule = g.Cible == cbCorps && g.DansTable;
+    if (lCellule) FinParagrapheCellule(g, FormatBloc(g));
     g.Cadre = g.Forme;
     g.Bloc = QTextBlockFormat();
     g.Par = TParagrapheLu{};
     FTexte.FCadres[static_cast<size_t>(g.Forme - 1)].Image = aImage;
+    if (lCellule) return;
     QTextCursor& c = Curseur();
     if (c.block().length() > 1) c.insertBlock();
     FBlocFormate = QTextBlock();
   }
 
-  // The box's text ends: what its anchor paragraph holds after it starts a paragraph.
-  void FinContenuCadre(int aCible) {
-    QTextCursor& c = FCurseurs[aCible];
+  // The box's text ends (g: its group): what its anchor paragraph holds
+  // after it starts a paragraph.
+  void FinContenuCadre(const TEtatGroupe& g) {
+    if (g.Cible == cbCorps && g.DansTable) {
+      FinParagrapheCellule(g, FormatBloc(g));
+      return;
+    }
+    QTextCursor& c = FCurseurs[g.Cible];
     if (c.block().length() > 1) c.insertBlock(QTextBlockFormat());
     FBlocFormate = QTextBlock();
+  }
+
+  // A table cell's paragraph holding text or a picture since its start ends
+  // there, in aBloc: a box's paragraphs in the cell are apart from its
+  // anchor paragraph's text.
+  void FinParagrapheCellule(const TEtatGroupe& g, const QTextBlockFormat& aBloc) {
+    std::vector<TMorceau>& c = Cellule(g);
+    if (c.empty() || (c.back().Genre != TMorceau::Texte && c.back().Genre != TMorceau::Image)) return;
+    TMorceau m;
+    m.Genre = TMorceau::Paragraphe;
+    m.Bloc = aBloc;
+    m.Format = Format();
+    c.push_back(std::move(m));
   }
 
   // The box of a positioned paragraph: the one the paragraph before makes
@@ -1217,7 +1240,8 @@ class TLecteurRTF {
     g.Cible = cbNote;
     g.Bloc = QTextBlockFormat();
     g.Par = TParagrapheLu{};
-    g.DansTable = g.FormeEnCellule = false;
+    g.DansTable = false;
+    g.FormeEnCellule = 0;
     g.Forme = g.Cadre = 0;
   }
 
@@ -1339,7 +1363,7 @@ class TLecteurRTF {
     FPile.pop_back();
     if (g.Destination == dsStyles) FinStyle();
     if (g.Destination == dsValeurPropriete) ValeurForme(g);
-    if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g.Cible);
+    if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g);
     if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
       if (!FPile.empty()) {
         // The picture's group (with its wrapper when one holds it) is one character.
@@ -1650,6 +1674,10 @@ class TLecteurRTF {
     else if (p.Interligne < 0)
       f.setLineHeight(-p.Interligne * q, QTextBlockFormat::FixedHeight);
     Encadrer(f, p);
+    // A box's paragraphs in a body's table cell. A positioned paragraph
+    // there is not boxed: the position words on a row's paragraphs place
+    // the table.
+    if (g.Cible == cbCorps && g.DansTable && g.Cadre > 0) f.setProperty(ProprieteCadre, g.Cadre);
     if ((g.Cible == cbCorps || g.Cible == cbEnTete || g.Cible == cbPied) && !g.DansTable) {
       const int lCadre = g.Cadre > 0 ? g.Cadre : p.Position.Avec ? CadreParagraphe(p.Position) : 0;
       if (lCadre > 0) f.setProperty(ProprieteCadre, lCadre);
@@ -1922,7 +1950,8 @@ class TLecteurRTF {
                   m.Spans[static_cast<size_t>(i)].second);
         } else if (m.Genre == TMorceau::Paragraphe) {
           cc.setBlockFormat(m.Bloc);
-          Noter(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+          // A box's paragraphs split from their anchor's have no bytes of their own.
+          if (!m.Spans.empty()) Noter(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
           cc.insertBlock(m.Bloc, m.Format);
         } else if (m.Genre == TMorceau::FinCellule) {
           cc.setBlockFormat(m.Bloc);
@@ -2039,7 +2068,7 @@ class TLecteurRTF {
                     m.Spans[static_cast<size_t>(i)].second);
           } else if (m.Genre == TMorceau::Paragraphe) {
             c.setBlockFormat(m.Bloc);
-            Noter(c.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+            if (!m.Spans.empty()) Noter(c.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
             c.insertBlock(m.Bloc, m.Format);
           } else if (m.Genre == TMorceau::FinCellule) {
             c.setBlockFormat(m.Bloc);

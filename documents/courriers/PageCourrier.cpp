@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -428,8 +429,15 @@ void RetablirCoupures(QTextDocument& d) {
 
 // ---- boxes and notes
 
+// The table cell a paragraph is in (of its innermost table); invalid outside tables.
+QTextTableCell CelluleDe(const QTextBlock& b) {
+  QTextTable* t = QTextCursor(b).currentTable();
+  return t ? t->cellAt(b.position()) : QTextTableCell();
+}
+
 // A box's paragraphs in the body: its number, its first and last blocks,
-// and the paragraph it stands in (the next one shown, else the one before).
+// and the paragraph it stands in (the next one shown, else the one before;
+// of its table cell when it is in one).
 struct TBoite {
   int Numero = 0;
   QTextBlock Premier, Dernier, Ancre;
@@ -446,10 +454,16 @@ std::vector<TBoite> Boites(const QTextDocument& d) {
     r.push_back({n, b, b, {}});
   }
   for (TBoite& x : r) {
+    const QTextTableCell c = CelluleDe(x.Premier);
+    const int lDebut = c.isValid() ? c.firstPosition() : 0;
+    const int lFin = c.isValid() ? c.lastPosition() : std::numeric_limits<int>::max();
+    auto lAncre = [&](const QTextBlock& a) { return a.isVisible() && (!c.isValid() || CelluleDe(a) == c); };
     QTextBlock a = x.Dernier.next();
-    while (a.isValid() && !a.isVisible()) a = a.next();
-    if (!a.isValid())
-      for (a = x.Premier.previous(); a.isValid() && !a.isVisible();) a = a.previous();
+    while (a.isValid() && a.position() <= lFin && !lAncre(a)) a = a.next();
+    if (!a.isValid() || a.position() > lFin) {
+      for (a = x.Premier.previous(); a.isValid() && a.position() >= lDebut && !lAncre(a);) a = a.previous();
+      if (a.isValid() && a.position() < lDebut) a = QTextBlock();
+    }
     x.Ancre = a;
   }
   return r;
@@ -518,7 +532,10 @@ std::optional<std::pair<int, QRectF>> PlaceBoite(const QTextDocument& d, const T
   if (h <= 0 || !b.Ancre.isValid()) return std::nullopt;
   const double lAncre = HautAncre(d, b.Ancre);
   const int lPage = static_cast<int>(std::floor((lAncre + 0.5) / h));
-  const double x = c.Gauche - (c.ReperX == TCadre::rpPage ? aMargeGauche : 0);
+  double x = c.Gauche - (c.ReperX == TCadre::rpPage ? aMargeGauche : 0);
+  // Laid out in its table cell: across from the cell's text.
+  if (c.ReperX != TCadre::rpPage && c.DansSaCellule && CelluleDe(b.Ancre).isValid())
+    x += d.documentLayout()->blockBoundingRect(b.Ancre).left();
   const double y = c.ReperY == TCadre::rpPage    ? lPage * h + c.Haut - aHautCorps
                    : c.ReperY == TCadre::rpMarge ? lPage * h + aMargeHaut - aHautCorps + c.Haut
                                                  : lAncre + c.Haut;
@@ -562,7 +579,10 @@ void Habiller(QTextDocument& d, const std::vector<TCadre>& aCadres, double aHaut
       if (!lPlace) continue;
       const QRectF z = lPlace->second.adjusted(-c.Ecarts[0], -c.Ecarts[1], c.Ecarts[2], c.Ecarts[3]);
       bool lApresAncre = c.ReperY != TCadre::rpParagraphe;
-      for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd() && !lChange; ++it) {
+      // A box in a table cell keeps room among the cell's paragraphs.
+      const QTextTableCell lCellule = CelluleDe(b.Ancre);
+      for (QTextFrame::iterator it = lCellule.isValid() ? lCellule.begin() : d.rootFrame()->begin();
+           !it.atEnd() && !lChange; ++it) {
         const QTextBlock x = it.currentBlock();
         if (it.currentFrame() || !x.isValid()) continue;
         if (x == b.Ancre) lApresAncre = true;

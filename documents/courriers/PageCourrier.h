@@ -83,6 +83,7 @@ struct TCadre {
   bool Derriere = false;      // painted behind the running text (\shpfblwtxt1)
   bool HauteurTexte = false;  // at least its text's height (a positioned paragraph)
   bool Image = false;         // a picture the box's size
+  bool DansSaCellule = true;  // anchored in a table cell: placed against the cell (fLayoutInCell)
 };
 // A footnote or an endnote: its text and whether it goes at the end.
 struct TNote {

@@ -446,3 +446,81 @@ TEST(PageCourrier, BoitesDEnTeteEtDePied) {
       EXPECT_NEAR(Mot(m, "L0")->Haut, 1134 * MmParTwip, 1.5);
     }
 }
+
+// A box or a shape's picture anchored in a table cell prints at its place
+// against the cell (across) and its paragraph (down), or against the page
+// or the margins when the letter says so, not where it stands in the cell;
+// the cell's text keeps its place, or goes below a box wrapped above and
+// below. The mail shows the box's text in its cell.
+TEST(PageCourrier, BoitesDansUneCellule) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lBords = "\\shpleft567\\shptop1134\\shpright4534\\shpbottom2607";
+  auto lLettre = [](const std::string& aForme) {
+    return Debut + "\\pard REPERE\\par\\trowd\\trgaph108\\cellx5000\\cellx10000\\pard\\intbl GAUCHE\\cell\\pard\\intbl " +
+           aForme + "APRES\\par\\pard\\intbl Deux\\cell\\row\\pard Fin\\par}";
+  };
+  struct TCas {
+    const char* Nom;
+    std::string Forme;
+    double X, Y;  // mm from the page's corner; < 0: that far from the anchor paragraph's text
+  };
+  const TCas lCas[] = {
+      {"cellule et paragraphe", Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"), -10, -20},
+      {"comme LibreOffice l'ecrit",
+       "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{" +
+           Boite(lBords + "\\shpwr2\\shpbxignore\\shpbyignore{\\sp{\\sn posrelh}{\\sv 3}}", "ADRESSE Dupont") + "}}}",
+       -10, -20},
+      {"page", Boite("\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpwr3\\shpbxpage\\shpbypage",
+                     "ADRESSE Dupont"),
+       5102 * MmParTwip, 1701 * MmParTwip},
+      {"hors de la cellule",
+       Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara{\\sp{\\sn fLayoutInCell}{\\sv 0}}", "ADRESSE Dupont"),
+       (1134 + 567) * MmParTwip, -20},
+  };
+  for (const TCas& c : lCas)
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
+      const auto m = Mots(lLettre(c.Forme), lDpi);
+      ASSERT_EQ(Tous(m, "ADRESSE").size(), 1u);
+      EXPECT_EQ(Tous(m, "Dupont").size(), 1u);
+      const TMot *a = Mot(m, "ADRESSE"), *s = Mot(m, "APRES"), *g = Mot(m, "GAUCHE");
+      ASSERT_TRUE(s && g && Mot(m, "Deux") && Mot(m, "Fin"));
+      // The cell's text as if the box were not there.
+      EXPECT_NEAR(s->Haut, g->Haut, 0.3);
+      EXPECT_NEAR(Mot(m, "Deux")->Gauche, s->Gauche, 0.3);
+      EXPECT_NEAR(a->Gauche, c.X >= 0 ? c.X : s->Gauche - c.X, 1.0);
+      EXPECT_NEAR(a->Haut, c.Y >= 0 ? c.Y : s->Haut - c.Y, 1.5);
+    }
+  // Wrapped above and below: the cell's text goes below the box, the row with it.
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const auto m = Mots(
+        lLettre(Boite("\\shpleft567\\shptop0\\shpright4534\\shpbottom1473\\shpwr1\\shpbxcolumn\\shpbypara", "ADRESSE")),
+        lDpi);
+    const TMot *a = Mot(m, "ADRESSE"), *s = Mot(m, "APRES"), *g = Mot(m, "GAUCHE"), *f = Mot(m, "Fin");
+    ASSERT_TRUE(a && s && g && f);
+    EXPECT_NEAR(a->Haut, g->Haut, 0.5);
+    EXPECT_GT(s->Haut, a->Haut + 1473 * MmParTwip);
+    EXPECT_GT(f->Haut, s->Bas);
+  }
+  // A shape's picture in a cell fills its box at its place (10 mm across
+  // from the cell's text, 20 mm below its paragraph's top).
+  const std::string lImage = "{\\shp{\\*\\shpinst" + lBords +
+                             "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
+                             PngNoir() + "}}}}}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const std::string lRtf = lLettre(lImage);
+    const auto m = Mots(lRtf, lDpi);
+    const TMot* s = Mot(m, "APRES");
+    ASSERT_TRUE(s);
+    EXPECT_LT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut + 20 + 10), 60);
+    EXPECT_GT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut - 3), 200);
+  }
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lLettre(Boite(lBords + "\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"))));
+  const std::string h = t.EnregistrerHTML();
+  const size_t g = h.find("GAUCHE"), a = h.find("ADRESSE Dupont"), s = h.find("APRES"), f = h.find("</table>");
+  EXPECT_TRUE(g < a && a < s && s < f && f != std::string::npos) << h;
+  EXPECT_EQ(t.TexteBrut().find("ADRESSE Dupont\r\nAPRES"), t.TexteBrut().find("ADRESSE")) << t.TexteBrut();
+}
