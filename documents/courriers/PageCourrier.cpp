@@ -1242,6 +1242,62 @@ bool AMeneurs(const QTextBlock& b) {
   return std::any_of(l.begin(), l.end(), [](int m) { return m != mnAucun; });
 }
 
+// The text of a line of a justified paragraph holding a single word (no
+// blank between its first and last characters), [first, end) in the
+// paragraph's text; empty for other lines. The word processor leaves such a
+// line as it is, where Qt spreads its letters. Qt leaves the last line and
+// one ended by a forced break as they are already.
+std::pair<int, int> MotSeul(const QTextBlock& b, const QTextLine& ln) {
+  const QTextLayout* l = b.layout();
+  if (!l || (l->textOption().alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignJustify ||
+      ln.lineNumber() >= l->lineCount() - 1)
+    return {0, 0};
+  const QString t = b.text();
+  int a = ln.textStart(), z = std::min(static_cast<int>(t.size()), a + ln.textLength());
+  const int lFin = z;
+  while (z > a && t[z - 1].isSpace()) --z;
+  for (int i = z; i < lFin; ++i)
+    if (t[i] == QChar::LineSeparator) return {0, 0};
+  while (a < z && t[a].isSpace()) ++a;
+  for (int i = a; i < z; ++i)
+    if (t[i].isSpace() || t[i] == QChar::ObjectReplacementCharacter) return {0, 0};
+  return {a, z};
+}
+
+bool AMotSeul(const QTextBlock& b) {
+  const QTextLayout* l = b.layout();
+  if (!l || (l->textOption().alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignJustify) return false;
+  for (int k = 0; k + 1 < l->lineCount(); ++k) {
+    const auto [a, z] = MotSeul(b, l->lineAt(k));
+    if (a < z) return true;
+  }
+  return false;
+}
+
+// A line holding a single word, [aDebut, aFin) of its paragraph's text, laid
+// out again alone as Qt lays out unjustified text, its baseline on the line's.
+void PeindreMotSeul(QPainter& p, const QTextBlock& b, const QTextLine& ln, QPointF o, int aDebut, int aFin) {
+  QTextLayout x(b.text().mid(aDebut, aFin - aDebut), b.document()->defaultFont(), PeripheriqueReference());
+  QList<QTextLayout::FormatRange> lFormats;
+  for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const QTextFragment g = it.fragment();
+    const int a = std::max(aDebut, g.position() - b.position());
+    const int z = std::min(aFin, g.position() - b.position() + g.length());
+    if (a < z) lFormats.push_back({a - aDebut, z - a, g.charFormat()});
+  }
+  x.setFormats(lFormats);
+  QTextOption lOption = b.layout()->textOption();
+  lOption.setAlignment(Qt::AlignLeft);
+  lOption.setWrapMode(QTextOption::NoWrap);
+  x.setTextOption(lOption);
+  x.beginLayout();
+  QTextLine l = x.createLine();
+  if (l.isValid()) l.setLineWidth(ln.width());
+  x.endLayout();
+  if (!l.isValid()) return;
+  x.draw(&p, QPointF(o.x() + ln.cursorToX(aDebut), o.y() + ln.y() + ln.ascent() - l.ascent()));
+}
+
 // A line of a paragraph, piece by piece in the text's order: the text between
 // tabs as glyph runs, each leader in its place.
 void PeindreLigne(QPainter& p, const QTextBlock& b, const QTextLine& ln, QPointF o, const QPen& aTexte) {
@@ -1286,13 +1342,15 @@ void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double 
 TMeneurs::TMeneurs(QTextDocument& d, const QRectF& aZone) : FZone(aZone) {
   using namespace PageCourrier_detail;
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
-    if (!b.isVisible() || !AMeneurs(b)) continue;
+    if (!b.isVisible()) continue;
+    const bool lMeneurs = AMeneurs(b);
+    if (!lMeneurs && !AMotSeul(b)) continue;
     const QRectF r = d.documentLayout()->blockBoundingRect(b);
     if (r.bottom() < aZone.top() || r.top() > aZone.bottom()) continue;
     // The origin is taken now: Qt gives none for a hidden paragraph.
     if (PeignableEnOrdre(b))
       FEnOrdre.push_back({b, r.topLeft()});
-    else
+    else if (lMeneurs)
       FApres.push_back({b, r.topLeft()});
   }
   for (auto& [b, o] : FEnOrdre) b.setVisible(false);
@@ -1322,7 +1380,14 @@ void TMeneurs::Peindre(QPainter& p) const {
   p.save();
   for (const auto& x : FEnOrdre) {
     const QTextBlock& b = x.first;
-    lLignes(b, x.second, [&](const QTextLine& ln, QPointF o) { PeindreLigne(p, b, ln, o, lTexte); });
+    lLignes(b, x.second, [&](const QTextLine& ln, QPointF o) {
+      if (const auto [a, z] = MotSeul(b, ln); a < z) {
+        p.setPen(lTexte);
+        PeindreMotSeul(p, b, ln, o, a, z);
+      } else {
+        PeindreLigne(p, b, ln, o, lTexte);
+      }
+    });
   }
   // Painted by Qt: the leaders over it.
   for (const auto& x : FApres) {

@@ -127,7 +127,9 @@ void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double 
 // text then reads in the line's order ("1.....198,40"), for search, copy and
 // screen readers, where Qt would give a line's text whole and the leaders
 // after it. The other paragraphs keep Qt's painting, their leaders painted
-// over it.
+// over it. A justified paragraph with a line holding a single word is
+// painted there too, that line unspread, as word processors leave it (Qt
+// would spread its letters across the line).
 class TMeneurs {
  public:
   TMeneurs(QTextDocument& d, const QRectF& aZone);
