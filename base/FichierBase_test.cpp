@@ -336,7 +336,7 @@ TEST_F(FichierBase, TemporaryNamesOfLiveSavesAreKeptAndStaleOnesRemoved) {
   EXPECT_TRUE(EchecEcritureBase);
   EXPECT_FALSE(fs::exists(F));
   lReste(0, lNoms.size());
-  ASSERT_EQ(MessagesVus.size(), 1u);
+  EXPECT_EQ(MessagesVus.size(), 1u);
   // The last one's save was killed: its temporary goes, and the name serves this save.
   ::close(lTenus.back());
   lTenus.pop_back();
@@ -1068,9 +1068,11 @@ TEST_F(FichierBase, ASecondSaverWaitsAndNeverReplacesTheFirstOnesFileUnseen) {
     } else {
       EXPECT_TRUE(EchecEcritureBase);
       EXPECT_EQ(LireFichier(F), c.Remplace ? "autre" : "ancien");
-      ASSERT_EQ(MessagesVus.size(), 1u);
-      EXPECT_NE(MessagesVus[0].find(F), std::string::npos) << MessagesVus[0];
-      EXPECT_NE(MessagesVus[0].find(TraduireCle("ZelFichierEnregistreParUnAutre")), std::string::npos);
+      EXPECT_EQ(MessagesVus.size(), 1u);
+      if (!MessagesVus.empty()) {
+        EXPECT_NE(MessagesVus[0].find(F), std::string::npos) << MessagesVus[0];
+        EXPECT_NE(MessagesVus[0].find(TraduireCle("ZelFichierEnregistreParUnAutre")), std::string::npos);
+      }
     }
     EXPECT_EQ(NomsDans(Dossier), lAttendus);
     fs::remove(Chemin("ecole.ZEL.bak"));
@@ -1107,8 +1109,9 @@ TEST_F(FichierBase, AnOlderTeacherFileThatCannotBeRemovedIsToldByName) {
     std::vector<std::string> lTextes;
     for (const std::string& m : MessagesVus)
       if (m.find(TraduireCle("ZelFichierNonSupprimes")) != std::string::npos) lTextes.push_back(m);
-    ASSERT_EQ(lTextes.size(), 1u);
-    EXPECT_NE(lTextes[0].find((lDisque / "prof1-ancien.znp").string()), std::string::npos) << lTextes[0];
+    EXPECT_EQ(lTextes.size(), 1u);
+    if (!lTextes.empty())
+      EXPECT_NE(lTextes[0].find((lDisque / "prof1-ancien.znp").string()), std::string::npos) << lTextes[0];
   }
   MotifFichiersProfesseur.clear();
   unsetenv("VESTRAL_DATA_DIR");

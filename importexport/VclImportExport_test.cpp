@@ -337,33 +337,43 @@ TEST_F(FormatsImportExport, AFailedSaveKeepsTheOldFileAndIsLogged) {
   EXPECT_NE(sJournal[0].find(p), std::string::npos);
 }
 
-// A format saved through a symbolic link goes to the linked file, the link kept;
-// saved again it keeps its mode and group; a new one is the owner's alone.
+// A format saved again keeps its mode and group, in place or through a symbolic
+// link (the linked file gets the bytes, the link stays); a new one is the owner's alone.
 TEST_F(FormatsImportExport, AFormatSavedAgainKeepsItsLinkModeAndGroup) {
   namespace fs = std::filesystem;
   const gid_t lAutreGroupe = ::geteuid() == 0 ? ::getegid() + 1 : ::getegid();  // root may give another
-  fs::create_directories(FDossier / "partage");
   const std::string lCible = Chemin("partage/format.ini"), lLien = Chemin("format.ini");
-  fs::create_symlink("partage/format.ini", lLien);
-  const mode_t lMasque = ::umask(022);
-  TModele m;
-  m.Liste.Reinitialiser();
-  m.Liste.Type = 1;
-  m.Liste.Sauver(SensExport, lLien);  // a new file, through a dangling link
-  struct stat st {};
-  ASSERT_EQ(::stat(lCible.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  ASSERT_EQ(::chmod(lCible.c_str(), 0640), 0);
-  ASSERT_EQ(::chown(lCible.c_str(), static_cast<uid_t>(-1), lAutreGroupe), 0);
-  m.Liste.Type = 3;
-  m.Liste.Sauver(SensExport, lLien);
-  ::umask(lMasque);
-  EXPECT_TRUE(fs::is_symlink(lLien));
-  EXPECT_EQ(fs::read_symlink(lLien), "partage/format.ini");
-  EXPECT_EQ(TFichierIni(lCible).LireEntier("General", "Type", 0), 3);
-  ASSERT_EQ(::stat(lCible.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(st.st_gid, lAutreGroupe);
+  struct TMasque {
+    mode_t Avant = ::umask(022);
+    ~TMasque() { ::umask(Avant); }
+  } const lMasque;
+  for (const bool lParLien : {false, true}) {
+    SCOPED_TRACE(lParLien ? "through a link" : "in place");
+    fs::remove_all(FDossier / "partage");
+    fs::remove(lLien);
+    fs::create_directories(FDossier / "partage");
+    if (lParLien) fs::create_symlink("partage/format.ini", lLien);
+    const std::string lNom = lParLien ? lLien : lCible;
+    TModele m;
+    m.Liste.Reinitialiser();
+    m.Liste.Type = 1;
+    m.Liste.Sauver(SensExport, lNom);  // a new file (through a dangling link)
+    struct stat st {};
+    ASSERT_EQ(::stat(lCible.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(lCible.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(lCible.c_str(), static_cast<uid_t>(-1), lAutreGroupe), 0);
+    m.Liste.Type = 3;
+    m.Liste.Sauver(SensExport, lNom);
+    if (lParLien) {
+      EXPECT_TRUE(fs::is_symlink(lLien));
+      EXPECT_EQ(fs::read_symlink(lLien), "partage/format.ini");
+    }
+    EXPECT_EQ(TFichierIni(lCible).LireEntier("General", "Type", 0), 3);
+    ASSERT_EQ(::stat(lCible.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, lAutreGroupe);
+  }
 }
 
 // A format whose folder cannot be synced once it is in place is saved, and the

@@ -370,7 +370,7 @@ TEST(ChangementDeLangue, UnModuleRafraichiNonGarantiEstSignale) {
       const std::string debut = d.Chemin("en.pack").string() + " not durable (";
       EXPECT_EQ(dit.rfind(debut, 0), 0u) << dit;
       EXPECT_NE(dit.find(std::strerror(EIO)), std::string::npos) << dit;
-      EXPECT_EQ(dit.substr(dit.size() - 2), ")\n") << dit;
+      EXPECT_TRUE(dit.size() >= 2 && dit.compare(dit.size() - 2, 2, ")\n") == 0) << dit;
     }
     FinaliserDictionnaire();
     LibererModule(ModuleDeRessourcesDe(ModulePrincipal()));
