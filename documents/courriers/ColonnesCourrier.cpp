@@ -30,12 +30,15 @@ constexpr int ColonnesSectionsMax = 32;
 // not laid out: the section keeps the full width.
 constexpr double LargeurColonneMin = 720;
 
-// A line of a column's text: its text position, its top and bottom, and
-// whether a column or page break comes before it.
+// A line of a column's text: its text position, its top and bottom,
+// whether a column or page break comes before it, and how its paragraph
+// breaks: kept whole (\keep), with the next one (\keepn), under widow and
+// orphan control (\widctlpar).
 struct TLigne {
   int Position = 0, Bloc = 0;
   double Haut = 0, Bas = 0;
   bool SautColonne = false, SautPage = false;
+  bool Entier = false, AvecSuivant = false, Veuves = false;
 };
 
 std::vector<TLigne> Lignes(QTextDocument& d) {
@@ -54,6 +57,9 @@ std::vector<TLigne> Lignes(QTextDocument& d) {
       t.Bloc = n;
       t.Haut = y + ln.y();
       t.Bas = t.Haut + ln.height();
+      t.Entier = f.boolProperty(ProprieteEntier);
+      t.AvecSuivant = f.boolProperty(ProprieteAvecSuivant);
+      t.Veuves = f.boolProperty(ProprieteVeuves);
       if (k == 0 && n > 0) {
         t.SautColonne = f.boolProperty(ProprieteSautColonne);
         t.SautPage = (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
@@ -113,6 +119,43 @@ size_t LigneA(const std::vector<TLigne>& aLignes, int aPosition) {
   return k;
 }
 
+// Where a column of lines [aPremiere, aFin) ends, aFin being the first line
+// that does not fit, so that it breaks as word processors break a page:
+// a paragraph kept whole goes wholly to the next column; one under widow and
+// orphan control leaves at least two lines on either side, its last line but
+// one going over when its last would be alone, all of it when its first
+// would be; the paragraphs kept with the next one go with its first line. A
+// column keeps at least its first line's paragraph.
+size_t FinColonne(const std::vector<TLigne>& x, size_t aPremiere, size_t aFin) {
+  if (aFin >= x.size() || aFin <= aPremiere + 1 || x[aFin].SautColonne || x[aFin].SautPage) return aFin;
+  auto lDebutBloc = [&](size_t k) {
+    while (k > 0 && x[k - 1].Bloc == x[k].Bloc) --k;
+    return k;
+  };
+  size_t j = aFin;
+  // The paragraph the column's end cuts.
+  if (x[j].Bloc == x[j - 1].Bloc) {
+    const size_t a = lDebutBloc(j);
+    size_t z = j;
+    while (z < x.size() && x[z].Bloc == x[j].Bloc) ++z;
+    // A paragraph begun in a column before: only its last line is watched.
+    const bool lSuite = a < aPremiere;
+    const size_t lAvant = j - std::max(a, aPremiere), lApres = z - j;
+    if (x[j].Entier && !lSuite) {
+      j = a;
+    } else if (x[j].Veuves && lApres < 2 && (lAvant >= 3 || lSuite)) {
+      j = j - 1;
+    } else if (x[j].Veuves && !lSuite && (lAvant < 2 || lApres < 2)) {
+      j = a;
+    }
+    if (j <= aPremiere) j = aFin;
+  }
+  // The paragraphs kept with the one the next column starts with.
+  size_t k = j;
+  while (k > aPremiere && x[k].Bloc != x[k - 1].Bloc && x[k - 1].AvecSuivant) k = lDebutBloc(k - 1);
+  return k > aPremiere ? k : j;
+}
+
 // Fills a page's columns from text position aDebut, each column as tall as
 // aHauteur, its lines in its own text (aLignes[k]).
 TPage RemplirPage(const std::vector<const std::vector<TLigne>*>& aLignes, int aDebut, double aHauteur,
@@ -127,6 +170,7 @@ TPage RemplirPage(const std::vector<const std::vector<TLigne>*>& aLignes, int aD
     if (i >= x.size()) break;
     size_t j = i + 1;
     while (j < x.size() && !x[j].SautColonne && !x[j].SautPage && x[j].Bas - x[i].Haut <= aHauteur + 0.5) ++j;
+    j = FinColonne(x, i, j);
     // A paragraph split between columns of unlike widths: wholly in the next one.
     if (j < x.size() && k + 1 < aColonnes && aLignes[k + 1] != aLignes[k] && x[j].Bloc == x[j - 1].Bloc) {
       size_t a = j;

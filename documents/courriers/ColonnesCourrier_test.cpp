@@ -50,6 +50,20 @@ std::string Paragraphes(const std::string& aPrefixe, int n) {
   for (int k = 0; k < n; ++k) r += "\\pard " + aPrefixe + std::to_string(k) + "\\par ";
   return r;
 }
+
+// One paragraph of n lines, one word each (aNom0, aNom1...), with the paragraph's control words aFormat.
+std::string Lignes(const std::string& aNom, int n, const std::string& aFormat = "") {
+  std::string r = "\\pard" + aFormat + " ";
+  for (int k = 0; k < n; ++k) r += (k > 0 ? "\\line " : "") + aNom + std::to_string(k);
+  return r + "\\par ";
+}
+// How many such lines a column of a section in two columns starting the letter holds.
+int LignesParColonne() {
+  const auto m = Mots(Debut + "\\sectd\\cols2 " + Lignes("p", 200) + "}", 300);
+  int n = 0;
+  for (const TMot& w : m) n += w.Page == 1 && w.Gauche < 100 ? 1 : 0;
+  return n;
+}
 }  // namespace ColonnesCourrier_test_detail
 
 // A section of two columns between two full-width ones, all on one page:
@@ -176,6 +190,52 @@ TEST(ColonnesCourrier, LargeursFiletEtBornes) {
   // The table's section: its paragraph across the body.
   const auto t = Mots(lCas[0].Rtf, 300);
   EXPECT_GT(Mot(t, "mot29").Droite - Mot(t, "mot0").Gauche, Largeur / 2);
+}
+
+// A paragraph the column's end cuts breaks as on a page: under widow and
+// orphan control, never one line alone on either side; kept whole, wholly
+// in the next column; the paragraph kept with the next one goes with it; the
+// same from the last column to the next page. Without those words the
+// column holds what fits.
+TEST(ColonnesCourrier, VeuvesEtLiaisonsDansLesColonnes) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const int C = LignesParColonne();
+  ASSERT_GT(C, 20);
+  struct TCas {
+    const char* Nom;
+    int Avant;            // lines of the paragraph before
+    std::string Suite;    // what follows it
+    const char* Premier;  // the word that starts the next column
+    int Page;             // on that page
+  };
+  const TCas lCas[] = {
+      {"orpheline", C - 1, Lignes("b", 4, "\\widctlpar"), "b0", 1},
+      {"veuve", C - 2, Lignes("b", 3, "\\widctlpar"), "b0", 1},
+      {"avant-derniere", C - 3, Lignes("b", 4, "\\widctlpar"), "b2", 1},
+      {"entier", C - 3, Lignes("b", 5, "\\keep"), "b0", 1},
+      {"avec suivant", C - 1, Lignes("t", 1, "\\keepn") + Lignes("b", 4), "t0", 1},
+      {"titres lies", C - 2, Lignes("t", 1, "\\keepn") + Lignes("u", 1, "\\keepn") + Lignes("b", 4), "t0", 1},
+      {"page suivante", 2 * C - 1, Lignes("b", 4, "\\widctlpar"), "b0", 2},
+      {"sans controle", C - 1, Lignes("b", 4), "b1", 1},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    const std::string r = Debut + "\\sectd\\cols2 " + Lignes("a", c.Avant) + c.Suite + "}";
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(lDpi);
+      const auto m = Mots(r, lDpi);
+      const TMot &a = Mot(m, "a0"), &x = Mot(m, c.Premier);
+      // At the top of the right column (page one), or of the next page's left one.
+      EXPECT_EQ(x.Page, c.Page);
+      EXPECT_NEAR(x.Haut, a.Haut, 0.3);
+      EXPECT_NEAR(x.Gauche, c.Page == 1 ? Gauche + (Largeur + 720 * MmParTwip) / 2 : Gauche, 0.5);
+      // Every line once, each after the one before.
+      for (const char* n : {"a", "t", "u", "b"})
+        for (int k = 0; k < 5; ++k) EXPECT_LE(Tous(m, n + QString::number(k)).size(), 1u) << n << k;
+      EXPECT_EQ(Tous(m, "b3").size(), c.Suite.find("b3") != std::string::npos ? 1u : 0u);
+    }
+  }
 }
 
 // The mail reads a section's columns as its running text, in order; a
