@@ -317,7 +317,8 @@ void PeindreTranche(QPainter& p, QTextDocument& d, double a, double b, double x,
 
 namespace TexteRiche_detail {
 std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector<TSectionPage>& aSections,
-                                             int32_t aLargeurLettre, int32_t aHauteurLettre, int32_t aElargissement) {
+                                             int32_t aLargeurLettre, int32_t aHauteurLettre, int32_t aElargissement,
+                                             const std::vector<double>& aPieds) {
   using namespace ColonnesCourrier_detail;
   std::vector<TColonnesPlacees> r;
   const double H = d.pageSize().height(), W = d.pageSize().width();
@@ -378,7 +379,9 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
     const std::vector<TLigne>& lPremiere = *lLignes[0];
     while (lLigne < lTotal) {
       const double lHautPage = lPage == p0 ? y0 - p0 * H : 0;
-      const double lHauteur = H - lHautPage;
+      const double lPied = lPage >= 0 && static_cast<size_t>(lPage) < aPieds.size() ? aPieds[static_cast<size_t>(lPage)] : 0;
+      // Footnotes taking the whole page: the columns keep a line's room.
+      const double lHauteur = std::max(H - lHautPage - lPied, std::min(H - lHautPage, H / 8));
       TPage t = RemplirPage(lLignes, lPremiere[lLigne].Position, lHauteur, n);
       if (t.Suite >= lTotal && lEquilibrer) {
         // The last page, with more text after it: the columns balanced.
@@ -501,6 +504,40 @@ void PeindreColonnes(QPainter& p, const std::vector<TColonnesPlacees>& aColonnes
           QRectF(aCorps.left() + (x - 5) * kX, aCorps.top() + lHaut * kY, std::max(1.0, 10 * kX), (lBas - lHaut) * kY),
           QPalette().color(QPalette::Text));
   }
+}
+
+std::vector<std::pair<int, double>> MarquesEnColonnes(const std::vector<TColonnesPlacees>& aColonnes,
+                                                      double aHauteurPage) {
+  std::vector<std::pair<int, double>> r;
+  for (const TColonnesPlacees& c : aColonnes)
+    for (const TColonnesPlacees::TTranche& t : c.Tranches) {
+      QTextDocument& d = *c.Textes[static_cast<size_t>(t.Colonne)];
+      for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* x = b.layout();
+        if (!b.isVisible() || !x) continue;
+        const double lHaut = d.documentLayout()->blockBoundingRect(b).top();
+        if (lHaut >= t.Fin) break;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+          const int n = it.fragment().charFormat().intProperty(ProprieteNote);
+          if (n <= 0) continue;
+          const QTextLine l = x->lineForTextPosition(it.fragment().position() - b.position());
+          const double y = lHaut + (l.isValid() ? l.y() : 0);
+          // Each line is in one part of one column.
+          if (y < t.Debut - 0.5 || y >= t.Fin - 0.5) continue;
+          if (!r.empty() && r.back().first == n) continue;  // a mark of several characters
+          r.push_back({n, t.Page * aHauteurPage + t.Haut + y - t.Debut});
+        }
+      }
+    }
+  return r;
+}
+
+std::vector<int> PagesEnColonnes(const std::vector<TColonnesPlacees>& aColonnes) {
+  std::vector<int> r;
+  for (const TColonnesPlacees& c : aColonnes)
+    for (const TColonnesPlacees::TTranche& t : c.Tranches)
+      if (std::find(r.begin(), r.end(), t.Page) == r.end()) r.push_back(t.Page);
+  return r;
 }
 
 double HautAvantColonnes(const QTextDocument& d, int aPosition, double aSinon) {

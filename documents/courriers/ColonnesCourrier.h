@@ -42,10 +42,18 @@ struct TColonnesPlacees {
 
 // Lays the sections in columns out in d, laid out in pages as wide as the
 // body (aLargeurLettre, aHauteurLettre: the letter's paper; aElargissement:
-// how much wider the widest section's is; twips). At most ColonnesSectionsMax
-// sections of a letter are laid out in columns.
+// how much wider the widest section's is; twips), the columns of body page
+// k ending aPieds[k] reference dots above its foot (its footnotes). At most
+// ColonnesSectionsMax sections of a letter are laid out in columns.
 std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector<TSectionPage>& aSections,
-                                             int32_t aLargeurLettre, int32_t aHauteurLettre, int32_t aElargissement);
+                                             int32_t aLargeurLettre, int32_t aHauteurLettre, int32_t aElargissement,
+                                             const std::vector<double>& aPieds = {});
+// The note marks the columns show: each note's number and the top of its
+// line in the body's layout (pages one under the other, aHauteurPage tall).
+std::vector<std::pair<int, double>> MarquesEnColonnes(const std::vector<TColonnesPlacees>& aColonnes,
+                                                      double aHauteurPage);
+// The body pages the columns print on.
+std::vector<int> PagesEnColonnes(const std::vector<TColonnesPlacees>& aColonnes);
 // Puts back what PlacerColonnes changed in d.
 void RetablirColonnes(QTextDocument& d);
 // Paints the columns' parts of body page aPage into aCorps (device pixels,

@@ -238,6 +238,46 @@ TEST(ColonnesCourrier, VeuvesEtLiaisonsDansLesColonnes) {
   }
 }
 
+// A footnote whose mark is in a column prints at the foot of the mark's
+// page, the columns ending above it: a short section's and a full page's,
+// whose text goes on to the next page.
+TEST(ColonnesCourrier, NotesDeBasDePageDansLesColonnes) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  auto lNote = [](const std::string& aTexte) {
+    return "{\\super\\chftn}{\\footnote\\pard\\plain\\fs20{\\super\\chftn} " + aTexte + "\\par}";
+  };
+  const std::string lCourt = Debut + "\\pard AVANT\\par\\sect\\sectd\\sbknone\\cols2 " + Paragraphes("G", 3) +
+                             "\\column\\pard DROITE" + lNote("NOTEUN premier renvoi") + " suite\\par" +
+                             "\\sect\\sectd\\sbknone\\pard APRES\\par}";
+  const std::string lPlein = Debut + "\\sectd\\cols2 " + Paragraphes("L", 30) + "\\pard MARQUE" +
+                             lNote("NOTEDEUX second renvoi") + "\\par " + Paragraphes("M", 150) + "}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    int lPages = 0;
+    auto m = Mots(lCourt, lDpi, &lPages);
+    const TMot& n = Mot(m, "NOTEUN");
+    EXPECT_EQ(lPages, 1);
+    EXPECT_EQ(n.Page, 1);
+    EXPECT_GT(n.Haut, 250);
+    EXPECT_NEAR(n.Gauche, Gauche, 3);
+    EXPECT_LT(Mot(m, "APRES").Bas, n.Haut);
+
+    m = Mots(lPlein, lDpi, &lPages);
+    const TMot& x = Mot(m, "NOTEDEUX");
+    EXPECT_EQ(x.Page, 1);
+    EXPECT_EQ(Mot(m, "MARQUE").Page, 1);
+    EXPECT_GT(x.Haut, 250);
+    // Every line once; those of page one above the note.
+    for (int k = 0; k < 150; ++k) {
+      const auto w = Tous(m, "M" + QString::number(k));
+      ASSERT_EQ(w.size(), 1u) << k;
+      if (w.front()->Page == 1) EXPECT_LT(w.front()->Bas, x.Haut - 1) << k;
+    }
+    EXPECT_EQ(Tous(m, "NOTEDEUX").size(), 1u);
+  }
+}
+
 // The mail reads a section's columns as its running text, in order; a
 // column break inside a paragraph ends it.
 TEST(ColonnesCourrier, CourrielDansLOrdre) {

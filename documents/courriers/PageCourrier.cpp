@@ -663,19 +663,49 @@ void PeindreBoites(QPainter& p, const QTextDocument& d, const std::vector<TCadre
 // rule's length (a share of the body's width), and the space below it (twips).
 constexpr double EcartNotes = 120, FilNotes = 0.25, SousFilNotes = 60;
 
-// The footnote marks the body shows: each note's number less one and the top of its line.
-std::vector<std::pair<size_t, double>> Marques(const QTextDocument& d, const std::vector<TNote>& aNotes) {
+// The footnote marks the body and its columns show: each note's number less
+// one and the top of its line, page by page, each page's in the notes' order.
+std::vector<std::pair<size_t, double>> Marques(const QTextDocument& d, const std::vector<TNote>& aNotes,
+                                               const std::vector<TColonnesPlacees>& aColonnes) {
   std::vector<std::pair<size_t, double>> r;
+  auto lNote = [&](int n) { return n > 0 && n <= static_cast<int>(aNotes.size()) && !aNotes[static_cast<size_t>(n - 1)].Fin; };
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
     if (!b.isVisible() || !b.layout()) continue;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const int n = it.fragment().charFormat().intProperty(ProprieteNote);
-      if (n <= 0 || n > static_cast<int>(aNotes.size()) || aNotes[static_cast<size_t>(n - 1)].Fin) continue;
+      if (!lNote(n)) continue;
       if (!r.empty() && r.back().first == static_cast<size_t>(n - 1)) continue;  // a mark of several characters
       const QTextLine l = b.layout()->lineForTextPosition(it.fragment().position() - b.position());
       const double y = d.documentLayout()->blockBoundingRect(b).top() + (l.isValid() ? l.y() : 0);
       r.push_back({static_cast<size_t>(n - 1), y});
     }
+  }
+  const double h = d.pageSize().height();
+  if (aColonnes.empty() || h <= 0) return r;
+  for (const auto& [n, y] : MarquesEnColonnes(aColonnes, h))
+    if (lNote(n)) r.push_back({static_cast<size_t>(n - 1), y});
+  auto lPage = [&](double y) { return std::floor((y + 0.5) / h); };
+  std::stable_sort(r.begin(), r.end(), [&](const auto& a, const auto& b) {
+    return lPage(a.second) != lPage(b.second) ? lPage(a.second) < lPage(b.second) : a.first < b.first;
+  });
+  return r;
+}
+
+// The room the footnotes take at the foot of each body page that holds
+// columns (reference dots, by page; aLargeur: the notes' width).
+std::vector<double> PiedsColonnes(const QTextDocument& d, const std::vector<TNote>& aNotes,
+                                  const std::vector<TColonnesPlacees>& aColonnes, double aLargeur) {
+  std::vector<double> r;
+  const double h = d.pageSize().height();
+  if (aNotes.empty() || aColonnes.empty() || h <= 0) return r;
+  const std::vector<int> lPages = PagesEnColonnes(aColonnes);
+  for (const auto& [n, y] : Marques(d, aNotes, aColonnes)) {
+    const int p = static_cast<int>(std::floor((y + 0.5) / h));
+    if (p < 0 || std::find(lPages.begin(), lPages.end(), p) == lPages.end()) continue;
+    if (r.size() <= static_cast<size_t>(p)) r.resize(static_cast<size_t>(p) + 1);
+    double& x = r[static_cast<size_t>(p)];
+    if (x <= 0) x = EcartNotes + SousFilNotes;
+    x += HauteurVisible(*MisEnPage(*aNotes[n].Texte, aLargeur));
   }
   return r;
 }
@@ -942,6 +972,23 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     PageCourrier_detail::CouperCommeLeTraitementDeTexte(d);
     FColonnes = PlacerColonnes(d, FSections, FStructure.LargeurPapier, FStructure.HauteurPapier,
                                FStructure.Elargissement);
+    // The columns end above the footnotes of the pages they print on: laid
+    // out again, keeping the room those notes take, until it holds them
+    // (the room only grows; a few rounds at most).
+    std::vector<double> lPieds;
+    for (int lTour = 0; lTour < 8 && !FNotes.empty() && !FColonnes.empty(); ++lTour) {
+      const std::vector<double> x = PageCourrier_detail::PiedsColonnes(
+          d, FNotes, FColonnes, d.pageSize().width() - FStructure.Elargissement);
+      bool lPlus = false;
+      if (lPieds.size() < x.size()) lPieds.resize(x.size());
+      for (size_t k = 0; k < x.size(); ++k)
+        if (x[k] > lPieds[k] + 0.5) lPieds[k] = x[k], lPlus = true;
+      if (!lPlus) break;
+      RetablirColonnes(d);
+      d.pageCount();
+      FColonnes = PlacerColonnes(d, FSections, FStructure.LargeurPapier, FStructure.HauteurPapier,
+                                 FStructure.Elargissement, lPieds);
+    }
     PlacerNotes();
     FConstruction = lConstruction;
   }
@@ -1001,7 +1048,7 @@ void TTexteRiche::PlacerNotes() {
   // would reach into them starts the next page, until none does.
   for (size_t lTour = 0; h > 0 && (!FNotes.empty() || lPapiers) && lTour < FNotes.size() * 4 + 64; ++lTour) {
     d.pageCount();
-    const std::vector<std::vector<size_t>> lPages = lParPage(Marques(d, FNotes));
+    const std::vector<std::vector<size_t>> lPages = lParPage(Marques(d, FNotes, FColonnes));
     bool lSaut = false;
     const size_t lNombre = static_cast<size_t>(std::max(1, d.pageCount()));
     for (size_t p = 0; p < lNombre && !lSaut; ++p) {
@@ -1031,7 +1078,7 @@ void TTexteRiche::PlacerNotes() {
     if (!lSaut) break;
   }
   d.pageCount();
-  const std::vector<std::pair<size_t, double>> lMarques = Marques(d, FNotes);
+  const std::vector<std::pair<size_t, double>> lMarques = Marques(d, FNotes, FColonnes);
   FNotesPages = lParPage(lMarques);
   // Endnotes, and the footnotes whose mark is not in the running text, after the body.
   double lFin = 0;
