@@ -72,9 +72,10 @@ std::vector<TLigne> Lignes(QTextDocument& d) {
 
 // The blocks [aPremier, aDernier] of d as a document of their own laid out
 // aLargeur wide, pictures included, hidden paragraphs (a box's) hidden, each
-// paragraph's right indent grown by aPlusDroite.
+// paragraph's right indent grown by aPlusDroite; the paragraphs at the
+// positions aSauts start the next column (in place of the next page).
 std::shared_ptr<QTextDocument> Colonne(const QTextDocument& d, const QTextBlock& aPremier, const QTextBlock& aDernier,
-                                       double aLargeur, double aPlusDroite) {
+                                       double aLargeur, double aPlusDroite, const std::vector<int>& aSauts) {
   auto r = std::make_shared<QTextDocument>();
   InstallerDessinImages(*r);
   r->setDefaultFont(d.defaultFont());
@@ -88,6 +89,10 @@ std::shared_ptr<QTextDocument> Colonne(const QTextDocument& d, const QTextBlock&
     // Its own format, not what the running text's layout gave it.
     QTextBlockFormat f = FormatLu(a.blockFormat());
     f.setRightMargin(f.rightMargin() + aPlusDroite);
+    if (std::find(aSauts.begin(), aSauts.end(), a.position()) != aSauts.end()) {
+      f.setProperty(ProprieteSautColonne, true);
+      f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    }
     QTextCursor(b).setBlockFormat(f);
     b.setVisible(!f.hasProperty(ProprieteCadre));
     for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -329,9 +334,23 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
     const TSectionPage& s = aSections[i];
     const TColonnesSection& c = s.Colonnes;
     if (c.Nombre < 2) continue;
-    const int lFin = i + 1 < aSections.size() ? aSections[i + 1].Position : d.characterCount();
+    // The sections after it that start in its next column (\sbkcol), in like
+    // columns on like paper, flow on in its columns.
+    size_t lDerniere = i;
+    while (lDerniere + 1 < aSections.size() && aSections[lDerniere + 1].SautColonne &&
+           aSections[lDerniere + 1].Colonnes == c &&
+           aSections[lDerniere + 1].Papier(aLargeurLettre, aHauteurLettre) == s.Papier(aLargeurLettre, aHauteurLettre))
+      ++lDerniere;
+    const int lFin = lDerniere + 1 < aSections.size() ? aSections[lDerniere + 1].Position : d.characterCount();
     TElements e = Elements(d, s.Position, lFin);
     if (e.Table || e.Blocs.empty()) continue;
+    // Each such section's first paragraph.
+    std::vector<int> lSauts;
+    for (size_t k = i + 1; k <= lDerniere; ++k) {
+      const auto b = std::find_if(e.Blocs.begin(), e.Blocs.end(),
+                                  [&](const QTextBlock& x) { return x.position() >= aSections[k].Position; });
+      if (b != e.Blocs.end() && b != e.Blocs.begin()) lSauts.push_back(b->position());
+    }
     // The section's text: inside its paper's margins.
     const double lReste = aLargeurLettre + aElargissement - s.Papier(aLargeurLettre, aHauteurLettre).first;
     const double lLargeur = W - c.Decalage[0] - c.Decalage[1] - lReste;
@@ -346,7 +365,7 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
       if (k > 0 && std::abs(g[k].first - g[k - 1].first) < 0.5) {
         x.Textes.push_back(x.Textes.back());
       } else {
-        x.Textes.push_back(Colonne(d, e.Blocs.front(), e.Blocs.back(), W, lLargeur - g[k].first));
+        x.Textes.push_back(Colonne(d, e.Blocs.front(), e.Blocs.back(), W, lLargeur - g[k].first, lSauts));
         lTextes.push_back(std::make_unique<std::vector<TLigne>>(Lignes(*x.Textes.back())));
       }
       lLignes.push_back(lTextes.back().get());
@@ -363,7 +382,7 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
     // The next section runs on below the columns, which are balanced on
     // their last page (as at the end of any section in columns that a page
     // break does not end); else what follows starts a page.
-    const bool lEquilibrer = i + 1 < aSections.size() && aSections[i + 1].SansSaut;
+    const bool lEquilibrer = lDerniere + 1 < aSections.size() && aSections[lDerniere + 1].SansSaut;
     bool lSuiteSurPage = e.AvecSuivant;
     if (e.AvecSuivant) {
       const QTextFormat f = e.Suivant.currentFrame() ? QTextFormat(e.Suivant.currentFrame()->frameFormat())
@@ -433,6 +452,14 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
     for (QTextBlock b : e.Blocs) {
       QTextBlockFormat f = b.blockFormat();
       f.setProperty(ProprieteEnColonnes, l->blockBoundingRect(b).top());
+      // A hidden paragraph's page break still breaks the page: the sections
+      // that go on in the next column lose theirs meanwhile.
+      if (std::find(lSauts.begin(), lSauts.end(), b.position()) != lSauts.end()) {
+        if (!f.hasProperty(ProprieteApresColonnes))
+          f.setProperty(ProprieteApresColonnes, QVariant::fromValue(QList<double>{
+                                                    f.topMargin(), static_cast<double>(f.pageBreakPolicy().toInt())}));
+        f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+      }
       b.setVisible(false);
       QTextCursor(b).setBlockFormat(f);
     }
@@ -448,6 +475,7 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
       Deplacer(d, e.Suivant, lCible);
     }
     r.push_back(std::move(x));
+    i = lDerniere;
   }
   return r;
 }

@@ -4,6 +4,7 @@
 // follows goes below the columns; the mail reads the columns in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,49 @@ TEST(ColonnesCourrier, NotesDeBasDePageDansLesColonnes) {
       if (w.front()->Page == 1) EXPECT_LT(w.front()->Bas, x.Haut - 1) << k;
     }
     EXPECT_EQ(Tous(m, "NOTEDEUX").size(), 1u);
+  }
+}
+
+// A section that starts in the next column (\\sbkcol) goes on at the top
+// of the column after the previous section's last one, in like columns;
+// at the next page's first column where that one was the last, and on a
+// page of its own after a section in other columns or none.
+TEST(ColonnesCourrier, SectionALaColonneSuivante) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lDeux = "\\sect\\sectd\\sbkcol\\cols2 \\pard JEUDI\\par " + Paragraphes("J", 2);
+  const std::string lApres = "\\sect\\sectd\\sbknone\\pard APRES\\par}";
+  struct TCas {
+    const char* Nom;
+    std::string Rtf;
+    int Page;
+    bool Droite;
+  };
+  const TCas lCas[] = {
+      {"colonne suivante", Debut + "\\sectd\\cols2 " + Paragraphes("G", 3) + lDeux + lApres, 1, true},
+      {"derniere colonne", Debut + "\\sectd\\cols2 " + Paragraphes("G", 3) + "\\column" + Paragraphes("D", 2) + lDeux + lApres,
+       2, false},
+      {"une colonne avant", Debut + "\\sectd " + Paragraphes("G", 3) + lDeux + lApres, 2, false},
+      {"autres colonnes", Debut + "\\sectd\\cols3 " + Paragraphes("G", 3) + lDeux + lApres, 2, false},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(lDpi);
+      int lPages = 0;
+      const auto m = Mots(c.Rtf, lDpi, &lPages);
+      const TMot &g = Mot(m, "G0"), &j = Mot(m, "JEUDI"), &j1 = Mot(m, "J1"), &x = Mot(m, "APRES");
+      EXPECT_EQ(j.Page, c.Page);
+      EXPECT_EQ(lPages, c.Page);
+      EXPECT_NEAR(j.Haut, g.Haut, 0.3);
+      EXPECT_NEAR(j.Gauche, c.Droite ? Gauche + (Largeur + 720 * MmParTwip) / 2 : Gauche, 0.5);
+      // It goes on below in its column or in the next; what follows below the columns.
+      EXPECT_EQ(j1.Page, c.Page);
+      EXPECT_TRUE(j1.Haut > j.Bas || j1.Gauche > j.Droite) << j1.Haut << " " << j1.Gauche;
+      EXPECT_EQ(x.Page, c.Page);
+      EXPECT_GT(x.Haut, std::max(j.Bas, j1.Bas));
+      EXPECT_NEAR(x.Gauche, Gauche, 0.5);
+    }
   }
 }
 

@@ -897,10 +897,14 @@ class TLecteurRTF {
       aASauter = g.Uc;
     } else if (m == "page" || m == "sect") {
       SautDePage(g, m == "sect", d, f);
-    } else if (m == "sbknone" || m == "sbkcol") {
+    } else if (m == "sbknone") {
       // The section that starts runs on: the break its \sect made goes.
       if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
       if (FTexte.FSections.size() > 1) FTexte.FSections.back().SansSaut = true;
+    } else if (m == "sbkcol") {
+      // It starts in the next column of the section before when both are in
+      // like columns; its page break stays for when they are not.
+      if (FTexte.FSections.size() > 1) FTexte.FSections.back().SautColonne = true;
     } else if (m == "cols" || m == "colsx" || m == "colno" || m == "colw" || m == "colsr" || m == "linebetcol") {
       MotColonnes(m, p, lActif);
     } else if (m == "column") {
@@ -1288,6 +1292,7 @@ class TLecteurRTF {
       TexteRiche_detail::TSectionPage lSuivante = FTexte.FSections.back();
       lSuivante.Position = FCurseurs[cbCorps].position();
       lSuivante.SansSaut = false;
+      lSuivante.SautColonne = false;
       FTexte.FSections.push_back(std::move(lSuivante));
     }
   }

@@ -43,6 +43,7 @@ struct TColonnesSection {
   std::vector<std::pair<int32_t, int32_t>> Largeurs;
   bool Filet = false;
   std::array<int32_t, 2> Decalage{};
+  bool operator==(const TColonnesSection&) const = default;
 };
 // A section of the letter: where it starts in the body and its pages'
 // headers and footers (null: none).
@@ -50,6 +51,7 @@ struct TSectionPage {
   enum TGenre { Toutes, Gauches, Droites, Premiere };  // \header, \headerl, \headerr, \headerf
   int Position = 0;                                    // the body position its first paragraph starts at
   bool SansSaut = false;                               // \sbknone: it runs on on the previous section's page
+  bool SautColonne = false;                            // \sbkcol: it starts in the previous section's next column
   bool TitrePage = false;                              // \titlepg
   int32_t HautEnTete = 720, BasPied = 720;             // \headery, \footery: twips from the page's edges
   // Its own paper (\pgwsxn, \pghsxn; 0: the letter's), \lndscpsxn: its longer side across.
