@@ -588,33 +588,37 @@ TEST(ImpressionCourrierPage, MotSeulSurUneLigneJustifiee) {
   if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
   // Lines 45 mm wide: the long word takes one alone, "Suite" going below.
   const double lDroite = (11906 - 1134 - 7087) * MmParTwip;
-  auto lLettre = [](const char* aAlignement) {
-    return Debut + "\\pard" + aAlignement +
-           "\\ri7087\\fs20 Anticonstitutionnellement Suite du texte qui continue sur plusieurs lignes pour que "
-           "la justification des autres lignes se voie bien ici, Fin de ligne\\line Court avant la Derniere ligne "
-           "du paragraphe\\par}";
-  };
-  for (const int lDpi : Resolutions) {
-    SCOPED_TRACE(lDpi);
-    const auto j = Mots(lLettre("\\qj"), lDpi), g = Mots(lLettre("\\ql"), lDpi);
-    auto lMot = [](const std::vector<TMot>& m, const char* t) -> const TMot* {
-      for (const TMot& x : m)
-        if (x.Texte == t) return &x;
-      return nullptr;
+  // The paragraph with or without a raised note mark, which Qt's painting
+  // of the paragraph's pieces does not take.
+  for (const char* lMarque : {"", "{\\super 1}"}) {
+    auto lLettre = [&](const char* aAlignement) {
+      return Debut + "\\pard" + aAlignement + "\\ri7087\\fs20 Anticonstitutionnellement Suite du texte" + lMarque +
+             " qui continue sur plusieurs lignes pour que "
+             "la justification des autres lignes se voie bien ici, Fin de ligne\\line Court avant la Derniere ligne "
+             "du paragraphe\\par}";
     };
-    const TMot *a = lMot(j, "Anticonstitutionnellement"), *ag = lMot(g, "Anticonstitutionnellement");
-    const TMot *s = lMot(j, "Suite"), *c = lMot(j, "Court"), *cg = lMot(g, "Court");
-    ASSERT_TRUE(a && ag && s && c && cg);
-    ASSERT_GT(s->Haut, a->Bas - 0.5) << "the word is alone on its line";
-    EXPECT_NEAR(a->Droite - a->Gauche, ag->Droite - ag->Gauche, 0.2);
-    EXPECT_NEAR(a->Gauche, ag->Gauche, 0.2);
-    EXPECT_LT(a->Droite, lDroite - 3);
-    // The forced break's line and the next one's first word as left aligned.
-    EXPECT_NEAR(c->Gauche, cg->Gauche, 0.2);
-    // A full line of several words still reaches the right edge.
-    double lPlusADroite = 0;
-    for (const TMot& x : j)
-      if (x.Haut > s->Haut - 0.5 && x.Haut < s->Haut + 0.5) lPlusADroite = std::max(lPlusADroite, x.Droite);
-    EXPECT_NEAR(lPlusADroite, lDroite, 0.5);
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::to_string(lDpi) + lMarque);
+      const auto j = Mots(lLettre("\\qj"), lDpi), g = Mots(lLettre("\\ql"), lDpi);
+      auto lMot = [](const std::vector<TMot>& m, const char* t) -> const TMot* {
+        for (const TMot& x : m)
+          if (x.Texte == t) return &x;
+        return nullptr;
+      };
+      const TMot *a = lMot(j, "Anticonstitutionnellement"), *ag = lMot(g, "Anticonstitutionnellement");
+      const TMot *s = lMot(j, "Suite"), *c = lMot(j, "Court"), *cg = lMot(g, "Court");
+      ASSERT_TRUE(a && ag && s && c && cg);
+      ASSERT_GT(s->Haut, a->Bas - 0.5) << "the word is alone on its line";
+      EXPECT_NEAR(a->Droite - a->Gauche, ag->Droite - ag->Gauche, 0.2);
+      EXPECT_NEAR(a->Gauche, ag->Gauche, 0.2);
+      EXPECT_LT(a->Droite, lDroite - 3);
+      // The forced break's line and the next one's first word as left aligned.
+      EXPECT_NEAR(c->Gauche, cg->Gauche, 0.2);
+      // A full line of several words still reaches the right edge.
+      double lPlusADroite = 0;
+      for (const TMot& x : j)
+        if (x.Haut > s->Haut - 0.5 && x.Haut < s->Haut + 0.5) lPlusADroite = std::max(lPlusADroite, x.Droite);
+      EXPECT_NEAR(lPlusADroite, lDroite, 0.5);
+    }
   }
 }

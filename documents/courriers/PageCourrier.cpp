@@ -1281,6 +1281,15 @@ bool PeignableEnOrdre(const QTextBlock& b) {
   return true;
 }
 
+// Whether a paragraph's lines can be painted here one by one as Qt paints
+// them (raised text and pictures included): Qt's paragraph layout paints no
+// list label nor shading of its own for it.
+bool PeignableParLignes(const QTextBlock& b) {
+  const QTextBlockFormat f = b.blockFormat();
+  return !b.textList() && !f.hasProperty(QTextFormat::BackgroundBrush) &&
+         !f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) && b.textDirection() == Qt::LeftToRight;
+}
+
 bool AMeneurs(const QTextBlock& b) {
   // Asked of every paragraph at each page painted: most have none.
   const QTextBlockFormat f = b.blockFormat();
@@ -1399,16 +1408,21 @@ TMeneurs::TMeneurs(QTextDocument& d, const QRectF& aZone) : FZone(aZone) {
       FEnOrdre.push_back({b, r.topLeft()});
     else if (lMeneurs)
       FApres.push_back({b, r.topLeft()});
+    else if (PeignableParLignes(b))
+      FParLignes.push_back({b, r.topLeft()});
   }
   for (auto& [b, o] : FEnOrdre) b.setVisible(false);
+  for (auto& [b, o] : FParLignes) b.setVisible(false);
 }
 
 TMeneurs::~TMeneurs() {
   for (auto& [b, o] : FEnOrdre) b.setVisible(true);
+  for (auto& [b, o] : FParLignes) b.setVisible(true);
 }
 
 bool TMeneurs::EnOrdre(const QTextBlock& b) const {
-  return std::any_of(FEnOrdre.begin(), FEnOrdre.end(), [&](const auto& x) { return x.first == b; });
+  auto lCe = [&](const auto& x) { return x.first == b; };
+  return std::any_of(FEnOrdre.begin(), FEnOrdre.end(), lCe) || std::any_of(FParLignes.begin(), FParLignes.end(), lCe);
 }
 
 void TMeneurs::Peindre(QPainter& p) const {
@@ -1434,6 +1448,16 @@ void TMeneurs::Peindre(QPainter& p) const {
       } else {
         PeindreLigne(p, b, ln, o, lTexte);
       }
+    });
+  }
+  for (const auto& x : FParLignes) {
+    const QTextBlock& b = x.first;
+    lLignes(b, x.second, [&](const QTextLine& ln, QPointF o) {
+      p.setPen(lTexte);
+      if (const auto [a, z] = MotSeul(b, ln); a < z)
+        PeindreMotSeul(p, b, ln, o, a, z);
+      else
+        ln.draw(&p, o);
     });
   }
   // Painted by Qt: the leaders over it.

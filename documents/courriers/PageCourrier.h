@@ -146,5 +146,8 @@ class TMeneurs {
   QRectF FZone;
   // Each paragraph with its origin in the document (cells included).
   std::vector<std::pair<QTextBlock, QPointF>> FEnOrdre, FApres;
+  // Justified paragraphs with a single-word line whose pieces Peindre cannot
+  // paint: their other lines drawn whole, as Qt draws them.
+  std::vector<std::pair<QTextBlock, QPointF>> FParLignes;
 };
 }  // namespace TexteRiche_detail
