@@ -1,8 +1,12 @@
 // The letter's sections in columns. A section's running text flows column
 // by column, left to right, then on to the next page; a column break
-// (\column) starts the next column, a page break the next page. On the
-// page where the section ends and the next one runs on, its columns are
-// balanced, as word processors balance them. The section's paragraphs stay
+// (\column) starts the next column, a page break the next page, and a
+// paragraph the column's end cuts breaks as on a page (keeps, widows and
+// orphans). A section that starts in the next column (\sbkcol), in like
+// columns, goes on in the section before's. The columns end above the
+// footnotes of their marks' page. On the page where the section ends and
+// the next one runs on, its columns are balanced, as word processors
+// balance them. The section's paragraphs stay
 // in the body (for the merge and the edits) but are hidden from its running
 // text while it is laid out: each column's text is laid out on its own at
 // the column's width and painted piece by piece at its place, what follows
