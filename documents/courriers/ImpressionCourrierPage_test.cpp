@@ -4,62 +4,25 @@
 // word is drawn once.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QPdfWriter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QColor>
+#include <QString>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "documents/courriers/Courrier.h"
-#include "documents/courriers/EnTeteEtablissement.h"
-#include "documents/courriers/TexteRiche.h"
 #include "documents/testsupport/ImpressionLettreEssai.h"
-#include "platform/Forms.h"
 
 namespace ImpressionCourrierPage_test_detail {
-constexpr double MmParPoint = 25.4 / 72.0;
-constexpr double MmParTwip = 25.4 / 1440.0;
+using namespace ImpressionLettreEssai;
 constexpr int Resolutions[] = {300, 600};
 
-// A word of a printed page, its box in mm from the page's top left corner.
-struct TMot {
-  int Page;  // from 1
-  QString Texte;
-  double Gauche, Haut, Droite, Bas;
-};
-
-using ImpressionLettreEssai::ImprimerPdf;
-using ImpressionLettreEssai::OutilsPdf;
-
 std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr) {
-  QTemporaryDir d;
-  const QString lPdf = d.path() + "/lettre.pdf";
-  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return {};
-  QProcess p;
-  p.start("pdftotext", {"-bbox", lPdf, "-"});
-  p.waitForFinished(60000);
-  const QString x = QString::fromUtf8(p.readAllStandardOutput());
-  std::vector<TMot> r;
-  int lPage = 0;
-  static const QRegularExpression e(
-      "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
-  for (auto it = e.globalMatch(x); it.hasNext();) {
-    const auto m = it.next();
-    if (m.captured(0).startsWith("<page"))
-      ++lPage;
-    else
-      r.push_back({lPage, m.captured(5), m.captured(1).toDouble() * MmParPoint, m.captured(2).toDouble() * MmParPoint,
-                   m.captured(3).toDouble() * MmParPoint, m.captured(4).toDouble() * MmParPoint});
-  }
-  if (aPages) *aPages = lPage;
-  return r;
+  TImpression i = Imprimer(aRtf, aDpi);
+  if (aPages) *aPages = i.Pages;
+  return std::move(i.Mots);
 }
 
 const TMot* Mot(const std::vector<TMot>& aMots, const QString& aTexte) {
@@ -68,66 +31,11 @@ const TMot* Mot(const std::vector<TMot>& aMots, const QString& aTexte) {
   return nullptr;
 }
 
-// The words of each page, "1:A B 2:C": each word once, in the reader's order
-// per page.
-std::string Pages(const std::vector<TMot>& aMots) {
-  std::string r;
-  int lPage = 0;
-  for (const TMot& m : aMots) {
-    if (m.Page != lPage) {
-      if (!r.empty()) r += ' ';
-      r += std::to_string(m.Page) + ":";
-      lPage = m.Page;
-    } else {
-      r += ' ';
-    }
-    r += m.Texte.toStdString();
-  }
-  return r;
-}
-
-// Page one of the PDF as RGB pixels at aDpi.
-struct TPagePixels {
-  int Largeur = 0, Hauteur = 0, Dpi = 0;
-  std::string Pixels;
-  QColor Couleur(double aXmm, double aYmm) const {
-    const int x = static_cast<int>(aXmm / 25.4 * Dpi), y = static_cast<int>(aYmm / 25.4 * Dpi);
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(Largeur) + static_cast<size_t>(x)) * 3;
-    return QColor(static_cast<uint8_t>(Pixels[i]), static_cast<uint8_t>(Pixels[i + 1]),
-                  static_cast<uint8_t>(Pixels[i + 2]));
-  }
-  // Darkest grey along a short segment across a line (a thin line may fall
-  // between two pixels).
-  int PlusSombre(double aXmm, double aYmm, bool aVertical) const {
-    int v = 255;
-    for (double t = -0.6; t <= 0.6; t += 25.4 / Dpi / 2) {
-      const QColor c = aVertical ? Couleur(aXmm, aYmm + t) : Couleur(aXmm + t, aYmm);
-      v = std::min(v, qGray(c.rgb()));
-    }
-    return v;
-  }
-};
-
-bool Rasteriser(const std::string& aRtf, int aDpi, TPagePixels& aImage) {
-  QTemporaryDir d;
-  const QString lPdf = d.path() + "/lettre.pdf";
-  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return false;
-  const int lRaster = 150;
-  QProcess p;
-  p.start("pdftoppm", {"-r", QString::number(lRaster), "-f", "1", "-l", "1", lPdf, d.path() + "/p"});
-  p.waitForFinished(60000);
-  QString lPpm;
-  for (const QString& n : QDir(d.path()).entryList({"p*.ppm"})) lPpm = d.path() + "/" + n;
-  std::ifstream f(lPpm.toStdString(), std::ios::binary);
-  std::string lMagique;
-  int lMax = 0;
-  f >> lMagique >> aImage.Largeur >> aImage.Hauteur >> lMax;
-  f.get();
-  if (lMagique != "P6" || lMax != 255) return false;
-  aImage.Dpi = lRaster;
-  aImage.Pixels.resize(static_cast<size_t>(aImage.Largeur) * static_cast<size_t>(aImage.Hauteur) * 3);
-  f.read(aImage.Pixels.data(), static_cast<std::streamsize>(aImage.Pixels.size()));
-  return static_cast<bool>(f);
+// Darkest grey along a short segment across a line (a thin line may fall
+// between two pixels).
+int PlusSombre(const TPixels& aPixels, double aXmm, double aYmm, bool aVertical) {
+  return aVertical ? aPixels.PlusSombre(aXmm, aYmm - 0.6, aXmm, aYmm + 0.6)
+                   : aPixels.PlusSombre(aXmm - 0.6, aYmm, aXmm + 0.6, aYmm);
 }
 
 const std::string Debut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
@@ -437,7 +345,7 @@ TEST(ImpressionCourrierPage, BorduresEtFondsDeclares) {
       "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15"
       "\\clcbpat2\\cellx5670\\pard\\intbl A\\par A\\par A\\cell B\\cell\\row\\pard\\par APRES\\par}";
   for (const int lDpi : Resolutions) {
-    TPagePixels g;
+    TPixels g;
     ASSERT_TRUE(Rasteriser(lRtf, lDpi, g));
     const auto m = Mots(lRtf, lDpi);
     const TMot* a = Mot(m, "A");
@@ -448,13 +356,13 @@ TEST(ImpressionCourrierPage, BorduresEtFondsDeclares) {
     for (const TMot& x : m)
       if (x.Texte == "A") lBas = std::max(lBas, x.Bas);
     // First cell: no top nor left border, its bottom drawn.
-    EXPECT_GT(g.PlusSombre(45, lHaut, true), 200) << lDpi;
-    EXPECT_GT(g.PlusSombre(20, lMilieu, false), 200) << lDpi;
-    EXPECT_LT(g.PlusSombre(45, lBas + 0.3, true), 100) << lDpi;
+    EXPECT_GT(PlusSombre(g, 45, lHaut, true), 200) << lDpi;
+    EXPECT_GT(PlusSombre(g, 20, lMilieu, false), 200) << lDpi;
+    EXPECT_LT(PlusSombre(g, 45, lBas + 0.3, true), 100) << lDpi;
     // Second cell: its four sides, a yellow inside.
-    EXPECT_LT(g.PlusSombre(95, lHaut, true), 100) << lDpi;
-    EXPECT_LT(g.PlusSombre(70, lMilieu, false), 100) << lDpi;
-    EXPECT_LT(g.PlusSombre(120, lMilieu, false), 100) << lDpi;
+    EXPECT_LT(PlusSombre(g, 95, lHaut, true), 100) << lDpi;
+    EXPECT_LT(PlusSombre(g, 70, lMilieu, false), 100) << lDpi;
+    EXPECT_LT(PlusSombre(g, 120, lMilieu, false), 100) << lDpi;
     const QColor f = g.Couleur(110, lMilieu);
     EXPECT_TRUE(f.red() > 230 && f.green() > 230 && f.blue() < 40) << lDpi << " " << f.name().toStdString();
     // The first cell stays white.
@@ -480,7 +388,7 @@ TEST(ImpressionCourrierPage, BordureBasDUneLigneCoupeeParLaPage) {
   }
   lRtf += "\\pard APRES\\par}";
   for (const int lDpi : Resolutions) {
-    TPagePixels g;
+    TPixels g;
     ASSERT_TRUE(Rasteriser(lRtf, lDpi, g));
     const auto m = Mots(lRtf, lDpi);
     // The row cut: its first line on page one, its last on page two.
@@ -494,8 +402,8 @@ TEST(ImpressionCourrierPage, BordureBasDUneLigneCoupeeParLaPage) {
     ASSERT_TRUE(lAvant) << lDpi;
     for (const double x : {45.0, 95.0}) {
       // Under the row before (the next row's top), and at the body's end.
-      EXPECT_LT(g.PlusSombre(x, lAvant->Bas + 0.3, true), 100) << lDpi << " dpi, x " << x;
-      EXPECT_LT(g.PlusSombre(x, 277 - 0.2, true), 100) << lDpi << " dpi, x " << x;
+      EXPECT_LT(PlusSombre(g, x, lAvant->Bas + 0.3, true), 100) << lDpi << " dpi, x " << x;
+      EXPECT_LT(PlusSombre(g, x, 277 - 0.2, true), 100) << lDpi << " dpi, x " << x;
     }
   }
 }

@@ -6,67 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "documents/courriers/Courrier.h"
-#include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/Publipostage.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/testsupport/ImpressionLettreEssai.h"
-#include "platform/Forms.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/testsupport/RemplirTable.h"
 
 namespace PageCourrier_test_detail {
-constexpr double MmParPoint = 25.4 / 72.0;
-constexpr double MmParTwip = 25.4 / 1440.0;
+using namespace ImpressionLettreEssai;
 constexpr int Resolutions[] = {300, 600};
-
-struct TMot {
-  int Page;  // from 1
-  QString Texte;
-  double Gauche, Haut, Droite, Bas;  // mm from the page's top left corner
-};
-
-using ImpressionLettreEssai::ImprimerPdf;
-using ImpressionLettreEssai::OutilsPdf;
 
 // The printed words; the pages' count, and their sizes in mm.
 std::vector<TMot> Mots(const std::string& aRtf, int aDpi, int* aPages = nullptr,
                        std::vector<std::pair<double, double>>* aTailles = nullptr) {
-  QTemporaryDir d;
-  const QString lPdf = d.path() + "/lettre.pdf";
-  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return {};
-  QProcess p;
-  p.start("pdftotext", {"-bbox", lPdf, "-"});
-  p.waitForFinished(60000);
-  const QString x = QString::fromUtf8(p.readAllStandardOutput());
-  std::vector<TMot> r;
-  int lPage = 0;
-  static const QRegularExpression e(
-      "<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"|<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
-      "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
-  for (auto it = e.globalMatch(x); it.hasNext();) {
-    const auto m = it.next();
-    if (m.captured(0).startsWith("<page")) {
-      ++lPage;
-      if (aTailles) aTailles->push_back({m.captured(1).toDouble() * MmParPoint, m.captured(2).toDouble() * MmParPoint});
-      continue;
-    }
-    r.push_back({lPage, m.captured(7), m.captured(3).toDouble() * MmParPoint, m.captured(4).toDouble() * MmParPoint,
-                 m.captured(5).toDouble() * MmParPoint, m.captured(6).toDouble() * MmParPoint});
-  }
-  if (aPages) *aPages = lPage;
-  return r;
+  TImpression i = Imprimer(aRtf, aDpi);
+  if (aPages) *aPages = i.Pages;
+  if (aTailles) *aTailles = std::move(i.Tailles);
+  return std::move(i.Mots);
 }
 
 std::vector<const TMot*> Tous(const std::vector<TMot>& aMots, const QString& aTexte) {
@@ -99,19 +66,11 @@ QString Suivant(const std::vector<TMot>& aMots, const QString& aTexte) { return 
 
 // The darkest grey around a point of page one, printed at aDpi.
 int Gris(const std::string& aRtf, int aDpi, double aXmm, double aYmm) {
-  QTemporaryDir d;
-  const QString lPdf = d.path() + "/lettre.pdf";
-  if (!ImprimerPdf(aRtf, aDpi, lPdf)) return -1;
-  QProcess p;
-  p.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", lPdf, d.path() + "/p"});
-  p.waitForFinished(60000);
-  QImage i;
-  for (const QString& n : QDir(d.path()).entryList({"p*.png"})) i.load(d.path() + "/" + n);
-  if (i.isNull()) return -1;
+  TPixels x;
+  if (!Rasteriser(aRtf, aDpi, x, 1, 100)) return -1;
   int v = 255;
   for (int dx = -2; dx <= 2; ++dx)
-    for (int dy = -2; dy <= 2; ++dy)
-      v = std::min(v, qGray(i.pixel(static_cast<int>(aXmm / 25.4 * 100) + dx, static_cast<int>(aYmm / 25.4 * 100) + dy)));
+    for (int dy = -2; dy <= 2; ++dy) v = std::min(v, qGray(x.Couleur(aXmm + dx * 0.254, aYmm + dy * 0.254).rgb()));
   return v;
 }
 

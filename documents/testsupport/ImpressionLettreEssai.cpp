@@ -36,10 +36,10 @@ const TMot* TImpression::Mot(const QString& aTexte, int aRang) const {
   return nullptr;
 }
 
-std::string TImpression::Texte() const {
+std::string Pages(const std::vector<TMot>& aMots) {
   std::string r;
   int lPage = 0;
-  for (const TMot& m : Mots) {
+  for (const TMot& m : aMots) {
     if (!r.empty()) r += ' ';
     if (m.Page != lPage) r += std::to_string(lPage = m.Page) + ":";
     r += m.Texte.toStdString();
@@ -58,15 +58,18 @@ TImpression Imprimer(const std::string& aRtf, int aDpi) {
   p.waitForFinished(60000);
   const QString x = QString::fromUtf8(p.readAllStandardOutput());
   static const QRegularExpression e(
-      "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+      "<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"|<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+      "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
   for (auto it = e.globalMatch(x); it.hasNext();) {
     const auto m = it.next();
-    if (m.captured(0).startsWith("<page"))
+    if (m.captured(0).startsWith("<page")) {
       ++r.Pages;
-    else
-      r.Mots.push_back({r.Pages, m.captured(5), m.captured(1).toDouble() * MmParPoint,
-                        m.captured(2).toDouble() * MmParPoint, m.captured(3).toDouble() * MmParPoint,
-                        m.captured(4).toDouble() * MmParPoint});
+      r.Tailles.push_back({m.captured(1).toDouble() * MmParPoint, m.captured(2).toDouble() * MmParPoint});
+    } else {
+      r.Mots.push_back({r.Pages, m.captured(7), m.captured(3).toDouble() * MmParPoint,
+                        m.captured(4).toDouble() * MmParPoint, m.captured(5).toDouble() * MmParPoint,
+                        m.captured(6).toDouble() * MmParPoint});
+    }
   }
   return r;
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ImpressionLettreEssai {
@@ -24,14 +25,17 @@ struct TMot {
   double Gauche, Haut, Droite, Bas;
 };
 
+// Every word, "1:A B 2:C" (the page before each page's words).
+std::string Pages(const std::vector<TMot>& aMots);
+
 struct TImpression {
   bool Imprimee = false;
   int Pages = 0;
   std::vector<TMot> Mots;
+  std::vector<std::pair<double, double>> Tailles;  // each page's width and height in mm
   // The aRang-th word aTexte (from 0), null when not printed.
   const TMot* Mot(const QString& aTexte, int aRang = 0) const;
-  // Every word, "1:A B 2:C" (the page before each page's words).
-  std::string Texte() const;
+  std::string Texte() const { return ImpressionLettreEssai::Pages(Mots); }
 };
 TImpression Imprimer(const std::string& aRtf, int aDpi);
 
