@@ -80,6 +80,7 @@ struct TParagrapheLu {
   std::array<TBordure, 4> Bordures{};
   int CotesBordure = 0;  // the sides (bit 0 top ... bit 3 right) the next \brdr... words go to
   int Fond = -1, Motif = -1, Ombrage = 0;  // \cbpat, \cfpat, \shading (hundredths of a percent)
+  int Liste = 0, Niveau = 0;               // \ls (0: none), \ilvl
 };
 
 enum Destination {
@@ -94,6 +95,9 @@ enum Destination {
   dsNomPropriete,     // \sn
   dsValeurPropriete,  // \sv of a property read
   dsLigneImbriquee,
+  dsListes,     // the list table and its overrides
+  dsListe,      // a list of the table (\list)
+  dsSurcharge,  // an override (\listoverride): its number and its list
 };
 // Tables within tables are kept to this depth; deeper ones are laid out at it.
 constexpr int ImbricationMax = 6;
@@ -108,6 +112,11 @@ enum Cible { cbCorps, cbEnTete, cbPied, cbNote };
 constexpr size_t CadresMax = 256, NotesMax = 1000;
 // Columns a section may have, as word processors allow.
 constexpr int ColonnesMax = 45;
+// Lists and their overrides a letter may hold, levels a list has (as word processors allow).
+constexpr size_t ListesMax = 1024, NiveauxMax = 9;
+// A font a list level names that the font table does not hold: printed in
+// the system's default face, as the word processor does.
+constexpr int PoliceAbsente = -1;
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
@@ -126,6 +135,8 @@ struct TEtatGroupe {
   int Note = 0;                 // the note whose mark is read (its number)
   QString Lien;             // the result of a link field: its address
   size_t Debut = 0;         // the group's opening brace
+  bool Libelle = false;     // a list label (\listtext) whose level is known: its characters are CarLibelle
+  TEtatCaracteres CarLibelle;
 };
 
 // A byte in a symbol font as the word processor shows it: those fonts are
@@ -297,6 +308,9 @@ constexpr TMotFormat MotsFormats[] = {
        g.Bloc.setPageBreakPolicy(a ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
      }},
     {"intbl", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int, bool) { g.DansTable = true; }},
+    {"ls", TPortee::SurLeParagraphe, [](TEtatGroupe& g, int p, bool) { g.Par.Liste = p; }},
+    {"ilvl", TPortee::SurLeParagraphe,
+     [](TEtatGroupe& g, int p, bool) { g.Par.Niveau = std::clamp(p, 0, static_cast<int>(NiveauxMax) - 1); }},
     {"itap", TPortee::SurLeParagraphe,
      [](TEtatGroupe& g, int p, bool) { g.Imbrication = std::clamp(p, 1, ImbricationMax); }},
     // Where pages may break, which the page layout follows (PageCourrier).
@@ -393,6 +407,17 @@ struct TStyleLu {
     bool Actif;
   };
   std::vector<TMot> Mots;
+};
+
+// A list of the list table: each level's character words (of MotsFormats),
+// which its paragraphs' labels take over the paragraph's characters, and
+// what follows its labels.
+struct TListeLue {
+  struct TNiveau {
+    std::vector<TStyleLu::TMot> Mots;
+    int Suite = 0;  // \levelfollow: a tab (0), a space (1), nothing (2)
+  };
+  std::vector<TNiveau> Niveaux;
 };
 
 // Control words that stand for one character of the text.
@@ -510,6 +535,8 @@ class TLecteurRTF {
       }
       if (j.Genre == GenreJeton::Mot) {
         MotDeControle(j, lPremierDuGroupe, lEtoile, lASauter);
+        // A label's own words do not change it: it is printed as its level says.
+        if (!FPile.empty() && FPile.back().Libelle) FPile.back().Car = FPile.back().CarLibelle;
         lPremierDuGroupe = lEtoile = false;
         continue;
       }
@@ -718,6 +745,19 @@ class TLecteurRTF {
         OuvrirGroupeForme(g, m);
         return;
       }
+      if ((m == "listtable" || m == "listoverridetable") && g.Destination == dsTexte) {
+        Vider();
+        g.Destination = dsListes;
+        return;
+      }
+      if (g.Destination == dsListes || g.Destination == dsListe || g.Destination == dsSurcharge) {
+        OuvrirGroupeListes(g, m);
+        return;
+      }
+      if (m == "listtext" && g.Destination == dsTexte) {
+        OuvrirLibelle(g, j.Fin);
+        return;
+      }
       if (m == "footnote" && g.Destination == dsTexte && g.Cible == cbCorps) {
         OuvrirNote(g, j.Fin);
         return;
@@ -781,6 +821,10 @@ class TLecteurRTF {
       return;
     }
     if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) return;
+    if (g.Destination == dsListes || g.Destination == dsListe || g.Destination == dsSurcharge) {
+      MotListes(g, m, p, j.AParam);
+      return;
+    }
     if (g.Destination == dsImage) {
       if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" ||
           m == "dibitmap" || m == "wbitmap")
@@ -982,6 +1026,101 @@ class TLecteurRTF {
         Paragraphe(d, f);
       }
     }
+  }
+
+  // ---- lists: the levels' characters for their labels
+
+  void OuvrirGroupeListes(TEtatGroupe& g, std::string_view m) {
+    if (g.Destination == dsListes && (m == "list" || m == "listoverride")) {
+      g.Destination = m == "list" ? dsListe : dsSurcharge;
+      FListeLue = {};
+      FIdListe = FIdSurcharge = FNumeroSurcharge = 0;
+      FProfondeurNiveau = 0;
+      return;
+    }
+    if (g.Destination == dsListe && m == "listlevel") {
+      // Past a list's levels, the level's words go nowhere.
+      FProfondeurNiveau = 0;
+      if (FListeLue.Niveaux.size() < NiveauxMax) {
+        FListeLue.Niveaux.emplace_back();
+        FProfondeurNiveau = FPile.size();
+      }
+      return;
+    }
+    Vider();
+    g.Destination = dsIgnore;  // a level's text and numbers, a list's name...
+  }
+
+  void MotListes(const TEtatGroupe& g, std::string_view m, int p, bool aAvecParam) {
+    if (g.Destination == dsSurcharge) {
+      if (m == "listid") FIdSurcharge = p;
+      if (m == "ls") FNumeroSurcharge = p;
+      return;
+    }
+    if (g.Destination != dsListe) return;
+    if (m == "listid") {
+      FIdListe = p;
+      return;
+    }
+    if (FProfondeurNiveau == 0 || FPile.size() != FProfondeurNiveau || m == "plain" || m == "pard") return;
+    if (m == "levelfollow") {
+      FListeLue.Niveaux.back().Suite = std::clamp(p, 0, 2);
+      return;
+    }
+    auto& lMots = FListeLue.Niveaux.back().Mots;
+    for (size_t k = 0; k < std::size(MotsFormats); ++k)
+      if (MotsFormats[k].Mot == m && MotsFormats[k].Portee == TPortee::DesLors && lMots.size() < MotsStyleMax)
+        lMots.push_back({k, p, !aAvecParam || p != 0});
+  }
+
+  void FinListe(bool aListe) {
+    if (aListe && (FListes.size() < ListesMax || FListes.count(FIdListe))) FListes[FIdListe] = std::move(FListeLue);
+    if (!aListe && FNumeroSurcharge > 0 && (FSurcharges.size() < ListesMax || FSurcharges.count(FNumeroSurcharge)))
+      FSurcharges[FNumeroSurcharge] = FIdSurcharge;
+    FListeLue = {};
+    FProfondeurNiveau = 0;
+  }
+
+  // \listtext: the label the export wrote for its paragraph. Where the
+  // paragraph's list and level are known, it is printed as the word
+  // processor prints the level's label: in the paragraph's characters with
+  // the level's own (its font, size, colour), whatever the label's words.
+  // The export may write the paragraph's \ls and \ilvl after the label:
+  // they are looked for up to the paragraph's first text.
+  void OuvrirLibelle(TEtatGroupe& g, size_t aApres) {
+    int lListe = g.Par.Liste, lNiveau = g.Par.Niveau;
+    int lProfondeur = 1;
+    for (size_t i = aApres, n = 0; i < FOctets.size() && n < 256; ++n) {
+      const TJeton t = LireJeton(FOctets, i);
+      i = t.Fin;
+      if (t.Genre == GenreJeton::Ouvre) {
+        if (lProfondeur == 0) break;
+        ++lProfondeur;
+      } else if (t.Genre == GenreJeton::Ferme) {
+        if (--lProfondeur < 0) break;
+      } else if (lProfondeur == 0 && t.Genre == GenreJeton::Mot) {
+        if (t.Mot == "par" || t.Mot == "pard" || t.Mot == "cell" || t.Mot == "row" || t.Mot == "sect") break;
+        if (t.Mot == "ls") lListe = static_cast<int>(t.Param);
+        if (t.Mot == "ilvl") lNiveau = std::clamp(static_cast<int>(t.Param), 0, static_cast<int>(NiveauxMax) - 1);
+      } else if (lProfondeur == 0 && t.Genre != GenreJeton::Mot &&
+                 !(t.Genre == GenreJeton::Texte && (FOctets[t.Debut] == '\r' || FOctets[t.Debut] == '\n'))) {
+        break;
+      }
+    }
+    const auto s = FSurcharges.find(lListe);
+    if (lListe <= 0 || s == FSurcharges.end()) return;
+    const auto l = FListes.find(s->second);
+    if (l == FListes.end() || static_cast<size_t>(lNiveau) >= l->second.Niveaux.size()) return;
+    const TListeLue::TNiveau& n = l->second.Niveaux[static_cast<size_t>(lNiveau)];
+    TEtatGroupe t;
+    t.Car = g.Car;
+    for (const TStyleLu::TMot& w : n.Mots) MotsFormats[w.Index].Appliquer(t, w.Param, w.Actif);
+    if (t.Car.Police != g.Car.Police && !FPolices.count(t.Car.Police)) t.Car.Police = PoliceAbsente;
+    Vider();
+    g.Libelle = true;
+    g.Car = g.CarLibelle = t.Car;
+    FLibelleCommence = false;
+    FSuiteLibelle = n.Suite;
   }
 
   // ---- boxes: text boxes, shapes' pictures, positioned paragraphs
@@ -1367,6 +1506,9 @@ class TLecteurRTF {
     }
     FPile.pop_back();
     if (g.Destination == dsStyles) FinStyle();
+    if ((g.Destination == dsListe || g.Destination == dsSurcharge) &&
+        (FPile.empty() || FPile.back().Destination != g.Destination))
+      FinListe(g.Destination == dsListe);
     if (g.Destination == dsValeurPropriete) ValeurForme(g);
     if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g);
     if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
@@ -1528,7 +1670,8 @@ class TLecteurRTF {
     }
     if (g.Destination == dsForme) return;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage ||
-        g.Destination == dsLigneImbriquee)
+        g.Destination == dsLigneImbriquee || g.Destination == dsListes || g.Destination == dsListe ||
+        g.Destination == dsSurcharge)
       return;
     if (g.Destination == dsCouleurs) {
       if (c == ';') {
@@ -1552,6 +1695,17 @@ class TLecteurRTF {
     }
     if (g.Cible == cbCorps) Contenu(aDebut);
     if (g.Car.Cache) return;
+    // The spaces the export writes before a label: the word processor makes
+    // the label from its level, without them.
+    if (g.Libelle && !FLibelleCommence) {
+      if (c == ' ') return;
+      FLibelleCommence = true;
+    }
+    // The export ends every label with a tab, whatever its level says follows it.
+    if (g.Libelle && c == '\t' && FSuiteLibelle != 0) {
+      if (FSuiteLibelle == 2) return;
+      c = QChar(' ');
+    }
     FEnCours += c;
     FSpans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
   }
@@ -1632,6 +1786,7 @@ class TLecteurRTF {
     f.setFontPointSize(e.Taille / 2.0);
     auto p = FPolices.find(e.Police);
     if (p != FPolices.end() && !p->second.isEmpty()) f.setFontFamilies({p->second});
+    if (e.Police == PoliceAbsente) f.setFontFamilies({QStringLiteral("sans-serif")});
     if (e.Couleur > 0 && static_cast<size_t>(e.Couleur) < FCouleurs.size())
       f.setForeground(FCouleurs[static_cast<size_t>(e.Couleur)]);
     if (e.Position != QTextCharFormat::AlignNormal) f.setVerticalAlignment(e.Position);
@@ -2125,6 +2280,15 @@ class TLecteurRTF {
   std::map<int, TStyleLu> FStyles;
   std::map<int, TEtatCaracteres> FCaracteresStyles;  // what \plain gives, by style
   TStyleLu FStyleLu;
+  // The list table by \listid, its overrides' lists by \ls; the list and
+  // the override being read.
+  std::map<int, TListeLue> FListes;
+  std::map<int, int> FSurcharges;
+  TListeLue FListeLue;
+  int FIdListe = 0, FIdSurcharge = 0, FNumeroSurcharge = 0;
+  size_t FProfondeurNiveau = 0;  // the depth of the level being read (0: none)
+  bool FLibelleCommence = false;  // the label has shown a character
+  int FSuiteLibelle = 0;          // what follows the label (TListeLue::TNiveau::Suite)
   QString FNomPolice;
   QString FInstruction;  // the current field's instruction
   static constexpr size_t ProfondeurMax = 256;

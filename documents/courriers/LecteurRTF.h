@@ -6,9 +6,11 @@
 // table MotsFormats in LecteurRTF.cpp; a paragraph's style (\sN) gives the
 // words of that table its style and the styles it is based on hold, before
 // the paragraph's own, and \plain the style's characters. Words it does not
-// know are skipped, destinations it does not show (\*, lists, fields'
+// know are skipped, destinations it does not show (\*, fields'
 // instructions...) are read past, and groups nested past a bound count
-// without a state. A field's result shows as text; a PAGE field's is each
+// without a state. A list label the letter writes (\listtext) prints as its
+// level in the list table says: the level's characters over the
+// paragraph's, followed by what the level puts after it. A field's result shows as text; a PAGE field's is each
 // page's number in the header and footer, a HYPERLINK field's to the web or
 // to mail is a link (an anchor to its address: the HTML export's <a href>). Never throws nor reads past the bytes, whatever they hold.
 #pragma once

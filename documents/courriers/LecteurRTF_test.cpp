@@ -11,7 +11,9 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QColor>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
@@ -434,6 +436,75 @@ TEST(FormatsImprimes, PolicesDeSymboles) {
   const TImpression m =
       Imprimer(lDebut + "\\pard REPERE\\par\\pard\\li720\\fi-360{\\listtext\\pard\\plain\\f1\\'b7\\tab}Un\\par}", 300);
   ASSERT_TRUE(m.Mot(QString(QChar(0x2022)))) << m.Texte.toStdString();
+}
+
+// A list's label as the word processor prints it from its level, the
+// paragraph's \ls and \ilvl before or after the label the export wrote:
+// in the paragraph's characters with the level's own font, size and
+// colour, whatever the label's own words say; a font the table lacks in
+// the system's default face; without the spaces the export puts before
+// it, so that a second level's "1.1." keeps its gap before the text; and
+// followed by a tab, a space or nothing as its level says. A label whose
+// list is unknown stays as written.
+TEST(FormatsImprimes, LibellesDesNiveaux) {
+  using namespace LecteurRTF_test_detail;
+  const std::string lDebut =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Liberation Sans;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;}\\margl1134\\margr1134"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelfollow0{\\leveltext \\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc0\\levelfollow0{\\leveltext \\'04\\'00.\\'01.;}"
+      "{\\levelnumbers\\'01\\'03;}\\fi-454\\li1440}\\listid1}"
+      "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}\\f1\\fs28\\cf1\\fi-360\\li720}"
+      "\\listid2}{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}\\f9\\fi-360\\li720}"
+      "\\listid3}{\\list{\\listlevel\\levelfollow1{\\leveltext \\'02\\'00);}\\fi-283\\li567}"
+      "{\\listlevel\\levelfollow2{\\leveltext \\'02\\'01.;}\\fi-360\\li1080}\\listid4}}"
+      "{\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid2\\listoverridecount0\\ls2}{\\listoverride\\listid3\\listoverridecount0\\ls3}"
+      "{\\listoverride\\listid4\\ls4}}"
+      "\\pard REPERE\\par ";
+  const std::string lPar = "\\pard\\plain\\f0\\fs22 ";
+  const std::string lRtf =
+      lDebut + lPar + "{\\listtext\\pard\\plain  1.1.\\tab}\\ilvl1\\ls1 \\li1440\\fi-454 {TEXTE}\\par " + lPar +
+      "\\ls2\\ilvl0\\li720\\fi-360 {\\listtext\\pard\\plain\\f0\\fs16 \\u8226\\'95\\tab}ROUGE\\par " + lPar +
+      "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ilvl0\\ls3 \\li720\\fi-360 ABSENTE\\par " + lPar +
+      "{\\listtext\\pard\\plain  a)\\tab}\\ilvl0\\ls4 \\li567\\fi-283 ESPACE\\par " + lPar +
+      "{\\listtext\\pard\\plain  1.\\tab}\\ilvl1\\ls4 \\li1080\\fi-360 RIEN\\par " + lPar +
+      "{\\listtext\\pard\\plain\\f1\\fs30  a)\\tab}\\ls7\\li720\\fi-360 INCONNUE\\par}";
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lRtf));
+  struct TCas {
+    const char16_t* Texte;
+    const char* Police;
+    double Taille;
+    QColor Couleur;
+  };
+  const TCas lCas[] = {{u"1.1.\tTEXTE", "Liberation Serif", 11, Qt::black},
+                       {u"\u2022\tROUGE", "Liberation Sans", 14, Qt::red},
+                       {u"\u2022\tABSENTE", "sans-serif", 11, Qt::black},
+                       {u"a) ESPACE", "Liberation Serif", 11, Qt::black},
+                       {u"1.RIEN", "Liberation Serif", 11, Qt::black},
+                       {u" a)\tINCONNUE", "Liberation Sans", 15, Qt::black}};
+  QTextBlock b = t.Document().firstBlock().next();
+  for (const TCas& c : lCas) {
+    ASSERT_TRUE(b.isValid());
+    EXPECT_EQ(b.text().toStdString(), QString::fromUtf16(c.Texte).toStdString());
+    const QTextCharFormat f = b.begin().fragment().charFormat();
+    EXPECT_EQ(f.fontFamilies().toStringList().value(0).toStdString(), c.Police) << b.text().toStdString();
+    EXPECT_EQ(f.fontPointSize(), c.Taille) << b.text().toStdString();
+    EXPECT_EQ(f.foreground().color(), c.Couleur) << b.text().toStdString();
+    b = b.next();
+  }
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  for (const int lDpi : {300, 600}) {
+    const TImpression m = Imprimer(lRtf, lDpi);
+    const TMot *lRepere = m.Mot("REPERE"), *lLibelle = m.Mot("1.1."), *lTexte = m.Mot("TEXTE");
+    ASSERT_TRUE(lRepere && lLibelle && lTexte) << m.Texte.toStdString();
+    // The label at the hanging indent, as high as the text, its gap before
+    // the text the word processor's (16.4 points of label from 986 twips).
+    EXPECT_NEAR(lLibelle->Gauche - lRepere->Gauche, 986 * MmParTwip, 0.2) << lDpi;
+    EXPECT_NEAR(lLibelle->Bas - lLibelle->Haut, lTexte->Bas - lTexte->Haut, 0.05) << lDpi;
+    EXPECT_NEAR(lTexte->Gauche - lLibelle->Droite, (1440 - 986) * MmParTwip - 16.4 * 25.4 / 72, 0.3) << lDpi;
+  }
 }
 
 // Superscript, subscript, raised and lowered text; capitals.
