@@ -112,8 +112,9 @@ enum Cible { cbCorps, cbEnTete, cbPied, cbNote };
 constexpr size_t CadresMax = 256, NotesMax = 1000;
 // Columns a section may have, as word processors allow.
 constexpr int ColonnesMax = 45;
-// Lists and their overrides a letter may hold, levels a list has (as word processors allow).
-constexpr size_t ListesMax = 1024, NiveauxMax = 9;
+// Lists and their overrides a letter may hold, levels a list has (as word
+// processors allow), character words a level keeps.
+constexpr size_t ListesMax = 1024, NiveauxMax = 9, MotsNiveauMax = 32;
 // A font a list level names that the font table does not hold: printed in
 // the system's default face, as the word processor does.
 constexpr int PoliceAbsente = -1;
@@ -1069,7 +1070,7 @@ class TLecteurRTF {
     }
     auto& lMots = FListeLue.Niveaux.back().Mots;
     for (size_t k = 0; k < std::size(MotsFormats); ++k)
-      if (MotsFormats[k].Mot == m && MotsFormats[k].Portee == TPortee::DesLors && lMots.size() < MotsStyleMax)
+      if (MotsFormats[k].Mot == m && MotsFormats[k].Portee == TPortee::DesLors && lMots.size() < MotsNiveauMax)
         lMots.push_back({k, p, !aAvecParam || p != 0});
   }
 

@@ -494,6 +494,17 @@ TEST(FormatsImprimes, LibellesDesNiveaux) {
     EXPECT_EQ(f.foreground().color(), c.Couleur) << b.text().toStdString();
     b = b.next();
   }
+  // Past the bound on lists a letter may hold, a label prints as written.
+  std::string lListes = "{\\*\\listtable", lSurcharges = "{\\listoverridetable";
+  for (int k = 1; k <= 1100; ++k) {
+    lListes += "{\\list{\\listlevel\\fs40}\\listid" + std::to_string(k) + "}";
+    lSurcharges += "{\\listoverride\\listid" + std::to_string(k) + "\\ls" + std::to_string(k) + "}";
+  }
+  TTexteRiche x;
+  ASSERT_TRUE(x.ChargerRTF("{\\rtf1\\ansi" + lListes + "}" + lSurcharges +
+                           "}\\pard\\ls1 {\\listtext A\\tab}Un\\par\\pard\\ls1100 {\\listtext B\\tab}Deux\\par}"));
+  EXPECT_EQ(x.Document().firstBlock().begin().fragment().charFormat().fontPointSize(), 20);
+  EXPECT_EQ(x.Document().firstBlock().next().begin().fragment().charFormat().fontPointSize(), 12);
   if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
   for (const int lDpi : {300, 600}) {
     const TImpression m = Imprimer(lRtf, lDpi);
