@@ -7,79 +7,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
-#include <QPdfWriter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QColor>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
-#include <QTemporaryDir>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "documents/courriers/Courrier.h"
-#include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/TexteRiche.h"
-#include "platform/Forms.h"
+#include "documents/testsupport/ImpressionLettreEssai.h"
 
 namespace LecteurRTF_test_detail {
-// A printed word, in millimetres from the page's top left corner.
-struct TMot {
-  int Page;
-  QString Texte;
-  double Gauche, Haut, Droite, Bas;
-};
-
-struct TImpression {
-  std::vector<TMot> Mots;
-  QString Texte;  // every word, as the PDF reader gives them
-  const TMot* Mot(const QString& aTexte, int aRang = 0) const {
-    for (const TMot& m : Mots)
-      if (m.Texte == aTexte && aRang-- == 0) return &m;
-    return nullptr;
-  }
-};
-
-TImpression Imprimer(const std::string& aRtf, int aDpi) {
-  AssurerApplicationGraphique();
-  QTemporaryDir d;
-  const QString lPdf = d.path() + "/lettre.pdf";
-  TImpression r;
-  {
-    TZelCourrier c(nullptr, true);
-    if (!c.Texte()->ChargerRTF(aRtf)) return r;
-    QPdfWriter w(lPdf);
-    w.setResolution(aDpi);
-    w.setPageSize(QPageSize(QPageSize::A4));
-    if (!ImprimerCourrier(c, w)) return r;
-  }
-  QProcess p;
-  p.start("pdftotext", {"-bbox", lPdf, "-"});
-  p.waitForFinished(60000);
-  const QString x = QString::fromUtf8(p.readAllStandardOutput());
-  static const QRegularExpression e(
-      "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
-  int lPage = 0;
-  const double mm = 25.4 / 72;
-  for (auto it = e.globalMatch(x); it.hasNext();) {
-    const auto m = it.next();
-    if (m.captured(0).startsWith("<page")) {
-      ++lPage;
-      continue;
-    }
-    r.Mots.push_back({lPage, m.captured(5), m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
-                      m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm});
-    r.Texte += m.captured(5) + ' ';
-  }
-  return r;
-}
-
-bool OutilsPdf() { return std::system("pdftotext -v > /dev/null 2>&1") == 0; }
+using namespace ImpressionLettreEssai;
 
 const std::string Debut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\margl1134\\margr1134\\f0\\fs24 ";
-constexpr double MmParTwip = 25.4 / 1440;
 }  // namespace LecteurRTF_test_detail
 
 // Indents and tab stops: where a word starts (or ends, or is centred),
@@ -182,15 +125,15 @@ TEST(FormatsImprimes, TabulationsParDefautEtPoints) {
     EXPECT_NEAR(lDefaut->Gauche - lRepere->Gauche, 1134 * MmParTwip, 0.6) << lDpi;
     // A run of dots after "Nom" reaching the stop, none after Y's plain stop.
     static const QRegularExpression lPoints("Nom\\s*\\.{20,}");
-    EXPECT_TRUE(lPoints.match(m.Texte).hasMatch()) << m.Texte.toStdString();
+    EXPECT_TRUE(lPoints.match(QString::fromStdString(m.Texte())).hasMatch()) << m.Texte();
     static const QRegularExpression lTirets("Y\\s*-{10,}\\s*Z");
-    EXPECT_TRUE(lTirets.match(m.Texte).hasMatch()) << m.Texte.toStdString();
+    EXPECT_TRUE(lTirets.match(QString::fromStdString(m.Texte())).hasMatch()) << m.Texte();
     // The leader touches Z, so Y, the leader and Z read as one word: Z's left
     // edge is that word's right one less Z's width (Z alone below).
     const TMot* z = m.Mot("Z");
     const auto lLigne =
         std::find_if(m.Mots.begin(), m.Mots.end(), [](const TMot& w) { return w.Texte.endsWith("-Z"); });
-    ASSERT_TRUE(z && lLigne != m.Mots.end()) << m.Texte.toStdString();
+    ASSERT_TRUE(z && lLigne != m.Mots.end()) << m.Texte();
     EXPECT_NEAR(lLigne->Droite - (z->Droite - z->Gauche) - lRepere->Gauche, 8000 * MmParTwip, 0.6) << lDpi;
   }
 }
@@ -223,7 +166,7 @@ TEST(FormatsImprimes, MeneursDansLOrdreDeLaLigne) {
       int n = 0;
       for (const TMot& w : m.Mots)
         if (e.match(w.Texte).hasMatch()) r = &w, ++n;
-      EXPECT_EQ(n, 1) << aMotif.toStdString() << " at " << lDpi << ": " << m.Texte.toStdString();
+      EXPECT_EQ(n, 1) << aMotif.toStdString() << " at " << lDpi << ": " << m.Texte();
       return n == 1 ? r : nullptr;
     };
     lUnMot("1\\.{20,}198,40");
@@ -258,7 +201,7 @@ TEST(FormatsImprimes, CellulesCentreesEtEnBas) {
                      "UN\\line DEUX\\line TROIS\\cell\\row\\pard\\par}",
                  lDpi);
     const TMot *lMilieu = m.Mot("MILIEU"), *lBas = m.Mot("BAS"), *lDeux = m.Mot("DEUX"), *lTrois = m.Mot("TROIS");
-    ASSERT_TRUE(lMilieu && lBas && lDeux && lTrois) << m.Texte.toStdString();
+    ASSERT_TRUE(lMilieu && lBas && lDeux && lTrois) << m.Texte();
     EXPECT_NEAR(lMilieu->Haut, lDeux->Haut, 0.3) << lDpi;
     EXPECT_NEAR(lBas->Haut, lTrois->Haut, 0.3) << lDpi;
   }
@@ -282,14 +225,14 @@ TEST(FormatsImprimes, CellulesFusionneesVerticalement) {
                  lDpi);
     const TMot *lLundi = m.Mot("LUNDI"), *lMatin = m.Mot("MATIN"), *lSoir = m.Mot("SOIR"), *lMardi = m.Mot("MARDI");
     const TMot *x = m.Mot("X"), *y = m.Mot("Y"), *lJour = m.Mot("JOUR");
-    ASSERT_TRUE(lLundi && lMatin && lSoir && lMardi && x && y && lJour) << m.Texte.toStdString();
+    ASSERT_TRUE(lLundi && lMatin && lSoir && lMardi && x && y && lJour) << m.Texte();
     EXPECT_NEAR(lLundi->Haut, (lMatin->Haut + lSoir->Haut) / 2, 0.3) << lDpi;
     EXPECT_NEAR(lMardi->Haut, lJour->Haut, 0.1) << lDpi;
     EXPECT_GT(lMardi->Haut, lSoir->Bas) << lDpi;
     // The merged cell's own text: below the first one's, in its column.
     EXPECT_NEAR(y->Haut, lSoir->Haut, 0.1) << lDpi;
     EXPECT_NEAR(y->Gauche, x->Gauche, 0.1) << lDpi;
-    EXPECT_EQ(m.Texte.count("LUNDI"), 1) << lDpi;
+    EXPECT_EQ(QString::fromStdString(m.Texte()).count("LUNDI"), 1) << lDpi;
   }
 }
 
@@ -307,12 +250,12 @@ TEST(FormatsImprimes, CelluleVideFusionnee) {
     const TMot* lPrecedent = nullptr;
     for (int i = 1; i <= lLignes; ++i) {
       const TMot* w = m.Mot(QString("L%1").arg(i));
-      ASSERT_TRUE(w) << lLignes << ": " << m.Texte.toStdString();
+      ASSERT_TRUE(w) << lLignes << ": " << m.Texte();
       if (lPrecedent) EXPECT_GT(w->Haut, lPrecedent->Bas) << lLignes << " L" << i;
       lPrecedent = w;
     }
     const TMot *lMardi = m.Mot("MARDI"), *lFin = m.Mot("FIN");
-    ASSERT_TRUE(lMardi && lFin) << lLignes << ": " << m.Texte.toStdString();
+    ASSERT_TRUE(lMardi && lFin) << lLignes << ": " << m.Texte();
     EXPECT_GT(lMardi->Haut, lPrecedent->Bas) << lLignes;
     EXPECT_NEAR(lFin->Haut, lMardi->Haut, 0.1) << lLignes;
   }
@@ -329,7 +272,7 @@ TEST(FormatsImprimes, LongueursDemesureesBornees) {
                                      "\\pard\\sl-2147483647\\tx2147483647 QUATRE\\tab CINQ\\par}",
                                  300);
   for (const char* w : {"UN", "DEUX", "TROIS", "QUATRE", "CINQ"})
-    EXPECT_TRUE(m.Mot(w)) << w << ": " << m.Texte.toStdString();
+    EXPECT_TRUE(m.Mot(w)) << w << ": " << m.Texte();
   ASSERT_FALSE(m.Mots.empty());
   EXPECT_LE(m.Mots.back().Page, 40);
 }
@@ -388,7 +331,7 @@ TEST(FormatsImprimes, Listes) {
                  lDpi);
     const TMot *lRepere = m.Mot("REPERE"), *lEtiquette = m.Mot("1."), *lTexte = m.Mot("PREMIER"),
                *lSous = m.Mot("SOUS");
-    ASSERT_TRUE(lRepere && lEtiquette && lTexte && lSous) << m.Texte.toStdString();
+    ASSERT_TRUE(lRepere && lEtiquette && lTexte && lSous) << m.Texte();
     const double x0 = lRepere->Gauche;
     EXPECT_NEAR(lEtiquette->Gauche - x0, 360 * MmParTwip, 0.6) << lDpi;
     EXPECT_NEAR(lTexte->Gauche - x0, 720 * MmParTwip, 0.6) << lDpi;
@@ -435,7 +378,7 @@ TEST(FormatsImprimes, PolicesDeSymboles) {
   if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
   const TImpression m =
       Imprimer(lDebut + "\\pard REPERE\\par\\pard\\li720\\fi-360{\\listtext\\pard\\plain\\f1\\'b7\\tab}Un\\par}", 300);
-  ASSERT_TRUE(m.Mot(QString(QChar(0x2022)))) << m.Texte.toStdString();
+  ASSERT_TRUE(m.Mot(QString(QChar(0x2022)))) << m.Texte();
 }
 
 // A list's label as the word processor prints it from its level, the
@@ -509,7 +452,7 @@ TEST(FormatsImprimes, LibellesDesNiveaux) {
   for (const int lDpi : {300, 600}) {
     const TImpression m = Imprimer(lRtf, lDpi);
     const TMot *lRepere = m.Mot("REPERE"), *lLibelle = m.Mot("1.1."), *lTexte = m.Mot("TEXTE");
-    ASSERT_TRUE(lRepere && lLibelle && lTexte) << m.Texte.toStdString();
+    ASSERT_TRUE(lRepere && lLibelle && lTexte) << m.Texte();
     // The label at the hanging indent, as high as the text, its gap before
     // the text the word processor's (16.4 points of label from 986 twips).
     EXPECT_NEAR(lLibelle->Gauche - lRepere->Gauche, 986 * MmParTwip, 0.2) << lDpi;
@@ -529,19 +472,19 @@ TEST(FormatsImprimes, FormatsDeCaracteres) {
                                    lDpi);
     const TMot *lBase = m.Mot("BASE"), *lHaut = m.Mot("HAUT"), *lBas = m.Mot("BAS"), *lMonte = m.Mot("MONTE"),
                *lDescend = m.Mot("DESCEND");
-    ASSERT_TRUE(lBase && lHaut && lBas && lMonte && lDescend) << m.Texte.toStdString();
+    ASSERT_TRUE(lBase && lHaut && lBas && lMonte && lDescend) << m.Texte();
     EXPECT_LT(lHaut->Bas, lBase->Bas - 0.5) << lDpi;
     EXPECT_GT(lBas->Haut, lBase->Haut + 0.5) << lDpi;
     // \up12: six points up, 2.1 mm.
     EXPECT_NEAR(lBase->Bas - lMonte->Bas, 6 * 25.4 / 72, 0.4) << lDpi;
     EXPECT_NEAR(lDescend->Bas - lBase->Bas, 6 * 25.4 / 72, 0.4) << lDpi;
-    EXPECT_TRUE(m.Mot("VIE") && m.Mot("SCOLAIRE")) << m.Texte.toStdString();
+    EXPECT_TRUE(m.Mot("VIE") && m.Mot("SCOLAIRE")) << m.Texte();
     EXPECT_FALSE(m.Mot("vie"));
     EXPECT_FALSE(m.Mot("petites"));
     // Small capitals: the lower-case letters as capitals at 80 % of the size.
     const TImpression p = Imprimer(Debut + "\\pard\\fs20 {\\scaps Mot} M{\\caps\\fs16 ot}\\par}", lDpi);
     const TMot *a = p.Mot("OT"), *b = p.Mot("OT", 1);
-    ASSERT_TRUE(a && b) << p.Texte.toStdString();
+    ASSERT_TRUE(a && b) << p.Texte();
     EXPECT_NEAR(a->Droite - a->Gauche, b->Droite - b->Gauche, 0.1) << lDpi;
     EXPECT_NEAR(a->Bas - a->Haut, b->Bas - b->Haut, 0.1) << lDpi;
   }
@@ -586,7 +529,7 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
     for (const TCas& c : lCas) {
       const TImpression m = Imprimer(lPolices + c.Feuille + "\\margl1134 " + c.Style + c.Explicite + "}", lDpi);
       const TMot *a = m.Mot("ESSAI"), *b = m.Mot("ESSAI", 1);
-      ASSERT_TRUE(a && b) << c.Nom << ": " << m.Texte.toStdString();
+      ASSERT_TRUE(a && b) << c.Nom << ": " << m.Texte();
       EXPECT_NEAR(a->Gauche, b->Gauche, 0.2) << c.Nom << " at " << lDpi << " dpi";
       EXPECT_NEAR(a->Droite - a->Gauche, b->Droite - b->Gauche, 0.1) << c.Nom << " at " << lDpi << " dpi";
       EXPECT_NEAR(a->Bas - a->Haut, b->Bas - b->Haut, 0.1) << c.Nom << " at " << lDpi << " dpi";
