@@ -158,6 +158,12 @@ void FermerLignesCoupees(QPainter& p, QTextDocument& d, QTextFrame* aCadre, doub
   }
 }
 
+// The room a paragraph split for the notes was pushed down by (ProprieteCoupeNotes), 0 for the others.
+double PousseeNotes(const QTextBlockFormat& f) {
+  const QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
+  return v.size() == 2 ? v[1] : 0;
+}
+
 // A border's side in its line style: aLongueurX, the side runs across.
 void PeindreTrait(QPainter& p, const QRectF& r, bool aLongueurX, int aStyle, const QColor& c) {
   const double e = aLongueurX ? r.height() : r.width(), lLongueur = aLongueurX ? r.width() : r.height();
@@ -204,7 +210,8 @@ void PeindreCadres(QPainter& p, QTextDocument& d, const QRectF& aZone) {
     auto lEspace = [&](int k) { return w.size() == 8 ? w[2 * k + 1] : 0.0; };
     // Joined to the paragraph above: the box runs on from its last line, with no border between them.
     const int lJoint = f.intProperty(ProprieteJoint);
-    double lHaut = r.top() + a.y() - lEspace(0);
+    // A paragraph split for the notes shows its first lines higher than laid out.
+    double lHaut = r.top() + a.y() - lEspace(0) - PousseeNotes(f);
     if (lJoint & 1) {
       QTextBlock v = b.previous();
       while (v.isValid() && !v.isVisible()) v = v.previous();
@@ -514,13 +521,48 @@ void PeindreDocument(QPainter& p, QTextDocument& d, double x, double y, double a
   p.restore();
 }
 
+// Paints the part from aHaut to aBas of d (laid out aLargeur reference dots
+// wide), its top left corner at (x, y) on the device: a paragraph begun
+// above aHaut has its lines from there drawn one by one, since the layout
+// would also draw its line just above (outside the clip: not on paper, but
+// in the text).
+void PeindrePartie(QPainter& p, QTextDocument& d, double x, double y, double aLargeur, double kX, double kY,
+                   double aHaut, double aBas) {
+  p.save();
+  p.translate(x, y);
+  p.scale(kX, kY);
+  p.translate(0, -aHaut);
+  double lDebut = aHaut;
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    const QTextBlock b = it.currentBlock();
+    if (it.currentFrame() || !b.isValid() || !b.isVisible() || !b.layout()) continue;
+    const QRectF r = d.documentLayout()->blockBoundingRect(b);
+    if (r.top() >= aHaut - 0.5) break;
+    if (r.bottom() <= aHaut + 0.5) continue;
+    p.save();
+    p.setClipRect(QRectF(0, aHaut, aLargeur, aBas - aHaut), Qt::IntersectClip);
+    PeindreLignesEntre(p, *b.layout(), aHaut, aBas);
+    p.restore();
+    lDebut = r.bottom();
+    break;
+  }
+  // Half a dot inside the part: the lines beside it are the other parts'.
+  if (aBas - lDebut > 1) {
+    const QRectF z(0, lDebut + 0.5, aLargeur, aBas - lDebut - 1);
+    const TMeneurs lMeneurs(d, z);
+    d.drawContents(&p, z);
+    lMeneurs.Peindre(p);
+  }
+  p.restore();
+}
+
 // The top of a box's anchor paragraph as if the layout had not moved it
 // clear of a box: a box placed against its paragraph stays where the
 // paragraph was read to be, the text going below it.
 double HautAncre(const QTextDocument& d, const QTextBlock& b) {
   const double y = d.documentLayout()->blockBoundingRect(b).top();
   const QList<double> v = b.blockFormat().property(ProprieteHabillage).value<QList<double>>();
-  return v.size() == 4 ? y - v[3] : y;
+  return (v.size() == 4 ? y - v[3] : y) - PousseeNotes(b.blockFormat());
 }
 
 // A box's place in the body's layout (reference dots from the body's
@@ -659,34 +701,55 @@ void PeindreBoites(QPainter& p, const QTextDocument& d, const std::vector<TCadre
   }
 }
 
+// A paragraph's format without the page break and the split the notes' layout gave it.
+QTextBlockFormat SansNotes(QTextBlockFormat f) {
+  if (f.hasProperty(ProprieteCoupeNotes)) {
+    const QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
+    f.clearProperty(ProprieteCoupeNotes);
+    if (v.size() == 2) f.setTopMargin(v[0]);
+  }
+  if (f.hasProperty(ProprieteSautNotes)) {
+    f.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(f.intProperty(ProprieteSautNotes)));
+    f.clearProperty(ProprieteSautNotes);
+  }
+  return f;
+}
+
 // The notes' place: the space between the text and the rule above them, the
 // rule's length (a share of the body's width), and the space below it (twips).
 constexpr double EcartNotes = 120, FilNotes = 0.25, SousFilNotes = 60;
 
-// The footnote marks the body and its columns show: each note's number less
-// one and the top of its line, page by page, each page's in the notes' order.
-std::vector<std::pair<size_t, double>> Marques(const QTextDocument& d, const std::vector<TNote>& aNotes,
-                                               const std::vector<TColonnesPlacees>& aColonnes) {
-  std::vector<std::pair<size_t, double>> r;
+// A footnote mark the body or its columns show: its note (number less
+// one), the top of its line and its place in the body's text (-1 in a
+// column, painted apart from the body).
+struct TMarque {
+  size_t Note;
+  double Haut;
+  int Position;
+};
+// Page by page, each page's in the notes' order.
+std::vector<TMarque> Marques(const QTextDocument& d, const std::vector<TNote>& aNotes,
+                             const std::vector<TColonnesPlacees>& aColonnes) {
+  std::vector<TMarque> r;
   auto lNote = [&](int n) { return n > 0 && n <= static_cast<int>(aNotes.size()) && !aNotes[static_cast<size_t>(n - 1)].Fin; };
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
     if (!b.isVisible() || !b.layout()) continue;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const int n = it.fragment().charFormat().intProperty(ProprieteNote);
       if (!lNote(n)) continue;
-      if (!r.empty() && r.back().first == static_cast<size_t>(n - 1)) continue;  // a mark of several characters
+      if (!r.empty() && r.back().Note == static_cast<size_t>(n - 1)) continue;  // a mark of several characters
       const QTextLine l = b.layout()->lineForTextPosition(it.fragment().position() - b.position());
       const double y = d.documentLayout()->blockBoundingRect(b).top() + (l.isValid() ? l.y() : 0);
-      r.push_back({static_cast<size_t>(n - 1), y});
+      r.push_back({static_cast<size_t>(n - 1), y, it.fragment().position()});
     }
   }
   const double h = d.pageSize().height();
   if (aColonnes.empty() || h <= 0) return r;
   for (const auto& [n, y] : MarquesEnColonnes(aColonnes, h))
-    if (lNote(n)) r.push_back({static_cast<size_t>(n - 1), y});
+    if (lNote(n)) r.push_back({static_cast<size_t>(n - 1), y, -1});
   auto lPage = [&](double y) { return std::floor((y + 0.5) / h); };
-  std::stable_sort(r.begin(), r.end(), [&](const auto& a, const auto& b) {
-    return lPage(a.second) != lPage(b.second) ? lPage(a.second) < lPage(b.second) : a.first < b.first;
+  std::stable_sort(r.begin(), r.end(), [&](const TMarque& a, const TMarque& b) {
+    return lPage(a.Haut) != lPage(b.Haut) ? lPage(a.Haut) < lPage(b.Haut) : a.Note < b.Note;
   });
   return r;
 }
@@ -699,8 +762,9 @@ std::vector<double> PiedsColonnes(const QTextDocument& d, const std::vector<TNot
   const double h = d.pageSize().height();
   if (aNotes.empty() || aColonnes.empty() || h <= 0) return r;
   const std::vector<int> lPages = PagesEnColonnes(aColonnes);
-  for (const auto& [n, y] : Marques(d, aNotes, aColonnes)) {
-    const int p = static_cast<int>(std::floor((y + 0.5) / h));
+  for (const TMarque& m : Marques(d, aNotes, aColonnes)) {
+    const size_t n = m.Note;
+    const int p = static_cast<int>(std::floor((m.Haut + 0.5) / h));
     if (p < 0 || std::find(lPages.begin(), lPages.end(), p) == lPages.end()) continue;
     if (r.size() <= static_cast<size_t>(p)) r.resize(static_cast<size_t>(p) + 1);
     double& x = r[static_cast<size_t>(p)];
@@ -710,7 +774,54 @@ std::vector<double> PiedsColonnes(const QTextDocument& d, const std::vector<TNot
   return r;
 }
 
-// Puts back the page breaks TTexteRiche::PlacerNotes made.
+// A paragraph's line as the page shows it: its top and bottom (a split
+// paragraph's lines on its first page back up by the room it was pushed
+// down by) and its text (positions in the document).
+struct TLigneCorps {
+  double Haut, Bas;
+  int Debut, Fin;
+};
+std::vector<TLigneCorps> LignesCorps(const QTextDocument& d, const QTextBlock& b) {
+  std::vector<TLigneCorps> r;
+  const QTextLayout* x = b.layout();
+  const double h = d.pageSize().height();
+  if (!x || x->lineCount() == 0 || h <= 0) return r;
+  const double y = d.documentLayout()->blockBoundingRect(b).top(), lPoussee = PousseeNotes(b.blockFormat());
+  const double lFinPremiere = (std::floor((y + x->lineAt(0).y() + 0.5) / h) + 1) * h;
+  for (int k = 0; k < x->lineCount(); ++k) {
+    const QTextLine l = x->lineAt(k);
+    double lHaut = y + l.y();
+    if (lHaut < lFinPremiere - 0.5) lHaut -= lPoussee;
+    r.push_back({lHaut, lHaut + l.height(), b.position() + l.textStart(), b.position() + l.textStart() + l.textLength()});
+  }
+  return r;
+}
+
+// Where a note laid out may be cut between two of its lines (or tables):
+// the bottom of the part above, the top of the part below.
+std::vector<std::pair<double, double>> CoupesNote(QTextDocument& d) {
+  std::vector<std::pair<double, double>> lLignes;  // tops and bottoms, down the text
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (QTextFrame* f = it.currentFrame()) {
+      const QRectF r = l->frameBoundingRect(f);
+      lLignes.push_back({r.top(), r.bottom()});
+      continue;
+    }
+    const QTextBlock b = it.currentBlock();
+    if (!b.isVisible() || !b.layout()) continue;
+    const double y = l->blockBoundingRect(b).top();
+    for (int k = 0; k < b.layout()->lineCount(); ++k) {
+      const QTextLine x = b.layout()->lineAt(k);
+      lLignes.push_back({y + x.y(), y + x.y() + x.height()});
+    }
+  }
+  std::vector<std::pair<double, double>> r;
+  for (size_t k = 1; k < lLignes.size(); ++k) r.push_back({lLignes[k - 1].second, lLignes[k].first});
+  return r;
+}
+
+// Puts back the page breaks and splits TTexteRiche::PlacerNotes made.
 void RetablirSautsNotes(QTextDocument& d) {
   for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
     if (QTextFrame* f = it.currentFrame()) {
@@ -719,11 +830,10 @@ void RetablirSautsNotes(QTextDocument& d) {
       x.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(x.intProperty(ProprieteSautNotes)));
       x.clearProperty(ProprieteSautNotes);
       f->setFrameFormat(x);
-    } else if (it.currentBlock().blockFormat().hasProperty(ProprieteSautNotes)) {
-      QTextBlockFormat x = it.currentBlock().blockFormat();
-      x.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(x.intProperty(ProprieteSautNotes)));
-      x.clearProperty(ProprieteSautNotes);
-      QTextCursor(it.currentBlock()).setBlockFormat(x);
+    } else {
+      const QTextBlockFormat x = it.currentBlock().blockFormat();
+      if (x.hasProperty(ProprieteSautNotes) || x.hasProperty(ProprieteCoupeNotes))
+        QTextCursor(it.currentBlock()).setBlockFormat(SansNotes(x));
     }
   }
 }
@@ -755,6 +865,7 @@ double UnitesParTwip() { return qt_defaultDpiY() / 1440.0; }
 
 QTextBlockFormat FormatLu(QTextBlockFormat f) {
   // Latest first: each puts back what was there before it.
+  f = PageCourrier_detail::SansNotes(f);
   f.clearProperty(ProprieteEnColonnes);
   if (f.hasProperty(ProprieteApresColonnes)) {
     const QList<double> v = f.property(ProprieteApresColonnes).value<QList<double>>();
@@ -1019,71 +1130,211 @@ void TTexteRiche::PlacerNotes() {
   // Laying out changes the view's formats, not the letter.
   const bool lConstruction = FConstruction;
   FConstruction = true;
-  const bool lPapiers = std::any_of(FSections.begin(), FSections.end(), [](const TSectionPage& x) {
-    return x.LargeurPapier > 0 || x.HauteurPapier > 0 || x.Paysage;
-  });
   FNotesPages.clear();
   FPageNotesFin = -1;
   FNotesFinY = 0;
   FPagesNotesFin = 0;
   const double h = d.pageSize().height(), lLargeur = d.pageSize().width() - FStructure.Elargissement;
   std::vector<double> lHauteurs;
-  for (const TNote& n : FNotes) lHauteurs.push_back(HauteurVisible(*MisEnPage(*n.Texte, lLargeur)));
-  const double lEcart = EcartNotes + SousFilNotes;
-  auto lParPage = [&](const std::vector<std::pair<size_t, double>>& aMarques) {
-    std::vector<std::vector<size_t>> r;
-    for (const auto& [n, y] : aMarques) {
-      const size_t p = static_cast<size_t>(std::max(0.0, std::floor((y + 0.5) / h)));
-      if (r.size() <= p) r.resize(p + 1);
-      r[p].push_back(n);
-    }
-    return r;
-  };
-  auto lHauteur = [&](const std::vector<size_t>& aNotes) {
-    double t = aNotes.empty() ? 0 : lEcart;
-    for (size_t n : aNotes) t += lHauteurs[n];
-    return t;
-  };
-  // The body ends above its page's footnotes: the paragraph or table that
-  // would reach into them starts the next page, until none does.
-  for (size_t lTour = 0; h > 0 && (!FNotes.empty() || lPapiers) && lTour < FNotes.size() * 4 + 64; ++lTour) {
-    d.pageCount();
-    const std::vector<std::vector<size_t>> lPages = lParPage(Marques(d, FNotes, FColonnes));
-    bool lSaut = false;
-    const size_t lNombre = static_cast<size_t>(std::max(1, d.pageCount()));
-    for (size_t p = 0; p < lNombre && !lSaut; ++p) {
-      // A section's paper shorter than the letter's: its pages end higher.
-      const double lCourt = std::max(0, FStructure.HauteurPapier - PapierPage(static_cast<int>(p)).second);
-      const double lNotes = p < lPages.size() ? lHauteur(lPages[p]) : 0;
-      const double lLimite = (p + 1) * h - lNotes - lCourt;
-      if (lNotes <= 0 && lCourt <= 0) continue;
-      for (auto& [it, r] : Elements(d)) {
-        if (r.top() >= (p + 1) * h - 0.5 || r.bottom() <= p * h + 0.5 || r.bottom() <= lLimite + 0.5) continue;
-        if (r.top() <= p * h + 0.5) continue;  // the page's first: nothing to move
-        if (QTextFrame* f = it.currentFrame()) {
-          QTextFrameFormat x = f->frameFormat();
-          if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
-          x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-          f->setFrameFormat(x);
-        } else {
-          QTextBlockFormat x = it.currentBlock().blockFormat();
-          if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
-          x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-          QTextCursor(it.currentBlock()).setBlockFormat(x);
-        }
-        lSaut = true;
-        break;
-      }
-    }
-    if (!lSaut) break;
+  std::vector<std::vector<std::pair<double, double>>> lCoupes;
+  for (const TNote& n : FNotes) {
+    const std::unique_ptr<QTextDocument> x = MisEnPage(*n.Texte, lLargeur);
+    lHauteurs.push_back(HauteurVisible(*x));
+    lCoupes.push_back(CoupesNote(*x));
   }
+  // A note's first line: the least of it its mark's page must show.
+  auto lPremiereLigne = [&](size_t n) { return lCoupes[n].empty() ? lHauteurs[n] : lCoupes[n].front().first; };
+  const double lEcart = EcartNotes + SousFilNotes;
+  auto lPlaceNotes = [&](double aNotes) { return aNotes > 0 ? lEcart + aNotes : 0.0; };
+  // A note, or its end, to be printed at the next page's foot.
+  struct TSuite {
+    size_t Note;
+    double Haut;
+  };
+  // Goes down the body page by page, each page's notes under it: the body
+  // ends above its page's footnotes (and the notes its page carries on from
+  // the page before). Where a line would reach into them, its paragraph is
+  // split there, the line and those after it going to the next page, or,
+  // kept whole or with widows and orphans controlled, the paragraph or
+  // table goes whole; a line whose note has no room left stays when its
+  // note's first line fits, the note going on at the next page's foot. With
+  // aChanger, makes the first change it finds and says so, the body to be
+  // laid out again; otherwise (or when all fits) fills FNotesPages.
+  auto lParcourir = [&](bool aChanger) {
+    FNotesPages.clear();
+    d.pageCount();
+    // The running text's marks down the text; the columns' apart.
+    std::vector<TMarque> lMarques, lEnColonnes;
+    for (const TMarque& m : Marques(d, FNotes, FColonnes)) (m.Position >= 0 ? lMarques : lEnColonnes).push_back(m);
+    std::stable_sort(lMarques.begin(), lMarques.end(),
+                     [](const TMarque& a, const TMarque& b) { return a.Position < b.Position; });
+    const std::vector<std::pair<QTextFrame::iterator, QRectF>> lElements = Elements(d);
+    // The notes marked from aDebut to aFin (excluded) in the text.
+    auto lPremiereMarque = [&](int aDebut) {
+      return std::lower_bound(lMarques.begin(), lMarques.end(), aDebut,
+                              [](const TMarque& x, int aPosition) { return x.Position < aPosition; });
+    };
+    auto lNotesEntre = [&](int aDebut, int aFin) {
+      std::vector<size_t> r;
+      for (auto m = lPremiereMarque(aDebut); m != lMarques.end() && m->Position < aFin; ++m) r.push_back(m->Note);
+      return r;
+    };
+    auto lSauter = [&](const QTextFrame::iterator& it) {
+      if (QTextFrame* f = it.currentFrame()) {
+        QTextFrameFormat x = f->frameFormat();
+        if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
+        x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        f->setFrameFormat(x);
+        return;
+      }
+      // Whole on the next page: no longer split.
+      QTextBlockFormat x = it.currentBlock().blockFormat();
+      if (x.hasProperty(ProprieteCoupeNotes)) {
+        const QList<double> v = x.property(ProprieteCoupeNotes).value<QList<double>>();
+        x.clearProperty(ProprieteCoupeNotes);
+        if (v.size() == 2) x.setTopMargin(v[0]);
+      }
+      if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
+      x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      QTextCursor(it.currentBlock()).setBlockFormat(x);
+    };
+    // Line aLigne of paragraph b and those after it sent to the next page,
+    // unless the paragraph is kept whole or its widows and orphans would be
+    // left alone: then it goes whole (when not its page's first).
+    auto lCouper = [&](const QTextFrame::iterator& it, const std::vector<TLigneCorps>& aLignes, size_t aLigne,
+                       double aFinPage, bool aEnHaut) {
+      const QTextBlock b = it.currentBlock();
+      QTextBlockFormat f = b.blockFormat();
+      size_t k = aLigne;
+      const size_t n = aLignes.size();
+      if (f.boolProperty(ProprieteEntier)) k = 0;
+      if (k > 0 && f.boolProperty(ProprieteVeuves)) {
+        if (n - k < 2) k = n >= 2 ? n - 2 : 0;
+        if (k < 2) k = 0;
+      }
+      if (k == 0) {
+        if (aEnHaut) return false;
+        lSauter(it);
+        return true;
+      }
+      // The line's bottom pushed just past the page's end: Qt breaks a
+      // paragraph only where a line does not fit.
+      const double lPoussee = aFinPage - aLignes[k].Bas + 1;
+      if (lPoussee <= 0) return false;
+      QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
+      if (v.size() != 2) v = {f.topMargin(), 0};
+      if (std::abs(v[1] - lPoussee) < 0.5) return false;
+      v[1] = lPoussee;
+      f.setTopMargin(v[0] + lPoussee * UnitesParTwip());
+      f.setProperty(ProprieteCoupeNotes, QVariant::fromValue(v));
+      QTextCursor(b).setBlockFormat(f);
+      return true;
+    };
+    std::vector<TSuite> lSuites;
+    size_t lPremier = 0;
+    const size_t lNombre = static_cast<size_t>(std::max(1, d.pageCount()));
+    for (size_t p = 0; p < lNombre; ++p) {
+      const double lDebutPage = p * h, lFinPage = (p + 1) * h;
+      // A section's paper shorter than the letter's: its pages end higher.
+      const double lFin = lFinPage - std::max(0, FStructure.HauteurPapier - PapierPage(static_cast<int>(p)).second);
+      double lNotes = 0;
+      for (const TSuite& x : lSuites) lNotes += lHauteurs[x.Note] - x.Haut;
+      std::vector<size_t> lDeLaPage;
+      double lBasCorps = lDebutPage;
+      auto lAjouter = [&](const std::vector<size_t>& aNotes) {
+        for (size_t n : aNotes) {
+          lDeLaPage.push_back(n);
+          lNotes += lHauteurs[n];
+        }
+      };
+      // The columns keep clear of their notes (PlacerColonnes): the body's lines of the page keep clear of them too.
+      for (const TMarque& m : lEnColonnes)
+        if (m.Haut >= lDebutPage - 0.5 && m.Haut < lFinPage - 0.5) lAjouter({m.Note});
+      // The elements above the page are left behind once and for all.
+      while (lPremier < lElements.size() && lElements[lPremier].second.bottom() <= lDebutPage + 0.5) ++lPremier;
+      for (size_t e = lPremier; e < lElements.size(); ++e) {
+        const auto& [it, r] = lElements[e];
+        if (r.top() >= lFinPage - 0.5) break;
+        if (r.bottom() <= lDebutPage + 0.5) continue;
+        const bool lEnHaut = r.top() <= lDebutPage + 0.5;  // the page's first: going whole gains nothing
+        if (QTextFrame* t = it.currentFrame()) {
+          for (auto m = lPremiereMarque(t->firstPosition()); m != lMarques.end() && m->Position <= t->lastPosition(); ++m)
+            if (m->Haut >= lDebutPage - 0.5 && m->Haut < lFinPage - 0.5) lAjouter({m->Note});
+          if (aChanger && !lEnHaut && r.bottom() + lPlaceNotes(lNotes) > lFin + 0.5) {
+            lSauter(it);
+            return true;
+          }
+          lBasCorps = std::max(lBasCorps, std::min(r.bottom(), lFinPage));
+          continue;
+        }
+        const std::vector<TLigneCorps> lLignes = LignesCorps(d, it.currentBlock());
+        // Begun on an earlier page: Qt's own break stays.
+        const bool lSuite = !lLignes.empty() && lLignes.front().Haut < lDebutPage - 0.5;
+        for (size_t k = 0; k < lLignes.size(); ++k) {
+          const TLigneCorps& x = lLignes[k];
+          if (x.Haut < lDebutPage - 0.5 || x.Haut >= lFinPage - 0.5) continue;
+          const std::vector<size_t> lMarquees = lNotesEntre(x.Debut, x.Fin);
+          lAjouter(lMarquees);
+          bool lTient = x.Bas + lPlaceNotes(lNotes) <= lFin + 0.5;
+          // Its last note goes on at the next page's foot when its first line fits here.
+          if (!lTient && !lMarquees.empty()) {
+            const size_t n = lMarquees.back();
+            lTient = x.Bas + lEcart + lNotes - lHauteurs[n] + lPremiereLigne(n) <= lFin + 0.5;
+          }
+          if (!lTient && aChanger && !lSuite && lCouper(it, lLignes, k, lFinPage, lEnHaut)) return true;
+          lBasCorps = std::max(lBasCorps, x.Bas);
+        }
+      }
+      // The page's notes under its body: those it carries on first, each
+      // whole while there is room, the first with none cut between two of
+      // its lines, the rest of it and those after going on at the next page.
+      double lPlace = lFin - lBasCorps - lEcart;
+      std::vector<TPartNote> lParties;
+      std::vector<TSuite> lApres;
+      auto lPlacer = [&](size_t n, double aHaut) {
+        if (!lApres.empty()) {
+          lApres.push_back({n, aHaut});
+          return;
+        }
+        if (lHauteurs[n] - aHaut <= lPlace + 0.5) {
+          lParties.push_back({n, aHaut, lHauteurs[n]});
+          lPlace -= lHauteurs[n] - aHaut;
+          return;
+        }
+        const std::pair<double, double>* c = nullptr;
+        for (const auto& x : lCoupes[n])
+          if (x.first > aHaut + 0.5 && x.first - aHaut <= lPlace + 0.5) c = &x;
+        if (c) lParties.push_back({n, aHaut, c->first});
+        lApres.push_back({n, c ? c->second : aHaut});
+        lPlace = 0;
+      };
+      for (const TSuite& x : lSuites) lPlacer(x.Note, x.Haut);
+      // In the notes' order, the columns' among the running text's.
+      std::stable_sort(lDeLaPage.begin(), lDeLaPage.end());
+      for (size_t n : lDeLaPage) lPlacer(n, 0);
+      // Past the body's last page: printed whole on it.
+      if (p + 1 == lNombre)
+        for (const TSuite& x : lApres) lParties.push_back({x.Note, x.Haut, lHauteurs[x.Note]});
+      lSuites = std::move(lApres);
+      FNotesPages.push_back(std::move(lParties));
+    }
+    return false;
+  };
+  const bool lPapiers = std::any_of(FSections.begin(), FSections.end(), [](const TSectionPage& x) {
+    return x.LargeurPapier > 0 || x.HauteurPapier > 0 || x.Paysage;
+  });
+  bool lStable = h <= 0 || (FNotes.empty() && !lPapiers);
+  for (size_t lTour = 0; !lStable && lTour < FNotes.size() * 4 + 64; ++lTour) {
+    lStable = !lParcourir(true);
+  }
+  if (!lStable && h > 0) lParcourir(false);
   d.pageCount();
-  const std::vector<std::pair<size_t, double>> lMarques = Marques(d, FNotes, FColonnes);
-  FNotesPages = lParPage(lMarques);
+  const std::vector<TMarque> lMarques = Marques(d, FNotes, FColonnes);
   // Endnotes, and the footnotes whose mark is not in the running text, after the body.
   double lFin = 0;
   for (size_t n = 0; n < FNotes.size(); ++n)
-    if (std::none_of(lMarques.begin(), lMarques.end(), [&](const auto& m) { return m.first == n; })) lFin += lHauteurs[n];
+    if (std::none_of(lMarques.begin(), lMarques.end(), [&](const TMarque& m) { return m.Note == n; }))
+      lFin += lHauteurs[n];
   // On pages of their own after the body's, as the word processor prints them.
   if (lFin > 0 && h > 0) {
     FPageNotesFin = std::max(1, d.pageCount());
@@ -1134,11 +1385,34 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
       if (!lMeneurs.EnOrdre(b)) PeindreLignesEntre(p, *lLignes, y0, y1);
     }
   }
+  // Paragraphs split for the notes, begun on this page: their lines here
+  // are painted back up by the room the split pushed them down by.
+  std::vector<QTextBlock> lCoupes;
+  for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
+    const QTextBlock x = it.currentBlock();
+    if (it.currentFrame() || !x.isValid() || !x.isVisible() || lMeneurs.EnOrdre(x) ||
+        PageCourrier_detail::PousseeNotes(x.blockFormat()) <= 0)
+      continue;
+    const auto v = PageCourrier_detail::LignesCorps(d, x);
+    if (!v.empty() && v.front().Haut >= y0 - 0.5 && v.front().Haut < y0 + h - 0.5) lCoupes.push_back(x);
+  }
+  for (QTextBlock& x : lCoupes) x.setVisible(false);
   // Half a dot inside the page: lines and rows that only touch its edges
   // belong to the pages beside it.
   QAbstractTextDocumentLayout::PaintContext c;
   c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, y1 - lHaut - 1));
   l->draw(&p, c);
+  for (QTextBlock& x : lCoupes) {
+    x.setVisible(true);
+    const QTextLayout* t = x.layout();
+    const double lPoussee = PageCourrier_detail::PousseeNotes(x.blockFormat());
+    p.setPen(QPalette().color(QPalette::Text));
+    for (int k = 0; k < t->lineCount(); ++k) {
+      const QTextLine ln = t->lineAt(k);
+      const double lLigne = t->position().y() + ln.y();
+      if (lLigne < y0 + h - 0.5 && lLigne - lPoussee < y1 - 0.5) ln.draw(&p, t->position() - QPointF(0, lPoussee));
+    }
+  }
   PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);
   lMeneurs.Peindre(p);
   p.restore();
@@ -1158,27 +1432,25 @@ void TTexteRiche::PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, 
     p.fillRect(QRectF(aCorps.left(), y + EcartNotes * kY, lLargeur * FilNotes * kX, std::max(1.0, 10 * kY)),
                QPalette().color(QPalette::Text));
   };
-  // The page's footnotes at its foot.
+  // The page's footnotes (or their parts) at its foot.
   if (static_cast<size_t>(aPage) < FNotesPages.size() && !FNotesPages[static_cast<size_t>(aPage)].empty()) {
-    std::vector<std::unique_ptr<QTextDocument>> lTextes;
+    const std::vector<TPartNote>& lParties = FNotesPages[static_cast<size_t>(aPage)];
     double t = EcartNotes + SousFilNotes;
-    for (size_t n : FNotesPages[static_cast<size_t>(aPage)]) {
-      lTextes.push_back(MisEnPage(*FNotes[n].Texte, lLargeur));
-      t += HauteurVisible(*lTextes.back());
-    }
+    for (const TPartNote& x : lParties) t += x.Bas - x.Haut;
     double y = aCorps.bottom() - t * kY;
     lFil(y);
     y += (EcartNotes + SousFilNotes) * kY;
-    for (const auto& x : lTextes) {
-      const double lHaut = HauteurVisible(*x);
-      PeindreDocument(p, *x, aCorps.left(), y, lLargeur, kX, kY, 0, lHaut);
-      y += lHaut * kY;
+    for (const TPartNote& x : lParties) {
+      const std::unique_ptr<QTextDocument> lTexte = MisEnPage(*FNotes[x.Note].Texte, lLargeur);
+      PeindrePartie(p, *lTexte, aCorps.left(), y, lLargeur, kX, kY, x.Haut, x.Bas);
+      y += (x.Bas - x.Haut) * kY;
     }
   }
   // The endnotes (and notes with no mark in the running text) after the body, in pages of their own past it.
   if (FPageNotesFin < 0 || aPage < FPageNotesFin) return;
   std::vector<size_t> lPlacees;
-  for (const auto& x : FNotesPages) lPlacees.insert(lPlacees.end(), x.begin(), x.end());
+  for (const auto& x : FNotesPages)
+    for (const TPartNote& n : x) lPlacees.push_back(n.Note);
   // One after the other, each paragraph with its format.
   auto lNotes = std::make_unique<QTextDocument>();
   InstallerDessinImages(*lNotes);

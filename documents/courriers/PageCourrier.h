@@ -21,6 +21,7 @@
 #include <QRectF>
 #include <QTextBlock>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -91,6 +92,14 @@ struct TCadre {
 struct TNote {
   std::shared_ptr<QTextDocument> Texte;
   bool Fin = false;
+};
+// What a page's foot shows of a footnote: the note (its number less one)
+// and the part of its text laid out at the body's width, from Haut to Bas
+// (reference dots). A note longer than the room its page leaves goes on at
+// the next page's foot, cut between two of its lines.
+struct TPartNote {
+  size_t Note = 0;
+  double Haut = 0, Bas = 0;
 };
 constexpr double DpiReference = 1440;
 QPaintDevice* PeripheriqueReference();

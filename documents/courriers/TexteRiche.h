@@ -47,6 +47,7 @@ namespace TexteRiche_detail {
 struct TSectionPage;
 struct TCadre;
 struct TNote;
+struct TPartNote;
 struct TColonnesPlacees;
 struct TCarteEdition;
 }  // namespace TexteRiche_detail
@@ -155,12 +156,12 @@ class TTexteRiche {
   std::vector<TexteRiche_detail::TSectionPage> FSections;  // as read, the first from the body's start
   std::vector<TexteRiche_detail::TCadre> FCadres;          // as read, by number less one
   std::vector<TexteRiche_detail::TNote> FNotes;            // as read, by number less one
-  // Laid out by MettreEnPage: each page's footnotes (by number less one),
+  // Laid out by MettreEnPage: each page's footnotes (or parts of them),
   // the endnotes' place (a body page, from NotesFinY down in its layout's
   // dots; past the body's pages: pages of their own).
   void PlacerNotes();
   void PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) const;
-  std::vector<std::vector<size_t>> FNotesPages;
+  std::vector<std::vector<TexteRiche_detail::TPartNote>> FNotesPages;
   std::vector<TexteRiche_detail::TColonnesPlacees> FColonnes;  // the sections in columns, laid out
   int FPageNotesFin = -1;
   double FNotesFinY = 0;

@@ -71,6 +71,12 @@ constexpr int ProprieteNote = QTextFormat::UserProperty + 6;
 // for the notes at its page's foot (or for a shorter section's paper), taken
 // back at the next layout: the page break policy it had.
 constexpr int ProprieteSautNotes = QTextFormat::UserProperty + 7;
+// A paragraph the layout split for the notes at its page's foot: its space
+// before as read and the room (reference dots) it pushed the paragraph down
+// by to send its later lines to the next page (QList<double>); its lines
+// on its first page are painted back up by that room. Taken back at the
+// next layout.
+constexpr int ProprieteCoupeNotes = QTextFormat::UserProperty + 70;
 // A column break (\column) before the paragraph.
 constexpr int ProprieteSautColonne = QTextFormat::UserProperty + 8;
 // Set by the page layout for a section in columns, taken back at the next
@@ -86,7 +92,7 @@ constexpr int ProprieteHabillage = QTextFormat::UserProperty + 40;
 
 // A paragraph's format as read: without the space, indents and page break
 // the page layout gave it (see ProprieteCoupure, ProprieteHabillage,
-// ProprieteApresColonnes).
+// ProprieteApresColonnes, ProprieteSautNotes, ProprieteCoupeNotes).
 QTextBlockFormat FormatLu(QTextBlockFormat f);
 
 // Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).

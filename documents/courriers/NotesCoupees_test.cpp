@@ -1,0 +1,127 @@
+// Footnotes that do not fit under the rest of their page's body, in letters
+// written with the word processor, printed through the user's print path at
+// two resolutions and read back from the PDF: the paragraph holding the
+// marks is split by lines where the word processor splits it, each mark's
+// line on its note's page, and a note too long for the room left goes on at
+// the next page's foot.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "documents/testsupport/ImpressionLettreEssai.h"
+
+namespace NotesCoupees_test_detail {
+using ImpressionLettreEssai::TImpression;
+using ImpressionLettreEssai::TMot;
+constexpr int Resolutions[] = {300, 600};
+
+std::string Lettre(const std::string& aNom) {
+  std::ifstream f(std::string(VESTRAL_LETTRES_ESSAI) + "/corpus/" + aNom, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A page's words in the order they are printed (the body's, then the notes').
+std::vector<const TMot*> Page(const TImpression& i, int aPage) {
+  std::vector<const TMot*> r;
+  for (const TMot& m : i.Mots)
+    if (m.Page == aPage) r.push_back(&m);
+  return r;
+}
+
+// The place of the first word aTexte on the page, past aDepuis; the page's size when none.
+size_t Rang(const std::vector<const TMot*>& aPage, const QString& aTexte, size_t aDepuis = 0) {
+  for (size_t k = aDepuis; k < aPage.size(); ++k)
+    if (aPage[k]->Texte == aTexte) return k;
+  return aPage.size();
+}
+
+// The words from aDebut on lie below every word before them, above the page's bottom margin.
+void SousLeCorps(const std::vector<const TMot*>& aPage, size_t aDebut) {
+  ASSERT_LT(aDebut, aPage.size());
+  double lCorps = 0, lNotes = 1e9, lBas = 0;
+  for (size_t k = 0; k < aPage.size(); ++k)
+    if (k < aDebut) {
+      lCorps = std::max(lCorps, aPage[k]->Bas);
+    } else {
+      lNotes = std::min(lNotes, aPage[k]->Haut);
+      lBas = std::max(lBas, aPage[k]->Bas);
+    }
+  EXPECT_LT(lCorps, lNotes);
+  EXPECT_LT(lBas, 297 - 15 + 0.5);
+}
+}  // namespace NotesCoupees_test_detail
+
+using namespace NotesCoupees_test_detail;
+
+// A circular whose paragraph at page one's foot carries two notes: its lines
+// down to the one after the first mark stay on page one with the first
+// note, the line holding the second mark goes to page two with its note.
+TEST(NotesCoupees, ParagrapheCoupeEntreSesDeuxNotes) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lRtf = Lettre("48-notes-coupees.rtf");
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
+    ASSERT_EQ(i.Pages, 2);
+    const auto p1 = Page(i, 1), p2 = Page(i, 2);
+    ASSERT_FALSE(p1.empty() || p2.empty());
+    // Page one: the body down to "... de les rappeler à votre", then the first note.
+    const size_t a = Rang(p1, "Article");
+    ASSERT_LT(a, p1.size()) << i.Texte();
+    ASSERT_GE(a, 2u);
+    EXPECT_EQ(p1[a - 1]->Texte, "1");
+    EXPECT_EQ(p1[a - 2]->Texte, "votre");
+    EXPECT_EQ(p1.back()->Texte, QString::fromUtf8("répétées."));
+    SousLeCorps(p1, a - 1);
+    // Page two: the paragraph's rest, the second mark's line, then the second note.
+    EXPECT_EQ(p2.front()->Texte, "enfant.");
+    const size_t r = Rang(p2, QString::fromUtf8("Règlement"));
+    ASSERT_LT(r, p2.size()) << i.Texte();
+    EXPECT_EQ(p2[r - 1]->Texte, "2");
+    EXPECT_EQ(p2[r - 2]->Texte, "principal");
+    EXPECT_LT(Rang(p2, "prévoit"), r);
+    SousLeCorps(p2, r - 1);
+  }
+}
+
+// A note longer than the room left under its mark's line: the line stays,
+// the note fills the page's foot and goes on at the next page's, under that
+// page's body; the paragraph's rest starts the next page.
+TEST(NotesCoupees, NoteLongueContinueAuPiedSuivant) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lRtf = Lettre("49-note-longue.rtf");
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
+    ASSERT_EQ(i.Pages, 2);
+    const auto p1 = Page(i, 1), p2 = Page(i, 2);
+    ASSERT_FALSE(p1.empty() || p2.empty());
+    // Page one: the body down to the mark's line "... dispositions et de les", then the note's start.
+    const size_t c = Rang(p1, "Conditions");
+    ASSERT_LT(c, p1.size()) << i.Texte();
+    ASSERT_GE(c, 2u);
+    EXPECT_EQ(p1[c - 1]->Texte, "1");
+    EXPECT_EQ(p1[c - 2]->Texte, "les");
+    SousLeCorps(p1, c - 1);
+    // Cut between two of its lines: "... à votre enfant. Les" | "élèves sont tenus ...".
+    EXPECT_EQ(p1.back()->Texte, "Les");
+    EXPECT_GT(p1.back()->Bas, 270);
+    // Page two: the paragraph's rest first, the body's end, then the note's end at the foot.
+    EXPECT_EQ(p2.front()->Texte, "rappeler");
+    const size_t f = Rang(p2, QString::fromUtf8("distinguées."));
+    ASSERT_LT(f + 1, p2.size()) << i.Texte();
+    EXPECT_EQ(p2[f + 1]->Texte, QString::fromUtf8("élèves"));
+    EXPECT_GT(p2[f + 1]->Haut, 200);
+    EXPECT_EQ(p2.back()->Texte, QString::fromUtf8("intérieur."));
+    EXPECT_GT(p2.back()->Bas, 270);
+    SousLeCorps(p2, f + 1);
+    EXPECT_EQ(Rang(p2, "Conditions"), p2.size());
+  }
+}
