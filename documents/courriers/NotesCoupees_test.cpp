@@ -125,3 +125,64 @@ TEST(NotesCoupees, NoteLongueContinueAuPiedSuivant) {
     EXPECT_EQ(Rang(p2, "Conditions"), p2.size());
   }
 }
+
+// A paragraph whose note comes near the page's foot, after more and more
+// lines before it: split by lines, never losing or doubling a word, its
+// mark's line always on its note's page and the body above the notes; kept
+// whole (\keep) it goes whole; under widow and orphan control (\widctlpar)
+// it leaves two lines at least on either page.
+TEST(NotesCoupees, CoupeGardeVeuvesEtParagraphesEntiers) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lDebut =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134"
+      "\\margb1134\\f0\\fs24 ";
+  std::string lNote = "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\fs24{\\super\\chftn} NOTE";
+  for (int k = 1; k <= 40; ++k) lNote += " Renvoi" + std::to_string(k);
+  lNote += "}";
+  // The paragraph's lines on each page, told by their tops.
+  auto lLignes = [](const TImpression& i, int aPage) {
+    std::vector<int> r;
+    for (const TMot& m : i.Mots)
+      if (m.Page == aPage && m.Texte.startsWith("Mot") &&
+          std::find(r.begin(), r.end(), static_cast<int>(m.Haut * 2)) == r.end())
+        r.push_back(static_cast<int>(m.Haut * 2));
+    return r.size();
+  };
+  bool lCoupe = false, lVeuve = false;
+  for (int n = 44; n <= 51; ++n) {
+    size_t lSimple = 0;  // the paragraph's lines on page one, plainly split
+    for (const std::string lGenre : {"", "\\widctlpar", "\\keep"}) {
+      SCOPED_TRACE(std::to_string(n) + " lines before, " + lGenre);
+      std::string r = lDebut;
+      for (int k = 1; k <= n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
+      r += "\\pard" + lGenre;
+      for (int k = 1; k <= 100; ++k) r += " Mot" + std::to_string(k) + (k == 20 ? " " + lNote : "");
+      const TImpression i = ImpressionLettreEssai::Imprimer(r + "\\par}", 300);
+      ASSERT_TRUE(i.Imprimee);
+      for (int k = 1; k <= 100; ++k) {
+        const QString x = "Mot" + QString::number(k);
+        ASSERT_TRUE(i.Mot(x) && !i.Mot(x, 1)) << x.toStdString();
+      }
+      const TMot *lMarque = i.Mot("Mot20"), *lRenvoi = i.Mot("NOTE");
+      ASSERT_TRUE(lRenvoi && !i.Mot("NOTE", 1));
+      EXPECT_EQ(lMarque->Page, lRenvoi->Page);
+      for (const TMot& m : i.Mots)
+        if (m.Page == lRenvoi->Page && (m.Texte.startsWith("Mot") || m.Texte.startsWith("Ligne"))) {
+          EXPECT_LT(m.Bas, lRenvoi->Haut) << m.Texte.toStdString();
+        }
+      const size_t a = lLignes(i, 1), b = lLignes(i, 2);
+      if (lGenre.empty()) {
+        lSimple = a;
+        lCoupe = lCoupe || (a > 0 && b > 0);
+      } else if (lGenre == "\\keep") {
+        EXPECT_TRUE(a == 0 || b == 0) << a << " " << b;
+      } else {
+        EXPECT_TRUE(a == 0 || b == 0 || (a >= 2 && b >= 2)) << a << " " << b;
+        lVeuve = lVeuve || lSimple == 1;
+      }
+    }
+  }
+  // The paragraph was split, one of its lines alone on page one once.
+  EXPECT_TRUE(lCoupe);
+  EXPECT_TRUE(lVeuve);
+}
