@@ -1260,7 +1260,9 @@ void TTexteRiche::PlacerNotes() {
         if (QTextFrame* t = it.currentFrame()) {
           for (auto m = lPremiereMarque(t->firstPosition()); m != lMarques.end() && m->Position <= t->lastPosition(); ++m)
             if (m->Haut >= lDebutPage - 0.5 && m->Haut < lFinPage - 0.5) lAjouter({m->Note});
-          if (aChanger && !lEnHaut && r.bottom() + lPlaceNotes(lNotes) > lFin + 0.5) {
+          // Qt's own break across a page with no notes and its full paper stays.
+          const bool lAPlacer = lNotes > 0 || lFin < lFinPage - 0.5;
+          if (aChanger && !lEnHaut && lAPlacer && r.bottom() + lPlaceNotes(lNotes) > lFin + 0.5) {
             lSauter(it);
             return true;
           }
