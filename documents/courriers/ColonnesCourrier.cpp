@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -29,6 +30,11 @@ constexpr int ColonnesSectionsMax = 32;
 // Columns narrower than word processors allow (half an inch, twips) are
 // not laid out: the section keeps the full width.
 constexpr double LargeurColonneMin = 720;
+// A paragraph cut at a column's end, the next column being of another
+// width, goes on there laid out again from the cut on, in a text of its own
+// holding the rest of the section: past this many such texts a section
+// lays out, the paragraph goes wholly to the next column.
+constexpr size_t ReprisesMax = 64;
 
 // A line of a column's text: its text position, its top and bottom,
 // whether a column or page break comes before it, and how its paragraph
@@ -39,9 +45,12 @@ struct TLigne {
   double Haut = 0, Bas = 0;
   bool SautColonne = false, SautPage = false;
   bool Entier = false, AvecSuivant = false, Veuves = false;
+  bool Suite = false;  // its paragraph was begun in the column before
 };
 
-std::vector<TLigne> Lignes(QTextDocument& d) {
+// The lines of d, whose text starts at the section's text position aDebut;
+// aSuite: its first paragraph goes on from the column before.
+std::vector<TLigne> Lignes(QTextDocument& d, int aDebut = 0, bool aSuite = false) {
   std::vector<TLigne> r;
   QAbstractTextDocumentLayout* l = d.documentLayout();
   int n = 0;
@@ -53,13 +62,14 @@ std::vector<TLigne> Lignes(QTextDocument& d) {
     for (int k = 0; k < x->lineCount(); ++k) {
       const QTextLine ln = x->lineAt(k);
       TLigne t;
-      t.Position = b.position() + ln.textStart();
+      t.Position = aDebut + b.position() + ln.textStart();
       t.Bloc = n;
       t.Haut = y + ln.y();
       t.Bas = t.Haut + ln.height();
       t.Entier = f.boolProperty(ProprieteEntier);
       t.AvecSuivant = f.boolProperty(ProprieteAvecSuivant);
       t.Veuves = f.boolProperty(ProprieteVeuves);
+      t.Suite = aSuite && n == 0;
       if (k == 0 && n > 0) {
         t.SautColonne = f.boolProperty(ProprieteSautColonne);
         t.SautPage = (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
@@ -73,15 +83,18 @@ std::vector<TLigne> Lignes(QTextDocument& d) {
 // The blocks [aPremier, aDernier] of d as a document of their own laid out
 // aLargeur wide, pictures included, hidden paragraphs (a box's) hidden, each
 // paragraph's right indent grown by aPlusDroite; the paragraphs at the
-// positions aSauts start the next column (in place of the next page).
+// positions aSauts start the next column (in place of the next page). From
+// aDebut inside aPremier (-1: its start), the paragraph goes on from a cut:
+// no space above it, no first-line indent.
 std::shared_ptr<QTextDocument> Colonne(const QTextDocument& d, const QTextBlock& aPremier, const QTextBlock& aDernier,
-                                       double aLargeur, double aPlusDroite, const std::vector<int>& aSauts) {
+                                       double aLargeur, double aPlusDroite, const std::vector<int>& aSauts,
+                                       int aDebut = -1) {
   auto r = std::make_shared<QTextDocument>();
   InstallerDessinImages(*r);
   r->setDefaultFont(d.defaultFont());
   r->setDefaultTextOption(d.defaultTextOption());
   QTextCursor c(const_cast<QTextDocument*>(&d));
-  c.setPosition(aPremier.position());
+  c.setPosition(std::max(aDebut, aPremier.position()));
   c.setPosition(aDernier.position() + aDernier.length() - 1, QTextCursor::KeepAnchor);
   QTextCursor(r.get()).insertFragment(c.selection());
   QTextBlock b = r->begin();
@@ -89,6 +102,10 @@ std::shared_ptr<QTextDocument> Colonne(const QTextDocument& d, const QTextBlock&
     // Its own format, not what the running text's layout gave it.
     QTextBlockFormat f = FormatLu(a.blockFormat());
     f.setRightMargin(f.rightMargin() + aPlusDroite);
+    if (a == aPremier && aDebut > aPremier.position()) {
+      f.setTopMargin(0);
+      f.setTextIndent(0);
+    }
     if (std::find(aSauts.begin(), aSauts.end(), a.position()) != aSauts.end()) {
       f.setProperty(ProprieteSautColonne, true);
       f.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
@@ -109,13 +126,6 @@ std::shared_ptr<QTextDocument> Colonne(const QTextDocument& d, const QTextBlock&
   r->size();  // laid out
   return r;
 }
-
-// A page's columns: each one's lines, and the line (of the first column's
-// text) the next page starts at.
-struct TPage {
-  std::vector<std::pair<size_t, size_t>> Parts;  // by column: lines [first, last)
-  size_t Suite = 0;
-};
 
 // The line of aLignes starting at aPosition, else the one holding it.
 size_t LigneA(const std::vector<TLigne>& aLignes, int aPosition) {
@@ -144,7 +154,7 @@ size_t FinColonne(const std::vector<TLigne>& x, size_t aPremiere, size_t aFin) {
     size_t z = j;
     while (z < x.size() && x[z].Bloc == x[j].Bloc) ++z;
     // A paragraph begun in a column before: only its last line is watched.
-    const bool lSuite = a < aPremiere;
+    const bool lSuite = a < aPremiere || x[a].Suite;
     const size_t lAvant = j - std::max(a, aPremiere), lApres = z - j;
     if (x[j].Entier && !lSuite) {
       j = a;
@@ -161,32 +171,82 @@ size_t FinColonne(const std::vector<TLigne>& x, size_t aPremiere, size_t aFin) {
   return k > aPremiere ? k : j;
 }
 
+// The texts a section's columns are laid out in: each column's (alike
+// columns share one), and those that go on from a paragraph cut at the end
+// of a column, at the next one's width.
+class TTextesColonnes {
+ public:
+  struct TTexte {
+    std::shared_ptr<QTextDocument> Document;
+    std::vector<TLigne> Lignes;
+    size_t Base = 0;  // the column's text it goes on from
+    int Debut = 0;    // its text position in the section's
+  };
+  std::deque<TTexte> Textes;  // the lines stay put as more are made
+  std::vector<size_t> DeColonne;  // by column: its text
+  // What the columns' texts are made of, for those that go on from a cut.
+  std::function<std::shared_ptr<QTextDocument>(size_t aColonne, int aDebut)> Reprise;
+
+  // The text and line column aColonne starts at from aPosition; a text of
+  // its own when the column's breaks no line there (nullopt past ReprisesMax).
+  std::optional<std::pair<size_t, size_t>> Depart(size_t aColonne, int aPosition) {
+    const size_t b = DeColonne[aColonne];
+    const std::vector<TLigne>& x = Textes[b].Lignes;
+    const size_t i = LigneA(x, aPosition);
+    if (i >= x.size() || x[i].Position == aPosition || aPosition < x[i].Position) return std::pair{b, i};
+    for (size_t k = 0; k < Textes.size(); ++k)
+      if (Textes[k].Base == b && Textes[k].Debut == aPosition && !Textes[k].Lignes.empty())
+        return std::pair{k, size_t{0}};
+    if (Textes.size() >= DeColonne.size() + ReprisesMax) return std::nullopt;
+    TTexte t;
+    t.Document = Reprise(aColonne, aPosition);
+    t.Lignes = Lignes(*t.Document, aPosition, true);
+    t.Base = b;
+    t.Debut = aPosition;
+    if (t.Lignes.empty() || t.Lignes.front().Position != aPosition) return std::nullopt;
+    Textes.push_back(std::move(t));
+    return std::pair{Textes.size() - 1, size_t{0}};
+  }
+};
+
+// A page's columns: each one's text and lines [Premiere, Fin), and where
+// the next page starts (-1: the section's end).
+struct TPage {
+  struct TPart {
+    size_t Texte = 0, Premiere = 0, Fin = 0;
+  };
+  std::vector<TPart> Parts;
+  int Suite = -1;
+};
+
 // Fills a page's columns from text position aDebut, each column as tall as
-// aHauteur, its lines in its own text (aLignes[k]).
-TPage RemplirPage(const std::vector<const std::vector<TLigne>*>& aLignes, int aDebut, double aHauteur,
-                  size_t aColonnes) {
+// aHauteur.
+TPage RemplirPage(TTextesColonnes& aTextes, int aDebut, double aHauteur, size_t aColonnes) {
   TPage r;
   int lPosition = aDebut;
-  const size_t lTotal = aLignes[0]->size();
-  bool lFini = false;  // a page break ends the page
-  for (size_t k = 0; k < aColonnes && !lFini; ++k) {
-    const std::vector<TLigne>& x = *aLignes[k];
-    const size_t i = LigneA(x, lPosition);
-    if (i >= x.size()) break;
+  for (size_t k = 0; k < aColonnes && lPosition >= 0; ++k) {
+    const auto lDepart = aTextes.Depart(k, lPosition);
+    if (!lDepart) break;  // the next page's
+    const auto [lTexte, i] = *lDepart;
+    const std::vector<TLigne>& x = aTextes.Textes[lTexte].Lignes;
+    if (i >= x.size()) {
+      lPosition = -1;
+      break;
+    }
     size_t j = i + 1;
     while (j < x.size() && !x[j].SautColonne && !x[j].SautPage && x[j].Bas - x[i].Haut <= aHauteur + 0.5) ++j;
     j = FinColonne(x, i, j);
-    // A paragraph split between columns of unlike widths: wholly in the next one.
-    if (j < x.size() && k + 1 < aColonnes && aLignes[k + 1] != aLignes[k] && x[j].Bloc == x[j - 1].Bloc) {
+    // A paragraph cut where the next column cannot go on from the cut: wholly in the next one.
+    if (j < x.size() && x[j].Bloc == x[j - 1].Bloc && !aTextes.Depart((k + 1) % aColonnes, x[j].Position)) {
       size_t a = j;
       while (a > i && x[a - 1].Bloc == x[j].Bloc) --a;
       if (a > i) j = a;
     }
-    r.Parts.push_back({i, j});
-    lFini = j >= x.size() || x[j].SautPage;
+    r.Parts.push_back({lTexte, i, j});
     lPosition = j < x.size() ? x[j].Position : -1;
+    if (j < x.size() && x[j].SautPage) break;  // a page break ends the page
   }
-  r.Suite = lPosition < 0 ? lTotal : LigneA(*aLignes[0], lPosition);
+  r.Suite = lPosition;
   return r;
 }
 
@@ -358,20 +418,25 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
     if (g.empty()) continue;
     ++lSections;
     TColonnesPlacees x;
-    // Each column's lines; alike columns share their text.
-    std::vector<std::unique_ptr<std::vector<TLigne>>> lTextes;
-    std::vector<const std::vector<TLigne>*> lLignes;
+    // Each column's text; alike columns share one.
+    TTextesColonnes T;
     for (size_t k = 0; k < g.size(); ++k) {
-      if (k > 0 && std::abs(g[k].first - g[k - 1].first) < 0.5) {
-        x.Textes.push_back(x.Textes.back());
-      } else {
-        x.Textes.push_back(Colonne(d, e.Blocs.front(), e.Blocs.back(), W, lLargeur - g[k].first, lSauts));
-        lTextes.push_back(std::make_unique<std::vector<TLigne>>(Lignes(*x.Textes.back())));
+      if (k == 0 || std::abs(g[k].first - g[k - 1].first) >= 0.5) {
+        TTextesColonnes::TTexte t;
+        t.Document = Colonne(d, e.Blocs.front(), e.Blocs.back(), W, lLargeur - g[k].first, lSauts);
+        t.Lignes = Lignes(*t.Document);
+        t.Base = T.Textes.size();
+        T.Textes.push_back(std::move(t));
       }
-      lLignes.push_back(lTextes.back().get());
+      T.DeColonne.push_back(T.Textes.size() - 1);
       x.Decalages.push_back(g[k].second);
     }
-    if (lLignes[0]->empty()) continue;
+    // (Positions in the columns' texts start at the section's first paragraph.)
+    T.Reprise = [&](size_t k, int aDebut) {
+      const int p = e.Blocs.front().position() + aDebut;
+      return Colonne(d, d.findBlock(p), e.Blocs.back(), W, lLargeur - g[k].first, lSauts, p);
+    };
+    if (T.Textes[0].Lignes.empty()) continue;
     // Where the section's first line is in the running text.
     const QTextBlock b0 = e.Blocs.front();
     const double lHaut0 = l->blockBoundingRect(b0).top();
@@ -389,61 +454,67 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
                                                      : QTextFormat(e.Suivant.currentBlock().blockFormat());
       lSuiteSurPage = (f.toFrameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) == 0;
     }
-    // Page by page.
-    size_t lLigne = 0;
+    // Page by page, from the section's first line.
+    int lPosition = T.Textes[0].Lignes.front().Position;
     int lPage = p0;
     double lBasColonnes = 0;
     const size_t n = g.size();
-    const size_t lTotal = lLignes[0]->size();
-    const std::vector<TLigne>& lPremiere = *lLignes[0];
-    while (lLigne < lTotal) {
+    while (lPosition >= 0) {
       const double lHautPage = lPage == p0 ? y0 - p0 * H : 0;
-      const double lPied = lPage >= 0 && static_cast<size_t>(lPage) < aPieds.size() ? aPieds[static_cast<size_t>(lPage)] : 0;
+      const double lPied =
+          lPage >= 0 && static_cast<size_t>(lPage) < aPieds.size() ? aPieds[static_cast<size_t>(lPage)] : 0;
       // Footnotes taking the whole page: the columns keep a line's room.
       const double lHauteur = std::max(H - lHautPage - lPied, std::min(H - lHautPage, H / 8));
-      TPage t = RemplirPage(lLignes, lPremiere[lLigne].Position, lHauteur, n);
-      if (t.Suite >= lTotal && lEquilibrer) {
+      TPage t = RemplirPage(T, lPosition, lHauteur, n);
+      if (t.Suite < 0 && lEquilibrer) {
         // The last page, with more text after it: the columns balanced.
         double a = 0, z = lHauteur;
         for (int k = 0; k < 30 && z - a > 1; ++k) {
           const double m = (a + z) / 2;
-          if (RemplirPage(lLignes, lPremiere[lLigne].Position, m, n).Suite >= lTotal)
+          if (RemplirPage(T, lPosition, m, n).Suite < 0)
             z = m;
           else
             a = m;
         }
-        t = RemplirPage(lLignes, lPremiere[lLigne].Position, z, n);
-        if (t.Suite < lTotal) t = RemplirPage(lLignes, lPremiere[lLigne].Position, lHauteur, n);
+        t = RemplirPage(T, lPosition, z, n);
+        if (t.Suite >= 0) t = RemplirPage(T, lPosition, lHauteur, n);
       }
       lBasColonnes = lHautPage;
       for (size_t k = 0; k < t.Parts.size(); ++k) {
-        const auto [a, z] = t.Parts[k];
-        if (a >= z) continue;
-        const std::vector<TLigne>& v = *lLignes[k];
+        const TPage::TPart& q = t.Parts[k];
+        if (q.Premiere >= q.Fin) continue;
+        const std::vector<TLigne>& v = T.Textes[q.Texte].Lignes;
         // The section's first line keeps its place; a column's others start at its top.
         TColonnesPlacees::TTranche u;
         u.Page = lPage;
         u.Colonne = static_cast<int>(k);
-        u.Debut = v[a].Haut;
-        u.Fin = v[z - 1].Bas;
+        u.Texte = static_cast<int>(q.Texte);
+        u.Debut = v[q.Premiere].Haut;
+        u.Fin = v[q.Fin - 1].Bas;
         u.Haut = lHautPage;
         x.Tranches.push_back(u);
         lBasColonnes = std::max(lBasColonnes, lHautPage + u.Fin - u.Debut);
       }
       // No line placed (a line taller than the page): it goes alone.
-      if (t.Suite <= lLigne) {
+      if (t.Suite >= 0 && t.Suite <= lPosition) {
+        const auto lDepart = T.Depart(0, lPosition);
+        const size_t lTexte = lDepart ? lDepart->first : 0;
+        const std::vector<TLigne>& v = T.Textes[lTexte].Lignes;
+        const size_t i = lDepart ? lDepart->second : LigneA(v, lPosition);
         TColonnesPlacees::TTranche u;
         u.Page = lPage;
-        u.Debut = lPremiere[lLigne].Haut;
-        u.Fin = lPremiere[lLigne].Bas;
+        u.Texte = static_cast<int>(lTexte);
+        u.Debut = v[i].Haut;
+        u.Fin = v[i].Bas;
         u.Haut = lHautPage;
         x.Tranches.push_back(u);
         lBasColonnes = lHautPage + u.Fin - u.Debut;
-        t.Suite = lLigne + 1;
+        t.Suite = i + 1 < v.size() ? v[i + 1].Position : -1;
       }
-      lLigne = t.Suite;
-      if (lLigne < lTotal) ++lPage;
+      lPosition = t.Suite;
+      if (lPosition >= 0) ++lPage;
     }
+    for (TTextesColonnes::TTexte& t : T.Textes) x.Textes.push_back(std::move(t.Document));
     // Nothing after the section to hold its pages: the full width, rather than pages lost.
     if (!e.AvecSuivant && lPage > p0) continue;
     if (c.Filet)
@@ -521,8 +592,8 @@ void PeindreColonnes(QPainter& p, const std::vector<TColonnesPlacees>& aColonnes
     for (const TColonnesPlacees::TTranche& t : c.Tranches) {
       if (t.Page != aPage) continue;
       const size_t k = static_cast<size_t>(t.Colonne);
-      PeindreTranche(p, *c.Textes[k], t.Debut, t.Fin, aCorps.left() + c.Decalages[k] * kX, aCorps.top() + t.Haut * kY,
-                     kX, kY);
+      PeindreTranche(p, *c.Textes[static_cast<size_t>(t.Texte)], t.Debut, t.Fin, aCorps.left() + c.Decalages[k] * kX,
+                     aCorps.top() + t.Haut * kY, kX, kY);
       lHaut = lHaut < 0 ? t.Haut : std::min(lHaut, t.Haut);
       lBas = std::max(lBas, t.Haut + t.Fin - t.Debut);
     }
@@ -539,7 +610,7 @@ std::vector<std::pair<int, double>> MarquesEnColonnes(const std::vector<TColonne
   std::vector<std::pair<int, double>> r;
   for (const TColonnesPlacees& c : aColonnes)
     for (const TColonnesPlacees::TTranche& t : c.Tranches) {
-      QTextDocument& d = *c.Textes[static_cast<size_t>(t.Colonne)];
+      QTextDocument& d = *c.Textes[static_cast<size_t>(t.Texte)];
       for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
         const QTextLayout* x = b.layout();
         if (!b.isVisible() || !x) continue;

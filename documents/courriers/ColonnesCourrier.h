@@ -2,7 +2,8 @@
 // by column, left to right, then on to the next page; a column break
 // (\column) starts the next column, a page break the next page, and a
 // paragraph the column's end cuts breaks as on a page (keeps, widows and
-// orphans). A section that starts in the next column (\sbkcol), in like
+// orphans), its rest laid out again from the cut on where the next column
+// is of another width. A section that starts in the next column (\sbkcol), in like
 // columns, goes on in the section before's. The columns end above the
 // footnotes of their marks' page. On the page where the section ends and
 // the next one runs on, its columns are balanced, as word processors
@@ -27,15 +28,16 @@ struct TSectionPage;
 
 // A section laid out in columns.
 struct TColonnesPlacees {
-  // Each column's text (alike columns share one), laid out as wide as the
-  // body; the column's left edge is Decalages[k] reference dots right of
-  // the body's.
+  // The columns' texts, laid out as wide as the body: each column's (alike
+  // columns share one), and the rest of the section from a paragraph cut at
+  // a column's end, laid out at the next column's width. Column k's left
+  // edge is Decalages[k] reference dots right of the body's.
   std::vector<std::shared_ptr<QTextDocument>> Textes;
   std::vector<double> Decalages;
-  // The part [Debut, Fin) of column Colonne's text printed on body page
-  // Page, its top Haut reference dots below the body's.
+  // The part [Debut, Fin) of text Texte printed in column Colonne on body
+  // page Page, its top Haut reference dots below the body's.
   struct TTranche {
-    int Page = 0, Colonne = 0;
+    int Page = 0, Colonne = 0, Texte = 0;
     double Debut = 0, Fin = 0, Haut = 0;
   };
   std::vector<TTranche> Tranches;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "documents/courriers/TexteRiche.h"
@@ -332,4 +334,85 @@ TEST(ColonnesCourrier, CourrielDansLOrdre) {
   const std::string h = t.EnregistrerHTML();
   const size_t a = h.find("UN deux"), b = h.find("trois"), c = h.find("QUATRE");
   EXPECT_TRUE(a < b && b < c && c != std::string::npos) << h;
+}
+
+// A paragraph the column's end cuts, the next column being of another
+// width: its first lines at the foot of the column it starts in, the rest
+// laid out again at the next one's width from the cut on, at its top; the
+// same from the last column to the next page's first. Every word once, in
+// order, inside its column.
+TEST(ColonnesCourrier, ParagrapheCoupeEntreLargeursDifferentes) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const int C = LignesParColonne();
+  ASSERT_GT(C, 20);
+  std::string lLong;
+  for (int k = 0; k < 150; ++k) lLong += "w" + std::to_string(k) + " ";
+  struct TCas {
+    const char* Nom;
+    std::string Colonnes;
+    int Avant;          // one-line paragraphs before the long one
+    double L1, E, L2;  // the columns' widths and the space between (twips)
+    int Page;           // the page the rest starts on
+    const char* Veuves;
+  };
+  const TCas lCas[] = {
+      {"etroite puis large", "\\colno1\\colw3000\\colsr600\\colno2\\colw6038 ", C - 3, 3000, 600, 6038, 1, ""},
+      {"veuves", "\\colno1\\colw3000\\colsr600\\colno2\\colw6038 ", C - 3, 3000, 600, 6038, 1, "\\widctlpar"},
+      {"large puis etroite, page suivante", "\\colno1\\colw6038\\colsr600\\colno2\\colw3000 ", 2 * C - 3, 6038, 600,
+       3000, 2, "\\widctlpar"},
+      {"apres une page", "\\colno1\\colw3000\\colsr600\\colno2\\colw6038 ", C - 3, 3000, 600, 6038, 1, ""},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    // The last case's section starts on page two, after a page of running text.
+    const std::string lAvant = &c == &lCas[3] ? "\\pard PREMIERE page\\par\\sect\\sectd\\sbkpage" : "\\sectd";
+    const std::string r = Debut + lAvant + "\\cols2" + c.Colonnes + Paragraphes("a", c.Avant) + "\\pard" + c.Veuves +
+                          " " + lLong + "\\par}";
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(lDpi);
+      const auto m = Mots(r, lDpi);
+      const double x1 = Gauche, x2 = Gauche + (c.L1 + c.E) * MmParTwip;
+      auto lColonne = [&](const TMot& w) { return w.Gauche > x2 - 0.5 ? 2 : 1; };
+      // The cut paragraph's first column: the one the filler ends in.
+      const TMot& lDernier = Mot(m, "a" + QString::number(c.Avant - 1));
+      const int lPremiere = lColonne(lDernier);
+      std::vector<const TMot*> w;
+      for (int k = 0; k < 150; ++k) {
+        const auto t = Tous(m, "w" + QString::number(k));
+        ASSERT_EQ(t.size(), 1u) << k;
+        w.push_back(t.front());
+      }
+      // Its first lines at the foot of the column it starts in, right under the filler.
+      EXPECT_EQ(w[0]->Page, lDernier.Page);
+      EXPECT_EQ(lColonne(*w[0]), lPremiere);
+      EXPECT_GT(w[0]->Haut, lDernier.Bas - 0.5);
+      EXPECT_LT(w[0]->Haut - lDernier.Bas, 2.0);
+      // The rest from the top of the next column, laid out at its width.
+      size_t s = 1;
+      while (s < w.size() && w[s]->Page == w[0]->Page && lColonne(*w[s]) == lPremiere) ++s;
+      ASSERT_LT(s, w.size());
+      EXPECT_EQ(w[s]->Page, Mot(m, "a0").Page + c.Page - 1);
+      EXPECT_EQ(lColonne(*w[s]), lPremiere == 1 ? 2 : 1);
+      EXPECT_NEAR(w[s]->Haut, Mot(m, "a0").Haut, 0.3);
+      EXPECT_NEAR(w[s]->Gauche, lPremiere == 1 ? x2 : x1, 0.5);
+      // In order, each inside its column; the next column's lines as full as its width allows.
+      const double lFin1 = x1 + c.L1 * MmParTwip, lFin2 = x2 + c.L2 * MmParTwip;
+      double lPlusADroite = 0;
+      for (size_t k = 0; k < w.size(); ++k) {
+        const double lBord = lColonne(*w[k]) == 1 ? lFin1 : lFin2;
+        EXPECT_LT(w[k]->Droite, lBord + 0.5) << k;
+        if (k > 0) {
+          const auto lOrdre = [&](const TMot* x) {
+            return std::make_tuple(x->Page, lColonne(*x), std::round(x->Haut * 10), x->Gauche);
+          };
+          EXPECT_LT(lOrdre(w[k - 1]), lOrdre(w[k])) << k;
+        }
+        if (w[k]->Page == w[s]->Page && lColonne(*w[k]) == lColonne(*w[s]))
+          lPlusADroite = std::max(lPlusADroite, w[k]->Droite);
+      }
+      const double lFinSuite = lPremiere == 1 ? lFin2 : lFin1;
+      EXPECT_GT(lPlusADroite, lFinSuite - 15) << lPlusADroite;
+    }
+  }
 }
