@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "documents/testsupport/ImpressionLettreEssai.h"
@@ -185,4 +186,80 @@ TEST(NotesCoupees, CoupeGardeVeuvesEtParagraphesEntiers) {
   // The paragraph was split, one of its lines alone on page one once.
   EXPECT_TRUE(lCoupe);
   EXPECT_TRUE(lVeuve);
+}
+
+namespace NotesCoupees_test_detail {
+// A4 with 20 mm margins, 12 pt sans; the body ends 277 mm down.
+const std::string DebutLettre =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134"
+    "\\margb1134\\f0\\fs24 ";
+constexpr double BasCorps = 297 - 20;
+
+// A footnote's mark and its text: "NOTE" then aMots words aMot1, aMot2...
+std::string Note(const std::string& aMot, int aMots) {
+  std::string r = "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\fs24{\\super\\chftn} NOTE";
+  for (int k = 1; k <= aMots; ++k) r += " " + aMot + std::to_string(k);
+  return r + "}";
+}
+
+// Each of aMot1 to aMot<aMots> is printed once.
+void ChacunUneFois(const TImpression& i, const std::string& aMot, int aMots) {
+  for (int k = 1; k <= aMots; ++k) {
+    const QString x = QString::fromStdString(aMot) + QString::number(k);
+    EXPECT_TRUE(i.Mot(x) && !i.Mot(x, 1)) << x.toStdString() << " in " << i.Texte();
+  }
+}
+}  // namespace NotesCoupees_test_detail
+
+// A note still going on past the body's last page: pages are added whose
+// body is empty and whose foot holds the note's rest; every line of the
+// note printed once, none over the body nor below its bottom. The letter
+// ends with the mark's paragraph, or with an empty one after it.
+TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  for (const auto& [n, lMots, lFin] : {std::tuple<int, int, std::string>{38, 150, "}"}, {38, 700, "\\par}"},
+                                       {44, 700, "}"}, {48, 150, "\\par}"}}) {
+    SCOPED_TRACE(std::to_string(n) + " lines before, " + std::to_string(lMots) + " words, " + lFin);
+    std::string r = DebutLettre;
+    for (int k = 1; k <= n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
+    r += "\\pard Fin" + Note("Renvoi", lMots) + " du courrier." + lFin;
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(lDpi);
+      const TImpression i = ImpressionLettreEssai::Imprimer(r, lDpi);
+      ASSERT_TRUE(i.Imprimee);
+      ChacunUneFois(i, "Ligne", n);
+      ChacunUneFois(i, "Renvoi", lMots);
+      const TMot *lFin = i.Mot("Fin"), *lNote = i.Mot("NOTE");
+      ASSERT_TRUE(lFin && lNote);
+      EXPECT_EQ(lFin->Page, 1);
+      EXPECT_EQ(lNote->Page, 1);
+      // Page by page: the note's words below the body's, all above the body's bottom.
+      for (int p = 1; p <= i.Pages; ++p) {
+        double lCorps = 0, lNotes = 1e9;
+        for (const TMot& m : i.Mots) {
+          if (m.Page != p) continue;
+          EXPECT_LT(m.Bas, BasCorps + 0.5) << m.Texte.toStdString() << " page " << p;
+          if (m.Texte == "1") continue;  // the mark, in the body and before the note
+          const bool lDeNote = m.Texte.startsWith("Renvoi") || m.Texte == "NOTE";
+          if (lDeNote)
+            lNotes = std::min(lNotes, m.Haut);
+          else
+            lCorps = std::max(lCorps, m.Bas);
+        }
+        EXPECT_LT(lCorps, lNotes) << "page " << p;
+      }
+      // The note's end on the last page, alone, at its foot.
+      const TMot* lDernier = i.Mot("Renvoi" + QString::number(lMots));
+      ASSERT_TRUE(lDernier);
+      EXPECT_EQ(lDernier->Page, i.Pages);
+      EXPECT_GT(lDernier->Bas, BasCorps - 8);
+      // Past page one, the note alone.
+      EXPECT_GE(i.Pages, lMots > 150 ? 3 : 2);
+      for (const TMot& m : i.Mots) {
+        if (m.Page > 1) {
+          EXPECT_TRUE(m.Texte.startsWith("Renvoi")) << m.Texte.toStdString();
+        }
+      }
+    }
+  }
 }

@@ -1121,7 +1121,9 @@ std::pair<int32_t, int32_t> TTexteRiche::PapierPage(int aPage) const {
            : std::pair<int32_t, int32_t>{FStructure.LargeurPapier, FStructure.HauteurPapier};
 }
 
-int TTexteRiche::NombrePages() const { return std::max(1, FDocument->pageCount()) + FPagesNotesFin; }
+int TTexteRiche::NombrePages() const {
+  return std::max(1, FDocument->pageCount()) + FPagesNotesSuite + FPagesNotesFin;
+}
 
 void TTexteRiche::PlacerNotes() {
   using namespace TexteRiche_detail;
@@ -1134,6 +1136,7 @@ void TTexteRiche::PlacerNotes() {
   FPageNotesFin = -1;
   FNotesFinY = 0;
   FPagesNotesFin = 0;
+  FPagesNotesSuite = 0;
   const double h = d.pageSize().height(), lLargeur = d.pageSize().width() - FStructure.Elargissement;
   std::vector<double> lHauteurs;
   std::vector<std::vector<std::pair<double, double>>> lCoupes;
@@ -1232,7 +1235,8 @@ void TTexteRiche::PlacerNotes() {
     };
     std::vector<TSuite> lSuites;
     size_t lPremier = 0;
-    const size_t lNombre = static_cast<size_t>(std::max(1, d.pageCount()));
+    const size_t lPagesCorps = static_cast<size_t>(std::max(1, d.pageCount()));
+    size_t lNombre = lPagesCorps;
     for (size_t p = 0; p < lNombre; ++p) {
       const double lDebutPage = p * h, lFinPage = (p + 1) * h;
       // A section's paper shorter than the letter's: its pages end higher.
@@ -1314,12 +1318,28 @@ void TTexteRiche::PlacerNotes() {
       // In the notes' order, the columns' among the running text's.
       std::stable_sort(lDeLaPage.begin(), lDeLaPage.end());
       for (size_t n : lDeLaPage) lPlacer(n, 0);
-      // Past the body's last page: printed whole on it.
-      if (p + 1 == lNombre)
-        for (const TSuite& x : lApres) lParties.push_back({x.Note, x.Haut, lHauteurs[x.Note]});
+      // Past the body's pages, a page whose body is empty holds what it
+      // carries on from the page before, at its foot; one line at least, so
+      // that a line taller than the page (a picture) ends the run.
+      if (p >= lPagesCorps && lParties.empty() && !lApres.empty()) {
+        const TSuite x = lApres.front();
+        const std::pair<double, double>* c = nullptr;
+        for (const auto& y : lCoupes[x.Note])
+          if (y.first > x.Haut + 0.5) {
+            c = &y;
+            break;
+          }
+        lParties.push_back({x.Note, x.Haut, c ? c->first : lHauteurs[x.Note]});
+        if (c)
+          lApres.front().Haut = c->second;
+        else
+          lApres.erase(lApres.begin());
+      }
       lSuites = std::move(lApres);
       FNotesPages.push_back(std::move(lParties));
+      if (p + 1 >= lNombre && !lSuites.empty()) ++lNombre;
     }
+    FPagesNotesSuite = static_cast<int>(lNombre - lPagesCorps);
     return false;
   };
   const bool lPapiers = std::any_of(FSections.begin(), FSections.end(), [](const TSectionPage& x) {
@@ -1339,7 +1359,7 @@ void TTexteRiche::PlacerNotes() {
       lFin += lHauteurs[n];
   // On pages of their own after the body's, as the word processor prints them.
   if (lFin > 0 && h > 0) {
-    FPageNotesFin = std::max(1, d.pageCount());
+    FPageNotesFin = std::max(1, d.pageCount()) + FPagesNotesSuite;
     FNotesFinY = FPageNotesFin * h;
     FPagesNotesFin = static_cast<int>(std::ceil(lFin / h));
   }

@@ -53,6 +53,7 @@ void TTexteRiche::Vider() {
   FNotesPages.clear();
   FPageNotesFin = -1;
   FPagesNotesFin = 0;
+  FPagesNotesSuite = 0;
   FRefus.clear();
 }
 

@@ -108,7 +108,8 @@ class TTexteRiche {
   // whatever the device: see PageCourrier.h), which the view keeps until the
   // caller sets its layout's paint device back; the rectangle (empty:
   // nothing laid out). The body's page count is then NombrePages(): the
-  // document's, and the pages the endnotes take after it. Footnotes go at
+  // document's, the pages footnotes still going on past its end take, and
+  // the pages the endnotes take after them. Footnotes go at
   // the foot of their mark's page, the body ending above them.
   QRectF MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur);
   int NombrePages() const;
@@ -166,6 +167,7 @@ class TTexteRiche {
   int FPageNotesFin = -1;
   double FNotesFinY = 0;
   int FPagesNotesFin = 0;
+  int FPagesNotesSuite = 0;  // pages added past the body's for footnotes still going on
   std::string FSource;                                     // the letter's bytes
   bool FAvecSource = false;
   bool FConstruction = false;
