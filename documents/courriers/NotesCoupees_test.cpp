@@ -263,3 +263,29 @@ TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
     }
   }
 }
+
+// A table crossing page one's end, its notes' page further on: Qt's cut of
+// the table stays (the page holds no note), its first rows on page one.
+TEST(NotesCoupees, TableauCoupeSansNoteSurSaPage) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  std::string r = DebutLettre;
+  for (int k = 1; k <= 40; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
+  for (int k = 1; k <= 30; ++k)
+    r += "\\trowd\\cellx3000\\cellx9000\\pard\\intbl Rang" + std::to_string(k) + "\\cell Valeur" + std::to_string(k) +
+         "\\cell\\row ";
+  r += "\\pard Apres" + Note("Renvoi", 5) + " le tableau.\\par}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const TImpression i = ImpressionLettreEssai::Imprimer(r, lDpi);
+    ASSERT_TRUE(i.Imprimee);
+    ChacunUneFois(i, "Rang", 30);
+    const TMot *a = i.Mot("Rang1"), *b = i.Mot("Rang30"), *lNote = i.Mot("NOTE"), *lApres = i.Mot("Apres");
+    ASSERT_TRUE(a && b && lNote && lApres);
+    EXPECT_EQ(a->Page, 1);
+    EXPECT_LT(a->Haut, 240);
+    EXPECT_EQ(b->Page, 2);
+    EXPECT_EQ(lApres->Page, 2);
+    EXPECT_EQ(lNote->Page, 2);
+    for (const TMot& m : i.Mots) EXPECT_LT(m.Bas, BasCorps + 0.5) << m.Texte.toStdString();
+  }
+}
