@@ -530,3 +530,68 @@ TEST(ImpressionCourrierPage, MotSeulSurUneLigneJustifiee) {
     }
   }
 }
+
+// The space before the letter's first paragraph stands at the top of the
+// first page, which holds that much less; later pages start at their top.
+// Lines are 12 pt exactly: 60 fit a page of 14,570 twips, 58 below 567.
+// The figures are the word processor's.
+TEST(ImpressionCourrierPage, EspaceAvantDuPremierParagraphe) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  const struct {
+    const char* Debut;  // the first paragraphs, to L<Suite - 1>
+    int Suite;          // then one-line paragraphs L<Suite>...L70
+    int Dernier;        // the last one page 1 holds
+    int Haut;           // L1 below page 2's first line (twips)
+    int Ecart;          // L2 below L1 (twips)
+  } lCas[] = {
+      {"\\pard\\sb567\\sl-240\\slmult0 L1\\par ", 2, 58, 567, 240},
+      // Three lines in a box: its border and spacing (30 twips) above and below them.
+      {"\\pard\\sb567\\sa0\\sl-240\\slmult0\\box\\brdrs\\brdrw10\\brsp20 L1\\line A\\line Z\\par ", 2, 56, 597, 750},
+      // Its space after and the next one's space before.
+      {"\\pard\\sb567\\sa113\\sl-240\\slmult0 L1\\line A\\line Z\\par \\pard\\sb340\\sl-240\\slmult0 L2\\par ", 3, 54,
+       567, 1173},
+  };
+  for (const int lDpi : Resolutions)
+    for (const auto& c : lCas) {
+      std::string r = Debut + "\\margl1134\\margr1134\\margt1134\\margb1134 " + c.Debut;
+      for (int i = c.Suite; i <= 70; ++i) r += "\\pard\\sl-240\\slmult0 L" + std::to_string(i) + "\\par ";
+      const auto m = Mots(r + "}", lDpi);
+      const TMot* lPremier = Mot(m, "L1");
+      const TMot* lSecond = Mot(m, "L2");
+      const TMot* lFin = Mot(m, QString("L%1").arg(c.Dernier));
+      const TMot* lSuite = Mot(m, QString("L%1").arg(c.Dernier + 1));
+      ASSERT_TRUE(lPremier && lSecond && lFin && lSuite) << c.Debut;
+      EXPECT_EQ(lFin->Page, 1) << lDpi << " dpi: " << c.Debut;
+      EXPECT_EQ(lSuite->Page, 2) << lDpi << " dpi: " << c.Debut;
+      EXPECT_NEAR(lPremier->Haut - lSuite->Haut, c.Haut * MmParTwip, 0.3) << lDpi << " dpi: " << c.Debut;
+      EXPECT_NEAR(lSecond->Haut - lPremier->Haut, c.Ecart * MmParTwip, 0.3) << lDpi << " dpi: " << c.Debut;
+    }
+}
+
+// Lines of exact height start a little above their place (the font is
+// taller than the line): the one that begins page 2 prints there, once,
+// even when its paragraph starts a few twips above page 1's end.
+TEST(ImpressionCourrierPage, LignesDeHauteurExacteAuBasDeLaPage) {
+  using namespace ImpressionCourrierPage_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  // The space before L60: none (L61 starts at page 1's end), or 147 twips (L61 starts 23 twips above it).
+  for (const int lAvant : {0, 147})
+    for (const int lDpi : Resolutions) {
+      std::string r = Debut + "\\margl1134\\margr1134\\margt1134\\margb1134 ";
+      for (int i = 1; i <= 70; ++i)
+        r += "\\pard\\sl-240\\slmult0" + (i == 60 ? "\\sb" + std::to_string(lAvant) : std::string()) + " L" +
+             std::to_string(i) + "\\par ";
+      const auto m = Mots(r + "}", lDpi);
+      std::map<QString, std::vector<const TMot*>> lVus;
+      for (const TMot& x : m) lVus[x.Texte].push_back(&x);
+      for (int i = 1; i <= 70; ++i)
+        EXPECT_EQ(lVus[QString("L%1").arg(i)].size(), 1u) << lDpi << " dpi, " << lAvant << ": L" << i;
+      const TMot* lPremier = Mot(m, "L1");
+      const TMot* lSuite = Mot(m, "L61");
+      ASSERT_TRUE(lPremier && lSuite);
+      EXPECT_EQ(Mot(m, "L60")->Page, 1) << lDpi << " dpi, " << lAvant;
+      EXPECT_EQ(lSuite->Page, 2) << lDpi << " dpi, " << lAvant;
+      EXPECT_NEAR(lSuite->Haut, lPremier->Haut, 0.2) << lDpi << " dpi, " << lAvant;
+    }
+}

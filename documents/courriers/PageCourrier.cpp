@@ -434,6 +434,58 @@ void RetablirCoupures(QTextDocument& d) {
   }
 }
 
+// The middle of line aLigne of a paragraph (layout dots), which says the
+// page it is on: a line of exact height starts above its place by its
+// font's excess over that height, or below it by the room left.
+double MilieuLigne(const QTextLayout& x, int aLigne) {
+  const QTextLine ln = x.lineAt(aLigne);
+  return x.position().y() + ln.y() + ln.height() / 2;
+}
+
+// ---- the first paragraph's space before
+
+// The body's first paragraph, when its layout starts with a paragraph.
+QTextBlock Premier(const QTextDocument& d) {
+  const QTextFrame::iterator it = d.rootFrame()->begin();
+  return it.atEnd() || it.currentFrame() ? QTextBlock() : it.currentBlock();
+}
+
+// Qt spaces a paragraph only from the one above it: the body's first
+// paragraph loses its space before, which the word processor keeps at the
+// top of the first page (at the top of later pages both leave it out). The
+// paragraph keeps the place Qt lays it out at and is moved down by that room
+// after each layout (DecalerPremierParagraphe); its space after grows by as
+// much, so that what follows comes as much lower. Left as Qt lays it out
+// when what follows would not take that space after (a table right after
+// it, a hidden paragraph) or when its section is in columns.
+void EspacerPremier(QTextDocument& d, bool aColonnes) {
+  const QTextBlock b = Premier(d);
+  if (aColonnes || !b.isValid() || !b.isVisible()) return;
+  QTextBlockFormat f = b.blockFormat();
+  if (f.topMargin() <= 0 || (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) return;
+  QTextFrame::iterator it = d.rootFrame()->begin();
+  ++it;
+  // What follows on a page of its own takes no space from it.
+  bool lSuite = !it.atEnd() && !(f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
+  double lAvantSuite = 0;
+  if (lSuite) {
+    if (it.currentFrame() || !it.currentBlock().isVisible()) return;
+    const QTextBlockFormat x = it.currentBlock().blockFormat();
+    lSuite = !(x.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    lAvantSuite = x.topMargin();
+  }
+  f.setProperty(ProprietePremier, QVariant::fromValue(QList<double>{f.bottomMargin(), f.topMargin() / UnitesParTwip()}));
+  if (lSuite) f.setBottomMargin(std::max(f.bottomMargin(), lAvantSuite) + f.topMargin());
+  QTextCursor(b).setBlockFormat(f);
+}
+
+// Puts back what EspacerPremier changed.
+void RetablirPremier(QTextDocument& d) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    if (const QTextBlockFormat f = b.blockFormat(); f.hasProperty(ProprietePremier))
+      QTextCursor(b).setBlockFormat(FormatLu(f));
+}
+
 // ---- boxes and notes
 
 // The table cell a paragraph is in (of its innermost table); invalid outside tables.
@@ -892,7 +944,23 @@ QTextBlockFormat FormatLu(QTextBlockFormat f) {
       f.setRightMargin(v[2]);
     }
   }
+  if (f.hasProperty(ProprietePremier)) {
+    const QList<double> v = f.property(ProprietePremier).value<QList<double>>();
+    f.clearProperty(ProprietePremier);
+    if (v.size() == 2) f.setBottomMargin(v[0]);
+  }
   return f;
+}
+
+void DecalerPremierParagraphe(QTextDocument& d) {
+  const QTextBlock b = PageCourrier_detail::Premier(d);
+  if (!b.isValid() || !b.blockFormat().hasProperty(ProprietePremier)) return;
+  // Whole first: Qt puts the paragraph back each time it lays the body out from its top.
+  d.pageCount();
+  const QList<double> v = b.blockFormat().property(ProprietePremier).value<QList<double>>();
+  QTextLayout* t = b.layout();
+  if (v.size() != 2 || !t || t->lineCount() == 0 || std::abs(t->position().y()) > 0.25) return;
+  t->setPosition(t->position() + QPointF(0, v[1]));
 }
 
 void InstallerDessinImages(QTextDocument& d) {
@@ -1074,11 +1142,21 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     RetablirColonnes(d);
     PageCourrier_detail::RetablirCoupures(d);
     PageCourrier_detail::RetablirHabillage(d);
+    PageCourrier_detail::RetablirPremier(d);
+    PageCourrier_detail::EspacerPremier(d, !FSections.empty() && FSections.front().Colonnes.Nombre > 1);
     lEdition.endEditBlock();
     d.setPageSize(lPage);
     // Whole now, on this device: Qt would finish it later on a timer, on
     // whatever device the layout has by then.
     d.pageCount();
+    // A first paragraph that its space before would push past its page's end
+    // stays as Qt lays it out: it would not break where the page ends.
+    if (const QTextBlock b = PageCourrier_detail::Premier(d);
+        b.isValid() && b.blockFormat().hasProperty(ProprietePremier) &&
+        d.documentLayout()->blockBoundingRect(b).bottom() > lPage.height() + 0.5) {
+      PageCourrier_detail::RetablirPremier(d);
+      d.pageCount();
+    }
     PageCourrier_detail::Habiller(d, FCadres, lCorps.top() * 1440.0 / aDpiY, MargeGauche, MargeHaut);
     PageCourrier_detail::CouperCommeLeTraitementDeTexte(d);
     FColonnes = PlacerColonnes(d, FSections, FStructure.LargeurPapier, FStructure.HauteurPapier,
@@ -1366,6 +1444,29 @@ void TTexteRiche::PlacerNotes() {
   FConstruction = lConstruction;
 }
 
+namespace {
+// Where Qt's drawing of a body page stops (layout dots): half a dot above
+// the page's end, or above the next page's first line when that line
+// starts higher: Qt draws every line starting above the clip's end, and a
+// line painted outside the page, though clipped off the paper, stays in its
+// text (see MilieuLigne).
+double FinDessinPage(const QTextDocument& d, double aFin) {
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  double r = aFin - 0.5;
+  QTextBlock b = d.findBlock(l->hitTest(QPointF(0, aFin), Qt::FuzzyHit));
+  for (int k = 0; k < 2 && b.isValid(); ++k, b = b.previous()) {
+    const QTextLayout* t = b.layout();
+    if (!t || !b.isVisible()) continue;
+    const double y = l->blockBoundingRect(b).top();
+    for (int i = 0; i < t->lineCount(); ++i) {
+      const QTextLine ln = t->lineAt(i);
+      if (y + ln.y() < r && y + PageCourrier_detail::MilieuLigne(*t, i) - t->position().y() >= aFin) r = y + ln.y() - 0.01;
+    }
+  }
+  return r;
+}
+}  // namespace
+
 void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
                                int aPage) const {
   using namespace TexteRiche_detail;
@@ -1400,8 +1501,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
     // Only its space before on the previous page (a picture's paragraph
     // that starts this one): the layout draws it whole here.
     const QTextLayout* lLignes = b.layout();
-    const bool lLignesAvant =
-        lLignes->lineCount() > 0 && lLignes->position().y() + lLignes->lineAt(0).y() < y0 - 0.5;
+    const bool lLignesAvant = lLignes->lineCount() > 0 && PageCourrier_detail::MilieuLigne(*lLignes, 0) < y0;
     if (r.top() < y0 && r.bottom() > y0 && lLignesAvant) {
       lHaut = r.bottom();
       if (!lMeneurs.EnOrdre(b)) PeindreLignesEntre(p, *lLignes, y0, y1);
@@ -1422,7 +1522,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   // Half a dot inside the page: lines and rows that only touch its edges
   // belong to the pages beside it.
   QAbstractTextDocumentLayout::PaintContext c;
-  c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, y1 - lHaut - 1));
+  c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, FinDessinPage(d, y1) - lHaut - 0.5));
   l->draw(&p, c);
   for (QTextBlock& x : lCoupes) {
     x.setVisible(true);
@@ -1683,9 +1783,8 @@ namespace TexteRiche_detail {
 void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double aBas) {
   p.setPen(QPalette().color(QPalette::Text));
   for (int k = 0; k < x.lineCount(); ++k) {
-    const QTextLine t = x.lineAt(k);
-    const double h = x.position().y() + t.y();
-    if (h >= aHaut - 0.5 && h < aBas - 0.5) t.draw(&p, x.position());
+    const double h = PageCourrier_detail::MilieuLigne(x, k);
+    if (h >= aHaut && h < aBas) x.lineAt(k).draw(&p, x.position());
   }
 }
 
@@ -1725,11 +1824,10 @@ void TMeneurs::Peindre(QPainter& p) const {
   auto lLignes = [&](const QTextBlock& b, QPointF o, auto&& aPeindre) {
     const QTextLayout* l = b.layout();
     for (int k = 0; k < l->lineCount(); ++k) {
-      const QTextLine ln = l->lineAt(k);
       // Each line on the page its text is on only.
-      const double lHaut = o.y() + ln.y();
-      if (lHaut < FZone.top() - 0.5 || lHaut >= FZone.bottom() - 0.5) continue;
-      aPeindre(ln, o);
+      const double lMilieu = o.y() - l->position().y() + MilieuLigne(*l, k);
+      if (lMilieu < FZone.top() || lMilieu >= FZone.bottom()) continue;
+      aPeindre(l->lineAt(k), o);
     }
   };
   p.save();

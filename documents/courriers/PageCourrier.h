@@ -114,6 +114,9 @@ double UnitesParTwip();
 // Hides a document's box paragraphs (ProprieteCadre) from its running
 // text: they print at their box's place.
 void CacherBoites(QTextDocument& d);
+// Moves the body's first paragraph down by its space before, which the page
+// layout left it room for (ProprietePremier), once Qt has laid it out again.
+void DecalerPremierParagraphe(QTextDocument& d);
 // A page header or footer laid out on the reference device, aLargeur wide.
 std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aLargeur);
 // The paragraphs' borders and shading of d (laid out on the reference

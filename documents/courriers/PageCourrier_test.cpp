@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -482,4 +485,27 @@ TEST(PageCourrier, BoitesDansUneCellule) {
   const size_t g = h.find("GAUCHE"), a = h.find("ADRESSE Dupont"), s = h.find("APRES"), f = h.find("</table>");
   EXPECT_TRUE(g < a && a < s && s < f && f != std::string::npos) << h;
   EXPECT_EQ(t.TexteBrut().find("ADRESSE Dupont\r\nAPRES"), t.TexteBrut().find("ADRESSE")) << t.TexteBrut();
+}
+
+// The room the layout gives the first paragraph's space before is no edit
+// of the letter: laid out, it saves and mails as it was read.
+TEST(PageCourrier, EspaceAvantDuPremierParagrapheNonEnregistre) {
+  const std::string lRtf = Debut + "\\pard\\sb567\\sa113 Objet\\par \\pard\\sb0 Texte\\par }";
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lRtf));
+  // The paragraphs' markup (the body's own margin changes once laid out).
+  auto lParagraphes = [&t] {
+    const QRegularExpression p("<p [^>]*>[^<]*</p>");
+    QStringList r;
+    for (auto it = p.globalMatch(QString::fromStdString(t.EnregistrerHTML())); it.hasNext();)
+      r << it.next().captured();
+    return r;
+  };
+  const QStringList lHtml = lParagraphes();
+  QImage i(2480, 3508, QImage::Format_RGB32);
+  ASSERT_FALSE(t.MettreEnPage(&i, 300, 300, 2480, 3508).isEmpty());
+  ASSERT_GT(t.Document().firstBlock().layout()->position().y(), 500);  // moved down
+  EXPECT_EQ(t.EnregistrerRTF(), lRtf);
+  EXPECT_EQ(lParagraphes(), lHtml);
+  EXPECT_EQ(lHtml.size(), 2);
 }

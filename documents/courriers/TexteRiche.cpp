@@ -1,5 +1,6 @@
 #include "documents/courriers/TexteRiche.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -26,6 +27,9 @@ TTexteRiche::TTexteRiche()
       FPiedDePage(std::make_shared<QTextDocument>()) {
   for (QTextDocument* d : {FDocument.get(), FEnTete.get(), FPiedDePage.get()})
     TexteRiche_detail::InstallerDessinImages(*d);
+  // After each layout (the page layout leaves it room; see MettreEnPage).
+  QObject::connect(FDocument->documentLayout(), &QAbstractTextDocumentLayout::update, FDocument.get(),
+                   [d = FDocument.get()] { TexteRiche_detail::DecalerPremierParagraphe(*d); });
   // Seen whether or not the document was ever laid out.
   QObject::connect(FDocument.get(), &QTextDocument::contentsChanged, [this] {
     FMisEnPage = false;

@@ -89,10 +89,16 @@ constexpr int ProprieteApresColonnes = QTextFormat::UserProperty + 10;
 // space before and its left and right indents as read, QList<double>),
 // put back before the body is laid out again.
 constexpr int ProprieteHabillage = QTextFormat::UserProperty + 40;
+// The body's first paragraph when the layout moved it down by its space
+// before (which Qt leaves out) and made its space after as much larger
+// for what follows: its space after as read and that room in reference
+// dots (QList<double>), put back before the body is laid out again.
+constexpr int ProprietePremier = QTextFormat::UserProperty + 43;
 
 // A paragraph's format as read: without the space, indents and page break
 // the page layout gave it (see ProprieteCoupure, ProprieteHabillage,
-// ProprieteApresColonnes, ProprieteSautNotes, ProprieteCoupeNotes).
+// ProprieteApresColonnes, ProprieteSautNotes, ProprieteCoupeNotes,
+// ProprietePremier).
 QTextBlockFormat FormatLu(QTextBlockFormat f);
 
 // Bytes [Debut, Fin) replaced by Par (its characters' spans relative to it).
