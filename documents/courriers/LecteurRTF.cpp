@@ -138,6 +138,7 @@ struct TEtatGroupe {
   size_t Debut = 0;         // the group's opening brace
   bool Libelle = false;     // a list label (\listtext) whose level is known: its characters are CarLibelle
   TEtatCaracteres CarLibelle;
+  bool OuvreEnTete = false;  // the group opens a header or footer: the table read before it waits for its end
 };
 
 // A byte in a symbol font as the word processor shows it: those fonts are
@@ -492,6 +493,7 @@ class TLecteurRTF {
           FDebutProvisoire = j.Debut;
         TEtatGroupe g = FPile.empty() ? TEtatGroupe{} : FPile.back();
         g.Debut = j.Debut;
+        g.OuvreEnTete = false;
         FPile.push_back(g);
         lPremierDuGroupe = true;
         lEtoile = false;
@@ -727,10 +729,19 @@ class TLecteurRTF {
           const Cible c = lEnTete ? cbEnTete : cbPied;
           FCurseurs[c] = QTextCursor(d.get());
           FDocuments[c] = d.get();
+          // Its tables are its own: the table being read (the body's, or an
+          // enclosing header's in a damaged letter) waits for the group's end.
+          FTablesEnAttente.emplace_back();
+          EchangerTable(FTablesEnAttente.back());
+          FTablesEnAttente.back().EnTete = d;
+          FCibleTable = c;
+          g.OuvreEnTete = true;
           g.Cible = c;
           g.Bloc = QTextBlockFormat();
           g.Par = TParagrapheLu{};
           g.DansTable = false;
+          g.FormeEnCellule = 0;
+          g.Imbrication = 1;
           return;
         }
       }
@@ -852,7 +863,7 @@ class TLecteurRTF {
     }
     if (g.Destination == dsLigneImbriquee) {
       // A table's row within a cell: its definition, then its end.
-      if (g.Cible == cbCorps) LigneImbriquee(g, m, p, j.AParam);
+      if (AvecTables(g)) LigneImbriquee(g, m, p, j.AParam);
       return;
     }
     if (g.Destination == dsStyles) {
@@ -996,12 +1007,12 @@ class TLecteurRTF {
         FDebutLigne = j.Debut;
       FDefinition.Vider();
     } else if (FDefinition.Mot(m, p, j.AParam)) {
-    } else if (m == "nestcell" && g.Cible == cbCorps && g.Imbrication > 1) {
+    } else if (m == "nestcell" && AvecTables(g) && g.Imbrication > 1) {
       FinCelluleImbriquee(g);
-    } else if (m == "nestrow" && g.Cible == cbCorps && g.Imbrication > 1) {
+    } else if (m == "nestrow" && AvecTables(g) && g.Imbrication > 1) {
       LigneImbriquee(g, m, p, j.AParam);
     } else if (m == "cell" || m == "nestcell") {
-      if (g.Cible == cbCorps) {
+      if (AvecTables(g)) {
         Vider();
         FermerImbrications(1);
         FFinsCellules.push_back(j.Debut);
@@ -1019,7 +1030,7 @@ class TLecteurRTF {
         Texte(QChar('\t'), d, f);
       }
     } else if (m == "row" || m == "nestrow") {
-      if (g.Cible == cbCorps) {
+      if (AvecTables(g)) {
         Vider();
         // A nested row is part of the row that holds it.
         NoterLigne(j.Debut, j.Fin, m == "row");
@@ -1127,16 +1138,16 @@ class TLecteurRTF {
   // ---- boxes: text boxes, shapes' pictures, positioned paragraphs
 
   // \shp: its properties are read; its text (\shptxt) and picture (the
-  // pib property) go into a box of its own (in a body's table cell, its
-  // paragraphs stay in the cell), or where they stand in a table cell of a
-  // header or footer, or past the bound.
+  // pib property) go into a box of its own (in a table cell, its
+  // paragraphs stay in the cell), or where they stand in a note, or past
+  // the bound.
   void OuvrirForme(TEtatGroupe& g) {
     Vider();
     g.Destination = dsForme;
     g.Forme = 0;
     FFormeBords = {};
     g.FormeEnCellule = g.DansTable ? g.Imbrication : 0;
-    if (g.Cible != cbNote && (!g.DansTable || g.Cible == cbCorps) && FTexte.FCadres.size() < CadresMax) {
+    if (g.Cible != cbNote && FTexte.FCadres.size() < CadresMax) {
       FTexte.FCadres.push_back(TCadre{});
       g.Forme = static_cast<int>(FTexte.FCadres.size());
     }
@@ -1220,7 +1231,7 @@ class TLecteurRTF {
     g.Destination = dsTexte;
     if (g.Forme <= 0) return;
     Vider();
-    const bool lCellule = g.Cible == cbCorps && g.DansTable;
+    const bool lCellule = AvecTables(g) && g.DansTable;
     if (lCellule) FinParagrapheCellule(g, FormatBloc(g));
     g.Cadre = g.Forme;
     g.Bloc = QTextBlockFormat();
@@ -1235,7 +1246,7 @@ class TLecteurRTF {
   // The box's text ends (g: its group): what its anchor paragraph holds
   // after it starts a paragraph.
   void FinContenuCadre(const TEtatGroupe& g) {
-    if (g.Cible == cbCorps && g.DansTable) {
+    if (AvecTables(g) && g.DansTable) {
       FinParagrapheCellule(g, FormatBloc(g));
       return;
     }
@@ -1512,6 +1523,16 @@ class TLecteurRTF {
       FinListe(g.Destination == dsListe);
     if (g.Destination == dsValeurPropriete) ValeurForme(g);
     if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g);
+    if (g.OuvreEnTete && !FTablesEnAttente.empty()) {
+      // The header's or footer's last row, then the body's table as it was.
+      // A header holding tables lives until the reader ends, as their cell
+      // formats are given then, even when another header replaces it.
+      TerminerLigne(aFin, false);
+      EchangerTable(FTablesEnAttente.back());
+      std::shared_ptr<QTextDocument> d = std::move(FTablesEnAttente.back().EnTete);
+      if (d && !d->rootFrame()->childFrames().isEmpty()) FEnTetesLus.push_back(std::move(d));
+      FTablesEnAttente.pop_back();
+    }
     if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
       if (!FPile.empty()) {
         // The picture's group (with its wrapper when one holds it) is one character.
@@ -1576,7 +1597,7 @@ class TLecteurRTF {
     f.setName(lNom);
     f.setWidth(w);
     f.setHeight(h);
-    if (lCible == cbCorps && FPile.back().DansTable) {
+    if (AvecTables(FPile.back()) && FPile.back().DansTable) {
       TMorceau m;
       m.Genre = TMorceau::Image;
       m.Format = f;
@@ -1614,7 +1635,7 @@ class TLecteurRTF {
 
   QTextCursor& Curseur() {
     const int lCible = FPile.back().Cible;
-    if (lCible == cbCorps && FTableOuverte) {
+    if (lCible == FCibleTable && FTableOuverte) {
       FTableOuverte = false;
       FTable = nullptr;
     }
@@ -1624,6 +1645,11 @@ class TLecteurRTF {
   void AppliquerBloc(QTextCursor& c) {
     FBlocFormate = QTextBlock();
     if (c.block().length() == 1) c.setBlockFormat(FormatBloc(FPile.back()));
+  }
+
+  // A cell's character: the body's only are noted (see Noter).
+  void NoterCellule(int aPosition, char16_t aCar, uint32_t aDebut, uint32_t aFin) {
+    if (FCibleTable == cbCorps) Noter(aPosition, aCar, aDebut, aFin);
   }
 
   void Noter(int aPosition, char16_t aCar, uint32_t aDebut, uint32_t aFin) {
@@ -1838,7 +1864,7 @@ class TLecteurRTF {
     // A box's paragraphs in a body's table cell. A positioned paragraph
     // there is not boxed: the position words on a row's paragraphs place
     // the table.
-    if (g.Cible == cbCorps && g.DansTable && g.Cadre > 0) f.setProperty(ProprieteCadre, g.Cadre);
+    if (AvecTables(g) && g.DansTable && g.Cadre > 0) f.setProperty(ProprieteCadre, g.Cadre);
     if ((g.Cible == cbCorps || g.Cible == cbEnTete || g.Cible == cbPied) && !g.DansTable) {
       const int lCadre = g.Cadre > 0 ? g.Cadre : p.Position.Avec ? CadreParagraphe(p.Position) : 0;
       if (lCadre > 0) f.setProperty(ProprieteCadre, lCadre);
@@ -1940,7 +1966,7 @@ class TLecteurRTF {
       const QString t = FEnCours.mid(i, j - i);
       const QTextCharFormat& f = lPetite ? lPetites : lFormat;
       const auto lSpans = FSpans.begin() + i;
-      if (g.Cible == cbCorps && g.DansTable) {
+      if (AvecTables(g) && g.DansTable) {
         TMorceau m;
         m.Chaine = t;
         m.Format = f;
@@ -1970,7 +1996,7 @@ class TLecteurRTF {
     const TEtatGroupe& g = FPile.back();
     if (g.Destination != dsTexte) return;
     Vider();
-    if (g.Cible == cbCorps && g.DansTable) {
+    if (AvecTables(g) && g.DansTable) {
       TMorceau m;
       m.Genre = TMorceau::Paragraphe;
       m.Bloc = FormatBloc(g);
@@ -1979,7 +2005,7 @@ class TLecteurRTF {
       Cellule(g).push_back(std::move(m));
       return;
     }
-    const bool lApresTable = g.Cible == cbCorps && FTableOuverte;
+    const bool lApresTable = g.Cible == FCibleTable && FTableOuverte;
     QTextCursor& c = Curseur();
     const QTextBlockFormat lBloc = FormatBloc(g);
     if (!(c.block() == FBlocFormate) || !(lBloc == FFormatBloc)) c.setBlockFormat(lBloc);
@@ -2010,7 +2036,8 @@ class TLecteurRTF {
     const QTextTable* lAvant = FTable;
     const int lLignes = FTable ? FTable->rows() : 0;
     TerminerLigne(aFin, aFinLigne);
-    if (n > 0 && FTable && (FTable != lAvant || FTable->rows() != lLignes)) {
+    // The rows of headers and footers are not edited in the view: only the body's are kept.
+    if (n > 0 && FCibleTable == cbCorps && FTable && (FTable != lAvant || FTable->rows() != lLignes)) {
       TLigneLue l{FTable, FTable->rows() - 1, FDebutLigne, aFin, std::move(FFinsCellules), std::move(FFormatsCellules)};
       for (int k = 0; k < std::min(static_cast<int>(n), FTable->columns()); ++k) {
         const QTextTableCell c = FTable->cellAt(l.Ligne, k);
@@ -2049,7 +2076,7 @@ class TLecteurRTF {
       return;
     }
     const int n = static_cast<int>(std::max(FLigne.size(), static_cast<size_t>(FDefinition.Colonnes())));
-    QTextCursor& c = FCurseurs[cbCorps];
+    QTextCursor& c = FCurseurs[FCibleTable];
     if (FTableOuverte && FTable && FTable->columns() == n) {
       FTable->appendRows(1);
     } else {
@@ -2107,19 +2134,20 @@ class TLecteurRTF {
           const int p = cc.position();
           cc.insertText(m.Chaine, m.Format);
           for (int i = 0; i < m.Chaine.size(); ++i)
-            Noter(p + i, m.Chaine[i].unicode(), m.Spans[static_cast<size_t>(i)].first,
-                  m.Spans[static_cast<size_t>(i)].second);
+            NoterCellule(p + i, m.Chaine[i].unicode(), m.Spans[static_cast<size_t>(i)].first,
+                         m.Spans[static_cast<size_t>(i)].second);
         } else if (m.Genre == TMorceau::Paragraphe) {
           cc.setBlockFormat(m.Bloc);
           // A box's paragraphs split from their anchor's have no bytes of their own.
-          if (!m.Spans.empty()) Noter(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+          if (!m.Spans.empty())
+            NoterCellule(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
           cc.insertBlock(m.Bloc, m.Format);
         } else if (m.Genre == TMorceau::FinCellule) {
           cc.setBlockFormat(m.Bloc);
         } else if (m.Genre == TMorceau::Table) {
           InsererTableImbriquee(cc, *m.Lignes);
         } else {
-          Noter(cc.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
+          NoterCellule(cc.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
           cc.insertImage(m.Format.toImageFormat());
         }
       }
@@ -2225,24 +2253,60 @@ class TLecteurRTF {
             const int p = c.position();
             c.insertText(m.Chaine, m.Format);
             for (int i = 0; i < m.Chaine.size(); ++i)
-              Noter(p + i, m.Chaine[i].unicode(), m.Spans[static_cast<size_t>(i)].first,
-                    m.Spans[static_cast<size_t>(i)].second);
+              NoterCellule(p + i, m.Chaine[i].unicode(), m.Spans[static_cast<size_t>(i)].first,
+                           m.Spans[static_cast<size_t>(i)].second);
           } else if (m.Genre == TMorceau::Paragraphe) {
             c.setBlockFormat(m.Bloc);
-            if (!m.Spans.empty()) Noter(c.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+            if (!m.Spans.empty())
+              NoterCellule(c.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
             c.insertBlock(m.Bloc, m.Format);
           } else if (m.Genre == TMorceau::FinCellule) {
             c.setBlockFormat(m.Bloc);
           } else if (m.Genre == TMorceau::Table) {
             InsererTableImbriquee(c, *m.Lignes);
           } else {
-            Noter(c.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
+            NoterCellule(c.position(), QChar::ObjectReplacementCharacter, m.Spans[0].first, m.Spans[0].second);
             c.insertImage(m.Format.toImageFormat());
           }
         }
       }
     }
     aCurseur.setPosition(t->lastPosition() + 1);
+  }
+
+  // Tables are read in the body, headers and footers (a note's cells read as its text).
+  static bool AvecTables(const TEtatGroupe& g) {
+    return g.Cible == cbCorps || g.Cible == cbEnTete || g.Cible == cbPied;
+  }
+  // A table being read, put aside while a header or footer is read.
+  struct TTableEnCours {
+    TexteRiche_detail::TDefinitionLigne Definition;
+    std::vector<TMorceau> Cellule;
+    std::vector<TNiveau> Niveaux;
+    std::vector<std::vector<TMorceau>> Ligne;
+    QTextTable* Table = nullptr;
+    bool Ouverte = false;
+    std::vector<int> DebutsFusions;
+    size_t DebutLigne = std::string::npos;
+    std::vector<size_t> FinsCellules;
+    std::vector<QTextCharFormat> FormatsCellules;
+    int PositionLigne = -1;
+    int Cible = cbCorps;
+    std::shared_ptr<QTextDocument> EnTete;  // the header or footer that put it aside
+  };
+  void EchangerTable(TTableEnCours& x) {
+    std::swap(FDefinition, x.Definition);
+    std::swap(FCellule, x.Cellule);
+    std::swap(FNiveaux, x.Niveaux);
+    std::swap(FLigne, x.Ligne);
+    std::swap(FTable, x.Table);
+    std::swap(FTableOuverte, x.Ouverte);
+    std::swap(FDebutsFusions, x.DebutsFusions);
+    std::swap(FDebutLigne, x.DebutLigne);
+    std::swap(FFinsCellules, x.FinsCellules);
+    std::swap(FFormatsCellules, x.FormatsCellules);
+    std::swap(FPositionLigne, x.PositionLigne);
+    std::swap(FCibleTable, x.Cible);
   }
 
   // The body's width in twips where the reader is: the paper less the
@@ -2252,7 +2316,7 @@ class TLecteurRTF {
   }
 
   void FinLigneLue(size_t aFin) {
-    if (FPositionLigne >= 0 && FTable && FDebutElement != std::string::npos) {
+    if (FCibleTable == cbCorps && FPositionLigne >= 0 && FTable && FDebutElement != std::string::npos) {
       BordsLignes.push_back({FPositionLigne, static_cast<uint32_t>(FDebutElement)});
       FFinsTables[FTable] = static_cast<uint32_t>(aFin);
     }
@@ -2332,6 +2396,9 @@ class TLecteurRTF {
   size_t FDebutLigne = std::string::npos;  // the current row's \trowd
   std::vector<size_t> FFinsCellules;
   std::vector<QTextCharFormat> FFormatsCellules;
+  int FCibleTable = cbCorps;                                // the target of the table being read
+  std::vector<TTableEnCours> FTablesEnAttente;              // put aside by headers and footers being read
+  std::vector<std::shared_ptr<QTextDocument>> FEnTetesLus;  // the headers and footers read holding tables
   // Page breaks: where the page starts, and how many body characters came before.
   struct TSaut {
     int Position;

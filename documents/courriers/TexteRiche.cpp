@@ -107,6 +107,13 @@ void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>
   else
     TexteRiche_detail::IdentifierVue(*FDocument, l.Lignes, FStructure);
   TexteRiche_detail::EspacerTables(*FDocument);
+  // The headers' and footers' tables too, each document once.
+  std::set<QTextDocument*> lEnTetesPieds = {FEnTete.get(), FPiedDePage.get()};
+  for (const TexteRiche_detail::TSectionPage& s : FSections)
+    for (const auto* lGenre : {&s.EnTetes, &s.Pieds})
+      for (const auto& d : *lGenre)
+        if (d) lEnTetesPieds.insert(d.get());
+  for (QTextDocument* d : lEnTetesPieds) TexteRiche_detail::EspacerTables(*d);
   FDocument->setPageSize(lPage);
   FDocument->setUndoRedoEnabled(true);
   FDocument->setModified(false);
