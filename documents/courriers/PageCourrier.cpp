@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -619,13 +620,14 @@ double HautAncre(const QTextDocument& d, const QTextBlock& b) {
 
 // A box's place in the body's layout (reference dots from the body's
 // origin, pages one under the other) and its body page; aHautCorps: the
-// body's top on its page (twips).
+// body's top on its page (twips). A header or footer (no page height) is
+// one page: aHautCorps is its top.
 std::optional<std::pair<int, QRectF>> PlaceBoite(const QTextDocument& d, const TBoite& b, const TCadre& c,
                                                  double aHautCorps, int32_t aMargeGauche, int32_t aMargeHaut) {
-  const double h = d.pageSize().height();
-  if (h <= 0 || !b.Ancre.isValid()) return std::nullopt;
+  if (!b.Ancre.isValid()) return std::nullopt;
+  const double h = std::max(0.0, d.pageSize().height());
   const double lAncre = HautAncre(d, b.Ancre);
-  const int lPage = static_cast<int>(std::floor((lAncre + 0.5) / h));
+  const int lPage = h > 0 ? static_cast<int>(std::floor((lAncre + 0.5) / h)) : 0;
   double x = c.Gauche - (c.ReperX == TCadre::rpPage ? aMargeGauche : 0);
   // Laid out in its table cell: across from the cell's text.
   if (c.ReperX != TCadre::rpPage && c.DansSaCellule && CelluleDe(b.Ancre).isValid())
@@ -657,7 +659,7 @@ std::optional<std::pair<int, QRectF>> PlaceBoite(const QTextDocument& d, const T
 // at most.
 void Habiller(QTextDocument& d, const std::vector<TCadre>& aCadres, double aHautCorps, int32_t aMargeGauche,
               int32_t aMargeHaut) {
-  if (aCadres.empty() || d.pageSize().height() <= 0) return;
+  if (aCadres.empty()) return;
   QAbstractTextDocumentLayout* l = d.documentLayout();
   constexpr int lChangementsMax = 256;
   constexpr double lCoteMin = 567;
@@ -731,6 +733,36 @@ void RetablirHabillage(QTextDocument& d) {
     const QTextBlockFormat f = b.blockFormat();
     if (f.hasProperty(ProprieteHabillage)) QTextCursor(b).setBlockFormat(FormatLu(f));
   }
+}
+
+// The height a header or footer shows: down to its last line, also where a
+// table cell's paragraph was moved below a box (Qt grows the row by less
+// than that paragraph's added space before).
+double HauteurLignes(QTextDocument& d) {
+  double h = HauteurVisible(d);
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* x = b.layout();
+    if (!b.isVisible() || !x || x->lineCount() == 0 || !CelluleDe(b).isValid()) continue;
+    const QTextLine l = x->lineAt(x->lineCount() - 1);
+    h = std::max(h, d.documentLayout()->blockBoundingRect(b).top() + l.y() + l.height());
+  }
+  return h;
+}
+
+// A page header or footer laid out on the reference device (MisEnPage),
+// its paragraphs keeping room around its boxes as the body's do; its
+// height. aHaut gives its top on the page (twips) from its height: a
+// footer's goes up as it grows, and its boxes against the page or the
+// margins are placed again from there.
+double HabillerEnTeteOuPied(QTextDocument& d, const std::vector<TCadre>& aCadres,
+                            const std::function<double(double)>& aHaut, int32_t aMargeGauche, int32_t aMargeHaut) {
+  const double h = HauteurLignes(d);
+  Habiller(d, aCadres, aHaut(h), aMargeGauche, aMargeHaut);
+  const double lApres = HauteurLignes(d);
+  if (std::abs(aHaut(lApres) - aHaut(h)) <= 0.5) return lApres;
+  RetablirHabillage(d);
+  Habiller(d, aCadres, aHaut(lApres), aMargeGauche, aMargeHaut);
+  return HauteurLignes(d);
 }
 
 // The boxes whose paragraph is on body page aPage, at their places: those
@@ -1024,12 +1056,21 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   // reach into the margins.
   // Pages are all laid out alike: the tallest header and footer count.
   double lHautCorps = lHaut, lBasCorps = lBas;
+  // Their heights with the room their boxes keep.
+  const double lPapier = aHauteur * 1440.0 / aDpiY;
   for (const auto& [e, lDistance] : PageCourrier_detail::Documents(FSections, FEnTete, FStructure.HautEnTete, true)) {
-    const double h = HauteurVisible(*MisEnPage(*e, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
+    const double h = PageCourrier_detail::HabillerEnTeteOuPied(
+                         *MisEnPage(*e, lLargeur * DpiReference / aDpiX), FCadres,
+                         [d = lDistance](double) { return static_cast<double>(d); }, MargeGauche, MargeHaut) *
+                     aDpiY / DpiReference;
     lHautCorps = std::max(lHautCorps, lDistance * aDpiY / 1440.0 + h);
   }
   for (const auto& [x, lDistance] : PageCourrier_detail::Documents(FSections, FPiedDePage, FStructure.BasPied, false)) {
-    const double h = HauteurVisible(*MisEnPage(*x, lLargeur * DpiReference / aDpiX)) * aDpiY / DpiReference;
+    const double h =
+        PageCourrier_detail::HabillerEnTeteOuPied(
+            *MisEnPage(*x, lLargeur * DpiReference / aDpiX), FCadres,
+            [&, d = lDistance](double aHauteurPied) { return lPapier - d - aHauteurPied; }, MargeGauche, MargeHaut) *
+        aDpiY / DpiReference;
     lBasCorps = std::min(lBasCorps, aHauteur - lDistance * aDpiY / 1440.0 - h);
   }
   // Header and footer that leave the body no room: it keeps its margins.
@@ -1069,8 +1110,12 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     d.documentLayout()->setPaintDevice(PeripheriqueReference());
     d.setTextWidth(lLargeur / kX);
     d.setDocumentMargin(0);
-    const double h = TexteRiche_detail::HauteurVisible(d);
-    const double y = aHaut ? aDistance * aDpiY / 1440.0 : aHauteur - aDistance * aDpiY / 1440.0 - h * kY;
+    // Its top on the page (twips), given its height.
+    const double lPapier = aHauteur * 1440.0 / aDpiY;
+    auto lHaut = [&](double aHauteurTexte) { return aHaut ? aDistance : lPapier - aDistance - aHauteurTexte; };
+    const double h = PageCourrier_detail::HabillerEnTeteOuPied(d, FCadres, lHaut, MargeGauche, MargeHaut);
+    const double lHautTwips = lHaut(h);
+    const double y = lHautTwips * aDpiY / 1440.0;
     p.save();
     p.translate(lGauche, y);
     p.scale(kX, kY);
@@ -1082,17 +1127,16 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
       lMeneurs.Peindre(p);
     }
     p.restore();
-    // Its boxes at their places against the page, the margins or their paragraph.
+    // Its boxes at their places against the page, the margins or their
+    // paragraph (in a table cell: across from the cell's text).
     for (const PageCourrier_detail::TBoite& b : PageCourrier_detail::Boites(d)) {
       if (b.Numero > static_cast<int>(FCadres.size()) || !b.Ancre.isValid()) continue;
       const TCadre& c = FCadres[static_cast<size_t>(b.Numero - 1)];
-      const double x = (c.ReperX == TCadre::rpPage ? 0 : MargeGauche) + c.Gauche;
-      const double lY = c.ReperY == TCadre::rpPage ? c.Haut * aDpiY / 1440.0
-                        : c.ReperY == TCadre::rpMarge
-                            ? (MargeHaut + c.Haut) * aDpiY / 1440.0
-                            : y + (d.documentLayout()->blockBoundingRect(b.Ancre).top() + c.Haut) * kY;
+      const auto lPlace = PageCourrier_detail::PlaceBoite(d, b, c, lHautTwips, MargeGauche, MargeHaut);
+      if (!lPlace) continue;
       const std::unique_ptr<QTextDocument> lTexte = PageCourrier_detail::Extrait(d, b.Premier, b.Dernier);
-      PageCourrier_detail::PeindreDocument(p, *lTexte, x * aDpiX / 1440.0, lY, c.Largeur, kX, kY);
+      PageCourrier_detail::PeindreDocument(p, *lTexte, lGauche + lPlace->second.left() * kX,
+                                           y + lPlace->second.top() * kY, c.Largeur, kX, kY);
     }
     d.documentLayout()->setPaintDevice(nullptr);
   };

@@ -2,7 +2,8 @@
 // footer are painted, for printing and previews. TTexteRiche::ZoneCorps (the
 // body's rectangle: inside the margins, below the header and above the footer
 // when they reach into the margins), TTexteRiche::PeindreEnTeteEtPied (each
-// page's header and footer, page-number fields showing the page),
+// page's header and footer, page-number fields showing the page, their
+// boxes at their places, in table cells too, with room kept around them),
 // TTexteRiche::MettreEnPage and PeindreCorps (the body in pages) are defined
 // in this unit, with the drawer of the view's pictures. Each page has the
 // header and footer of its section: the first page's with \titlepg, left

@@ -509,3 +509,130 @@ TEST(PageCourrier, EspaceAvantDuPremierParagrapheNonEnregistre) {
   EXPECT_EQ(lParagraphes(), lHtml);
   EXPECT_EQ(lHtml.size(), 2);
 }
+
+// A box or a shape's picture anchored in a table cell of a page header (a
+// letterhead table) prints on every page at its place against the cell
+// (across) and its paragraph (down), or against the page or the margins
+// when the letter says so, not where it stands in the cell; the cell's text
+// keeps its place, or goes below a box wrapped above and below, the row and
+// the header growing with it and the body starting below. The mail shows
+// the box's text in its cell.
+TEST(PageCourrier, BoitesDansUneCelluleDEnTete) {
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lBords = "\\shpleft567\\shptop1134\\shpright4534\\shpbottom2607";
+  std::string lLignes;
+  for (int k = 0; k < 70; ++k) lLignes += "\\pard L" + std::to_string(k) + "\\par ";
+  auto lLettre = [&](const std::string& aForme) {
+    return Debut + "{\\header\\trowd\\trgaph108\\cellx5000\\cellx10000\\pard\\intbl GAUCHE\\cell\\pard\\intbl " +
+           aForme + "APRES\\par\\pard\\intbl Deux\\cell\\row\\pard\\par}" + lLignes + "}";
+  };
+  struct TCas {
+    const char* Nom;
+    std::string Forme;
+    double X, Y;  // mm from the page's corner; < 0: that far from the anchor paragraph's text
+  };
+  const TCas lCas[] = {
+      {"cellule et paragraphe", Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"), -10, -20},
+      {"comme LibreOffice l'ecrit",
+       "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{" +
+           Boite(lBords + "\\shpwr3\\shpbxignore\\shpbyignore{\\sp{\\sn posrelh}{\\sv 3}}", "ADRESSE Dupont") + "}}}",
+       -10, -20},
+      {"page",
+       Boite("\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpwr3\\shpbxpage\\shpbypage", "ADRESSE Dupont"),
+       5102 * MmParTwip, 1701 * MmParTwip},
+      {"hors de la cellule",
+       Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara{\\sp{\\sn fLayoutInCell}{\\sv 0}}", "ADRESSE Dupont"),
+       (1134 + 567) * MmParTwip, -20},
+  };
+  for (const TCas& c : lCas)
+    for (const int lDpi : Resolutions) {
+      SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
+      int lPages = 0;
+      const auto m = Mots(lLettre(c.Forme), lDpi, &lPages);
+      ASSERT_EQ(lPages, 2);
+      const auto a = Tous(m, "ADRESSE"), s = Tous(m, "APRES"), g = Tous(m, "GAUCHE"), d = Tous(m, "Deux");
+      ASSERT_EQ(a.size(), 2u);
+      ASSERT_EQ(s.size(), 2u);
+      ASSERT_EQ(g.size(), 2u);
+      ASSERT_EQ(d.size(), 2u);
+      EXPECT_EQ(Tous(m, "Dupont").size(), 2u);
+      for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(a[k]->Page, static_cast<int>(k) + 1);
+        // The cell's text as if the box were not there, the table's cells side by side.
+        EXPECT_NEAR(s[k]->Haut, g[k]->Haut, 0.3);
+        EXPECT_NEAR(d[k]->Gauche, s[k]->Gauche, 0.3);
+        EXPECT_GT(s[k]->Gauche, 5000 * MmParTwip + 1134 * MmParTwip);
+        EXPECT_NEAR(a[k]->Gauche, c.X >= 0 ? c.X : s[k]->Gauche - c.X, 1.0);
+        EXPECT_NEAR(a[k]->Haut, c.Y >= 0 ? c.Y : s[k]->Haut - c.Y, 1.5);
+      }
+      // The body starts below the header's table.
+      EXPECT_GT(Mot(m, "L0")->Haut, d[0]->Bas);
+    }
+  // Wrapped above and below: the cell's text goes below the box, the row,
+  // the header and the body's start with it, on every page.
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    int lPages = 0;
+    const auto m = Mots(
+        lLettre(Boite("\\shpleft567\\shptop0\\shpright4534\\shpbottom1473\\shpwr1\\shpbxcolumn\\shpbypara", "ADRESSE")),
+        lDpi, &lPages);
+    ASSERT_EQ(lPages, 2);
+    const auto a = Tous(m, "ADRESSE"), s = Tous(m, "APRES"), g = Tous(m, "GAUCHE");
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(s.size(), 2u);
+    ASSERT_EQ(g.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(a[k]->Haut, g[k]->Haut, 0.5);
+      EXPECT_GT(s[k]->Haut, a[k]->Haut + 1473 * MmParTwip - 0.3);
+    }
+    const auto l0 = Tous(m, "L0");
+    ASSERT_EQ(l0.size(), 1u);
+    EXPECT_GT(l0[0]->Haut, Tous(m, "Deux")[0]->Bas);
+    // Page 2 starts as low as page 1.
+    for (const TMot& x : m)
+      if (x.Page == 2 && x.Texte.startsWith('L')) {
+        EXPECT_NEAR(x.Haut, l0[0]->Haut, 0.3) << x.Texte.toStdString();
+        break;
+      }
+  }
+  // A shape's picture in a header's cell fills its box at its place (10 mm
+  // across from the cell's text, 20 mm below its paragraph's top).
+  const std::string lImage = "{\\shp{\\*\\shpinst" + lBords +
+                             "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
+                             PngNoir() + "}}}}}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const std::string lRtf = lLettre(lImage);
+    const auto m = Mots(lRtf, lDpi);
+    const TMot* s = Mot(m, "APRES");
+    ASSERT_TRUE(s);
+    EXPECT_LT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut + 20 + 10), 60);
+    EXPECT_GT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut - 3), 200);
+  }
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lLettre(Boite(lBords + "\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"))));
+  const std::string h = t.EnregistrerHTML();
+  const size_t g = h.find("GAUCHE"), a = h.find("ADRESSE Dupont"), s = h.find("APRES"), f = h.find("</table>"),
+               c = h.find("L0");
+  EXPECT_TRUE(g < a && a < s && s < f && f < c && c != std::string::npos) << h;
+  // A damaged letter: a header within a header's cell, a header replacing
+  // one whose table is being read, a header amid a body's row. Each table
+  // stays whole in its own text.
+  {
+    SCOPED_TRACE("en-tetes imbriques");
+    const std::string lAbime =
+        Debut + "{\\header\\trowd\\cellx3000\\pard\\intbl UN\\cell{\\header\\trowd\\cellx3000\\pard\\intbl DEUX\\cell" +
+        Boite(lBords + "\\shpbxcolumn\\shpbypara\\shpwr1", "BOITE") + "}\\row}" +
+        "{\\header\\trowd\\cellx3000\\pard\\intbl TROIS\\cell\\row}" +
+        "\\trowd\\cellx3000\\cellx6000\\pard\\intbl CORPS\\cell{\\footer\\pard PIED\\par}\\pard\\intbl "
+        "SUITE\\cell\\row\\pard FIN\\par}";
+    const auto m = Mots(lAbime, 300);
+    EXPECT_EQ(Tous(m, "TROIS").size(), 1u) << Pages(m);
+    EXPECT_EQ(Tous(m, "PIED").size(), 1u) << Pages(m);
+    const TMot *x = Mot(m, "CORPS"), *y = Mot(m, "SUITE"), *z = Mot(m, "FIN");
+    ASSERT_TRUE(x && y && z) << Pages(m);
+    EXPECT_NEAR(x->Haut, y->Haut, 0.3);
+    EXPECT_GT(y->Gauche, x->Gauche + 40);
+    EXPECT_GT(z->Haut, y->Bas);
+  }
+}
