@@ -548,6 +548,10 @@ TEST(ImpressionCourrierPage, EspaceAvantDuPremierParagraphe) {
       {"\\pard\\sb567\\sl-240\\slmult0 L1\\par ", 2, 58, 567, 240},
       // Three lines in a box: its border and spacing (30 twips) above and below them.
       {"\\pard\\sb567\\sa0\\sl-240\\slmult0\\box\\brdrs\\brdrw10\\brsp20 L1\\line A\\line Z\\par ", 2, 56, 597, 750},
+      // A text box in the next paragraph: its paragraphs print apart.
+      {"\\pard\\sb567\\sl-240\\slmult0 L1\\par {\\shp{\\*\\shpinst\\shpleft5000\\shptop0\\shpright8000\\shpbottom500"
+       "\\shpwr3{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard BOITE\\par}}}",
+       2, 58, 567, 240},
       // Its space after and the next one's space before.
       {"\\pard\\sb567\\sa113\\sl-240\\slmult0 L1\\line A\\line Z\\par \\pard\\sb340\\sl-240\\slmult0 L2\\par ", 3, 54,
        567, 1173},

@@ -455,28 +455,30 @@ QTextBlock Premier(const QTextDocument& d) {
 // paragraph loses its space before, which the word processor keeps at the
 // top of the first page (at the top of later pages both leave it out). The
 // paragraph keeps the place Qt lays it out at and is moved down by that room
-// after each layout (DecalerPremierParagraphe); its space after grows by as
-// much, so that what follows comes as much lower. Left as Qt lays it out
-// when what follows would not take that space after (a table right after
-// it, a hidden paragraph) or when its section is in columns.
+// after each layout (DecalerPremierParagraphe); the next paragraph shown
+// (a box's paragraphs are hidden) has its space before grown by as much, so
+// that what follows comes as much lower. Left as Qt lays it out when a
+// table follows it (Qt puts no space before a table) or when its section
+// is in columns.
 void EspacerPremier(QTextDocument& d, bool aColonnes) {
   const QTextBlock b = Premier(d);
   if (aColonnes || !b.isValid() || !b.isVisible()) return;
   QTextBlockFormat f = b.blockFormat();
   if (f.topMargin() <= 0 || (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) return;
   QTextFrame::iterator it = d.rootFrame()->begin();
-  ++it;
-  // What follows on a page of its own takes no space from it.
-  bool lSuite = !it.atEnd() && !(f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
-  double lAvantSuite = 0;
-  if (lSuite) {
-    if (it.currentFrame() || !it.currentBlock().isVisible()) return;
-    const QTextBlockFormat x = it.currentBlock().blockFormat();
-    lSuite = !(x.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
-    lAvantSuite = x.topMargin();
+  QTextBlock lAvant = b;  // the block Qt spaces what follows from
+  for (++it; !it.atEnd() && !it.currentFrame() && !it.currentBlock().isVisible(); ++it) lAvant = it.currentBlock();
+  if (!it.atEnd() && it.currentFrame()) return;
+  const QTextBlock x = it.atEnd() ? QTextBlock() : it.currentBlock();
+  f.setProperty(ProprietePremier, QVariant::fromValue(QList<double>{-1, f.topMargin() / UnitesParTwip()}));
+  // What follows on a page of its own takes no room from it.
+  if (x.isValid() && !(f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) &&
+      !(x.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+    QTextBlockFormat g = x.blockFormat();
+    g.setProperty(ProprietePremier, QVariant::fromValue(QList<double>{g.topMargin(), 0}));
+    g.setTopMargin(std::max(g.topMargin(), lAvant.blockFormat().bottomMargin()) + f.topMargin());
+    QTextCursor(x).setBlockFormat(g);
   }
-  f.setProperty(ProprietePremier, QVariant::fromValue(QList<double>{f.bottomMargin(), f.topMargin() / UnitesParTwip()}));
-  if (lSuite) f.setBottomMargin(std::max(f.bottomMargin(), lAvantSuite) + f.topMargin());
   QTextCursor(b).setBlockFormat(f);
 }
 
@@ -979,7 +981,7 @@ QTextBlockFormat FormatLu(QTextBlockFormat f) {
   if (f.hasProperty(ProprietePremier)) {
     const QList<double> v = f.property(ProprietePremier).value<QList<double>>();
     f.clearProperty(ProprietePremier);
-    if (v.size() == 2) f.setBottomMargin(v[0]);
+    if (v.size() == 2 && v[0] >= 0) f.setTopMargin(v[0]);
   }
   return f;
 }
@@ -991,7 +993,7 @@ void DecalerPremierParagraphe(QTextDocument& d) {
   d.pageCount();
   const QList<double> v = b.blockFormat().property(ProprietePremier).value<QList<double>>();
   QTextLayout* t = b.layout();
-  if (v.size() != 2 || !t || t->lineCount() == 0 || std::abs(t->position().y()) > 0.25) return;
+  if (v.size() != 2 || v[1] <= 0 || !t || t->lineCount() == 0 || std::abs(t->position().y()) > 0.25) return;
   t->setPosition(t->position() + QPointF(0, v[1]));
 }
 

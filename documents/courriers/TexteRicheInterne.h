@@ -90,9 +90,10 @@ constexpr int ProprieteApresColonnes = QTextFormat::UserProperty + 10;
 // put back before the body is laid out again.
 constexpr int ProprieteHabillage = QTextFormat::UserProperty + 40;
 // The body's first paragraph when the layout moved it down by its space
-// before (which Qt leaves out) and made its space after as much larger
-// for what follows: its space after as read and that room in reference
-// dots (QList<double>), put back before the body is laid out again.
+// before (which Qt leaves out), and the next paragraph shown, whose space
+// before grew as much: the space before as read (-1: unchanged) and the
+// room moved down by in reference dots (QList<double>), put back before the
+// body is laid out again.
 constexpr int ProprietePremier = QTextFormat::UserProperty + 43;
 
 // A paragraph's format as read: without the space, indents and page break
