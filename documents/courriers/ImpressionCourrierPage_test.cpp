@@ -575,7 +575,8 @@ TEST(ImpressionCourrierPage, EspaceAvantDuPremierParagraphe) {
 
 // Lines of exact height start a little above their place (the font is
 // taller than the line): the one that begins page 2 prints there, once,
-// even when its paragraph starts a few twips above page 1's end.
+// even when its paragraph starts a few twips above page 1's end, and the
+// footnote it marks prints at page 2's foot.
 TEST(ImpressionCourrierPage, LignesDeHauteurExacteAuBasDeLaPage) {
   using namespace ImpressionCourrierPage_test_detail;
   if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
@@ -585,7 +586,8 @@ TEST(ImpressionCourrierPage, LignesDeHauteurExacteAuBasDeLaPage) {
       std::string r = Debut + "\\margl1134\\margr1134\\margt1134\\margb1134 ";
       for (int i = 1; i <= 70; ++i)
         r += "\\pard\\sl-240\\slmult0" + (i == 60 ? "\\sb" + std::to_string(lAvant) : std::string()) + " L" +
-             std::to_string(i) + "\\par ";
+             std::to_string(i) + (i == 61 ? "{\\super\\chftn}{\\footnote\\pard\\plain\\fs20{\\super\\chftn} NOTE}" : "") +
+             "\\par ";
       const auto m = Mots(r + "}", lDpi);
       std::map<QString, std::vector<const TMot*>> lVus;
       for (const TMot& x : m) lVus[x.Texte].push_back(&x);
@@ -597,5 +599,8 @@ TEST(ImpressionCourrierPage, LignesDeHauteurExacteAuBasDeLaPage) {
       EXPECT_EQ(Mot(m, "L60")->Page, 1) << lDpi << " dpi, " << lAvant;
       EXPECT_EQ(lSuite->Page, 2) << lDpi << " dpi, " << lAvant;
       EXPECT_NEAR(lSuite->Haut, lPremier->Haut, 0.2) << lDpi << " dpi, " << lAvant;
+      ASSERT_EQ(lVus["NOTE"].size(), 1u) << lDpi << " dpi, " << lAvant;
+      EXPECT_EQ(lVus["NOTE"][0]->Page, 2) << lDpi << " dpi, " << lAvant;
+      EXPECT_GT(lVus["NOTE"][0]->Haut, 250) << lDpi << " dpi, " << lAvant;
     }
 }

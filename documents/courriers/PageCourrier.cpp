@@ -443,6 +443,14 @@ double MilieuLigne(const QTextLayout& x, int aLigne) {
   return x.position().y() + ln.y() + ln.height() / 2;
 }
 
+// The top of a line of a paragraph whose layout starts at aOrigine (layout
+// dots), no higher than the top of the page its middle is on (see
+// MilieuLigne).
+double HautSurSaPage(const QTextDocument& d, double aOrigine, const QTextLine& l) {
+  const double h = d.pageSize().height(), y = aOrigine + l.y();
+  return h > 0 ? std::max(y, std::floor((y + l.height() / 2) / h) * h) : y;
+}
+
 // ---- the first paragraph's space before
 
 // The body's first paragraph, when its layout starts with a paragraph.
@@ -825,8 +833,8 @@ std::vector<TMarque> Marques(const QTextDocument& d, const std::vector<TNote>& a
       if (!lNote(n)) continue;
       if (!r.empty() && r.back().Note == static_cast<size_t>(n - 1)) continue;  // a mark of several characters
       const QTextLine l = b.layout()->lineForTextPosition(it.fragment().position() - b.position());
-      const double y = d.documentLayout()->blockBoundingRect(b).top() + (l.isValid() ? l.y() : 0);
-      r.push_back({static_cast<size_t>(n - 1), y, it.fragment().position()});
+      const double y = d.documentLayout()->blockBoundingRect(b).top();
+      r.push_back({static_cast<size_t>(n - 1), l.isValid() ? HautSurSaPage(d, y, l) : y, it.fragment().position()});
     }
   }
   const double h = d.pageSize().height();
@@ -873,10 +881,10 @@ std::vector<TLigneCorps> LignesCorps(const QTextDocument& d, const QTextBlock& b
   const double h = d.pageSize().height();
   if (!x || x->lineCount() == 0 || h <= 0) return r;
   const double y = d.documentLayout()->blockBoundingRect(b).top(), lPoussee = PousseeNotes(b.blockFormat());
-  const double lFinPremiere = (std::floor((y + x->lineAt(0).y() + 0.5) / h) + 1) * h;
+  const double lFinPremiere = (std::floor((HautSurSaPage(d, y, x->lineAt(0)) + 0.5) / h) + 1) * h;
   for (int k = 0; k < x->lineCount(); ++k) {
     const QTextLine l = x->lineAt(k);
-    double lHaut = y + l.y();
+    double lHaut = HautSurSaPage(d, y, l);
     if (lHaut < lFinPremiere - 0.5) lHaut -= lPoussee;
     r.push_back({lHaut, lHaut + l.height(), b.position() + l.textStart(), b.position() + l.textStart() + l.textLength()});
   }
