@@ -217,8 +217,8 @@ void ChacunUneFois(const TImpression& i, const std::string& aMot, int aMots) {
 // ends with the mark's paragraph, or with an empty one after it.
 TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
-  for (const auto& [n, lMots, lFin] : {std::tuple<int, int, std::string>{38, 150, "}"}, {38, 700, "\\par}"},
-                                       {44, 700, "}"}, {48, 150, "\\par}"}}) {
+  for (const auto& [n, lMots, lFin] :
+       {std::tuple<int, int, std::string>{38, 150, "}"}, {38, 700, "\\par}"}, {44, 700, "}"}, {48, 150, "\\par}"}}) {
     SCOPED_TRACE(std::to_string(n) + " lines before, " + std::to_string(lMots) + " words, " + lFin);
     std::string r = DebutLettre;
     for (int k = 1; k <= n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
@@ -287,5 +287,108 @@ TEST(NotesCoupees, TableauCoupeSansNoteSurSaPage) {
     EXPECT_EQ(lApres->Page, 2);
     EXPECT_EQ(lNote->Page, 2);
     for (const TMot& m : i.Mots) EXPECT_LT(m.Bas, BasCorps + 0.5) << m.Texte.toStdString();
+  }
+}
+
+// A paragraph begun on page one whose marks on page two carry notes too
+// long for the rest of that page: split again there by lines, each mark's
+// line on its note's page, the body above the notes, every word once; under
+// widow and orphan control, two lines at least of it on each page.
+TEST(NotesCoupees, ParagrapheCommenceCoupeDeNouveau) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  auto lNote = [](const std::string& aNom, const std::string& aMot) {
+    std::string r = "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\fs24{\\super\\chftn} " + aNom;
+    for (int k = 1; k <= 300; ++k) r += " " + aMot + std::to_string(k);
+    return r + "}";
+  };
+  bool lTroisPages = false;
+  for (const int n : {20, 30}) {
+    for (const int lSeconde : {500, 560, 620}) {
+      for (const std::string lGenre : {"", "\\widctlpar"}) {
+        SCOPED_TRACE(std::to_string(n) + " lines before, second mark at " + std::to_string(lSeconde) + " " + lGenre);
+        std::string r = DebutLettre;
+        for (int k = 1; k <= n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
+        r += "\\pard" + lGenre;
+        for (int k = 1; k <= 700; ++k) {
+          r += " Mot" + std::to_string(k);
+          if (k == 440) r += lNote("PREMIERE", "Alpha");
+          if (k == lSeconde) r += lNote("SECONDE", "Beta");
+        }
+        r += "\\par\\pard Fin.\\par}";
+        const TImpression i = ImpressionLettreEssai::Imprimer(r, 300);
+        ASSERT_TRUE(i.Imprimee);
+        ChacunUneFois(i, "Mot", 700);
+        ChacunUneFois(i, "Alpha", 300);
+        ChacunUneFois(i, "Beta", 300);
+        const TMot *a = i.Mot("Mot440"), *b = i.Mot("Mot" + QString::number(lSeconde));
+        const TMot *lA = i.Mot("PREMIERE"), *lB = i.Mot("SECONDE"), *lPremier = i.Mot("Mot1"),
+                   *lDernier = i.Mot("Mot700");
+        ASSERT_TRUE(a && b && lA && lB && lPremier && lDernier);
+        EXPECT_EQ(lPremier->Page, 1);
+        EXPECT_EQ(a->Page, lA->Page);
+        EXPECT_EQ(b->Page, lB->Page);
+        lTroisPages = lTroisPages || lDernier->Page == 3;
+        for (int p = 1; p <= i.Pages; ++p) {
+          double lCorps = 0, lNotes = 1e9;
+          std::vector<int> lLignes;  // the paragraph's lines on the page, by their tops
+          for (const TMot& m : i.Mots) {
+            if (m.Page != p) continue;
+            EXPECT_LT(m.Bas, BasCorps + 0.5) << m.Texte.toStdString() << " page " << p;
+            if (m.Texte == "1" || m.Texte == "2") continue;  // the marks
+            const bool lDeNote = m.Texte.startsWith("Alpha") || m.Texte.startsWith("Beta") || m.Texte == "PREMIERE" ||
+                                 m.Texte == "SECONDE";
+            if (lDeNote) {
+              lNotes = std::min(lNotes, m.Haut);
+            } else {
+              lCorps = std::max(lCorps, m.Bas);
+              if (m.Texte.startsWith("Mot") &&
+                  std::find(lLignes.begin(), lLignes.end(), static_cast<int>(m.Haut * 2)) == lLignes.end())
+                lLignes.push_back(static_cast<int>(m.Haut * 2));
+            }
+          }
+          EXPECT_LT(lCorps, lNotes) << "page " << p << " " << i.Texte();
+          if (!lGenre.empty() && !lLignes.empty()) EXPECT_GE(lLignes.size(), 2u) << "page " << p;
+        }
+      }
+    }
+  }
+  // Split again at least once: the paragraph's end on page three.
+  EXPECT_TRUE(lTroisPages);
+}
+
+// The word processor's circular whose long paragraph runs from page one onto
+// page two, where five marks carry notes: it is split again on page two
+// where the word processor splits it, each page holding its notes under its
+// body (one, five, then four), none lost.
+TEST(NotesCoupees, CirculaireCoupeeDeNouveauEnPageDeux) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
+  const std::string lRtf = Lettre("54-paragraphe-suite-notes.rtf");
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
+    ASSERT_EQ(i.Pages, 3) << i.Texte();
+    const std::vector<const TMot*> p[] = {Page(i, 1), Page(i, 2), Page(i, 3)};
+    const size_t lNotes[] = {1, 5, 4};
+    for (size_t k = 0; k < 3; ++k) {
+      ASSERT_FALSE(p[k].empty());
+      EXPECT_EQ(static_cast<size_t>(
+                    std::count_if(p[k].begin(), p[k].end(), [](const TMot* m) { return m->Texte == "Article"; })),
+                lNotes[k])
+          << "page " << k + 1 << ": " << i.Texte();
+    }
+    EXPECT_EQ(p[0].front()->Texte, "Lettre");
+    EXPECT_EQ(p[1].front()->Texte, "ces");
+    EXPECT_EQ(p[2].front()->Texte, "responsables");
+    // Pages one and three: the body, then its notes below it (their numbers read first).
+    for (const size_t k : {0, 2}) {
+      size_t a = Rang(p[k], "Article");
+      ASSERT_LT(a, p[k].size());
+      bool lNombre = true;
+      while (a > 0 && lNombre) {
+        p[k][a - 1]->Texte.toInt(&lNombre);
+        if (lNombre) --a;
+      }
+      SousLeCorps(p[k], a);
+    }
   }
 }

@@ -800,7 +800,7 @@ QTextBlockFormat SansNotes(QTextBlockFormat f) {
   if (f.hasProperty(ProprieteCoupeNotes)) {
     const QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
     f.clearProperty(ProprieteCoupeNotes);
-    if (v.size() == 2) f.setTopMargin(v[0]);
+    if (v.size() >= 2) f.setTopMargin(v[0]);
   }
   if (f.hasProperty(ProprieteSautNotes)) {
     f.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(f.intProperty(ProprieteSautNotes)));
@@ -875,12 +875,78 @@ struct TLigneCorps {
   double Haut, Bas;
   int Debut, Fin;
 };
+// The tops of a paragraph's lines laid out with no page's end between them,
+// from its first line's: across a page's end Qt put between two lines, the
+// step between two lines it put on one page (the line's height when none).
+std::vector<double> HautsSansPages(const QTextDocument& d, const QTextBlock& b) {
+  const QTextLayout* x = b.layout();
+  const double h = d.pageSize().height(), y = d.documentLayout()->blockBoundingRect(b).top();
+  const int n = x ? x->lineCount() : 0;
+  std::vector<double> r(static_cast<size_t>(std::max(0, n)), 0);
+  if (n == 0 || h <= 0) return r;
+  auto lPage = [&](int k) { return std::floor((HautSurSaPage(d, y, x->lineAt(k)) + 0.5) / h); };
+  std::vector<double> lPas(static_cast<size_t>(n), -1);
+  for (int k = 1; k < n; ++k)
+    if (lPage(k) == lPage(k - 1)) lPas[static_cast<size_t>(k)] = x->lineAt(k).y() - x->lineAt(k - 1).y();
+  for (int k = 1; k < n; ++k) {
+    double lEcart = lPas[static_cast<size_t>(k)];
+    for (int j = k - 1; lEcart < 0 && j >= 1; --j) lEcart = lPas[static_cast<size_t>(j)];
+    for (int j = k + 1; lEcart < 0 && j < n; ++j) lEcart = lPas[static_cast<size_t>(j)];
+    if (lEcart < 0) lEcart = x->lineAt(k - 1).height();
+    r[static_cast<size_t>(k)] = r[static_cast<size_t>(k - 1)] + lEcart;
+  }
+  return r;
+}
+
+// A paragraph split for its notes on a page after its first (ProprieteCoupeNotes
+// holding more than the margin and the push): its first line's top below the
+// paragraph's top unpushed, and the first line of each page after its first,
+// the last of them the one Qt put at a page's top.
+struct TCoupesSuite {
+  double Haut0 = 0;
+  std::vector<size_t> Debuts;
+};
+double PousseeSuite(const QTextBlockFormat& f) {
+  const QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
+  return v.size() >= 4 ? v[1] : 0;
+}
+std::optional<TCoupesSuite> CoupesSuite(const QTextBlock& b) {
+  const QList<double> v = b.blockFormat().property(ProprieteCoupeNotes).value<QList<double>>();
+  if (v.size() < 4) return std::nullopt;
+  TCoupesSuite r;
+  r.Haut0 = v[2];
+  const double n = b.layout() ? b.layout()->lineCount() : 0;
+  for (qsizetype k = 3; k < v.size(); ++k) {
+    if (v[k] < 1 || v[k] >= n || (!r.Debuts.empty() && v[k] <= r.Debuts.back())) return std::nullopt;
+    r.Debuts.push_back(static_cast<size_t>(v[k]));
+  }
+  return r;
+}
+
 std::vector<TLigneCorps> LignesCorps(const QTextDocument& d, const QTextBlock& b) {
   std::vector<TLigneCorps> r;
   const QTextLayout* x = b.layout();
   const double h = d.pageSize().height();
   if (!x || x->lineCount() == 0 || h <= 0) return r;
   const double y = d.documentLayout()->blockBoundingRect(b).top(), lPoussee = PousseeNotes(b.blockFormat());
+  if (const std::optional<TCoupesSuite> c = CoupesSuite(b)) {
+    // Each page's part from its top; from the last cut on, as Qt laid it out.
+    const std::vector<double> lSansPages = HautsSansPages(d, b);
+    const double lHaut0 = y - PousseeSuite(b.blockFormat()) + c->Haut0, lPage0 = std::floor((lHaut0 + 0.5) / h);
+    size_t t = 0;
+    for (int k = 0; k < x->lineCount(); ++k) {
+      const size_t i = static_cast<size_t>(k);
+      while (t < c->Debuts.size() && i >= c->Debuts[t]) ++t;
+      const QTextLine l = x->lineAt(k);
+      const double lHaut = t == c->Debuts.size() ? HautSurSaPage(d, y, l)
+                           : t == 0
+                               ? lHaut0 + lSansPages[i]
+                               : (lPage0 + static_cast<double>(t)) * h + lSansPages[i] - lSansPages[c->Debuts[t - 1]];
+      r.push_back(
+          {lHaut, lHaut + l.height(), b.position() + l.textStart(), b.position() + l.textStart() + l.textLength()});
+    }
+    return r;
+  }
   const double lFinPremiere = (std::floor((HautSurSaPage(d, y, x->lineAt(0)) + 0.5) / h) + 1) * h;
   for (int k = 0; k < x->lineCount(); ++k) {
     const QTextLine l = x->lineAt(k);
@@ -937,10 +1003,14 @@ std::vector<std::pair<QTextFrame::iterator, QRectF>> Elements(QTextDocument& d) 
   std::vector<std::pair<QTextFrame::iterator, QRectF>> r;
   QAbstractTextDocumentLayout* l = d.documentLayout();
   for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
-    if (QTextFrame* f = it.currentFrame())
+    if (QTextFrame* f = it.currentFrame()) {
       r.push_back({it, l->frameBoundingRect(f)});
-    else if (it.currentBlock().isVisible())
-      r.push_back({it, l->blockBoundingRect(it.currentBlock())});
+    } else if (it.currentBlock().isVisible()) {
+      // A paragraph split again further on starts where it did before its push.
+      QRectF x = l->blockBoundingRect(it.currentBlock());
+      x.setTop(x.top() - PousseeSuite(it.currentBlock().blockFormat()));
+      r.push_back({it, x});
+    }
   }
   return r;
 }
@@ -1253,9 +1323,7 @@ std::pair<int32_t, int32_t> TTexteRiche::PapierPage(int aPage) const {
            : std::pair<int32_t, int32_t>{FStructure.LargeurPapier, FStructure.HauteurPapier};
 }
 
-int TTexteRiche::NombrePages() const {
-  return std::max(1, FDocument->pageCount()) + FPagesNotesSuite + FPagesNotesFin;
-}
+int TTexteRiche::NombrePages() const { return std::max(1, FDocument->pageCount()) + FPagesNotesSuite + FPagesNotesFin; }
 
 void TTexteRiche::PlacerNotes() {
   using namespace TexteRiche_detail;
@@ -1281,6 +1349,8 @@ void TTexteRiche::PlacerNotes() {
   auto lPremiereLigne = [&](size_t n) { return lCoupes[n].empty() ? lHauteurs[n] : lCoupes[n].front().first; };
   const double lEcart = EcartNotes + SousFilNotes;
   auto lPlaceNotes = [&](double aNotes) { return aNotes > 0 ? lEcart + aNotes : 0.0; };
+  constexpr int RecoupesMax = 64;
+  int lRecoupes = 0;
   // A note, or its end, to be printed at the next page's foot.
   struct TSuite {
     size_t Note;
@@ -1327,7 +1397,7 @@ void TTexteRiche::PlacerNotes() {
       if (x.hasProperty(ProprieteCoupeNotes)) {
         const QList<double> v = x.property(ProprieteCoupeNotes).value<QList<double>>();
         x.clearProperty(ProprieteCoupeNotes);
-        if (v.size() == 2) x.setTopMargin(v[0]);
+        if (v.size() >= 2) x.setTopMargin(v[0]);
       }
       if (!x.hasProperty(ProprieteSautNotes)) x.setProperty(ProprieteSautNotes, x.pageBreakPolicy().toInt());
       x.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -1357,12 +1427,84 @@ void TTexteRiche::PlacerNotes() {
       const double lPoussee = aFinPage - aLignes[k].Bas + 1;
       if (lPoussee <= 0) return false;
       QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
+      if (v.size() > 2) v = {v[0], 0};  // split again further on: split afresh from here
       if (v.size() != 2) v = {f.topMargin(), 0};
       if (std::abs(v[1] - lPoussee) < 0.5) return false;
       v[1] = lPoussee;
       f.setTopMargin(v[0] + lPoussee * UnitesParTwip());
       f.setProperty(ProprieteCoupeNotes, QVariant::fromValue(v));
       QTextCursor(b).setBlockFormat(f);
+      return true;
+    };
+    // A paragraph begun on an earlier page split again before line aLigne,
+    // on the page of that line, which goes to the next page with those after
+    // it (under widow and orphan control, two of them at least, while two
+    // stay). Qt breaks a paragraph only where a line does not fit: its space
+    // before grows until the line starts the next page, the least that
+    // does; its lines above are painted from each of their pages' top
+    // (LignesCorps), where the notes' layout puts them.
+    auto lRecouper = [&](const QTextFrame::iterator& it, const std::vector<TLigneCorps>& aLignes, size_t aLigne) {
+      // Each costs a few dozen layouts: past this many in a letter, Qt's own breaks stay.
+      if (lRecoupes >= RecoupesMax) return false;
+      ++lRecoupes;
+      const QTextBlock b = it.currentBlock();
+      QTextBlockFormat f = b.blockFormat();
+      const QTextLayout* x = b.layout();
+      const size_t n = aLignes.size();
+      if (!x || n != static_cast<size_t>(x->lineCount()) || aLigne == 0 || aLigne >= n) return false;
+      auto lPageDe = [&](double y) { return std::floor((y + 0.5) / h); };
+      const double lPage = lPageDe(aLignes[aLigne].Haut);
+      size_t lDebut = aLigne;  // the paragraph's first line on the page
+      while (lDebut > 0 && lPageDe(aLignes[lDebut - 1].Haut) >= lPage) --lDebut;
+      size_t k = aLigne;
+      if (f.boolProperty(ProprieteVeuves) && n - k < 2 && n >= 2 && n - 2 >= lDebut + 2) k = n - 2;
+      if (k <= lDebut) return false;
+      const double lHaut = d.documentLayout()->blockBoundingRect(b).top();
+      QList<double> v = f.property(ProprieteCoupeNotes).value<QList<double>>();
+      const double lMarge = v.size() >= 2 ? v[0] : f.topMargin(), lAvant = v.size() >= 2 ? v[1] : 0;
+      // The paragraph's top (Qt's includes the push) down to its first line.
+      QList<double> w = {lMarge, lAvant, aLignes[0].Haut - (lHaut - lAvant)};
+      for (size_t i = 1; i < k; ++i)
+        if (lPageDe(aLignes[i].Haut) > lPageDe(aLignes[i - 1].Haut)) w.push_back(static_cast<double>(i));
+      w.push_back(static_cast<double>(k));
+      // Line k is after every cut: where Qt laid it out.
+      const double lBas =
+          HautSurSaPage(d, lHaut, x->lineAt(static_cast<int>(k))) + x->lineAt(static_cast<int>(k)).height();
+      const double lFinPage = (lPage + 1) * h;
+      if (lBas > lFinPage + 0.5) return false;
+      const QTextBlockFormat lAvantCoupe = f;
+      // Line k's bottom as Qt laid it out with that push, and whether it starts the next page.
+      auto lPousser = [&](double aPoussee) {
+        w[1] = aPoussee;
+        f.setTopMargin(lMarge + aPoussee * UnitesParTwip());
+        f.setProperty(ProprieteCoupeNotes, QVariant::fromValue(w));
+        QTextCursor(b).setBlockFormat(f);
+        d.pageCount();
+        const QTextLayout* t = b.layout();
+        if (!t || t->lineCount() <= static_cast<int>(k)) return std::pair<double, bool>{lFinPage, false};
+        const QTextLine l = t->lineAt(static_cast<int>(k));
+        const double y = HautSurSaPage(d, d.documentLayout()->blockBoundingRect(b).top(), l);
+        return std::pair<double, bool>{y + l.height(), lPageDe(y) > lPage};
+      };
+      // Pushed by the room left below it, it goes over, unless Qt, cutting
+      // the lines above it elsewhere, leaves less room at a page's foot
+      // than before: then pushed further. The least push found within a dot.
+      double a = lAvant, z = lAvant + (lFinPage - lBas) + 1;
+      bool lPasse = false;
+      for (int lTour = 0; lTour < 8 && !lPasse; ++lTour) {
+        const auto [lBasK, lSuivante] = lPousser(z);
+        lPasse = lSuivante;
+        if (!lPasse) a = z, z += std::max(1.0, lFinPage - lBasK + 1);
+      }
+      if (!lPasse) {
+        QTextCursor(b).setBlockFormat(lAvantCoupe);
+        return false;
+      }
+      for (int lTour = 0; lTour < 16 && z - a > 1; ++lTour) {
+        const double m = (a + z) / 2;
+        (lPousser(m).second ? z : a) = m;
+      }
+      lPousser(z);
       return true;
     };
     std::vector<TSuite> lSuites;
@@ -1406,7 +1548,7 @@ void TTexteRiche::PlacerNotes() {
           continue;
         }
         const std::vector<TLigneCorps> lLignes = LignesCorps(d, it.currentBlock());
-        // Begun on an earlier page: Qt's own break stays.
+        // Begun on an earlier page: split again on this one (lRecouper).
         const bool lSuite = !lLignes.empty() && lLignes.front().Haut < lDebutPage - 0.5;
         for (size_t k = 0; k < lLignes.size(); ++k) {
           const TLigneCorps& x = lLignes[k];
@@ -1420,6 +1562,7 @@ void TTexteRiche::PlacerNotes() {
             lTient = x.Bas + lEcart + lNotes - lHauteurs[n] + lPremiereLigne(n) <= lFin + 0.5;
           }
           if (!lTient && aChanger && !lSuite && lCouper(it, lLignes, k, lFinPage, lEnHaut)) return true;
+          if (!lTient && aChanger && lSuite && lRecouper(it, lLignes, k)) return true;
           lBasCorps = std::max(lBasCorps, x.Bas);
         }
       }
@@ -1558,21 +1701,27 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
     const bool lLignesAvant = lLignes->lineCount() > 0 && PageCourrier_detail::MilieuLigne(*lLignes, 0) < y0;
     if (r.top() < y0 && r.bottom() > y0 && lLignesAvant) {
       lHaut = r.bottom();
-      if (!lMeneurs.EnOrdre(b)) PeindreLignesEntre(p, *lLignes, y0, y1);
+      if (!lMeneurs.EnOrdre(b) && !PageCourrier_detail::CoupesSuite(b)) PeindreLignesEntre(p, *lLignes, y0, y1);
     }
   }
   // Paragraphs split for the notes, begun on this page: their lines here
   // are painted back up by the room the split pushed them down by.
   std::vector<QTextBlock> lCoupes;
+  // Paragraphs split again on a page after their first: each line painted at its page's place.
+  std::vector<QTextBlock> lRecoupes;
   for (QTextFrame::iterator it = d.rootFrame()->begin(); !it.atEnd(); ++it) {
     const QTextBlock x = it.currentBlock();
-    if (it.currentFrame() || !x.isValid() || !x.isVisible() || lMeneurs.EnOrdre(x) ||
-        PageCourrier_detail::PousseeNotes(x.blockFormat()) <= 0)
+    if (it.currentFrame() || !x.isValid() || !x.isVisible()) continue;
+    if (PageCourrier_detail::CoupesSuite(x) && !lMeneurs.EnOrdre(x)) {
+      lRecoupes.push_back(x);
       continue;
+    }
+    if (lMeneurs.EnOrdre(x) || PageCourrier_detail::PousseeNotes(x.blockFormat()) <= 0) continue;
     const auto v = PageCourrier_detail::LignesCorps(d, x);
     if (!v.empty() && v.front().Haut >= y0 - 0.5 && v.front().Haut < y0 + h - 0.5) lCoupes.push_back(x);
   }
   for (QTextBlock& x : lCoupes) x.setVisible(false);
+  for (QTextBlock& x : lRecoupes) x.setVisible(false);
   // Half a dot inside the page: lines and rows that only touch its edges
   // belong to the pages beside it.
   QAbstractTextDocumentLayout::PaintContext c;
@@ -1587,6 +1736,19 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
       const QTextLine ln = t->lineAt(k);
       const double lLigne = t->position().y() + ln.y();
       if (lLigne < y0 + h - 0.5 && lLigne - lPoussee < y1 - 0.5) ln.draw(&p, t->position() - QPointF(0, lPoussee));
+    }
+  }
+  for (QTextBlock& x : lRecoupes) {
+    x.setVisible(true);
+    const QTextLayout* t = x.layout();
+    const std::vector<PageCourrier_detail::TLigneCorps> v = PageCourrier_detail::LignesCorps(d, x);
+    if (!t || v.size() != static_cast<size_t>(t->lineCount())) continue;
+    p.setPen(QPalette().color(QPalette::Text));
+    for (int k = 0; k < t->lineCount(); ++k) {
+      const double lHautLigne = v[static_cast<size_t>(k)].Haut;
+      if (lHautLigne < y0 - 0.5 || lHautLigne >= y0 + h - 0.5 || lHautLigne >= y1 - 0.5) continue;
+      const QTextLine ln = t->lineAt(k);
+      ln.draw(&p, QPointF(t->position().x(), lHautLigne - ln.y()));
     }
   }
   PageCourrier_detail::FermerLignesCoupees(p, d, d.rootFrame(), y1);

@@ -168,7 +168,7 @@ class TTexteRiche {
   double FNotesFinY = 0;
   int FPagesNotesFin = 0;
   int FPagesNotesSuite = 0;  // pages added past the body's for footnotes still going on
-  std::string FSource;                                     // the letter's bytes
+  std::string FSource;       // the letter's bytes
   bool FAvecSource = false;
   bool FConstruction = false;
   bool FVueModifiee = false;
