@@ -680,6 +680,7 @@ class TLecteurRTF {
   std::vector<TLigneLue> Lignes;
   const std::vector<QColor>& Couleurs() const { return FCouleurs; }
   std::vector<std::pair<int, uint32_t>> BordsLignes;
+  std::vector<TCaractereRTF> CaracteresEnTetes;
 
  private:
   void MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter) {
@@ -736,6 +737,7 @@ class TLecteurRTF {
           FTablesEnAttente.back().EnTete = d;
           FCibleTable = c;
           g.OuvreEnTete = true;
+          NoterEnTete(0, 0, 0);
           g.Cible = c;
           g.Bloc = QTextBlockFormat();
           g.Par = TParagrapheLu{};
@@ -1237,6 +1239,7 @@ class TLecteurRTF {
     g.Bloc = QTextBlockFormat();
     g.Par = TParagrapheLu{};
     FTexte.FCadres[static_cast<size_t>(g.Forme - 1)].Image = aImage;
+    if (g.Cible == cbEnTete || g.Cible == cbPied) NoterEnTete(0, 0, 0);
     if (lCellule) return;
     QTextCursor& c = Curseur();
     if (c.block().length() > 1) c.insertBlock();
@@ -1246,6 +1249,7 @@ class TLecteurRTF {
   // The box's text ends (g: its group): what its anchor paragraph holds
   // after it starts a paragraph.
   void FinContenuCadre(const TEtatGroupe& g) {
+    if (g.Cible == cbEnTete || g.Cible == cbPied) NoterEnTete(0, 0, 0);
     if (AvecTables(g) && g.DansTable) {
       FinParagrapheCellule(g, FormatBloc(g));
       return;
@@ -1647,9 +1651,21 @@ class TLecteurRTF {
     if (c.block().length() == 1) c.setBlockFormat(FormatBloc(FPile.back()));
   }
 
-  // A cell's character: the body's only are noted (see Noter).
+  // A cell's character: the body's at its place in the view (see Noter), a header's or footer's for the merge.
   void NoterCellule(int aPosition, char16_t aCar, uint32_t aDebut, uint32_t aFin) {
-    if (FCibleTable == cbCorps) Noter(aPosition, aCar, aDebut, aFin);
+    if (FCibleTable != cbCorps)
+      NoterEnTete(aCar, aDebut, aFin);
+    else if (aCar != 0)
+      Noter(aPosition, aCar, aDebut, aFin);
+  }
+
+  // A header's or footer's character; aCar 0 with an empty span ends a run of text.
+  void NoterEnTete(char16_t aCar, uint32_t aDebut, uint32_t aFin) {
+    if (aCar == 0) {
+      if (CaracteresEnTetes.empty() || CaracteresEnTetes.back().Fin == CaracteresEnTetes.back().Debut) return;
+      aDebut = aFin = CaracteresEnTetes.back().Fin;
+    }
+    CaracteresEnTetes.push_back(TCaractereRTF{aCar, aDebut, aFin, false});
   }
 
   void Noter(int aPosition, char16_t aCar, uint32_t aDebut, uint32_t aFin) {
@@ -1985,6 +2001,8 @@ class TLecteurRTF {
         if (g.Cible == cbCorps)
           for (qsizetype k = 0; k < t.size(); ++k)
             Noter(p + static_cast<int>(k), t[k].unicode(), lSpans[k].first, lSpans[k].second);
+        else if (g.Cible == cbEnTete || g.Cible == cbPied)
+          for (qsizetype k = 0; k < t.size(); ++k) NoterEnTete(t[k].unicode(), lSpans[k].first, lSpans[k].second);
       }
       i = j;
     }
@@ -2018,6 +2036,8 @@ class TLecteurRTF {
       Noter(c.position(), QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
       FinElement();
       if (!g.Par.Position.Avec) FCadreParagraphe.first = 0;
+    } else if (g.Cible == cbEnTete || g.Cible == cbPied) {
+      NoterEnTete(QChar::ParagraphSeparator, static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin));
     }
     c.insertBlock(lBloc, Format());
     // The new block has that format.
@@ -2141,9 +2161,12 @@ class TLecteurRTF {
           // A box's paragraphs split from their anchor's have no bytes of their own.
           if (!m.Spans.empty())
             NoterCellule(cc.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+          else
+            NoterCellule(cc.position(), 0, 0, 0);
           cc.insertBlock(m.Bloc, m.Format);
         } else if (m.Genre == TMorceau::FinCellule) {
           cc.setBlockFormat(m.Bloc);
+          NoterCellule(cc.position(), 0, 0, 0);
         } else if (m.Genre == TMorceau::Table) {
           InsererTableImbriquee(cc, *m.Lignes);
         } else {
@@ -2259,9 +2282,12 @@ class TLecteurRTF {
             c.setBlockFormat(m.Bloc);
             if (!m.Spans.empty())
               NoterCellule(c.position(), QChar::ParagraphSeparator, m.Spans[0].first, m.Spans[0].second);
+            else
+              NoterCellule(c.position(), 0, 0, 0);
             c.insertBlock(m.Bloc, m.Format);
           } else if (m.Genre == TMorceau::FinCellule) {
             c.setBlockFormat(m.Bloc);
+            NoterCellule(c.position(), 0, 0, 0);
           } else if (m.Genre == TMorceau::Table) {
             InsererTableImbriquee(c, *m.Lignes);
           } else {
@@ -2437,6 +2463,7 @@ bool LireRTF(std::string_view aOctets, TTexteRiche& aTexte, TVueLue& aVue) {
   aVue.Lignes = std::move(l.Lignes);
   aVue.Couleurs = l.Couleurs();
   aVue.BordsLignes = std::move(l.BordsLignes);
+  aVue.CaracteresEnTetes = std::move(l.CaracteresEnTetes);
   return true;
 }
 }  // namespace TexteRiche_detail

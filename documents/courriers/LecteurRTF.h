@@ -51,6 +51,10 @@ struct TVueLue {
   // character that opens a row (or ends a table) and the byte where the row
   // starts (or the table's last row ends).
   std::vector<std::pair<int, uint32_t>> BordsLignes;
+  // The page headers' and footers' characters and their spans, in the
+  // bytes' order, for the merge; an empty span ends a run of text (a cell's
+  // or a header's end).
+  std::vector<TCaractereRTF> CaracteresEnTetes;
 };
 
 // Builds aTexte's view from aOctets into its cleared documents (body, page

@@ -192,6 +192,35 @@ TEST(PageCourrier, FusionDansUneBoiteEtCourriel) {
   EXPECT_TRUE(a < b && b < s && s < n && n != std::string::npos) << h;
 }
 
+// The merge fills the markers of the page header and footer too: in their
+// text, their table cells and the boxes in those cells, as the body's.
+TEST(PageCourrier, FusionDansLEnTeteEtSesBoites) {
+  UniteEleve.CreerTable();
+  std::vector<uint8_t> e(DispositionEleve::Taille, 0);
+  EcrireTexte(e, DispositionEleve::Nom, "DURAND");
+  InsererEnregistrement(UniteEleve, 3, e);
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(
+      Debut +
+      "{\\header\\pard Dossier \\'abNom\\'bb\\par\\trowd\\cellx5000\\cellx10000\\pard\\intbl LOGO\\cell\\pard\\intbl " +
+      Boite("\\shpleft567\\shptop340\\shpright3967\\shpbottom1099\\shpbxcolumn\\shpbypara", "Famille \\'abNom\\'bb") +
+      "Suivi \\'abnom\\'bb\\cell\\row\\pard\\par}{\\footer\\pard Pied \\'abNom\\'bb\\par}\\pard Corps "
+      "\\'abNom\\'bb\\par}"));
+  ContexteFusion c;
+  ASSERT_TRUE(FusionnerEleve(t, c));
+  const std::string r = t.EnregistrerRTF();
+  EXPECT_EQ(r.find("\\'abNom"), std::string::npos) << r;
+  EXPECT_EQ(r.find("\\'abnom"), std::string::npos) << r;
+  size_t n = 0;
+  for (size_t k = r.find("DURAND"); k != std::string::npos; k = r.find("DURAND", k + 1)) ++n;
+  EXPECT_EQ(n, 5u) << r;
+  EXPECT_EQ(t.TexteBrut(), "Corps DURAND\r\n");
+  const QString h = t.EnTete().toPlainText();
+  EXPECT_TRUE(h.contains("Dossier DURAND") && h.contains("Famille DURAND") && h.contains("Suivi DURAND"))
+      << h.toStdString();
+  EXPECT_TRUE(t.PiedDePage().toPlainText().contains("Pied DURAND"));
+}
+
 // A footnote's mark is its number in the text; the note prints at the foot
 // of the mark's page, the body ending above it and going on on the next
 // page; endnotes print after the body. Numbers as the letter says.

@@ -545,5 +545,13 @@ bool FusionnerEleve(TTexteRiche& aTexte, const ContexteFusion& aContexte) {
                                           [&](int32_t i, std::string& v) { ValeurRubriqueEleve(i, lContexte, v); });
   const bool r = Publipostage_detail::ParcourirBlocs(lFlux, lContexte);
   aTexte.DefinirFlux(std::move(lFlux));
+  // The page headers' and footers' fields (their boxes' too), read again from the merged bytes.
+  TFluxRTF lEnTetes = aTexte.FluxEnTetes();
+  if (std::any_of(lEnTetes.Caracteres.begin(), lEnTetes.Caracteres.end(),
+                  [](const TCaractereRTF& c) { return c.C == 0xAB; })) {
+    Publipostage_detail::RemplacerRubriques(lEnTetes, NombreRubriquesEleve, &NomRubriqueEleve,
+                                            [&](int32_t i, std::string& v) { ValeurRubriqueEleve(i, lContexte, v); });
+    aTexte.DefinirFlux(std::move(lEnTetes));
+  }
   return r;
 }

@@ -76,6 +76,7 @@ void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>
   FStructure = TStructure{};
   TexteRiche_detail::TVueLue l;
   const bool r = TexteRiche_detail::LireRTF(FSource, *this, l);
+  FCaracteresEnTetes = r ? std::move(l.CaracteresEnTetes) : std::vector<TCaractereRTF>{};
   // Margins are written back only once changed.
   FStructure.Marges = Marges();
   FCarte.assign(static_cast<size_t>(std::max(0, FDocument->characterCount())), TCaractereRTF{});
@@ -222,6 +223,12 @@ TFluxRTF TTexteRiche::Flux() {
   Synchroniser();
   if (!FAvecSource) return TFluxRTF{EcrireVue(), {}};
   return TFluxRTF{FSource, FCarte};
+}
+
+TFluxRTF TTexteRiche::FluxEnTetes() {
+  Synchroniser();
+  if (!FAvecSource) return TFluxRTF{EcrireVue(), {}};
+  return TFluxRTF{FSource, FCaracteresEnTetes};
 }
 
 void TTexteRiche::DefinirFlux(TFluxRTF aFlux) {

@@ -91,6 +91,9 @@ class TTexteRiche {
   // DefinirFlux takes them back and rebuilds the view.
   TFluxRTF Flux();
   void DefinirFlux(TFluxRTF aFlux);
+  // The bytes and the characters of the page headers and footers (text
+  // boxes and table cells included), in the bytes' order, for the merge.
+  TFluxRTF FluxEnTetes();
   // Inserts RTF at the start of the body, in a group of its own.
   void InsererEnTeteDeCorps(const std::string& aRTF);
   // Index of the font of that name in the font table (added when missing).
@@ -175,6 +178,7 @@ class TTexteRiche {
   bool FMisEnPage = false;  // the body's layout is still the one MettreEnPage made
   TStructure FStructure;
   std::vector<TCaractereRTF> FCarte;  // by document position, as built
+  std::vector<TCaractereRTF> FCaracteresEnTetes;  // the headers' and footers' (FluxEnTetes)
   QString FTexteVue;                  // the view's text as built
   std::string FRefus;
 };
