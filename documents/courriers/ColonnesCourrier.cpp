@@ -64,8 +64,9 @@ std::vector<TLigne> Lignes(QTextDocument& d, int aDebut = 0, bool aSuite = false
       TLigne t;
       t.Position = aDebut + b.position() + ln.textStart();
       t.Bloc = n;
-      t.Haut = y + ln.y();
-      t.Bas = t.Haut + ln.height();
+      const auto [lHaut, lBas] = PlaceLigne(b, ln);
+      t.Haut = y + lHaut;
+      t.Bas = y + lBas;
       t.Entier = f.boolProperty(ProprieteEntier);
       t.AvecSuivant = f.boolProperty(ProprieteAvecSuivant);
       t.Veuves = f.boolProperty(ProprieteVeuves);
@@ -367,13 +368,13 @@ void PeindreTranche(QPainter& p, QTextDocument& d, double a, double b, double x,
   if (c.isValid() && c.layout() && c.layout()->lineCount() > 0) {
     const QRectF r = l->blockBoundingRect(c);
     const QTextLayout* t = c.layout();
-    if (r.top() < a - 0.5 && r.bottom() > a && t->position().y() + t->lineAt(0).y() < a - 0.5) {
+    if (r.top() < a - 0.5 && r.bottom() > a && MilieuLigne(*t, 0) < a) {
       lHaut = std::max(a, r.bottom());
       if (!lMeneurs.EnOrdre(c)) TexteRiche_detail::PeindreLignesEntre(p, *t, a, b);
     }
   }
   QAbstractTextDocumentLayout::PaintContext ctx;
-  ctx.clip = QRectF(lZone.left(), lHaut + 0.5, lZone.width(), std::max(0.0, b - lHaut - 1));
+  ctx.clip = QRectF(lZone.left(), lHaut + 0.5, lZone.width(), std::max(0.0, FinDessin(d, b) - lHaut - 0.5));
   if (lHaut < b) l->draw(&p, ctx);
   lMeneurs.Peindre(p);
   p.restore();
@@ -440,7 +441,7 @@ std::vector<TColonnesPlacees> PlacerColonnes(QTextDocument& d, const std::vector
     // Where the section's first line is in the running text.
     const QTextBlock b0 = e.Blocs.front();
     const double lHaut0 = l->blockBoundingRect(b0).top();
-    const double y0 = lHaut0 + (b0.layout() && b0.layout()->lineCount() > 0 ? b0.layout()->lineAt(0).y() : 0);
+    const double y0 = lHaut0 + (b0.layout() && b0.layout()->lineCount() > 0 ? PlaceLigne(b0, b0.layout()->lineAt(0)).first : 0);
     const int p0 = static_cast<int>(std::floor((y0 + 0.5) / H));
     const double lBasAvant = l->blockBoundingRect(e.Blocs.back()).bottom();
     const double lHautSuivant = e.AvecSuivant ? Haut(d, e.Suivant) : 0;
@@ -620,7 +621,7 @@ std::vector<std::pair<int, double>> MarquesEnColonnes(const std::vector<TColonne
           const int n = it.fragment().charFormat().intProperty(ProprieteNote);
           if (n <= 0) continue;
           const QTextLine l = x->lineForTextPosition(it.fragment().position() - b.position());
-          const double y = lHaut + (l.isValid() ? l.y() : 0);
+          const double y = lHaut + (l.isValid() ? PlaceLigne(b, l).first : 0);
           // Each line is in one part of one column.
           if (y < t.Debut - 0.5 || y >= t.Fin - 0.5) continue;
           if (!r.empty() && r.back().first == n) continue;  // a mark of several characters

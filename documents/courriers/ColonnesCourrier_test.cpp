@@ -416,3 +416,29 @@ TEST(ColonnesCourrier, ParagrapheCoupeEntreLargeursDifferentes) {
     }
   }
 }
+
+// Lines of exact height (their font taller than the line, so each starts
+// a little above its place) in two columns starting the letter: every word
+// printed once, 60 a column as the word processor prints them, the first at
+// the body's top.
+TEST(ColonnesCourrier, LignesDeHauteurExacte) {
+  using namespace ColonnesCourrier_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  std::string r = Debut + "\\fs24\\sectd\\cols2\\colsx567 ";
+  for (int i = 1; i <= 130; ++i) r += "\\pard\\sl-240\\slmult0 W" + std::to_string(i) + "\\par ";
+  for (const int lDpi : Resolutions) {
+    const auto m = Mots(r + "}", lDpi);
+    for (int i = 1; i <= 130; ++i) ASSERT_EQ(Tous(m, QString("W%1").arg(i)).size(), 1u) << lDpi << " dpi: W" << i;
+    const struct {
+      int Mot, Page;
+      bool AGauche;
+    } lPlaces[] = {{1, 1, true}, {60, 1, true}, {61, 1, false}, {120, 1, false}, {121, 2, true}};
+    for (const auto& c : lPlaces) {
+      const TMot& w = Mot(m, QString("W%1").arg(c.Mot));
+      EXPECT_EQ(w.Page, c.Page) << lDpi << " dpi: W" << c.Mot;
+      EXPECT_EQ(w.Gauche < 100, c.AGauche) << lDpi << " dpi: W" << c.Mot;
+    }
+    EXPECT_NEAR(Mot(m, "W61").Haut, Mot(m, "W1").Haut, 0.2) << lDpi;
+    EXPECT_NEAR(Mot(m, "W1").Haut, 1134 * MmParTwip, 1.0) << lDpi;
+  }
+}

@@ -435,14 +435,6 @@ void RetablirCoupures(QTextDocument& d) {
   }
 }
 
-// The middle of line aLigne of a paragraph (layout dots), which says the
-// page it is on: a line of exact height starts above its place by its
-// font's excess over that height, or below it by the room left.
-double MilieuLigne(const QTextLayout& x, int aLigne) {
-  const QTextLine ln = x.lineAt(aLigne);
-  return x.position().y() + ln.y() + ln.height() / 2;
-}
-
 // The top of a line of a paragraph whose layout starts at aOrigine (layout
 // dots), no higher than the top of the page its middle is on (see
 // MilieuLigne).
@@ -1641,29 +1633,6 @@ void TTexteRiche::PlacerNotes() {
   FConstruction = lConstruction;
 }
 
-namespace {
-// Where Qt's drawing of a body page stops (layout dots): half a dot above
-// the page's end, or above the next page's first line when that line
-// starts higher: Qt draws every line starting above the clip's end, and a
-// line painted outside the page, though clipped off the paper, stays in its
-// text (see MilieuLigne).
-double FinDessinPage(const QTextDocument& d, double aFin) {
-  QAbstractTextDocumentLayout* l = d.documentLayout();
-  double r = aFin - 0.5;
-  QTextBlock b = d.findBlock(l->hitTest(QPointF(0, aFin), Qt::FuzzyHit));
-  for (int k = 0; k < 2 && b.isValid(); ++k, b = b.previous()) {
-    const QTextLayout* t = b.layout();
-    if (!t || !b.isVisible()) continue;
-    const double y = l->blockBoundingRect(b).top();
-    for (int i = 0; i < t->lineCount(); ++i) {
-      const QTextLine ln = t->lineAt(i);
-      if (y + ln.y() < r && y + PageCourrier_detail::MilieuLigne(*t, i) - t->position().y() >= aFin) r = y + ln.y() - 0.01;
-    }
-  }
-  return r;
-}
-}  // namespace
-
 void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
                                int aPage) const {
   using namespace TexteRiche_detail;
@@ -1698,7 +1667,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
     // Only its space before on the previous page (a picture's paragraph
     // that starts this one): the layout draws it whole here.
     const QTextLayout* lLignes = b.layout();
-    const bool lLignesAvant = lLignes->lineCount() > 0 && PageCourrier_detail::MilieuLigne(*lLignes, 0) < y0;
+    const bool lLignesAvant = lLignes->lineCount() > 0 && MilieuLigne(*lLignes, 0) < y0;
     if (r.top() < y0 && r.bottom() > y0 && lLignesAvant) {
       lHaut = r.bottom();
       if (!lMeneurs.EnOrdre(b) && !PageCourrier_detail::CoupesSuite(b)) PeindreLignesEntre(p, *lLignes, y0, y1);
@@ -1725,7 +1694,7 @@ void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, 
   // Half a dot inside the page: lines and rows that only touch its edges
   // belong to the pages beside it.
   QAbstractTextDocumentLayout::PaintContext c;
-  c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, FinDessinPage(d, y1) - lHaut - 0.5));
+  c.clip = QRectF(lGauche, lHaut + 0.5, lLargeurPage, std::max(0.0, FinDessin(d, y1) - lHaut - 0.5));
   l->draw(&p, c);
   for (QTextBlock& x : lCoupes) {
     x.setVisible(true);
@@ -1996,10 +1965,43 @@ void PeindreLigne(QPainter& p, const QTextBlock& b, const QTextLine& ln, QPointF
 }  // namespace PageCourrier_detail
 
 namespace TexteRiche_detail {
+double MilieuLigne(const QTextLayout& x, int aLigne) {
+  const QTextLine ln = x.lineAt(aLigne);
+  return x.position().y() + ln.y() + ln.height() / 2;
+}
+
+double FinDessin(const QTextDocument& d, double aFin) {
+  QAbstractTextDocumentLayout* l = d.documentLayout();
+  double r = aFin - 0.5;
+  // The paragraphs around the end (the one Qt finds there may end at it).
+  const QTextBlock x = d.findBlock(l->hitTest(QPointF(0, aFin), Qt::FuzzyHit));
+  for (const QTextBlock& b : {x.previous(), x, x.next()}) {
+    const QTextLayout* t = b.isValid() ? b.layout() : nullptr;
+    if (!t || !b.isVisible()) continue;
+    const double y = l->blockBoundingRect(b).top();
+    for (int i = 0; i < t->lineCount(); ++i) {
+      const QTextLine ln = t->lineAt(i);
+      if (y + ln.y() < r && y + MilieuLigne(*t, i) - t->position().y() >= aFin) r = y + ln.y() - 0.01;
+    }
+  }
+  return r;
+}
+
+std::pair<double, double> PlaceLigne(const QTextBlock& b, const QTextLine& ln) {
+  const QTextBlockFormat f = b.blockFormat();
+  if (f.lineHeightType() != QTextBlockFormat::FixedHeight) return {ln.y(), ln.y() + ln.height()};
+  // As Qt places it: its baseline four fifths of the height down.
+  const QTextDocument* d = b.document();
+  const QPaintDevice* e = d && d->documentLayout() ? d->documentLayout()->paintDevice() : nullptr;
+  const double h = f.lineHeight() * (e ? e->logicalDpiY() / static_cast<double>(qt_defaultDpiY()) : 1.0);
+  const double y = ln.y() + ln.ascent() + std::max(ln.leading(), 0.0) - h * 4 / 5;
+  return {y, y + h};
+}
+
 void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double aBas) {
   p.setPen(QPalette().color(QPalette::Text));
   for (int k = 0; k < x.lineCount(); ++k) {
-    const double h = PageCourrier_detail::MilieuLigne(x, k);
+    const double h = MilieuLigne(x, k);
     if (h >= aHaut && h < aBas) x.lineAt(k).draw(&p, x.position());
   }
 }

@@ -132,10 +132,23 @@ double HauteurVisible(QTextDocument& d);
 // into the table's corner, with no room), by the formats of the view's
 // blocks around the table. Once the view is read, its default font given.
 void EspacerTables(QTextDocument& d);
-// The lines of the paragraph laid out in x whose tops lie from aHaut to
+// The lines of the paragraph laid out in x whose middles lie from aHaut to
 // aBas, each drawn alone: a paragraph begun above a page's or a column's top,
 // whose lines a clip there would cut.
 void PeindreLignesEntre(QPainter& p, const QTextLayout& x, double aHaut, double aBas);
+// The middle of line aLigne of the paragraph laid out in x (layout dots),
+// which says the page or column part the line is on: a line of exact height
+// starts above its place by its font's excess over that height, or below it.
+double MilieuLigne(const QTextLayout& x, int aLigne);
+// Where Qt's drawing of a part of d ending at aFin (layout dots) stops: half
+// a dot above it, or above the next part's first line when that line starts
+// higher: Qt draws every line starting above its clip's end, and a line
+// painted outside a page, though clipped off the paper, stays in its text.
+double FinDessin(const QTextDocument& d, double aFin);
+// The room a line of paragraph b takes in its layout, from its paragraph's
+// origin: a line of exact height takes that height, though its text may
+// start above it (a font taller than the line) or below it.
+std::pair<double, double> PlaceLigne(const QTextBlock& b, const QTextLine& ln);
 // The tab leaders of a document laid out on the reference device, in the
 // rectangle aZone of its coordinates. The paragraphs holding them whose
 // formats it can paint are hidden from Qt's painting while it lives, and
