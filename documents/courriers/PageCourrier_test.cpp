@@ -96,6 +96,25 @@ const std::string Debut =
 std::string Boite(const std::string& aPlace, const std::string& aTexte) {
   return "{\\shp{\\*\\shpinst" + aPlace + "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard " + aTexte + "\\par}}}";
 }
+// A shape's picture in a cell (aLettre: the letter with aGroupe in the
+// cell, its paragraph holding "APRES" next) fills its box (edges aBords)
+// at its place: 10 mm across from the cell's text, 20 mm below its
+// paragraph's top.
+template <typename TLettre>
+void ImageDansUneCellule(const TLettre& aLettre, const std::string& aBords) {
+  const std::string lImage = "{\\shp{\\*\\shpinst" + aBords +
+                             "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
+                             PngNoir() + "}}}}}";
+  for (const int lDpi : Resolutions) {
+    SCOPED_TRACE(lDpi);
+    const std::string lRtf = aLettre(lImage);
+    const auto m = Mots(lRtf, lDpi);
+    const TMot* s = Mot(m, "APRES");
+    ASSERT_TRUE(s);
+    EXPECT_LT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut + 20 + 10), 60);
+    EXPECT_GT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut - 3), 200);
+  }
+}
 }  // namespace PageCourrier_test_detail
 
 using namespace PageCourrier_test_detail;
@@ -494,20 +513,7 @@ TEST(PageCourrier, BoitesDansUneCellule) {
     EXPECT_GT(s->Haut, a->Haut + 1473 * MmParTwip);
     EXPECT_GT(f->Haut, s->Bas);
   }
-  // A shape's picture in a cell fills its box at its place (10 mm across
-  // from the cell's text, 20 mm below its paragraph's top).
-  const std::string lImage = "{\\shp{\\*\\shpinst" + lBords +
-                             "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
-                             PngNoir() + "}}}}}";
-  for (const int lDpi : Resolutions) {
-    SCOPED_TRACE(lDpi);
-    const std::string lRtf = lLettre(lImage);
-    const auto m = Mots(lRtf, lDpi);
-    const TMot* s = Mot(m, "APRES");
-    ASSERT_TRUE(s);
-    EXPECT_LT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut + 20 + 10), 60);
-    EXPECT_GT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut - 3), 200);
-  }
+  ImageDansUneCellule(lLettre, lBords);
   TTexteRiche t;
   ASSERT_TRUE(t.ChargerRTF(lLettre(Boite(lBords + "\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"))));
   const std::string h = t.EnregistrerHTML();
@@ -624,20 +630,7 @@ TEST(PageCourrier, BoitesDansUneCelluleDEnTete) {
         break;
       }
   }
-  // A shape's picture in a header's cell fills its box at its place (10 mm
-  // across from the cell's text, 20 mm below its paragraph's top).
-  const std::string lImage = "{\\shp{\\*\\shpinst" + lBords +
-                             "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw8\\pich8 " +
-                             PngNoir() + "}}}}}";
-  for (const int lDpi : Resolutions) {
-    SCOPED_TRACE(lDpi);
-    const std::string lRtf = lLettre(lImage);
-    const auto m = Mots(lRtf, lDpi);
-    const TMot* s = Mot(m, "APRES");
-    ASSERT_TRUE(s);
-    EXPECT_LT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut + 20 + 10), 60);
-    EXPECT_GT(Gris(lRtf, lDpi, s->Gauche + 10 + 30, s->Haut - 3), 200);
-  }
+  ImageDansUneCellule(lLettre, lBords);
   TTexteRiche t;
   ASSERT_TRUE(t.ChargerRTF(lLettre(Boite(lBords + "\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"))));
   const std::string h = t.EnregistrerHTML();
