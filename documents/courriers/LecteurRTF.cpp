@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -567,10 +568,14 @@ class TLecteurRTF {
     }
     while (!FPile.empty()) FermerGroupe(FOctets.size());
     TerminerLigne(FOctets.size(), true);
-    for (const auto& [t, lFin] : FFinsTables) BordsLignes.push_back({t->lastPosition(), lFin});
+    for (const auto& [t, x] : FFinsTables)
+      if (x.first) BordsLignes.push_back({x.first->lastPosition(), x.second});
     AppliquerSauts();
     ElargirSections();
-    for (const TFormatCellule& x : FFormatsCellulesTables) x.Table->cellAt(x.Ligne, x.Colonne).setFormat(x.Format);
+    // A damaged letter's header may have dropped a table or its rows since.
+    for (const TFormatCellule& x : FFormatsCellulesTables)
+      if (QTextTableCell c = x.Table ? x.Table->cellAt(x.Ligne, x.Colonne) : QTextTableCell(); c.isValid())
+        c.setFormat(x.Format);
     // Page one's header and footer are the letter's for those who show one.
     const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
     if (auto e = lPremiere.PourPage(true, true, 0)) FTexte.FEnTete = std::move(e);
@@ -2344,7 +2349,7 @@ class TLecteurRTF {
   void FinLigneLue(size_t aFin) {
     if (FCibleTable == cbCorps && FPositionLigne >= 0 && FTable && FDebutElement != std::string::npos) {
       BordsLignes.push_back({FPositionLigne, static_cast<uint32_t>(FDebutElement)});
-      FFinsTables[FTable] = static_cast<uint32_t>(aFin);
+      FFinsTables[FTable] = {FTable, static_cast<uint32_t>(aFin)};
     }
     FPositionLigne = -1;
     FinElement();
@@ -2408,7 +2413,7 @@ class TLecteurRTF {
   // Tables
   TexteRiche_detail::TDefinitionLigne FDefinition;  // the current row's
   struct TFormatCellule {
-    QTextTable* Table;
+    QPointer<QTextTable> Table;
     int Ligne, Colonne;
     QTextTableCellFormat Format;
   };
@@ -2435,7 +2440,7 @@ class TLecteurRTF {
   std::vector<int> FSautsColonnes;  // where each column break's next column starts
   int FColonne = 0;                 // the column \colw and \colsr describe (\colno, from 1)
   int FPositionLigne = -1;                      // the current row's first structure character
-  std::map<QTextTable*, uint32_t> FFinsTables;  // where each table's last row ends
+  std::map<QTextTable*, std::pair<QPointer<QTextTable>, uint32_t>> FFinsTables;  // where each table's last row ends
   size_t FProfondeurPolices = 0;                // the font table's group depth
   // Shapes: the property being read, the shape's edges as given.
   QString FNomPropriete, FValeurPropriete;

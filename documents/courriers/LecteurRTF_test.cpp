@@ -535,3 +535,21 @@ TEST(FormatsImprimes, StylesDeLaFeuille) {
       EXPECT_NEAR(a->Bas - a->Haut, b->Bas - b->Haut, 0.1) << c.Nom << " at " << lDpi << " dpi";
     }
 }
+
+// Damaged letters whose page footers hold table paragraphs and footers
+// within footers: read without fault, every table whole in its own text.
+TEST(LecteurRTF, PiedsImbriquesAvecDesLignesDeTable) {
+  const char* lCas[] = {
+      "{\\rtf1{\\footer P{p{\\footer}}\\intbl e}{\\footer\\intbl elr}{\\footer\\o}}",
+      "{\\rtf{\\footer P{p{\\footer {}}}p\\inter\\\\fofooter{}}}\\intbl e}{\\footerr {}}}p\\intbl elr}{\\footer\\o}}",
+      "{\\rtf1{\\footer{p{\\footer}}\\intbl e}{\\footerlr}{\\footer\\o}}",
+      "{\\rtf1{\\footer\\intbl A{\\footer\\intbl B}\\cell\\row}{\\footer\\intbl C}X\\par}",
+  };
+  for (const char* c : lCas) {
+    SCOPED_TRACE(c);
+    TTexteRiche t;
+    t.ChargerRTF(c);
+    (void)t.EnregistrerRTF();
+    (void)t.EnregistrerHTML();
+  }
+}
