@@ -96,6 +96,30 @@ const std::string Debut =
 std::string Boite(const std::string& aPlace, const std::string& aTexte) {
   return "{\\shp{\\*\\shpinst" + aPlace + "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard " + aTexte + "\\par}}}";
 }
+// The places of a box in a cell (edges aBords), as the cell tests put it:
+// against the cell and its paragraph, as LibreOffice writes it (wrap
+// aWrLibreOffice), against the page, and outside the cell.
+struct TCasBoiteCellule {
+  const char* Nom;
+  std::string Forme;
+  double X, Y;  // mm from the page's corner; < 0: that far from the anchor paragraph's text
+};
+std::vector<TCasBoiteCellule> CasBoiteCellule(const std::string& aBords, const char* aWrLibreOffice) {
+  return {
+      {"cellule et paragraphe", Boite(aBords + "\\shpwr3\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"), -10, -20},
+      {"comme LibreOffice l'ecrit",
+       "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{" +
+           Boite(aBords + aWrLibreOffice + "\\shpbxignore\\shpbyignore{\\sp{\\sn posrelh}{\\sv 3}}", "ADRESSE Dupont") +
+           "}}}",
+       -10, -20},
+      {"page",
+       Boite("\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpwr3\\shpbxpage\\shpbypage", "ADRESSE Dupont"),
+       5102 * MmParTwip, 1701 * MmParTwip},
+      {"hors de la cellule",
+       Boite(aBords + "\\shpwr3\\shpbxcolumn\\shpbypara{\\sp{\\sn fLayoutInCell}{\\sv 0}}", "ADRESSE Dupont"),
+       (1134 + 567) * MmParTwip, -20},
+  };
+}
 // A shape's picture in a cell (aLettre: the letter with aGroupe in the
 // cell, its paragraph holding "APRES" next) fills its box (edges aBords)
 // at its place: 10 mm across from the cell's text, 20 mm below its
@@ -469,25 +493,7 @@ TEST(PageCourrier, BoitesDansUneCellule) {
     return Debut + "\\pard REPERE\\par\\trowd\\trgaph108\\cellx5000\\cellx10000\\pard\\intbl GAUCHE\\cell\\pard\\intbl " +
            aForme + "APRES\\par\\pard\\intbl Deux\\cell\\row\\pard Fin\\par}";
   };
-  struct TCas {
-    const char* Nom;
-    std::string Forme;
-    double X, Y;  // mm from the page's corner; < 0: that far from the anchor paragraph's text
-  };
-  const TCas lCas[] = {
-      {"cellule et paragraphe", Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"), -10, -20},
-      {"comme LibreOffice l'ecrit",
-       "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{" +
-           Boite(lBords + "\\shpwr2\\shpbxignore\\shpbyignore{\\sp{\\sn posrelh}{\\sv 3}}", "ADRESSE Dupont") + "}}}",
-       -10, -20},
-      {"page", Boite("\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpwr3\\shpbxpage\\shpbypage",
-                     "ADRESSE Dupont"),
-       5102 * MmParTwip, 1701 * MmParTwip},
-      {"hors de la cellule",
-       Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara{\\sp{\\sn fLayoutInCell}{\\sv 0}}", "ADRESSE Dupont"),
-       (1134 + 567) * MmParTwip, -20},
-  };
-  for (const TCas& c : lCas)
+  for (const TCasBoiteCellule& c : CasBoiteCellule(lBords, "\\shpwr2"))
     for (const int lDpi : Resolutions) {
       SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
       const auto m = Mots(lLettre(c.Forme), lDpi);
@@ -561,25 +567,7 @@ TEST(PageCourrier, BoitesDansUneCelluleDEnTete) {
     return Debut + "{\\header\\trowd\\trgaph108\\cellx5000\\cellx10000\\pard\\intbl GAUCHE\\cell\\pard\\intbl " +
            aForme + "APRES\\par\\pard\\intbl Deux\\cell\\row\\pard\\par}" + lLignes + "}";
   };
-  struct TCas {
-    const char* Nom;
-    std::string Forme;
-    double X, Y;  // mm from the page's corner; < 0: that far from the anchor paragraph's text
-  };
-  const TCas lCas[] = {
-      {"cellule et paragraphe", Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara", "ADRESSE Dupont"), -10, -20},
-      {"comme LibreOffice l'ecrit",
-       "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{" +
-           Boite(lBords + "\\shpwr3\\shpbxignore\\shpbyignore{\\sp{\\sn posrelh}{\\sv 3}}", "ADRESSE Dupont") + "}}}",
-       -10, -20},
-      {"page",
-       Boite("\\shpleft5102\\shptop1701\\shpright9919\\shpbottom3514\\shpwr3\\shpbxpage\\shpbypage", "ADRESSE Dupont"),
-       5102 * MmParTwip, 1701 * MmParTwip},
-      {"hors de la cellule",
-       Boite(lBords + "\\shpwr3\\shpbxcolumn\\shpbypara{\\sp{\\sn fLayoutInCell}{\\sv 0}}", "ADRESSE Dupont"),
-       (1134 + 567) * MmParTwip, -20},
-  };
-  for (const TCas& c : lCas)
+  for (const TCasBoiteCellule& c : CasBoiteCellule(lBords, "\\shpwr3"))
     for (const int lDpi : Resolutions) {
       SCOPED_TRACE(std::string(c.Nom) + " at " + std::to_string(lDpi));
       int lPages = 0;
