@@ -23,6 +23,7 @@
 
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LigneTableRTF.h"
+#include "documents/courriers/PagesDeCodeRTF.h"
 #include "documents/courriers/PageCourrier.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
@@ -82,6 +83,22 @@ struct TParagrapheLu {
   int CotesBordure = 0;  // the sides (bit 0 top ... bit 3 right) the next \brdr... words go to
   int Fond = -1, Motif = -1, Ombrage = 0;  // \cbpat, \cfpat, \shading (hundredths of a percent)
   int Liste = 0, Niveau = 0;               // \ls (0: none), \ilvl
+  // An old-style numbered paragraph (\pn): its level (0: none, 1 to 9 an
+  // outline's, then body, bullet, continuation), its numbers' style, first
+  // number, the texts before and after the number, the label's characters
+  // (SansPolice: the paragraph's), its indent, and its group's bytes.
+  struct TNumero {
+    enum { nvCorps = 10, nvPuce, nvSuite };
+    static constexpr int SansPolice = -2;
+    enum { gnDecimal, gnRomainMaj, gnRomainMin, gnLettreMaj, gnLettreMin };
+    int Niveau = 0, Genre = gnDecimal, Debut = 1;
+    QString Avant, Apres;
+    int Police = SansPolice, Taille = 0, Gras = -1, Italique = -1;
+    int32_t Retrait = 0;
+    bool Suspendu = false;
+    uint32_t DebutOctets = 0, FinOctets = 0;
+    size_t Profondeur = 0;  // the group it was read in (its depth): the label takes its characters
+  } Numero;
 };
 
 enum Destination {
@@ -99,6 +116,8 @@ enum Destination {
   dsListes,     // the list table and its overrides
   dsListe,      // a list of the table (\list)
   dsSurcharge,  // an override (\listoverride): its number and its list
+  dsNumero,       // an old-style numbered paragraph's properties (\pn)
+  dsTexteNumero,  // the text before or after its number (\pntxtb, \pntxta)
 };
 // Tables within tables are kept to this depth; deeper ones are laid out at it.
 constexpr int ImbricationMax = 6;
@@ -119,6 +138,8 @@ constexpr size_t ListesMax = 1024, NiveauxMax = 9, MotsNiveauMax = 32;
 // A font a list level names that the font table does not hold: printed in
 // the system's default face, as the word processor does.
 constexpr int PoliceAbsente = -1;
+// Characters an old-style number's texts keep (\pntxtb, \pntxta).
+constexpr qsizetype TexteNumeroMax = 32;
 
 struct TEtatGroupe {
   TEtatCaracteres Car;
@@ -478,6 +499,7 @@ class TLecteurRTF {
     while (i < FOctets.size()) {
       const TJeton j = LireJeton(FOctets, i);
       i = j.Fin;
+      if (FTete >= 0 && !OctetDuTexte(j)) TeteSeule();
       // Groups nested deeper than any letter needs count without a state of their own.
       if (FExces > 0 || (j.Genre == GenreJeton::Ouvre && FPile.size() >= ProfondeurMax)) {
         if (j.Genre == GenreJeton::Ouvre) ++FExces;
@@ -523,12 +545,14 @@ class TLecteurRTF {
             --lASauter;
             EtendreDernier(j.Fin);
           } else if (v != 0) {
-            Texte(CaractereLu(static_cast<unsigned char>(v)), j.Debut, j.Fin);
+            OctetLu(static_cast<unsigned char>(v), j.Debut, j.Fin);
           }
         } else if (d == '~') {
           Texte(QChar(0x00A0), j.Debut, j.Fin);
         } else if (d == '_') {
           Texte(QChar('-'), j.Debut, j.Fin);
+        } else if (FTete >= 0 && (d == '\\' || d == '{' || d == '}')) {
+          OctetLu(static_cast<unsigned char>(d), j.Debut, j.Fin);  // a double byte's second
         } else if (d == '\\' || d == '{' || d == '}') {
           Texte(QChar(d), j.Debut, j.Fin);
         } else if (d == '\r' || d == '\n') {
@@ -564,8 +588,9 @@ class TLecteurRTF {
         EtendreDernier(j.Fin);
         continue;
       }
-      Texte(CaractereLu(static_cast<unsigned char>(c)), j.Debut, j.Fin);
+      OctetLu(static_cast<unsigned char>(c), j.Debut, j.Fin);
     }
+    if (FTete >= 0) TeteSeule();
     while (!FPile.empty()) FermerGroupe(FOctets.size());
     TerminerLigne(FOctets.size(), true);
     for (const auto& [t, x] : FFinsTables)
@@ -774,7 +799,27 @@ class TLecteurRTF {
         return;
       }
       if (m == "listtext" && g.Destination == dsTexte) {
+        // A paragraph has one label, the first its writer gave it.
+        if (FLibelleParagraphe) {
+          Vider();
+          g.Destination = dsIgnore;
+          return;
+        }
+        FLibelleParagraphe = true;
         OuvrirLibelle(g, j.Fin);
+        return;
+      }
+      if ((m == "pntext" || m == "pn") && g.Destination == dsTexte) {
+        OuvrirNumero(g, m == "pn");
+        return;
+      }
+      if ((m == "pntxta" || m == "pntxtb") && g.Destination == dsNumero) {
+        g.Destination = dsTexteNumero;
+        FTexteNumeroApres = m == "pntxta";
+        if (FTexteNumeroApres)
+          FNumeroLu.Apres.clear();
+        else
+          FNumeroLu.Avant.clear();
         return;
       }
       if (m == "footnote" && g.Destination == dsTexte && g.Cible == cbCorps) {
@@ -844,6 +889,19 @@ class TLecteurRTF {
       MotListes(g, m, p, j.AParam);
       return;
     }
+    if (g.Destination == dsNumero) {
+      MotNumero(g, m, p, !j.AParam || p != 0);
+      return;
+    }
+    if (g.Destination == dsTexteNumero) {
+      if (m.starts_with("pn")) MotNumero(g, m, p, !j.AParam || p != 0);
+      if (m == "uc") g.Uc = std::clamp(p, 0, 10);
+      if (m == "u") {
+        Texte(CaractereUnicode(static_cast<char16_t>(static_cast<uint16_t>(p))), j.Debut, j.Fin);
+        aASauter = g.Uc;
+      }
+      return;
+    }
     if (g.Destination == dsImage) {
       if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" ||
           m == "dibitmap" || m == "wbitmap")
@@ -865,7 +923,13 @@ class TLecteurRTF {
       return;
     }
     if (g.Destination == dsPolices) {
-      if (m == "f") FPoliceCourante = p;
+      if (m == "f") {
+        FPoliceCourante = p;
+        FJeuPolice = -1;
+        FPagePolice = 0;
+      }
+      if (m == "fcharset") FJeuPolice = p;
+      if (m == "cpg") FPagePolice = p;
       return;
     }
     if (g.Destination == dsLigneImbriquee) {
@@ -1005,6 +1069,13 @@ class TLecteurRTF {
       FPoliceDefaut = p;
       FCaracteresStyles.clear();
       for (TEtatGroupe& x : FPile) x.Car.Police = p;
+    } else if (m == "ansicpg" || m == "mac" || m == "pc" || m == "pca") {
+      const int n = m == "ansicpg" ? p : m == "mac" ? 10000 : m == "pc" ? 437 : 850;
+      FPageLettre = 1252;
+      if (FPages.Connue(n))
+        FPageLettre = n;
+      else
+        ++FTexte.FStructure.PagesInconnues;
     } else if (m == "deftab") {
       if (p > 0) FTabDefaut = p;
     } else if (m == "paperw") {
@@ -1020,6 +1091,7 @@ class TLecteurRTF {
       LigneImbriquee(g, m, p, j.AParam);
     } else if (m == "cell" || m == "nestcell") {
       if (AvecTables(g)) {
+        if (g.Destination == dsTexte) FinParagrapheNumerote();
         Vider();
         FermerImbrications(1);
         FFinsCellules.push_back(j.Debut);
@@ -1140,6 +1212,149 @@ class TLecteurRTF {
     g.Car = g.CarLibelle = t.Car;
     FLibelleCommence = false;
     FSuiteLibelle = n.Suite;
+  }
+
+  // ---- old-style numbered paragraphs (\pn, \pntext)
+
+  // \pntext: the label the writer wrote, printed as it stands (its own
+  // characters, then its tab); \pn: the paragraph's numbering, which
+  // makes its label where none is written.
+  void OuvrirNumero(TEtatGroupe& g, bool aProprietes) {
+    Vider();
+    if (aProprietes) {
+      g.Destination = dsNumero;
+      FNumeroLu = {};
+      FNumeroLu.DebutOctets = static_cast<uint32_t>(g.Debut);
+      return;
+    }
+    if (FLibelleParagraphe) g.Destination = dsIgnore;
+    FLibelleParagraphe = true;
+  }
+
+  void MotNumero(TEtatGroupe& g, std::string_view m, int p, bool aActif) {
+    using N = TParagrapheLu::TNumero;
+    N& n = FNumeroLu;
+    if (m == "pnlvl" && p >= 1 && p <= 9) n.Niveau = p;
+    if (m == "pnlvlbody") n.Niveau = N::nvCorps;
+    if (m == "pnlvlblt") n.Niveau = N::nvPuce;
+    if (m == "pnlvlcont") n.Niveau = N::nvSuite;
+    if (m == "pndec" || m == "pnord" || m == "pncard" || m == "pnordt") n.Genre = N::gnDecimal;
+    if (m == "pnucrm") n.Genre = N::gnRomainMaj;
+    if (m == "pnlcrm") n.Genre = N::gnRomainMin;
+    if (m == "pnucltr") n.Genre = N::gnLettreMaj;
+    if (m == "pnlcltr") n.Genre = N::gnLettreMin;
+    if (m == "pnstart") n.Debut = std::clamp(p, 0, 32767);
+    if (m == "pnindent") n.Retrait = Longueur(p);
+    if (m == "pnhang") n.Suspendu = aActif;
+    if (m == "pnf") {
+      n.Police = FPolices.count(p) ? p : PoliceAbsente;
+      g.Car.Police = n.Police;  // what the texts before and after are written in
+    }
+    if (m == "pnfs" && p > 0) n.Taille = p;
+    if (m == "pnb") n.Gras = aActif;
+    if (m == "pni") n.Italique = aActif;
+  }
+
+  // The numbering read goes to the paragraph; an indent it gives stands
+  // where the paragraph has none of its own (words after it may give one).
+  void FinNumero(size_t aFin) {
+    TParagrapheLu& p = FPile.back().Par;
+    FNumeroLu.FinOctets = static_cast<uint32_t>(aFin);
+    if (FNumeroLu.Niveau == 0) FNumeroLu.Niveau = TParagrapheLu::TNumero::nvCorps;
+    if (p.Gauche == 0 && p.Premiere == 0 && FNumeroLu.Retrait > 0) {
+      p.Gauche = FNumeroLu.Retrait;
+      if (FNumeroLu.Suspendu) p.Premiere = -FNumeroLu.Retrait;
+    }
+    FNumeroLu.Profondeur = FPile.size();
+    p.Numero = std::move(FNumeroLu);
+    FNumeroLu = {};
+  }
+
+  static QString Romain(int n, bool aMajuscules) {
+    static const std::pair<int, const char*> lChiffres[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                            {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                            {1, "i"}};
+    QString r;
+    for (const auto& [v, t] : lChiffres)
+      for (; n >= v; n -= v) r += QLatin1String(t);
+    return aMajuscules ? r.toUpper() : r;
+  }
+
+  // A number as its style writes it: letters go on past z as aa, bb...
+  static QString TexteNumero(int n, int aGenre) {
+    using N = TParagrapheLu::TNumero;
+    if (n <= 0 || aGenre == N::gnDecimal) return QString::number(n);
+    if (aGenre == N::gnRomainMaj || aGenre == N::gnRomainMin) return Romain(n, aGenre == N::gnRomainMaj);
+    const QChar l(static_cast<char16_t>((aGenre == N::gnLettreMaj ? 'A' : 'a') + (n - 1) % 26));
+    return QString((n - 1) / 26 + 1, l);
+  }
+
+  // The paragraph's number, taken once: a body list goes on from the
+  // paragraph before when it is of the same list (continuation paragraphs
+  // between them), an outline level from its last paragraph, its deeper
+  // levels starting again.
+  int NumeroParagraphe() {
+    using N = TParagrapheLu::TNumero;
+    const N& n = FPile.back().Par.Numero;
+    if (FNumeroPris) return FNumeroCourant;
+    FNumeroPris = true;
+    if (n.Niveau == N::nvCorps) {
+      const bool lSuite = FListeCorps && n.Genre == FCorpsPrecedent.Genre && n.Avant == FCorpsPrecedent.Avant &&
+                          n.Apres == FCorpsPrecedent.Apres;
+      FNumeroCourant = lSuite ? FNumeroCorps + 1 : n.Debut;
+      FCorpsPrecedent = n;
+      FListeCorps = true;
+      FNumeroCorps = FNumeroCourant;
+      return FNumeroCourant;
+    }
+    if (n.Niveau >= 1 && n.Niveau <= 9) {
+      auto& c = FNumerosPlan[static_cast<size_t>(n.Niveau - 1)];
+      c = c > 0 ? c + 1 : n.Debut;
+      for (size_t k = static_cast<size_t>(n.Niveau); k < FNumerosPlan.size(); ++k) FNumerosPlan[k] = 0;
+      FNumeroCourant = c;
+    }
+    return FNumeroCourant;
+  }
+
+  // The label of a numbered paragraph without a written one, before its
+  // first character: the texts and number in the paragraph's characters
+  // (not those of a group its text opens) with the numbering's own, then a
+  // tab to the paragraph's hanging indent.
+  void EcrireNumero() {
+    using N = TParagrapheLu::TNumero;
+    FLibelleParagraphe = true;
+    TEtatGroupe& g = FPile.back();
+    const N n = g.Par.Numero;
+    if (n.Niveau == N::nvSuite) return;
+    QString t = n.Avant;
+    if (n.Niveau != N::nvPuce) t += TexteNumero(NumeroParagraphe(), n.Genre);
+    t += n.Apres;
+    if (t.isEmpty()) return;
+    Vider();
+    const TEtatCaracteres lCar = g.Car;
+    if (n.Profondeur > 0 && n.Profondeur <= FPile.size()) g.Car = FPile[n.Profondeur - 1].Car;
+    if (n.Police != N::SansPolice) g.Car.Police = n.Police;
+    if (n.Taille > 0) g.Car.Taille = n.Taille;
+    if (n.Gras >= 0) g.Car.Gras = n.Gras;
+    if (n.Italique >= 0) g.Car.Italique = n.Italique;
+    for (const QChar c : t + QChar('\t')) {
+      FEnCours += c;
+      FSpans.push_back({n.DebutOctets, n.FinOctets});
+    }
+    Vider();
+    g.Car = lCar;
+  }
+
+  // A paragraph ends: an empty numbered one shows its label; the next one
+  // has none yet. A body list ends at a paragraph of none of it.
+  void FinParagrapheNumerote() {
+    using N = TParagrapheLu::TNumero;
+    const N& n = FPile.back().Par.Numero;
+    if (!FLibelleParagraphe && !FParagrapheCommence && n.Niveau != 0 && !FPile.back().Car.Cache) EcrireNumero();
+    if (n.Niveau != 0 && n.Niveau != N::nvSuite) NumeroParagraphe();
+    if (n.Niveau != N::nvCorps && n.Niveau != N::nvSuite) FListeCorps = false;
+    FLibelleParagraphe = FNumeroPris = FParagrapheCommence = false;
   }
 
   // ---- boxes: text boxes, shapes' pictures, positioned paragraphs
@@ -1531,6 +1746,7 @@ class TLecteurRTF {
         (FPile.empty() || FPile.back().Destination != g.Destination))
       FinListe(g.Destination == dsListe);
     if (g.Destination == dsValeurPropriete) ValeurForme(g);
+    if (g.Destination == dsNumero && !FPile.empty() && FPile.back().Destination == dsTexte) FinNumero(aFin);
     if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g);
     if (g.OuvreEnTete && !FTablesEnAttente.empty()) {
       // The header's or footer's last row, then the body's table as it was.
@@ -1686,7 +1902,9 @@ class TLecteurRTF {
   // shows, by the text's font when it is one, else by the bullets lists use
   // (its font's name is often missing from the letter); others as they are.
   QChar CaractereUnicode(char16_t c) const {
-    if (c < 0xF020 || c > 0xF0FF || FPile.empty() || FPile.back().Destination != dsTexte) return QChar(c);
+    if (c < 0xF020 || c > 0xF0FF || FPile.empty() ||
+        (FPile.back().Destination != dsTexte && FPile.back().Destination != dsTexteNumero))
+      return QChar(c);
     const unsigned char b = static_cast<unsigned char>(c & 0xFF);
     const auto p = FPolices.find(FPile.back().Car.Police);
     if (p != FPolices.end())
@@ -1698,18 +1916,75 @@ class TLecteurRTF {
     return it == lPuces.end() ? QChar(c) : QChar(it->second);
   }
 
-  // A byte of the text read: Windows-1252, but in a symbol font.
-  QChar CaractereLu(unsigned char b) const {
-    if (!FPile.empty() && FPile.back().Destination == dsTexte) {
+  // The code page of the bytes read now: their font's (the one being
+  // named in the font table), else the letter's.
+  int PageCourante() {
+    if (FPile.empty()) return FPageLettre;
+    if (FPile.back().Destination == dsPolices) {
+      const int p = PageDeclaree();
+      return p == 0 || !FPages.Connue(p) ? FPageLettre : p;
+    }
+    const auto p = FPagesPolices.find(FPile.back().Car.Police);
+    return p == FPagesPolices.end() || p->second == 0 ? FPageLettre : p->second;
+  }
+
+  // The page the font being named gives: its own (\cpg), else its
+  // character set's; 0: the letter's; a symbol font's bytes as Windows-1252.
+  int PageDeclaree() const {
+    if (FPagePolice > 0) return FPagePolice;
+    return FJeuPolice == 2 ? 1252 : FJeuPolice == -1 ? 0 : TPagesDeCode::PageDuJeu(FJeuPolice);
+  }
+
+  // A byte of the text read: in its code page, but in a symbol font; on a
+  // double-byte page a lead byte waits for the byte after it.
+  void OctetLu(unsigned char b, size_t aDebut, size_t aFin) {
+    if (!FPile.empty() && (FPile.back().Destination == dsTexte || FPile.back().Destination == dsTexteNumero)) {
       const auto p = FPolices.find(FPile.back().Car.Police);
       if (p != FPolices.end())
-        if (const char16_t s = CaractereSymbole(p->second, b)) return QChar(s);
+        if (const char16_t s = CaractereSymbole(p->second, b)) {
+          Texte(QChar(s), aDebut, aFin);
+          return;
+        }
     }
-    return QChar(Cp1252VersUnicode(b));
+    const int lPage = PageCourante();
+    QString t;
+    if (FTete >= 0) {
+      t = FPages.Paire(lPage, static_cast<unsigned char>(FTete), b);
+      aDebut = FDebutTete;
+      FTete = -1;
+    } else if (TPagesDeCode::OctetDeTete(lPage, b)) {
+      FTete = b;
+      FDebutTete = aDebut;
+      FFinTete = aFin;
+      return;
+    } else {
+      t = FPages.Caractere(lPage, b);
+    }
+    for (const QChar c : t) Texte(c, aDebut, aFin);
+  }
+
+  // What may follow a lead byte: the second byte, or the line breaks
+  // writers put anywhere.
+  bool OctetDuTexte(const TJeton& j) const {
+    if (j.Genre == GenreJeton::Texte) return true;
+    return j.Genre == GenreJeton::Symbole &&
+           (j.Symbole == '\'' || j.Symbole == '\\' || j.Symbole == '{' || j.Symbole == '}');
+  }
+
+  // A lead byte nothing completes: shown as a character that was lost.
+  void TeteSeule() {
+    FTete = -1;
+    if (!FPile.empty()) Texte(QChar(0xFFFD), FDebutTete, FFinTete);
   }
 
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
+    if (g.Destination == dsNumero) return;
+    if (g.Destination == dsTexteNumero) {
+      QString& t = FTexteNumeroApres ? FNumeroLu.Apres : FNumeroLu.Avant;
+      if (t.size() < TexteNumeroMax) t += c;
+      return;
+    }
     if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
     if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) {
       QString& t = g.Destination == dsNomPropriete ? FNomPropriete : FValeurPropriete;
@@ -1743,6 +2018,8 @@ class TLecteurRTF {
     }
     if (g.Cible == cbCorps) Contenu(aDebut);
     if (g.Car.Cache) return;
+    if (!FLibelleParagraphe && !FParagrapheCommence && g.Par.Numero.Niveau != 0) EcrireNumero();
+    FParagrapheCommence = true;
     // The spaces the export writes before a label: the word processor makes
     // the label from its level, without them.
     if (g.Libelle && !FLibelleCommence) {
@@ -1802,6 +2079,15 @@ class TLecteurRTF {
 
   void FinPolice() {
     ++FTables;
+    // A code page not known here is read as the letter's.
+    int lPage = PageDeclaree();
+    if (lPage != 0 && !FPages.Connue(lPage)) {
+      ++FTexte.FStructure.PagesInconnues;
+      lPage = 0;
+    }
+    FPagesPolices[FPoliceCourante] = lPage;
+    FJeuPolice = -1;
+    FPagePolice = 0;
     FPolices[FPoliceCourante] = FNomPolice.trimmed();
     FTexte.FStructure.Polices[FPoliceCourante] = FNomPolice.trimmed();
     FNomPolice.clear();
@@ -2018,6 +2304,7 @@ class TLecteurRTF {
   void Paragraphe(size_t aDebut, size_t aFin) {
     const TEtatGroupe& g = FPile.back();
     if (g.Destination != dsTexte) return;
+    FinParagrapheNumerote();
     Vider();
     if (AvecTables(g) && g.DansTable) {
       TMorceau m;
@@ -2368,6 +2655,14 @@ class TLecteurRTF {
   QString FEnCours;
   std::vector<std::pair<uint32_t, uint32_t>> FSpans;
   std::map<int, QString> FPolices;
+  // Code pages: the fonts' (0: the letter's), the letter's; the font
+  // being named's \fcharset (-1: none) and \cpg (0: none).
+  TPagesDeCode FPages;
+  std::map<int, int> FPagesPolices;
+  int FPageLettre = 1252;
+  int FJeuPolice = -1, FPagePolice = 0;
+  int FTete = -1;  // a double-byte page's lead byte read (-1: none)
+  size_t FDebutTete = 0, FFinTete = 0;
   int FPoliceCourante = 0;
   int FPoliceDefaut = 0;  // \deff
   // The style sheet's paragraph styles by number.
@@ -2384,6 +2679,16 @@ class TLecteurRTF {
   int FIdListe = 0, FIdSurcharge = 0, FNumeroSurcharge = 0;
   size_t FProfondeurNiveau = 0;  // the depth of the level being read (0: none)
   bool FLibelleCommence = false;  // the label has shown a character
+  // Old-style numbering: the paragraph has its label (written or made) and
+  // its number; the body list going on, its last paragraph's numbering and
+  // number; each outline level's last number (0: none yet).
+  bool FLibelleParagraphe = false, FNumeroPris = false;
+  bool FParagrapheCommence = false;  // it shows a character: a label comes too late
+  bool FListeCorps = false;
+  TParagrapheLu::TNumero FCorpsPrecedent, FNumeroLu;
+  int FNumeroCourant = 0, FNumeroCorps = 0;
+  std::array<int, 9> FNumerosPlan{};
+  bool FTexteNumeroApres = false;
   int FSuiteLibelle = 0;          // what follows the label (TListeLue::TNiveau::Suite)
   QString FNomPolice;
   QString FInstruction;  // the current field's instruction

@@ -59,12 +59,11 @@ void SousLeCorps(const std::vector<const TMot*>& aPage, size_t aDebut) {
 }
 }  // namespace NotesCoupees_test_detail
 
-using namespace NotesCoupees_test_detail;
-
 // A circular whose paragraph at page one's foot carries two notes: its lines
 // down to the one after the first mark stay on page one with the first
 // note, the line holding the second mark goes to page two with its note.
 TEST(NotesCoupees, ParagrapheCoupeEntreSesDeuxNotes) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("48-notes-coupees.rtf");
   for (const int lDpi : Resolutions) {
@@ -96,6 +95,7 @@ TEST(NotesCoupees, ParagrapheCoupeEntreSesDeuxNotes) {
 // the note fills the page's foot and goes on at the next page's, under that
 // page's body; the paragraph's rest starts the next page.
 TEST(NotesCoupees, NoteLongueContinueAuPiedSuivant) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("49-note-longue.rtf");
   for (const int lDpi : Resolutions) {
@@ -133,6 +133,7 @@ TEST(NotesCoupees, NoteLongueContinueAuPiedSuivant) {
 // whole (\keep) it goes whole; under widow and orphan control (\widctlpar)
 // it leaves two lines at least on either page.
 TEST(NotesCoupees, CoupeGardeVeuvesEtParagraphesEntiers) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lDebut =
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134"
@@ -216,6 +217,7 @@ void ChacunUneFois(const TImpression& i, const std::string& aMot, int aMots) {
 // note printed once, none over the body nor below its bottom. The letter
 // ends with the mark's paragraph, or with an empty one after it.
 TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   for (const auto& [n, lMots, lFin] :
        {std::tuple<int, int, std::string>{38, 150, "}"}, {38, 700, "\\par}"}, {44, 700, "}"}, {48, 150, "\\par}"}}) {
@@ -267,6 +269,7 @@ TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
 // A table crossing page one's end, its notes' page further on: Qt's cut of
 // the table stays (the page holds no note), its first rows on page one.
 TEST(NotesCoupees, TableauCoupeSansNoteSurSaPage) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   std::string r = DebutLettre;
   for (int k = 1; k <= 40; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
@@ -295,6 +298,7 @@ TEST(NotesCoupees, TableauCoupeSansNoteSurSaPage) {
 // line on its note's page, the body above the notes, every word once; under
 // widow and orphan control, two lines at least of it on each page.
 TEST(NotesCoupees, ParagrapheCommenceCoupeDeNouveau) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   auto lNote = [](const std::string& aNom, const std::string& aMot) {
     std::string r = "{\\super\\chftn}{\\*\\footnote\\pard\\plain\\fs24{\\super\\chftn} " + aNom;
@@ -361,6 +365,7 @@ TEST(NotesCoupees, ParagrapheCommenceCoupeDeNouveau) {
 // where the word processor splits it, each page holding its notes under its
 // body (one, five, then four), none lost.
 TEST(NotesCoupees, CirculaireCoupeeDeNouveauEnPageDeux) {
+  using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("54-paragraphe-suite-notes.rtf");
   for (const int lDpi : Resolutions) {

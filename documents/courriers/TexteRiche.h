@@ -141,7 +141,11 @@ class TTexteRiche {
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
     int32_t LargeurPapier = 11906, HauteurPapier = 16838;
     int32_t Elargissement = 0;  // the widest section's paper is that much wider (twips)
+    int PagesInconnues = 0;     // code pages named (\ansicpg, a font's) that are not known here
   };
+  // How many code pages the letter names that are not known here: their
+  // bytes were read in the letter's code page (Windows-1252 for the letter's own).
+  int PagesDeCodeInconnues() const { return FStructure.PagesInconnues; }
 
  private:
   friend class LecteurRTF_detail::TLecteurRTF;

@@ -27,6 +27,7 @@
 #include "documents/courriers/LancementPublipostage.h"
 #include "documents/courriers/Publipostage.h"
 #include "documents/courriers/SortieCourriers.h"
+#include "documents/courriers/TexteRiche.h"
 #include "platform/Forms.h"
 #include "platform/Unites.h"
 #include "tables/UnitesTables.h"
@@ -102,6 +103,10 @@ int Imprimer(const std::string& aLettre, const std::string& aPdf, std::optional<
     std::fprintf(stderr, "vestral-lettre-pdf: %s is not a letter this program reads\n", aLettre.c_str());
     return 1;
   }
+  // Bytes in a code page not known here were read in the letter's: said, the print goes on.
+  if (const int n = lCourrier.Texte() ? lCourrier.Texte()->PagesDeCodeInconnues() : 0; n > 0)
+    std::fprintf(stderr, "vestral-lettre-pdf: %s: %d code page(s) not known here, read in the letter's\n",
+                 aLettre.c_str(), n);
   if (aAbsences) {
     NombreAbsences = static_cast<uint32_t>(*aAbsences);
     RubriqueVieScolaireProgramme = SourcesPublipostage().RubriqueVieScolaire;
