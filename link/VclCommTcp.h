@@ -78,11 +78,14 @@ inline constexpr int PlacesParSecondeAvantLogin = 20;
 inline constexpr int PlacesParSecondeParAdresse = 2;
 // The link of a relay to its main server (a client end): frames wait in one queue per post they
 // come from and enter the socket in turn, one frame of each, so that a small request of one post
-// does not wait behind another's megabytes. The socket itself (its buffer and the kernel's unsent
-// bytes) holds at most FileSocketAmont. Above HautNiveauAmont queued, the posts holding more than
-// PartPosteAmont are not read; under BasNiveauAmont every post is read again. Above
-// PlafondAmont queued no post is read at all.
+// does not wait behind another's megabytes. What the socket holds unsent (its buffer and the
+// kernel's bytes not yet on the line) is kept to what the line carries in about 50 ms, measured
+// while frames wait (FileSocketAmontMin..FileSocketAmontMax, FileSocketAmont at first). Above
+// HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read; under
+// BasNiveauAmont every post is read again. Above PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 65536;
+inline constexpr int64_t FileSocketAmontMin = 8192;
+inline constexpr int64_t FileSocketAmontMax = 1048576;
 inline constexpr int64_t HautNiveauAmont = 1048576;
 inline constexpr int64_t BasNiveauAmont = 262144;
 inline constexpr int64_t PartPosteAmont = 65536;
@@ -331,6 +334,7 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   int64_t basNiveau = BasNiveauAmont;
   int64_t partPoste = PartPosteAmont;
   int64_t plafondAmont = PlafondAmont;
+  // What the socket may hold unsent now (see FileSocketAmont).
   int64_t fileSocket = FileSocketAmont;
 
   // Synchronous exchanges: false at once when one is pending. aCodeReponse is
@@ -395,6 +399,11 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   void Pomper();
   void ViderFiles();
   int64_t NonEnvoyes(QTcpSocket* aSocket) const;
+  // Sets fileSocket from what the line took over the last 100 ms in which frames waited throughout.
+  void MesurerLigne(int64_t aNonEnvoyes);
+  uint64_t mesureDebutMs = 0;
+  int64_t mesureNonEnvoyes = 0, mesurePousses = 0;
+  bool mesureSaturee = false;
   struct TFileOrigine {
     std::deque<std::vector<uint8_t>> trames;
     std::deque<int32_t> destinations;

@@ -295,11 +295,26 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
 int64_t TCommunicationTcpClient::NonEnvoyes(QTcpSocket* aSocket) const {
   int64_t n = aSocket->bytesToWrite();
   if (n >= fileSocket) return n;
-  // What the kernel has not had acknowledged: on a slow line, what waits there.
+  // What the kernel has not put on the line yet (what is in flight is not counted: a far server
+  // needs it). On a slow line, or a server that does not read, it is what waits there.
   int enFile = 0;
   const qintptr fd = aSocket->socketDescriptor();
-  if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &enFile) == 0) n += enFile;
+  if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQNSD, &enFile) == 0) n += enFile;
   return n;
+}
+
+void TCommunicationTcpClient::MesurerLigne(int64_t aNonEnvoyes) {
+  const uint64_t maintenant = TickCountMs();
+  if (mesureDebutMs != 0 && maintenant - mesureDebutMs < 100) return;
+  if (mesureDebutMs != 0 && mesureSaturee) {
+    const int64_t partis = mesureNonEnvoyes + mesurePousses - aNonEnvoyes;
+    const int64_t debit = partis * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
+    fileSocket = std::clamp<int64_t>(debit / 20, FileSocketAmontMin, FileSocketAmontMax);
+  }
+  mesureDebutMs = maintenant;
+  mesureNonEnvoyes = aNonEnvoyes;
+  mesurePousses = 0;
+  mesureSaturee = octetsEnFile > 0;
 }
 
 int64_t TCommunicationTcpClient::OctetsEnFile(int32_t aOrigine) const {
@@ -315,7 +330,9 @@ bool TCommunicationTcpClient::LectureRetenue(int32_t aOrigine) const {
 void TCommunicationTcpClient::Pomper() {
   QTcpSocket* s = SocketActive();
   if (!s || s->state() != QAbstractSocket::ConnectedState) return;
-  while (octetsEnFile > 0 && NonEnvoyes(s) < fileSocket) {
+  int64_t nonEnvoyes = NonEnvoyes(s);
+  MesurerLigne(nonEnvoyes);
+  while (octetsEnFile > 0 && nonEnvoyes < fileSocket) {
     // The relay's own frames first, then one frame of each post in turn.
     auto it = files.find(0);
     if (it == files.end()) {
@@ -334,8 +351,12 @@ void TCommunicationTcpClient::Pomper() {
     if (auto d = destinations.find(destination); d != destinations.end() && --d->second.second <= 0)
       destinations.erase(d);
     EnvoyerOctets(s, trame.data(), static_cast<uint32_t>(trame.size()));
+    mesurePousses += static_cast<int64_t>(trame.size());
     if (s != SocketActive() || s->state() != QAbstractSocket::ConnectedState) return;
+    nonEnvoyes = NonEnvoyes(s);
   }
+  // A window in which the queues ran dry says nothing of what the line could take.
+  if (octetsEnFile == 0) mesureSaturee = false;
   if (octetsEnFile < basNiveau) saturee = false;
   // The kernel says nothing when it has sent what it held: looked at again shortly.
   if (octetsEnFile > 0 && !timerPompe->isActive()) timerPompe->start();
@@ -347,6 +368,9 @@ void TCommunicationTcpClient::ViderFiles() {
   octetsEnFile = 0;
   saturee = false;
   derniereOrigine = 0;
+  fileSocket = FileSocketAmont;
+  mesureDebutMs = 0;
+  mesureSaturee = false;
   if (timerPompe) timerPompe->stop();
 }
 
