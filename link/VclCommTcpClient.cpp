@@ -390,6 +390,10 @@ bool TCommunicationTcpClient::TraiterDemanderHost(const sockaddr_in&, const Adre
 
 bool TCommunicationTcpClient::TraiterDeconnexion(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+  // The server ends this end's own connection: the link goes for that reason.
+  if (aTaille == 16 && (aAdresse.identConnexion == 0 || aAdresse.identConnexion == identConnexion) &&
+      causePerte.empty())
+    causePerte = Format(TraduireCle("LienDeconnexionParServeur"), {std::to_string(aDonnees[0])});
   if (aTaille == 16 && OnDeconnexionApplicatif) {
     TDateTime parametre;
     std::memcpy(&parametre, aDonnees + 8, 8);

@@ -1016,7 +1016,13 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   ordre[9] = MDA_Aucun;
   a.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr,
                      0);
-  ASSERT_TRUE(Attendre([&] { return relais.Contient("liaison avec le serveur principal perdue"); })) << relais.Sortie();
+  // Said with its cause.
+  ASSERT_TRUE(Attendre([&] {
+    return relais.Contient(
+        "liaison avec le serveur principal perdue : d\xC3\xA9"
+        "connexion demand\xC3\xA9"
+        "e par le serveur principal (cause 0)");
+  })) << relais.Sortie();
   EXPECT_TRUE(Attendre([&] { return principal.p->Contient("FIN " + std::to_string(lienRelais) + "\n"); }, 10000))
       << principal.p->Sortie();
   // Told by the main server, the relay stops its server half without asking whether to.
@@ -1391,11 +1397,11 @@ TEST(RelaisBoutEnBout, ServeurPrincipalMuetPersonneCoupe) {
   BancLigneLente banc(4 << 20);
   ASSERT_GT(banc.ligne->port, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
-  PosteInondeur inondeur(24 << 20);
+  PosteInondeur inondeur(32 << 20);
   ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
-  banc.ligne->TenirPendant(4000);
+  banc.ligne->TenirPendant(10000);
   inondeur.minuterie.start();
-  AttendreCondition([&] { return inondeur.envoye >= (12 << 20); }, 2000);
+  AttendreCondition([&] { return inondeur.envoye >= (24 << 20); }, 8000);
   // Asked while the server reads nothing: answered once it reads again.
   Echos echos;
   for (auto& p : banc.postes) p->DelaiRequete = 20000;
