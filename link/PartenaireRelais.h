@@ -14,7 +14,7 @@
 
 // The downstream half, as the upstream half uses it.
 class TRelaisAval {
-public:
+ public:
   virtual ~TRelaisAval() = default;
   virtual bool AvalActif() const = 0;
   // Closes the relayed clients' side (the upstream link went).
@@ -47,7 +47,7 @@ public:
 
 // The upstream half, as the downstream half uses it (aIdentServeur: the relayed client's upstream ident).
 class TRelaisAmont {
-public:
+ public:
   virtual ~TRelaisAmont() = default;
   virtual bool AmontActif() const = 0;
   virtual void DemanderSousConnexion(int32_t aIdentLocal) = 0;
@@ -57,4 +57,6 @@ public:
   virtual void TransmettreAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) = 0;
   virtual void TransmettreDemandeLogin(int32_t aIdentServeur, int32_t aIdentProfil, int32_t aStatut) = 0;
   virtual void TransmettreAnnulationLogin(int32_t aIdentServeur) = 0;
+  // The relayed client aIdentLocal (a direct connection) is not read now: what it sent fills the link.
+  virtual bool LectureRetenue(int32_t aIdentLocal) const { return false; }
 };

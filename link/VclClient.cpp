@@ -844,6 +844,10 @@ bool TKoClientRelais::OrdreUtilisateurApplique(const uint8_t* aDonnees, uint32_t
 
 bool TKoClientRelais::AmontActif() const { return GetTcpActif(); }
 
+bool TKoClientRelais::LectureRetenue(int32_t aIdentLocal) const {
+  return GetCommunicationTcp()->LectureRetenue(aIdentLocal);
+}
+
 void TKoClientRelais::DemanderSousConnexion(int32_t aIdentLocal) { DemanderIdentConnexion(aIdentLocal); }
 
 void TKoClientRelais::TransmettreHostClient(int32_t aIdentServeur, const TypeEnvoiHostClient& aHost) {

@@ -181,6 +181,7 @@ public:
   void TransmettreAuthentification(int32_t aIdentServeur, const uint8_t* aDonnees, uint32_t aTaille) override;
   void TransmettreDemandeLogin(int32_t aIdentServeur, int32_t aIdentProfil, int32_t aStatut) override;
   void TransmettreAnnulationLogin(int32_t aIdentServeur) override;
+  bool LectureRetenue(int32_t aIdentLocal) const override;
 
 protected:
   bool ReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) override;

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "link/VersionProduit.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
 
 VESTRAL_CLASSE_IMPL(TCommunicationIp, TObject)
 
@@ -191,6 +193,7 @@ bool TCommunicationIp::LirePaquet(TBufferDynamique& aFile, const sockaddr_in& aA
       return true;
     case TypeResultatLecture::Malforme:
       SignalerEchangeDonnees(aAdresseDistante);
+      MessageRefuse({}, 0, Format(TraduireCle("LienTrameMalformee"), {lu.erreur}));
       return false;
     case TypeResultatLecture::Message:
       aCode = lu.code;
@@ -210,7 +213,9 @@ bool TCommunicationIp::TraiterReception(TBufferDynamique& aFile, const sockaddr_
   while (LirePaquet(aFile, aAdresseDistante, code, adresse, corps, aReception)) {
     if (!AutoriserMessage(adresse, code)) {
       SignalerEchangeDonnees(aAdresseDistante);
-    } else if (!DistribuerMessage(this, aAdresseDistante, adresse, code, corps.data(), static_cast<uint32_t>(corps.size()))) {
+      MessageRefuse(adresse, code, TraduireCle("LienMessageNonAutorise"));
+    } else if (!DistribuerMessage(this, aAdresseDistante, adresse, code, corps.data(),
+                                  static_cast<uint32_t>(corps.size()))) {
       break;
     }
     if (aMaxTrames > 0 && ++n >= aMaxTrames) return true;
@@ -279,13 +284,20 @@ bool DistribuerMessage(TCommunicationIp* aComposant, const sockaddr_in& aAdresse
                        const AdresseMessage& aAdresse, uint32_t aCode, const uint8_t* aDonnees, uint32_t aTaille) {
   aComposant->MessageRecu(aAdresseDistante, aAdresse, aCode);
   if (aCode == 0) {
-    if (aTaille != 0) aComposant->SignalerEchangeDonnees(aAdresseDistante);
+    if (aTaille != 0) {
+      aComposant->SignalerEchangeDonnees(aAdresseDistante);
+      aComposant->MessageRefuse(
+          aAdresse, aCode, Format(TraduireCle("LienRequeteTropLongue"), {std::to_string(aTaille), std::string("0")}));
+    }
     return true;
   }
   const TypeEnregistrementMessage* e = aComposant->Registre() ? aComposant->Registre()->Chercher(aCode) : nullptr;
   if (!e || aTaille < e->tailleMin || aTaille > e->tailleMax) {
     aComposant->SignalerEchangeDonnees(aAdresseDistante);
-    if (e) aComposant->MessageHorsBornes(aAdresse, aCode, aTaille, e->tailleMin, e->tailleMax);
+    if (e)
+      aComposant->MessageHorsBornes(aAdresse, aCode, aTaille, e->tailleMin, e->tailleMax);
+    else
+      aComposant->MessageRefuse(aAdresse, aCode, Format(TraduireCle("LienMessageInconnu"), {std::to_string(aTaille)}));
     return true;
   }
   return AppelerTraitement(aComposant->Registre(), aAdresseDistante, aAdresse, aCode, aDonnees, aTaille);

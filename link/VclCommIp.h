@@ -81,7 +81,7 @@ std::vector<uint8_t> ConstruireRequeteServeur(uint32_t aCodeRequete, const Adres
 
 class TCommunicationIp : public TObject {
   VESTRAL_CLASSE(TCommunicationIp)
-public:
+ public:
   TCommunicationIp();
   ~TCommunicationIp() override;
 
@@ -163,6 +163,9 @@ public:
   // was signalled against the peer.
   virtual void MessageHorsBornes(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aTaille, uint32_t aMinimum,
                                  uint32_t aMaximum) {}
+  // A frame that cannot be read, a message nobody registered or one refused by AutoriserMessage,
+  // after it was signalled against the peer (aCode 0 for an unreadable frame).
+  virtual void MessageRefuse(const AdresseMessage& aAdresse, uint32_t aCode, const std::string& aPourquoi) {}
 
   void EnvoyerRequete(const AdresseMessage& aAdresse, uint32_t aCodeRequete, uint32_t aValeur, const void* aDonnees,
                       uint32_t aTaille);
@@ -175,7 +178,7 @@ public:
   bool RecevoirHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost);
   bool RecevoirHostServeur(int32_t aIdentConnexion, const TypeEnvoiHostServeur& aHost);
 
-private:
+ private:
   PRegistreMessages registre;
   TCodecPaquets codec;
   TMessageLu lu;

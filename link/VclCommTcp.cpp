@@ -13,8 +13,8 @@
 
 #include "link/TypesMessages.h"
 #include "link/VclCommTcpOutils.h"
-#include "platform/Format.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Format.h"
 #include "store/Traduction.h"
 
 namespace VclCommTcp_detail {
@@ -33,9 +33,10 @@ void Enregistrer(TCommunicationIp* aComposant, TypeEnregistreurMessage aPar,
                  const std::map<uint32_t, TTraitementMessage>& aTraitements) {
   PourMessagesDe(aPar, [&](const TDescriptionMessage& d) {
     auto it = aTraitements.find(d.code);
-    TTraitementMessage t = it != aTraitements.end() ? it->second
-                                                    : TTraitementMessage([](const sockaddr_in&, const AdresseMessage&,
-                                                                            uint32_t, const uint8_t*, uint32_t) { return true; });
+    TTraitementMessage t = it != aTraitements.end()
+                               ? it->second
+                               : TTraitementMessage([](const sockaddr_in&, const AdresseMessage&, uint32_t,
+                                                       const uint8_t*, uint32_t) { return true; });
     aComposant->EnregistrerMessage(d.code, d.nom, d.tailleMin, d.tailleMax, std::move(t));
   });
 }
@@ -108,14 +109,15 @@ bool TCommunicationTcp::TraiterEnvoyerRequete(const sockaddr_in& aAdresseDistant
   if (taille > aTaille - TailleEnteteRequete) {
     // A parameter cut short would be applied as another one (an empty logo erases the logo).
     SignalerEchangeDonnees(aAdresseDistante);
-    journalRefus.Signaler(
-        TJournalRefus::RequeteMalformee, code, aAdresse.identConnexion,
-        Format(TraduireCle("LienRequeteTailleAuDela"), {std::to_string(taille), std::to_string(aTaille - TailleEnteteRequete)}));
+    journalRefus.Signaler(TJournalRefus::RequeteMalformee, code, aAdresse.identConnexion,
+                          Format(TraduireCle("LienRequeteTailleAuDela"),
+                                 {std::to_string(taille), std::to_string(aTaille - TailleEnteteRequete)}));
     return true;
   }
   if (AutoriserRequete(aAdresse.identConnexion, code)) {
     uint32_t valeur = LireUInt32LE(aDonnees + 11);
-    if (ExecuterRequete) ExecuterRequete(this, aAdresse.identConnexion, code, valeur, aDonnees + TailleEnteteRequete, taille);
+    if (ExecuterRequete)
+      ExecuterRequete(this, aAdresse.identConnexion, code, valeur, aDonnees + TailleEnteteRequete, taille);
   } else {
     // A refused request reads as a failure on the requester's side.
     uint8_t refus = 0;
@@ -198,7 +200,8 @@ void TCommunicationTcp::EnvoyerProfilServeur(const AdresseMessage& aAdresse, con
   EnvoyerMessage(aAdresse, CM_ENVOYER_PROFIL_SRV, aProfil632, 632);
 }
 
-void TCommunicationTcp::EnvoyerProfilUtilisateur(const AdresseMessage& aAdresse, const std::vector<uint8_t>& aGroupeCode) {
+void TCommunicationTcp::EnvoyerProfilUtilisateur(const AdresseMessage& aAdresse,
+                                                 const std::vector<uint8_t>& aGroupeCode) {
   EnvoyerMessage(aAdresse, CM_ENVOYER_PROFIL_UTIL, aGroupeCode.data(), static_cast<uint32_t>(aGroupeCode.size()));
 }
 
@@ -209,15 +212,19 @@ void TCommunicationTcp::RepondreOrdreUtilisateur(int32_t aIdent, uint8_t aResult
   EnvoyerMessage(AdresseConnexion(aIdent), CM_REPONDRE_ORDRE_UTIL, corps, 5);
 }
 
-void TCommunicationTcp::EnvoyerUtilisateur(const AdresseMessage& aAdresse, const std::vector<uint8_t>& aUtilisateurCode) {
-  EnvoyerMessage(aAdresse, CM_ENVOYER_UTILISATEUR, aUtilisateurCode.data(), static_cast<uint32_t>(aUtilisateurCode.size()));
+void TCommunicationTcp::EnvoyerUtilisateur(const AdresseMessage& aAdresse,
+                                           const std::vector<uint8_t>& aUtilisateurCode) {
+  EnvoyerMessage(aAdresse, CM_ENVOYER_UTILISATEUR, aUtilisateurCode.data(),
+                 static_cast<uint32_t>(aUtilisateurCode.size()));
 }
 
 void TCommunicationTcp::EnvoyerAffectationUtilisateur(const AdresseMessage& aAdresse, const uint8_t* aAffectation16) {
   EnvoyerMessage(aAdresse, CM_ENVOYER_AFFECTATION_UTIL, aAffectation16, 16);
 }
 
-void TCommunicationTcp::EnvoyerFinProfilsServeur(const AdresseMessage& aAdresse) { EnvoyerEntete(aAdresse, CM_FIN_ENVOI_PROFILS_SRV); }
+void TCommunicationTcp::EnvoyerFinProfilsServeur(const AdresseMessage& aAdresse) {
+  EnvoyerEntete(aAdresse, CM_FIN_ENVOI_PROFILS_SRV);
+}
 
 void TCommunicationTcp::EnvoyerFinInfosUtilisateurs(const AdresseMessage& aAdresse) {
   EnvoyerEntete(aAdresse, CM_FIN_ENVOI_INFOS_UTILISATEURS);
@@ -269,6 +276,8 @@ void TCommunicationTcp::SignalerStreamRecu(const AdresseMessage& aAdresse, uint8
   EnvoyerMessage(aAdresse, CM_STREAM_BIEN_RECU, &aGenre, 1);
 }
 
+int32_t TCommunicationTcp::origineEnvoi = 0;
+
 // One write per socket for what a read turn sends (the outermost turn flushes).
 int TCommunicationTcp::LotEcriture::profondeur = 0;
 std::vector<QPointer<QTcpSocket>> TCommunicationTcp::LotEcriture::aVider;
@@ -314,7 +323,8 @@ sockaddr_in TCommunicationTcp::AdresseSocket(QTcpSocket* aSocket) {
   return a;
 }
 
-bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception) {
+bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile,
+                                   const TypeChiffrementConnexion& aReception) {
   LotEcriture lot;
   sockaddr_in adresse = AdresseSocket(aSocket);
   bool arretee = false;
@@ -375,9 +385,14 @@ void TCommunicationTcp::ErreurSocket(QTcpSocket* aSocket, int aErreur) {
   switch (aErreur) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::SocketTimeoutError: cle = "VclTcpIpCo"; break;
-    case QAbstractSocket::NetworkError: cle = "VclTcpIpUn"; break;
-    default: break;
+    case QAbstractSocket::SocketTimeoutError:
+      cle = "VclTcpIpCo";
+      break;
+    case QAbstractSocket::NetworkError:
+      cle = "VclTcpIpUn";
+      break;
+    default:
+      break;
   }
   std::string pair = aSocket ? aSocket->peerName().toStdString() : std::string();
   if (pair.empty() && aSocket) pair = aSocket->peerAddress().toString().toStdString();

@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,20 @@ inline constexpr int64_t SeuilNonLus = 1048576;
 // relay each costs the main server a sub-connection opened and given back.
 inline constexpr int PlacesParSecondeAvantLogin = 20;
 inline constexpr int PlacesParSecondeParAdresse = 2;
+// The link of a relay to its main server (a client end): frames wait in one queue per post they
+// come from and enter the socket in turn, one frame of each, so that a small request of one post
+// does not wait behind another's megabytes. What the socket holds unsent (its buffer and the
+// kernel's bytes not yet on the line) is kept to what the line carries in about 50 ms, measured
+// while frames wait (FileSocketAmontMin..FileSocketAmontMax, FileSocketAmont at first). Above
+// HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read; under
+// BasNiveauAmont every post is read again. Above PlafondAmont queued no post is read at all.
+inline constexpr int64_t FileSocketAmont = 65536;
+inline constexpr int64_t FileSocketAmontMin = 8192;
+inline constexpr int64_t FileSocketAmontMax = 1048576;
+inline constexpr int64_t HautNiveauAmont = 1048576;
+inline constexpr int64_t BasNiveauAmont = 262144;
+inline constexpr int64_t PartPosteAmont = 65536;
+inline constexpr int64_t PlafondAmont = 4194304;
 // Connections let in from one privileged address (a school behind its router),
 // table full or not: this many a second, and this many at once.
 inline constexpr int PlacesParSecondePrivilegiee = 50;
@@ -198,6 +213,16 @@ class TCommunicationTcp : public TCommunicationIp {
   static sockaddr_in AdresseSocket(QTcpSocket* aSocket);
   // Closes gracefully: pending bytes leave first; the object is freed afterwards.
   void FermerSocket(QTcpSocket* aSocket);
+  // The post whose frames are being read (its direct connection's ident; 0: none): what the
+  // relay sends upstream meanwhile is queued as that post's.
+  static int32_t origineEnvoi;
+  struct OrigineEnvoi {
+    explicit OrigineEnvoi(int32_t aOrigine) : garde(origineEnvoi) { origineEnvoi = aOrigine; }
+    ~OrigineEnvoi() { origineEnvoi = garde; }
+    OrigineEnvoi(const OrigineEnvoi&) = delete;
+    OrigineEnvoi& operator=(const OrigineEnvoi&) = delete;
+    int32_t garde;
+  };
   // While one lives (on the main thread), sockets written to are flushed once when the outermost goes.
   struct LotEcriture {
     LotEcriture() { ++profondeur; }
@@ -295,6 +320,23 @@ class TCommunicationTcpClient : public TCommunicationTcp {
 
   bool Connecte() const;
 
+  // Why the link last went (socket error, closed by the server, send cap), for the log; empty
+  // while it holds.
+  std::string causePerte;
+
+  // Posts' queues toward the server (see FileSocketAmont).
+  int64_t OctetsEnFile() const { return octetsEnFile; }
+  int64_t OctetsEnFile(int32_t aOrigine) const;
+  // The post aOrigine is not read now: the queue is over its high-water mark and the post holds a
+  // large share of it, or the queue is at its ceiling.
+  bool LectureRetenue(int32_t aOrigine) const;
+  int64_t hautNiveau = HautNiveauAmont;
+  int64_t basNiveau = BasNiveauAmont;
+  int64_t partPoste = PartPosteAmont;
+  int64_t plafondAmont = PlafondAmont;
+  // What the socket may hold unsent now (see FileSocketAmont).
+  int64_t fileSocket = FileSocketAmont;
+
   // Synchronous exchanges: false at once when one is pending. aCodeReponse is
   // the answer that ends the wait; a late answer after a time-out is dropped.
   bool EnvoyerEnteteEtAttendre(const AdresseMessage& aAdresse, uint32_t aCode, uint32_t aCodeReponse, int aDelai);
@@ -348,6 +390,35 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   bool EnvoyerOrdre(uint32_t aCode, const void* aDonnees, uint32_t aTaille, bool aSync, int32_t* aIdent = nullptr);
   bool EnvoyerOrdreIdent(uint32_t aCode, int32_t aIdent, bool aSync);
 
+  void FileEnvoiDepassee(QTcpSocket* aSocket) override;
+  // What the server sends that cannot be read or was never registered is counted in the refusal lines.
+  void MessageRefuse(const AdresseMessage& aAdresse, uint32_t aCode, const std::string& aPourquoi) override {
+    journalRefus.Signaler(TJournalRefus::RequeteMalformee, aCode, aAdresse.identConnexion, aPourquoi);
+  }
+  // Moves queued frames into the socket, one per post in turn, while it holds less than fileSocket.
+  void Pomper();
+  void ViderFiles();
+  int64_t NonEnvoyes(QTcpSocket* aSocket) const;
+  // Sets fileSocket from what the line took over the last 100 ms in which frames waited throughout.
+  void MesurerLigne(int64_t aNonEnvoyes);
+  uint64_t mesureDebutMs = 0;
+  int64_t mesureNonEnvoyes = 0, mesurePousses = 0;
+  bool mesureSaturee = false;
+  struct TFileOrigine {
+    std::deque<std::vector<uint8_t>> trames;
+    std::deque<int32_t> destinations;
+    int64_t octets = 0;
+  };
+  // 0: the relay's own frames, which go first.
+  std::map<int32_t, TFileOrigine> files;
+  // Frames queued per destination ident, with the post they were queued under: a later frame to
+  // the same ident joins that queue, so that it does not overtake them.
+  std::map<int32_t, std::pair<int32_t, int>> destinations;
+  int32_t derniereOrigine = 0;
+  int64_t octetsEnFile = 0;
+  bool saturee = false;
+  QTimer* timerPompe = nullptr;
+
   QTcpSocket* socketClient = nullptr;
   QTcpServer* socketEcoute = nullptr;
   QTcpSocket* socketAccepte = nullptr;
@@ -382,6 +453,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   std::function<void(int32_t aIdentProfil)> SurChangementClientsConnectes;
   std::function<void()> SurChangementClientsAContacter;
   std::function<bool(int32_t aIdentConnexion, uint32_t aRequeteId)> SurTraitementRequeteAutorise;
+  // A relay: true while what the direct connection aIdent sent waits upstream in too large a share
+  // (it is not read meanwhile; the suspended connections are looked at again every 20 ms).
+  std::function<bool(int32_t aIdent)> LectureRetenueAmont;
   std::function<void(int32_t aIdent, const std::string& aInfo)> SurInfoClientConnecte;
   // A carrier asked a sub-connection (the new record exists): true when its owner answers later
   // (`RepondreSousConnexion`), as a relay does once its own main server gave it one; otherwise the
@@ -530,6 +604,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void TenirBudgetAvantLogin();
   int64_t NonLus(QTcpSocket* aSocket) const;
   int64_t SeuilLecture(const TypeConnexion& aConnexion) const;
+  bool RetenuAmont(const TypeConnexion& aConnexion) const;
   void RelireSuspendues();
   int CompterSousConnexionsOrphelines();
   PConnexion NouvelleConnexion(QTcpSocket* aSocket, const sockaddr_in& aAdresse);

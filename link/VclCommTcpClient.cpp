@@ -1,4 +1,6 @@
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -14,6 +16,8 @@
 #include "link/VclCommTcp.h"
 #include "link/VclCommTcpOutils.h"
 #include "platform/BoucleEvenements.h"
+#include "platform/Format.h"
+#include "store/Traduction.h"
 
 using namespace VclCommTcp_detail;
 
@@ -21,6 +25,10 @@ using namespace VclCommTcp_detail;
 // TCommunicationTcpClient
 
 TCommunicationTcpClient::TCommunicationTcpClient() {
+  timerPompe = new QTimer(contexte);
+  timerPompe->setSingleShot(true);
+  timerPompe->setInterval(5);
+  QObject::connect(timerPompe, &QTimer::timeout, contexte, [this] { Pomper(); });
   // One link carries every relayed client's traffic: a larger turn.
   budgetTramesTour = 1024;
   budgetOctetsTour = 1048576;
@@ -130,6 +138,9 @@ void TCommunicationTcpClient::BrancherLecture(QTcpSocket* aSocket) {
   // link stays queued, so what was read before it is dispatched first.
   QPointer<QTcpSocket> p(aSocket);
   QObject::connect(aSocket, &QTcpSocket::channelReadyRead, contexte, [this, p](int) { Lire(p); });
+  QObject::connect(aSocket, &QTcpSocket::bytesWritten, contexte, [this, p](qint64) {
+    if (p && p == SocketActive() && octetsEnFile > 0) Pomper();
+  });
   QObject::connect(
       aSocket, &QTcpSocket::disconnected, contexte,
       [this, p] {
@@ -140,8 +151,21 @@ void TCommunicationTcpClient::BrancherLecture(QTcpSocket* aSocket) {
       Qt::QueuedConnection);
 }
 
+void TCommunicationTcpClient::FileEnvoiDepassee(QTcpSocket* aSocket) {
+  if (causePerte.empty())
+    causePerte = Format(TraduireCle("LienFileEnvoiServeurDepassee"),
+                        {std::to_string(aSocket->bytesToWrite() + OctetsEnFile(0)), std::to_string(plafondFileEnvoi)});
+  aSocket->abort();
+}
+
 void TCommunicationTcpClient::Perdu(QTcpSocket* aSocket) {
   if (aSocket != SocketActive()) return;
+  if (causePerte.empty()) {
+    const auto e = aSocket->error();
+    causePerte = e == QAbstractSocket::RemoteHostClosedError || e == QAbstractSocket::UnknownSocketError
+                     ? TraduireCle("LienFermeeParServeur")
+                     : aSocket->errorString().toStdString();
+  }
   if (actif) {
     Desactiver(MDA_Aucun, false);
     if (SurDeconnexion) SurDeconnexion(this, identConnexion, 0);
@@ -150,6 +174,8 @@ void TCommunicationTcpClient::Perdu(QTcpSocket* aSocket) {
 
 bool TCommunicationTcpClient::Ouvrir() {
   identConnexion = 0;
+  causePerte.clear();
+  ViderFiles();
   fileEnvoi.Vider();
   fileReception.Vider();
   chiffrementEnvoi = {};
@@ -216,6 +242,7 @@ bool TCommunicationTcpClient::Ouvrir() {
 
 bool TCommunicationTcpClient::Fermer(TypeModeDeconnexionApplicatif aCause) {
   TCommunicationTcp::Fermer(aCause);
+  ViderFiles();
   chiffrementEnvoi = {};
   chiffrementReception = {};
   if (socketClient) FermerSocket(socketClient);
@@ -237,7 +264,114 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
   const uint8_t* envoye = nullptr;
   uint32_t taille = 0;
   if (!ChiffrerPaquet(aPaquet, aTaille, envoye, taille, chiffrementEnvoi)) return;
-  EnvoyerOctets(SocketActive(), envoye, taille);
+  QTcpSocket* s = SocketActive();
+  if (!s || s->state() != QAbstractSocket::ConnectedState) return;
+  if (octetsEnFile == 0 && NonEnvoyes(s) < fileSocket) {
+    EnvoyerOctets(s, envoye, taille);
+    return;
+  }
+  // A frame to an ident that already has frames waiting goes behind them, whoever sends it.
+  int32_t origine = origineEnvoi;
+  auto d = destinations.find(aAdresse.identConnexion);
+  if (d != destinations.end()) origine = d->second.first;
+  auto& [lOrigine, lNombre] = destinations[aAdresse.identConnexion];
+  lOrigine = origine;
+  ++lNombre;
+  TFileOrigine& f = files[origine];
+  // The relay's own frames (and a plain client's) keep the send cap; a post's are held back by
+  // not reading it.
+  if (origine == 0 && f.octets + s->bytesToWrite() > plafondFileEnvoi) {
+    FileEnvoiDepassee(s);
+    return;
+  }
+  f.trames.emplace_back(envoye, envoye + taille);
+  f.destinations.push_back(aAdresse.identConnexion);
+  f.octets += taille;
+  octetsEnFile += taille;
+  if (octetsEnFile > hautNiveau) saturee = true;
+  Pomper();
+}
+
+int64_t TCommunicationTcpClient::NonEnvoyes(QTcpSocket* aSocket) const {
+  int64_t n = aSocket->bytesToWrite();
+  if (n >= fileSocket) return n;
+  // What the kernel has not put on the line yet (what is in flight is not counted: a far server
+  // needs it). On a slow line, or a server that does not read, it is what waits there.
+  int enFile = 0;
+  const qintptr fd = aSocket->socketDescriptor();
+  if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQNSD, &enFile) == 0) n += enFile;
+  return n;
+}
+
+void TCommunicationTcpClient::MesurerLigne(int64_t aNonEnvoyes) {
+  const uint64_t maintenant = TickCountMs();
+  if (mesureDebutMs != 0 && maintenant - mesureDebutMs < 100) return;
+  if (mesureDebutMs != 0 && mesureSaturee) {
+    const int64_t partis = mesureNonEnvoyes + mesurePousses - aNonEnvoyes;
+    const int64_t debit = partis * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
+    fileSocket = std::clamp<int64_t>(debit / 20, FileSocketAmontMin, FileSocketAmontMax);
+  }
+  mesureDebutMs = maintenant;
+  mesureNonEnvoyes = aNonEnvoyes;
+  mesurePousses = 0;
+  mesureSaturee = octetsEnFile > 0;
+}
+
+int64_t TCommunicationTcpClient::OctetsEnFile(int32_t aOrigine) const {
+  auto it = files.find(aOrigine);
+  return it == files.end() ? 0 : it->second.octets;
+}
+
+bool TCommunicationTcpClient::LectureRetenue(int32_t aOrigine) const {
+  if (octetsEnFile >= plafondAmont) return true;
+  return saturee && OctetsEnFile(aOrigine) > partPoste;
+}
+
+void TCommunicationTcpClient::Pomper() {
+  QTcpSocket* s = SocketActive();
+  if (!s || s->state() != QAbstractSocket::ConnectedState) return;
+  int64_t nonEnvoyes = NonEnvoyes(s);
+  MesurerLigne(nonEnvoyes);
+  while (octetsEnFile > 0 && nonEnvoyes < fileSocket) {
+    // The relay's own frames first, then one frame of each post in turn.
+    auto it = files.find(0);
+    if (it == files.end()) {
+      it = files.upper_bound(derniereOrigine);
+      if (it == files.end()) it = files.begin();
+      derniereOrigine = it->first;
+    }
+    TFileOrigine& f = it->second;
+    const std::vector<uint8_t> trame = std::move(f.trames.front());
+    const int32_t destination = f.destinations.front();
+    f.trames.pop_front();
+    f.destinations.pop_front();
+    f.octets -= static_cast<int64_t>(trame.size());
+    octetsEnFile -= static_cast<int64_t>(trame.size());
+    if (f.trames.empty()) files.erase(it);
+    if (auto d = destinations.find(destination); d != destinations.end() && --d->second.second <= 0)
+      destinations.erase(d);
+    EnvoyerOctets(s, trame.data(), static_cast<uint32_t>(trame.size()));
+    mesurePousses += static_cast<int64_t>(trame.size());
+    if (s != SocketActive() || s->state() != QAbstractSocket::ConnectedState) return;
+    nonEnvoyes = NonEnvoyes(s);
+  }
+  // A window in which the queues ran dry says nothing of what the line could take.
+  if (octetsEnFile == 0) mesureSaturee = false;
+  if (octetsEnFile < basNiveau) saturee = false;
+  // The kernel says nothing when it has sent what it held: looked at again shortly.
+  if (octetsEnFile > 0 && !timerPompe->isActive()) timerPompe->start();
+}
+
+void TCommunicationTcpClient::ViderFiles() {
+  files.clear();
+  destinations.clear();
+  octetsEnFile = 0;
+  saturee = false;
+  derniereOrigine = 0;
+  fileSocket = FileSocketAmont;
+  mesureDebutMs = 0;
+  mesureSaturee = false;
+  if (timerPompe) timerPompe->stop();
 }
 
 bool TCommunicationTcpClient::TraiterEnvoyerHost(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
@@ -256,6 +390,10 @@ bool TCommunicationTcpClient::TraiterDemanderHost(const sockaddr_in&, const Adre
 
 bool TCommunicationTcpClient::TraiterDeconnexion(const sockaddr_in&, const AdresseMessage& aAdresse, uint32_t,
                                                  const uint8_t* aDonnees, uint32_t aTaille) {
+  // The server ends this end's own connection: the link goes for that reason.
+  if (aTaille == 16 && (aAdresse.identConnexion == 0 || aAdresse.identConnexion == identConnexion) &&
+      causePerte.empty())
+    causePerte = Format(TraduireCle("LienDeconnexionParServeur"), {std::to_string(aDonnees[0])});
   if (aTaille == 16 && OnDeconnexionApplicatif) {
     TDateTime parametre;
     std::memcpy(&parametre, aDonnees + 8, 8);

@@ -548,6 +548,10 @@ int64_t TCommunicationTcpServeur::NonLus(QTcpSocket* aSocket) const {
   return aSocket->bytesToWrite() + enFile;
 }
 
+bool TCommunicationTcpServeur::RetenuAmont(const TypeConnexion& aConnexion) const {
+  return LectureRetenueAmont && LectureRetenueAmont(aConnexion.identConnexion);
+}
+
 int64_t TCommunicationTcpServeur::SeuilLecture(const TypeConnexion& aConnexion) const {
   return AvantLogin(aConnexion) ? SeuilNonLusAvantLogin : SeuilNonLus;
 }
@@ -559,7 +563,7 @@ void TCommunicationTcpServeur::RelireSuspendues() {
     if (!c->lectureSuspendue) continue;
     if (!c->socket) {
       c->lectureSuspendue = false;
-    } else if (NonLus(c->socket) < SeuilLecture(*c) / 2) {
+    } else if (NonLus(c->socket) < SeuilLecture(*c) / 2 && !RetenuAmont(*c)) {
       c->lectureSuspendue = false;
       reprises.push_back(c->socket);
     } else {
@@ -663,8 +667,9 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   // handler removes it from the table.
   PConnexion c = courante;
   if (c->ecartee) return;
-  // A peer that leaves its answers unread is not read either: it slows only itself.
-  if (NonLus(aSocket) >= SeuilLecture(*c)) {
+  // A peer that leaves its answers unread is not read either: it slows only itself. Nor is one
+  // whose requests fill the link upstream.
+  if (NonLus(aSocket) >= SeuilLecture(*c) || RetenuAmont(*c)) {
     c->lectureSuspendue = true;
     if (!timerSuspendues->isActive()) timerSuspendues->start();
     return;
@@ -679,7 +684,11 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   lCodec.plafondTrame = avantLogin ? PlafondTrameAvantLogin() : TailleMaxPaquet;
   lCodec.trameTropLongue = false;
   connexionLue = c;
-  const bool reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception);
+  bool reste = false;
+  {
+    OrigineEnvoi lOrigine(c->identConnexion);
+    reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception);
+  }
   connexionLue.reset();
   const bool tropLongue = lCodec.trameTropLongue;
   lCodec.plafondTrame = plafondAvant;

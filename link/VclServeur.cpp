@@ -398,6 +398,10 @@ TKoServeurRelais::TKoServeurRelais() {
   ModeRelais = 2;
   SetGenreApplication(GP_Relais);
   GetCommunicationTcp()->SurSousConnexionDemandee = [this](int32_t aIdent) { return SousConnexionDemandee(aIdent); };
+  GetCommunicationTcp()->LectureRetenueAmont = [this](int32_t aIdent) {
+    const TRelaisAmont* c = ClientRelais();
+    return c && c->LectureRetenue(aIdent);
+  };
 }
 
 TRelaisAmont* TKoServeurRelais::ClientRelais() const { return dynamic_cast<TRelaisAmont*>(Partenaire); }

@@ -189,7 +189,10 @@ TControleurRelais::TControleurRelais() {
   };
   ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
     FermerBaseRelais();
-    if (EtatDemarrage != 0 && !arret) Echec("liaison avec le serveur principal perdue");
+    if (EtatDemarrage != 0 && !arret) {
+      const std::string& lCause = ClientRelais.GetCommunicationTcp()->causePerte;
+      Echec("liaison avec le serveur principal perdue" + (lCause.empty() ? std::string() : " : " + lCause));
+    }
   };
   // The relay's own disconnection (its ident or 0): said by cause; the loss of
   // the link that follows moves the state machine.

@@ -757,6 +757,26 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
   PousserOrdre(poste, 999997, 0x80960202, {}, 1);
   horloge += 10000;
   EXPECT_TRUE(AttendreTours([&] { return dans(perdues + "1 (code 0x80960202, connexion 999997)"); }, 10000)) << journal;
+  // A school postcode and department longer than their fields: refused and counted with the others.
+  std::vector<uint8_t> cp(11, '7'), departement(31, 'D');
+  cp[0] = 11;
+  departement[0] = 31;
+  PousserOrdre(poste, propre, CM_MODIFIER_CPETABLISSEMENT, cp);
+  PousserOrdre(poste, propre, CM_MODIFIER_DEPARTEMENTETABLISSEMENT, departement);
+  // A message nobody registered, from the main server: counted with the malformed requests.
+  Pousser(poste, propre, 0x7F000001, {1, 2, 3});
+  LibererTableCours();
+  PousserOrdre(poste, propre, 0x80460202, {});
+  ASSERT_TRUE(AttendreTours([] { return UniteCours.Existe(); }, 10000));
+  horloge += 10000;
+  EXPECT_TRUE(AttendreTours(
+      [&] {
+        return dans(refuses + "2 (code 0x80020003" + connexion + " : texte de 11 caract\xE8res, son champ en tient 10; " +
+                    "code 0x80020006" + connexion + " : texte de 31 caract\xE8res, son champ en tient 30)") &&
+               dans(malformees + "1 (code 0x7F000001" + connexion + " : message inconnu de 3 octets)");
+      },
+      10000))
+      << journal;
   EXPECT_FALSE(UniteAbsenceProfesseur.Existe());
   EXPECT_EQ(recusParRelaye.size(), 1u);
 

@@ -12,13 +12,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +33,7 @@
 
 #include "link/PaquetTransport.h"
 #include "link/TypesMessages.h"
+#include "link/VclCommTcp.h"
 #include "link/testsupport/PairesTest.h"
 #include "link/testsupport/ServeurTest.h"
 #include "relay/ControleurRelais.h"
@@ -1008,7 +1016,13 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   ordre[9] = MDA_Aucun;
   a.RequeteAuServeur(TServeurTest::CodeMessage, 0, static_cast<uint32_t>(ordre.size()), ordre.data(), false, nullptr,
                      0);
-  ASSERT_TRUE(Attendre([&] { return relais.Contient("liaison avec le serveur principal perdue"); })) << relais.Sortie();
+  // Said with its cause.
+  ASSERT_TRUE(Attendre([&] {
+    return relais.Contient(
+        "liaison avec le serveur principal perdue : d\xC3\xA9"
+        "connexion demand\xC3\xA9"
+        "e par le serveur principal (cause 0)");
+  })) << relais.Sortie();
   EXPECT_TRUE(Attendre([&] { return principal.p->Contient("FIN " + std::to_string(lienRelais) + "\n"); }, 10000))
       << principal.p->Sortie();
   // Told by the main server, the relay stops its server half without asking whether to.
@@ -1163,4 +1177,282 @@ TEST(RelaisBoutEnBout, ChaineRevientAvecSonSommet) {
   poste.Desactiver(MDA_Aucun, 0, true);
   relaisB.Arreter();
   relaisA.Arreter();
+}
+
+namespace RelaisBoutEnBout_detail {
+
+// A slow line in front of the main server: what the relay sends goes through at aDebit bytes a
+// second at most, and not at all while it is held; what the server answers goes through at once.
+// Its own buffers are small, as a far server's line would be.
+class LigneLente {
+ public:
+  LigneLente(uint16_t aPortServeur, int64_t aDebit) : portServeur(aPortServeur), debit(aDebit) {
+    ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int un = 1, petit = 16384;
+    ::setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    port = PortLibre();
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ecoute, 4) != 0) port = 0;
+    fil = std::thread([this] { Boucle(); });
+  }
+  ~LigneLente() {
+    fin = true;
+    fil.join();
+    for (auto& p : paires) ::close(p.aval), ::close(p.amont);
+    ::close(ecoute);
+  }
+  // Reads nothing of the relay for aMs from now.
+  void TenirPendant(int aMs) { tenueJusqua = MaintenantMs() + aMs; }
+  int64_t FinTenue() const { return tenueJusqua; }
+  bool Tenue() const { return MaintenantMs() < tenueJusqua; }
+  uint16_t port = 0;
+  static int64_t MaintenantMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+ private:
+  struct Paire {
+    int aval = -1, amont = -1;
+    std::string versAmont, versAval;
+  };
+  static void Ecrire(int aFd, std::string& aTampon) {
+    if (aTampon.empty()) return;
+    const ssize_t n = ::send(aFd, aTampon.data(), aTampon.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) aTampon.erase(0, size_t(n));
+  }
+  void Boucle() {
+    double credit = 0;
+    int64_t avant = MaintenantMs();
+    char tampon[65536];
+    while (!fin) {
+      ::poll(nullptr, 0, 2);
+      const int64_t maintenant = MaintenantMs();
+      credit = std::min(credit + double(debit) * double(maintenant - avant) / 1000.0, double(debit) / 50);
+      avant = maintenant;
+      if (int s = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK); s >= 0) {
+        Paire p;
+        p.aval = s;
+        p.amont = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(portServeur);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(p.amont, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+          ::close(p.amont);
+          ::close(s);
+        } else {
+          ::fcntl(p.amont, F_SETFL, O_NONBLOCK);
+          paires.push_back(std::move(p));
+        }
+      }
+      const bool tenue = Tenue();
+      for (auto& p : paires) {
+        if (p.aval < 0) continue;
+        ssize_t n = ::recv(p.amont, tampon, sizeof tampon, MSG_DONTWAIT);
+        if (n > 0) p.versAval.append(tampon, size_t(n));
+        bool ferme = n == 0;
+        Ecrire(p.aval, p.versAval);
+        if (!tenue && credit >= 1 && p.versAmont.size() < 65536) {
+          n = ::recv(p.aval, tampon, std::min<size_t>(sizeof tampon, size_t(credit)), MSG_DONTWAIT);
+          if (n > 0) {
+            p.versAmont.append(tampon, size_t(n));
+            credit -= double(n);
+          }
+          ferme = ferme || n == 0;
+        }
+        Ecrire(p.amont, p.versAmont);
+        if (ferme) {
+          ::close(p.aval);
+          ::close(p.amont);
+          p.aval = p.amont = -1;
+        }
+      }
+    }
+  }
+  uint16_t portServeur;
+  int64_t debit;
+  int ecoute = -1;
+  std::vector<Paire> paires;
+  std::atomic<bool> fin{false};
+  std::atomic<int64_t> tenueJusqua{0};
+  std::thread fil;
+};
+
+// A logged-in post that sends 4 KiB requests (not compressible) as fast as its link takes them,
+// without waiting for their answers, until aTotal bytes are sent.
+struct PosteInondeur {
+  TClientTest poste;
+  std::vector<uint8_t> bloc = std::vector<uint8_t>(4096);
+  int64_t envoye = 0, total = 0;
+  QTimer minuterie;
+  explicit PosteInondeur(int64_t aTotal) : total(aTotal) {
+    std::mt19937 alea(7);
+    for (auto& o : bloc) o = static_cast<uint8_t>(alea());
+    minuterie.setInterval(1);
+    QObject::connect(&minuterie, &QTimer::timeout, [this] { Pousser(); });
+  }
+  void Pousser() {
+    TCommunicationTcpClient* t = poste.GetCommunicationTcp();
+    QTcpSocket* s = t->SocketActive();
+    if (!s || s->state() != QAbstractSocket::ConnectedState) return;
+    while (envoye < total && s->bytesToWrite() + t->OctetsEnFile() < 262144) {
+      t->EnvoyerRequete({t->identConnexion, 2}, TServeurTest::CodeEcho, 0, bloc.data(), uint32_t(bloc.size()));
+      envoye += int64_t(bloc.size());
+    }
+  }
+};
+
+// Echo times (ms) of good posts, one echo each per round, and the echoes not answered.
+struct Echos {
+  std::vector<double> ms;
+  int sansReponse = 0;
+  double Centile(double aPart) const {
+    if (ms.empty()) return 0;
+    std::vector<double> v = ms;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(aPart * double(v.size())))];
+  }
+};
+
+void Echanger(std::vector<std::unique_ptr<TClientTest>>& aPostes, int aTours, Echos& aEchos,
+              const std::function<bool()>& aContinuer = {}) {
+  for (int t = 0; t < aTours || (aContinuer && aContinuer()); ++t) {
+    for (auto& p : aPostes) {
+      const std::string texte = "echo " + std::to_string(t);
+      std::string reponse;
+      const auto debut = std::chrono::steady_clock::now();
+      const bool ok = Echo(*p, texte, reponse) == 1 && reponse == texte;
+      aEchos.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+      if (!ok) ++aEchos.sansReponse;
+    }
+    AttendreCondition([] { return false; }, 20);
+  }
+}
+
+// The relay on a slow line to the main server, with three good posts logged in.
+struct BancLigneLente {
+  Banc b;
+  uint16_t portRelais;
+  ServeurPrincipal principal;
+  std::unique_ptr<LigneLente> ligne;
+  std::unique_ptr<Processus> relais;
+  std::vector<std::unique_ptr<TClientTest>> postes;
+  explicit BancLigneLente(int64_t aDebit)
+      : portRelais(b.PreparerRelais("NiveauSecurite:1;;")), principal(b, MotDePasseSpr, "principal.txt") {
+    ligne = std::make_unique<LigneLente>(principal.port, aDebit);
+    relais = std::make_unique<Processus>(
+        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(ligne->port),
+                                 CoderMotDePasseService(MotDePasseSpr)},
+        b.env, b.racine / "relais.out");
+  }
+  bool Pret() {
+    if (!Attendre([&] { return relais->Contient("Etat 11\n") && Ecoute(portRelais); })) return false;
+    for (int i = 0; i < 3; ++i) {
+      postes.push_back(std::make_unique<TClientTest>());
+      postes.back()->DelaiRequete = 5000;
+      if (!postes.back()->Connecter(portRelais, "DUP", "dupont", "secret1")) return false;
+    }
+    return true;
+  }
+  bool PostesGardes() const {
+    for (const auto& p : postes)
+      if (!p->GetTcpActif() || p->deconnexions != 0) return false;
+    return true;
+  }
+};
+
+}  // namespace RelaisBoutEnBout_detail
+
+// One post floods the link to a main server behind a slow line: it is held back, the link stays
+// up, the others keep their sessions and get their answers.
+TEST(RelaisBoutEnBout, PosteQuiInondeLaLiaisonRetenuSeul) {
+  BancLigneLente banc(512 * 1024);
+  ASSERT_GT(banc.ligne->port, 0);
+  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+  PosteInondeur inondeur(12 << 20);
+  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  inondeur.minuterie.start();
+  // Until the flood is well past what the link can carry.
+  Echos echos;
+  Echanger(banc.postes, 20, echos, [&] { return inondeur.envoye < (11 << 20) && echos.ms.size() < 3000; });
+  EXPECT_GE(inondeur.envoye, 11 << 20);
+  EXPECT_EQ(echos.sansReponse, 0) << "p99 " << echos.Centile(0.99) << " ms";
+  EXPECT_TRUE(banc.PostesGardes());
+  EXPECT_TRUE(inondeur.poste.GetTcpActif());
+  EXPECT_FALSE(banc.relais->Contient("perdue")) << banc.relais->Sortie();
+  inondeur.minuterie.stop();
+  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
+}
+
+// The main server stops reading while a post floods: nobody is cut, and the good posts are
+// answered once it reads again.
+TEST(RelaisBoutEnBout, ServeurPrincipalMuetPersonneCoupe) {
+  BancLigneLente banc(4 << 20);
+  ASSERT_GT(banc.ligne->port, 0);
+  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+  PosteInondeur inondeur(32 << 20);
+  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  banc.ligne->TenirPendant(10000);
+  inondeur.minuterie.start();
+  AttendreCondition([&] { return inondeur.envoye >= (24 << 20); }, 8000);
+  // Asked while the server reads nothing: answered once it reads again.
+  Echos echos;
+  for (auto& p : banc.postes) p->DelaiRequete = 20000;
+  Echanger(banc.postes, 3, echos);
+  EXPECT_FALSE(banc.ligne->Tenue());
+  EXPECT_EQ(echos.sansReponse, 0);
+  EXPECT_TRUE(banc.PostesGardes());
+  EXPECT_TRUE(inondeur.poste.GetTcpActif());
+  EXPECT_FALSE(banc.relais->Contient("perdue")) << banc.relais->Sortie();
+  inondeur.minuterie.stop();
+  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
+}
+
+// Figures, run by hand (--gtest_also_run_disabled_tests): echo times of three posts through a line
+// of 256 KiB/s, alone, then beside a post uploading 16 MiB; then a main server silent for 20 s.
+TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
+  BancLigneLente banc(256 * 1024);
+  ASSERT_GT(banc.ligne->port, 0);
+  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+  Echos seuls;
+  Echanger(banc.postes, 100, seuls);
+  PosteInondeur inondeur(16 << 20);
+  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  inondeur.minuterie.start();
+  Echos avec;
+  Echanger(banc.postes, 100, avec, [&] { return inondeur.envoye < inondeur.total && banc.PostesGardes(); });
+  std::printf("MESURE seuls: %zu echos, p50 %.1f ms, p99 %.1f ms, sans reponse %d\n", seuls.ms.size(),
+              seuls.Centile(0.5), seuls.Centile(0.99), seuls.sansReponse);
+  std::printf("MESURE avec l'envoi de 16 Mio: %zu echos, p50 %.1f ms, p99 %.1f ms, sans reponse %d, envoye %lld\n",
+              avec.ms.size(), avec.Centile(0.5), avec.Centile(0.99), avec.sansReponse,
+              static_cast<long long>(inondeur.envoye));
+  // The main server reads nothing for 20 s, the upload going on: each post asks meanwhile.
+  for (auto& p : banc.postes) p->DelaiRequete = 40000;
+  banc.ligne->TenirPendant(20000);
+  AttendreCondition([] { return false; }, 1000);
+  std::vector<int64_t> apres;
+  for (auto& p : banc.postes) {
+    std::string r;
+    const bool ok = Echo(*p, "muet", r) == 1 && r == "muet";
+    apres.push_back(ok ? LigneLente::MaintenantMs() - banc.ligne->FinTenue() : -1);
+  }
+  std::printf(
+      "MESURE serveur muet 20 s: reponses %lld, %lld, %lld ms apres la reprise; postes gardes %d, "
+      "inondeur garde %d\n",
+      static_cast<long long>(apres[0]), static_cast<long long>(apres[1]), static_cast<long long>(apres[2]),
+      int(banc.PostesGardes()), int(inondeur.poste.GetTcpActif()));
+  std::printf("MESURE liaison perdue: %d\n", int(banc.relais->Contient("perdue")));
+  inondeur.minuterie.stop();
+  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
 }

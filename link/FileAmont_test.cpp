@@ -1,0 +1,108 @@
+// The relay's link to its main server shares the line between the posts it carries: a raw peer
+// on loopback that reads nothing for a while, then decodes what the link sent.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "link/PaquetTransport.h"
+#include "link/VclCommTcp.h"
+#include "link/testsupport/PairesTest.h"
+#include "platform/BoucleEvenements.h"
+
+namespace FileAmont_detail {
+
+// A loopback listener with a small receive buffer (a line that fills at once).
+struct PairMuet {
+  int ecoute = -1, pair = -1;
+  uint16_t port = 0;
+  PairMuet() {
+    ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int petit = 16384;
+    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    if (::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(ecoute, 1) == 0 &&
+        ::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~PairMuet() {
+    if (pair >= 0) ::close(pair);
+    ::close(ecoute);
+  }
+  bool Accepter() { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }
+  // Reads what is there and decodes the whole frames: (destination ident, request value) each.
+  void Lire(std::vector<std::pair<int32_t, uint32_t>>& aTrames) {
+    char b[65536];
+    ssize_t n;
+    while ((n = ::recv(pair, b, sizeof b, MSG_DONTWAIT)) > 0) file.Ajouter(b, static_cast<uint32_t>(n));
+    TMessageLu lu;
+    while (codec.LireTrame(file, {}, lu) == TypeResultatLecture::Message)
+      aTrames.emplace_back(lu.adresse.identConnexion, lu.corps.size() >= 15 ? LireUInt32LE(lu.corps.data() + 11) : 0);
+  }
+  TCodecPaquets codec;
+  TBufferDynamique file;
+};
+
+}  // namespace FileAmont_detail
+
+using namespace FileAmont_detail;
+
+TEST(FileAmont, PostesServisChacunASonTourEtGrosPosteRetenu) {
+  TBoucleEvenements::Instance();
+  PairMuet serveur;
+  ASSERT_GT(serveur.port, 0);
+  TCommunicationTcpClient lien;
+  lien.portDistant = std::to_string(serveur.port);
+  ASSERT_TRUE(lien.Activer());
+  ASSERT_TRUE(AttendreCondition([&] { return lien.Connecte() && (serveur.pair >= 0 || serveur.Accepter()); }));
+  std::vector<uint8_t> bloc(4096);
+  std::mt19937 alea(3);
+  for (auto& o : bloc) o = static_cast<uint8_t>(alea());
+  // Post 5 (upstream ident 50) sends 1.6 MiB the line does not take; post 6 then asks once.
+  {
+    TCommunicationTcp::OrigineEnvoi origine(5);
+    for (uint32_t i = 0; i < 400; ++i) lien.EnvoyerRequete({50, 2}, 0x7E000001, i, bloc.data(), 4096);
+  }
+  // The relay's own word about ident 50 (its sub-connection given back) goes behind what 50 sent.
+  lien.EnvoyerRequete({50, 2}, 0x7E000001, 9999, nullptr, 0);
+  {
+    TCommunicationTcp::OrigineEnvoi origine(6);
+    lien.EnvoyerRequete({60, 2}, 0x7E000001, 1, "petit", 5);
+  }
+  EXPECT_GT(lien.OctetsEnFile(), HautNiveauAmont);
+  EXPECT_TRUE(lien.LectureRetenue(5));
+  EXPECT_FALSE(lien.LectureRetenue(6));
+  EXPECT_FALSE(lien.LectureRetenue(7));
+
+  std::vector<std::pair<int32_t, uint32_t>> trames;
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        serveur.Lire(trames);
+        return trames.size() >= 402;
+      },
+      20000))
+      << trames.size();
+  EXPECT_EQ(lien.OctetsEnFile(), 0);
+  EXPECT_FALSE(lien.LectureRetenue(5));
+  EXPECT_TRUE(lien.actif);
+  // Post 6's request went ahead of what waited of post 5, beyond what the socket already held.
+  const auto petit = std::find(trames.begin(), trames.end(), std::pair<int32_t, uint32_t>{60, 1});
+  ASSERT_NE(petit, trames.end());
+  EXPECT_LT(petit - trames.begin(), 64) << "behind " << (petit - trames.begin()) << " frames";
+  // Each ident's frames in the order they were sent, the relay's own word last.
+  std::vector<uint32_t> de50;
+  for (const auto& [i, v] : trames)
+    if (i == 50) de50.push_back(v);
+  ASSERT_EQ(de50.size(), 401u);
+  for (uint32_t i = 0; i < 400; ++i) EXPECT_EQ(de50[i], i);
+  EXPECT_EQ(de50[400], 9999u);
+  lien.Desactiver(MDA_Aucun, true);
+}
