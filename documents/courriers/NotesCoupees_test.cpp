@@ -19,7 +19,7 @@
 namespace NotesCoupees_test_detail {
 using ImpressionLettreEssai::TImpression;
 using ImpressionLettreEssai::TMot;
-constexpr int Resolutions[] = {300, 600};
+constexpr int ResolutionsNotes[] = {300, 600};
 
 std::string Lettre(const std::string& aNom) {
   std::ifstream f(std::string(VESTRAL_LETTRES_ESSAI) + "/corpus/" + aNom, std::ios::binary);
@@ -67,7 +67,7 @@ using namespace NotesCoupees_test_detail;
 TEST(NotesCoupees, ParagrapheCoupeEntreSesDeuxNotes) {
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("48-notes-coupees.rtf");
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
     ASSERT_EQ(i.Pages, 2);
@@ -98,7 +98,7 @@ TEST(NotesCoupees, ParagrapheCoupeEntreSesDeuxNotes) {
 TEST(NotesCoupees, NoteLongueContinueAuPiedSuivant) {
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("49-note-longue.rtf");
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
     ASSERT_EQ(i.Pages, 2);
@@ -223,7 +223,7 @@ TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
     std::string r = DebutLettre;
     for (int k = 1; k <= n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
     r += "\\pard Fin" + Note("Renvoi", lMots) + " du courrier." + lFin;
-    for (const int lDpi : Resolutions) {
+    for (const int lDpi : ResolutionsNotes) {
       SCOPED_TRACE(lDpi);
       const TImpression i = ImpressionLettreEssai::Imprimer(r, lDpi);
       ASSERT_TRUE(i.Imprimee);
@@ -274,7 +274,7 @@ TEST(NotesCoupees, TableauCoupeSansNoteSurSaPage) {
     r += "\\trowd\\cellx3000\\cellx9000\\pard\\intbl Rang" + std::to_string(k) + "\\cell Valeur" + std::to_string(k) +
          "\\cell\\row ";
   r += "\\pard Apres" + Note("Renvoi", 5) + " le tableau.\\par}";
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(r, lDpi);
     ASSERT_TRUE(i.Imprimee);
@@ -363,7 +363,7 @@ TEST(NotesCoupees, ParagrapheCommenceCoupeDeNouveau) {
 TEST(NotesCoupees, CirculaireCoupeeDeNouveauEnPageDeux) {
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("54-paragraphe-suite-notes.rtf");
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
     ASSERT_EQ(i.Pages, 3) << i.Texte();
