@@ -573,6 +573,12 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
                        TraduireCle("EcnCtrlsEnvoiEmailImpossible"), gmkNormal, bmkFermer);
           }
         }
+        if ((lImprime || lEnvoye) && aCourrier.Texte())
+          for (const std::string& lImage : aCourrier.Texte()->ImagesRefusees()) {
+            const std::string n = lFichier + " : " + lImage;
+            if (std::find(r.ImagesNonDessinees.begin(), r.ImagesNonDessinees.end(), n) == r.ImagesNonDessinees.end())
+              r.ImagesNonDessinees.push_back(n);
+          }
         // Nothing delivered to this person: no copy, no follow-up, the records stay where they are.
         if (!lImprime && !lEnvoye) continue;
         lTraitees.insert(lTraitees.end(), lLignes.begin(), lLignes.end());
@@ -615,6 +621,11 @@ TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeO
     MessageKal(true, t, "", gmkInformation, bmkFermer);
   }
   if (r.ModeleManquant) MessageKal(true, TraduireCle("EcnLancementPublipostagePbFichier"), "", gmkNormal, bmkFermer);
+  if (!r.ImagesNonDessinees.empty()) {
+    std::string t = TraduireCle("EcnLancementPublipostageImagesNonImprimees") + "\r\n";
+    for (const std::string& n : r.ImagesNonDessinees) t += "- " + n + "\r\n";
+    MessageKal(true, t, "", gmkNormal, bmkFermer);
+  }
   return r;
 }
 

@@ -116,10 +116,13 @@ struct TypeResultatEnvoiCourriers {
   bool ModeleManquant = false;
   bool Interrompu = false;
   int Imprimes = 0, MailsEnvoyes = 0, MailsEchoues = 0, Suivis = 0;
+  // The pictures printed or mailed as an empty frame, each once: "model: picture".
+  std::vector<std::string> ImagesNonDessinees;
 };
 
 // The letter run over every pupil of the recipient table. Messages (failed
-// mail, pupils without guardian, missing model) go through the message box.
+// mail, pupils without guardian, missing model, pictures not drawn) go
+// through the message box.
 TypeResultatEnvoiCourriers EnvoyerCourriers(TZelCourrier& aCourrier, const TypeOptionsEnvoiCourriers& aOptions);
 
 // The preview's walk over (pupil, letter type) pairs and guardian persons.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,8 @@
 #include "documents/courriers/LettresTypes.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "documents/print/VclQrImprimante.h"
+#include "documents/testsupport/ImagesEssai.h"
+#include "documents/testsupport/ImpressionLettreEssai.h"
 #include "platform/BoucleEvenements.h"
 #include "platform/DateTime.h"
 #include "platform/ShortString.h"
@@ -43,6 +48,7 @@
 #include "users/CourrierHTML.h"
 #include "users/ParametresInternet.h"
 #include "users/testsupport/DossierReglages.h"
+#include "users/testsupport/LecteurMime.h"
 #include "users/testsupport/ServeurSmtpTest.h"
 
 namespace EnvoiCourriers_test_detail {
@@ -367,6 +373,120 @@ TEST_F(LettresPublipostage, TroisElevesDeuxLettresImprimeesEtEnvoyees) {
   EXPECT_NE(Boites()[0].find("L'e-mail n'a pas \xE9t\xE9 envoy\xE9 \xE0 refuse@famille.test\r\n"), std::string::npos)
       << Boites()[0];
   EXPECT_NE(Boites()[1].find("n'a pas de responsable.\r\n- CHARLES Jean\r\n"), std::string::npos) << Boites()[1];
+}
+
+// A letter with a metafile logo and a photo too large for any bound, as the
+// run prints and mails it: the logo is drawn in the PDF and sent as a PNG the
+// mail client reads; the photo is named to the user, not passed over.
+TEST_F(LettresPublipostage, ImagesDessineesOuNommees) {
+  if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "poppler-utils missing";
+  if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3's email package missing";
+  const QColor lRouge(200, 30, 30);
+  std::string lGeant = ImagesEssai::Jpeg(16, 16, lRouge);
+  const size_t p = lGeant.find("\xFF\xC0");
+  ASSERT_NE(p, std::string::npos);
+  lGeant[p + 5] = lGeant[p + 7] = static_cast<char>(30000 >> 8);  // 30000 x 30000 in its frame header
+  lGeant[p + 6] = lGeant[p + 8] = static_cast<char>(30000 & 0xFF);
+  Modeles()["ret.rtf"] =
+      "{\\rtf1\\margl1134\\margt1134 " +
+      ImagesEssai::Pict("\\wmetafile8\\picw2540\\pich1270", ImagesEssai::Wmf(200, 100, lRouge), 1440, 720) +
+      "\\par Lettre de retard de \\'abNom\\'bb\\par " + ImagesEssai::Pict("\\jpegblip", lGeant, 1440, 1440) + "\\par}";
+  TServeurSmtpTest serveur;
+  ASSERT_NE(serveur.Port(), 0);
+  ReglerSmtp(serveur.Port());
+  const std::string lPdf = (dossier / "lettres.pdf").string();
+  TZelCourrier lCourrier(nullptr, true);
+  TCourrierHTML lMail;
+  TypeResultatEnvoiCourriers r;
+  {
+    TSortieCourriersImpression lSortie(TCibleImpression{gcPdf, lPdf});
+    TypeOptionsEnvoiCourriers o;
+    o.Imprimer = false;
+    o.EnvoyerMail = false;
+    o.Sortie = &lSortie;
+    o.Mail = &lMail;
+    r = EnvoyerCourriers(lCourrier, o);
+    ASSERT_TRUE(lSortie.Terminer());
+  }
+  EXPECT_EQ(r.ImagesNonDessinees, std::vector<std::string>{"ret.rtf : image 2 (JPEG 30000 x 30000)"});
+  bool lNommee = false;
+  for (const std::string& b : Boites())
+    lNommee |= b.find(TraduireCle("EcnLancementPublipostageImagesNonImprimees") +
+                      "\r\n- ret.rtf : image 2 (JPEG 30000 x 30000)\r\n") != std::string::npos;
+  EXPECT_TRUE(lNommee) << "the user is told which picture";
+
+  // The print: pupil 1's person 2 gets the lateness letter on paper, first of the PDF's pages.
+  QProcess x;
+  x.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-png", QString::fromStdString(lPdf),
+                       QString::fromStdString((dossier / "page").string())});
+  ASSERT_TRUE(x.waitForFinished(60000));
+  const QImage lPage((dossier / "page-1.png").string().c_str());
+  ASSERT_FALSE(lPage.isNull());
+  const double k = 100 / 25.4;
+  const QColor c = lPage.pixelColor(int((20 + 12.7) * k), int((20 + 6.35) * k));
+  EXPECT_TRUE(std::abs(c.red() - 200) + std::abs(c.green() - 30) + std::abs(c.blue() - 30) < 24)
+      << "the logo's middle: " << c.name().toStdString();
+
+  ASSERT_TRUE(TBoucleEvenements::Instance().AttendreQue([&] { return serveur.Messages().size() >= 2; }, 10000) ==
+              TBoucleEvenements::TResultatAttente::Condition);
+  QJsonObject m;
+  std::string e;
+  ASSERT_TRUE(LireMessageMime(serveur.Messages()[0], m, e)) << e;
+  EXPECT_EQ(m["defects"].toInt(), 0);
+  std::vector<QImage> lImages;
+  for (const QJsonValue v : m["images"].toArray()) {
+    EXPECT_EQ(v.toObject()["type"].toString(), "image/png");
+    lImages.push_back(QImage::fromData(QByteArray::fromBase64(v.toObject()["base64"].toString().toLatin1()), "PNG"));
+  }
+  ASSERT_EQ(lImages.size(), 2u) << "the logo and the photo's frame";
+  ASSERT_FALSE(lImages[0].isNull());
+  EXPECT_EQ(lImages[0].pixelColor(lImages[0].width() / 2, lImages[0].height() / 2), lRouge);
+}
+
+// The word processors' letters with metafiles and bitmaps, mailed: each
+// picture reaches the mail client as a PNG that holds a drawing, not a frame.
+TEST_F(LettresPublipostage, LettresAImagesEnvoyees) {
+  if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3's email package missing";
+  TServeurSmtpTest serveur;
+  ASSERT_NE(serveur.Port(), 0);
+  ReglerSmtp(serveur.Port());
+  const struct {
+    const char* Fichier;
+    size_t Images;
+  } lLettres[] = {{"58-logo-wordpad.rtf", 1},
+                  {"59-graphique-participation.rtf", 1},
+                  {"60-tampon-word6.rtf", 1},
+                  {"61-certificat-bandeau.rtf", 1}};
+  for (const auto& l : lLettres) {
+    SCOPED_TRACE(l.Fichier);
+    std::ifstream f(std::string(VESTRAL_LETTRES_ESSAI) + "/corpus/" + l.Fichier, std::ios::binary);
+    Modeles()["ret.rtf"] = std::string(std::istreambuf_iterator<char>(f), {});
+    ASSERT_FALSE(Modeles()["ret.rtf"].empty());
+    const size_t lAvant = serveur.Messages().size();
+    TZelCourrier lCourrier(nullptr, true);
+    TCourrierHTML lMail;
+    TypeOptionsEnvoiCourriers o;
+    o.Imprimer = false;
+    o.EnvoyerMail = true;
+    o.Mail = &lMail;
+    const TypeResultatEnvoiCourriers r = EnvoyerCourriers(lCourrier, o);
+    EXPECT_TRUE(r.ImagesNonDessinees.empty());
+    ASSERT_TRUE(TBoucleEvenements::Instance().AttendreQue([&] { return serveur.Messages().size() >= lAvant + 2; },
+                                                          10000) == TBoucleEvenements::TResultatAttente::Condition);
+    QJsonObject m;
+    std::string e;
+    ASSERT_TRUE(LireMessageMime(serveur.Messages()[lAvant], m, e)) << e;
+    EXPECT_EQ(m["defects"].toInt(), 0);
+    const QJsonArray a = m["images"].toArray();
+    ASSERT_EQ(size_t(a.size()), l.Images);
+    for (const QJsonValue v : a) {
+      EXPECT_EQ(v.toObject()["type"].toString(), "image/png");
+      const QImage i = QImage::fromData(QByteArray::fromBase64(v.toObject()["base64"].toString().toLatin1()), "PNG");
+      ASSERT_FALSE(i.isNull());
+      // A frame is transparent inside; a drawing is not.
+      EXPECT_GT(i.pixelColor(i.width() / 2, i.height() / 2).alpha(), 0);
+    }
+  }
 }
 
 TEST_F(LettresPublipostage, SansImprimanteEtModeleAbsent) {

@@ -21,6 +21,7 @@
 #include <set>
 #include <tuple>
 
+#include "documents/courriers/ImagesRTF.h"
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LigneTableRTF.h"
 #include "documents/courriers/PagesDeCodeRTF.h"
@@ -219,6 +220,7 @@ struct TImageLue {
   std::string Donnees;
   int Demi = -1;  // pending hex digit
   long PicW = 0, PicH = 0, GoalW = 0, GoalH = 0, ScaleX = 100, ScaleY = 100;
+  long Ligne = 0;                   // \picwbpl: a device-dependent bitmap's bytes a row
   std::array<long, 4> Recadrage{};  // \piccropl, \piccropt, \piccropr, \piccropb: twips cut off each side
 };
 
@@ -487,6 +489,7 @@ class TLecteurRTF {
     aTexte.FSections.assign(1, TexteRiche_detail::TSectionPage{});
     aTexte.FCadres.clear();
     aTexte.FNotes.clear();
+    aTexte.FImagesRefusees.clear();
   }
 
   bool Lire() {
@@ -910,6 +913,8 @@ class TLecteurRTF {
         FImage.PicW = p;
       else if (m == "pich")
         FImage.PicH = p;
+      else if (m == "picwbpl")
+        FImage.Ligne = p;
       else if (m == "picwgoal")
         FImage.GoalW = p;
       else if (m == "pichgoal")
@@ -1768,31 +1773,23 @@ class TLecteurRTF {
 
   void InsererImage(uint32_t aDebut, uint32_t aFin) {
     using namespace TexteRiche_detail;
-    QImage lImage;
-    QSize lNaturelle;
-    if (FImage.Genre == "pngblip" || FImage.Genre == "jpegblip") {
-      // The size is read first: a picture too large to decode keeps it, as a frame.
-      QBuffer b;
-      b.setData(QByteArray::fromRawData(FImage.Donnees.data(), static_cast<qsizetype>(FImage.Donnees.size())));
-      b.open(QIODevice::ReadOnly);
-      QImageReader r(&b);
-      lNaturelle = r.size();
-      const qint64 n = lNaturelle.isValid() ? qint64(lNaturelle.width()) * lNaturelle.height() : 0;
-      if (n > 0 && n <= PixelsImageMax && FPixelsImages + n <= PixelsImagesTotal) {
-        lImage = r.read();
-        if (!lImage.isNull()) FPixelsImages += n;
-      }
-    }
+    const ImagesRTF::TGenre lGenre = ImagesRTF::Genre(FImage.Genre);
+    const std::string_view lDonnees = FImage.Donnees;
+    // The size is read first: the picture is decoded at the size it prints at.
+    const QSize lNaturelle = ImagesRTF::TailleNaturelle(lGenre, lDonnees, FImage.PicW, FImage.PicH);
     // Size: the goal in twips, else the picture's own; 96 dpi pixels.
     double w = FImage.GoalW > 0 ? FImage.GoalW / 15.0 : 0, h = FImage.GoalH > 0 ? FImage.GoalH / 15.0 : 0;
     if (w <= 0 || h <= 0) {
-      const bool lHimetrique = FImage.Genre != "pngblip" && FImage.Genre != "jpegblip";
+      const bool lHimetrique = ImagesRTF::EnHimetrique(lGenre) || lGenre == ImagesRTF::gnInconnu;
       w = lHimetrique ? FImage.PicW * 96.0 / 2540.0 : FImage.PicW;
       h = lHimetrique ? FImage.PicH * 96.0 / 2540.0 : FImage.PicH;
     }
     if ((w <= 0 || h <= 0) && lNaturelle.isValid() && !lNaturelle.isEmpty())
       w = lNaturelle.width(), h = lNaturelle.height();
+    const double lEntierW = w, lEntierH = h;  // before the crop
+    QImage lImage;
     Recadrer(lImage, w, h);
+    const double lRecadreW = w, lRecadreH = h;
     w *= std::clamp(FImage.ScaleX, 1L, 1000L) / 100.0;
     h *= std::clamp(FImage.ScaleY, 1L, 1000L) / 100.0;
     // A shape's picture fills its box.
@@ -1810,6 +1807,25 @@ class TLecteurRTF {
     const double k = std::min({1.0, lPageW / 15.0 / w, lPageH / 15.0 / h});
     w = std::max(1.0, w * k);
     h = std::max(1.0, h * k);
+    if (lGenre != ImagesRTF::gnInconnu && !lDonnees.empty()) {
+      // Its whole (uncropped) extent at the printed scale, at the pictures' resolution.
+      const double lEchelle = ImagesRTF::ResolutionImages / 96.0;
+      const double cw = std::clamp(lEntierW * w / std::max(lRecadreW, 1e-3) * lEchelle, 1.0, 65536.0);
+      const double ch = std::clamp(lEntierH * h / std::max(lRecadreH, 1e-3) * lEchelle, 1.0, 65536.0);
+      QSize lCible(static_cast<int>(std::ceil(cw)), static_cast<int>(std::ceil(ch)));
+      if (lGenre != ImagesRTF::gnWmf && lGenre != ImagesRTF::gnEmf && lNaturelle.isValid() && !lNaturelle.isEmpty())
+        lCible = lCible.boundedTo(lNaturelle);
+      const qint64 n = qint64(lCible.width()) * lCible.height();
+      if (n > 0 && n <= PixelsImageMax && FPixelsImages + n <= PixelsImagesTotal) {
+        lImage = ImagesRTF::Decoder(lGenre, lDonnees, lCible, FImage.PicW, FImage.PicH, FImage.Ligne);
+        if (!lImage.isNull()) FPixelsImages += qint64(lImage.width()) * lImage.height();
+      }
+      if (lImage.isNull()) FTexte.FImagesRefusees.push_back(NomImage(lGenre, lNaturelle));
+    }
+    if (!lImage.isNull()) {
+      double lW = lEntierW, lH = lEntierH;
+      Recadrer(lImage, lW, lH);
+    }
     const int lCible = FPile.back().Cible;
     QTextDocument* d = FDocuments[static_cast<size_t>(lCible)];
     // A kind that is not drawn here: an empty frame of its size.
@@ -1839,6 +1855,17 @@ class TLecteurRTF {
   // A cropped picture: the part its crops leave, at that part's size (96
   // dpi pixels, before scaling). Crops that leave nothing of a side (a
   // damaged letter) are not applied; a negative one (room added) neither.
+  // A picture not drawn, as the user is told of it: its place among the
+  // letter's pictures, its kind and its own size.
+  std::string NomImage(ImagesRTF::TGenre aGenre, QSize aNaturelle) const {
+    static const char* const lGenres[] = {"", "PNG", "JPEG", "WMF", "EMF", "DIB", "bitmap"};
+    std::string r = "image " + std::to_string(FImages + 1);
+    r += std::string(" (") + lGenres[aGenre];
+    if (aNaturelle.isValid() && !aNaturelle.isEmpty())
+      r += " " + std::to_string(aNaturelle.width()) + " x " + std::to_string(aNaturelle.height());
+    return r + ")";
+  }
+
   void Recadrer(QImage& aImage, double& w, double& h) const {
     const auto& r = FImage.Recadrage;
     auto lCoupe = [](long aCoupe) { return std::max(0L, aCoupe) / 15.0; };

@@ -19,7 +19,7 @@
 namespace NotesCoupees_test_detail {
 using ImpressionLettreEssai::TImpression;
 using ImpressionLettreEssai::TMot;
-constexpr int Resolutions[] = {300, 600};
+constexpr int ResolutionsNotes[] = {300, 600};
 
 std::string Lettre(const std::string& aNom) {
   std::ifstream f(std::string(VESTRAL_LETTRES_ESSAI) + "/corpus/" + aNom, std::ios::binary);
@@ -66,7 +66,7 @@ TEST(NotesCoupees, ParagrapheCoupeEntreSesDeuxNotes) {
   using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("48-notes-coupees.rtf");
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
     ASSERT_EQ(i.Pages, 2);
@@ -98,7 +98,7 @@ TEST(NotesCoupees, NoteLongueContinueAuPiedSuivant) {
   using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("49-note-longue.rtf");
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
     ASSERT_EQ(i.Pages, 2);
@@ -225,7 +225,7 @@ TEST(NotesCoupees, NoteContinueSurDesPagesAjoutees) {
     std::string r = DebutLettre;
     for (int k = 1; k <= n; ++k) r += "\\pard Ligne" + std::to_string(k) + "\\par ";
     r += "\\pard Fin" + Note("Renvoi", lMots) + " du courrier." + lFin;
-    for (const int lDpi : Resolutions) {
+    for (const int lDpi : ResolutionsNotes) {
       SCOPED_TRACE(lDpi);
       const TImpression i = ImpressionLettreEssai::Imprimer(r, lDpi);
       ASSERT_TRUE(i.Imprimee);
@@ -277,7 +277,7 @@ TEST(NotesCoupees, TableauCoupeSansNoteSurSaPage) {
     r += "\\trowd\\cellx3000\\cellx9000\\pard\\intbl Rang" + std::to_string(k) + "\\cell Valeur" + std::to_string(k) +
          "\\cell\\row ";
   r += "\\pard Apres" + Note("Renvoi", 5) + " le tableau.\\par}";
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(r, lDpi);
     ASSERT_TRUE(i.Imprimee);
@@ -368,7 +368,7 @@ TEST(NotesCoupees, CirculaireCoupeeDeNouveauEnPageDeux) {
   using namespace NotesCoupees_test_detail;
   if (!ImpressionLettreEssai::OutilsPdf()) GTEST_SKIP() << "pdftotext or pdftoppm missing";
   const std::string lRtf = Lettre("54-paragraphe-suite-notes.rtf");
-  for (const int lDpi : Resolutions) {
+  for (const int lDpi : ResolutionsNotes) {
     SCOPED_TRACE(lDpi);
     const TImpression i = ImpressionLettreEssai::Imprimer(lRtf, lDpi);
     ASSERT_EQ(i.Pages, 3) << i.Texte();

@@ -54,6 +54,7 @@ void TTexteRiche::Vider() {
   FSections.clear();
   FCadres.clear();
   FNotes.clear();
+  FImagesRefusees.clear();
   FNotesPages.clear();
   FPageNotesFin = -1;
   FPagesNotesFin = 0;

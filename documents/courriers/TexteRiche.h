@@ -4,10 +4,11 @@
 // QTextDocument is built from those bytes as the view for display, printing
 // and editing: it shows the RTF subset letters use (fonts, sizes, bold,
 // italic, underline, colours, paragraphs with alignment, left indent and tab
-// stops, tabs and line breaks, page margins, page and section breaks), PNG
-// and JPEG pictures (cropped as the letter says; other kinds, and pictures
-// too large to decode, as an empty frame of their size; none larger than
-// the printable page), tables (within tables too) with their cell borders,
+// stops, tabs and line breaks, page margins, page and section breaks),
+// pictures (PNG, JPEG, WMF, EMF, DIB and device bitmaps, decoded at the size
+// they print at, cropped as the letter says; other kinds, and pictures
+// refused by the bounds, as an empty frame of their size, the latter named
+// in ImagesRefusees; none larger than the printable page), tables (within tables too) with their cell borders,
 // paragraphs' borders and shading, letter spacing, the pages broken where
 // the word processor breaks them, and the page header and footer; hidden text stays
 // in the bytes, unseen. An edit of the view is carried back into the bytes
@@ -75,6 +76,10 @@ class TTexteRiche {
   // Why the view's last edits were refused and undone (they could not be
   // saved as they showed); empty once an edit is carried or a letter loaded.
   const std::string& EditionRefusee() const { return FRefus; }
+  // The pictures the view shows as an empty frame though the letter holds
+  // them (too large for the bounds, damaged), named for the user: "image 2
+  // (JPEG 6000 x 4000)".
+  const std::vector<std::string>& ImagesRefusees() const { return FImagesRefusees; }
   std::string EnregistrerHTML() const;
   // Paragraphs joined by CR LF.
   std::string TexteBrut() const;
@@ -185,4 +190,5 @@ class TTexteRiche {
   std::vector<TCaractereRTF> FCaracteresEnTetes;  // the headers' and footers' (FluxEnTetes)
   QString FTexteVue;                  // the view's text as built
   std::string FRefus;
+  std::vector<std::string> FImagesRefusees;
 };

@@ -9,7 +9,9 @@
 //                    absence's start, end and reason read Dnnnn, Fnnnn, Mnnnn
 //   LETTRE_OUT       write the letter's RTF, as merged, there
 // Exit 0 when the PDF is written, 1 when the letter cannot be read, merged,
-// printed or written, 2 on bad usage.
+// printed or written, or when a picture of it could not be drawn (each named
+// on the error output; the PDF holds the rest, the picture as its frame),
+// 2 on bad usage.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +41,8 @@ void Aide(FILE* f) {
       "Prints the RTF letter into OUT.pdf through the letters' print path.\n"
       "  LETTRE_DPI=N        PDF resolution (default 600)\n"
       "  LETTRE_ABSENCES=N   merge N absences first (values Dnnnn, Fnnnn, Mnnnn)\n"
-      "  LETTRE_OUT=FILE     write the merged letter's RTF to FILE\n",
+      "  LETTRE_OUT=FILE     write the merged letter's RTF to FILE\n"
+      "Exits 1 when a picture could not be drawn (named; the PDF holds the rest).\n",
       f);
 }
 
@@ -140,6 +143,12 @@ int Imprimer(const std::string& aLettre, const std::string& aPdf, std::optional<
     std::fprintf(stderr, "vestral-lettre-pdf: cannot print %s into %s\n", aLettre.c_str(), aPdf.c_str());
     std::error_code e;
     std::filesystem::remove(aPdf, e);
+    return 1;
+  }
+  if (!lCourrier.Texte()->ImagesRefusees().empty()) {
+    for (const std::string& n : lCourrier.Texte()->ImagesRefusees())
+      std::fprintf(stderr, "vestral-lettre-pdf: %s: %s not drawn (too large or damaged): printed as its frame\n",
+                   aLettre.c_str(), n.c_str());
     return 1;
   }
   return 0;
