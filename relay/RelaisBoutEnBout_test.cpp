@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "link/PaquetTransport.h"
@@ -191,6 +194,78 @@ std::unique_ptr<ServeurPrincipal> DemarrerServeurEntendu(Banc& b) {
       b, MotDePasseSpr, "entendu.txt", 0,
       std::vector<std::string>{"--port-udp", std::to_string(port), "--base", "Serveur entendu"});
 }
+
+// A port that opens on demand and passes each connection on to another (the upstream coming back
+// at a moment the test picks).
+struct Passerelle {
+  uint16_t port = 0, cible = 0;
+  int ecoute = -1;
+  std::atomic<bool> fin{false};
+  std::thread fil;
+  Passerelle(uint16_t aPort, uint16_t aCible) : port(aPort), cible(aCible) {}
+  ~Passerelle() {
+    fin = true;
+    if (fil.joinable()) fil.join();
+    if (ecoute >= 0) ::close(ecoute);
+  }
+  bool Ouvrir() {
+    ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int un = 1;
+    ::setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ecoute, 16) != 0) return false;
+    fil = std::thread([this] { Tourner(); });
+    return true;
+  }
+  void Tourner() {
+    std::vector<std::pair<int, int>> paires;
+    while (!fin) {
+      std::vector<pollfd> fds{{ecoute, POLLIN, 0}};
+      for (auto [x, y] : paires) {
+        fds.push_back({x, POLLIN, 0});
+        fds.push_back({y, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int c = ::accept(ecoute, nullptr, nullptr);
+        const int d = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(cible);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (c >= 0 && ::connect(d, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+          paires.push_back({c, d});
+        } else {
+          if (c >= 0) ::close(c);
+          ::close(d);
+        }
+        continue;
+      }
+      for (size_t i = 0; i < paires.size();) {
+        auto [x, y] = paires[i];
+        bool ferme = false;
+        for (auto [de, vers, rev] : {std::tuple{x, y, fds[1 + 2 * i].revents}, std::tuple{y, x, fds[2 + 2 * i].revents}}) {
+          if (!(rev & (POLLIN | POLLHUP | POLLERR))) continue;
+          char b[65536];
+          const ssize_t n = ::recv(de, b, sizeof b, 0);
+          if (n <= 0 || ::send(vers, b, size_t(n), MSG_NOSIGNAL) != n) ferme = true;
+        }
+        if (ferme) {
+          ::close(x);
+          ::close(y);
+          paires.erase(paires.begin() + std::ptrdiff_t(i));
+          fds.erase(fds.begin() + std::ptrdiff_t(1 + 2 * i), fds.begin() + std::ptrdiff_t(3 + 2 * i));
+        } else {
+          ++i;
+        }
+      }
+    }
+    for (auto [x, y] : paires) ::close(x), ::close(y);
+  }
+};
 
 }  // namespace RelaisBoutEnBout_detail
 
@@ -1164,3 +1239,26 @@ TEST(RelaisBoutEnBout, ChaineRevientAvecSonSommet) {
   relaisB.Arreter();
   relaisA.Arreter();
 }
+
+// The upstream comes back just after an attempt it refused, before the watch's first probe: the
+// relay tries again within its reopening draw, not at the end of a back-off grown to 16 s.
+TEST(RelaisBoutEnBout, AmontRevenuJusteApresUnRefus) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Passerelle amont(PortLibre(), principal.port);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(amont.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  // Refused five times (about 1, 2, 4 and 8 s apart): the next wait is 12 to 20 s.
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "nouvel essai dans") >= 5; }, 60000))
+      << relais.Sortie();
+  ASSERT_TRUE(amont.Ouvrir());
+  const auto ouvert = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); }, 40000)) << relais.Sortie();
+  // A probe within 1 s, the attempt within 1.5 s more, then the login; the back-off would be 12 s at least.
+  EXPECT_LT(std::chrono::steady_clock::now() - ouvert, std::chrono::seconds(8)) << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("coute de nouveau")) << relais.Sortie();
+  relais.Arreter();
+}
+
