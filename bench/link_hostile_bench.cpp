@@ -60,6 +60,12 @@
 // second while they were opened and held, and while held once the relay's
 // table is full (counted by the stand-in).
 //
+// Descripteurs: the relay started under a soft and a hard limit of descriptors
+// (1,024 both; 1,024 under 65,536, the unit's; 65,536 both); 1,100 or 2,000
+// posts log in by waves of 100; counters: how many logged in, how many were left unanswered, the
+// relay's CPU over the next 10 s with every session idle (% of a core) and its
+// lines about the limit.
+//
 // TramesPartielles: 256 connections that never log in (16 from each of 16
 // addresses, the relay's pre-login limits) each send the header of a 10 MiB
 // frame and as much of the rest as the relay takes, for 5 s; counters: the
@@ -223,7 +229,8 @@ struct TRelaisReel {
   uint16_t portTcp = 0, portUdp = 0;
   std::map<std::string, std::string> env;
 
-  explicit TRelaisReel(uint16_t aPortPrincipal) {
+  // aAvant: words before the program on its command line (a limit set with prlimit).
+  explicit TRelaisReel(uint16_t aPortPrincipal, const std::vector<std::string>& aAvant = {}) {
     racine = fs::temp_directory_path() / ("vestral_hostile_" + std::to_string(::getpid()));
     fs::remove_all(racine);
     for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
@@ -255,8 +262,11 @@ struct TRelaisReel {
         << "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;"
            "ParametreSecuriteClientServeurPrivilegiees:127.0.22.1:127.0.22.1:;"
            "ParametreSecuriteClientServeurPrivilegiees:127.60.0.1:127.60.0.1:;;\r\n";
-    pid = Lancer({CheminRelais(), "127.0.0.1", std::to_string(aPortPrincipal), CoderMotDePasseService(MotDePasseSpr)},
-                 env, racine / "relais.out", false);
+    std::vector<std::string> commande = aAvant;
+    for (const std::string& m :
+         {CheminRelais(), std::string("127.0.0.1"), std::to_string(aPortPrincipal), CoderMotDePasseService(MotDePasseSpr)})
+      commande.push_back(m);
+    pid = Lancer(commande, env, racine / "relais.out", false);
   }
   ~TRelaisReel() {
     if (pid > 0) {
@@ -646,13 +656,14 @@ void Boucle(std::vector<std::unique_ptr<TClientTest>>& aClients, TMesure& aMesur
 struct TBanc {
   TProcessusServeurTest serveur{CheminServeur(), {"--spr", MotDePasseSpr, "--user", "DUP:dupont:secret1"}};
   std::optional<TRelaisReel> relais;
+  std::vector<std::string> avantRelais;
   // False, with the case skipped, when either does not start.
   bool Pret(benchmark::State& aState) {
     if (!serveur.Pret()) {
       aState.SkipWithError("stand-in not ready");
       return false;
     }
-    relais.emplace(serveur.portTcp);
+    relais.emplace(serveur.portTcp, avantRelais);
     if (!relais->Pret()) {
       aState.SkipWithError(("relay not ready: " + relais->Sortie()).c_str());
       return false;
@@ -1191,3 +1202,53 @@ static void Ecole(benchmark::State& aState) {
   }
 }
 BENCHMARK(Ecole)->Arg(80)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void Descripteurs(benchmark::State& aState) {
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  const int nombre = int(aState.range(0)), limite = int(aState.range(1)), plafond = int(aState.range(2));
+  lhb::TBanc banc;
+  banc.avantRelais = {"/usr/bin/prlimit", "--nofile=" + std::to_string(limite) + ":" + std::to_string(plafond)};
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  for (auto _ : aState) {
+    lhb::TPostes postes;
+    const auto debut = lhb::Horloge::now();
+    // By waves of 100 from addresses of their own, within the relay's pre-login limits.
+    for (int i = 0; i < nombre; ++i) {
+      postes.Lancer(relais.portTcp, "127.0." + std::to_string(100 + i / 250) + "." + std::to_string(1 + i % 250));
+      if (i % 100 == 99 || i == nombre - 1) {
+        const auto fin = lhb::Horloge::now() + std::chrono::seconds(10);
+        while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) lhb::Pomper(10);
+      }
+    }
+    postes.Suivre();
+    const double duree = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+    // Every session idle: the relay's CPU over 10 s.
+    const double cpuAvant = lhb::SecondesCpu(relais.pid);
+    lhb::Pomper(10000);
+    const double cpu = lhb::SecondesCpu(relais.pid) - cpuAvant;
+    int sansReponse = 0;
+    for (auto& c : postes.clients) sansReponse += !c->loginRecu && c->GetTcpActif();
+    const std::string sortie = relais.Sortie();
+    int lignes = 0;
+    for (size_t p = 0; (p = sortie.find("Plus de descripteurs", p)) != std::string::npos; ++p) ++lignes;
+    aState.counters["postes"] = nombre;
+    aState.counters["limite"] = limite;
+    aState.counters["plafond"] = plafond;
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["sans_reponse"] = sansReponse;
+    aState.counters["duree_s"] = duree;
+    aState.counters["cpu_repos_pct"] = 100.0 * cpu / 10.0;
+    aState.counters["lignes_limite"] = lignes;
+  }
+}
+BENCHMARK(Descripteurs)
+    ->Args({1100, 1024, 1024})
+    ->Args({2000, 1024, 1024})
+    ->Args({1100, 1024, 65536})
+    ->Args({2000, 1024, 65536})
+    ->Args({2000, 65536, 65536})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);

@@ -38,6 +38,7 @@
 #include "platform/DateTime.h"
 
 class QTcpServer;
+class QSocketNotifier;
 class QTimer;
 class QObject;
 
@@ -641,6 +642,15 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   QTimer* timerSuspendues = nullptr;
   int sousConnexionsExpirees = 0;
   uint64_t expirationsJournaliseesMs = 0;
+  // Takes the connections waiting on the listening socket.
+  void Prendre();
+  QSocketNotifier* notificateurEcoute = nullptr;
+  std::deque<QTcpSocket*> acceptees;
+  // Out of descriptors: one kept in reserve to take a newcomer and close it, and the last such
+  // refusal (a burst is logged once).
+  void RefuserFauteDeDescripteurs();
+  int reserveDescripteur = -1;
+  uint64_t refusDescripteursMs = 0;
   std::map<int32_t, PConnexion> connexions;
   std::map<QTcpSocket*, int32_t> parSocket;
   PConnexion courante;

@@ -1,10 +1,15 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -130,15 +135,8 @@ bool TCommunicationTcpServeur::Ouvrir() {
   }
   serveur = new QTcpServer(contexte);
   serveur->setProxy(QNetworkProxy::NoProxy);
-  QObject::connect(serveur, &QTcpServer::newConnection, contexte, [this] { Accepter(); });
   // Bursts of connections wait in the kernel until taken, not dropped there.
   serveur->setListenBacklogSize(1024);
-  // Out of descriptors the server stops taking connections: it tries again shortly.
-  QObject::connect(serveur, &QTcpServer::acceptError, contexte, [this](QAbstractSocket::SocketError) {
-    QTimer::singleShot(100, contexte, [this] {
-      if (serveur) serveur->resumeAccepting();
-    });
-  });
   // IPv4 only: the black list, its ranges and the stored addresses hold 32-bit addresses.
   if (!serveur->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
     delete serveur;
@@ -148,6 +146,12 @@ bool TCommunicationTcpServeur::Ouvrir() {
                         ". V\xE9rifier qu'il n'est pas d\xE9j\xE0 utilis\xE9 par une autre application.");
     return false;
   }
+  // The connections are taken here rather than by the server object, which out of
+  // descriptors would try again at every turn of the loop.
+  serveur->pauseAccepting();
+  notificateurEcoute = new QSocketNotifier(serveur->socketDescriptor(), QSocketNotifier::Read, contexte);
+  QObject::connect(notificateurEcoute, &QSocketNotifier::activated, contexte, [this] { Prendre(); });
+  if (reserveDescripteur < 0) reserveDescripteur = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   timerContacts->start(intervalleContacts);
   plafondFileEnvoi = limites.plafondEnvoi > 0 ? limites.plafondEnvoi : PlafondFileEnvoi;
   timerLogin->start(limites.delaiLoginMs > 0 ? std::min(intervalleControleLogin, limites.delaiLoginMs)
@@ -162,13 +166,91 @@ bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   timerSuspendues->stop();
   timerAttentes->stop();
   ViderConnexions();
+  if (notificateurEcoute) {
+    notificateurEcoute->setEnabled(false);
+    notificateurEcoute->deleteLater();
+    notificateurEcoute = nullptr;
+  }
+  for (QTcpSocket* a : acceptees) a->deleteLater();
+  acceptees.clear();
   if (serveur) {
     serveur->close();
     serveur->deleteLater();
     serveur = nullptr;
   }
+  if (reserveDescripteur >= 0) ::close(reserveDescripteur);
+  reserveDescripteur = -1;
   etatTraitementLong = 0;
   return true;
+}
+
+void TCommunicationTcpServeur::Prendre() {
+  if (!serveur || !notificateurEcoute) return;
+  const int ecoute = int(serveur->socketDescriptor());
+  for (;;) {
+    const int fd = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      auto* s = new QTcpSocket(contexte);
+      if (!s->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete s;
+        continue;
+      }
+      acceptees.push_back(s);
+      continue;
+    }
+    const int erreur = errno;
+    if (erreur == EINTR || erreur == ECONNABORTED) continue;
+    if (erreur == EMFILE || erreur == ENFILE || erreur == ENOBUFS || erreur == ENOMEM) {
+      RefuserFauteDeDescripteurs();
+    } else if (erreur != EAGAIN && erreur != EWOULDBLOCK) {
+      // Anything else: not again at once.
+      notificateurEcoute->setEnabled(false);
+      QTimer::singleShot(100, contexte, [this] {
+        if (notificateurEcoute) notificateurEcoute->setEnabled(true);
+      });
+    }
+    break;
+  }
+  Accepter();
+}
+
+void TCommunicationTcpServeur::RefuserFauteDeDescripteurs() {
+  // The newcomers left in the kernel are taken with the reserve descriptor and closed at once:
+  // told no rather than left hanging, and they wake the loop no more.
+  const int ecoute = int(serveur->socketDescriptor());
+  int refusees = 0;
+  while (reserveDescripteur >= 0) {
+    ::close(reserveDescripteur);
+    const int c = ::accept4(ecoute, nullptr, nullptr, SOCK_CLOEXEC);
+    const int erreur = errno;
+    if (c >= 0) {
+      ::close(c);
+      ++refusees;
+    }
+    reserveDescripteur = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (c < 0 && erreur != ECONNABORTED && erreur != EINTR) break;
+  }
+  if (refusees > 0) {
+    const uint64_t maintenant = MaintenantMs();
+    // Once per burst: a burst ends after 10 s without a refusal.
+    if (refusDescripteursMs == 0 || maintenant - refusDescripteursMs >= 10000) {
+      rlimit limite{};
+      ::getrlimit(RLIMIT_NOFILE, &limite);
+      JournaliserLien(Format(TraduireCle("LienDescripteursEpuises"),
+                             {limite.rlim_cur == RLIM_INFINITY ? std::string("-") : std::to_string(limite.rlim_cur)}));
+    }
+    refusDescripteursMs = maintenant;
+  }
+  // Without its reserve (another took the descriptor freed) the server waits for one to free.
+  if (reserveDescripteur < 0) {
+    notificateurEcoute->setEnabled(false);
+    QTimer::singleShot(1000, contexte, [this] {
+      if (!notificateurEcoute) return;
+      if (reserveDescripteur < 0) reserveDescripteur = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      notificateurEcoute->setEnabled(true);
+    });
+  }
 }
 
 uint16_t TCommunicationTcpServeur::PortEcoute() const { return serveur ? serveur->serverPort() : 0; }
@@ -331,7 +413,9 @@ bool TCommunicationTcpServeur::AdmettreConnexion(const PConnexion& aConnexion, b
 void TCommunicationTcpServeur::Accepter() {
   // Those held for a place come first.
   ReprendreAttentes();
-  while (QTcpSocket* s = serveur->nextPendingConnection()) {
+  while (!acceptees.empty()) {
+    QTcpSocket* s = acceptees.front();
+    acceptees.pop_front();
     CodeErreur = 0;
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     s->setParent(contexte);

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 const char* const kNomCredential = "motdepasse";
 // The service's own account, state and runtime folders when root registers it.
 const char* const kCompteService = "vestral-relais";
+// Open descriptors the service may hold: one per post and per connection before its login, far
+// past the 1,024 a session starts with (the relay's loop polls, so high descriptors serve).
+const int kLimiteDescripteurs = 65536;
 const char* const kRacineEtats = "/var/lib/";
 
 // A settings store folder of the registering account (that of a named service's account).
@@ -344,6 +347,8 @@ std::string TexteUniteService(const DescriptionService& d, const std::string& fi
   t += "[Service]\n";
   t += "Type=simple\n";
   t += "ExecStart=" + execStart + "\n";
+  // Soft and hard alike: the system-call filter below keeps the relay from raising its own.
+  t += "LimitNOFILE=" + std::to_string(kLimiteDescripteurs) + "\n";
   t += "LoadCredential=" + std::string(kNomCredential) + ":" + fichierCredential + "\n";
   if (dynamique) {
     t += "DynamicUser=yes\n";

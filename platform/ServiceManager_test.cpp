@@ -63,6 +63,7 @@ TEST(ServiceManager, FolderBackEndInstallsQueriesAndRemoves) {
   EXPECT_NE(unite.find("LoadCredential=motdepasse:" + sm->FichierCredential("RelaisZELT80Service")),
             std::string::npos);
   EXPECT_NE(unite.find("Description=Tarvelle - Relais ZELT80\n"), std::string::npos);
+  EXPECT_NE(unite.find("\nLimitNOFILE=65536\n"), std::string::npos);
   struct stat st{};
   ASSERT_EQ(::stat(sm->FichierCredential("RelaisZELT80Service").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

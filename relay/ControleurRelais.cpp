@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <QAbstractSocket>
 #include <chrono>
 #include <tuple>
 
@@ -186,6 +187,12 @@ TControleurRelais::TControleurRelais() {
       Echec("connexion au serveur principal refus\xE9" "e (r\xE9sultat " + std::to_string(r) + ")" +
             (lTexte.empty() ? std::string() : " : " + lTexte));
     }
+  };
+  // An attempt refused by the upstream's system saw its port closed: the watch then
+  // counts the port open as a reopening from its first probe on.
+  ClientRelais.GetCommunicationTcp()->SurErreurSocket = [this](TCommunicationIp*, int aErreur, int&) {
+    if (aErreur == QAbstractSocket::ConnectionRefusedError) amontRefuse = true;
+    return false;
   };
   ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
     FermerBaseRelais();
@@ -386,7 +393,7 @@ void TControleurRelais::Echec(const std::string& aRaison) {
   // Without an operator, and when the relay is the one that connects, the upstream's port is watched.
   const int lPort = ResoudrePort(PortServeur, "tcp");
   if (!ModeFenetre && !arret && ClientRelais.GetModeConnexionTcp() == 0 && lPort > 0)
-    guetAmont.Demarrer(AdresseServeur, static_cast<uint16_t>(lPort));
+    guetAmont.Demarrer(AdresseServeur, static_cast<uint16_t>(lPort), amontRefuse);
   ChangerEtat(0);
 }
 
@@ -468,6 +475,7 @@ void TControleurRelais::Idle(bool& aFini) {
       break;
     case 2:
       hostServeurRecu = false;
+      amontRefuse = false;
       NomBaseServeur.clear();
       ChangerEtat(3);
       // Closes the discovery (UDP) for the session; the version is checked on the server's description.

@@ -99,6 +99,7 @@ private:
 
   bool arret = false;
   bool hostServeurRecu = false;  // the main server's description for this connection
+  bool amontRefuse = false;      // this connection attempt was refused (the port closed)
   int32_t delaiRepriseMs = 0;
   // Opening the relay's own port again after a failure (port taken...), same back-off.
   int32_t delaiActivationMs = 0;

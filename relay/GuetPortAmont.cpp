@@ -21,11 +21,11 @@ TGuetPortAmont::~TGuetPortAmont() {
   delete timer;
 }
 
-void TGuetPortAmont::Demarrer(const std::string& aAdresse, uint16_t aPort) {
+void TGuetPortAmont::Demarrer(const std::string& aAdresse, uint16_t aPort, bool aVuFerme) {
   Arreter();
   adresse = aAdresse;
   port = aPort;
-  vuFerme = false;
+  vuFerme = aVuFerme;
   rouvert = false;
   cadence = {};
   timer->start(cadence.Suivante());

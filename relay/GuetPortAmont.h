@@ -38,8 +38,10 @@ class TGuetPortAmont {
   TGuetPortAmont(const TGuetPortAmont&) = delete;
   TGuetPortAmont& operator=(const TGuetPortAmont&) = delete;
 
-  // Starts afresh; the first probe goes after TCadenceGuet::PremiereMs.
-  void Demarrer(const std::string& aAdresse, uint16_t aPort);
+  // Starts afresh; the first probe goes after TCadenceGuet::PremiereMs. aVuFerme: the attempt
+  // that just failed was refused, so the port is known closed and any probe that finds it open
+  // is a reopening, even the first.
+  void Demarrer(const std::string& aAdresse, uint16_t aPort, bool aVuFerme = false);
   void Arreter();
   bool Actif() const;
   // True once, when the port was seen closed and then open (the watch has stopped).

@@ -86,6 +86,19 @@ TEST(GuetPortAmont, PortDejaOuvert) {
   EXPECT_EQ(ecoute.Compter(), 1);
 }
 
+// Started after an attempt the upstream's system refused: the port was closed then, so finding it
+// open at the first probe is a reopening (it came back before the watch looked).
+TEST(GuetPortAmont, ApresUnRefusLaPremiereSondeCompte) {
+  const uint16_t lPort = PortEcouteEssai();
+  PortCompte ecoute(lPort);
+  ASSERT_GE(ecoute.fd, 0);
+  TGuetPortAmont guet;
+  guet.Demarrer("127.0.0.1", lPort, true);
+  EXPECT_TRUE(AttendreCondition([&] { return guet.PrendreReouverture(); }, 20000));
+  EXPECT_FALSE(guet.Actif());
+  EXPECT_EQ(ecoute.Compter(), 1);
+}
+
 // The probes' schedule on a driven clock, for upstreams closed from a few seconds to a day: the
 // port reopening is seen within 3 s whatever the outage (so a relay two levels below the top, each
 // level trying within 1.5 s of seeing it, is back within 10 s of the top), and a port that stays

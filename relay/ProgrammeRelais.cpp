@@ -1,6 +1,7 @@
 #include "relay/ProgrammeRelais.h"
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,17 @@ std::string CheminProgrammeRelais() {
   char chemin[4096];
   const ssize_t n = ::readlink("/proc/self/exe", chemin, sizeof chemin - 1);
   return n > 0 ? std::string(chemin, static_cast<std::size_t>(n)) : std::string("vestral-relais");
+}
+
+uint64_t LeverLimiteDescripteurs() {
+  rlimit limite{};
+  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0) return 0;
+  if (limite.rlim_cur != limite.rlim_max) {
+    rlimit levee = limite;
+    levee.rlim_cur = limite.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &levee) == 0) limite = levee;
+  }
+  return limite.rlim_cur;
 }
 
 void DemarrerUnitesRelais() {

@@ -5,6 +5,7 @@
 // (the main server, the clock, a dialog's answer). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ const std::string& NomServiceRelais();
 const std::string& NomAfficheServiceRelais();
 // The running program's path (the service's command line).
 std::string CheminProgrammeRelais();
+
+// Raises the soft limit of open descriptors to the hard one: a relay holds one per post, and
+// its loop polls, so descriptors past 1,024 serve as well. Returns the soft limit now in force.
+uint64_t LeverLimiteDescripteurs();
 
 // Registers the program's units in dependency order (core, translation,
 // application, tables, base, documents, then the toolkit's: message boxes,

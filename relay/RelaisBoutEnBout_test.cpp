@@ -26,9 +26,11 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "link/PaquetTransport.h"
@@ -199,6 +201,78 @@ std::unique_ptr<ServeurPrincipal> DemarrerServeurEntendu(Banc& b) {
       b, MotDePasseSpr, "entendu.txt", 0,
       std::vector<std::string>{"--port-udp", std::to_string(port), "--base", "Serveur entendu"});
 }
+
+// A port that opens on demand and passes each connection on to another (the upstream coming back
+// at a moment the test picks).
+struct Passerelle {
+  uint16_t port = 0, cible = 0;
+  int ecoute = -1;
+  std::atomic<bool> fin{false};
+  std::thread fil;
+  Passerelle(uint16_t aPort, uint16_t aCible) : port(aPort), cible(aCible) {}
+  ~Passerelle() {
+    fin = true;
+    if (fil.joinable()) fil.join();
+    if (ecoute >= 0) ::close(ecoute);
+  }
+  bool Ouvrir() {
+    ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int un = 1;
+    ::setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ecoute, 16) != 0) return false;
+    fil = std::thread([this] { Tourner(); });
+    return true;
+  }
+  void Tourner() {
+    std::vector<std::pair<int, int>> paires;
+    while (!fin) {
+      std::vector<pollfd> fds{{ecoute, POLLIN, 0}};
+      for (auto [x, y] : paires) {
+        fds.push_back({x, POLLIN, 0});
+        fds.push_back({y, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int c = ::accept(ecoute, nullptr, nullptr);
+        const int d = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(cible);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (c >= 0 && ::connect(d, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+          paires.push_back({c, d});
+        } else {
+          if (c >= 0) ::close(c);
+          ::close(d);
+        }
+        continue;
+      }
+      for (size_t i = 0; i < paires.size();) {
+        auto [x, y] = paires[i];
+        bool ferme = false;
+        for (auto [de, vers, rev] : {std::tuple{x, y, fds[1 + 2 * i].revents}, std::tuple{y, x, fds[2 + 2 * i].revents}}) {
+          if (!(rev & (POLLIN | POLLHUP | POLLERR))) continue;
+          char b[65536];
+          const ssize_t n = ::recv(de, b, sizeof b, 0);
+          if (n <= 0 || ::send(vers, b, size_t(n), MSG_NOSIGNAL) != n) ferme = true;
+        }
+        if (ferme) {
+          ::close(x);
+          ::close(y);
+          paires.erase(paires.begin() + std::ptrdiff_t(i));
+          fds.erase(fds.begin() + std::ptrdiff_t(1 + 2 * i), fds.begin() + std::ptrdiff_t(3 + 2 * i));
+        } else {
+          ++i;
+        }
+      }
+    }
+    for (auto [x, y] : paires) ::close(x), ::close(y);
+  }
+};
 
 }  // namespace RelaisBoutEnBout_detail
 
@@ -1455,4 +1529,180 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   inondeur.poste.Desactiver(MDA_Aucun, 0, true);
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
   banc.relais->Arreter();
+// The upstream comes back just after an attempt it refused, before the watch's first probe: the
+// relay tries again within its reopening draw, not at the end of a back-off grown to 16 s.
+TEST(RelaisBoutEnBout, AmontRevenuJusteApresUnRefus) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Passerelle amont(PortLibre(), principal.port);
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(amont.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  // Refused five times (about 1, 2, 4 and 8 s apart): the next wait is 12 to 20 s.
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "nouvel essai dans") >= 5; }, 60000))
+      << relais.Sortie();
+  ASSERT_TRUE(amont.Ouvrir());
+  const auto ouvert = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); }, 40000)) << relais.Sortie();
+  // A probe within 1 s, the attempt within 1.5 s more, then the login; the back-off would be 12 s at least.
+  EXPECT_LT(std::chrono::steady_clock::now() - ouvert, std::chrono::seconds(8)) << relais.Sortie();
+  EXPECT_TRUE(relais.Contient("coute de nouveau")) << relais.Sortie();
+  relais.Arreter();
+}
+
+namespace RelaisBoutEnBout_detail {
+// CPU time the process has used, in ms (user and system).
+int64_t TempsCpuMs(pid_t aPid) {
+  std::istringstream f(LireFichier("/proc/" + std::to_string(aPid) + "/stat"));
+  std::string champ;
+  // After the name in parentheses: state is field 3, utime 14, stime 15.
+  std::getline(f, champ, ')');
+  int64_t utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && f >> champ; ++i) {
+    if (i == 14) utime = std::atoll(champ.c_str());
+    if (i == 15) stime = std::atoll(champ.c_str());
+  }
+  return (utime + stime) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// A connection from aSource that sends nothing (non-blocking once open), or -1.
+int ConnexionMuette(const std::string& aSource, uint16_t aPort) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, aSource.c_str(), &a.sin_addr);
+  sockaddr_in s{};
+  s.sin_family = AF_INET;
+  s.sin_port = htons(aPort);
+  s.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+// Closed by the other end (end of stream or reset).
+bool FermeeEnFace(int aFd) {
+  char c;
+  const ssize_t n = ::recv(aFd, &c, 1, MSG_PEEK);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+}  // namespace RelaisBoutEnBout_detail
+
+// Started under a low soft limit, the relay raises it to the hard one. At that limit it takes
+// the connections it can, closes the others at once and says so once, and its loop stays idle
+// while newcomers keep knocking.
+TEST(RelaisBoutEnBout, LimiteDeDescripteurs) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  const int lLimite = 160;
+  Processus relais({"/usr/bin/prlimit", "--nofile=64:" + std::to_string(lLimite), VESTRAL_RELAIS_BIN, "127.0.0.1",
+                    std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); })) << relais.Sortie();
+  EXPECT_TRUE(LireFichier("/proc/" + std::to_string(relais.pid) + "/limits")
+                  .find("Max open files            " + std::to_string(lLimite) + "                  " +
+                        std::to_string(lLimite)) != std::string::npos)
+      << LireFichier("/proc/" + std::to_string(relais.pid) + "/limits");
+
+  // More silent connections than the relay has descriptors, 12 from each of 20 addresses
+  // (within the per-address and total limits before login).
+  std::vector<int> connexions;
+  for (int i = 0; i < 240; ++i) {
+    const int fd = ConnexionMuette("127.0.1." + std::to_string(1 + i % 20), portRelais);
+    ASSERT_GE(fd, 0) << i;
+    connexions.push_back(fd);
+  }
+  auto fermees = [&] {
+    return int(std::count_if(connexions.begin(), connexions.end(), [](int fd) { return FermeeEnFace(fd); }));
+  };
+  // The ones beyond the limit are closed, not left waiting; those taken are kept.
+  EXPECT_TRUE(Attendre([&] { return fermees() >= 240 - lLimite; }, 20000)) << fermees() << "\n" << relais.Sortie();
+  EXPECT_LT(fermees(), 240 - lLimite / 2) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Plus de descripteurs de fichiers libres (limite 160)"); }, 10000))
+      << relais.Sortie();
+
+  // Newcomers keep knocking at the limit: each is closed, the loop stays idle, and the burst is one line.
+  const std::size_t lLignes = Occurrences(relais.Sortie(), "Plus de descripteurs de fichiers libres");
+  const int64_t lAvant = TempsCpuMs(relais.pid);
+  int lRefusees = 0;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = ConnexionMuette("127.0.2." + std::to_string(1 + i), portRelais);
+    ASSERT_GE(fd, 0);
+    lRefusees += Attendre([&] { return FermeeEnFace(fd); }, 5000);
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const int64_t lCpu = TempsCpuMs(relais.pid) - lAvant;
+  EXPECT_EQ(lRefusees, 20);
+  // Some 2 s of knocking: a spinning loop would use most of it.
+  EXPECT_LT(lCpu, 500) << relais.Sortie();
+  EXPECT_LE(Occurrences(relais.Sortie(), "Plus de descripteurs de fichiers libres"), lLignes + 1) << relais.Sortie();
+  for (int fd : connexions) ::close(fd);
+  relais.Arreter();
+}
+
+// By hand (--gtest_also_run_disabled_tests): a chain of four relays, the second killed and started
+// again 10 times; prints when each level below it was back after the one above, each within 5 s.
+TEST(RelaisBoutEnBout, DISABLED_ChaineDeQuatreMilieuRedemarre) {
+  Banc b1("_1"), b2("_2"), b3("_3"), b4("_4");
+  Banc* bancs[4] = {&b1, &b2, &b3, &b4};
+  uint16_t ports[4];
+  for (int i = 0; i < 4; ++i) ports[i] = bancs[i]->PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b1, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  std::unique_ptr<Processus> relais[4];
+  auto lancer = [&](int i, const std::string& aSortie) {
+    const uint16_t amont = i == 0 ? principal.port : ports[i - 1];
+    relais[i] = std::make_unique<Processus>(
+        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(amont),
+                                 CoderMotDePasseService(MotDePasseSpr)},
+        bancs[i]->env, bancs[i]->racine / aSortie);
+  };
+  for (int i = 0; i < 4; ++i) {
+    lancer(i, "relais.out");
+    ASSERT_TRUE(Attendre([&] { return relais[i]->Contient("Etat 11\n") && Ecoute(ports[i]); }, 60000))
+        << relais[i]->Sortie();
+  }
+  using Horloge = std::chrono::steady_clock;
+  for (int k = 0; k < 10; ++k) {
+    ::kill(relais[1]->pid, SIGKILL);
+    ::waitpid(relais[1]->pid, nullptr, 0);
+    relais[1]->pid = -1;
+    ASSERT_TRUE(Attendre([&] { return !Ecoute(ports[1]) && !Ecoute(ports[2]) && !Ecoute(ports[3]); }, 30000));
+    std::size_t avant[4];
+    for (int i = 2; i < 4; ++i) avant[i] = Occurrences(relais[i]->Sortie(), "Etat 11\n");
+    // Down for 0.5 to 5 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 + 500 * (k % 10)));
+    const auto depart = Horloge::now();
+    lancer(1, "relais" + std::to_string(k) + ".out");
+    Horloge::time_point revenu[4] = {depart, {}, {}, {}};
+    bool tous = false;
+    while (!tous && Horloge::now() - depart < std::chrono::seconds(120)) {
+      tous = true;
+      for (int i = 1; i < 4; ++i) {
+        if (revenu[i] != Horloge::time_point{}) continue;
+        const bool ok = (i == 1 ? relais[i]->Contient("Etat 11\n")
+                                : Occurrences(relais[i]->Sortie(), "Etat 11\n") > avant[i]) &&
+                        Ecoute(ports[i]);
+        if (ok) revenu[i] = Horloge::now();
+        else tous = false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(tous) << k;
+    auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    std::printf("restart %d (down %d ms): level 2 up %lld ms after its start, level 3 %lld ms after it, level 4 %lld ms after level 3\n",
+                k + 1, 500 + 500 * (k % 10), (long long)ms(revenu[1] - depart), (long long)ms(revenu[2] - revenu[1]),
+                (long long)ms(revenu[3] - revenu[2]));
+    EXPECT_LE(ms(revenu[2] - revenu[1]), 5000) << k;
+    EXPECT_LE(ms(revenu[3] - revenu[2]), 5000) << k;
+  }
+  for (int i = 3; i >= 0; --i) relais[i]->Arreter();
 }

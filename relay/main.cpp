@@ -143,6 +143,7 @@ bool AffichageDisponible() {
 int main(int argc, char** argv) {
   // A write past the file-size limit (ulimit -f) fails and is reported like a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
+  LeverLimiteDescripteurs();
   using namespace RelaisMain_detail;
   std::vector<std::string> lArgs;
   for (int i = 1; i < argc; ++i) lArgs.push_back(Utf8VersCp1252(argv[i]));
