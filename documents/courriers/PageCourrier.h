@@ -69,6 +69,12 @@ struct TSectionPage {
   }
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
   TColonnesSection Colonnes;
+  // Its page numbers: from DebutPages (\pgnstarts) when it restarts them
+  // (\pgnrestart; the first section always does), on from the previous
+  // section's otherwise; shown in its format (TFormatPage: \pgndec, \pgnucrm...).
+  bool RedemarrerPages = false;
+  int DebutPages = 1;
+  int FormatPages = 0;
   // The header (or footer) of a page of the section.
   // aPremiere: the page is the section's first; aPage from 0.
   std::shared_ptr<QTextDocument> PourPage(bool aEnTete, bool aPremiere, int aPage) const;

@@ -141,6 +141,7 @@ class TTexteRiche {
     int32_t HautEnTete = 720, BasPied = 720;  // twips from the page's edges
     int32_t LargeurPapier = 11906, HauteurPapier = 16838;
     int32_t Elargissement = 0;  // the widest section's paper is that much wider (twips)
+    bool MargesMiroir = false;  // \margmirror: left and right margins swapped on even pages
   };
 
  private:
@@ -165,6 +166,8 @@ class TTexteRiche {
   // dots; past the body's pages: pages of their own).
   void PlacerNotes();
   void PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) const;
+  // How far page aPage is painted across (device pixels): mirrored margins' even pages.
+  double DecalageMiroir(int aPage, double aDpiX) const;
   std::vector<std::vector<TexteRiche_detail::TPartNote>> FNotesPages;
   std::vector<TexteRiche_detail::TColonnesPlacees> FColonnes;  // the sections in columns, laid out
   int FPageNotesFin = -1;
