@@ -9,7 +9,8 @@
 // too large to decode, as an empty frame of their size; none larger than
 // the printable page), tables (within tables too) with their cell borders,
 // paragraphs' borders and shading, letter spacing, the pages broken where
-// the word processor breaks them, and the page header and footer; hidden text stays
+// the word processor breaks them, and the page header and footer (page,
+// page-count and date fields computed at print, see ChampsRTF.h); hidden text stays
 // in the bytes, unseen. An edit of the view is carried back into the bytes
 // where it was made (text typed, deleted or formatted, pictures and table rows
 // deleted), or refused and undone when it has no exact place there; the merge
