@@ -2,7 +2,8 @@
 // footer are painted, for printing and previews. TTexteRiche::ZoneCorps (the
 // body's rectangle: inside the margins, below the header and above the footer
 // when they reach into the margins), TTexteRiche::PeindreEnTeteEtPied (each
-// page's header and footer, page-number fields showing the page, their
+// page's header and footer, page, page-count and section-page fields showing
+// the page's, their
 // boxes at their places, in table cells too, with room kept around them),
 // TTexteRiche::MettreEnPage and PeindreCorps (the body in pages) are defined
 // in this unit, with the drawer of the view's pictures. Each page has the
