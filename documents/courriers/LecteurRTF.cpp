@@ -20,7 +20,9 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 
+#include "documents/courriers/ChampsRTF.h"
 #include "documents/courriers/ImagesRTF.h"
 #include "documents/courriers/JetonsRTF.h"
 #include "documents/courriers/LigneTableRTF.h"
@@ -29,12 +31,16 @@
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
 #include "platform/Cp1252.h"
+#include "platform/DateTime.h"
 
 namespace LecteurRTF_detail {
 using namespace TexteRiche_detail;
 
 struct TEtatCaracteres {
-  bool Gras = false, Italique = false, Souligne = false, Barre = false;
+  bool Gras = false, Italique = false, Barre = false;
+  // Qt's closest line: a double or thick one is a single line (Qt draws no
+  // other), a words-only one underlines the spaces too.
+  QTextCharFormat::UnderlineStyle Souligne = QTextCharFormat::NoUnderline;
   bool Cache = false;  // hidden text: kept in the bytes, never shown
   int Taille = TailleDefaut, Police = 0, Couleur = 0;
   QTextCharFormat::VerticalAlignment Position = QTextCharFormat::AlignNormal;  // superscript, subscript
@@ -152,7 +158,10 @@ struct TEtatGroupe {
   int Uc = 1;
   bool DansTable = false;
   int Imbrication = 1;      // \itap: the table depth of the paragraph's cell (1: a table of the body)
-  bool NumeroPage = false;  // the result of a page-number field
+  int NumeroPage = chAucun;  // the result of a page field (chPage, chPages, chPagesSection)
+  bool Verrouille = false;   // in a locked field (\fldlock): its result as saved
+  int Langue = -1;           // \lang (-1: the letter's \deflang)
+  bool Remplace = false;     // in a field result the print computes: the saved one is skipped
   int Forme = 0;            // the shape being read (its box's number, 0: none, shown where it stands)
   int Cadre = 0;            // the box the text goes into (its number)
   int FormeEnCellule = 0;       // a shape's text inside a table cell stays in it: the cell's depth
@@ -261,9 +270,30 @@ constexpr TMotFormat MotsFormats[] = {
     // Characters
     {"b", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Gras = a; }},
     {"i", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Italique = a; }},
-    {"ul", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Souligne = a; }},
-    {"ulnone", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Souligne = false; }},
+#define VESTRAL_SOULIGNE(m, s) \
+  {m, TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Souligne = a ? s : QTextCharFormat::NoUnderline; }}
+    VESTRAL_SOULIGNE("ul", QTextCharFormat::SingleUnderline),
+    VESTRAL_SOULIGNE("uldb", QTextCharFormat::SingleUnderline),
+    VESTRAL_SOULIGNE("ulw", QTextCharFormat::SingleUnderline),
+    VESTRAL_SOULIGNE("ulth", QTextCharFormat::SingleUnderline),
+    VESTRAL_SOULIGNE("uld", QTextCharFormat::DotLine),
+    VESTRAL_SOULIGNE("ulthd", QTextCharFormat::DotLine),
+    VESTRAL_SOULIGNE("uldash", QTextCharFormat::DashUnderline),
+    VESTRAL_SOULIGNE("ulthdash", QTextCharFormat::DashUnderline),
+    VESTRAL_SOULIGNE("ulldash", QTextCharFormat::DashUnderline),
+    VESTRAL_SOULIGNE("ulthldash", QTextCharFormat::DashUnderline),
+    VESTRAL_SOULIGNE("uldashd", QTextCharFormat::DashDotLine),
+    VESTRAL_SOULIGNE("ulthdashd", QTextCharFormat::DashDotLine),
+    VESTRAL_SOULIGNE("uldashdd", QTextCharFormat::DashDotDotLine),
+    VESTRAL_SOULIGNE("ulthdashdd", QTextCharFormat::DashDotDotLine),
+    VESTRAL_SOULIGNE("ulwave", QTextCharFormat::WaveUnderline),
+    VESTRAL_SOULIGNE("ulhwave", QTextCharFormat::WaveUnderline),
+    VESTRAL_SOULIGNE("ululdbwave", QTextCharFormat::WaveUnderline),
+#undef VESTRAL_SOULIGNE
+    {"ulnone", TPortee::DesLors, [](TEtatGroupe& g, int, bool) { g.Car.Souligne = QTextCharFormat::NoUnderline; }},
     {"strike", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Barre = a; }},
+    // Qt strikes with one line only.
+    {"striked", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Barre = a; }},
     {"v", TPortee::DesLors, [](TEtatGroupe& g, int, bool a) { g.Car.Cache = a; }},
     {"fs", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Taille = p > 0 ? p : TailleDefaut; }},
     {"f", TPortee::DesLors, [](TEtatGroupe& g, int p, bool) { g.Car.Police = p; }},
@@ -732,10 +762,13 @@ class TLecteurRTF {
         (m == "pard" || m == "trowd" || m == "intbl" || m == "shppict" || m == "pict" || m == "row"))
       Contenu(j.Debut);
     if (aPremier) {
-      if (m == "field") FInstruction.clear();
+      if (m == "field") {
+        FInstruction.clear();
+        FLangueChamp = g.Langue;
+      }
       if (m == "fldrslt") {
-        g.NumeroPage = FInstruction.trimmed().section(QLatin1Char(' '), 0, 0).toUpper() == "PAGE";
         g.Lien = AdresseLien(FInstruction, FInstruction.size() < TailleInstructionMax);
+        if (ResultatCalcule(g, j.Debut)) return;
       }
       if (m == "shppict" || m == "fldrslt") return;  // shown
       if (m == "pict") {
@@ -882,6 +915,13 @@ class TLecteurRTF {
         return;
       }
     }
+    if (m == "lang" && p != 1024) {
+      // The language the field's date speaks: its instruction's, or the text's around it.
+      if (g.Destination == dsChampInstruction) FLangueChamp = p;
+      g.Langue = p;
+    }
+    if (m == "fldlock" && g.Destination == dsTexte) g.Verrouille = true;
+    if (m == "deflang" && g.Destination == dsTexte) FLangueDefaut = p;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction) return;
     if (g.Destination == dsForme) {
       MotForme(g, m, p);
@@ -1049,8 +1089,23 @@ class TLecteurRTF {
       MotNotes(m, p);
     } else if (m == "titlepg") {
       FTexte.FSections.back().TitrePage = lActif;
+    } else if (m == "margmirror") {
+      s.MargesMiroir = lActif;
+    } else if (m == "pgnrestart" || m == "pgncont") {
+      FTexte.FSections.back().RedemarrerPages = m == "pgnrestart" && lActif;
+    } else if (m == "pgnstarts") {
+      FTexte.FSections.back().DebutPages = std::clamp(p, 0, 32767);
+    } else if (m == "pgndec" || m == "pgnucrm" || m == "pgnlcrm" || m == "pgnucltr" || m == "pgnlcltr") {
+      FTexte.FSections.back().FormatPages = m == "pgnucrm"    ? fpRomainesMajuscules
+                                            : m == "pgnlcrm"  ? fpRomainesMinuscules
+                                            : m == "pgnucltr" ? fpLettresMajuscules
+                                            : m == "pgnlcltr" ? fpLettresMinuscules
+                                                              : fpDecimal;
     } else if (m == "sectd") {
       FTexte.FSections.back().TitrePage = false;
+      FTexte.FSections.back().RedemarrerPages = false;
+      FTexte.FSections.back().DebutPages = 1;
+      FTexte.FSections.back().FormatPages = fpDecimal;
       FTexte.FSections.back().Colonnes = {};
       FColonne = 0;
       if (FTexte.FSections.size() > 1) {
@@ -1663,9 +1718,16 @@ class TLecteurRTF {
   // A page or section break: what follows starts a page. A break inside a
   // paragraph ends it, as word processors show it.
   void SautDePage(const TEtatGroupe& g, bool aSection, uint32_t aDebut, uint32_t aFin) {
-    if (g.Destination != dsTexte || g.Cible != cbCorps || g.DansTable) return;
+    // A section ended right after a row, its cells' mark still on, ends the table.
+    const bool lApresLigne = aSection && FCellule.empty() && FLigne.empty();
+    if (g.Destination != dsTexte || g.Cible != cbCorps || (g.DansTable && !lApresLigne)) return;
     Vider();
-    if (Curseur().block().length() > 1) Paragraphe(aDebut, aFin);
+    // A page break right after another makes an empty page: it ends the
+    // empty paragraph the first one started.
+    const bool lPageVide = !aSection && !FSauts.empty() && !FSauts.back().Section &&
+                           FSauts.back().Position == FCurseurs[cbCorps].position() &&
+                           FSauts.back().Caracteres == Positions.size();
+    if (Curseur().block().length() > 1 || lPageVide) Paragraphe(aDebut, aFin);
     FSauts.push_back({FCurseurs[cbCorps].position(), Positions.size(), aSection});
     if (aSection) {
       // A section starts with its predecessor's headers and footers.
@@ -1739,6 +1801,7 @@ class TLecteurRTF {
 
   void FermerGroupe(size_t aFin) {
     Vider();
+    if (FPile.back().Remplace && (FPile.size() < 2 || !FPile[FPile.size() - 2].Remplace)) PoserResultat();
     TEtatGroupe g = FPile.back();
     if (g.Destination == dsPolices && !FNomPolice.isEmpty()) FinPolice();
     if (g.Destination == dsPolices && FFinPolicesAttendue && FPile.size() == FProfondeurPolices) {
@@ -2012,6 +2075,10 @@ class TLecteurRTF {
       if (t.size() < TexteNumeroMax) t += c;
       return;
     }
+    if (g.Remplace && g.Destination == dsTexte) {
+      PoserResultat();
+      return;
+    }
     if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
     if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) {
       QString& t = g.Destination == dsNomPropriete ? FNomPropriete : FValeurPropriete;
@@ -2124,7 +2191,7 @@ class TLecteurRTF {
   // state they come from (a letter's runs mostly share a few).
   QTextCharFormat Format() const {
     const TEtatGroupe& g = FPile.back();
-    const bool lNumero = g.NumeroPage && g.Cible != cbCorps;
+    const int lNumero = g.Cible != cbCorps ? g.NumeroPage : chAucun;
     for (const TFormatFait& x : FFormats)
       if (x.Car == g.Car && x.Numero == lNumero && x.Lien == g.Lien && x.Tables == FTables && x.Note == g.Note)
         return x.Format;
@@ -2142,7 +2209,9 @@ class TLecteurRTF {
     QTextCharFormat f;
     f.setFontWeight(e.Gras ? QFont::Bold : QFont::Normal);
     f.setFontItalic(e.Italique);
-    f.setFontUnderline(e.Souligne);
+    f.setFontUnderline(e.Souligne == QTextCharFormat::SingleUnderline);
+    if (e.Souligne != QTextCharFormat::NoUnderline && e.Souligne != QTextCharFormat::SingleUnderline)
+      f.setUnderlineStyle(e.Souligne);
     f.setFontStrikeOut(e.Barre);
     f.setFontPointSize(e.Taille / 2.0);
     auto p = FPolices.find(e.Police);
@@ -2161,7 +2230,7 @@ class TLecteurRTF {
       f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
       f.setFontLetterSpacing(e.Espacement * FUnites);
     }
-    if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, true);
+    if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, FPile.back().NumeroPage);
     if (FPile.back().Note > 0) f.setProperty(ProprieteNote, FPile.back().Note);
     if (!FPile.back().Lien.isEmpty()) {
       f.setAnchor(true);
@@ -2278,6 +2347,37 @@ class TLecteurRTF {
                                float(m.blueF() * k + a.blueF() * (1 - k)));
     }
     if (lFond.isValid()) f.setProperty(ProprieteFond, lFond);
+  }
+
+  // A field's result that the print computes: a page field's is marked
+  // for the page layout (headers and footers), a date's or time's is
+  // today's, put in its place. A locked field keeps its saved result.
+  // True when the saved result is to be skipped.
+  bool ResultatCalcule(TEtatGroupe& g, size_t aDebut) {
+    const TChamp c = g.Verrouille ? chAucun : GenreChamp(FInstruction);
+    g.NumeroPage = c == chPage || c == chPages || c == chPagesSection ? c : chAucun;
+    if ((c != chDate && c != chHeure) || FInstruction.size() >= TailleInstructionMax) return false;
+    const int lLangue = FLangueChamp >= 0 ? FLangueChamp : FLangueDefaut;
+    const TDateTime t = Now();
+    int a = 0, mo = 0, j = 0, h = 0, mi = 0, s = 0, ms = 0;
+    DecodeDate(t, a, mo, j);
+    DecodeTime(t, h, mi, s, ms);
+    FResultat = TexteDate(FInstruction, QDateTime(QDate(a, mo, j), QTime(h, mi, s)), lLangue);
+    FDebutResultat = aDebut;
+    g.Remplace = true;
+    return true;
+  }
+  // The computed result, put where the saved one's first character stands
+  // (in its format), or at the result's end when it had none.
+  void PoserResultat() {
+    if (FResultat.isEmpty()) return;
+    const QString t = std::exchange(FResultat, QString());
+    TEtatGroupe& g = FPile.back();
+    g.Remplace = false;
+    // No bytes make it: an edit there has no place in the letter.
+    for (const QChar x : t) Texte(x, FDebutResultat, FDebutResultat);
+    Vider();
+    g.Remplace = true;
   }
 
   void Vider() {
@@ -2441,6 +2541,7 @@ class TLecteurRTF {
         lDebut = f == TDefinitionLigne::fuPremiere ? lLigne : -1;
       }
     }
+    FusionnerLigne(lLigne, n, lFusionnees);
     for (int k = 0; k < n; ++k) {
       if (lFusionnees[static_cast<size_t>(k)]) continue;
       QTextTableCellFormat f = FDefinition.FormatCellule(k, FCouleurs);
@@ -2499,6 +2600,32 @@ class TLecteurRTF {
     FTableOuverte = true;
     if (FPositionLigne < 0) FPositionLigne = FTable->cellAt(lLigne, 0).firstPosition() - 1;
     if (aFinLigne) FinLigneLue(aFin);
+  }
+
+  // Cells merged across the row: one cell spanning them, the others' text
+  // (if any) after its own, as for cells merged down. Heading rows at the
+  // table's start are repeated at the top of each page it runs on.
+  void FusionnerLigne(int aLigne, int n, std::vector<bool>& aFusionnees) {
+    const bool lEntete = FDefinition.Entete() && FTable->format().headerRowCount() == aLigne;
+    auto lSeule = [&](int k) {
+      const QTextTableCell c = FTable->cellAt(aLigne, k);
+      return !aFusionnees[static_cast<size_t>(k)] && c.row() == aLigne && c.column() == k && c.rowSpan() == 1 &&
+             c.columnSpan() == 1 && FDefinition.Fusion(k) == TDefinitionLigne::fuAucune;
+    };
+    for (int k = 0; k < n; ++k) {
+      if (FDefinition.FusionLigne(k) != TDefinitionLigne::fuPremiere || !lSeule(k)) continue;
+      int m = k + 1;
+      while (m < n && FDefinition.FusionLigne(m) == TDefinitionLigne::fuSuite && lSeule(m)) ++m;
+      if (m - k < 2) continue;
+      FTable->mergeCells(aLigne, k, 1, m - k);
+      for (int x = k + 1; x < m; ++x) aFusionnees[static_cast<size_t>(x)] = true;
+      k = m - 1;
+    }
+    if (lEntete) {
+      QTextTableFormat t = FTable->format();
+      t.setHeaderRowCount(aLigne + 1);
+      FTable->setFormat(t);
+    }
   }
 
   // Tables within cells. A cell's pieces go to the table of the depth its
@@ -2725,9 +2852,12 @@ class TLecteurRTF {
   std::vector<QColor> FCouleurs;
   QColor FCouleurCourante;
   int FTables = 0;  // font or colour table entries read: the formats made so far may change
+  int FLangueChamp = -1, FLangueDefaut = 1036;  // the field's language, the letter's (\deflang)
+  QString FResultat;  // a computed field result not yet put in
+  size_t FDebutResultat = 0;
   struct TFormatFait {
     TEtatCaracteres Car;
-    bool Numero;
+    int Numero;
     QString Lien;
     int Tables;
     int Note;

@@ -12,12 +12,17 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "documents/courriers/ChampsRTF.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/testsupport/ImpressionLettreEssai.h"
+#include "platform/DateTime.h"
 
 namespace LecteurRTF_test_detail {
 using namespace ImpressionLettreEssai;
@@ -551,5 +556,272 @@ TEST(LecteurRTF, PiedsImbriquesAvecDesLignesDeTable) {
     t.ChargerRTF(c);
     (void)t.EnregistrerRTF();
     (void)t.EnregistrerHTML();
+  }
+}
+
+// Fields the print computes: the page number in the section's format, the
+// pages printed, the section's pages, today's date and time in their
+// picture; a locked field keeps the result the word processor saved.
+namespace ChampsRTF_test_detail {
+using namespace ImpressionLettreEssai;
+
+// A Thursday afternoon.
+TDateTime Jeudi() { return EncodeDate(2026, 12, 17) + EncodeTime(14, 5, 9, 0); }
+
+// A field as a word processor writes it, its result as saved.
+std::string Champ(const std::string& aInstruction, const std::string& aResultat, const std::string& aAvant = "") {
+  return "{\\field" + aAvant + "{\\*\\fldinst {\\lang1036 " + aInstruction + "}}{\\fldrslt {\\lang1024 " +
+         aResultat + "}}}";
+}
+}  // namespace ChampsRTF_test_detail
+
+class ChampsImprimes : public ::testing::Test {
+ protected:
+  void SetUp() override { DefinirHorloge([] { return ChampsRTF_test_detail::Jeudi(); }); }
+  void TearDown() override { DefinirHorloge(nullptr); }
+};
+
+TEST(ChampsRTF, ImagesDeDates) {
+  using namespace ChampsRTF_test_detail;
+  using namespace TexteRiche_detail;
+  struct TCas {
+    const char* Instruction;
+    int Langue;
+    const char* Texte;
+  };
+  const TCas lCas[] = {
+      {"DATE \\@ \"dddd d MMMM yyyy\"", 1036, "jeudi 17 décembre 2026"},
+      {"DATE \\@ \"ddd dd MMM yy\"", 1036, "jeu. 17 déc. 26"},
+      {"DATE \\@ \"'Le' d/M/yyyy\" \\* MERGEFORMAT", 1036, "Le 17/12/2026"},
+      {"DATE", 1036, "17/12/2026"},
+      {"DATE", 3084, "17/12/2026"},  // French (Canada)
+      {"DATE \\@ \"dddd, MMMM d, yyyy\"", 1033, "Thursday, December 17, 2026"},
+      {"DATE", 1033, "12/17/2026"},
+      {"TIME", 1036, "14:05"},
+      {"TIME \\@ \"HH:mm:ss\"", 1036, "14:05:09"},
+      {"TIME \\@ \"h:mm am/pm\"", 1033, "2:05 pm"},
+      {"TIME", 1033, "2:05 PM"},
+      {"DATE \\@ dd.MM.yyyy", 1036, "17.12.2026"},
+  };
+  const QDateTime t(QDate(2026, 12, 17), QTime(14, 5, 9));
+  for (const TCas& c : lCas)
+    EXPECT_EQ(TexteDate(QString::fromUtf8(c.Instruction), t, c.Langue), QString::fromUtf8(c.Texte)) << c.Instruction;
+  EXPECT_EQ(TexteDate("DATE \\@ \"d MMMM\"", QDateTime(QDate(2027, 2, 1), QTime()), 1036), "1 février");
+  EXPECT_EQ(GenreChamp(" NUMPAGES  \\* MERGEFORMAT "), chPages);
+  EXPECT_EQ(GenreChamp("SECTIONPAGES"), chPagesSection);
+  EXPECT_EQ(GenreChamp("PAGEREF x"), chAucun);
+}
+
+TEST(ChampsRTF, NumerosDePages) {
+  using namespace ChampsRTF_test_detail;
+  using namespace TexteRiche_detail;
+  struct TCas {
+    int Numero, Format;
+    const char* Texte;
+  };
+  const TCas lCas[] = {
+      {1, fpRomainesMinuscules, "i"},    {4, fpRomainesMinuscules, "iv"},   {14, fpRomainesMajuscules, "XIV"},
+      {1999, fpRomainesMajuscules, "MCMXCIX"}, {1, fpLettresMajuscules, "A"}, {26, fpLettresMinuscules, "z"},
+      {27, fpLettresMinuscules, "aa"},   {53, fpLettresMajuscules, "AAA"},   {12, fpDecimal, "12"},
+      {0, fpRomainesMajuscules, "0"},
+  };
+  for (const TCas& c : lCas) EXPECT_EQ(TexteNumeroPage(c.Numero, c.Format), QString(c.Texte)) << c.Numero;
+}
+
+// The footer's page number, pages printed and section's pages, and the
+// dates of the body and the header, as printed: each page shows its own,
+// whatever the letter saved; a locked date keeps its saved text.
+TEST_F(ChampsImprimes, PagesEtDatesALImpression) {
+  using namespace ChampsRTF_test_detail;
+  using namespace TexteRiche_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const std::string lRtf =
+      "{\\rtf1\\ansi\\deflang1036{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24\\margl1134\\margr1134 "
+      "\\sectd{\\header\\pard\\plain\\f0\\fs20 Imprime " +
+      Champ("DATE \\\\@ \"d/MM/yyyy\"", "3/01/2019") +
+      "\\par}"
+      "{\\footer\\pard\\plain\\f0\\fs20 Page " +
+      Champ("PAGE", "9") + " sur " + Champ("NUMPAGES \\\\* MERGEFORMAT", "1") + " section " +
+      Champ("SECTIONPAGES", "7") +
+      "\\par}"
+      "\\pard\\plain\\f0\\fs24\\lang1036 Lyon, le " +
+      Champ("DATE \\\\@ \"dddd d MMMM yyyy\"", "lundi 3 janvier 2019") + " \\'e0 " +
+      Champ("TIME \\\\@ \"HH'h'mm\"", "09h00") + "\\par Mod\\'e8le du " +
+      Champ("DATE", "03/01/2019", "\\fldlock") +
+      "\\par\\page Deux\\par"
+      "\\sect\\sectd Trois\\par\\page Quatre\\par\\page Cinq\\par}";
+  const TImpression m = Imprimer(lRtf, 300);
+  ASSERT_TRUE(m.Imprimee);
+  ASSERT_EQ(m.Pages, 5) << m.Texte();
+  const std::string t = m.Texte();
+  for (const char* x :
+       {"1:Imprime 17/12/2026 Lyon, le jeudi 17 décembre 2026 à 14h05 Modèle du 03/01/2019 Page 1 sur 5 section 2 ",
+        "2:Imprime 17/12/2026 Deux Page 2 sur 5 section 2 ", "3:Imprime 17/12/2026 Trois Page 3 sur 5 section 3 ",
+        "5:Imprime 17/12/2026 Cinq Page 5 sur 5 section 3"})
+    EXPECT_NE(t.find(x), std::string::npos) << x << "\n in " << t;
+}
+
+// Tables, breaks, margins and lines as word processors write them: cells
+// merged across a row, heading rows repeated on each page, a section ended
+// right after a row, two page breaks in a row, mirrored margins, and the
+// underline and strike variants. Printed through the user's print path
+// (words read back from the PDF) or read into the view.
+namespace TablesEtPagesRTF_test_detail {
+using namespace ImpressionLettreEssai;
+
+const std::string Debut = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+
+QTextTable* PremiereTable(const QTextDocument& d) {
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    if (QTextTable* t = QTextCursor(b).currentTable()) return t;
+  return nullptr;
+}
+
+// The format of the first character of aMot in the view.
+QTextCharFormat FormatDe(const QTextDocument& d, const QString& aMot) {
+  const QTextCursor c = d.find(aMot, 0, QTextDocument::FindWholeWords);
+  if (c.isNull()) return {};
+  QTextCursor x(c);
+  x.setPosition(c.selectionStart() + 1);
+  return x.charFormat();
+}
+}  // namespace TablesEtPagesRTF_test_detail
+
+// A title merged across three cells spans them, in the view and on paper
+// (on one line, past the first cell's right edge); the letter's bytes stay.
+TEST(TablesEtPagesRTF, CellulesFusionneesSurLaLigne) {
+  using namespace TablesEtPagesRTF_test_detail;
+  const std::string lRtf = Debut +
+                           "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\clmrg\\cellx6000\\cellx8000"
+                           "\\pard\\intbl TITRE ASSEZ LONG POUR TROIS\\cell\\cell\\cell FIN\\cell\\row"
+                           "\\trowd\\cellx2000\\cellx4000\\cellx6000\\cellx8000"
+                           "\\pard\\intbl A\\cell B\\cell C\\cell D\\cell\\row\\pard Apres\\par}";
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lRtf));
+  QTextTable* lTable = PremiereTable(t.Document());
+  ASSERT_TRUE(lTable);
+  EXPECT_EQ(lTable->cellAt(0, 0).columnSpan(), 3);
+  EXPECT_EQ(lTable->cellAt(0, 3).columnSpan(), 1);
+  EXPECT_EQ(lTable->cellAt(1, 1).columnSpan(), 1);
+  EXPECT_EQ(t.EnregistrerRTF(), lRtf);
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const TImpression m = Imprimer(lRtf, 300);
+  const TMot *lTitre = m.Mot("TITRE"), *lTrois = m.Mot("TROIS"), *b = m.Mot("B");
+  ASSERT_TRUE(lTitre && lTrois && b) << m.Texte();
+  EXPECT_NEAR(lTrois->Haut, lTitre->Haut, 0.5) << m.Texte();
+  EXPECT_GT(lTrois->Droite - lTitre->Gauche, 2000 * MmParTwip) << m.Texte();
+}
+
+// The pages as printed: each case's words by page.
+TEST(TablesEtPagesRTF, SautsEtSections) {
+  using namespace TablesEtPagesRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  struct TCas {
+    const char* Nom;
+    std::string Corps;
+    const char* Pages;
+  };
+  const TCas lCas[] = {
+      {"page page", "UN\\page\\page TROIS\\par", "1:UN 3:TROIS"},
+      {"par page page", "UN\\par\\page\\page TROIS\\par", "1:UN 3:TROIS"},
+      {"page par page", "UN\\page\\par\\page TROIS\\par", "1:UN 3:TROIS"},
+      {"page", "UN\\page DEUX\\par", "1:UN 2:DEUX"},
+      // The table ends its section: the next one starts a page.
+      {"sect after row",
+       "\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\trowd\\cellx3000\\cellx15000\\pard\\intbl CELLULE\\cell "
+       "LARGE\\cell\\row\\sect\\sectd\\pgwsxn11906\\pghsxn16838\\pard SUITE\\par",
+       "1:CELLULE LARGE 2:SUITE"},
+  };
+  for (const TCas& c : lCas) {
+    const TImpression m = Imprimer(Debut + c.Corps + "}", 300);
+    EXPECT_EQ(m.Texte(), c.Pages) << c.Nom;
+  }
+}
+
+// A long table's heading rows head each page it runs on, once.
+TEST(TablesEtPagesRTF, LignesDEnteteRepetees) {
+  using namespace TablesEtPagesRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  std::string lRtf = Debut + "\\trowd\\trhdr\\cellx3000\\cellx6000\\pard\\intbl\\b SALLE\\cell EFFECTIF\\cell\\row"
+                             "\\trowd\\trhdr\\cellx3000\\cellx6000\\pard\\intbl\\b0 NOM\\cell PLACES\\cell\\row";
+  for (int i = 1; i <= 140; ++i)
+    lRtf += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl S" + std::to_string(i) + "\\cell " + std::to_string(i) +
+            "\\cell\\row";
+  const TImpression m = Imprimer(lRtf + "\\pard FIN\\par}", 300);
+  ASSERT_GE(m.Pages, 3) << m.Texte();
+  for (int p = 1; p <= m.Pages; ++p) {
+    const TMot *lSalle = m.Mot("SALLE", p - 1), *lNom = m.Mot("NOM", p - 1);
+    ASSERT_TRUE(lSalle && lNom) << "page " << p << ": " << m.Texte();
+    EXPECT_EQ(lSalle->Page, p);
+    EXPECT_EQ(lNom->Page, p);
+    EXPECT_LT(lSalle->Haut, lNom->Haut);
+  }
+  EXPECT_FALSE(m.Mot("SALLE", m.Pages));
+  // Every row printed once.
+  for (const char* x : {"S1", "S70", "S140"}) {
+    ASSERT_TRUE(m.Mot(x)) << x;
+    EXPECT_FALSE(m.Mot(x, 1)) << x;
+  }
+}
+
+// Mirrored margins: an even page's body starts at the right margin's width.
+TEST(TablesEtPagesRTF, MargesEnMiroir) {
+  using namespace TablesEtPagesRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  for (const bool lMiroir : {true, false}) {
+    const std::string lRtf = Debut + (lMiroir ? "\\margmirror" : "") +
+                             "\\margl2268\\margr1134{\\header\\pard ENTETE\\par}"
+                             "\\pard UN\\page DEUX\\page TROIS\\par}";
+    const TImpression m = Imprimer(lRtf, 300);
+    for (const auto& [lMot, lPair] : {std::pair{"UN", false}, {"DEUX", true}, {"TROIS", false}}) {
+      const TMot* w = m.Mot(lMot);
+      ASSERT_TRUE(w) << lMot;
+      const double lGauche = (lMiroir && lPair ? 1134 : 2268) * MmParTwip;
+      EXPECT_NEAR(w->Gauche, lGauche, 0.6) << lMot << " mirrored " << lMiroir;
+      const TMot* e = m.Mot("ENTETE", w->Page - 1);
+      ASSERT_TRUE(e);
+      EXPECT_NEAR(e->Gauche, lGauche, 0.6) << "header of " << lMot;
+    }
+  }
+}
+
+// Underline variants as Qt's closest lines, strikes (double too) struck;
+// the mail's HTML underlines them all.
+TEST(TablesEtPagesRTF, SoulignementsEtBarres) {
+  using namespace TablesEtPagesRTF_test_detail;
+  struct TCas {
+    const char* Mot;
+    QTextCharFormat::UnderlineStyle Souligne;
+    bool Barre;
+  };
+  const TCas lCas[] = {
+      {"ul", QTextCharFormat::SingleUnderline, false},   {"uldb", QTextCharFormat::SingleUnderline, false},
+      {"ulw", QTextCharFormat::SingleUnderline, false},  {"ulth", QTextCharFormat::SingleUnderline, false},
+      {"uld", QTextCharFormat::DotLine, false},          {"ulthd", QTextCharFormat::DotLine, false},
+      {"uldash", QTextCharFormat::DashUnderline, false}, {"ulldash", QTextCharFormat::DashUnderline, false},
+      {"uldashd", QTextCharFormat::DashDotLine, false},  {"uldashdd", QTextCharFormat::DashDotDotLine, false},
+      {"ulwave", QTextCharFormat::WaveUnderline, false}, {"uldb0", QTextCharFormat::NoUnderline, false},
+      {"strike", QTextCharFormat::NoUnderline, true},    {"striked1", QTextCharFormat::NoUnderline, true},
+      {"striked0", QTextCharFormat::NoUnderline, false},
+  };
+  std::string lRtf = Debut + "\\pard ";
+  for (const TCas& c : lCas) lRtf += std::string("{\\") + c.Mot + " mot" + c.Mot + "} ";
+  lRtf += "apres\\par}";
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lRtf));
+  for (const TCas& c : lCas) {
+    const QTextCharFormat f = FormatDe(t.Document(), QString("mot") + c.Mot);
+    EXPECT_EQ(f.underlineStyle(), c.Souligne) << c.Mot;
+    EXPECT_EQ(f.fontStrikeOut(), c.Barre) << c.Mot;
+  }
+  const QTextCharFormat lApres = FormatDe(t.Document(), "apres");
+  EXPECT_EQ(lApres.underlineStyle(), QTextCharFormat::NoUnderline);
+  EXPECT_FALSE(lApres.fontStrikeOut());
+  const std::string lHtml = t.EnregistrerHTML();
+  for (const char* x : {"motuld<", "motulwave<", "motuldashdd<"}) {
+    const size_t p = lHtml.find(x);
+    ASSERT_NE(p, std::string::npos) << x;
+    EXPECT_NE(lHtml.rfind("underline", p), std::string::npos) << x;
+    EXPECT_GT(lHtml.rfind("underline", p), lHtml.rfind("<span", p) - 1) << x << "\n" << lHtml;
   }
 }

@@ -92,6 +92,10 @@ bool TDefinitionLigne::Mot(std::string_view m, int p, bool aAvecParam) {
                                            : QTextCharFormat::AlignTop;
   } else if (m == "clvmgf" || m == "clvmrg") {
     FEnCours.Fusion = m == "clvmgf" ? fuPremiere : fuSuite;
+  } else if (m == "clmgf" || m == "clmrg") {
+    FEnCours.FusionLigne = m == "clmgf" ? fuPremiere : fuSuite;
+  } else if (m == "trhdr") {
+    FEntete = p != 0 || !aAvecParam;
   } else if (m == "trleft") {
     FGauche = Borne(p);
   } else if (m == "trgaph") {

@@ -7,7 +7,8 @@
 // only on the sides \clbrdr* or \trbrdr* declare with a line style
 // (\brdrs...), at their \brdrw width and \brdrcf colour; \clcbpat shades a
 // cell; \clvertalc and \clvertalb centre it or put it at the bottom of its
-// row; \clvmgf and \clvmrg merge it with the cells below. A row whose
+// row; \clvmgf and \clvmrg merge it with the cells below, \clmgf and
+// \clmrg with the next ones; \trhdr makes the row a heading row. A row whose
 // right edge lies past 32767 twips (how a word processor writes a table as
 // wide as the text, in shares of 65534) is fitted to the text's width, its
 // cells in their proportions. Lengths go to document units at UnitesParTwip().
@@ -38,6 +39,12 @@ class TDefinitionLigne {
   TFusion Fusion(int aColonne) const {
     return aColonne >= 0 && aColonne < Colonnes() ? FCellules[static_cast<size_t>(aColonne)].Fusion : fuAucune;
   }
+  // Cells merged across the row (\clmgf starts the merge, \clmrg continues it).
+  TFusion FusionLigne(int aColonne) const {
+    return aColonne >= 0 && aColonne < Colonnes() ? FCellules[static_cast<size_t>(aColonne)].FusionLigne : fuAucune;
+  }
+  // A heading row (\trhdr), repeated at the top of each page the table runs on.
+  bool Entete() const { return FEntete; }
 
  private:
   enum TCote { Haut, Gauche, Bas, Droite };
@@ -61,11 +68,13 @@ class TDefinitionLigne {
     int Fond = -1;
     QTextCharFormat::VerticalAlignment Vertical = QTextCharFormat::AlignTop;  // \clvertalt, \clvertalc, \clvertalb
     TFusion Fusion = fuAucune;
+    TFusion FusionLigne = fuAucune;
   };
   TBordure* FBordureCourante = nullptr;
   std::array<TBordure, 6> FBorduresLigne{};  // top, left, bottom, right, inside horizontal, inside vertical
   int FGauche = 0, FEspace = -1;
   Qt::Alignment FAlignement = Qt::AlignLeft;  // \trql, \trqc, \trqr
+  bool FEntete = false;
   TMarges FMargesLigne;
   TCellule FEnCours;
   std::vector<TCellule> FCellules;

@@ -24,8 +24,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
+#include "documents/courriers/ChampsRTF.h"
 #include "documents/courriers/ColonnesCourrier.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/courriers/TexteRicheInterne.h"
@@ -104,6 +106,19 @@ double CotePage(double aPixels, double aDpi, int32_t aPapier) {
   const double t = aPixels * 1440.0 / aDpi;
   return std::abs(t - aPapier) <= 1440 / 25.4 ? aPapier * aDpi / 1440.0 : aPixels;
 }
+
+// An even page of a letter with mirrored margins: painted moved across by the
+// difference of its margins (the left one becomes the right one).
+struct TMiroir {
+  QPainter& p;
+  TMiroir(QPainter& aPeintre, double aDecalage) : p(aPeintre) {
+    p.save();
+    p.translate(aDecalage, 0);
+  }
+  ~TMiroir() { p.restore(); }
+  TMiroir(const TMiroir&) = delete;
+  TMiroir& operator=(const TMiroir&) = delete;
+};
 
 // The body page (from 0) a section's first paragraph is laid out on; a
 // section that runs on starts its own pages at the next one.
@@ -1150,32 +1165,73 @@ QRectF TTexteRiche::ZoneCorps(QPaintDevice* aPeripherique, double aDpiX, double 
   return QRectF(lGauche, lHautCorps, lLargeur, lBasCorps - lHautCorps);
 }
 
+double TTexteRiche::DecalageMiroir(int aPage, double aDpiX) const {
+  return FStructure.MargesMiroir && aPage % 2 == 1 ? (MargeDroite - MargeGauche) * aDpiX / 1440.0 : 0;
+}
+
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
   using namespace TexteRiche_detail;
+  const PageCourrier_detail::TMiroir lMiroir(p, DecalageMiroir(aPage, aDpiX));
   aLargeur = PageCourrier_detail::CotePage(aLargeur, aDpiX, FStructure.LargeurPapier);
   aHauteur = PageCourrier_detail::CotePage(aHauteur, aDpiY, FStructure.HauteurPapier);
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
+  // The page's section (the last one starting on it or before), its first
+  // page and its pages, and the number the page shows.
+  const QTextDocument& lCorps = *FDocument;
+  const int lPages = NombrePages();
+  std::vector<int> lDebuts{0};
+  for (size_t i = 1; i < FSections.size(); ++i)
+    lDebuts.push_back(std::max(lDebuts.back(), PageCourrier_detail::PremierePage(lCorps, FSections[i],
+                                                                                 lCorps.pageSize().height())));
+  size_t lSection = 0;
+  while (lSection + 1 < lDebuts.size() && lDebuts[lSection + 1] <= aPage) ++lSection;
+  const int lDebut = lDebuts[lSection];
+  const int lFinSection = lSection + 1 < lDebuts.size() ? lDebuts[lSection + 1] : lPages;
+  QString lNumero = QString::number(aPage + 1);
+  if (!FSections.empty()) {
+    int n = 1;
+    for (size_t k = 0; k <= lSection; ++k) {
+      const TSectionPage& s = FSections[k];
+      if (k == 0 || s.RedemarrerPages)
+        n = s.DebutPages;
+      else
+        n += lDebuts[k] - lDebuts[k - 1];
+    }
+    lNumero = TexteNumeroPage(n + aPage - lDebut, FSections[lSection].FormatPages);
+  }
+  auto lChamp = [&](int aGenre) {
+    return aGenre == chPages          ? QString::number(lPages)
+           : aGenre == chPagesSection ? QString::number(std::max(1, lFinSection - lDebut))
+                                      : lNumero;
+  };
   auto lPeindre = [&](const QTextDocument* aModele, bool aHaut, int32_t aDistance) {
     if (!aModele || aModele->isEmpty()) return;
-    // The page number put into the fields that show it.
+    // The page number, the pages printed and the section's put into the fields that show them.
     std::unique_ptr<QTextDocument> lCopie(aModele->clone());
     TexteRiche_detail::CacherBoites(*lCopie);
     TexteRiche_detail::InstallerDessinImages(*lCopie);
     lCopie->setDefaultTextOption(aModele->defaultTextOption());
     QTextDocument& d = *lCopie;
     for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
-      std::vector<std::pair<int, int>> lChamps;
+      // Each field's result, though its runs differ in format.
+      std::vector<std::tuple<int, int, int>> lChamps;
       for (auto it = b.begin(); !it.atEnd(); ++it)
-        if (it.fragment().charFormat().boolProperty(TexteRiche_detail::ProprieteNumeroPage))
-          lChamps.push_back({it.fragment().position(), it.fragment().length()});
+        if (const int g = it.fragment().charFormat().intProperty(TexteRiche_detail::ProprieteNumeroPage)) {
+          const int x = it.fragment().position(), n = it.fragment().length();
+          if (!lChamps.empty() && std::get<0>(lChamps.back()) + std::get<1>(lChamps.back()) == x &&
+              std::get<2>(lChamps.back()) == g)
+            std::get<1>(lChamps.back()) += n;
+          else
+            lChamps.push_back({x, n, g});
+        }
       for (auto k = lChamps.rbegin(); k != lChamps.rend(); ++k) {
         QTextCursor c(&d);
-        c.setPosition(k->first);
-        c.setPosition(k->first + k->second, QTextCursor::KeepAnchor);
-        c.insertText(QString::number(aPage + 1));
+        c.setPosition(std::get<0>(*k));
+        c.setPosition(std::get<0>(*k) + std::get<1>(*k), QTextCursor::KeepAnchor);
+        c.insertText(lChamp(std::get<2>(*k)));
       }
     }
     const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;
@@ -1216,16 +1272,6 @@ void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, 
     lPeindre(FEnTete.get(), true, FStructure.HautEnTete);
     lPeindre(FPiedDePage.get(), false, FStructure.BasPied);
     return;
-  }
-  // The page's section: the last one starting on it or before.
-  const QTextDocument& d = *FDocument;
-  const double lHauteurPage = d.pageSize().height();
-  size_t lSection = 0;
-  int lDebut = 0;
-  for (size_t i = 1; i < FSections.size(); ++i) {
-    const int n = PageCourrier_detail::PremierePage(d, FSections[i], lHauteurPage);
-    if (n > aPage) break;
-    lSection = i, lDebut = n;
   }
   const TexteRiche_detail::TSectionPage& s = FSections[lSection];
   lPeindre(s.PourPage(true, aPage == lDebut, aPage).get(), true, s.HautEnTete);
@@ -1636,6 +1682,7 @@ void TTexteRiche::PlacerNotes() {
 void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
                                int aPage) const {
   using namespace TexteRiche_detail;
+  const PageCourrier_detail::TMiroir lMiroir(p, DecalageMiroir(aPage, aDpiX));
   QTextDocument& d = *FDocument;
   QAbstractTextDocumentLayout* l = d.documentLayout();
   const double kX = aDpiX / DpiReference, kY = aDpiY / DpiReference;

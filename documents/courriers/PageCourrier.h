@@ -2,7 +2,8 @@
 // footer are painted, for printing and previews. TTexteRiche::ZoneCorps (the
 // body's rectangle: inside the margins, below the header and above the footer
 // when they reach into the margins), TTexteRiche::PeindreEnTeteEtPied (each
-// page's header and footer, page-number fields showing the page, their
+// page's header and footer, page, page-count and section-page fields showing
+// the page's, their
 // boxes at their places, in table cells too, with room kept around them),
 // TTexteRiche::MettreEnPage and PeindreCorps (the body in pages) are defined
 // in this unit, with the drawer of the view's pictures. Each page has the
@@ -69,6 +70,12 @@ struct TSectionPage {
   }
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
   TColonnesSection Colonnes;
+  // Its page numbers: from DebutPages (\pgnstarts) when it restarts them
+  // (\pgnrestart; the first section always does), on from the previous
+  // section's otherwise; shown in its format (TFormatPage: \pgndec, \pgnucrm...).
+  bool RedemarrerPages = false;
+  int DebutPages = 1;
+  int FormatPages = 0;
   // The header (or footer) of a page of the section.
   // aPremiere: the page is the section's first; aPage from 0.
   std::shared_ptr<QTextDocument> PourPage(bool aEnTete, bool aPremiere, int aPage) const;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "documents/courriers/ColonnesCourrier.h"
@@ -363,6 +364,21 @@ QString Html(const QTextDocument& aVue) {
   const double lUnites = UnitesParTwip();
   QTextCursor c(d.get());
   for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    // A dotted, dashed or wavy underline: HTML's plain one.
+    std::vector<std::pair<int, int>> lSoulignes;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat::UnderlineStyle u = it.fragment().charFormat().underlineStyle();
+      if (u != QTextCharFormat::NoUnderline && u != QTextCharFormat::SingleUnderline)
+        lSoulignes.push_back({it.fragment().position(), it.fragment().length()});
+    }
+    for (const auto& [x, n] : lSoulignes) {
+      QTextCursor s(d.get());
+      s.setPosition(x);
+      s.setPosition(x + n, QTextCursor::KeepAnchor);
+      QTextCharFormat u;
+      u.setFontUnderline(true);
+      s.mergeCharFormat(u);
+    }
     QTextBlockFormat f = FormatLu(b.blockFormat());
     if (f.leftMargin() == 0 && f.rightMargin() == 0 && f.textIndent() == 0 && f.topMargin() == 0 &&
         f.bottomMargin() == 0 && f.lineHeightType() != QTextBlockFormat::MinimumHeight &&

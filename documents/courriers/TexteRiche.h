@@ -10,7 +10,8 @@
 // refused by the bounds, as an empty frame of their size, the latter named
 // in ImagesRefusees; none larger than the printable page), tables (within tables too) with their cell borders,
 // paragraphs' borders and shading, letter spacing, the pages broken where
-// the word processor breaks them, and the page header and footer; hidden text stays
+// the word processor breaks them, and the page header and footer (page,
+// page-count and date fields computed at print, see ChampsRTF.h); hidden text stays
 // in the bytes, unseen. An edit of the view is carried back into the bytes
 // where it was made (text typed, deleted or formatted, pictures and table rows
 // deleted), or refused and undone when it has no exact place there; the merge
@@ -147,6 +148,7 @@ class TTexteRiche {
     int32_t LargeurPapier = 11906, HauteurPapier = 16838;
     int32_t Elargissement = 0;  // the widest section's paper is that much wider (twips)
     int PagesInconnues = 0;     // code pages named (\ansicpg, a font's) that are not known here
+    bool MargesMiroir = false;  // \margmirror: left and right margins swapped on even pages
   };
   // How many code pages the letter names that are not known here: their
   // bytes were read in the letter's code page (Windows-1252 for the letter's own).
@@ -174,6 +176,8 @@ class TTexteRiche {
   // dots; past the body's pages: pages of their own).
   void PlacerNotes();
   void PeindreNotes(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, int aPage) const;
+  // How far page aPage is painted across (device pixels): mirrored margins' even pages.
+  double DecalageMiroir(int aPage, double aDpiX) const;
   std::vector<std::vector<TexteRiche_detail::TPartNote>> FNotesPages;
   std::vector<TexteRiche_detail::TColonnesPlacees> FColonnes;  // the sections in columns, laid out
   int FPageNotesFin = -1;
