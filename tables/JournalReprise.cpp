@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "tables/ModeleTable.h"
@@ -12,7 +14,7 @@ void TJournalReprise::NoterCreation(TUniteTable& aTable, CodeTraitement aCodeSup
   const uint32_t lIdent = aTable.Ident();
   if (lIdent == 0) return;
   TUniteTable* t = &aTable;
-  Noter([t, lIdent, aCodeSuppression] { return t->Trouver(lIdent) && t->Supprimer(aCodeSuppression); });
+  Noter([this, t, lIdent, aCodeSuppression] { return Retrouver(*t, lIdent) && t->Supprimer(aCodeSuppression); });
 }
 
 namespace JournalReprise_detail {
@@ -36,8 +38,8 @@ void TJournalReprise::NoterAvantModification(TUniteTable& aTable, CodeTraitement
   if (lAvant.empty()) return;
   const uint32_t lIdent = aTable.Ident();
   TUniteTable* t = &aTable;
-  Noter([t, lIdent, aCodeModification, lAvant] {
-    return t->Trouver(lIdent) && t->Modifier(aCodeModification, lAvant.data());
+  Noter([this, t, lIdent, aCodeModification, lAvant] {
+    return Retrouver(*t, lIdent) && t->Modifier(aCodeModification, lAvant.data());
   });
 }
 
@@ -48,8 +50,8 @@ bool TJournalReprise::Modification(TUniteTable& aTable, CodeTraitement aCodeModi
   if (!aEtape()) return false;
   if (lAvant.empty()) return true;
   TUniteTable* t = &aTable;
-  Noter([t, lIdent, aCodeModification, lAvant] {
-    return t->Trouver(lIdent) && t->Modifier(aCodeModification, lAvant.data());
+  Noter([this, t, lIdent, aCodeModification, lAvant] {
+    return Retrouver(*t, lIdent) && t->Modifier(aCodeModification, lAvant.data());
   });
   return true;
 }
@@ -60,9 +62,9 @@ bool TJournalReprise::Refus(const char* aCle) {
 }
 
 void TJournalReprise::SupprimerALaFin(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression,
-                                      const char* aCleRefus) {
+                                      const char* aCleRefus, TRemise aRemise) {
   if (aIdent != 0 && !ASupprimer(aTable, aIdent))
-    FSuppressions.push_back({&aTable, aIdent, aCodeSuppression, aCleRefus});
+    FSuppressions.push_back({&aTable, aIdent, aCodeSuppression, aCleRefus, std::move(aRemise)});
 }
 
 bool TJournalReprise::ASupprimer(const TUniteTable& aTable, uint32_t aIdent) const {
@@ -71,15 +73,35 @@ bool TJournalReprise::ASupprimer(const TUniteTable& aTable, uint32_t aIdent) con
   return false;
 }
 
+bool TJournalReprise::Retrouver(TUniteTable& aTable, uint32_t aIdent) const {
+  // Each record is put back once at most: the chain ends.
+  for (size_t i = 0; i <= FRemis.size(); ++i) {
+    const auto r = FRemis.find({&aTable, aIdent});
+    if (r == FRemis.end()) break;
+    aIdent = r->second;
+  }
+  return aTable.Trouver(aIdent);
+}
+
 bool TJournalReprise::Terminer() {
   std::vector<TSuppression> lSuppressions;
   lSuppressions.swap(FSuppressions);
   for (const TSuppression& d : lSuppressions) {
     d.Table->EmpilerPosition();
     // One already gone is done.
-    const bool lFait = !d.Table->Trouver(d.Ident) || d.Table->Supprimer(d.Code);
+    const bool lPresent = d.Table->Trouver(d.Ident);
+    std::function<bool(uint32_t&)> lRemise = lPresent && d.Remise ? d.Remise() : nullptr;
+    const bool lFait = !lPresent || d.Table->Supprimer(d.Code);
     d.Table->DepilerPosition();
     if (!lFait) return Refus(d.CleRefus);
+    // A later delete refused puts this one back with the change's other steps.
+    if (lPresent && lRemise)
+      Noter([this, d, lRemise = std::move(lRemise)] {
+        uint32_t lIdent = 0;
+        const bool r = lRemise(lIdent);
+        if (lIdent != 0) FRemis[{d.Table, d.Ident}] = lIdent;
+        return r && lIdent != 0;
+      });
   }
   FEtapes.clear();
   return true;
@@ -99,5 +121,6 @@ bool TJournalReprise::Defaire() {
   for (auto i = lEtapes.rbegin(); i != lEtapes.rend(); ++i)
     if (!(*i)()) r = false;
   for (auto i = lTables.rbegin(); i != lTables.rend(); ++i) (*i)->DepilerPosition();
+  FRemis.clear();
   return r;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/CodeTraitement.h"
@@ -14,6 +16,11 @@ class TUniteTable;
 
 class TJournalReprise {
  public:
+  // Its steps find the journal again (records put back): it stays where it is made.
+  TJournalReprise() = default;
+  TJournalReprise(const TJournalReprise&) = delete;
+  TJournalReprise& operator=(const TJournalReprise&) = delete;
+
   // How a step made is undone; false when the undoing is refused.
   void Noter(std::function<bool()> aDefaire);
   // The record just made (current in aTable), taken back by its delete order.
@@ -25,13 +32,24 @@ class TJournalReprise {
   // notes how to put the record back as it was. aEtape's result.
   bool Modification(TUniteTable& aTable, CodeTraitement aCodeModification, const std::function<bool()>& aEtape);
 
-  // A delete cannot be undone: the deletes of a change wait for its other
-  // steps and close it (Terminer). Until then the record is still there, and
-  // the change's later steps pass it over (ASupprimer).
-  void SupprimerALaFin(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression, const char* aCleRefus);
+  // How a record deleted is put back: called with the record current just
+  // before its delete, it answers the step that makes it again, with what it
+  // held (false when some of it was refused; an empty step: it cannot be put
+  // back), its new ident set once it is there again. The steps noted before
+  // it find it under that ident.
+  using TRemise = std::function<std::function<bool(uint32_t& aIdent)>()>;
+  // The deletes of a change wait for its other steps and close it (Terminer).
+  // Until then the record is still there, and the change's later steps pass
+  // it over (ASupprimer).
+  void SupprimerALaFin(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression, const char* aCleRefus,
+                       TRemise aRemise = {});
   bool ASupprimer(const TUniteTable& aTable, uint32_t aIdent) const;
+  // Makes current in aTable the record noted under aIdent, or the one that
+  // put it back after its delete; false when there is none.
+  bool Retrouver(TUniteTable& aTable, uint32_t aIdent) const;
   // Runs the waiting deletes, in the order given; false at the first one
-  // refused (the journal then still holds the steps to undo, and its key).
+  // refused (the journal then still holds the steps to undo, each delete made
+  // among them as its record put back, and its key).
   bool Terminer();
 
   // A step refused: the key of the text that tells the operator what was not
@@ -44,7 +62,10 @@ class TJournalReprise {
   // undoing was refused.
   bool Defaire();
   // The steps stand: nothing will be undone.
-  void Valider() { FEtapes.clear(); }
+  void Valider() {
+    FEtapes.clear();
+    FRemis.clear();
+  }
   bool Vide() const { return FEtapes.empty() && FSuppressions.empty(); }
 
  private:
@@ -53,8 +74,11 @@ class TJournalReprise {
     uint32_t Ident;
     CodeTraitement Code;
     const char* CleRefus;
+    TRemise Remise;
   };
   std::vector<std::function<bool()>> FEtapes;
   std::vector<TSuppression> FSuppressions;
+  // Records put back: (table, ident before) -> ident now.
+  std::map<std::pair<const TUniteTable*, uint32_t>, uint32_t> FRemis;
   std::string FCleRefus;
 };

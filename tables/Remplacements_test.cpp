@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "link/CodeTraitement.h"
 #include "store/Traduction.h"
@@ -646,58 +647,83 @@ TEST_F(TRemplacementsTest, AMembershipDestroyedWhoseMarkStaysIsMadeAgain) {
   EXPECT_EQ(UniteService.Nombre(), lParts) << "the class keeps its part";
 }
 
-// Here, a step that cannot be made (a reason or a file gone) takes back the
-// steps before it: the records read exactly as before, and the operator is
-// told what was not done.
-TEST_F(TRemplacementsTest, AStepThatCannotBeMadeHereLeavesTheRecordsAsTheyWere) {
+// A step that cannot be made (a reason or a file gone) changes nothing: the
+// records read exactly as before, and the operator is told what was not done.
+// A reason that has gone is seen before the first change, so the server road
+// sends nothing.
+TEST_F(TRemplacementsTest, AStepThatCannotBeMadeLeavesTheRecordsAsTheyWere) {
   const auto lSansMotif = [](uint32_t aMotif) {
     ASSERT_TRUE(UniteMotifAbsence.AllerA(aMotif));
     XiSupprimer(UniteMotifAbsence.Enregistrement());
+  };
+  const auto lGrille = [&](int32_t aSemaine, uint32_t aMotif) {
+    Eleves({Eleve});
+    Semaines({aSemaine});
+    MotifAbsenceCourant = aMotif;
+    ReconstruireEnsemblesAbsences();
   };
   struct TCasLocal {
     const char* Nom;
     std::function<void()> Preparer, Executer;
     const char* Cle;
+    bool LesDeuxRoutes;
   };
   const TCasLocal lCas[] = {
-      {"a slot erased inside an open absence kept open, whose reason has gone: the first part taken back",
+      {"a slot erased inside an open absence kept open, whose reason has gone",
        [&] {
          Absence(1, Eleve, Motif, Place(7, 0), -1, 300);
-         Eleves({Eleve});
-         Semaines({3});
-         MotifAbsenceCourant = Motif;
-         ReconstruireEnsemblesAbsences();
+         lGrille(3, Motif);
          lSansMotif(Motif);
          Reponse() = mrNo;  // not closed there
        },
-       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceDecoupeMotifSupprime"},
-      {"a slot given a reason that has gone: the cut taken back",
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceDecoupeMotifSupprime", true},
+      {"a slot erased inside an open absence closed there, whose reason has gone",
+       [&] {
+         const uint32_t n = Absence(1, Eleve, Motif, Place(7, 0), -1, 300);
+         SuiviDe(71, n);
+         lGrille(3, Motif);
+         lSansMotif(Motif);
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceDecoupeMotifSupprime", true},
+      {"a slot erased inside a closed absence whose reason has gone",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+         lGrille(2, Motif);
+         lSansMotif(Motif);
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(0, 2), PlaceSem(0, 2), false); }, "ZelAbsenceDecoupeMotifSupprime", true},
+      {"a slot given a reason that has gone",
        [&] {
          Absence(1, Eleve, Motif, Place(7, 0), Place(11, 3), 300);
-         Eleves({Eleve});
-         Semaines({2});
-         MotifAbsenceCourant = MotifNonCompte;
-         ReconstruireEnsemblesAbsences();
+         lGrille(2, MotifNonCompte);
          lSansMotif(MotifNonCompte);
        },
-       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceCreationRefusee"},
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceCreationRefusee", true},
       {"a merge whose file element cannot follow: the first absence keeps its end and half-days",
        [&] {
          Absence(1, Eleve, Motif, 0, Place(4, 3), 700);
          ElementDe(80, 999, Absence(2, Eleve, Motif, Place(7, 0), Place(7, 3), 100));  // its file has gone
        },
-       [&] { FusionnerAbsencesDEleve(Eleve); }, "ZelAbsenceFusionRefusee"},
+       [&] { FusionnerAbsencesDEleve(Eleve); }, "ZelAbsenceFusionRefusee", false},
   };
-  for (const TCasLocal& c : lCas) {
-    SCOPED_TRACE(c.Nom);
-    Recommencer();
-    c.Preparer();
-    const TEtat lAvant = Etat();
-    c.Executer();
-    EXPECT_TRUE(Etat() == lAvant) << "lost: " << Ecart(lAvant, Etat()) << "; added: " << Ecart(Etat(), lAvant);
-    ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
-  }
+  for (const TCasLocal& c : lCas)
+    for (const bool lServeur : {false, true}) {
+      if (lServeur && !c.LesDeuxRoutes) continue;
+      SCOPED_TRACE(std::string(c.Nom) + (lServeur ? ", server road" : ", here"));
+      Recommencer();
+      c.Preparer();
+      const TEtat lAvant = Etat();
+      std::optional<TServeurRefusant> s;
+      if (lServeur) s.emplace();
+      c.Executer();
+      if (s) {
+        s->Connecte = false;
+        EXPECT_TRUE(s->Requetes.empty()) << NomCommande(s->Requetes.front().Code);
+      }
+      EXPECT_TRUE(Etat() == lAvant) << "lost: " << Ecart(lAvant, Etat()) << "; added: " << Ecart(Etat(), lAvant);
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
+    }
 }
 
 // A slot erased inside an open absence closes it there: the days before it
@@ -710,8 +736,6 @@ TEST_F(TRemplacementsTest, ASlotErasedInsideAnOpenAbsenceKeepsTheDaysBeforeIt) {
   Semaines({3});
   MotifAbsenceCourant = Motif;
   ReconstruireEnsemblesAbsences();
-  ASSERT_TRUE(UniteMotifAbsence.AllerA(Motif));
-  XiSupprimer(UniteMotifAbsence.Enregistrement());  // its reason has gone: no new absence could be made
   SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
   using T = std::tuple<int32_t, int32_t, uint32_t>;
   EXPECT_EQ(AbsencesDe(Eleve), (std::vector<T>{T{Place(7, 0), Place(15, 0), Motif}}));
@@ -844,6 +868,183 @@ std::string Incoherences(const std::vector<uint32_t>& aEleves) {
 }
 
 }  // namespace Remplacements_test_detail
+
+namespace Remplacements_test_detail {
+// Etat() without the idents: a record put back after its delete is made again
+// under a new ident, and maybe under another record number: a follow-up's or
+// file element's absence is named by its pupil and start.
+TEtat EtatSansIdents() {
+  const auto lAbsence = [](std::vector<uint8_t>& e, uint16_t aGenre, uint16_t aCible) {
+    // Offsets in memory, less the reference word and the ident.
+    if ((e[aGenre - 8] & 0x7F) != 0) return;
+    const uint32_t n = LireChamp32(&e[aCible - 8]);
+    uint32_t lNom = 0;
+    UniteAbsence.LireSur(n, false, [&] {
+      lNom = UniteAbsence.Valeur32(DispositionAbsence::Debut) << 8 ^ UniteAbsence.Valeur32(DispositionAbsence::Eleve);
+      return true;
+    });
+    EcrireChamp32(&e[aCible - 8], lNom);
+  };
+  TEtat r;
+  for (const auto& [t, e] : Etat()) {
+    std::vector<uint8_t> v(e.begin() + 4, e.end());
+    if (t == UniteElementDossier.Description().Nom)
+      lAbsence(v, DispositionElementDossier::Genre, DispositionElementDossier::Cible);
+    if (t == UniteSuivis.Description().Nom) lAbsence(v, DispositionSuivis::Genre, DispositionSuivis::Source);
+    r.insert({t, v});
+  }
+  return r;
+}
+}  // namespace Remplacements_test_detail
+
+// A change that deletes several absences: a delete refused after others were
+// made puts those back with their follow-ups and file elements, so the records
+// read as before (idents aside), and the operator is told it was not made.
+TEST_F(TRemplacementsTest, ADeleteRefusedAfterOthersPutsThemBack) {
+  struct TCasSuppressions {
+    const char* Nom;
+    std::function<void()> Preparer, Executer;
+    const char* Cle;
+  };
+  const auto lSuivie = [&](uint32_t aIdent, uint32_t aEleve, int32_t aDebut, int32_t aFin) {
+    const uint32_t n = Absence(aIdent, aEleve, Motif, aDebut, aFin, 200);
+    SuiviDe(aIdent + 70, n);
+    ElementDe(aIdent + 80, InsererEnregistrement(UniteDossier, aIdent + 40, {}), n);
+  };
+  const TCasSuppressions lCas[] = {
+      {"three absences merged into the one before them",
+       [&] {
+         Absence(1, Eleve, Motif, 28, 33, 300);
+         Absence(2, Eleve, Motif, 40, 43, 200);
+         lSuivie(3, Eleve, 44, 47);
+         Absence(4, Eleve, Motif, 56, 57, 100);
+       },
+       [&] { FusionnerAbsencesDEleve(Eleve); }, "ZelAbsenceFusionRefusee"},
+      {"an absence given the reason of those around it, the three merged",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(7, 3), 200);
+         Absence(2, Eleve, MotifNonCompte, Place(8, 0), Place(8, 3), 200);
+         lSuivie(3, Eleve, Place(9, 0), Place(9, 1));
+       },
+       [&] {
+         UniteAbsence.Trouver(2);
+         ModifierMotifAbsenceAbsence(Motif, true);
+       },
+       "ZelAbsenceFusionRefusee"},
+      {"absences of two pupils over two weeks erased",
+       [&] {
+         uint32_t lIdent = 1;
+         for (const uint32_t lEleve : {Eleve, Eleve2})
+           for (const int32_t lSemaine : {2, 3})
+             for (const int32_t lJour : {0, 1}) {
+               lSuivie(lIdent, lEleve, PlaceAn(lSemaine, lJour, 0), PlaceAn(lSemaine, lJour, 1));
+               ++lIdent;
+             }
+         Eleves({Eleve, Eleve2});
+         Semaines({2, 3});
+         MotifAbsenceCourant = Motif;
+         ReconstruireEnsemblesAbsences();
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(0, 0), PlaceSem(1, 3), false); }, "ZelAbsenceSuppressionRefusee"},
+  };
+  for (const TCasSuppressions& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    c.Preparer();
+    std::vector<uint32_t> lCodes;
+    {
+      TServeurRefusant s;
+      c.Executer();
+      s.Connecte = false;
+      for (const auto& r : s.Requetes) lCodes.push_back(r.Code);
+    }
+    ASSERT_GE(std::count(lCodes.begin(), lCodes.end(), CM_SUPPRIMER_ABSENCE), 2);
+    bool lApresUneAutre = false;
+    for (size_t k = 0; k < lCodes.size(); ++k) {
+      if (lCodes[k] != CM_SUPPRIMER_ABSENCE) continue;
+      if (!std::exchange(lApresUneAutre, true)) continue;
+      SCOPED_TRACE("request " + std::to_string(k + 1) + " refused");
+      Recommencer();
+      c.Preparer();
+      const TEtat lAvant = EtatSansIdents();
+      TServeurRefusant s;
+      s.RefuserNieme = static_cast<uint32_t>(k + 1);
+      c.Executer();
+      s.Connecte = false;
+      EXPECT_TRUE(s.NonRepris.empty());
+      const TEtat e = EtatSansIdents();
+      EXPECT_TRUE(e == lAvant) << "lost: " << Ecart(lAvant, e) << "; added: " << Ecart(e, lAvant);
+      EXPECT_EQ(Incoherences({Eleve, Eleve2}), "");
+      std::vector<std::string> lTextes;
+      for (const auto& m : Messages()) lTextes.push_back(m.Texte);
+      EXPECT_EQ(lTextes, std::vector<std::string>{TraduireCle(c.Cle)});
+    }
+  }
+}
+
+// A pupil removed from a group over days that meet two memberships: both go,
+// then the class part left without pupils. A refusal at any request puts the
+// memberships back (idents aside) and tells the operator; once a mark has gone
+// the removal is partly made: the membership it was in stays gone, the rest
+// reads as before, and the operator is told so.
+TEST_F(TRemplacementsTest, ARemovalFromAGroupIsMadeWholeOrToldPartlyMade) {
+  for (const bool lAvecNote : {false, true}) {
+    SCOPED_TRACE(lAvecNote ? "with a mark in the removed days" : "without marks");
+    const auto lPreparer = [&] {
+      Recommencer();
+      PreparerGroupe();
+      ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, Lundi + 150, Lundi + 200));
+      ASSERT_NE(PartDuGroupe(), 0u);
+      if (lAvecNote) NoteDuGroupe(1, Lundi + 15, 0x5101);
+    };
+    const auto lRetirer = [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi, Lundi + 364); };
+    lPreparer();
+    const TEtat lAvantSansIdents = EtatSansIdents();
+    const uint32_t lServices = UniteService.Nombre();
+    size_t lNombre = 0;
+    {
+      TServeurRefusant s;
+      lRetirer();
+      s.Connecte = false;
+      lNombre = s.Requetes.size();
+      EXPECT_TRUE(Messages().empty());
+    }
+    EXPECT_EQ(UniteRelationGroupeEleve.Nombre(), 0u);
+    EXPECT_LT(UniteService.Nombre(), lServices);
+    ASSERT_GE(lNombre, lAvecNote ? 4u : 3u);
+    for (size_t k = 1; k <= lNombre; ++k) {
+      lPreparer();
+      TServeurRefusant s;
+      s.RefuserNieme = static_cast<uint32_t>(k);
+      lRetirer();
+      s.Connecte = false;
+      SCOPED_TRACE("request " + std::to_string(k) + " refused: " + NomCommande(s.Refusees.front()));
+      EXPECT_TRUE(s.NonRepris.empty());
+      ASSERT_FALSE(Messages().empty());
+      // The mark goes with the first membership: a refusal after it leaves the removal partly made.
+      const bool lPartiel = lAvecNote && UniteNoteDEleve.Nombre() == 0;
+      if (lPartiel) {
+        // The first membership and its mark gone, the second one and the class part as they were.
+        ASSERT_EQ(UniteRelationGroupeEleve.Nombre(), 1u);
+        for (uint32_t n = 1; n < 16; ++n)
+          if (UniteRelationGroupeEleve.AllerA(n)) {
+            TDateTime d, f;
+            std::memcpy(&d, UniteRelationGroupeEleve.Enregistrement() + DispositionRelationGroupeEleve::Debut, 8);
+            std::memcpy(&f, UniteRelationGroupeEleve.Enregistrement() + DispositionRelationGroupeEleve::Fin, 8);
+            EXPECT_EQ(d, Lundi + 150);
+            EXPECT_EQ(f, Lundi + 200);
+          }
+        EXPECT_EQ(UniteService.Nombre(), lServices);
+        EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupeRetraitIncomplet"));
+      } else {
+        EXPECT_TRUE(EtatSansIdents() == lAvantSansIdents)
+            << "lost: " << Ecart(lAvantSansIdents, EtatSansIdents()) << "; added: "
+            << Ecart(EtatSansIdents(), lAvantSansIdents);
+        EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupeRetraitRefuse"));
+      }
+    }
+  }
+}
 
 namespace Remplacements_test_detail {
 
@@ -1003,6 +1204,21 @@ struct TFaute {
   std::string Texte;
   explicit operator bool() const { return !Texte.empty(); }
 };
+
+// Each record of e reads as one of aAvant or of aApres, and e holds each
+// record both hold; "" when so. Idents aside: a record put back after its
+// delete is made again under a new one.
+std::string HorsAvantEtApresSansIdents(const TEtat& aAvant, const TEtat& aApres, const TEtat& e) {
+  std::string s;
+  for (const auto& r : e)
+    if (!aAvant.count(r) && !aApres.count(r)) s += r.first + " record of neither; ";
+  TEtat lCommuns;
+  std::set_intersection(aAvant.begin(), aAvant.end(), aApres.begin(), aApres.end(),
+                        std::inserter(lCommuns, lCommuns.end()));
+  for (const auto& r : lCommuns)
+    if (e.count(r) < lCommuns.count(r)) s += r.first + " record of both gone; ";
+  return s;
+}
 
 class TMarcheTables : public TRemplacementsTest {
  protected:
@@ -1180,12 +1396,12 @@ class TMarcheTables : public TRemplacementsTest {
                 "ZelAbsenceSuppressionRefusee", "ZelExclusionCreationRefusee", "ZelExclusionModificationRefusee",
                 "ZelExclusionsCreationRefusee", "ZelExclusionsModificationRefusee", "ZelRetardCreationRefusee",
                 "ZelRetardModificationRefusee", "ZelRetardSuppressionRefusee", "ZelRetardsCreationRefusee",
-                "ZelRetardsModificationRefusee", "ZelRetardsSuppressionRefusee"});
+                "ZelRetardsModificationRefusee", "ZelRetardsSuppressionRefusee", "ZelGroupeRetraitRefuse"});
   }
   static bool DitPartiel(size_t aDepuis) {
     return Dit(Messages(), aDepuis,
                {"ZelExclusionsModificationIncomplete", "ZelRetardsModificationIncomplete",
-                "ZelRetardsSuppressionIncomplete", "ZelAbsenceRepriseIncomplete"});
+                "ZelRetardsSuppressionIncomplete", "ZelAbsenceRepriseIncomplete", "ZelGroupeRetraitIncomplet"});
   }
 
   // The invariants after a step; "" when they hold.
@@ -1194,17 +1410,20 @@ class TMarcheTables : public TRemplacementsTest {
   // The walk on one road, from the start: each step's records are checked;
   // aEtats gets the records before the first step and after each one, aRequetes
   // the requests of each step. With aRefuse, the step aRefuse->first has its
-  // request of rank aRefuse->second refused, and is weighed against aEtatsSansRefus.
+  // request of rank aRefuse->second refused, and is weighed against aEtatsSansRefus,
+  // the records of the walk with nothing refused, idents aside (aEtatsSansIdents gets them).
   TFaute Derouler(const std::vector<TPas>& aPas, bool aServeur, std::vector<TEtat>* aEtats,
                   std::vector<size_t>* aRequetes, const std::vector<TEtat>* aEtatsLocaux,
                   std::optional<std::pair<size_t, uint32_t>> aRefuse = {},
-                  const std::vector<TEtat>* aEtatsSansRefus = nullptr, TBilan* aBilan = nullptr) {
+                  const std::vector<TEtat>* aEtatsSansRefus = nullptr, TBilan* aBilan = nullptr,
+                  std::vector<TEtat>* aEtatsSansIdents = nullptr) {
     Monde();
     if (HasFatalFailure()) return {0, "the start records could not be laid"};
     std::optional<TServeurRefusant> s;
     if (aServeur) s.emplace();
     TEtat lAvant = Etat();
     if (aEtats) aEtats->push_back(lAvant);
+    if (aEtatsSansIdents) aEtatsSansIdents->push_back(EtatSansIdents());
     bool lLienPendant = false;
     for (size_t k = 0; k < aPas.size(); ++k) {
       const TPas& p = aPas[k];
@@ -1213,7 +1432,7 @@ class TMarcheTables : public TRemplacementsTest {
                              ": " + t};
       };
       const bool lRefuse = aRefuse && aRefuse->first == k;
-      if (lRefuse && !(lAvant == (*aEtatsSansRefus)[k])) return lFaute("the walk does not replay the same");
+      if (lRefuse && !(EtatSansIdents() == (*aEtatsSansRefus)[k])) return lFaute("the walk does not replay the same");
       const size_t lMessages = Messages().size();
       const size_t lRequetes = s ? s->Requetes.size() : 0, lRefusees = s ? s->Refusees.size() : 0;
       if (s) s->RefuserNieme = lRefuse ? static_cast<uint32_t>(lRequetes + aRefuse->second) : 0;
@@ -1222,6 +1441,7 @@ class TMarcheTables : public TRemplacementsTest {
       const TEtat e = Etat();
       if (s) s->Connecte = true;
       if (aEtats) aEtats->push_back(e);
+      if (aEtatsSansIdents) aEtatsSansIdents->push_back(EtatSansIdents());
       if (aRequetes) aRequetes->push_back(s ? s->Requetes.size() - lRequetes : 0);
       if (s && !s->NonRepris.empty()) return lFaute("the stand-in could not make " + s->NonRepris.front());
       if (const std::string i = Invariants(); !i.empty()) return lFaute(i);
@@ -1234,18 +1454,22 @@ class TMarcheTables : public TRemplacementsTest {
       if (!s && DitRefus(lMessages) && !lPartiel && !(e == lAvant))
         return lFaute("told as not made, yet lost " + Ecart(lAvant, e) + "; added " + Ecart(e, lAvant));
       if (lRefuse && s->Refusees.size() > lRefusees) {
+        // Idents aside: a record put back after its delete has a new one.
+        const TEtat& lAvantS = (*aEtatsSansRefus)[k];
         const TEtat& lApres = (*aEtatsSansRefus)[k + 1];
-        TIssue lIssue = e == lAvant   ? TIssue::CommeAvant
-                        : e == lApres ? TIssue::CommeApres
-                        : (lPartiel || ParEnregistrement(p.Routine)) && HorsAvantEtApres(lAvant, lApres, e).empty()
+        const TEtat lIci = EtatSansIdents();
+        TIssue lIssue = lIci == lAvantS   ? TIssue::CommeAvant
+                        : lIci == lApres ? TIssue::CommeApres
+                        : (lPartiel || ParEnregistrement(p.Routine)) &&
+                                  HorsAvantEtApresSansIdents(lAvantS, lApres, lIci).empty()
                             ? TIssue::EnPartie
                             : TIssue::NiLUnNiLAutre;
         if (aBilan) ++aBilan->ParRoutine[p.Routine][static_cast<size_t>(lIssue)];
         const std::string lCode = NomCommande(s->Refusees.back());
         if (lIssue == TIssue::NiLUnNiLAutre)
           return lFaute("refused " + lCode + ": neither as before nor as after; against before, lost " +
-                        Ecart(lAvant, e) + " added " + Ecart(e, lAvant) + "; against after, missing " +
-                        Ecart(lApres, e) + " added " + Ecart(e, lApres) +
+                        Ecart(lAvantS, lIci) + " added " + Ecart(lIci, lAvantS) + "; against after, missing " +
+                        Ecart(lApres, lIci) + " added " + Ecart(lIci, lApres) +
                         (lPartiel ? "; told as partly made" : ""));
         if (AvecEcran(p.Routine) && lIssue != TIssue::CommeApres && Messages().size() == lMessages)
           return lFaute("refused " + lCode + ": a change not made is not told");
@@ -1259,10 +1483,11 @@ class TMarcheTables : public TRemplacementsTest {
   // A walk checked: here, on the server road with nothing refused, and on the
   // server road with its one refused request.
   TFaute Verifier(const std::vector<TPas>& aPas, TBilan* aBilan) {
-    std::vector<TEtat> lLocaux, lSansRefus;
+    std::vector<TEtat> lLocaux, lServeur, lSansRefus;
     std::vector<size_t> lRequetes;
     if (TFaute f = Derouler(aPas, false, &lLocaux, nullptr, nullptr)) return f;
-    if (TFaute f = Derouler(aPas, true, &lSansRefus, &lRequetes, &lLocaux)) return f;
+    if (TFaute f = Derouler(aPas, true, &lServeur, &lRequetes, &lLocaux, {}, nullptr, nullptr, &lSansRefus))
+      return f;
     if (aBilan) aBilan->Pas += static_cast<uint32_t>(aPas.size());
     // The refused step: the one drawn, or the next one that sends a request.
     const auto i = std::find_if(aPas.begin(), aPas.end(), [](const TPas& p) { return p.Refus != 0; });
@@ -1319,17 +1544,16 @@ TEST_F(TMarcheTables, SeededWalksOfEveryRoutineStayWhole) {
                  lGraines = NombreVariable("VESTRAL_MARCHE_GRAINES", 150);
   const bool lBilanDemande = NombreVariable("VESTRAL_MARCHE_BILAN", 0) != 0;
   // Walked but never refused in the suite until their faults are fixed
-  // (VESTRAL_MARCHE_TOUT=1 refuses them too): a grid entry or a merge whose
-  // second delete is refused loses the absences already deleted, and a merge
-  // through the server after its reason has gone leaves two absences over the
-  // same places (seeds 162 and 183 of the whole walk); the group's class parts
-  // that follow a left class are deleted one by one, and a refused second
-  // delete leaves the first made, untold (seed 161); an absence whose reason has
-  // gone, closed through the server, loses its reason when a refused step is
-  // taken back (seed 5).
+  // (VESTRAL_MARCHE_TOUT=1 refuses them too): a merge through the server whose
+  // refused step is taken back leaves two absences over the same places (seed
+  // 103), the merge a new reason asks for, refused, leaves neither the records
+  // before nor after (seed 104); the group's class parts that follow a left
+  // class are deleted one by one, and a refused second delete leaves the first
+  // made, untold (seed 42); an absence whose reason has gone, closed through the
+  // server, loses its reason when a refused step is taken back (seed 5 with
+  // the others left unrefused).
   if (NombreVariable("VESTRAL_MARCHE_TOUT", 0) == 0)
-    SansRefus = {TRoutine::Saisie, TRoutine::Fusion, TRoutine::AutreMotif, TRoutine::PartsRattachees,
-                 TRoutine::OuvrirFermer};
+    SansRefus = {TRoutine::Fusion, TRoutine::AutreMotif, TRoutine::PartsRattachees, TRoutine::OuvrirFermer};
   TBilan lBilan;
   uint32_t lEchecs = 0;
   for (uint32_t g = lPremiere; g < lPremiere + lGraines; ++g) {

@@ -1,6 +1,7 @@
 #include "tables/discipline/Dossiers.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "link/NetXi.h"
@@ -296,6 +297,48 @@ bool CopierElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle, T
     if (!lFait) return false;
   }
   return true;
+}
+
+std::function<bool(int32_t)> ClicheElementsLiesAbsence(int32_t aNumero) {
+  namespace E = DispositionElementDossier;
+  namespace S = DispositionSuivis;
+  using TCliche = std::vector<std::vector<uint8_t>>;
+  const auto lElementsDe = [](uint32_t n) {
+    return UniteElementDossier.Existe()
+               ? UniteElementDossier.NumerosAvecCle(4, {{E::Genre, 1, GenreElementDossier::Absence}, {E::Cible, 4, n}})
+               : std::vector<uint32_t>{};
+  };
+  const auto lSuivisDe = [](uint32_t n) {
+    return UniteSuivis.Existe() ? SuivisDeSource(GenreSuivis::Absence, n) : std::vector<uint32_t>{};
+  };
+  const auto lClicher = [](TUniteTable& aTable, const std::vector<uint32_t>& aNumeros, uint32_t aTaille) {
+    TCliche l;
+    for (uint32_t n : aNumeros)
+      OD::Sur(aTable, n, [&] { l.emplace_back(aTable.Enregistrement(), aTable.Enregistrement() + aTaille); });
+    return l;
+  };
+  const uint32_t lNumero = static_cast<uint32_t>(aNumero);
+  const TCliche lElements = lClicher(UniteElementDossier, lElementsDe(lNumero), E::Taille);
+  const TCliche lSuivis = lClicher(UniteSuivis, lSuivisDe(lNumero), S::Taille);
+  return [=](int32_t aNumeroNouvelle) {
+    const uint32_t lNouvelle = static_cast<uint32_t>(aNumeroNouvelle);
+    if (lNouvelle == 0) return lElements.empty() && lSuivis.empty();
+    bool lFait = true;
+    for (uint32_t n : lElementsDe(lNouvelle))
+      OD::Sur(UniteElementDossier, n, [&] { lFait = lFait && SupprimerElementDossier(); });
+    for (uint32_t n : lSuivisDe(lNouvelle)) OD::Sur(UniteSuivis, n, [&] { lFait = lFait && SupprimerSuivis(); });
+    for (const std::vector<uint8_t>& e : lElements) {
+      std::vector<uint8_t> lCopie = e;
+      std::memcpy(lCopie.data() + E::Cible, &lNouvelle, 4);
+      lFait = lFait && CreerElementDossier(lCopie.data(), e.data());
+    }
+    for (const std::vector<uint8_t>& s : lSuivis) {
+      std::vector<uint8_t> lCopie = s;
+      std::memcpy(lCopie.data() + S::Source, &lNouvelle, 4);
+      lFait = lFait && CreerSuivis(lCopie.data(), s.data());
+    }
+    return lFait;
+  };
 }
 
 bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "tables/JournalReprise.h"
 #include "tables/ModeleTable.h"
@@ -85,3 +86,8 @@ bool DeplacerElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle)
 // (undoing the journal takes back those made). The originals stay: they go
 // with the old absence's delete.
 bool CopierElementsLiesAbsence(int32_t aIdentAncienne, int32_t aIdentNouvelle, TJournalReprise& aJournal);
+// The follow-ups and elements of absence aNumero as they stand now, and how to
+// make them again on the absence that puts it back after its delete (its
+// number): what that absence's create made on it goes first. False when one
+// could not be made.
+std::function<bool(int32_t aNumeroNouvelle)> ClicheElementsLiesAbsence(int32_t aNumero);

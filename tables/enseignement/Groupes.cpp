@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/BaseModifiee.h"
 #include "tables/JournalReprise.h"
@@ -19,6 +21,7 @@
 #include "tables/personnes/NumerosTables.h"
 #include "tables/references/Questionnaires.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
+#include "ui/VclDialogue.h"
 
 namespace Groupes_detail {
 namespace R = DispositionRelationGroupeEleve;
@@ -256,8 +259,9 @@ bool AjouterEleveAuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
 namespace Groupes_detail {
 // The class parts of the group's services whose class no longer has a pupil
 // in the group over the year: deleted, the parts collected first. False at the
-// first one refused (it and the parts after it stay).
-bool SupprimerPartsQuittees(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees) {
+// first one refused (it and the parts after it stay); aSupprimees counts those
+// deleted before it.
+bool SupprimerPartsQuittees(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees, uint32_t& aSupprimees) {
   bool r = true;
   SurGroupe(aGroupe, [&] {
     struct T {
@@ -277,51 +281,57 @@ bool SupprimerPartsQuittees(uint32_t aGroupe, const std::vector<uint32_t>& aQuit
           &t);
     }
     UniteService.EmpilerPosition();
-    for (uint32_t n : t.Parts)
-      if (UniteService.AllerA(n) && !SupprimerService()) {
+    for (uint32_t n : t.Parts) {
+      if (!UniteService.AllerA(n)) continue;
+      if (!SupprimerService()) {
         r = false;
         break;
       }
+      ++aSupprimees;
+    }
     UniteService.DepilerPosition();
   });
   return r;
 }
-}  // namespace Groupes_detail
 
-bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) {
+// How a removal went.
+enum class TReduction { NonFaite, Faite, Refusee };
+
+// Removes [aDebut, aFin] from the current membership (see
+// ReduireRelationGroupeEleve), its steps noted in aJournal; a membership
+// destroyed is put back over its days (under a new ident). A mark or a class
+// part deleted cannot be put back: aDefinitif is then set, and a refusal after
+// it leaves what was made.
+TReduction Reduire(const TDateTime* aDebut, const TDateTime* aFin, TJournalReprise& aJournal, bool& aDefinitif) {
   const TPeriode m = LirePeriode();
-  if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return false;
+  if (m.Numero == 0 || !UniteRelationGroupeEleve.AllerA(m.Numero)) return TReduction::NonFaite;
   TDateTime S = m.Debut, E = m.Fin;
   if (aDebut && aFin) {
-    if (*aDebut > m.Fin || *aFin < m.Debut || *aDebut > *aFin) return false;
+    if (*aDebut > m.Fin || *aFin < m.Debut || *aDebut > *aFin) return TReduction::NonFaite;
     S = *aDebut > m.Debut ? *aDebut : m.Debut;
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
-  // A cut inside the period: the part after it exists before anything else
-  // changes. The membership's change, the marks of the removed days and the
-  // class parts left without pupils are one change: a refusal takes back what
-  // was made. A delete cannot be taken back: a membership destroyed whose marks
-  // cannot go is made again over its days (under a new ident), and once a mark
-  // is gone the membership's change stands.
-  TJournalReprise j;
+  // A cut inside the period: the part after it exists before anything else changes.
   if (S > m.Debut && E + 1 <= m.Fin) {
     const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
-    if (lCree) j.NoterCreation(UniteRelationGroupeEleve, CM_DETRUIRE_RELATION_GROUPE_ELEVE);
+    if (lCree) aJournal.NoterCreation(UniteRelationGroupeEleve, CM_DETRUIRE_RELATION_GROUPE_ELEVE);
     UniteRelationGroupeEleve.AllerA(m.Numero);
-    if (!lCree) return false;
+    if (!lCree) return TReduction::Refusee;
   }
   const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
-  bool lFait = UniteRelationGroupeEleve.AllerA(m.Numero), lDetruite = false, lNotesSupprimees = false;
-  if (lFait && S <= m.Debut && E >= m.Fin) {
-    lFait = lDetruite = DetruireRelationGroupeEleve();
-  } else if (lFait) {
-    lFait = j.Modification(UniteRelationGroupeEleve, CM_MODIFIER_RELATION_GROUPE_ELEVE, [&] {
-      return S > m.Debut ? ModifierPeriode(m, m.Debut, S - 1) : ModifierPeriode(m, E + 1, m.Fin);
-    });
+  if (!UniteRelationGroupeEleve.AllerA(m.Numero)) return TReduction::Refusee;
+  if (S <= m.Debut && E >= m.Fin) {
+    if (!DetruireRelationGroupeEleve()) return TReduction::Refusee;
+    aJournal.Noter([m] { return CreerRelationGroupeEleve(m.Groupe, m.Eleve, m.Debut, m.Fin); });
+  } else if (!aJournal.Modification(UniteRelationGroupeEleve, CM_MODIFIER_RELATION_GROUPE_ELEVE, [&] {
+               return S > m.Debut ? ModifierPeriode(m, m.Debut, S - 1) : ModifierPeriode(m, E + 1, m.Fin);
+             })) {
+    return TReduction::Refusee;
   }
   // The pupil's marks of the group's services in the removed days go, once
   // the membership no longer holds those days.
-  if (lFait && UniteEleve.Existe()) {
+  bool lFait = true;
+  if (UniteEleve.Existe()) {
     UniteEleve.EmpilerPosition();
     UniteService.EmpilerPosition();
     if (UniteEleve.AllerA(m.Eleve)) {
@@ -340,44 +350,75 @@ bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) 
           },
           &t, S, E);
       lFait = t.Fait;
-      lNotesSupprimees = t.Supprimees != 0;
+      if (t.Supprimees != 0) aDefinitif = true;
     }
     UniteService.DepilerPosition();
     UniteEleve.DepilerPosition();
   }
-  if (!lFait && lDetruite) {
-    if (!lNotesSupprimees) {
-      CreerRelationGroupeEleve(m.Groupe, m.Eleve, m.Debut, m.Fin);
-    } else {
-      SupprimerPartsQuittees(m.Groupe, lClasses);
-      SurGroupe(m.Groupe, [] { RecalculerGenreNotationGroupe(); });
-    }
-    return false;
-  }
-  if (!lFait) {
-    j.Defaire();
-    UniteRelationGroupeEleve.AllerA(m.Numero);
-    return false;
-  }
-  if (!SupprimerPartsQuittees(m.Groupe, lClasses) && !lDetruite && !lNotesSupprimees) {
-    j.Defaire();
-    UniteRelationGroupeEleve.AllerA(m.Numero);
-    return false;
-  }
-  j.Valider();
+  // Once a mark has gone the membership's change stands: the class parts it
+  // leaves without pupils go too.
+  uint32_t lParts = 0;
+  const bool lPartsFaites = (lFait || aDefinitif) && SupprimerPartsQuittees(m.Groupe, lClasses, lParts);
+  if (lParts != 0) aDefinitif = true;
+  if (!lFait || !lPartsFaites) return TReduction::Refusee;
   SurGroupe(m.Groupe, [] { RecalculerGenreNotationGroupe(); });
+  return TReduction::Faite;
+}
+
+// A removal refused: its steps are undone unless one that cannot be was made
+// (then what was made stays, and the removal is partly made). True when undone.
+bool DefaireReduction(TJournalReprise& aJournal, bool aDefinitif, uint32_t aGroupe) {
+  if (aDefinitif) {
+    aJournal.Valider();
+    SurGroupe(aGroupe, [] { RecalculerGenreNotationGroupe(); });
+    return false;
+  }
+  aJournal.Defaire();
   return true;
+}
+}  // namespace Groupes_detail
+
+bool ReduireRelationGroupeEleve(const TDateTime* aDebut, const TDateTime* aFin) {
+  const TPeriode m = LirePeriode();
+  TJournalReprise j;
+  bool lDefinitif = false;
+  const TReduction r = Reduire(aDebut, aFin, j, lDefinitif);
+  if (r == TReduction::Refusee) {
+    DefaireReduction(j, lDefinitif, m.Groupe);
+    UniteRelationGroupeEleve.AllerA(m.Numero);
+  }
+  return r == TReduction::Faite;
 }
 
 void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, TDateTime aFin) {
   if (!UniteRelationGroupeEleve.Existe() || aDebut > aFin) return;
   UniteRelationGroupeEleve.EmpilerPosition();
+  // The memberships met are reduced as one change: a refusal takes back those
+  // reduced, unless a mark or a class part has gone (then the memberships
+  // reduced stay, the one refused is taken back when it can be, and the
+  // operator is told the removal is partly made).
+  TJournalReprise j;
+  bool lDefinitif = false, lRefusee = false;
   // Each pass reduces one membership; the periods only shrink, so the walk ends.
   for (size_t lGarde = UniteRelationGroupeEleve.Nombre() + 1; lGarde > 0; --lGarde) {
     const std::vector<TPeriode> p = DeEleveEtGroupe(aEleve, aGroupe, aDebut);
-    if (p.empty() || p.front().Debut > aFin) break;
-    // A refused reduction stops the walk: the next pass would meet it again.
-    if (!UniteRelationGroupeEleve.AllerA(p.front().Numero) || !ReduireRelationGroupeEleve(&aDebut, &aFin)) break;
+    if (p.empty() || p.front().Debut > aFin || !UniteRelationGroupeEleve.AllerA(p.front().Numero)) break;
+    auto lUne = std::make_shared<TJournalReprise>();
+    bool lDefinitifUne = false;
+    const TReduction r = Reduire(&aDebut, &aFin, *lUne, lDefinitifUne);
+    lDefinitif = lDefinitif || lDefinitifUne;
+    if (r == TReduction::NonFaite) break;
+    if (r == TReduction::Refusee) {
+      DefaireReduction(*lUne, lDefinitifUne, aGroupe);
+      lRefusee = true;
+      break;
+    }
+    j.Noter([lUne] { return lUne->Defaire(); });
+  }
+  if (lRefusee) {
+    const bool lDefaite = DefaireReduction(j, lDefinitif, aGroupe);
+    MessageKal(true, TraduireCle(lDefaite ? "ZelGroupeRetraitRefuse" : "ZelGroupeRetraitIncomplet"), "", gmkNormal,
+               bmkFermer, nullptr, 0, 0, 0, true);
   }
   UniteRelationGroupeEleve.DepilerPosition();
   if (UniteGroupe.AllerA(aGroupe)) RecalculerGenreNotationGroupe();

@@ -110,22 +110,13 @@ bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g, const TJournal
   return r;
 }
 
-// Cuts the year places of [x, y] of week w out of the current absence. The
-// absence itself becomes the part that remains first (keeping its follow-ups
-// and file elements), a second part is made anew; with nothing left it is
-// deleted when the change closes. Each step is noted in aJournal; false when
-// one is refused (the journal then holds the key).
-bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin, TJournalReprise& aJournal) {
+// The parts of the current absence that remain once the year places of [x, y]
+// of week w are cut out of it: before the interval, after it.
+std::vector<std::pair<int32_t, int32_t>> PartiesRestantes(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin) {
   const int64_t fs = PlaceAnneeDePlaceSemaine(x, w), fe = PlaceAnneeDePlaceSemaine(y, w);
-  if (UniteAbsence.NumeroCourant() == 0) return true;
-  const uint32_t lIdentAncienne = UniteAbsence.Ident();
-  const std::vector<uint8_t> lModele(UniteAbsence.Enregistrement(), UniteAbsence.Enregistrement() + A::Taille);
-  const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lMotif = UniteAbsence.Valeur32(A::Motif);
   const int32_t s = Champ(A::Debut);
   int32_t e = Champ(A::Fin);
   if (e == -1 && aFixerFin) e = FinEffectiveAbsence();
-
-  // The parts that remain: before the interval, after it.
   std::vector<std::pair<int32_t, int32_t>> lParties;
   if (fs >= s) {
     const int32_t l = fs > 0 ? PlaceOuverteOuPrecedente(static_cast<int32_t>(fs - 1)) : -1;
@@ -136,9 +127,27 @@ bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin
     const int32_t m = PlaceOuverteOuSuivante(static_cast<int32_t>(fe + 1));
     if (m <= lFin) lParties.emplace_back(m, e);
   }
+  return lParties;
+}
+
+bool MotifParti(uint32_t aMotif) {
+  return aMotif != 0 && UniteMotifAbsence.Existe() && UniteMotifAbsence.LireSur(aMotif, true, [] { return false; });
+}
+
+// Cuts the year places of [x, y] of week w out of the current absence. The
+// absence itself becomes the part that remains first (keeping its follow-ups
+// and file elements), a second part is made anew; with nothing left it is
+// deleted when the change closes. Each step is noted in aJournal; false when
+// one is refused (the journal then holds the key).
+bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin, TJournalReprise& aJournal) {
+  if (UniteAbsence.NumeroCourant() == 0) return true;
+  const uint32_t lIdentAncienne = UniteAbsence.Ident();
+  const std::vector<uint8_t> lModele(UniteAbsence.Enregistrement(), UniteAbsence.Enregistrement() + A::Taille);
+  const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lMotif = UniteAbsence.Valeur32(A::Motif);
+  const std::vector<std::pair<int32_t, int32_t>> lParties = PartiesRestantes(w, x, y, aFixerFin);
   RetirerAbsenceDesEnsembles();
   if (lParties.empty()) {
-    aJournal.SupprimerALaFin(UniteAbsence, lIdentAncienne, CM_SUPPRIMER_ABSENCE, "ZelAbsenceSuppressionRefusee");
+    SupprimerAbsenceALaFin(aJournal, lIdentAncienne, "ZelAbsenceSuppressionRefusee");
     return true;
   }
   std::vector<uint8_t> lPremiere = lModele;
@@ -153,8 +162,7 @@ bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin
   if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
   for (size_t i = 1; i < lParties.size(); ++i) {
     if (!CreerAbsenceSimple(lEleve, lMotif, lParties[i].first, lParties[i].second, lModele.data())) {
-      const bool lMotifParti = lMotif != 0 && UniteMotifAbsence.LireSur(lMotif, true, [] { return false; });
-      return aJournal.Refus(lMotifParti ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee");
+      return aJournal.Refus(MotifParti(lMotif) ? "ZelAbsenceDecoupeMotifSupprime" : "ZelAbsenceDecoupeRefusee");
     }
     aJournal.NoterCreation(UniteAbsence, CM_SUPPRIMER_ABSENCE);
     AjouterAbsenceAuxEnsembles();
@@ -198,6 +206,40 @@ bool EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b, TJournalRepris
     if (!RetirerIntervalleAbsence(w, std::max(a, f), std::min(b, g), b >= g, aJournal)) return false;
   }
   return true;
+}
+
+// A change that needs a reason that has gone (the new absences' own, or the
+// one of an absence the erase cuts in two or closes at a slot) cannot be
+// made: the key of the text that tells so, before anything changes; null when
+// none is needed.
+const char* MotifManquant(uint32_t a, uint32_t b, int64_t m) {
+  if (m > 0 && MotifParti(static_cast<uint32_t>(m))) return "ZelAbsenceCreationRefusee";
+  const TypeDomaine d = DomaineDeLaGrille();
+  const char* r = nullptr;
+  UniteAbsence.EmpilerPosition();
+  for (const auto& [w, lRang] : SemainesChoisies()) {
+    const int32_t k = TMethodesDomaine::RangSemaine(static_cast<int32_t>(w), d) - 1;
+    if (k < 0 || static_cast<size_t>(k) >= EnsemblesAbsencesParPlace.size()) continue;
+    std::set<uint32_t> lUnion;
+    const auto& lLigne = EnsemblesAbsencesParPlace[static_cast<size_t>(k)];
+    for (uint32_t p = a; p <= b && p < lLigne.size(); ++p)
+      lUnion.insert(lLigne[p].Absences.begin(), lLigne[p].Absences.end());
+    for (uint32_t n : lUnion) {
+      if (!UniteAbsence.AllerA(n) || !MotifParti(UniteAbsence.Valeur32(A::Motif))) continue;
+      const uint32_t f = DebutAbsenceDansSemaine(w), g = FinAbsenceDansSemaine(w);
+      // Given the new reason whole.
+      if (f == a && g == b && m != -1) continue;
+      const int64_t lIci = PlaceAnneeDePlaceSemaine(b, w);
+      const bool lFermee = AbsenceOuverte() && a == b && Champ(A::Debut) < lIci && lIci < FinEffectiveAbsence();
+      if (lFermee || PartiesRestantes(w, std::max(a, f), std::min(b, g), b >= g).size() > 1) {
+        r = "ZelAbsenceDecoupeMotifSupprime";
+        break;
+      }
+    }
+    if (r) break;
+  }
+  UniteAbsence.DepilerPosition();
+  return r;
 }
 
 void SignalerRefus(size_t aRefuses) {
@@ -356,6 +398,10 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
   if (aPremiere > lDerniere) return;
   aDerniere = std::min(aDerniere, lDerniere);
   const int64_t m = MotifAAppliquer(aPremiere);
+  if (const char* lCle = EAD::MotifManquant(aPremiere, aDerniere, m)) {
+    MessageKal(true, TraduireCle(lCle), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+    return;
+  }
   bool lCree = false;
   uint32_t lDerniereCreee = 0;
   std::set<uint32_t> lRefuses;

@@ -209,28 +209,8 @@ TEST_F(TEnsemblesAbsencesTest, ACutWhosePartsCannotBeMadeDeletesNothing) {
     SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false);
     lServeur.Connecte = false;
     EXPECT_TRUE(lServeur.NonRepris.empty()) << c.Nom;
-    if (c.Serveur && !c.CreationsRefusees) {
-      // The absence becomes the part before (the gone reason as none), the part
-      // after is made, then the place: nothing deleted, the follow-up stays.
-      ASSERT_EQ(lServeur.Requetes.size(), 4u) << c.Nom;
-      EXPECT_EQ(lServeur.Requetes[0].Code, CM_MODIFIER_ABSENCE);
-      EXPECT_EQ(lServeur.Requetes[0].Valeur, 1u);
-      EXPECT_EQ(LireChamp32(lServeur.Requetes[0].Donnees.data() + 8), static_cast<uint32_t>(PlaceAn(2, 1, 0)));
-      EXPECT_EQ(LireChamp32(lServeur.Requetes[0].Donnees.data() + 16), 0u);
-      EXPECT_EQ(lServeur.Requetes[1].Code, CM_MODIFIER_DJBULL_ABSENCE);
-      EXPECT_EQ(lServeur.Requetes[2].Code, 0x80410100u);
-      EXPECT_EQ(lServeur.Requetes[2].Donnees, TImageEssai(64)
-                                                  .U32(4, static_cast<uint32_t>(PlaceAn(2, 1, 2)))
-                                                  .U32(8, static_cast<uint32_t>(lFin))
-                                                  .U32(12, 501)
-                                                  .U32(20, 0xFFFFFFFF)
-                                                  .U8(26, 1)
-                                                  .Octets);
-      EXPECT_EQ(lServeur.Requetes[3].Code, 0x80410100u) << "then the place takes the current reason";
-      EXPECT_EQ(SuivisDeSource(GenreSuivis::Absence, n).size(), 1u);
-      EXPECT_TRUE(Messages().empty());
-      continue;
-    }
+    // A reason that has gone is seen before the first change: nothing is sent.
+    if (c.MotifSupprime) EXPECT_TRUE(lServeur.Requetes.empty()) << c.Nom;
     for (const TypeRequeteCapturee& r : lServeur.Requetes)
       EXPECT_NE(r.Code, CM_SUPPRIMER_ABSENCE) << c.Nom << ": no delete";
     EXPECT_EQ(AbsencesDe(Eleve), (std::vector<TAbs>{{lDebut, lFin, lMotif}})) << c.Nom;

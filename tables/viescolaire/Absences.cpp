@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "link/NetXi.h"
 #include "store/Traduction.h"
@@ -242,7 +244,7 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   }
   // The new reason and the merge it allows are one change.
   TJournalReprise j;
-  j.Noter([lAvant, lIdentAbsence] { return UniteAbsence.Trouver(lIdentAbsence) && ModifierAbsence(lAvant.data()); });
+  j.Noter([&j, lAvant, lIdentAbsence] { return j.Retrouver(UniteAbsence, lIdentAbsence) && ModifierAbsence(lAvant.data()); });
   if (FusionnerAbsencesDEleve(lEleve, j) && j.Terminer()) return true;
   ABD::DefaireEtSignaler(j);
   return false;
@@ -294,6 +296,24 @@ bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTim
 }
 
 bool SupprimerAbsence() { return UniteAbsence.NumeroCourant() != 0 && UniteAbsence.Supprimer(CM_SUPPRIMER_ABSENCE); }
+
+void SupprimerAbsenceALaFin(TJournalReprise& aJournal, uint32_t aIdent, const char* aCleRefus) {
+  aJournal.SupprimerALaFin(UniteAbsence, aIdent, CM_SUPPRIMER_ABSENCE, aCleRefus, [] {
+    // The absence as stored, made again by its create order (its links judged
+    // as a modify's), then what hung on it.
+    const std::vector<uint8_t> lAvant = ABD::Stockee();
+    const std::function<bool(uint32_t)> lElements = ProceduresAbsences.ClicherElementsLies(UniteAbsence.Ident());
+    return std::function<bool(uint32_t&)>([lAvant, lElements](uint32_t& aIdent) {
+      if (!UniteAbsence.Creer(CM_CREER_ABSENCE, lAvant.data(), lAvant.data())) return false;
+      aIdent = UniteAbsence.Ident();
+      // The create may give it its reason's defaults: what it held goes back.
+      std::vector<uint8_t> lRemise = lAvant;
+      std::memcpy(lRemise.data(), UniteAbsence.Enregistrement(), 8);
+      const bool lIdentique = std::equal(lRemise.begin(), lRemise.end(), UniteAbsence.Enregistrement());
+      return (lIdentique || ModifierAbsence(lRemise.data())) && UniteAbsence.Trouver(aIdent) && lElements(aIdent);
+    });
+  });
+}
 
 int32_t FinEffectiveAbsence() {
   namespace A = DispositionAbsence;
@@ -508,7 +528,7 @@ bool FusionnerAbsencesDEleve(uint32_t aEleve, TJournalReprise& aJournal) {
                          UniteAbsence.AllerA(lPrecedente) &&
                          aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
                                                [] { return ModifierDemiJourneesAbsence(DemiJourneesParDefaut()); });
-    aJournal.SupprimerALaFin(UniteAbsence, lIdent, CM_SUPPRIMER_ABSENCE, "ZelAbsenceFusionRefusee");
+    SupprimerAbsenceALaFin(aJournal, lIdent, "ZelAbsenceFusionRefusee");
     if (!lEtapes) {
       lFait = aJournal.Refus("ZelAbsenceFusionRefusee");
       break;

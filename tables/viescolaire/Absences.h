@@ -45,6 +45,12 @@ struct TypeProceduresAbsences {
   // delete. False when one was refused (the journal's steps then take the copies back).
   std::function<bool(uint32_t aAncienne, uint32_t aNouvelle, TJournalReprise& aJournal)> CopierElementsLies =
       [](uint32_t, uint32_t, TJournalReprise&) { return true; };
+  // The follow-ups and disciplinary elements of the absence as they stand, and
+  // how to make them again on the absence that puts it back after its delete
+  // (by ident); false when one could not be made.
+  std::function<std::function<bool(uint32_t aNouvelle)>(uint32_t aAbsence)> ClicherElementsLies = [](uint32_t) {
+    return std::function<bool(uint32_t)>([](uint32_t) { return true; });
+  };
   // Place of the pupil's last lateness; -1 when none.
   std::function<int32_t(uint32_t aEleve)> PlaceDernierRetardEleve = [](uint32_t) { return -1; };
 };
@@ -71,6 +77,9 @@ bool ModifierSelectionAbsence(uint8_t aValeur);
 bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate);
 bool ModifierSMSTypeAbsence(uint32_t aSMSType);
 bool SupprimerAbsence();  // false when refused or when there is none
+// Absence aIdent deleted when aJournal closes (Terminer); once deleted, a later
+// step refused puts it back with its follow-ups and disciplinary elements.
+void SupprimerAbsenceALaFin(TJournalReprise& aJournal, uint32_t aIdent, const char* aCleRefus);
 
 // Closing and re-opening the current absence, with their questions and checks:
 // the end and the half-days change together, or the absence stays as it was

@@ -45,6 +45,12 @@ void RelierAbsencesEtDiscipline() {
     return CopierElementsLiesAbsence(static_cast<int32_t>(NumeroAbsence(aAncienne)),
                                      static_cast<int32_t>(NumeroAbsence(aNouvelle)), aJournal);
   };
+  ProceduresAbsences.ClicherElementsLies = [](uint32_t aAbsence) {
+    const std::function<bool(int32_t)> lRefaire =
+        ClicheElementsLiesAbsence(static_cast<int32_t>(NumeroAbsence(aAbsence)));
+    return std::function<bool(uint32_t)>(
+        [lRefaire](uint32_t aNouvelle) { return lRefaire(static_cast<int32_t>(NumeroAbsence(aNouvelle))); });
+  };
   ProceduresAbsences.PlaceDernierRetardEleve = [](uint32_t aEleve) {
     UniteEleve.EmpilerPosition();
     // Place 0 is a place: a pupil without lateness answers -1.
