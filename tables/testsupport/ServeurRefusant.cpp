@@ -29,7 +29,6 @@ const TChampOrdre ChampsOrdres[] = {
     {CM_MODIFIER_PLACEFIN_ABSENCE, DispositionAbsence::Fin},
     {CM_MODIFIER_PLACEDEBUT_ABSENCE, DispositionAbsence::Debut},
     {CM_MODIFIER_DJBULL_ABSENCE, DispositionAbsence::DemiJournees},
-    {CM_MODIFIER_MOTIFABSENCE_ABSENCE, DispositionAbsence::Motif},
     {CM_MODIFIER_PLACE_RETARD, DispositionRetard::Place},
     {CM_MODIFIER_MOTIFRETARD_RETARD, DispositionRetard::Motif},
     {CM_MODIFIER_DUREE_RETARD, DispositionRetard::Duree},
@@ -205,6 +204,12 @@ bool TServeurRefusant::Reprendre(uint32_t aCode, uint32_t aValeur, const std::ve
     if (aDonnees.size() != 4) return lInconnu();
     return UnitePunition.Trouver(aValeur) &&
            ModifierObjetDossierPunition(NumeroDe(NumeroTable::ObjetDossier, Lire32(aDonnees, 0)));
+  }
+  if (aCode == CM_MODIFIER_MOTIFABSENCE_ABSENCE) {
+    // The absence takes the new reason's defaults, as one re-reasoned here does.
+    if (aDonnees.size() != 4) return lInconnu();
+    return UniteAbsence.Trouver(aValeur) &&
+           ModifierMotifAbsenceAbsence(NumeroDe(NumeroTable::MotifAbsence, Lire32(aDonnees, 0)), false);
   }
   if (aCode == CM_SUPPRIMER_NOTE_D_ELEVE) {
     // A mark is named by its reference word.
