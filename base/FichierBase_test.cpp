@@ -1335,8 +1335,8 @@ TEST_F(FichierBase, ALockFileThatCannotBeOpenedRefusesTheSaveOnEveryRoad) {
     }
     EXPECT_TRUE(EchecEcritureBase);
     EXPECT_EQ(LireFichier(F), "ancien");
-    EXPECT_EQ(NomsDans(Dossier), (std::vector<std::string>{fs::path(V).filename().string(),
-                                                            fs::path(F).filename().string(), "travail"}));
+    EXPECT_EQ(NomsDans(Dossier),
+              (std::vector<std::string>{fs::path(F).filename().string(), fs::path(V).filename().string(), "travail"}));
     const std::vector<std::string> lRefus = MessagesAvec(V);
     ASSERT_EQ(lRefus.size(), 1u);
     EXPECT_NE(lRefus[0].find(F + " !"), std::string::npos) << lRefus[0];
