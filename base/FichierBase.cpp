@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -258,6 +259,21 @@ struct TSignalementSynchronisation {
   }
 };
 
+// A save made without its lock (a file system that keeps none) is told once done:
+// another saver of the same file would not have been seen.
+struct TSignalementSansVerrou {
+  const std::string& Fichier;
+  const bool Actif;
+  TSignalementSansVerrou(const std::string& aFichier, bool aActif) : Fichier(aFichier), Actif(aActif) {}
+  ~TSignalementSansVerrou() {
+    if (!Actif || EchecEcritureBase || AnnulationEcritureBase) return;
+    try {
+      Message(Format(TraduireCle("ZelFichierEnregistreSansVerrou"), {Fichier}), "", gmkInformation);
+    } catch (...) {  // a box that cannot show must not end the program
+    }
+  }
+};
+
 // Renames aSource over aDestination (with the mode of the file it replaces when
 // aReprendreDroits) and syncs the folder.
 bool MettreEnPlace(const std::string& aSource, const std::string& aDestination, bool aReprendreDroits = true) {
@@ -282,12 +298,27 @@ int64_t EspaceLibre(const std::string& aDossier) {
   return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
 
+// Gives aFichier aMode and group aGroupe, never wider: a group we cannot give loses the group's rights.
+void DonnerDroitsAuPlus(const std::string& aFichier, mode_t aMode, gid_t aGroupe) {
+  struct stat st {};
+  if (::stat(aFichier.c_str(), &st) == 0 && st.st_gid != aGroupe &&
+      ::chown(aFichier.c_str(), static_cast<uid_t>(-1), aGroupe) != 0)
+    aMode &= ~static_cast<mode_t>(070);
+  ::chmod(aFichier.c_str(), aMode & 0777);
+}
+
+// The mode and group a copy takes in place of the source's or the replaced file's.
+struct TDroitsFichier {
+  mode_t Mode;
+  gid_t Groupe;
+};
+
 // Copies aSource to aDestination through a temporary name beside it, checked
 // (size aAttendu, or the source's size when negative) and synced before it
 // replaces aDestination. A backup keeps its source's mode, a new file
-// (aNouveau) takes the mode of the one it replaces.
+// (aNouveau) takes the mode of the one it replaces, unless aDroits gives them.
 bool CopierVerifie(const std::string& aSource, const std::string& aDestination, int64_t aAttendu = -1,
-                   bool aNouveau = false) {
+                   bool aNouveau = false, const TDroitsFichier* aDroits = nullptr) {
   const fs::path lDestination(aDestination);
   const std::string lProvisoire = NomQuiTient(lDestination.parent_path(), lDestination.filename().string(), ".$$$");
   std::error_code ec;
@@ -302,7 +333,9 @@ bool CopierVerifie(const std::string& aSource, const std::string& aDestination, 
     lSynchronise = ::close(fd) == 0 && lSynchronise;
   }
   const int64_t lAttendu = aAttendu >= 0 ? aAttendu : TailleFichier(aSource);
-  if (!lSynchronise || TailleFichier(lProvisoire) != lAttendu || !MettreEnPlace(lProvisoire, aDestination, aNouveau)) {
+  if (aDroits) DonnerDroitsAuPlus(lProvisoire, aDroits->Mode, aDroits->Groupe);
+  if (!lSynchronise || TailleFichier(lProvisoire) != lAttendu ||
+      !MettreEnPlace(lProvisoire, aDestination, aNouveau && !aDroits)) {
     fs::remove(lProvisoire, ec);
     return false;
   }
@@ -570,13 +603,42 @@ std::vector<std::string> NomsTemporaires(const std::string& aFichier) {
   return r;
 }
 
+// The work folders of zipped teacher files ("ZIP" and 6 characters of mkdtemp) that no live save holds.
+void SupprimerDossiersZipAbandonnes(const fs::path& aDossier) {
+  std::error_code ec;
+  std::vector<std::string> lNoms;
+  for (fs::directory_iterator it(aDossier.empty() ? fs::path(".") : aDossier, ec), lFin; !ec && it != lFin;
+       it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() == 9 && n.compare(0, 3, "ZIP") == 0 &&
+        std::all_of(n.begin() + 3, n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      lNoms.push_back(it->path().string());
+  }
+  for (const std::string& n : lNoms) SupprimerDossierTemporaireAbandonne(n);
+}
+
+// The descriptor that holds a save's work folder locked while the save lives.
+struct TDescripteurTenu {
+  int Descripteur = -1;
+  TDescripteurTenu() = default;
+  TDescripteurTenu(const TDescripteurTenu&) = delete;
+  TDescripteurTenu& operator=(const TDescripteurTenu&) = delete;
+  ~TDescripteurTenu() { Fermer(); }
+  void Fermer() {
+    if (Descripteur >= 0) ::close(Descripteur);
+    Descripteur = -1;
+  }
+};
+
 // Takes the first free name, created exclusively. The holder of the target's lock
 // first removes those that no live save owns (left by a killed save). When none
 // can be created, aT names the last one tried and holds nothing: the attempts fail.
 void ChoisirTemporaire(const std::string& aFichier, bool aNettoyer, TTemporaire& aT) {
   const std::vector<std::string> lNoms = NomsTemporaires(aFichier);
-  if (aNettoyer)
+  if (aNettoyer) {
     for (const std::string& n : lNoms) SupprimerTemporaireAbandonne(n);
+    SupprimerDossiersZipAbandonnes(fs::path(lNoms[0]).parent_path());
+  }
   for (const std::string& n : lNoms) {
     aT.Nom = n;
     if (aT.Prendre() || errno != EEXIST) return;
@@ -714,10 +776,20 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   // Nothing of this save starts while another save of the same file runs, and a
   // file another save put in place while this one waited is not replaced unseen.
   TVerrouEnregistrement lVerrou;
+  bool lSansVerrou = false;
   switch (lVerrou.Prendre(C, DelaiVerrouEnregistrementMs)) {
     case TVerrouEnregistrement::TResultat::Pris:
-    case TVerrouEnregistrement::TResultat::SansVerrou:
       break;
+    case TVerrouEnregistrement::TResultat::SansVerrou:
+      lSansVerrou = true;
+      break;
+    case TVerrouEnregistrement::TResultat::Inaccessible:
+      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" +
+                  Format(TraduireCle("ZelFichierVerrouInaccessible"), {TVerrouEnregistrement::NomVerrou(C)}),
+              "", 0);
+      EchecEcritureBase = true;
+      AnnulationEcritureBase = false;
+      return;
     case TVerrouEnregistrement::TResultat::Occupe:
     case TVerrouEnregistrement::TResultat::Remplace:
       Message(
@@ -733,6 +805,7 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       return;
   }
   const TSignalementSynchronisation lSignalement(aFichier);
+  const TSignalementSansVerrou lSignalementVerrou(aFichier, lSansVerrou);
   if (ModeFichierProfesseur) {
     CreerEnsemblesParTable(EnsemblesParTable);
     ConstruireSousEnsembleProfesseur(*EnsemblesParTable);
@@ -833,11 +906,18 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   if (ModeFichierProfesseur) {
     std::string lCible = C, lSource = lT.Nom, lDossierZip;
     bool lEchec = false;
+    TDescripteurTenu lVerrouZip;
+    // The zip holds what the plain file holds: it takes the mode and group that one has or
+    // would have (a new one is this save's temporary, 0600), never wider.
+    TDroitsFichier lDroitsZip{0600, ::getegid()};
+    if (struct stat st {}; ::stat(C.c_str(), &st) == 0) lDroitsZip = {static_cast<mode_t>(st.st_mode & 0777), st.st_gid};
     if (lCompresser) {
       // The zip holds the file under its own name: it is made in a folder of its own,
-      // since the work folder may be the destination, where that name is taken.
+      // since the work folder may be the destination, where that name is taken. The
+      // folder is held locked while this save lives: a killed save's is removed by the next.
       std::string lModele = (fs::path(lT.Nom).parent_path() / "ZIPXXXXXX").string();
-      if (::mkdtemp(lModele.data())) lDossierZip = lModele;
+      lVerrouZip.Descripteur = CreerDossierTemporaireVerrouille(lModele);
+      if (lVerrouZip.Descripteur >= 0) lDossierZip = lModele;
       const std::string N = (fs::path(lModele) / fs::path(C).filename()).string();
       std::string Z;
       try {
@@ -857,17 +937,19 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       if (!lEchec) {
         lSource = Z;
         lCible = ExtensionRemplacee(C, ".zip");
+        DonnerDroitsAuPlus(Z, lDroitsZip.Mode, lDroitsZip.Groupe);  // the copy starts with them
       }
     }
     // The new file first, checked; the older files of the teacher only once it is in place.
     if (!lEchec)
-      lEchec = lAmovible ? !CopierVerifie(lSource, lCible, -1, true)
+      lEchec = lAmovible ? !CopierVerifie(lSource, lCible, -1, true, lCompresser ? &lDroitsZip : nullptr)
                          : ((!lCompresser && TailleFichier(lSource) != E) || !MettreEnPlace(lSource, lCible));
     if (!lEchec && !lAmovible) lT.Fermer();  // renamed into place: no longer a temporary
     if (!lDossierZip.empty()) {
       lRestes.Supprimer(lDossierZip, true);  // with the temporary moved there and the zip
       lT.Fermer();
     }
+    lVerrouZip.Fermer();
     if (lEchec) {
       lEchouer(F);
       return;

@@ -16,9 +16,14 @@
 // A save holds the lock of its target's saves (platform/VerrouEnregistrement)
 // from start to end: a second saver of the same file waits
 // DelaiVerrouEnregistrementMs at most, and is refused aloud when the first one
-// still holds it or has replaced the file meanwhile. Its temporary is created
-// exclusively and locked while it lives; the holder of the lock removes the
-// temporaries of its own names that no live save owns (a killed save's).
+// still holds it or has replaced the file meanwhile. A lock file that exists
+// but cannot be opened (another account's) refuses the save, naming it; a file
+// system that keeps no locks saves, then says the file went without the
+// protection of its lock. Its temporary is created exclusively and locked while
+// it lives, and so is the work folder of a zipped teacher file ("ZIPxxxxxx");
+// the holder of the lock removes the temporaries of its own names and the work
+// folders that no live save owns (a killed save's). A zipped teacher file takes
+// the mode and group the plain one had (0600 for a new one), never wider.
 //
 // Handler of the server orders of family 0x70000 (ExecuterOrdreImportBaseProfesseur):
 // the generic-appreciation import and the wait bracketing the integration of a

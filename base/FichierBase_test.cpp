@@ -1,6 +1,7 @@
 // The base file written and read back, byte for byte, and the save sequence on disk.
 #include "base/FichierBase.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -116,6 +117,7 @@ class FichierBase : public ::testing::Test {
   }
   void TearDown() override {
     ProcedureCreerFichierTemporaire = nullptr;
+    ProcedureVerrouFichier = nullptr;
     CrochetMessageKal = nullptr;
     ModeFichierProfesseur = false;
     ViderBaseEssai();
@@ -1232,4 +1234,173 @@ TEST_F(FichierBase, AFolderThatCannotBeSyncedIsToldOnEveryRoad) {
   ProcedureLecteurAmovible = lAmovible;
   ProcedureCompacterFichier = lCompacter;
   ProcedureEspaceLibre = nullptr;
+}
+
+namespace FichierBase_test_detail {
+// The roads a save takes: the base, its backup, a teacher's file plain and zipped.
+struct TRouteEnregistrement {
+  const char* Nom;
+  bool Sauvegarde, Professeur, Zip;
+};
+constexpr TRouteEnregistrement RoutesEnregistrement[] = {
+    {"base", false, false, false},
+    {"backup", true, false, false},
+    {"teacher", false, true, false},
+    {"zipped teacher", false, true, true},
+};
+
+// Runs aCorps on each road with the fixture base, a work folder and the zip layer;
+// a zipped teacher file goes to a removable drive where only the zip fits.
+template <typename F>
+void SurChaqueRoute(const fs::path& aDossier, F aCorps) {
+  ConstruireBaseEssai(3);
+  ASSERT_TRUE(UniteDeNumero(7)->Trouver(1));
+  const fs::path lTravail = aDossier / "travail";
+  fs::create_directories(lTravail);
+  setenv("VESTRAL_DATA_DIR", lTravail.c_str(), 1);
+  const auto lAmovible = ProcedureLecteurAmovible;
+  const auto lCompacter = ProcedureCompacterFichier;
+  ProcedureCompacterFichier = &CompacterFichier;
+  ProcedureEspaceLibre = [](const std::string&) { return int64_t(2000); };
+  MotifFichiersProfesseur = "prof1*";
+  for (const TRouteEnregistrement& r : RoutesEnregistrement) {
+    SCOPED_TRACE(r.Nom);
+    for (const auto& e : fs::directory_iterator(aDossier))
+      if (e.path() != lTravail) fs::remove(e.path());
+    ProcedureLecteurAmovible = r.Zip ? +[](const std::string&) { return true; } : nullptr;
+    MessagesVus.clear();
+    aCorps(r);
+  }
+  MotifFichiersProfesseur.clear();
+  unsetenv("VESTRAL_DATA_DIR");
+  ProcedureLecteurAmovible = lAmovible;
+  ProcedureCompacterFichier = lCompacter;
+  ProcedureEspaceLibre = nullptr;
+}
+
+std::string Enregistrer(const TRouteEnregistrement& r, std::string F) {
+  ModeFichierProfesseur = r.Professeur;
+  EnregistrerBase(F, r.Sauvegarde);
+  ModeFichierProfesseur = false;
+  return F;
+}
+
+std::vector<std::string> MessagesAvec(const std::string& aTexte) {
+  std::vector<std::string> r;
+  for (const std::string& m : MessagesVus)
+    if (m.find(aTexte) != std::string::npos) r.push_back(m);
+  return r;
+}
+}  // namespace FichierBase_test_detail
+
+// A file system that keeps no locks (flock refused with ENOLCK or EOPNOTSUPP): the save
+// is done, and told once done as made without the protection of its lock, on every road.
+TEST_F(FichierBase, ASaveWhereLocksAreRefusedIsDoneAndToldOnEveryRoad) {
+  static int sErreur;
+  ProcedureVerrouFichier = [](int, int) {
+    errno = sErreur;
+    return -1;
+  };
+  SurChaqueRoute(Dossier, [&](const TRouteEnregistrement& r) {
+    for (const int lErreur : {ENOLCK, EOPNOTSUPP}) {
+      SCOPED_TRACE(lErreur);
+      sErreur = lErreur;
+      MessagesVus.clear();
+      const std::string F = Enregistrer(r, Chemin(r.Professeur ? "prof1.znp" : "ecole.zvs"));
+      EXPECT_FALSE(EchecEcritureBase);
+      EXPECT_EQ(F, Chemin(r.Zip ? "prof1.zip" : r.Professeur ? "prof1.znp" : "ecole.zvs"));
+      EXPECT_GT(fs::file_size(F), 100u);
+      EXPECT_EQ(MessagesAvec("verrou"),
+                std::vector<std::string>{"|" + Format(TraduireCle("ZelFichierEnregistreSansVerrou"), {F})});
+    }
+  });
+}
+
+// A lock file that is there but cannot be opened (another account's, mode 0600) refuses
+// the save, naming the file and its lock: that account's save may be live. Nothing is written.
+TEST_F(FichierBase, ALockFileThatCannotBeOpenedRefusesTheSaveOnEveryRoad) {
+  SurChaqueRoute(Dossier, [&](const TRouteEnregistrement& r) {
+    const std::string F = Chemin(r.Professeur ? "prof1.znp" : "ecole.zvs");
+    EcrireFichierTexte(F, "ancien");
+    const std::string V = TVerrouEnregistrement::NomVerrou(F);
+    EcrireFichierTexte(V, "");
+    ASSERT_EQ(::chmod(V.c_str(), 0), 0);
+    {
+      TPermissionsAppliquees lSansPassePartout;
+      if (const int fd = ::open(V.c_str(), O_RDONLY); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "permissions are not enforced for this user";
+      }
+      EXPECT_EQ(Enregistrer(r, F), F);
+    }
+    EXPECT_TRUE(EchecEcritureBase);
+    EXPECT_EQ(LireFichier(F), "ancien");
+    EXPECT_EQ(NomsDans(Dossier),
+              (std::vector<std::string>{fs::path(F).filename().string(), fs::path(V).filename().string(), "travail"}));
+    const std::vector<std::string> lRefus = MessagesAvec(V);
+    ASSERT_EQ(lRefus.size(), 1u);
+    EXPECT_NE(lRefus[0].find(F + " !"), std::string::npos) << lRefus[0];
+    EXPECT_NE(lRefus[0].find(Format(TraduireCle("ZelFichierVerrouInaccessible"), {V})), std::string::npos)
+        << lRefus[0];
+  });
+}
+
+// A zipped teacher-file save killed after making its work folder leaves it there, with the plain
+// file in it: the next save removes such folders that no live save holds, and keeps a live one's.
+TEST_F(FichierBase, AKilledZippedSavesWorkFolderGoesWithTheNextSave) {
+  SurChaqueRoute(Dossier, [&](const TRouteEnregistrement& r) {
+    if (!r.Zip) return;
+    const fs::path lTravail = Dossier / "travail";
+    for (const char* n : {"ZIPa1B2c3", "ZIPzzzzzz"}) {
+      fs::create_directories(lTravail / n);
+      EcrireFichierTexte((lTravail / n / "prof1.znp").string(), "fichier entier");
+    }
+    fs::create_directories(lTravail / "ZIPautre-nom");
+    std::string lVivant = (lTravail / "ZIPXXXXXX").string();
+    const int lTenu = CreerDossierTemporaireVerrouille(lVivant);
+    ASSERT_GE(lTenu, 0);
+    EXPECT_EQ(Enregistrer(r, Chemin("prof1.znp")), Chemin("prof1.zip"));
+    EXPECT_FALSE(EchecEcritureBase);
+    std::vector<std::string> lAttendus{"ZIPautre-nom", fs::path(lVivant).filename().string(), "Semaphore.$$$"};
+    std::sort(lAttendus.begin(), lAttendus.end());
+    EXPECT_EQ(NomsDans(lTravail), lAttendus);
+    ::close(lTenu);
+  });
+}
+
+// A zipped teacher file holds what the plain one holds: it takes the mode and group the plain
+// file had (or a new one would have, 0600), never the zip writer's own nor an older zip's.
+TEST_F(FichierBase, AZippedTeacherFileTakesThePlainFilesModeNeverWider) {
+  const gid_t lGroupe = ::geteuid() == 0 ? ::getegid() + 1 : ::getegid();
+  SurChaqueRoute(Dossier, [&](const TRouteEnregistrement& r) {
+    if (!r.Zip) return;
+    struct TCas {
+      const char* Nom;
+      int ModePlain;  // -1: no plain file
+      int ModeAncienZip;  // -1: no older zip
+      mode_t Attendu;
+    };
+    for (const TCas c : {TCas{"plain 0600", 0600, -1, 0600}, TCas{"plain 0640", 0640, 0644, 0640},
+                         TCas{"no plain file", -1, -1, 0600}, TCas{"only an older zip", -1, 0644, 0600}}) {
+      SCOPED_TRACE(c.Nom);
+      for (const auto& e : fs::directory_iterator(Dossier))
+        if (e.path().filename() != "travail") fs::remove(e.path());
+      const std::string P = Chemin("prof1.znp");
+      if (c.ModePlain >= 0) {
+        EcrireFichierTexte(P, "ancien");
+        ASSERT_EQ(::chmod(P.c_str(), static_cast<mode_t>(c.ModePlain)), 0);
+        ASSERT_EQ(::chown(P.c_str(), static_cast<uid_t>(-1), lGroupe), 0);
+      }
+      if (c.ModeAncienZip >= 0) {
+        EcrireFichierTexte(Chemin("prof1.zip"), "ancien zip");
+        ASSERT_EQ(::chmod(Chemin("prof1.zip").c_str(), static_cast<mode_t>(c.ModeAncienZip)), 0);
+      }
+      ASSERT_EQ(Enregistrer(r, P), Chemin("prof1.zip"));
+      EXPECT_FALSE(EchecEcritureBase);
+      struct stat st {};
+      ASSERT_EQ(::stat(Chemin("prof1.zip").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.Attendu);
+      if (c.ModePlain >= 0) EXPECT_EQ(st.st_gid, lGroupe);
+    }
+  });
 }

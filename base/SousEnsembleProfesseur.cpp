@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "store/LongSet.h"
@@ -49,7 +50,35 @@ struct TFermeture {
   // had when it started, and one started again on the same set adds nothing new.
   // Every service of a level would walk the level's whole orientation tree again.
   std::unordered_map<uint32_t, int32_t> Niveaux, Orientations, Etablissements;
+  // (pupil, class) record numbers of the memberships over the school year, read once per subset:
+  // a group member's class is checked without a search per member.
+  std::unordered_set<uint64_t> ElevesEnClasse;
+  // The member walks made: a class's, a group's for a class. Made again they would add nothing
+  // (each membership is kept once), and every service of a class would walk them all again.
+  std::unordered_set<uint32_t> ClassesParcourues;
+  std::unordered_set<uint64_t> GroupesParcourus;
 };
+
+uint64_t Paire(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+
+// The class memberships that meet [Debut, Fin], as EleveDansClasseSurPeriode reads them.
+void IndexerElevesEnClasse(TFermeture& f) {
+  if (!UniteRelationClasseEleve.Existe()) return;
+  namespace R = DispositionRelationClasseEleve;
+  void* h = UniteRelationClasseEleve.Handle();
+  UniteRelationClasseEleve.EmpilerPosition();
+  for (bool ok = XiPremier(h, 1); ok && StatutXi > 0; ok = XiSuivant(h, 1)) {
+    const uint8_t* e = UniteRelationClasseEleve.Enregistrement();
+    uint32_t lClasse, lEleve;
+    TDateTime lDebut, lFin;
+    std::memcpy(&lClasse, e + R::Classe, 4);
+    std::memcpy(&lEleve, e + R::Eleve, 4);
+    std::memcpy(&lDebut, e + R::Debut, 8);
+    std::memcpy(&lFin, e + R::Fin, 8);
+    if (lClasse != 0 && lFin >= f.Debut && lDebut <= f.Fin) f.ElevesEnClasse.insert(Paire(lEleve, lClasse));
+  }
+  UniteRelationClasseEleve.DepilerPosition();
+}
 
 TypeLongSet* Ensemble(TypeEnsemblesParTable& e, int32_t aTable) {
   const int16_t s = SlotSousEnsembleDeTable[aTable];
@@ -320,7 +349,7 @@ bool RegleMembreClasse(void* d) {
 
 bool RegleMembreGroupe(void* d) {
   auto& f = *static_cast<TFermeture*>(d);
-  if (!EleveDansClasseSurPeriode(f.Classe, f.Debut, f.Fin)) return false;
+  if (f.Classe == 0 || !f.ElevesEnClasse.count(Paire(UniteEleve.NumeroCourant(), f.Classe))) return false;
   if (AjouterCourant(f, NumeroTable::RelationGroupeEleve, UniteRelationGroupeEleve)) RegleEleve(f);
   return false;
 }
@@ -483,13 +512,14 @@ void RegleService(TFermeture& f) {
       }
     }
     AjouterLien(e, NumeroTable::ExamenScolaire, UniteClasse.Valeur32(DispositionClasse::ExamenScolaire));
-    if (UniteEleve.Existe() && UniteRelationClasseEleve.Existe())
+    if (UniteEleve.Existe() && UniteRelationClasseEleve.Existe() && f.ClassesParcourues.insert(lClasseService).second)
       PourChaqueEleveDeClasse(&RegleMembreClasse, &f, true, f.Debut, f.Fin);
     RelationsPeriodeDeClasse(f);
   }
   if (const uint32_t g = UniteService.Valeur32(DS::Groupe); g && UniteGroupe.AllerA(g)) {
     Ajouter(e, NumeroTable::Groupe, UniteGroupe.Ident());
-    if (lClasseService && UniteEleve.Existe() && UniteRelationGroupeEleve.Existe())
+    if (lClasseService && UniteEleve.Existe() && UniteRelationGroupeEleve.Existe() &&
+        f.GroupesParcourus.insert(Paire(g, lClasseService)).second)
       PourChaqueEleveDeGroupe(&RegleMembreGroupe, &f, true, f.Debut, f.Fin);
   }
   if (ServicePrincipal()) {
@@ -639,6 +669,7 @@ void ConstruireSousEnsembleProfesseur(TypeEnsemblesParTable& e) {
   TFermeture f{&e, XiNumeroCourant(UniteProfesseur.Handle()), {}};
   f.Debut = Parametres().PremiereDate;
   f.Fin = f.Debut + 364;
+  IndexerElevesEnClasse(f);
   const uint32_t lIdentProfesseur = UniteProfesseur.Ident();
   // 3, 4. The teacher's profile and the teacher.
   UniteAutorisationProfesseur.EmpilerPosition();

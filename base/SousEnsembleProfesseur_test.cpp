@@ -18,6 +18,7 @@
 #include "tables/ModeleTable.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Devoirs.h"
+#include "tables/enseignement/Groupes.h"
 #include "tables/enseignement/NumerosEnseignement.h"
 #include "tables/enseignement/RelationsDevoirs.h"
 #include "tables/enseignement/RelationsPeriodes.h"
@@ -243,4 +244,66 @@ TEST_F(SousEnsemble, AHostEstablishmentGivesItsRelationsToSpecialtiesALaterLevel
   EXPECT_EQ(Valeurs(*E, NumeroTable::EtablissementAccueil), (V{91}));
   EXPECT_EQ(Valeurs(*E, NumeroTable::RelationOrientationEtablissementAccueil), (V{92}));
   EXPECT_EQ(Valeurs(*E, NumeroTable::RelationSpecialiteEtablissementAccueil), (V{93, 94}));
+}
+
+// A group's members go with a group service when they are in the service's class at some day
+// of the school year, the first and the last days included; the same group served for two
+// classes carries each class's members. Several services of one class and group change nothing.
+TEST_F(SousEnsemble, AGroupCarriesItsMembersInTheServicesClassOverTheYear) {
+  namespace DS = DispositionService;
+  namespace R = DispositionRelationClasseEleve;
+  namespace G = DispositionRelationGroupeEleve;
+  const uint32_t c2 = 2, c3 = 3, t1 = 1;  // record numbers of 3A, 3B, teacher 1
+  const uint32_t g = Inserer(NumeroTable::Groupe, 70, {});
+  for (uint32_t i = 0; i < 3; ++i)  // two group services of 3A, one of 3B
+    Inserer(NumeroTable::Service, 71 + i,
+            {{DS::Principal, 1}, {DS::Pere, 71 + i}, {DS::Professeur, t1}, {DS::Classe, i < 2 ? c2 : c3}, {DS::Groupe, g}});
+  struct TMembre {
+    uint32_t Ident, Classe;
+    TDateTime Debut, Fin;
+    bool Porte;
+  };
+  const TDateTime A = Rentree, Z = Rentree + 364;
+  const TMembre kMembres[] = {
+      {81, c2, A, Z, true},           {82, c2, A - 300, A - 1, false}, {83, c2, Z, Z + 30, true},
+      {84, c2, Z + 1, Z + 300, false}, {85, c2, A - 30, A, true},      {86, c3, A, Z, true},
+      {87, 0, A, Z, false},
+  };
+  uint32_t lRelation = 90;
+  for (const TMembre& m : kMembres) {
+    const uint32_t p = Inserer(NumeroTable::Eleve, m.Ident, {});
+    TUniteTable* u = UniteDeNumero(NumeroTable::RelationClasseEleve);
+    std::vector<uint8_t> e(u->Description().TailleMemoire, 0);
+    ++lRelation;
+    std::memcpy(e.data() + 4, &lRelation, 4);
+    std::memcpy(e.data() + R::Classe, &m.Classe, 4);
+    std::memcpy(e.data() + R::Eleve, &p, 4);
+    std::memcpy(e.data() + R::Debut, &m.Debut, 8);
+    std::memcpy(e.data() + R::Fin, &m.Fin, 8);
+    std::memcpy(u->Enregistrement(), e.data(), e.size());
+    XiInserer(u->Handle());
+    // Each a member of the group all year.
+    TUniteTable* ug = UniteDeNumero(NumeroTable::RelationGroupeEleve);
+    std::vector<uint8_t> eg(ug->Description().TailleMemoire, 0);
+    const uint32_t lIdentGroupe = m.Ident + 100;
+    const TDateTime lDebut = A, lFin = Z;
+    std::memcpy(eg.data() + 4, &lIdentGroupe, 4);
+    std::memcpy(eg.data() + G::Groupe, &g, 4);
+    std::memcpy(eg.data() + G::Eleve, &p, 4);
+    std::memcpy(eg.data() + G::Debut, &lDebut, 8);
+    std::memcpy(eg.data() + G::Fin, &lFin, 8);
+    std::memcpy(ug->Enregistrement(), eg.data(), eg.size());
+    XiInserer(ug->Handle());
+  }
+  Fermer(1);
+  std::vector<uint32_t> lEleves, lRelationsGroupe;
+  for (const TMembre& m : kMembres)
+    if (m.Porte) {
+      lEleves.push_back(m.Ident);
+      lRelationsGroupe.push_back(m.Ident + 100);
+    }
+  // Pupils 1 and 3 are 3A's own, pupil 2 is 3B's.
+  lEleves.insert(lEleves.begin(), {1, 2, 3});
+  EXPECT_EQ(Valeurs(*E, NumeroTable::RelationGroupeEleve), lRelationsGroupe);
+  EXPECT_EQ(Valeurs(*E, NumeroTable::Eleve), lEleves);
 }

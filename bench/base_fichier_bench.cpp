@@ -2,15 +2,17 @@
 // base file and read back. EcrireEnMemoire is the table walks and image
 // building alone; EcrireSurDisque is the whole save (temporary file, size
 // check, flush, rename), so the difference is the share spent on the file.
-// Then the fixture base with 2,000 records in every table (2,000 pupils, their
-// classes, services, orientations...) saved whole (BaseEssaiSurDisque) and as
-// the teacher file of its first teacher (FichierProfesseurSurDisque): the
-// teacher file, a subset, should take no more than 3 times the base file.
+// Then the fixture base with N records in every table (N pupils, their classes,
+// services, orientations...; N = 200, 2,000, 5,000, 10,000) saved whole
+// (BaseEssaiSurDisque) and as the teacher file of its first teacher
+// (FichierProfesseurSurDisque): the teacher file, a subset, takes less time
+// than the base file at every size.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,8 +39,8 @@ void Inserer(TUniteTable& u, uint32_t aIdent, std::vector<uint8_t>& e) {
   XiInserer(u.Handle());
 }
 
-// The base in the slot: 1 the large base, 2 the fixture.
-int BaseChargee = 0;
+// The base in the slot: 1 the large base, else the fixture of that many records a table.
+int64_t BaseChargee = 0;
 
 void DemarrerUnites() {
   static bool lFait = false;
@@ -113,19 +115,17 @@ void EcrireSurDisque(benchmark::State& aEtat) {
   std::remove(lNom.c_str());
 }
 
-constexpr uint32_t EnregistrementsFixture = 2000;
-
-void PreparerFixture() {
-  if (BaseChargee == 2) return;
+void PreparerFixture(int64_t aParTable) {
+  if (BaseChargee == aParTable) return;
   DemarrerUnites();
   ViderBaseEssai();
-  BaseChargee = 2;
+  BaseChargee = aParTable;
   HorlogeFichierBase = &HorlogeEssai;
-  ConstruireBaseEssai(EnregistrementsFixture);
+  ConstruireBaseEssai(static_cast<uint32_t>(aParTable));
 }
 
 void Enregistrer(benchmark::State& aEtat, bool aProfesseur) {
-  PreparerFixture();
+  PreparerFixture(aEtat.range(0));
   const std::string lNom = "/tmp/vestral-bench-fixture-" + std::to_string(::getpid()) + (aProfesseur ? ".znp" : ".zvs");
   for (auto _ : aEtat) {
     std::string lFichier = lNom;
@@ -159,5 +159,12 @@ void Relire(benchmark::State& aEtat) {
 BENCHMARK(base_fichier_bench_detail::EcrireEnMemoire)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(base_fichier_bench_detail::EcrireSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(base_fichier_bench_detail::Relire)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each size's base saved whole, then as a teacher file, before the next size is built.
+BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(200);
+BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(200);
+BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(2000);
+BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(2000);
+BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000);
+BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000);
+BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000);
+BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <linux/capability.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +68,10 @@ struct TProcessus {
   pid_t Pid = -1;
   std::string Erreurs;  // where its standard error goes
 };
+// aPermissionsAppliquees: the program cannot pass over file permissions, even as root (its
+// bounding set loses the capabilities that would let it).
 TProcessus Lancer(const std::vector<std::string>& aArguments, rlim_t aLimiteFichier = 0,
-                  const std::vector<std::string>& aEnvironnement = {}) {
+                  const std::vector<std::string>& aEnvironnement = {}, bool aPermissionsAppliquees = false) {
   static int sNumero = 0;
   TProcessus r;
   r.Erreurs = (fs::temp_directory_path() /
@@ -85,6 +89,8 @@ TProcessus Lancer(const std::vector<std::string>& aArguments, rlim_t aLimiteFich
     const int e = ::open(r.Erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (e >= 0) ::dup2(e, 2);
     ::signal(SIGXFSZ, SIG_DFL);
+    if (aPermissionsAppliquees)
+      for (const int c : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) ::prctl(PR_CAPBSET_DROP, c, 0, 0, 0);
     if (aLimiteFichier) {
       const rlimit l{aLimiteFichier, aLimiteFichier};
       ::setrlimit(RLIMIT_FSIZE, &l);
@@ -116,8 +122,8 @@ TExecution Terminer(const TProcessus& aProcessus) {
 }
 
 TExecution Executer(const std::vector<std::string>& aArguments, rlim_t aLimiteFichier = 0,
-                    const std::vector<std::string>& aEnvironnement = {}) {
-  return Terminer(Lancer(aArguments, aLimiteFichier, aEnvironnement));
+                    const std::vector<std::string>& aEnvironnement = {}, bool aPermissionsAppliquees = false) {
+  return Terminer(Lancer(aArguments, aLimiteFichier, aEnvironnement, aPermissionsAppliquees));
 }
 
 // Waits (aDelai at most) for an inotify event of aInotify whose name is aNom (any
@@ -438,4 +444,56 @@ TEST(ProgrammeBaseEssai, AKilledSavesLeftoversGoWithTheNextSave) {
     EXPECT_EQ(NomsDans(lDossier), std::vector<std::string>{"base.zvs"});
   }
   fs::remove_all(lDossier);
+}
+
+// The lock of a save that cannot be had, through the program: a lock file that is there but
+// cannot be opened (another account's, mode 0600) refuses the base's and the teacher file's
+// saves (exit 1, each file and its lock named, nothing written); a file system that refuses
+// locks (flock answering ENOLCK or EOPNOTSUPP, injected by strace) saves both and says, for
+// each, that it was saved without the protection of its lock.
+TEST(ProgrammeBaseEssai, ASaveWhoseLockCannotBeHadIsRefusedOrToldAsUnprotected) {
+  const fs::path lDossier = fs::temp_directory_path() / ("vestral-essai-verrou-" + std::to_string(::getpid()));
+  fs::remove_all(lDossier);
+  fs::create_directories(lDossier);
+  const std::string B = (lDossier / "base.zvs").string(), P = (lDossier / "prof1.znp").string();
+  for (const std::string& f : {B, P}) {
+    std::ofstream(f, std::ios::binary) << "ancien";
+    std::ofstream(TVerrouEnregistrement::NomVerrou(f), std::ios::binary) << "";
+    ASSERT_EQ(::chmod(TVerrouEnregistrement::NomVerrou(f).c_str(), 0), 0);
+  }
+  const TExecution lSonde = Executer({"/bin/cat", TVerrouEnregistrement::NomVerrou(B)}, 0, {}, true);
+  if (lSonde.Code == 0) {
+    fs::remove_all(lDossier);
+    GTEST_SKIP() << "permissions are not enforced for this user";
+  }
+  TExecution r = Executer({VESTRAL_BASE_ESSAI, B, P}, 0, {}, true);
+  EXPECT_EQ(r.Code, 1) << r.Erreur;
+  for (const std::string& f : {B, P}) {
+    EXPECT_EQ(LireFichier(f), "ancien");
+    EXPECT_NE(r.Erreur.find(f + " !"), std::string::npos) << r.Erreur;
+    EXPECT_NE(r.Erreur.find("Son verrou " + TVerrouEnregistrement::NomVerrou(f) + " existe mais ne peut pas"),
+              std::string::npos)
+        << r.Erreur;
+  }
+  fs::remove_all(lDossier);
+
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::vector<std::string> lEnv = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under a tracer
+  for (const char* lErreur : {"ENOLCK", "EOPNOTSUPP"}) {
+    SCOPED_TRACE(lErreur);
+    fs::create_directories(lDossier);
+    r = Executer({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                  std::string("inject=flock:error=") + lErreur, VESTRAL_BASE_ESSAI, B, P},
+                 0, lEnv);
+    if (r.Code != 0 && r.Erreur.find("ptrace") != std::string::npos) GTEST_SKIP() << "no ptrace here: " << r.Erreur;
+    EXPECT_EQ(r.Code, 0) << r.Erreur;
+    EXPECT_EQ(Mot(LireFichier(B), 0), 0xFFFF);
+    EXPECT_GT(LireFichier(P).size(), 100u);
+    for (const std::string& f : {B, P})
+      EXPECT_NE(r.Erreur.find("Le fichier " + f + " est enregistr\xC3\xA9, mais sans la protection de son verrou"),
+                std::string::npos)
+          << r.Erreur;
+    EXPECT_EQ(NomsDans(lDossier), (std::vector<std::string>{"base.zvs", "prof1.znp"}));
+    fs::remove_all(lDossier);
+  }
 }

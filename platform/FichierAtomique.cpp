@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "platform/VerrouEnregistrement.h"
 
 int (*ProcedureSynchroniserDossier)(int aDescripteur) = nullptr;
 
@@ -35,11 +39,38 @@ void ReprendreDroits(int aFd, const struct stat& aAncien) {
   ::fchmod(aFd, lMode);
 }
 
-// A temporary beside aCible that no other saver can pick: this process's id and
-// a random part, created exclusively (a name already taken, by anything, is
-// passed over). Its descriptor, or -1 with errno set.
-int CreerTemporaire(const std::string& aCible, std::string& aNom, mode_t aMode) {
+// "<aBase>.tmp" then digits, then optionally "-" and hexadecimal digits: a temporary of a save of aBase.
+bool EstTemporaireDe(const std::string& aNom, const std::string& aBase) {
+  const std::string lDebut = aBase + ".tmp";
+  if (aNom.size() <= lDebut.size() || aNom.compare(0, lDebut.size(), lDebut) != 0) return false;
+  size_t i = lDebut.size();
+  const size_t lChiffres = i;
+  while (i < aNom.size() && std::isdigit(static_cast<unsigned char>(aNom[i]))) ++i;
+  if (i == lChiffres) return false;
+  if (i == aNom.size()) return true;
+  if (aNom[i++] != '-' || i == aNom.size()) return false;
+  for (; i < aNom.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(aNom[i]))) return false;
+  return true;
+}
+
+void SupprimerTemporairesAbandonnes(const std::string& aCible) {
+  const fs::path lDossier(DossierDe(aCible));
+  const std::string lBase = fs::path(aCible).filename().string();
+  std::error_code ec;
+  std::vector<std::string> lNoms;
+  for (fs::directory_iterator it(lDossier, ec), lFin; !ec && it != lFin; it.increment(ec))
+    if (EstTemporaireDe(it->path().filename().string(), lBase)) lNoms.push_back(it->path().string());
+  for (const std::string& n : lNoms) SupprimerTemporaireAbandonne(n);
+}
+
+void FermerEnGardantErreur(int aFd);
+}  // namespace FichierAtomique_detail
+
+int CreerTemporaireDeSauvegarde(const std::string& aCible, std::string& aNom, mode_t aMode) {
+  using namespace FichierAtomique_detail;
   static std::atomic<std::uint32_t> sCompteur{0};
+  SupprimerTemporairesAbandonnes(aCible);
   for (int lEssai = 0; lEssai < 100; ++lEssai) {
     std::uint32_t lHasard = 0;
     if (::getrandom(&lHasard, sizeof lHasard, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof lHasard))
@@ -48,12 +79,14 @@ int CreerTemporaire(const std::string& aCible, std::string& aNom, mode_t aMode) 
     std::snprintf(lSuffixe, sizeof lSuffixe, "-%08x%04x", static_cast<unsigned>(lHasard),
                   static_cast<unsigned>(sCompteur++ & 0xFFFF));
     aNom = aCible + ".tmp" + std::to_string(::getpid()) + lSuffixe;
-    const int fd = ::open(aNom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, aMode);
+    // Never through what already stands at the name: another saver's temporary, or a link planted there.
+    const int fd = CreerTemporaireVerrouille(aNom, aMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
+namespace FichierAtomique_detail {
 void FermerEnGardantErreur(int aFd) {
   const int lErreur = errno;
   ::close(aFd);
@@ -98,7 +131,7 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
   // Created exclusively, never through what already stands at the name: another
   // saver's temporary, a stale one, or a link planted there.
   std::string temporaire;
-  const int fd = CreerTemporaire(lCible, temporaire, aMode);
+  const int fd = CreerTemporaireDeSauvegarde(lCible, temporaire, aMode);
   if (fd < 0) {
     if (aErreur != nullptr)
       *aErreur =
@@ -139,11 +172,17 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
         "\xE9"
         "criture impossible dans");
   }
-  if (::close(fd) != 0)
+  // Its lock stays on a second descriptor until the rename: the temporary is this save's till then.
+  const int lGarde = ::dup(fd);
+  if (::close(fd) != 0) {
+    if (lGarde >= 0) FermerEnGardantErreur(lGarde);
     return echec(
         "\xE9"
         "criture impossible dans");
-  if (::rename(temporaire.c_str(), lCible.c_str()) != 0) return echec("impossible de renommer");
+  }
+  const bool lRenomme = ::rename(temporaire.c_str(), lCible.c_str()) == 0;
+  if (lGarde >= 0) FermerEnGardantErreur(lGarde);
+  if (!lRenomme) return echec("impossible de renommer");
   if (!SynchroniserDossierDe(lCible) && aAvertissement != nullptr)
     *aAvertissement = "synchronisation impossible du dossier " + DossierDe(lCible) + " : " + std::strerror(errno);
   return true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,5 +236,37 @@ TEST_F(FichierAtomique, AFailedSaveLeavesNothingBehind) {
   EXPECT_NE(lErreur.find("dossier.ini"), std::string::npos) << lErreur;
   EXPECT_EQ(Noms(FDossier / "partage"), (std::vector<std::string>{"dossier.ini", "reglages.ini"}));
   EXPECT_EQ(Lire(lCible), "ancien");
+}
+}  // namespace
+
+namespace {
+// A save killed after making its temporary (a process that ends there) leaves it; the next save of
+// that file removes it and the older kind ("<name>.tmp<pid>"), and leaves a live save's and other names.
+TEST_F(FichierAtomique, AKilledSavesTemporaryGoesWithTheNextSave) {
+  const fs::path lCible = FDossier / "partage" / "reglages.ini";
+  Ecrire(lCible, "ancien");
+  std::string lVivant;
+  const int lTenu = CreerTemporaireDeSauvegarde(lCible.string(), lVivant, 0600);
+  ASSERT_GE(lTenu, 0);
+  const pid_t p = ::fork();
+  ASSERT_GE(p, 0);
+  if (p == 0) {
+    std::string n;
+    ::_exit(CreerTemporaireDeSauvegarde(lCible.string(), n, 0600) >= 0 ? 0 : 1);
+  }
+  int lStatut = 0;
+  ASSERT_EQ(::waitpid(p, &lStatut, 0), p);
+  ASSERT_TRUE(WIFEXITED(lStatut) && WEXITSTATUS(lStatut) == 0);
+  ASSERT_EQ(Noms(FDossier / "partage").size(), 3u);
+  Ecrire(FDossier / "partage" / "reglages.ini.tmp12345", "ancien genre");
+  Ecrire(FDossier / "partage" / "reglages.ini.tmpx", "autre nom");
+  Ecrire(FDossier / "partage" / "autre.ini.tmp12345", "autre fichier");
+  std::string lErreur;
+  ASSERT_TRUE(RemplacerFichierAtomique(lCible.string(), "nouveau", 0600, &lErreur)) << lErreur;
+  EXPECT_EQ(Lire(lCible), "nouveau");
+  EXPECT_EQ(Noms(FDossier / "partage"), (std::vector<std::string>{"autre.ini.tmp12345", "reglages.ini",
+                                                                   fs::path(lVivant).filename().string(),
+                                                                   "reglages.ini.tmpx"}));
+  ::close(lTenu);
 }
 }  // namespace

@@ -1,8 +1,11 @@
 #include "platform/RegistreFichier.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FichierAtomique.h"
+#include "platform/VerrouEnregistrement.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -285,10 +288,18 @@ public:
     Dossier_ = Dossier();
     Fichier_ = Dossier_ + "/registre.ini";
     if (aExclusif && !CreerDossiers(Dossier_)) return;
-    Verrou_ = ::open((Fichier_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string lVerrou = Fichier_ + ".lock";
+    Verrou_ = ::open(lVerrou.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Verrou_ >= 0) {
-      while (::flock(Verrou_, aExclusif ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
+      int r;
+      while ((r = Verrouiller(aExclusif ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {}
+      // A file system that keeps no locks: a change goes on, and says so once written.
+      if (r != 0) SansVerrou_ = true;
     } else if (aExclusif) {
+      // Never changed unlocked past a lock file that is there but not ours to open.
+      if (errno != ENOENT)
+        std::fprintf(stderr, "Impossible d'\xC3\xA9" "crire les r\xC3\xA9glages %s : leur verrou %s ne peut pas \xC3\xAA" "tre ouvert (%s).\n",
+                     Fichier_.c_str(), lVerrou.c_str(), std::strerror(errno));
       return;
     }
     std::string texte;
@@ -325,27 +336,36 @@ public:
       // Keep what we could not read before it disappears from the file.
       CopierFichier(Fichier_, Fichier_ + ".corrompu");
     }
-    const std::string temp = Fichier_ + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A unique temporary, locked while this save lives; those of killed saves go first
+    // (with the single name earlier versions used).
+    SupprimerTemporaireAbandonne(Fichier_ + ".tmp");
+    std::string temp;
+    int fd = CreerTemporaireDeSauvegarde(Fichier_, temp, 0600);
     if (fd < 0) return false;
     ::fchmod(fd, 0600);
     bool ok = EcrireTout(fd, Produire(Contenu)) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
     if (!ok) {
       ::unlink(temp.c_str());
+      ::close(fd);
       return false;
     }
     if (TRegistreFichier::SurTemporaireEcrit) TRegistreFichier::SurTemporaireEcrit();
-    if (::rename(temp.c_str(), Fichier_.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      return false;
-    }
+    const bool lRenomme = ::rename(temp.c_str(), Fichier_.c_str()) == 0;
+    if (!lRenomme) ::unlink(temp.c_str());
+    ::close(fd);  // the temporary's lock held until now
+    if (!lRenomme) return false;
     int dfd = ::open(Dossier_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
       ::fsync(dfd);
       ::close(dfd);
     }
     Contenu.LignesIgnorees = 0;
+    if (SansVerrou_)
+      std::fprintf(stderr,
+                   "Les r\xC3\xA9glages %s sont enregistr\xC3\xA9s, mais sans la protection de leur verrou : ce "
+                   "dossier n'accepte pas les verrous, et un autre programme qui les enregistrerait en m\xC3\xAAme "
+                   "temps ne serait pas vu.\n",
+                   Fichier_.c_str());
     return true;
   }
 
@@ -353,7 +373,11 @@ public:
 
 private:
   std::string Dossier_, Fichier_;
+  int Verrouiller(int aOperation) const {
+    return ProcedureVerrouFichier ? ProcedureVerrouFichier(Verrou_, aOperation) : ::flock(Verrou_, aOperation);
+  }
   int Verrou_ = -1;
+  bool SansVerrou_ = false;
   bool Utilisable_ = false;
 };
 

@@ -25,9 +25,12 @@
 //
 // Concurrency and safety: every operation takes flock on registre.ini.lock
 // (shared to read, exclusive to change); a change re-reads the file, applies
-// itself and rewrites the whole file to registre.ini.tmp (fsync) which is
-// then renamed over registre.ini, so a crash leaves either the old or the
-// new file, never a partial one.
+// itself and rewrites the whole file to a temporary of the shared writer's kind
+// (registre.ini.tmp<pid>-<random>, locked while it lives, fsync) which is then
+// renamed over registre.ini, so a crash leaves either the old or the new file,
+// never a partial one; the next change removes a killed one's temporary. A lock
+// file that cannot be opened refuses a change; a file system that keeps no locks
+// lets it through. Both are said on the standard error (the store has no screen).
 
 #include <cstdint>
 #include <functional>

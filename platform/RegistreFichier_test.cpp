@@ -1,13 +1,19 @@
 #include "platform/RegistreFichier.h"
 
 #include "platform/Cp1252.h"
+#include "platform/VerrouEnregistrement.h"
+#include "platform/testsupport/PermissionsAppliquees.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +21,13 @@
 namespace RegistreFichier_test_detail {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> NomsDans(const fs::path& aDossier) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(aDossier)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
 
 class RegistreFichierTest : public ::testing::Test {
 protected:
@@ -27,6 +40,7 @@ protected:
     TRegistreFichier::SurTemporaireEcrit = nullptr;
   }
   void TearDown() override {
+    ProcedureVerrouFichier = nullptr;
     ::unsetenv("VESTRAL_CONFIG_DIR");
     fs::remove_all(Dossier.parent_path());
   }
@@ -115,9 +129,47 @@ TEST_F(RegistreFichierTest, ACrashBeforeTheRenameLeavesThePreviousFileWhole) {
   EXPECT_EQ(WEXITSTATUS(statut), 3);
   EXPECT_EQ(Contenu(), avant);
   EXPECT_EQ(LireSz(Cle, "Base 1"), "ancienne");
-  // The stale temporary file does not get in the way of the next write.
+  // The dead save's temporary does not get in the way of the next write, which removes it.
+  EXPECT_EQ(NomsDans(Dossier).size(), 3u);
   EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "Base 1", TValeurRegistre::DeChaine("nouvelle")), R::Ok);
   EXPECT_EQ(LireSz(Cle, "Base 1"), "nouvelle");
+  EXPECT_EQ(NomsDans(Dossier), (std::vector<std::string>{"registre.ini", "registre.ini.lock"}));
+}
+
+// A file system that keeps no locks: the change is written, and the standard error says it went
+// without its lock. A lock file there that is not ours to open refuses the change, naming it.
+TEST_F(RegistreFichierTest, WithoutItsLockAChangeIsWrittenAndToldOrRefused) {
+  ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("1")), R::Ok);
+  for (const int lErreur : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(lErreur);
+    static int sErreur;
+    sErreur = lErreur;
+    ProcedureVerrouFichier = [](int, int) {
+      errno = sErreur;
+      return -1;
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("2")), R::Ok);
+    const std::string lSortie = ::testing::internal::GetCapturedStderr();
+    ProcedureVerrouFichier = nullptr;
+    EXPECT_EQ(LireSz(Cle, "x"), "2");
+    EXPECT_NE(lSortie.find("sans la protection de leur verrou"), std::string::npos) << lSortie;
+    EXPECT_NE(lSortie.find(TRegistreFichier::Chemin()), std::string::npos) << lSortie;
+  }
+  const std::string lVerrou = TRegistreFichier::Chemin() + ".lock";
+  ASSERT_EQ(::chmod(lVerrou.c_str(), 0), 0);
+  {
+    TPermissionsAppliquees lSansPassePartout;
+    if (const int fd = ::open(lVerrou.c_str(), O_RDONLY); fd >= 0) {
+      ::close(fd);
+      GTEST_SKIP() << "permissions are not enforced for this user";
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("3")), R::Ok);
+    const std::string lSortie = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(lSortie.find(lVerrou), std::string::npos) << lSortie;
+  }
+  EXPECT_EQ(LireSz(Cle, "x"), "2");
 }
 
 TEST_F(RegistreFichierTest, WritersInTwoProcessesLoseNothing) {
@@ -171,12 +223,22 @@ TEST_F(RegistreFichierTest, FailuresAreReportedByKind) {
   EXPECT_FALSE(fs::exists(Dossier));
   EXPECT_EQ(TRegistreFichier::Ecrire("A\\\\B", "x", v), R::EchecCreation);  // empty component
 
-  // The temporary file cannot be made: the write fails, the old file stays.
+  // The temporary file cannot be made (the folder is read-only): the write fails, the old file stays.
   ASSERT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("1")), R::Ok);
-  fs::create_directory(TRegistreFichier::Chemin() + ".tmp");
-  EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("2")), R::EchecEcriture);
+  fs::permissions(Dossier, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    TPermissionsAppliquees lSansPassePartout;
+    const std::string lSonde = (Dossier / "sonde").string();
+    const int fd = ::open(lSonde.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd >= 0) {  // permissions are not enforced for this user
+      ::close(fd);
+      ::unlink(lSonde.c_str());
+    } else {
+      EXPECT_EQ(TRegistreFichier::Ecrire(Cle, "x", TValeurRegistre::DeChaine("2")), R::EchecEcriture);
+    }
+  }
+  fs::permissions(Dossier, fs::perms::owner_all);
   EXPECT_EQ(LireSz(Cle, "x"), "1");
-  fs::remove(TRegistreFichier::Chemin() + ".tmp");
 
   // The folder cannot be created: the key cannot be created.
   const fs::path fichier = Dossier.parent_path() / "bloque";

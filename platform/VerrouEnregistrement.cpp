@@ -7,9 +7,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
+int (*ProcedureVerrouFichier)(int aDescripteur, int aOperation) = nullptr;
+
 namespace VerrouEnregistrement_detail {
+int Verrouiller(int aDescripteur, int aOperation) {
+  return ProcedureVerrouFichier ? ProcedureVerrouFichier(aDescripteur, aOperation) : ::flock(aDescripteur, aOperation);
+}
+
 // What tells one version of a file from the next: a save puts a new file in place.
 struct TIdentite {
   bool Existe = false;
@@ -53,9 +62,10 @@ bool VerrouRefuse(int aErreur) {
 // The lock file, created when missing. A new one takes the mode and group of the
 // file it guards, so that whoever may save that file may lock it too; one made by
 // another account and not writable for us is locked through a read descriptor.
-int OuvrirVerrou(const std::string& aNom, const std::string& aFichier) {
+int OuvrirVerrou(const std::string& aNom, const std::string& aFichier, bool& aCree) {
   constexpr int lDrapeaux = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd = ::open(aNom.c_str(), O_RDWR | O_CREAT | O_EXCL | lDrapeaux, 0666);
+  aCree = fd >= 0;
   if (fd >= 0) {
     struct stat st {};
     if (::stat(aFichier.c_str(), &st) == 0) {
@@ -95,17 +105,22 @@ TVerrouEnregistrement::TResultat TVerrouEnregistrement::Prendre(const std::strin
   const TIdentite lAvant = IdentiteDe(aFichier);
   const auto lFin = std::chrono::steady_clock::now() + std::chrono::milliseconds(aDelaiMs > 0 ? aDelaiMs : 0);
   for (;;) {
-    const int fd = OuvrirVerrou(lNom, aFichier);
+    bool lCree = false;
+    const int fd = OuvrirVerrou(lNom, aFichier, lCree);
     if (fd < 0) {
       const int e = errno;
-      return (e == ELOOP || e == EISDIR || e == ENXIO || e == EWOULDBLOCK) ? TResultat::Refuse : TResultat::SansVerrou;
+      if (e == ELOOP || e == EISDIR || e == ENXIO || e == EWOULDBLOCK) return TResultat::Refuse;
+      // There, but not ours to open: another account's save may hold it.
+      struct stat st {};
+      if (::lstat(lNom.c_str(), &st) == 0) return TResultat::Inaccessible;
+      return TResultat::SansVerrou;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return TResultat::Refuse;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (Verrouiller(fd, LOCK_EX | LOCK_NB) == 0) {
       // The holder before us may have removed this lock file as it released it.
       if (!EstLeFichierNomme(fd, lNom)) {
         ::close(fd);
@@ -124,8 +139,9 @@ TVerrouEnregistrement::TResultat TVerrouEnregistrement::Prendre(const std::strin
     const int e = errno;
     ::close(fd);
     if (e != EWOULDBLOCK) {
-      if (VerrouRefuse(e)) return TResultat::SansVerrou;
-      return TResultat::Refuse;
+      if (!VerrouRefuse(e)) return TResultat::Refuse;
+      if (lCree) ::unlink(lNom.c_str());  // of no use where nobody can lock it
+      return TResultat::SansVerrou;
     }
     if (std::chrono::steady_clock::now() >= lFin) return TResultat::Occupe;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -142,10 +158,12 @@ void TVerrouEnregistrement::Liberer() {
 }
 
 int CreerTemporaireVerrouille(const std::string& aNom, mode_t aMode) {
+  using namespace VerrouEnregistrement_detail;
   const int fd = ::open(aNom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, aMode);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    // A cleaner took it between its creation and now: it is removing it.
+  const bool lVerrouille = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if ((!lVerrouille && errno == EWOULDBLOCK) || (lVerrouille && !EstLeFichierNomme(fd, aNom))) {
+    // A cleaner took it between its creation and now: it is removing it, or has.
     ::close(fd);
     errno = EEXIST;
     return -1;
@@ -161,6 +179,39 @@ bool SupprimerTemporaireAbandonne(const std::string& aNom) {
   struct stat st {};
   const bool r = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                  EstLeFichierNomme(fd, aNom) && ::unlink(aNom.c_str()) == 0;
+  ::close(fd);
+  return r;
+}
+
+int CreerDossierTemporaireVerrouille(std::string& aModele) {
+  using namespace VerrouEnregistrement_detail;
+  const std::string lModele = aModele;
+  for (int lEssai = 0; lEssai < 100; ++lEssai) {
+    aModele = lModele;
+    if (!::mkdtemp(aModele.data())) return -1;
+    const int fd = ::open(aModele.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const bool lVerrouille = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((!lVerrouille && errno == EWOULDBLOCK) || (lVerrouille && !EstLeFichierNomme(fd, aModele))) {
+      ::close(fd);  // a cleaner's: it goes, another name is taken
+      continue;
+    }
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool SupprimerDossierTemporaireAbandonne(const std::string& aNom) {
+  using namespace VerrouEnregistrement_detail;
+  const int fd = ::open(aNom.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool r = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && EstLeFichierNomme(fd, aNom);
+  if (r) {
+    std::error_code ec;
+    std::filesystem::remove_all(aNom, ec);
+    r = !ec;
+  }
   ::close(fd);
   return r;
 }

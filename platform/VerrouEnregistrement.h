@@ -7,8 +7,10 @@
 // What it cannot cover: a program that saves the file without taking the lock
 // (an earlier version of this one, an editor); a file system where flock is
 // refused (an NFS mount without its lock service: the save then goes on
-// unlocked, as before) or kept local to each machine (NFS mounted "nolock",
+// unlocked, and says so) or kept local to each machine (NFS mounted "nolock",
 // some network shares): savers on two machines then do not see each other.
+// A lock file that exists but cannot be opened (another account's, left
+// behind or held) refuses the save: that account's save may be live.
 //
 // The temporaries of a save are created exclusively and locked the same way
 // while their save lives, so that a killed save's temporary can be told from a
@@ -24,9 +26,10 @@ class TVerrouEnregistrement {
     Pris,        // held until Liberer or the destruction
     Occupe,      // another save held it for the whole delay
     Remplace,    // free, but the file changed meanwhile (another save replaced it): not kept
-    SansVerrou,  // no lock here (the folder cannot take the lock file, or the file system refuses
-                 // locks): the save goes on unlocked and its own steps fail where the folder does
+    SansVerrou,  // no lock here (the file system refuses locks, or the folder cannot take the lock
+                 // file): the save goes on unlocked, tells so, and its own steps fail where the folder does
     Refuse,      // the lock file's name is taken by something else (a folder, a link)
+    Inaccessible,  // the lock file exists but cannot be opened (another account's): refused
   };
 
   TVerrouEnregistrement() = default;
@@ -47,9 +50,20 @@ class TVerrouEnregistrement {
   int FDescripteur = -1;
 };
 
+// Stands in for flock(2) in the lock of a file's saves and of the settings store (null: flock).
+extern int (*ProcedureVerrouFichier)(int aDescripteur, int aOperation);
+
 // Creates aNom exclusively (mode aMode) and locks it as a live save's temporary:
-// the descriptor, or -1 with errno (EEXIST when the name is taken).
+// the descriptor, or -1 with errno (EEXIST when the name is taken, or when a
+// cleaner removed it before it was locked).
 int CreerTemporaireVerrouille(const std::string& aNom, mode_t aMode);
 // Removes aNom when it is a temporary no live save owns: a plain file that
 // nobody holds locked. True when it was removed.
 bool SupprimerTemporaireAbandonne(const std::string& aNom);
+
+// The same for a save's work folder: aModele ends with "XXXXXX" (mkdtemp), gets
+// the folder's name; the descriptor that holds it locked, or -1 with errno.
+int CreerDossierTemporaireVerrouille(std::string& aModele);
+// Removes aNom with what it holds when it is a work folder (not a link) that no
+// live save holds locked. True when it was removed.
+bool SupprimerDossierTemporaireAbandonne(const std::string& aNom);

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "testsupport/EnvironnementUi.h"
 #include "ui/EGACoule.h"
@@ -125,4 +127,17 @@ TEST_F(RaccourcisBureau, DesktopEntryWrittenOnceAndConfined) {
   EXPECT_EQ(CreerRaccourci("Relais", "/x", "", "", "", "", 0, "../.."), 1);
   EXPECT_EQ(CreerRaccourci("Relais", "/x", "", "", "", "", 1, ""), 1);  // no such place here
   EXPECT_EQ(CreerRaccourci("..", "/x", "", "", "", "", 0, ""), 1);
+}
+
+// A writer killed before its link leaves its temporary: the next shortcut of that name removes it.
+TEST_F(RaccourcisBureau, AKilledWritersTemporaryGoesWithTheNextWrite) {
+  const auto bureau = dossier / "Desktop";
+  for (const char* n : {"Relais.desktop.tmp999999", "Relais.desktop.tmp999998-0123456789ab"})
+    std::ofstream(bureau / n) << "[Desktop Entry]";
+  std::ofstream(bureau / "Autre.desktop.tmp999997") << "x";  // another shortcut's: not this write's to judge
+  EXPECT_EQ(CreerRaccourci("Relais", "/x", "", "", "", "", 0, ""), 0);
+  std::vector<std::string> noms;
+  for (auto& e : std::filesystem::directory_iterator(bureau)) noms.push_back(e.path().filename().string());
+  std::sort(noms.begin(), noms.end());
+  EXPECT_EQ(noms, (std::vector<std::string>{"Autre.desktop.tmp999997", "Relais.desktop", "Vestral"}));
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/Cp1252.h"
+#include "platform/FichierAtomique.h"
 
 namespace Raccourcis_detail {
 
@@ -106,10 +107,12 @@ int CreerRaccourci(const std::string& aNom, const std::string& aCible, const std
   std::string a;
   while (args >> a) contenu += " " + ArgumentExec(a);
   contenu += "\r\nIcon=" + Valeur(aFichierIcone) + "\r\nPath=" + Valeur(aRepertoireTravail) + "\r\n";
-  // Written under a temporary name and linked into place only if the name is still free.
-  std::string temp = fichier + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Written under a temporary name (locked while it lives, a killed writer's removed first) and
+  // linked into place only if the name is still free.
+  std::string temp;
+  int fd = CreerTemporaireDeSauvegarde(fichier, temp, 0644);
   if (fd < 0) return 1;
+  const int garde = ::dup(fd);  // keeps the lock once the bytes are closed
   bool ok = ::write(fd, contenu.data(), contenu.size()) == static_cast<ssize_t>(contenu.size());
   ok = ::close(fd) == 0 && ok;
   int reponse = 1;
@@ -118,5 +121,6 @@ int CreerRaccourci(const std::string& aNom, const std::string& aCible, const std
     else if (errno == EEXIST) reponse = 2;
   }
   ::unlink(temp.c_str());
+  if (garde >= 0) ::close(garde);
   return reponse;
 }
