@@ -38,9 +38,7 @@ void TJournalReprise::NoterAvantModification(TUniteTable& aTable, CodeTraitement
   if (lAvant.empty()) return;
   const uint32_t lIdent = aTable.Ident();
   TUniteTable* t = &aTable;
-  Noter([this, t, lIdent, aCodeModification, lAvant] {
-    return Retrouver(*t, lIdent) && t->Modifier(aCodeModification, lAvant.data());
-  });
+  Noter([this, t, lIdent, aCodeModification, lAvant] { return Remettre(*t, lIdent, aCodeModification, lAvant); });
 }
 
 bool TJournalReprise::Modification(TUniteTable& aTable, CodeTraitement aCodeModification,
@@ -50,10 +48,17 @@ bool TJournalReprise::Modification(TUniteTable& aTable, CodeTraitement aCodeModi
   if (!aEtape()) return false;
   if (lAvant.empty()) return true;
   TUniteTable* t = &aTable;
-  Noter([this, t, lIdent, aCodeModification, lAvant] {
-    return Retrouver(*t, lIdent) && t->Modifier(aCodeModification, lAvant.data());
-  });
+  Noter([this, t, lIdent, aCodeModification, lAvant] { return Remettre(*t, lIdent, aCodeModification, lAvant); });
   return true;
+}
+
+bool TJournalReprise::Remettre(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeModification,
+                               const std::vector<uint8_t>& aAvant) const {
+  if (!Retrouver(aTable, aIdent)) return false;
+  // A record the refused step left as it was is not written again: a whole
+  // modify would drop its links to records gone since.
+  if (JournalReprise_detail::Stocke(aTable) == aAvant) return true;
+  return aTable.Modifier(aCodeModification, aAvant.data());
 }
 
 bool TJournalReprise::Refus(const char* aCle) {

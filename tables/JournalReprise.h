@@ -4,6 +4,7 @@
 // found again by ident, so the undoing takes the road the steps took.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,6 +77,9 @@ class TJournalReprise {
     const char* CleRefus;
     TRemise Remise;
   };
+  // The record noted under aIdent put back as aAvant by a whole-record modify.
+  bool Remettre(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeModification,
+                const std::vector<uint8_t>& aAvant) const;
   std::vector<std::function<bool()>> FEtapes;
   std::vector<TSuppression> FSuppressions;
   // Records put back: (table, ident before) -> ident now.

@@ -272,6 +272,10 @@ using namespace Remplacements_test_detail;
 TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
   const int32_t lDebut = PlaceAn(2, 0, 0), lFin = PlaceAn(2, 4, 3);
   uint32_t lDevoir = 0, lSousMatiere = 0, lObjet = 0;
+  const auto lSansMotif = [](uint32_t aMotif) {
+    ASSERT_TRUE(UniteMotifAbsence.AllerA(aMotif));
+    XiSupprimer(UniteMotifAbsence.Enregistrement());
+  };
   // Absences with a follow-up and a file element that must follow them.
   const auto lAbsenceSuivie = [&](uint32_t aIdent, int32_t aDebut, int32_t aFin, uint32_t aMotif = 0) {
     const uint32_t n = Absence(aIdent, Eleve, aMotif ? aMotif : Motif, aDebut, aFin, 300);
@@ -342,6 +346,27 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
        [&] {
          UniteAbsence.Trouver(2);
          ModifierMotifAbsenceAbsence(Motif, true);
+       },
+       true},
+      {"absence given the reason of the two after it, which merge only once it has it",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(7, 3), 200);
+         lAbsenceSuivie(2, Place(8, 0), Place(8, 3), MotifNonCompte);
+         Absence(3, Eleve, MotifNonCompte, Place(9, 0), Place(9, 3), 200);
+       },
+       [&] {
+         UniteAbsence.Trouver(2);
+         ModifierMotifAbsenceAbsence(Motif, true);
+       },
+       true},
+      {"absence closed, its reason gone",
+       [&] {
+         lAbsenceSuivie(1, Place(7, 0), -1);
+         lSansMotif(Motif);
+       },
+       [&] {
+         UniteAbsence.Trouver(1);
+         FermerAbsence(Place(9, 3), false);
        },
        true},
       {"absences moved onto a new first date",
@@ -742,6 +767,28 @@ TEST_F(TRemplacementsTest, ASlotErasedInsideAnOpenAbsenceKeepsTheDaysBeforeIt) {
   EXPECT_EQ(SuivisDe(n), 1u);
   EXPECT_EQ(ElementsDe(n), 1u);
   for (const auto& m : Messages()) EXPECT_EQ(m.Genre, gmkConfirmation) << m.Texte;
+}
+
+// Absences whose reason has gone are left apart by a merge: their reason
+// could not be written again if a step were taken back.
+TEST_F(TRemplacementsTest, AbsencesWhoseReasonHasGoneAreNotMerged) {
+  for (const bool lServeur : {false, true}) {
+    SCOPED_TRACE(lServeur ? "server road" : "here");
+    Recommencer();
+    Absence(1, Eleve, Motif, 0, Place(4, 3), 700);
+    Absence(2, Eleve, Motif, Place(7, 0), Place(7, 3), 300);
+    ASSERT_TRUE(UniteMotifAbsence.AllerA(Motif));
+    XiSupprimer(UniteMotifAbsence.Enregistrement());
+    const TEtat lAvant = Etat();
+    std::optional<TServeurRefusant> s;
+    if (lServeur) s.emplace();
+    FusionnerAbsencesDEleve(Eleve);
+    if (s) {
+      s->Connecte = false;
+      EXPECT_TRUE(s->Requetes.empty());
+    }
+    EXPECT_TRUE(Etat() == lAvant) << "lost: " << Ecart(lAvant, Etat()) << "; added: " << Ecart(Etat(), lAvant);
+  }
 }
 
 // A merge never ends an absence before its own end, whichever of two
@@ -1544,16 +1591,10 @@ TEST_F(TMarcheTables, SeededWalksOfEveryRoutineStayWhole) {
                  lGraines = NombreVariable("VESTRAL_MARCHE_GRAINES", 150);
   const bool lBilanDemande = NombreVariable("VESTRAL_MARCHE_BILAN", 0) != 0;
   // Walked but never refused in the suite until their faults are fixed
-  // (VESTRAL_MARCHE_TOUT=1 refuses them too): a merge through the server whose
-  // refused step is taken back leaves two absences over the same places (seed
-  // 103), the merge a new reason asks for, refused, leaves neither the records
-  // before nor after (seed 104); the group's class parts that follow a left
-  // class are deleted one by one, and a refused second delete leaves the first
-  // made, untold (seed 42); an absence whose reason has gone, closed through the
-  // server, loses its reason when a refused step is taken back (seed 5 with
-  // the others left unrefused).
-  if (NombreVariable("VESTRAL_MARCHE_TOUT", 0) == 0)
-    SansRefus = {TRoutine::Fusion, TRoutine::AutreMotif, TRoutine::PartsRattachees, TRoutine::OuvrirFermer};
+  // (VESTRAL_MARCHE_TOUT=1 refuses them too): the group's class parts that
+  // follow a left class are deleted one by one, and a refused second delete
+  // leaves the first made, untold (seed 42).
+  if (NombreVariable("VESTRAL_MARCHE_TOUT", 0) == 0) SansRefus = {TRoutine::PartsRattachees};
   TBilan lBilan;
   uint32_t lEchecs = 0;
   for (uint32_t g = lPremiere; g < lPremiere + lGraines; ++g) {

@@ -238,8 +238,8 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   }
   if (!aFusionner) return r;
   if (!r) {
+    // Nothing changed: there is nothing new to merge.
     ABD::Signaler("ZelAbsenceMotifRefuse");
-    FusionnerAbsencesDEleve(lEleve);
     return false;
   }
   // The new reason and the merge it allows are one change.
@@ -397,7 +397,21 @@ TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise&
   if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   if (aFin == 0) aFin = FinEffectiveAbsence();
   // The end and the half-days counted to it are one change.
-  aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
+  if (LienEstHorsModeExclusif()) {
+    // Put back field by field: a whole modify would drop a reason gone since.
+    namespace A = DispositionAbsence;
+    const uint32_t lIdent = UniteAbsence.Ident();
+    const int32_t lFin = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin)),
+                  lDemiJournees = static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees));
+    aJournal.Noter([&aJournal, lIdent, lFin, lDemiJournees] {
+      if (!aJournal.Retrouver(UniteAbsence, lIdent)) return false;
+      if (static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin)) != lFin && !ModifierPlaceFinAbsence(lFin)) return false;
+      return static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees)) == lDemiJournees ||
+             ModifierDemiJourneesAbsence(lDemiJournees);
+    });
+  } else {
+    aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
+  }
   if (ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100)) return R::Fait;
   aJournal.Refus("ZelAbsenceFermetureRefusee");
   return R::Refuse;
@@ -506,7 +520,11 @@ bool FusionnerAbsencesDEleve(uint32_t aEleve, TJournalReprise& aJournal) {
     const int64_t lDebut = static_cast<int32_t>(UniteAbsence.Valeur32(A::Debut));
     const int32_t lFinSuivante = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
     bool lFusion = false;
-    if (lPrecedente && UniteAbsence.AllerA(lPrecedente) && UniteAbsence.Valeur32(A::Motif) == lMotif) {
+    // A reason that has gone cannot be written again: the take-back of a refused
+    // step would lose it, so such absences are left apart.
+    uint32_t lIdentMotif = 0;
+    if (lPrecedente && IdentDeLienResolu(NumeroTable::MotifAbsence, lMotif, lIdentMotif) &&
+        UniteAbsence.AllerA(lPrecedente) && UniteAbsence.Valeur32(A::Motif) == lMotif) {
       const int64_t E = ABD::AvancerFin(FinEffectiveAbsence());
       // Starting inside the previous one or right after it; or after the days without school that follow it.
       lFusion = lDebut <= E + 1 || ABD::SuiteApresJoursFermes(E, lDebut);
