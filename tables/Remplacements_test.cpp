@@ -1093,6 +1093,58 @@ TEST_F(TRemplacementsTest, ARemovalFromAGroupIsMadeWholeOrToldPartlyMade) {
   }
 }
 
+// A class left by the group's last pupil of it: its parts of the group's
+// service and sub-service go. A refusal at any request leaves them as they
+// were, or, once one has gone, the others as they were, and the operator is
+// told which.
+TEST_F(TRemplacementsTest, TheClassPartsOfALeftClassGoWholeOrAreToldPartlyGone) {
+  const auto lPreparer = [&] {
+    Recommencer();
+    PreparerGroupe();
+    std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
+    EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
+    EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+    ASSERT_TRUE(CreerSousService(ServiceGroupe, InsererEnregistrement(UniteSousMatiere, 300, sm), 256, true, true, 0));
+    for (uint32_t n = 1; n < 8; ++n)
+      if (UniteRelationGroupeEleve.AllerA(n)) XiSupprimer(UniteRelationGroupeEleve.Enregistrement());
+  };
+  const auto lParts = [&] {
+    uint32_t n = 0;
+    for (uint32_t k = 1; k < 32; ++k)
+      if (UniteService.AllerA(k) && UniteService.Valeur32(DispositionService::Classe) == ClasseA) ++n;
+    return n;
+  };
+  lPreparer();
+  const TEtat lAvant = EtatSansIdents();
+  ASSERT_GE(lParts(), 2u);
+  size_t lNombre = 0;
+  {
+    TServeurRefusant s;
+    ReattacherServicesDeGroupe(Groupe, {ClasseA}, {});
+    s.Connecte = false;
+    lNombre = s.Requetes.size();
+    EXPECT_TRUE(Messages().empty());
+  }
+  EXPECT_EQ(lParts(), 0u);
+  ASSERT_GE(lNombre, 2u);
+  for (size_t k = 1; k <= lNombre; ++k) {
+    lPreparer();
+    TServeurRefusant s;
+    s.RefuserNieme = static_cast<uint32_t>(k);
+    ReattacherServicesDeGroupe(Groupe, {ClasseA}, {});
+    s.Connecte = false;
+    SCOPED_TRACE("request " + std::to_string(k) + " refused: " + NomCommande(s.Refusees.front()));
+    EXPECT_TRUE(s.NonRepris.empty());
+    ASSERT_FALSE(Messages().empty());
+    if (EtatSansIdents() == lAvant) {
+      EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupePartsQuitteesRefusees"));
+    } else {
+      EXPECT_GT(lParts(), 0u);
+      EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupePartsQuitteesIncompletes"));
+    }
+  }
+}
+
 namespace Remplacements_test_detail {
 
 // Every loaded table counts as many records by each of its indexes as it holds; "" when so.
@@ -1443,12 +1495,14 @@ class TMarcheTables : public TRemplacementsTest {
                 "ZelAbsenceSuppressionRefusee", "ZelExclusionCreationRefusee", "ZelExclusionModificationRefusee",
                 "ZelExclusionsCreationRefusee", "ZelExclusionsModificationRefusee", "ZelRetardCreationRefusee",
                 "ZelRetardModificationRefusee", "ZelRetardSuppressionRefusee", "ZelRetardsCreationRefusee",
-                "ZelRetardsModificationRefusee", "ZelRetardsSuppressionRefusee", "ZelGroupeRetraitRefuse"});
+                "ZelRetardsModificationRefusee", "ZelRetardsSuppressionRefusee", "ZelGroupeRetraitRefuse",
+                "ZelGroupePartsQuitteesRefusees"});
   }
   static bool DitPartiel(size_t aDepuis) {
     return Dit(Messages(), aDepuis,
                {"ZelExclusionsModificationIncomplete", "ZelRetardsModificationIncomplete",
-                "ZelRetardsSuppressionIncomplete", "ZelAbsenceRepriseIncomplete", "ZelGroupeRetraitIncomplet"});
+                "ZelRetardsSuppressionIncomplete", "ZelAbsenceRepriseIncomplete", "ZelGroupeRetraitIncomplet",
+                "ZelGroupePartsQuitteesIncompletes"});
   }
 
   // The invariants after a step; "" when they hold.
@@ -1590,11 +1644,6 @@ TEST_F(TMarcheTables, SeededWalksOfEveryRoutineStayWhole) {
   const uint32_t lPremiere = NombreVariable("VESTRAL_MARCHE_PREMIERE", 1),
                  lGraines = NombreVariable("VESTRAL_MARCHE_GRAINES", 150);
   const bool lBilanDemande = NombreVariable("VESTRAL_MARCHE_BILAN", 0) != 0;
-  // Walked but never refused in the suite until their faults are fixed
-  // (VESTRAL_MARCHE_TOUT=1 refuses them too): the group's class parts that
-  // follow a left class are deleted one by one, and a refused second delete
-  // leaves the first made, untold (seed 42).
-  if (NombreVariable("VESTRAL_MARCHE_TOUT", 0) == 0) SansRefus = {TRoutine::PartsRattachees};
   TBilan lBilan;
   uint32_t lEchecs = 0;
   for (uint32_t g = lPremiere; g < lPremiere + lGraines; ++g) {

@@ -584,10 +584,14 @@ void ReattacherServicesDeGroupe(uint32_t aGroupe, const std::vector<uint32_t>& a
   SurGroupe(aGroupe, [&] {
     for (uint32_t k : aRejointes)
       PourChaqueServiceDeGroupe([](void* d) { return CreerPartDeClasse(*static_cast<uint32_t*>(d)), false; }, &k);
-    for (uint32_t k : aQuittees)
-      if (NombreElevesDeClasseDansGroupe(k, DebutAnnee(), DebutAnnee() + 364) == 0)
-        PourChaqueServiceDeGroupeEtParts(
-            [](void* d) { return SupprimerPartDeClasse(*static_cast<uint32_t*>(d)), false; }, &k);
-    RecalculerGenreNotationGroupe();
   });
+  // A deleted part is not put back: a refusal stops the deletes, and the
+  // operator is told whether some parts have already gone.
+  uint32_t lSupprimees = 0;
+  const bool r = Groupes_detail::SupprimerPartsQuittees(aGroupe, aQuittees, lSupprimees);
+  SurGroupe(aGroupe, [] { RecalculerGenreNotationGroupe(); });
+  if (!r)
+    MessageKal(true,
+               TraduireCle(lSupprimees != 0 ? "ZelGroupePartsQuitteesIncompletes" : "ZelGroupePartsQuitteesRefusees"),
+               "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
 }
