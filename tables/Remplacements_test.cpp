@@ -1642,7 +1642,7 @@ uint32_t NombreVariable(const char* aNom, uint32_t aDefaut) {
 // refused steps ended.
 TEST_F(TMarcheTables, SeededWalksOfEveryRoutineStayWhole) {
   const uint32_t lPremiere = NombreVariable("VESTRAL_MARCHE_PREMIERE", 1),
-                 lGraines = NombreVariable("VESTRAL_MARCHE_GRAINES", 150);
+                 lGraines = NombreVariable("VESTRAL_MARCHE_GRAINES", 300);
   const bool lBilanDemande = NombreVariable("VESTRAL_MARCHE_BILAN", 0) != 0;
   TBilan lBilan;
   uint32_t lEchecs = 0;
