@@ -1529,6 +1529,8 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   inondeur.poste.Desactiver(MDA_Aucun, 0, true);
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
   banc.relais->Arreter();
+}
+
 // The upstream comes back just after an attempt it refused, before the watch's first probe: the
 // relay tries again within its reopening draw, not at the end of a back-off grown to 16 s.
 TEST(RelaisBoutEnBout, AmontRevenuJusteApresUnRefus) {
