@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/RegistreFichier.h"
+#include "platform/testsupport/PermissionsAppliquees.h"
 
 namespace Registre_test_detail {
 
@@ -106,11 +109,23 @@ TEST_F(RegistreTest, FailuresGiveTheirFourTexts) {
   r.EcrireChaine(kSession, "Zero", std::string("ab\0cd", 5));
   EXPECT_EQ(r.LireChaine(kSession, "Zero"), "ab");
 
-  fs::create_directory(TRegistreFichier::Chemin() + ".tmp");
-  r.EcrireChaine(kSession, "Base 1", "x");
-  EXPECT_TRUE(r.EnErreur);
-  EXPECT_EQ(r.MessageErreur, "RegSetValueEx failed for path \"" + kSession + "\" key \"Base 1\"");
-  fs::remove(TRegistreFichier::Chemin() + ".tmp");
+  // The store's folder read-only: its temporary cannot be made, the write fails.
+  const fs::path lDossierStore = fs::path(TRegistreFichier::Chemin()).parent_path();
+  fs::permissions(lDossierStore, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    TPermissionsAppliquees lSansPassePartout;
+    const std::string lSonde = (lDossierStore / "sonde").string();
+    const int fd = ::open(lSonde.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd >= 0) {  // permissions are not enforced for this user
+      ::close(fd);
+      ::unlink(lSonde.c_str());
+    } else {
+      r.EcrireChaine(kSession, "Base 1", "x");
+      EXPECT_TRUE(r.EnErreur);
+      EXPECT_EQ(r.MessageErreur, "RegSetValueEx failed for path \"" + kSession + "\" key \"Base 1\"");
+    }
+  }
+  fs::permissions(lDossierStore, fs::perms::owner_all);
 
   std::ofstream(Dossier / "fichier") << "x";
   ::setenv("VESTRAL_CONFIG_DIR", (Dossier / "fichier" / "conf").c_str(), 1);
