@@ -1093,54 +1093,75 @@ TEST_F(TRemplacementsTest, ARemovalFromAGroupIsMadeWholeOrToldPartlyMade) {
   }
 }
 
-// A class left by the group's last pupil of it: its parts of the group's
-// service and sub-service go. A refusal at any request leaves them as they
-// were, or, once one has gone, the others as they were, and the operator is
-// told which.
-TEST_F(TRemplacementsTest, TheClassPartsOfALeftClassGoWholeOrAreToldPartlyGone) {
+// The class parts follow the classes of the group's pupils: a class left by
+// the group's last pupil of it loses its parts of the group's service and
+// sub-service, a class joined gets them. A refusal at any request leaves them
+// as they were, or, once a part has gone, each as before or as after, and the
+// operator is told which.
+TEST_F(TRemplacementsTest, TheClassPartsOfLeftAndJoinedClassesFollowWholeOrAreToldPartlyMade) {
+  struct TCasParts {
+    const char* Nom;
+    std::vector<uint32_t> Quittees, Rejointes;
+  };
+  const TCasParts lCas[] = {{"a class left", {ClasseA}, {}},
+                            {"a class joined, the assessments of both services linked", {}, {ClasseB}},
+                            {"one class left, another joined", {ClasseA}, {ClasseB}}};
   const auto lPreparer = [&] {
     Recommencer();
     PreparerGroupe();
+    InsererDevoirLie(1, ServiceGroupe, Lundi + 15);
     std::vector<uint8_t> sm(DispositionSousMatiere::Taille, 0);
     EcrireU32(sm, DispositionSousMatiere::Matiere, Matiere);
     EcrireTexte(sm, DispositionSousMatiere::Libelle, "ORAL");
+    // The assessment goes with the sub-service; the service gets another.
     ASSERT_TRUE(CreerSousService(ServiceGroupe, InsererEnregistrement(UniteSousMatiere, 300, sm), 256, true, true, 0));
+    InsererDevoirLie(2, ServiceGroupe, Lundi + 25);
     for (uint32_t n = 1; n < 8; ++n)
       if (UniteRelationGroupeEleve.AllerA(n)) XiSupprimer(UniteRelationGroupeEleve.Enregistrement());
   };
-  const auto lParts = [&] {
+  const auto lParts = [&](uint32_t aClasse) {
     uint32_t n = 0;
     for (uint32_t k = 1; k < 32; ++k)
-      if (UniteService.AllerA(k) && UniteService.Valeur32(DispositionService::Classe) == ClasseA) ++n;
+      if (UniteService.AllerA(k) && UniteService.Valeur32(DispositionService::Classe) == aClasse) ++n;
     return n;
   };
-  lPreparer();
-  const TEtat lAvant = EtatSansIdents();
-  ASSERT_GE(lParts(), 2u);
-  size_t lNombre = 0;
-  {
-    TServeurRefusant s;
-    ReattacherServicesDeGroupe(Groupe, {ClasseA}, {});
-    s.Connecte = false;
-    lNombre = s.Requetes.size();
-    EXPECT_TRUE(Messages().empty());
-  }
-  EXPECT_EQ(lParts(), 0u);
-  ASSERT_GE(lNombre, 2u);
-  for (size_t k = 1; k <= lNombre; ++k) {
+  for (const TCasParts& c : lCas) {
+    SCOPED_TRACE(c.Nom);
     lPreparer();
-    TServeurRefusant s;
-    s.RefuserNieme = static_cast<uint32_t>(k);
-    ReattacherServicesDeGroupe(Groupe, {ClasseA}, {});
-    s.Connecte = false;
-    SCOPED_TRACE("request " + std::to_string(k) + " refused: " + NomCommande(s.Refusees.front()));
-    EXPECT_TRUE(s.NonRepris.empty());
-    ASSERT_FALSE(Messages().empty());
-    if (EtatSansIdents() == lAvant) {
-      EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupePartsQuitteesRefusees"));
-    } else {
-      EXPECT_GT(lParts(), 0u);
-      EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupePartsQuitteesIncompletes"));
+    const TEtat lAvant = Etat();
+    ASSERT_GE(lParts(ClasseA), 2u);
+    std::vector<TypeRequeteCapturee> lRequetes;
+    {
+      TServeurRefusant s;
+      ReattacherServicesDeGroupe(Groupe, c.Quittees, c.Rejointes);
+      s.Connecte = false;
+      lRequetes = s.Requetes;
+      EXPECT_TRUE(Messages().empty());
+    }
+    const TEtat lApres = Etat();
+    EXPECT_EQ(lParts(ClasseA), c.Quittees.empty() ? 2u : 0u);
+    EXPECT_EQ(lParts(ClasseB), c.Rejointes.empty() ? 0u : 2u);
+    ASSERT_GE(lRequetes.size(), 2u);
+    for (size_t k = 1; k <= lRequetes.size(); ++k) {
+      lPreparer();
+      TServeurRefusant s;
+      s.RefuserNieme = static_cast<uint32_t>(k);
+      ReattacherServicesDeGroupe(Groupe, c.Quittees, c.Rejointes);
+      s.Connecte = false;
+      const CodeTraitement lRefuse = s.Refusees.front();
+      SCOPED_TRACE("request " + std::to_string(k) + " refused: " + NomCommande(lRefuse));
+      EXPECT_TRUE(s.NonRepris.empty());
+      ASSERT_FALSE(Messages().empty());
+      const TEtat e = Etat();
+      if (e == lAvant) {
+        EXPECT_EQ(Messages().back().Texte, TraduireCle(lRefuse == CM_SUPPRIMER_SERVICE && !c.Quittees.empty()
+                                                           ? "ZelGroupePartsQuitteesRefusees"
+                                                           : "ZelGroupePartsRejointesRefusees"));
+      } else {
+        EXPECT_EQ(HorsAvantEtApres(lAvant, lApres, e), "");
+        EXPECT_GT(lParts(ClasseA), 0u);
+        EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelGroupePartsQuitteesIncompletes"));
+      }
     }
   }
 }
@@ -1496,13 +1517,13 @@ class TMarcheTables : public TRemplacementsTest {
                 "ZelExclusionsCreationRefusee", "ZelExclusionsModificationRefusee", "ZelRetardCreationRefusee",
                 "ZelRetardModificationRefusee", "ZelRetardSuppressionRefusee", "ZelRetardsCreationRefusee",
                 "ZelRetardsModificationRefusee", "ZelRetardsSuppressionRefusee", "ZelGroupeRetraitRefuse",
-                "ZelGroupePartsQuitteesRefusees"});
+                "ZelGroupePartsQuitteesRefusees", "ZelGroupePartsRejointesRefusees"});
   }
   static bool DitPartiel(size_t aDepuis) {
     return Dit(Messages(), aDepuis,
                {"ZelExclusionsModificationIncomplete", "ZelRetardsModificationIncomplete",
                 "ZelRetardsSuppressionIncomplete", "ZelAbsenceRepriseIncomplete", "ZelGroupeRetraitIncomplet",
-                "ZelGroupePartsQuitteesIncompletes"});
+                "ZelGroupePartsQuitteesIncompletes", "ZelGroupePartsRejointesIncompletes"});
   }
 
   // The invariants after a step; "" when they hold.

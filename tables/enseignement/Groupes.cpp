@@ -512,8 +512,14 @@ uint32_t NombreElevesDeClasseDansGroupeDe(uint32_t aClasse, uint32_t aGroupe, TD
   return n;
 }
 
-bool CreerPartDeClasse(uint32_t aClasse) {
+namespace Groupes_detail {
+// The class part of aClasse for the current service, with its link to the
+// service and its assessments' links, each step noted in aJournal. False when
+// none is made; aRefusee then tells a refusal (the steps made stay in the
+// journal for the caller to undo) from a part that has no place.
+bool CreerPart(uint32_t aClasse, TJournalReprise& aJournal, bool& aRefusee) {
   namespace DS = DispositionService;
+  aRefusee = false;
   const uint8_t* e = UniteService.Enregistrement();
   if (!e || aClasse == 0 || XiNumeroCourant(UniteService.Handle()) == 0 || UniteService.Valeur32(DS::Classe) != 0 ||
       UniteService.Valeur32(DS::Groupe) == 0)
@@ -528,23 +534,35 @@ bool CreerPartDeClasse(uint32_t aClasse) {
     }
   }
   UniteService.AllerA(lService);
-  // The part, its link to the service and its assessments' links are one change.
-  TJournalReprise j;
   std::vector<uint8_t> lPart(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
   std::memcpy(lPart.data() + DS::Classe, &aClasse, 4);
   bool r = CreerService(lPart.data());
   if (r) {
-    j.NoterCreation(UniteService, CM_SUPPRIMER_SERVICE);
+    aJournal.NoterCreation(UniteService, CM_SUPPRIMER_SERVICE);
     const uint32_t lNouveau = XiNumeroCourant(UniteService.Handle());
     if (UniteService.Valeur32(DS::Pere) != lIdent) {
       std::vector<uint8_t> lModifie(UniteService.Enregistrement(), UniteService.Enregistrement() + DS::Taille);
       std::memcpy(lModifie.data() + DS::Pere, &lIdent, 4);
-      r = j.Modification(UniteService, CM_MODIFIER_SERVICE, [&] { return ModifierService(lModifie.data()); });
+      r = aJournal.Modification(UniteService, CM_MODIFIER_SERVICE, [&] { return ModifierService(lModifie.data()); });
     }
-    if (r && ProceduresGroupes.LierDevoirsAPart) r = ProceduresGroupes.LierDevoirsAPart(lService, lNouveau, j);
-    if (!r) j.Defaire();
+    if (r && ProceduresGroupes.LierDevoirsAPart) r = ProceduresGroupes.LierDevoirsAPart(lService, lNouveau, aJournal);
   }
+  aRefusee = !r;
   UniteService.AllerA(lService);
+  return r;
+}
+}  // namespace Groupes_detail
+
+bool CreerPartDeClasse(uint32_t aClasse) {
+  // The part, its link to the service and its assessments' links are one change.
+  TJournalReprise j;
+  bool lRefusee = false;
+  const bool r = CreerPart(aClasse, j, lRefusee);
+  if (lRefusee) {
+    const uint32_t lService = XiNumeroCourant(UniteService.Handle());
+    j.Defaire();
+    UniteService.AllerA(lService);
+  }
   return r;
 }
 
@@ -575,23 +593,51 @@ bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle) {
     UniteService.AllerA(lService);
     return false;
   }
-  if (UniteService.AllerA(lService)) SupprimerService();
-  return false;
+  // No class left for it: the part goes, and a refused delete is told.
+  return UniteService.AllerA(lService) && SupprimerService();
 }
 
 void ReattacherServicesDeGroupe(uint32_t aGroupe, const std::vector<uint32_t>& aQuittees,
                                 const std::vector<uint32_t>& aRejointes) {
+  // The parts of the joined classes are one change: a refusal takes back those
+  // made, and the parts of the left classes are not touched.
+  TJournalReprise j;
+  bool lRefusee = false;
   SurGroupe(aGroupe, [&] {
-    for (uint32_t k : aRejointes)
-      PourChaqueServiceDeGroupe([](void* d) { return CreerPartDeClasse(*static_cast<uint32_t*>(d)), false; }, &k);
+    struct T {
+      uint32_t Classe;
+      TJournalReprise* Journal;
+      bool Refusee;
+    } t{0, &j, false};
+    for (uint32_t k : aRejointes) {
+      t.Classe = k;
+      PourChaqueServiceDeGroupe(
+          [](void* d) {
+            T* t = static_cast<T*>(d);
+            CreerPart(t->Classe, *t->Journal, t->Refusee);
+            return t->Refusee;
+          },
+          &t);
+      if (t.Refusee) break;
+    }
+    lRefusee = t.Refusee;
   });
-  // A deleted part is not put back: a refusal stops the deletes, and the
-  // operator is told whether some parts have already gone.
-  uint32_t lSupprimees = 0;
-  const bool r = Groupes_detail::SupprimerPartsQuittees(aGroupe, aQuittees, lSupprimees);
+  const char* lCle = nullptr;
+  if (lRefusee) {
+    lCle = j.Defaire() ? "ZelGroupePartsRejointesRefusees" : "ZelGroupePartsRejointesIncompletes";
+  } else {
+    // A deleted part is not put back: a refusal stops the deletes; with none
+    // made, the joined classes' parts are taken back too, and the operator is
+    // told whether some parts have already gone.
+    uint32_t lSupprimees = 0;
+    if (!Groupes_detail::SupprimerPartsQuittees(aGroupe, aQuittees, lSupprimees)) {
+      if (lSupprimees != 0)
+        lCle = "ZelGroupePartsQuitteesIncompletes";
+      else
+        lCle = j.Defaire() ? "ZelGroupePartsQuitteesRefusees" : "ZelGroupePartsRejointesIncompletes";
+    }
+  }
+  j.Valider();
   SurGroupe(aGroupe, [] { RecalculerGenreNotationGroupe(); });
-  if (!r)
-    MessageKal(true,
-               TraduireCle(lSupprimees != 0 ? "ZelGroupePartsQuitteesIncompletes" : "ZelGroupePartsQuitteesRefusees"),
-               "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+  if (lCle) MessageKal(true, TraduireCle(lCle), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
 }

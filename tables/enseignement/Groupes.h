@@ -82,6 +82,8 @@ uint32_t NombreElevesDeClasseDansGroupeDe(uint32_t aClasse, uint32_t aGroupe, TD
 // the group's service walks); aClasse record numbers.
 bool CreerPartDeClasse(uint32_t aClasse);
 bool SupprimerPartDeClasse(uint32_t aClasse);
+// Moved to class aNouvelle, its assessment links given that class's periods;
+// deleted when aNouvelle is 0. False when nothing was done or it was refused.
 bool DeplacerPartDeClasse(uint32_t aAncienne, uint32_t aNouvelle);
 // The class parts of group aGroupe's services follow the classes its pupils
 // come from: a part for each joined class, none left for a left class without

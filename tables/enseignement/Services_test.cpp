@@ -359,12 +359,16 @@ TEST_F(TableServiceTest, AClassPartWhoseMoveIsRefusedIsKept) {
   EXPECT_FALSE(DeplacerPartDeClasse(Classe1, Classe2));
   ASSERT_EQ(lien.Requetes.size(), 1u) << "the refused modify, and no delete";
   EXPECT_EQ(lien.Requetes[0].Code, 0x80310200u);
-  // Moved to no class, the part goes.
-  lien.CodesRefuses.clear();
+  // Moved to no class, the part goes; a refused delete is told as not made.
+  lien.CodesRefuses = {0x80310300};
   ASSERT_TRUE(UniteService.AllerA(lPart));
   EXPECT_FALSE(DeplacerPartDeClasse(Classe1, 0));
-  ASSERT_EQ(lien.Requetes.size(), 2u);
+  lien.CodesRefuses.clear();
+  ASSERT_TRUE(UniteService.AllerA(lPart));
+  EXPECT_TRUE(DeplacerPartDeClasse(Classe1, 0));
+  ASSERT_EQ(lien.Requetes.size(), 3u);
   EXPECT_EQ(lien.Requetes[1].Code, 0x80310300u);
+  EXPECT_EQ(lien.Requetes[2].Code, 0x80310300u);
 }
 
 TEST_F(TableServiceTest, DeletingDetachesTheGroupedServices) {
