@@ -31,6 +31,12 @@
 // (%), the p50/p99 of their logins (ms, from the connect to the answer) and the
 // relay's CPU meanwhile (% of a core).
 //
+// BaratteEtalee: a churner over every /16 of 127/8 (or all but the posts'), from
+// fresh addresses at 333 to 5,000 a second, each connection held silent until the
+// relay closes it; after a while 80 posts from one /24 (where a post logged in
+// before, or not) start logging in, one every 200 ms; counters: how many logged
+// in and the p50/p99 of their logins (ms).
+//
 // Porte: the door alone, its table full, under arrivals from 5,000 to 131,072
 // addresses that never log in (each refused or cut is reported, as the server
 // does); time per arrival.
@@ -351,9 +357,10 @@ void OuvrirFichiers() {
   ::setrlimit(RLIMIT_NOFILE, &r);
 }
 
-// Silent connections from aAdresses addresses under 127.<aReseau>, aParSeconde a
-// second until aDuree has passed, each held until the relay closes it or aTenueMs.
-void Baratter(uint16_t aPort, int aReseau, int aAdresses, int aParSeconde, int aTenueMs, std::chrono::seconds aDuree) {
+// Silent connections from the addresses aSource gives (by their rank), aParSeconde
+// a second until aDuree has passed, each held until the relay closes it or aTenueMs.
+void Baratter(uint16_t aPort, const std::function<std::string(long)>& aSource, int aParSeconde, int aTenueMs,
+              std::chrono::seconds aDuree) {
   struct TOuverte {
     int fd;
     Horloge::time_point t;
@@ -367,9 +374,7 @@ void Baratter(uint16_t aPort, int aReseau, int aAdresses, int aParSeconde, int a
     const auto maintenant = Horloge::now();
     const long dus = long(std::chrono::duration<double>(maintenant - debut).count() * aParSeconde);
     for (; lances < dus; ++lances) {
-      const int n = int(lances % aAdresses);
-      const std::string source = "127." + std::to_string(aReseau + n / 62500) + "." + std::to_string(n / 250 % 250) +
-                                 "." + std::to_string(1 + n % 250);
+      const std::string source = aSource(lances);
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
       if (fd < 0) break;
       sockaddr_in a = Adresse(source.c_str(), 0);
@@ -397,6 +402,26 @@ void Baratter(uint16_t aPort, int aReseau, int aAdresses, int aParSeconde, int a
     }
     ::usleep(1000);
   }
+}
+
+// From aAdresses addresses under 127.<aReseau>, 250 to a /24.
+void Baratter(uint16_t aPort, int aReseau, int aAdresses, int aParSeconde, int aTenueMs, std::chrono::seconds aDuree) {
+  Baratter(
+      aPort,
+      [=](long aRang) {
+        const int n = int(aRang % aAdresses);
+        return "127." + std::to_string(aReseau + n / 62500) + "." + std::to_string(n / 250 % 250) + "." +
+               std::to_string(1 + n % 250);
+      },
+      aParSeconde, aTenueMs, aDuree);
+}
+
+// The aRang-th of aAdresses addresses spread over every /16 of 127/8 (each try in
+// the next /16, then the next /24), or over all but 127.0 when aEpargne.
+std::string SourceEtalee(long aRang, long aAdresses, bool aEpargne) {
+  const long reseaux = aEpargne ? 255 : 256, i = aRang % aAdresses;
+  return "127." + std::to_string((aEpargne ? 1 : 0) + i % reseaux) + "." + std::to_string(i / reseaux % 256) + "." +
+         std::to_string(1 + i / reseaux / 256 % 254);
 }
 
 // CPU seconds the process has used (user and system).
@@ -1013,6 +1038,67 @@ BENCHMARK(Baratte)
     ->Arg(60000)
     ->Arg(80000)
     ->Arg(131072)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+static void BaratteEtalee(benchmark::State& aState) {
+  // A churner over every /16 (all but the posts' when spared), from aAdresses
+  // fresh addresses at aParSeconde, each held silent until the relay closes it;
+  // after aApresS seconds 80 posts from a school's /24 (where one post logged in
+  // before the churn, when aConnue) start logging in, one every 200 ms.
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  const int parSeconde = int(aState.range(0)), apresS = int(aState.range(3));
+  const long adresses = aState.range(1);
+  const bool epargne = aState.range(2) != 0, connue = aState.range(4) != 0;
+  for (auto _ : aState) {
+    const uint16_t port = relais.portTcp;
+    if (connue) {
+      lhb::TPostes avant;
+      avant.Lancer(port, "127.0.30.250");
+      const auto fin = lhb::Horloge::now() + std::chrono::seconds(10);
+      while (avant.Finis() < 1 && lhb::Horloge::now() < fin) lhb::Pomper(10);
+      if (avant.Connectes() != 1) {
+        aState.SkipWithError("the school's first login failed");
+        return;
+      }
+    }
+    const pid_t baratteur = lhb::EnFond([&] {
+      lhb::Baratter(
+          port, [&](long n) { return lhb::SourceEtalee(n, adresses, epargne); }, parSeconde, 40000,
+          std::chrono::seconds(apresS + 40));
+    });
+    lhb::Pomper(apresS * 1000);
+    lhb::TPostes postes;
+    const auto debut = lhb::Horloge::now();
+    while (postes.clients.size() < 80) {
+      if (lhb::Horloge::now() - debut >= std::chrono::milliseconds(200) * postes.clients.size())
+        postes.Lancer(port, "127.0.30." + std::to_string(1 + postes.clients.size()));
+      lhb::Pomper(5);
+      postes.Suivre();
+    }
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(15);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) {
+      lhb::Pomper(5);
+      postes.Suivre();
+    }
+    lhb::Arreter(baratteur);
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["login_p50_ms"] = postes.Centile(0.5);
+    aState.counters["login_p99_ms"] = postes.Centile(0.99);
+  }
+}
+// Tries a second, addresses, the posts' /16 spared, seconds before the posts, the school known.
+BENCHMARK(BaratteEtalee)
+    ->Args({1400, 1 << 24, 0, 6, 0})
+    ->Args({5000, 1 << 24, 0, 6, 0})
+    ->Args({5000, 1 << 24, 1, 6, 0})
+    ->Args({5000, 1 << 24, 0, 6, 1})
+    ->Args({333, 200000, 0, 120, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -150,7 +150,8 @@ bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, TRang aRang, bool aSan
   TSeau& seau = seauxAdresses.Toucher(aSource, AdressesEchecsMax);
   remplir(seau, parAdresse);
   // Part of the overall bucket is kept for newcomers from addresses that hold no
-  // place: its last quarter for known ones, the quarter before for clean ones too.
+  // place: its last quarter for known ones and neighbours, the quarter before for
+  // clean ones too.
   // Churners, from addresses that hold places or from many that each had (or whose
   // networks had) connections end without a login, cannot drain what a newcomer
   // needs, nor never-seen addresses what a post that logged in before needs.
@@ -321,9 +322,17 @@ void TAdmissionConnexions::EchecAvantLogin(uint32_t aAdresse, uint64_t aMaintena
 
 void TAdmissionConnexions::Login(uint32_t aAdresse, uint64_t aMaintenantMs) {
   if (regles.fenetreEchecsMs == 0) return;
-  logins.Toucher(aAdresse, AdressesEchecsMax) = aMaintenantMs;
-  while (!logins.ordre.empty() && aMaintenantMs >= logins.ordre.front().second + regles.fenetreEchecsMs)
-    logins.OublierPlusAncien();
+  const uint32_t hote = ntohl(aAdresse);
+  for (auto [memoire, cle] : {std::pair{&logins, aAdresse}, {&logins24, hote >> 8}, {&logins16, hote >> 16}}) {
+    memoire->Toucher(cle, AdressesEchecsMax) = aMaintenantMs;
+    while (!memoire->ordre.empty() && aMaintenantMs >= memoire->ordre.front().second + regles.fenetreEchecsMs)
+      memoire->OublierPlusAncien();
+  }
+}
+
+bool TAdmissionConnexions::LoginRecent(TMemoire<uint64_t>& aLogins, uint32_t aCle, uint64_t aMaintenantMs) {
+  const uint64_t* login = aLogins.Trouver(aCle);
+  return login && aMaintenantMs < *login + regles.fenetreEchecsMs;
 }
 
 bool TAdmissionConnexions::Marquee(uint32_t aAdresse, uint64_t aMaintenantMs) {
@@ -332,18 +341,20 @@ bool TAdmissionConnexions::Marquee(uint32_t aAdresse, uint64_t aMaintenantMs) {
     const TSeau* compte = aMemoire.Trouver(aCle);
     return compte && Niveau(*compte, aFuite, aMaintenantMs) >= aSeuil;
   };
-  if (marque(echecs16, hote >> 16, SeuilEchecsReseau16, FuiteEchecsReseau16ParSeconde) ||
-      marque(echecs24, hote >> 8, SeuilEchecsReseau24, FuiteEchecsReseau24ParSeconde))
+  if (marque(echecs24, hote >> 8, SeuilEchecsReseau24, FuiteEchecsReseau24ParSeconde)) return true;
+  // A churn spread over every network marks a school's /16 with the others: one
+  // that has logins is not marked by its count.
+  if (marque(echecs16, hote >> 16, SeuilEchecsReseau16, FuiteEchecsReseau16ParSeconde) &&
+      !LoginRecent(logins16, hote >> 16, aMaintenantMs))
     return true;
   const uint64_t* dernier = echecs.Trouver(aAdresse);
   return dernier && aMaintenantMs < *dernier + regles.fenetreEchecsMs;
 }
 
 TRang TAdmissionConnexions::Rang(uint32_t aAdresse, bool aPrivilegiee, uint64_t aMaintenantMs) {
-  if (aPrivilegiee) return TRang::Connue;
-  if (const uint64_t* login = logins.Trouver(aAdresse); login && aMaintenantMs < *login + regles.fenetreEchecsMs)
-    return TRang::Connue;
-  return Marquee(aAdresse, aMaintenantMs) ? TRang::Marquee : TRang::Propre;
+  if (aPrivilegiee || LoginRecent(logins, aAdresse, aMaintenantMs)) return TRang::Connue;
+  if (Marquee(aAdresse, aMaintenantMs)) return TRang::Marquee;
+  return LoginRecent(logins24, ntohl(aAdresse) >> 8, aMaintenantMs) ? TRang::Voisine : TRang::Propre;
 }
 
 void TAdmissionConnexions::Vider() { attentes.clear(); }

@@ -24,10 +24,15 @@
 // network's leak:
 // an attacker who never comes back from the same address is marked by its
 // networks all the same, and the records are bounded. An address that logged
-// in within the window is known, whatever its networks. Known newcomers that
-// hold no place may take the whole overall bucket, clean ones all but its last
-// quarter, the others all but its last half; one of the first two that finds
-// the rate spent waits in the line for it; the line lets the higher ranks in
+// in within the window is known, whatever its networks; one whose /24 had a
+// login is a neighbour (its school's network) unless that /24 is marked; a /16
+// with logins is not marked by its count. A churn spread over every network
+// marks every /16, the posts' with the others, while it seldom comes from their
+// /24: a fresh churn address is clean at best, and the school's next posts rank
+// above it. Known and neighbour newcomers that hold no place may take the whole
+// overall bucket, clean ones all but its last quarter, the others all but its
+// last half; one of the first three that finds the rate spent waits in the line
+// for it; the line lets the higher ranks in
 // first; with the line full a newcomer takes the turn of one of a lower rank;
 // and over the total, places of lower ranks go first: churners spread over many
 // addresses can neither drain the rate nor hold the line, nor push out a post
@@ -85,7 +90,8 @@ inline constexpr double SeuilEchecsReseau16 = 64, FuiteEchecsReseau16ParSeconde 
 enum class TRang : uint8_t {
   Marquee,  // it, its /24 or its /16 had connections end without a login of late
   Propre,
-  Connue,  // logged in within the window, or privileged
+  Voisine,  // its /24 had a login of late (its school's network)
+  Connue,   // logged in within the window, or privileged
 };
 
 enum class TIssueAdmission : uint8_t {
@@ -167,6 +173,8 @@ class TAdmissionConnexions {
   // A privileged address's token, if it has one (taken only when aPrendre).
   bool JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs);
   static double Niveau(const TSeau& aCompte, double aFuite, uint64_t aMaintenantMs);
+  // A login from this key's address or network within the window.
+  bool LoginRecent(TMemoire<uint64_t>& aLogins, uint32_t aCle, uint64_t aMaintenantMs);
 
   // Whose turn a full line gives to a newcomer: the newest held of the lowest rank
   // below its own (from the address that holds the most), else by the counts alone.
@@ -179,8 +187,8 @@ class TAdmissionConnexions {
   // The last ending without a login of each address; the leaking counts of each /24 and /16.
   TMemoire<uint64_t> echecs;
   TMemoire<TSeau> echecs24, echecs16;
-  // The last login of each address.
-  TMemoire<uint64_t> logins;
+  // The last login of each address, of each /24 and of each /16.
+  TMemoire<uint64_t> logins, logins24, logins16;
   std::deque<TAttente> attentes;
   // Reused by each decision: the others' places by address, and the addresses that may give one up.
   struct TSource {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace AdmissionConnexions_test_detail {
@@ -585,7 +586,15 @@ TEST(AdmissionConnexions, TheRecordsOfAnAddressAndOfItsNetworksRankANewcomer) {
        false,
        TRang::Connue},
       {"logged in past the window", {}, {{arrivant, 600000}}, false, TRang::Propre},
-      {"a neighbour's login does not count", {{8, 0x0A010210, 1, 0}}, {{0x0A010204, 0}}, false, TRang::Marquee},
+      {"a login from its /24 marked by its endings does not count", {{8, 0x0A010210, 1, 0}}, {{0x0A010204, 0}}, false,
+       TRang::Marquee},
+      {"a login from its /24: a neighbour", {}, {{0x0A010204, 5000}}, false, TRang::Voisine},
+      {"a neighbour, whatever its /16's endings", {{64, 0x0A010001, 0x100, 0}}, {{0x0A010204, 0}}, false,
+       TRang::Voisine},
+      {"a login from its /16 leaves it clean", {{64, 0x0A010001, 0x100, 0}}, {{0x0A01FF01, 0}}, false,
+       TRang::Propre},
+      {"a login from its /24 past the window", {}, {{0x0A010204, 600000}}, false, TRang::Propre},
+      {"its own ending, a neighbour's login", {{1, arrivant, 0, 0}}, {{0x0A010204, 0}}, false, TRang::Marquee},
       {"privileged", {{1, arrivant, 0, 0}}, {}, true, TRang::Connue},
   };
   for (const auto& c : cas) {
@@ -643,4 +652,87 @@ TEST(AdmissionConnexions, AnAttackerOverManyAddressesCannotHoldTheLine) {
   }
   EXPECT_EQ(essais, 30);
   EXPECT_GE(entres, 29);
+}
+
+TEST(AdmissionConnexions, AChurnSpreadOverEveryNetworkLeavesThePostsTheirPlaces) {
+  // The table full of silent connections; a churner opens connections from fresh
+  // addresses spread over every /16 (one each time, each never seen before), each
+  // held silent until it is cut or the login delay (30 s) ends it. 80 posts from
+  // a school's /24 come among the churn, one every 100 ms, each logging in 50 ms
+  // after it gets a place. The held are decided again before every batch of
+  // arrivals, as the server does.
+  struct TCas {
+    const char* nom;
+    int parSeconde;
+    int adresses;        // the churner's, used in turn
+    bool epargneReseau;  // the posts' /16 left out of the churn
+    int postesApresS;    // the posts start coming this long after the churn
+    uint32_t loginAvant;  // a post of the school logged in before the churn (0: none)
+  };
+  const uint32_t ecole24 = Ip(0, 31, 1), ecole16 = Ip(0, 200, 1);
+  const TCas cas[] = {
+      {"1,400 a second", 1400, 1 << 24, false, 4, ecole24},
+      {"5,000 a second", 5000, 1 << 24, false, 4, ecole24},
+      {"5,000 a second, only the posts' /16 known", 5000, 1 << 24, false, 4, ecole16},
+      {"5,000 a second, the posts' /16 spared, nothing known", 5000, 1 << 24, true, 4, 0},
+      {"333 a second over 200,000 addresses, below the black list", 333, 200000, false, 240, ecole24},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ac::TPorte p(ac::Relais());
+    // Consecutive tries land in a different /16 each, then a different /24.
+    auto churner = [&](int n) {
+      const uint32_t reseaux = c.epargneReseau ? 255 : 256, premier = c.epargneReseau ? 1 : 0;
+      const uint32_t i = uint32_t(n % c.adresses);
+      return ac::Reseau(uint32_t(10) << 24 | (premier + i % reseaux) << 16 | (i / reseaux % 256) << 8 |
+                        (1 + i / reseaux / 256 % 254));
+    };
+    auto poste = [](int k) { return Ip(0, 31, 101 + k); };
+    if (c.loginAvant) p.porte.Login(c.loginAvant, p.maintenant - 60000);
+    std::deque<std::pair<int32_t, uint64_t>> churnes;             // ident, ended by the login delay at
+    std::vector<std::pair<int32_t, uint64_t>> bons;               // ident, logs in at
+    std::unordered_map<uint32_t, uint64_t> arrivees;              // post's address, when it came
+    std::vector<uint64_t> loginsMs;                               // from coming to logged in
+    int n = 0, essais = 0;
+    auto entre = [&](int32_t aIdent) {
+      auto pl = std::find_if(p.places.begin(), p.places.end(), [&](auto& x) { return x.ident == aIdent; });
+      if (arrivees.count(pl->adresse))
+        bons.push_back({aIdent, p.maintenant + 50});
+      else
+        churnes.push_back({aIdent, p.maintenant + 30000});
+    };
+    const uint64_t debutPostes = uint64_t(c.postesApresS) * 1000;
+    for (uint64_t t = 0; t < debutPostes + 80 * 100 + 4000; ++t) {
+      p.maintenant += 1;
+      // Due by now: n tries.
+      const int dus = int(t * uint64_t(c.parSeconde) / 1000);
+      if (dus > n || t % 20 == 0)
+        for (int32_t id : p.Reprendre()) entre(id);
+      for (; n < dus; ++n)
+        if (int32_t id = p.Arriver(churner(n))) entre(id);
+      if (t >= debutPostes && (t - debutPostes) % 100 == 0 && essais < 80) {
+        const uint32_t a = poste(essais++);
+        arrivees[a] = p.maintenant;
+        if (int32_t id = p.Arriver(a)) entre(id);
+      }
+      while (!churnes.empty() && churnes.front().second <= p.maintenant) {
+        p.Quitter(churnes.front().first, true);
+        churnes.pop_front();
+      }
+      for (auto& [id, a] : bons)
+        if (id != 0 && p.maintenant >= a) {
+          if (auto pl = std::find_if(p.places.begin(), p.places.end(), [&](auto& x) { return x.ident == id; });
+              pl != p.places.end()) {
+            loginsMs.push_back(p.maintenant - arrivees[pl->adresse]);
+            p.porte.Login(pl->adresse, p.maintenant);
+          }
+          p.Quitter(id);
+          id = 0;
+        }
+    }
+    EXPECT_EQ(essais, 80);
+    EXPECT_GE(loginsMs.size(), 76u);
+    std::sort(loginsMs.begin(), loginsMs.end());
+    if (!loginsMs.empty()) EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+  }
 }
