@@ -209,7 +209,7 @@ bool EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b, TJournalRepris
 }
 
 // A change that needs a reason that has gone (the new absences' own, or the
-// one of an absence the erase cuts in two or closes at a slot) cannot be
+// one of an absence the erase shortens, cuts in two or closes at a slot) cannot be
 // made: the key of the text that tells so, before anything changes; null when
 // none is needed.
 const char* MotifManquant(uint32_t a, uint32_t b, int64_t m) {
@@ -231,7 +231,8 @@ const char* MotifManquant(uint32_t a, uint32_t b, int64_t m) {
       if (f == a && g == b && m != -1) continue;
       const int64_t lIci = PlaceAnneeDePlaceSemaine(b, w);
       const bool lFermee = AbsenceOuverte() && a == b && Champ(A::Debut) < lIci && lIci < FinEffectiveAbsence();
-      if (lFermee || PartiesRestantes(w, std::max(a, f), std::min(b, g), b >= g).size() > 1) {
+      // What stays of it is written whole: through the server its reason could not be named.
+      if (lFermee || !PartiesRestantes(w, std::max(a, f), std::min(b, g), b >= g).empty()) {
         r = "ZelAbsenceDecoupeMotifSupprime";
         break;
       }
