@@ -746,6 +746,15 @@ TEST_F(TRemplacementsTest, AStepThatCannotBeMadeLeavesTheRecordsAsTheyWere) {
          lSansMotif(Motif);
        },
        [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceDecoupeMotifSupprime", true},
+      {"a whole absence whose reason has gone given the reason of the next one",
+       [&] {
+         Absence(1, Eleve, Motif, Place(8, 0), Place(8, 3), 200);
+         const uint32_t n = Absence(2, Eleve, MotifNonCompte, Place(9, 0), Place(9, 3), 300);
+         SuiviDe(72, n);
+         lGrille(2, MotifNonCompte);
+         lSansMotif(Motif);
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 3), false); }, "ZelAbsenceMotifRefuse", true},
       {"a slot given a reason that has gone",
        [&] {
          Absence(1, Eleve, Motif, Place(7, 0), Place(11, 3), 300);
