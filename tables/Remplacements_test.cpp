@@ -369,6 +369,28 @@ TEST_F(TRemplacementsTest, ARefusalAtAnyStepLosesNothing) {
          FermerAbsence(Place(9, 3), false);
        },
        true},
+      {"absence opened, its reason gone",
+       [&] {
+         lAbsenceSuivie(1, Place(7, 0), Place(9, 3));
+         lSansMotif(Motif);
+       },
+       [&] {
+         UniteAbsence.Trouver(1);
+         OuvrirAbsence(false);
+       },
+       true},
+      {"absence whose reason has gone given the reason of its neighbours",
+       [&] {
+         Absence(1, Eleve, MotifNonCompte, Place(7, 0), Place(7, 3), 200);
+         lAbsenceSuivie(2, Place(8, 0), Place(8, 3));
+         lAbsenceSuivie(3, Place(9, 0), Place(9, 3), MotifNonCompte);
+         lSansMotif(Motif);
+       },
+       [&] {
+         UniteAbsence.Trouver(2);
+         ModifierMotifAbsenceAbsence(MotifNonCompte, true);
+       },
+       true},
       {"absences moved onto a new first date",
        [&] {
          Absence(1, Eleve, Motif, 10, 12);
@@ -717,6 +739,22 @@ TEST_F(TRemplacementsTest, AStepThatCannotBeMadeLeavesTheRecordsAsTheyWere) {
          lSansMotif(Motif);
        },
        [] { SaisirIntervalleAbsence(PlaceSem(0, 2), PlaceSem(0, 2), false); }, "ZelAbsenceDecoupeMotifSupprime", true},
+      {"the last slot of a closed absence whose reason has gone erased",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+         lGrille(2, Motif);
+         lSansMotif(Motif);
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 1), PlaceSem(1, 1), false); }, "ZelAbsenceDecoupeMotifSupprime", true},
+      {"a whole absence whose reason has gone given the reason of the next one",
+       [&] {
+         Absence(1, Eleve, Motif, Place(8, 0), Place(8, 3), 200);
+         const uint32_t n = Absence(2, Eleve, MotifNonCompte, Place(9, 0), Place(9, 3), 300);
+         SuiviDe(72, n);
+         lGrille(2, MotifNonCompte);
+         lSansMotif(Motif);
+       },
+       [] { SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 3), false); }, "ZelAbsenceMotifRefuse", true},
       {"a slot given a reason that has gone",
        [&] {
          Absence(1, Eleve, Motif, Place(7, 0), Place(11, 3), 300);

@@ -209,7 +209,8 @@ bool EffacerIntervalleSemaine(uint32_t w, uint32_t a, uint32_t b, TJournalRepris
 }
 
 // A change that needs a reason that has gone (the new absences' own, or the
-// one of an absence the erase cuts in two or closes at a slot) cannot be
+// one of an absence the entry gives another reason, shortens, cuts in two or
+// closes at a slot) cannot be
 // made: the key of the text that tells so, before anything changes; null when
 // none is needed.
 const char* MotifManquant(uint32_t a, uint32_t b, int64_t m) {
@@ -227,11 +228,16 @@ const char* MotifManquant(uint32_t a, uint32_t b, int64_t m) {
     for (uint32_t n : lUnion) {
       if (!UniteAbsence.AllerA(n) || !MotifParti(UniteAbsence.Valeur32(A::Motif))) continue;
       const uint32_t f = DebutAbsenceDansSemaine(w), g = FinAbsenceDansSemaine(w);
-      // Given the new reason whole.
-      if (f == a && g == b && m != -1) continue;
+      // Given the new reason whole: a later step refused could not write its
+      // old reason back.
+      if (f == a && g == b && m != -1) {
+        r = "ZelAbsenceMotifRefuse";
+        break;
+      }
       const int64_t lIci = PlaceAnneeDePlaceSemaine(b, w);
       const bool lFermee = AbsenceOuverte() && a == b && Champ(A::Debut) < lIci && lIci < FinEffectiveAbsence();
-      if (lFermee || PartiesRestantes(w, std::max(a, f), std::min(b, g), b >= g).size() > 1) {
+      // What stays of it is written whole: through the server its reason could not be named.
+      if (lFermee || !PartiesRestantes(w, std::max(a, f), std::min(b, g), b >= g).empty()) {
         r = "ZelAbsenceDecoupeMotifSupprime";
         break;
       }

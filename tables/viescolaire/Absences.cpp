@@ -107,6 +107,25 @@ void DefaireEtSignaler(TJournalReprise& j) {
   if (!lRepris) Signaler("ZelAbsenceRepriseIncomplete");
 }
 
+// The current absence's end and half-days, put back when aJournal is undone.
+// On the server road field by field: a whole modify would drop a reason gone
+// since, which no order can name again.
+void NoterFinEtDemiJournees(TJournalReprise& aJournal) {
+  if (!LienEstHorsModeExclusif()) {
+    aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
+    return;
+  }
+  const uint32_t lIdent = UniteAbsence.Ident();
+  const int32_t lFin = Entier(UniteAbsence.Enregistrement(), A::Fin),
+                lDemiJournees = Entier(UniteAbsence.Enregistrement(), A::DemiJournees);
+  aJournal.Noter([&aJournal, lIdent, lFin, lDemiJournees] {
+    if (!aJournal.Retrouver(UniteAbsence, lIdent)) return false;
+    if (Entier(UniteAbsence.Enregistrement(), A::Fin) != lFin && !ModifierPlaceFinAbsence(lFin)) return false;
+    return Entier(UniteAbsence.Enregistrement(), A::DemiJournees) == lDemiJournees ||
+           ModifierDemiJourneesAbsence(lDemiJournees);
+  });
+}
+
 // Reason defaults copied into a record (letter type, SMS type, flags).
 void AppliquerMotif(uint8_t* e, uint32_t aMotif) {
   namespace M = DispositionMotifAbsence;
@@ -217,6 +236,11 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
   if (!IdentDeLienResolu(NumeroTable::MotifAbsence, aMotif, lIdent)) return false;
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lIdentAbsence = UniteAbsence.Ident();
   const std::vector<uint8_t> lAvant = ABD::Stockee();
+  // A reason that has gone could not be written back if the merge were
+  // refused: such an absence takes its new reason alone, as a merge leaves it apart.
+  uint32_t lIdentAncien = 0;
+  const uint32_t lAncien = static_cast<uint32_t>(ABD::Entier(lAvant.data(), A::Motif));
+  const bool lSeul = lAncien != 0 && !IdentDeLienResolu(NumeroTable::MotifAbsence, lAncien, lIdentAncien);
   bool r;
   if (LienEstHorsModeExclusif()) {
     r = UniteAbsence.ModifierChamp(CM_MODIFIER_MOTIFABSENCE_ABSENCE, A::Motif, &aMotif, 4);
@@ -236,7 +260,7 @@ bool ModifierMotifAbsenceAbsence(uint32_t aMotif, bool aFusionner) {
     UniteMotifAbsence.DepilerPosition();
     r = UniteAbsence.Modifier(CM_MODIFIER_MOTIFABSENCE_ABSENCE, e.data());
   }
-  if (!aFusionner) return r;
+  if (!aFusionner || (r && lSeul)) return r;
   if (!r) {
     // Nothing changed: there is nothing new to merge.
     ABD::Signaler("ZelAbsenceMotifRefuse");
@@ -397,21 +421,7 @@ TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise&
   if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   if (aFin == 0) aFin = FinEffectiveAbsence();
   // The end and the half-days counted to it are one change.
-  if (LienEstHorsModeExclusif()) {
-    // Put back field by field: a whole modify would drop a reason gone since.
-    namespace A = DispositionAbsence;
-    const uint32_t lIdent = UniteAbsence.Ident();
-    const int32_t lFin = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin)),
-                  lDemiJournees = static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees));
-    aJournal.Noter([&aJournal, lIdent, lFin, lDemiJournees] {
-      if (!aJournal.Retrouver(UniteAbsence, lIdent)) return false;
-      if (static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin)) != lFin && !ModifierPlaceFinAbsence(lFin)) return false;
-      return static_cast<int32_t>(UniteAbsence.Valeur32(A::DemiJournees)) == lDemiJournees ||
-             ModifierDemiJourneesAbsence(lDemiJournees);
-    });
-  } else {
-    aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
-  }
+  ABD::NoterFinEtDemiJournees(aJournal);
   if (ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100)) return R::Fait;
   aJournal.Refus("ZelAbsenceFermetureRefusee");
   return R::Refuse;
@@ -459,7 +469,7 @@ TResultatChangement OuvrirAbsence(bool aDemander, TJournalReprise& aJournal) {
                                   TexteHeureDebutAbsence() + "?";
     if (ABD::Demander(lQuestion) != mrYes) return R::NonFait;
   }
-  aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
+  ABD::NoterFinEtDemiJournees(aJournal);
   if (ModifierPlaceFinAbsence(-1) &&
       ModifierDemiJourneesAbsence(Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100
                                                                       : DemiJourneesProportionnelles()))
