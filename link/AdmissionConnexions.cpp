@@ -40,8 +40,9 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   const bool parAdresse = !aPrivilegiee && regles.parAdresse > 0 && propres >= regles.parAdresse;
   const bool total = !parAdresse && amontPlein;
   if (!parAdresse && !total) {
-    // A privileged address's own rate holds even with places free: each costs the main server a sub-connection.
-    if (aPrivilegiee && !JetonPrivilegie(aAdresse, true, aMaintenantMs)) {
+    // A privileged address's own rate holds even with places free: each costs the main server a
+    // sub-connection (spent here, or by the server once the connection speaks).
+    if (aPrivilegiee && !regles.jetonAuPremierMessage && !JetonPrivilegie(aAdresse, true, aMaintenantMs)) {
       r.issue = TIssueAdmission::Refus;
       aAttendre = true;
     }
@@ -119,7 +120,7 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
     aAttendre = true;
     return r;
   }
-  if (aPrivilegiee ? !JetonPrivilegie(aAdresse, true, aMaintenantMs)
+  if (aPrivilegiee ? !regles.jetonAuPremierMessage && !JetonPrivilegie(aAdresse, true, aMaintenantMs)
                    : !PrendrePlace(aAdresse, rang, propres == 0, aMaintenantMs)) {
     // A newcomer from a clean or known address that holds none waits for the rate (a burst
     // of posts beyond the reserve) rather than being refused, which would mark its address.
@@ -255,7 +256,8 @@ std::optional<std::pair<uint64_t, TAdmission>> TAdmissionConnexions::Reprendre(c
     choisi = attentes.end();
     TRang meilleur = TRang::Marquee;
     for (auto it = attentes.begin(); it != attentes.end(); ++it) {
-      if (it->privilegiee && !JetonPrivilegie(it->adresse, false, aMaintenantMs)) continue;
+      if (it->privilegiee && !regles.jetonAuPremierMessage && !JetonPrivilegie(it->adresse, false, aMaintenantMs))
+        continue;
       const TRang rg = Rang(it->adresse, it->privilegiee, aMaintenantMs);
       if (choisi == attentes.end() || rg > meilleur) {
         choisi = it;

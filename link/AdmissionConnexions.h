@@ -11,7 +11,9 @@
 // overall bucket, which is kept for newcomers from addresses that hold none. The
 // operator's privileged addresses are held to the total and to a rate of their
 // own per address (every connection let in costs the main server a
-// sub-connection), not to the share, the age or the other rates. When the total
+// sub-connection), not to the share, the age or the other rates; on a relay that
+// asks a sub-connection only once its connection speaks (jetonAuPremierMessage),
+// they are let in without a token and the rate is spent when they speak. When the total
 // is reached and no waiting connection can give its place up (all still wait
 // upstream), the newcomer waits for the first place that frees, bounded in
 // number and time, instead of being refused; with the line full, it takes the
@@ -72,6 +74,8 @@ struct TReglesAdmission {
   // once (0: no limit).
   int placesParSecondePrivilegiee = 50;
   int rafalePrivilegiee = 250;
+  // The privileged rate is spent by the server when a connection first speaks, not at the door.
+  bool jetonAuPremierMessage = false;
 };
 
 // Addresses, and networks of each size, whose record the door keeps at most
@@ -134,6 +138,8 @@ class TAdmissionConnexions {
   // Forgets the held newcomers (the server closes).
   void Vider();
   size_t Attentes() const { return attentes.size(); }
+  // A privileged address's token, if it has one (taken only when aPrendre).
+  bool JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs);
 
   // Since the start: places made by cutting a waiting connection, newcomers refused.
   int PlacesFaites() const { return placesFaites; }
@@ -170,8 +176,6 @@ class TAdmissionConnexions {
   TAdmission Decider(uint32_t aAdresse, bool aPrivilegiee, const std::vector<TPlaceTenue>& aPlaces, int aAmontTenues,
                      uint64_t aMaintenantMs, bool& aAttendre);
   bool PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, uint64_t aMaintenantMs);
-  // A privileged address's token, if it has one (taken only when aPrendre).
-  bool JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs);
   static double Niveau(const TSeau& aCompte, double aFuite, uint64_t aMaintenantMs);
   // A login from this key's address or network within the window.
   bool LoginRecent(TMemoire<uint64_t>& aLogins, uint32_t aCle, uint64_t aMaintenantMs);

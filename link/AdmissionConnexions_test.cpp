@@ -293,6 +293,45 @@ TEST(AdmissionConnexions, APrivilegedAddressHasARateOfItsOwn) {
   EXPECT_LE(dernier, 2000u);
 }
 
+// On a relay that asks a privileged connection's sub-connection only once it speaks, the door
+// lets the address in without a token (at the total too: a place made costs the main server
+// nothing) and the rate bounds only the connections that speak.
+TEST(AdmissionConnexions, APrivilegedAddressSpendsItsRateWhenItSpeaks) {
+  TReglesAdmission regles = ac::Relais();
+  regles.jetonAuPremierMessage = true;
+  const int parSeconde = regles.placesParSecondePrivilegiee, rafale = regles.rafalePrivilegiee;
+  ac::TPorte p(regles);
+  // A host churning at 1,000 connections a second for 6 s, each gone at once; one in four speaks.
+  int entrees = 0, parlent = 0, servies = 0;
+  for (int t = 0; t < 6000; ++t) {
+    p.maintenant += 1;
+    TIssueAdmission issue;
+    const int32_t id = p.Arriver(Ip(3), true, &issue);
+    entrees += id != 0;
+    if (t % 4 == 0) {
+      ++parlent;
+      servies += p.porte.JetonPrivilegie(Ip(3), true, p.maintenant);
+    }
+    if (id) p.Quitter(id, true);
+  }
+  EXPECT_EQ(entrees, 6000);
+  EXPECT_EQ(p.porte.Refus(), 0);
+  EXPECT_EQ(parlent, 1500);
+  EXPECT_GE(servies, rafale + parSeconde * 6 - 2);
+  EXPECT_LE(servies, rafale + parSeconde * 6 + 1);
+  // Its rate spent, it still gets a place at the total by making one, as the token was never the door's.
+  regles.total = 2;
+  ac::TPorte q(regles);
+  q.Arriver(Ip(4));
+  q.Arriver(Ip(4, 0, 2));
+  q.maintenant += 5000;
+  while (q.porte.JetonPrivilegie(Ip(3), true, q.maintenant)) {
+  }
+  TIssueAdmission issue;
+  EXPECT_NE(q.Arriver(Ip(3), true, &issue), 0);
+  EXPECT_EQ(issue, TIssueAdmission::Place);
+}
+
 TEST(AdmissionConnexions, ANewcomerWaitsForAPlaceWhileEveryPlaceWaitsUpstream) {
   TReglesAdmission r = ac::Relais();
   r.total = 3;

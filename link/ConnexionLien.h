@@ -27,6 +27,16 @@ struct TFluxTransfert {
   uint8_t genre = 0;
 };
 
+// Where a relay's connection from a privileged address stands with its sub-connection, asked
+// upstream only once it speaks: until the main server gives it, what it sends is held.
+enum class TAmontDiffere : uint8_t {
+  Non,       // asked at once, as for every other address
+  Muette,    // told its ident, no whole frame yet: costs the main server nothing
+  Jeton,     // it spoke; waits for its address's rate
+  Demandee,  // asked upstream
+  Donnee,    // given: its frames go up
+};
+
 // Connection record of the TCP server (and of the UDP server's present clients).
 struct TypeConnexion {
   sockaddr_in adresseDistante{};
@@ -62,6 +72,8 @@ struct TypeConnexion {
   // and those sent up that get no answer (description, information, cancel).
   int enVolAmont = 0;
   int sansReponseAmont = 0;
+  // Relay, a privileged address: its sub-connection is asked upstream only once it speaks.
+  TAmontDiffere amontDiffere = TAmontDiffere::Non;
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool modeExclusif = false;
   bool verrou = false;

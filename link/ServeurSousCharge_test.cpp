@@ -1067,6 +1067,78 @@ TEST(ServeurSousCharge, ASchoolBehindOnePrivilegedAddressLogsInAtTheFirstTry) {
   for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
 }
 
+// A relay spends a privileged address's rate on the connections that speak: hosts that only
+// connect are told their ident and cost the main server nothing; posts beyond the rate wait for
+// it, their frames held and sent up in order once their sub-connection exists; the log says once
+// that the rate is spent.
+TEST(ServeurSousCharge, APrivilegedAddressSpendsItsRateOnPostsThatSpeak) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  ssc::TJournalCapture journal;
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  uint64_t horloge = 1000000;
+  t->HorlogeMonotone = [&horloge] { return horloge; };
+  t->placesParSecondePrivilegiee = 1;
+  t->rafalePrivilegiee = 2;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  AppliquerNiveauSecurite(relais.serveur.ListeNoire, 3, true, false, false);
+  relais.serveur.ListeNoire.AjouterPlage("127.0.21.1", "127.0.21.1", LA_Privilegiees);
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> muets;
+  for (int i = 0; i < 6; ++i) {
+    muets.push_back(std::make_unique<ssc::TSocketBrute>("127.0.21.1", relais.Port()));
+    // Half of them send part of a frame.
+    if (i % 2) muets.back()->Ecrire({1, 1, 40, 0, 0, 0, 0x78});
+  }
+  ASSERT_TRUE(AttendreCondition([&] { return t->CompterAvantLogin(nullptr) == 6; }, 5000));
+  ASSERT_TRUE(AttendreCondition(
+      [&] { return std::all_of(muets.begin(), muets.end(), [](auto& m) { return !m->Fermee() && !m->recu.empty(); }); },
+      5000));
+  ssc::Patienter(200);
+  EXPECT_TRUE(t->sousConnexionsDemandees.empty());
+  for (auto& [i, c] : t->Connexions()) EXPECT_EQ(c->identConnexionServeur, 0) << i;
+  // Four posts at once: two tokens, then one a second.
+  std::vector<std::unique_ptr<TClientTest>> postes;
+  for (int i = 0; i < 4; ++i) {
+    auto p = std::make_unique<TClientTest>();
+    TClientTest* c = p.get();
+    c->GetCommunicationTcp()->adresseLocale = "127.0.21.1";
+    c->StatutDemande = DemandeModif;
+    c->DefinirServeur("127.0.0.1", std::to_string(relais.Port()));
+    c->SurCommunicationPrete = [c](TKoClientServeur*, int32_t) { c->Identifier(0, {"DUP", "dupont", "secret1", ""}); };
+    ASSERT_TRUE(c->Activer(CommunicationTcp));
+    postes.push_back(std::move(p));
+  }
+  auto entres = [&] {
+    int n = 0;
+    for (auto& p : postes) n += p->loginRecu && p->resultatLogin == LoginOk;
+    return n;
+  };
+  auto lignesRythme = [&] {
+    return std::count_if(journal.lignes.begin(), journal.lignes.end(),
+                         [](auto& l) { return l.find("127.0.21.1 : plus de 1 connexions par seconde") != std::string::npos; });
+  };
+  EXPECT_TRUE(AttendreCondition([&] { return entres() == 2 && t->IdentificationsEnAttente() == 2; }, 10000))
+      << entres() << " " << t->IdentificationsEnAttente();
+  ssc::Patienter(300);
+  EXPECT_EQ(entres(), 2);
+  EXPECT_EQ(lignesRythme(), 1);
+  for (int attendus : {3, 4}) {
+    horloge += 1000;
+    EXPECT_TRUE(AttendreCondition([&] { return entres() == attendus; }, 10000)) << attendus;
+  }
+  for (auto& p : postes) EXPECT_TRUE(p->GetTcpActif());
+  EXPECT_EQ(lignesRythme(), 1);
+  // The hosts that never spoke still cost nothing upstream, and go at the login delay.
+  for (auto& [i, c] : t->Connexions())
+    if (c->directe && c->statut > AutoriseConsult) EXPECT_EQ(c->identConnexionServeur, 0) << i;
+  horloge += uint64_t(DelaiLoginParDefaut);
+  EXPECT_TRUE(AttendreCondition(
+      [&] { return std::all_of(muets.begin(), muets.end(), [](auto& m) { return m->Fermee(); }); }, 10000));
+  for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
+}
+
 TEST(ServeurSousCharge, ASchoolBehindOneOrdinaryAddressIsBlackListedWithAHint) {
   // At the medium level each connection counts 20 until its login: the 15th of
   // posts logging in at once from one address black-lists it, and the line says

@@ -462,6 +462,13 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // (`RepondreSousConnexion`), as a relay does once its own main server gave it one; otherwise the
   // carrier is answered at once.
   std::function<bool(int32_t aIdent)> SurSousConnexionDemandee;
+  // A relay: a connection from a privileged address is let in without a token of its address's
+  // rate and told its ident at once; once it has sent a whole frame and a token is free, this asks
+  // its sub-connection upstream (false: no link above, nothing asked). What it sends meanwhile is
+  // held, and dispatched in order once AmontDonne says the sub-connection exists. Unset: the rate
+  // is spent at the door.
+  std::function<bool(int32_t aIdent)> DemanderAmontDiffere;
+  void AmontDonne(int32_t aIdent);
   // Version answered to CM_DEMANDER_INFOS_VERSION (the program's by default).
   std::function<TVersionHost()> VersionApplication;
   // Limits on peers that have not logged in, and the send cap (applied at Ouvrir).
@@ -577,6 +584,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Newcomers refused under the pre-login limits, and held for a place now.
   int RefusAvantLogin() const { return admission.Refus(); }
   size_t AttentesAvantLogin() const { return enAttente.size(); }
+  // Privileged connections that spoke and wait for their address's rate.
+  size_t IdentificationsEnAttente() const { return identificationsEnAttente.size(); }
   // Sets a connection's access status; its login delay and its age before login
   // count again from when it stops being logged in.
   void DefinirStatut(TypeConnexion& aConnexion, TypeStatutConnection aStatut);
@@ -642,6 +651,17 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   QTimer* timerSuspendues = nullptr;
   int sousConnexionsExpirees = 0;
   uint64_t expirationsJournaliseesMs = 0;
+  // A privileged connection waiting for its sub-connection: what it sends is kept in its queue
+  // (a read-ahead's worth, the rest in the kernel). False: its first frame is malformed or too
+  // long, for the ordinary read to refuse.
+  bool RetenirAvantAmont(const PConnexion& aConnexion, QTcpSocket* aSocket);
+  // Asks the sub-connections of the privileged connections that spoke, as their addresses' rates
+  // allow; those that waited too long are closed.
+  void ReprendreIdentifications();
+  std::deque<std::pair<int32_t, uint64_t>> identificationsEnAttente;  // ident, since
+  QTimer* timerIdentifications = nullptr;
+  // When each privileged address last found its rate spent: a burst is logged once.
+  std::map<uint32_t, uint64_t> rythmesEpuises;
   // Takes the connections waiting on the listening socket.
   void Prendre();
   QSocketNotifier* notificateurEcoute = nullptr;

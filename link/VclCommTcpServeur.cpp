@@ -45,6 +45,10 @@ TCommunicationTcpServeur::TCommunicationTcpServeur() {
   timerAttentes->setSingleShot(true);
   timerAttentes->setInterval(20);
   QObject::connect(timerAttentes, &QTimer::timeout, contexte, [this] { ReprendreAttentes(); });
+  timerIdentifications = new QTimer(contexte);
+  timerIdentifications->setSingleShot(true);
+  timerIdentifications->setInterval(20);
+  QObject::connect(timerIdentifications, &QTimer::timeout, contexte, [this] { ReprendreIdentifications(); });
   timerSuspendues = new QTimer(contexte);
   timerSuspendues->setSingleShot(true);
   timerSuspendues->setInterval(20);
@@ -165,6 +169,8 @@ bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
   timerLogin->stop();
   timerSuspendues->stop();
   timerAttentes->stop();
+  timerIdentifications->stop();
+  identificationsEnAttente.clear();
   ViderConnexions();
   if (notificateurEcoute) {
     notificateurEcoute->setEnabled(false);
@@ -451,6 +457,9 @@ void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aA
     return;
   }
   if (aRefusee) c->ecartee = true;
+  // Its sub-connection waits until it speaks: a host that only connects costs the main server nothing.
+  else if (DemanderAmontDiffere && listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees))
+    c->amontDiffere = TAmontDiffere::Muette;
   AdmettreConnexion(c, true);
 }
 
@@ -495,6 +504,7 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
                       delaiAttenteAvantLogin};
   admission.regles.placesParSecondePrivilegiee = placesParSecondePrivilegiee;
   admission.regles.rafalePrivilegiee = rafalePrivilegiee;
+  admission.regles.jetonAuPremierMessage = bool(DemanderAmontDiffere);
   // An address's failures and logins count as long as the black list follows it.
   if (listeNoire)
     admission.regles.fenetreEchecsMs = uint64_t(std::max(0.0, listeNoire->DureeConservation * MSecsParJour));
@@ -758,6 +768,10 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
     if (!timerSuspendues->isActive()) timerSuspendues->start();
     return;
   }
+  if ((c->amontDiffere == TAmontDiffere::Muette || c->amontDiffere == TAmontDiffere::Jeton ||
+       c->amontDiffere == TAmontDiffere::Demandee) &&
+      RetenirAvantAmont(c, aSocket))
+    return;
   const bool avantLogin = AvantLogin(*c);
   if (!avantLogin && aSocket->readBufferSize() < std::max(budgetOctetsTour, 65536))
     aSocket->setReadBufferSize(std::max(budgetOctetsTour, 65536));
@@ -789,6 +803,84 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   TenirBudgetAvantLogin();
   // The rest waits for the next turn, after the other connections.
   if (reste && !c->ecartee) QTimer::singleShot(0, contexte, [this, aSocket] { SurLectureSocket(aSocket); });
+}
+
+bool TCommunicationTcpServeur::RetenirAvantAmont(const PConnexion& aConnexion, QTcpSocket* aSocket) {
+  TypeConnexion& c = *aConnexion;
+  const uint32_t plafond = std::max<uint32_t>(TamponLectureAvantLogin, 6 + PlafondTrameAvantLogin());
+  if (c.fileReception.Disponible() < plafond && aSocket->bytesAvailable() > 0) {
+    const QByteArray b = aSocket->read(plafond - c.fileReception.Disponible());
+    c.fileReception.Ajouter(b.constData(), static_cast<uint32_t>(b.size()));
+  }
+  CompterOctetsTenus(c, AvantLogin(c) ? int64_t(c.fileReception.Disponible()) + aSocket->bytesAvailable() : 0);
+  TenirBudgetAvantLogin();
+  if (c.ecartee || c.amontDiffere != TAmontDiffere::Muette) return true;
+  // A whole first frame: it speaks.
+  uint8_t entete[6];
+  c.fileReception.DebuterLecture();
+  const bool lu = c.fileReception.Lire(entete, sizeof entete);
+  c.fileReception.AnnulerLecture();
+  if (!lu) return true;
+  const uint32_t longueur = LireUInt32LE(entete + 2);
+  if (entete[0] != 1 || longueur > PlafondTrameAvantLogin()) return false;
+  if (c.fileReception.Disponible() < 6 + longueur) return true;
+  c.amontDiffere = TAmontDiffere::Jeton;
+  identificationsEnAttente.emplace_back(c.identConnexion, MaintenantMs());
+  ReprendreIdentifications();
+  // Over the line's bound the newest is refused: it is the one still waiting at the end.
+  if (identificationsEnAttente.size() > size_t(std::max(0, attentesAvantLogin)) &&
+      identificationsEnAttente.back().first == c.identConnexion) {
+    identificationsEnAttente.pop_back();
+    ++refusJournal;
+    Couper(aConnexion);
+  }
+  return true;
+}
+
+void TCommunicationTcpServeur::ReprendreIdentifications() {
+  const uint64_t maintenant = MaintenantMs();
+  for (auto it = identificationsEnAttente.begin(); it != identificationsEnAttente.end();) {
+    PConnexion c = Connexion(it->first);
+    if (!c || c->ecartee || !c->socket || c->amontDiffere != TAmontDiffere::Jeton) {
+      it = identificationsEnAttente.erase(it);
+      continue;
+    }
+    const uint32_t adresse = c->adresseDistante.sin_addr.s_addr;
+    if (maintenant - it->second >= uint64_t(std::max(0, delaiAttenteAvantLogin))) {
+      it = identificationsEnAttente.erase(it);
+      ++refusJournal;
+      Couper(c);
+      continue;
+    }
+    if (!admission.JetonPrivilegie(adresse, false, maintenant)) {
+      // Once per burst: again only after the rate has not been spent for 10 s.
+      auto [r, nouveau] = rythmesEpuises.try_emplace(adresse, maintenant);
+      if (nouveau || maintenant - r->second >= 10000)
+        JournaliserLien(Format(TraduireCle("LienRythmePrivilegieAtteint"),
+                               {TexteAdresse(c->adresseDistante), std::to_string(placesParSecondePrivilegiee),
+                                std::to_string(delaiAttenteAvantLogin / 1000)}));
+      r->second = maintenant;
+      ++it;
+      continue;
+    }
+    it = identificationsEnAttente.erase(it);
+    c->amontDiffere = TAmontDiffere::Demandee;
+    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion))
+      admission.JetonPrivilegie(adresse, true, maintenant);
+  }
+  std::erase_if(rythmesEpuises, [maintenant](auto& e) { return maintenant - e.second >= 10000; });
+  if (!identificationsEnAttente.empty() && !timerIdentifications->isActive()) timerIdentifications->start();
+}
+
+void TCommunicationTcpServeur::AmontDonne(int32_t aIdent) {
+  PConnexion c = Connexion(aIdent);
+  if (!c || c->amontDiffere == TAmontDiffere::Non || c->amontDiffere == TAmontDiffere::Donnee) return;
+  c->amontDiffere = TAmontDiffere::Donnee;
+  // What it sent meanwhile goes now, in order, on the next turn.
+  if (QPointer<QTcpSocket> s = c->socket)
+    QTimer::singleShot(0, contexte, [this, s] {
+      if (s) SurLectureSocket(s);
+    });
 }
 
 void TCommunicationTcpServeur::SurDeconnexionSocket(QTcpSocket* aSocket) {

@@ -398,6 +398,13 @@ TKoServeurRelais::TKoServeurRelais() {
   ModeRelais = 2;
   SetGenreApplication(GP_Relais);
   GetCommunicationTcp()->SurSousConnexionDemandee = [this](int32_t aIdent) { return SousConnexionDemandee(aIdent); };
+  GetCommunicationTcp()->DemanderAmontDiffere = [this](int32_t aIdent) {
+    TRelaisAmont* c = AmontActif();
+    if (!c) return false;
+    GetCommunicationTcp()->sousConnexionsDemandees[aIdent] = GetCommunicationTcp()->MaintenantMs();
+    c->DemanderSousConnexion(aIdent);
+    return true;
+  };
   GetCommunicationTcp()->LectureRetenueAmont = [this](int32_t aIdent) {
     const TRelaisAmont* c = ClientRelais();
     return c && c->LectureRetenue(aIdent);
@@ -412,7 +419,11 @@ TRelaisAmont* TKoServeurRelais::AmontActif() const {
 }
 
 void TKoServeurRelais::ConnexionServeur(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) {
-  if (TRelaisAmont* c = AmontActif()) {
+  TCommunicationTcpServeur* t = GetCommunicationTcp();
+  if (PConnexion l = t->Connexion(aIdentConnexion); l && l->amontDiffere != TAmontDiffere::Non) {
+    // Told its ident now so that it speaks; its sub-connection is asked once it has.
+    t->EnvoyerIdentConnexion(aIdentConnexion, 0, aIdentConnexion);
+  } else if (TRelaisAmont* c = AmontActif()) {
     GetCommunicationTcp()->sousConnexionsDemandees[aIdentConnexion] = GetCommunicationTcp()->MaintenantMs();
     c->DemanderSousConnexion(aIdentConnexion);
   }
@@ -563,6 +574,7 @@ void TKoServeurRelais::AssocierIdentServeur(int32_t aIdentLocal, int32_t aIdentS
   }
   c->identConnexionServeur = aIdentServeur;
   t->ModifierConnexionCourante();
+  if (aIdentServeur != 0) t->AmontDonne(aIdentLocal);
 }
 
 void TKoServeurRelais::ProfilServeurRecu(int32_t aIdentProfil) { DefinirIdentProfilServeur(aIdentProfil); }
@@ -627,9 +639,10 @@ void TKoServeurRelais::RelayerDeconnexion(int32_t aIdentLocal, TypeModeDeconnexi
 
 void TKoServeurRelais::RelayerIdentConnexion(int32_t aIdentLocal) {
   TCommunicationTcpServeur* t = GetCommunicationTcp();
-  if (PConnexion c = t->Connexion(aIdentLocal); c && c->identParent != c->identConnexion)
+  PConnexion c = t->Connexion(aIdentLocal);
+  if (c && c->identParent != c->identConnexion)
     t->RepondreSousConnexion(aIdentLocal);
-  else
+  else if (!c || c->amontDiffere == TAmontDiffere::Non)  // else told at once
     t->EnvoyerIdentConnexion(aIdentLocal, 0, aIdentLocal);
 }
 

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1707,4 +1708,157 @@ TEST(RelaisBoutEnBout, DISABLED_ChaineDeQuatreMilieuRedemarre) {
     EXPECT_LE(ms(revenu[3] - revenu[2]), 5000) << k;
   }
   for (int i = 3; i >= 0; --i) relais[i]->Arreter();
+}
+
+namespace RelaisBoutEnBout_detail {
+
+// A host behind a school's privileged address reconnecting in a loop: it connects and closes at
+// once, or after a byte, or stays silent (up to 40 such at a time, the oldest then dropped). It
+// tries every aPauseMs at most: the sanitizer build of the relay takes a few hundred connections a
+// second, and a loop faster than that measures how fast it accepts, not whom it lets in.
+struct HoteEnBoucle {
+  std::atomic<bool> arret{false};
+  std::atomic<int> essais{0};
+  std::thread fil;
+  HoteEnBoucle(const char* aSource, uint16_t aPort, int aPauseMs) {
+    fil = std::thread([this, source = std::string(aSource), aPort, aPauseMs] {
+      std::deque<int> muets;
+      sockaddr_in src{}, dst{};
+      src.sin_family = dst.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source.c_str(), &src.sin_addr);
+      dst.sin_port = htons(aPort);
+      dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      for (int i = 0; !arret; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::bind(s, reinterpret_cast<sockaddr*>(&src), sizeof src);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
+          ::close(s);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        ++essais;
+        if (aPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(aPauseMs));
+        if (i % 3 == 2) {
+          muets.push_back(s);
+          if (muets.size() > 40) {
+            ::close(muets.front());
+            muets.pop_front();
+          }
+          continue;
+        }
+        if (i % 3 == 1) (void)!::send(s, "\x01", 1, MSG_NOSIGNAL);
+        ::close(s);
+      }
+      for (int s : muets) ::close(s);
+    });
+  }
+  ~HoteEnBoucle() {
+    arret = true;
+    fil.join();
+  }
+};
+
+// 80 posts of a school logging in one after another behind its privileged address while one of
+// its hosts churns; each post's login time (ms; -1: never logged in).
+struct EcoleDerriereUneAdresse {
+  Banc b;
+  uint16_t portRelais;
+  ServeurPrincipal principal;
+  std::unique_ptr<Processus> relais;
+  EcoleDerriereUneAdresse()
+      : portRelais(b.PreparerRelais("NiveauSecurite:1;ParametreSecuriteClientServeurPrivilegiees:127.0.0.3:127.0.0.3:;;")),
+        principal(b, MotDePasseSpr, "principal.txt") {
+    relais = std::make_unique<Processus>(
+        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port),
+                                 CoderMotDePasseService(MotDePasseSpr)},
+        b.env, b.racine / "relais.out");
+  }
+  bool Pret() {
+    return Attendre([&] { return relais->Contient("Etat 11\n") && Ecoute(portRelais); }) &&
+           temoin.Connecter(portRelais, "MAR", "martin", "secret2");
+  }
+  // Sub-connections the main server opened since it started, as a witness post behind the relay
+  // asks it (-1: no answer).
+  TClientTest temoin;
+  int SousConnexionsPrincipal() {
+    uint8_t n[12] = {};
+    if (temoin.RequeteAuServeur(TServeurTest::CodeSousConnexions, 0, 0, nullptr, false, n, 12) != 1) return -1;
+    return int(LireUInt32LE(n + 8));
+  }
+  std::vector<double> Postes(int aNombre, const char* aSource) {
+    using Horloge = std::chrono::steady_clock;
+    std::vector<std::unique_ptr<TClientTest>> postes;
+    std::vector<Horloge::time_point> debuts;
+    for (int i = 0; i < aNombre; ++i) {
+      auto p = std::make_unique<TClientTest>();
+      TClientTest* c = p.get();
+      c->GetCommunicationTcp()->adresseLocale = aSource;
+      c->StatutDemande = DemandeModif;
+      c->DefinirServeur("127.0.0.1", std::to_string(portRelais));
+      c->SurCommunicationPrete = [c](TKoClientServeur*, int32_t) { c->Identifier(0, {"DUP", "dupont", "secret1", ""}); };
+      debuts.push_back(Horloge::now());
+      c->Activer(CommunicationTcp);
+      postes.push_back(std::move(p));
+      AttendreCondition([] { return false; }, 50);
+    }
+    std::vector<double> ms(postes.size(), -1);
+    auto finis = [&] {
+      int n = 0;
+      for (size_t i = 0; i < postes.size(); ++i) {
+        if (ms[i] < 0 && postes[i]->loginRecu && postes[i]->resultatLogin == LoginOk)
+          ms[i] = std::chrono::duration<double, std::milli>(Horloge::now() - debuts[i]).count();
+        n += postes[i]->loginRecu || !postes[i]->GetTcpActif();
+      }
+      return n == int(postes.size());
+    };
+    AttendreCondition(finis, 60000);
+    for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
+    return ms;
+  }
+};
+
+}  // namespace RelaisBoutEnBout_detail
+
+// One host behind a school's privileged address reconnects in a loop: the school's posts still log
+// in, and what the loop costs the main server stays bounded (nothing, as it never speaks).
+TEST(RelaisBoutEnBout, HoteEnBoucleDerriereUneAdressePrivilegiee) {
+  EcoleDerriereUneAdresse ecole;
+  ASSERT_GT(ecole.principal.port, 0);
+  ASSERT_TRUE(ecole.Pret()) << ecole.relais->Sortie();
+  const int avant = ecole.SousConnexionsPrincipal();
+  ASSERT_GT(avant, 0);
+  HoteEnBoucle hote("127.0.0.3", ecole.portRelais, 8);
+  AttendreCondition([&] { return hote.essais > 200; }, 10000);
+  const std::vector<double> ms = ecole.Postes(80, "127.0.0.3");
+  const int essais = hote.essais;
+  const int entres = int(std::count_if(ms.begin(), ms.end(), [](double m) { return m >= 0; }));
+  EXPECT_GE(entres, 76) << ecole.relais->Sortie();
+  EXPECT_GT(essais, 500);  // faster than the address's rate all along
+  // One sub-connection a post, none for the host that never speaks.
+  EXPECT_LE(ecole.SousConnexionsPrincipal() - avant, 80);
+  ecole.relais->Arreter();
+}
+
+// Figures, run by hand (--gtest_also_run_disabled_tests): the same, with the posts' login p99 and
+// the sub-connections the main server made per second (VESTRAL_PAUSE_HOTE_MS: the host's pause).
+TEST(RelaisBoutEnBout, DISABLED_MesuresHoteEnBoucle) {
+  EcoleDerriereUneAdresse ecole;
+  ASSERT_TRUE(ecole.Pret()) << ecole.relais->Sortie();
+  const int avant = ecole.SousConnexionsPrincipal();
+  const auto debut = std::chrono::steady_clock::now();
+  const char* pause = std::getenv("VESTRAL_PAUSE_HOTE_MS");
+  HoteEnBoucle hote("127.0.0.3", ecole.portRelais, pause ? std::atoi(pause) : 8);
+  AttendreCondition([&] { return hote.essais > 200; }, 10000);
+  std::vector<double> ms = ecole.Postes(80, "127.0.0.3");
+  const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  const int essais = hote.essais;
+  std::vector<double> entres;
+  for (double m : ms)
+    if (m >= 0) entres.push_back(m);
+  std::sort(entres.begin(), entres.end());
+  const double p99 = entres.empty() ? -1 : entres[std::min(entres.size() - 1, size_t(0.99 * double(entres.size())))];
+  std::printf("MESURE postes entres %zu sur 80, login p99 %.0f ms; hote: %.0f essais/s; sous-connexions %.1f/s (%d en %.1f s)\n",
+              entres.size(), p99, essais / secondes, (ecole.SousConnexionsPrincipal() - avant) / secondes,
+              ecole.SousConnexionsPrincipal() - avant, secondes);
+  ecole.relais->Arreter();
 }
