@@ -1537,9 +1537,11 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   const auto debutEnvoi = std::chrono::steady_clock::now();
   std::vector<int64_t> enAvance;
   Echos avec;
-  Echanger(banc.postes, 100, avec, [&] {
+  // At least 100 rounds, and on while the upload goes on; what stands ahead as each round starts.
+  int tours = 0;
+  Echanger(banc.postes, 0, avec, [&] {
     enAvance.push_back(banc.EnAvance());
-    return inondeur.envoye < inondeur.total && banc.PostesGardes();
+    return (++tours <= 100 || inondeur.envoye < inondeur.total) && banc.PostesGardes();
   });
   // The upload's rate: until as many bytes have passed the line.
   AttendreCondition([&] { return banc.ligne->Passes() >= passesAvant + inondeur.total; }, 120000);
