@@ -67,7 +67,8 @@
 // table is full (counted by the stand-in).
 //
 // Descripteurs: the relay started under a soft and a hard limit of descriptors
-// (1,024 both; 1,024 under 65,536, the unit's; 65,536 both); 1,100 or 2,000
+// (1,024 both; 1,024 under 65,536, the unit's; 65,536 both; a limit above this
+// program's own hard one is lowered to it, the counters say); 1,100 or 2,000
 // posts log in by waves of 100; counters: how many logged in, how many were left unanswered, the
 // relay's CPU over the next 10 s with every session idle (% of a core) and its
 // lines about the limit.
@@ -1292,7 +1293,12 @@ BENCHMARK(Ecole)->Arg(80)->Arg(300)->Iterations(1)->UseRealTime()->Unit(benchmar
 static void Descripteurs(benchmark::State& aState) {
   lhb::OuvrirFichiers();
   TBoucleEvenements::Instance();
-  const int nombre = int(aState.range(0)), limite = int(aState.range(1)), plafond = int(aState.range(2));
+  // No more than this process may grant (the counters give what was run).
+  rlimit r{};
+  ::getrlimit(RLIMIT_NOFILE, &r);
+  const int nombre = int(aState.range(0));
+  const int plafond = int(std::min<rlim_t>(rlim_t(aState.range(2)), r.rlim_max));
+  const int limite = std::min(int(aState.range(1)), plafond);
   lhb::TBanc banc;
   banc.avantRelais = {"/usr/bin/prlimit", "--nofile=" + std::to_string(limite) + ":" + std::to_string(plafond)};
   if (!banc.Pret(aState)) return;

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1258,14 +1259,16 @@ namespace RelaisBoutEnBout_detail {
 
 // A slow line in front of the main server: what the relay sends goes through at aDebit bytes a
 // second at most, and not at all while it is held; what the server answers goes through at once.
-// Its own buffers are small, as a far server's line would be.
+// What the line holds is its receive buffer (aTampon bytes asked of the kernel; 0: the kernel's
+// own, which grows to megabytes): the relay's kernel sees it acknowledged (a real line's queue is
+// in flight, unacknowledged), and only the line's window shrinks by as much.
 class LigneLente {
  public:
-  LigneLente(uint16_t aPortServeur, int64_t aDebit) : portServeur(aPortServeur), debit(aDebit) {
+  LigneLente(uint16_t aPortServeur, int64_t aDebit, int aTampon = 16384) : portServeur(aPortServeur), debit(aDebit) {
     ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    int un = 1, petit = 16384;
+    int un = 1;
     ::setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
-    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    if (aTampon > 0) ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &aTampon, sizeof aTampon);
     port = PortLibre();
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -1283,6 +1286,10 @@ class LigneLente {
   // Reads nothing of the relay for aMs from now.
   void TenirPendant(int aMs) { tenueJusqua = MaintenantMs() + aMs; }
   int64_t FinTenue() const { return tenueJusqua; }
+  // What the line holds of the relay's bytes, not passed on yet (its receive queue and its own).
+  int64_t Tenus() const { return tenus; }
+  // Bytes of the relay passed on to the server since the start.
+  int64_t Passes() const { return passes; }
   bool Tenue() const { return MaintenantMs() < tenueJusqua; }
   uint16_t port = 0;
   static int64_t MaintenantMs() {
@@ -1337,10 +1344,13 @@ class LigneLente {
           if (n > 0) {
             p.versAmont.append(tampon, size_t(n));
             credit -= double(n);
+            passes += n;
           }
           ferme = ferme || n == 0;
         }
         Ecrire(p.amont, p.versAmont);
+        int enFile = 0;
+        if (::ioctl(p.aval, FIONREAD, &enFile) == 0) tenus = enFile + int64_t(p.versAmont.size());
         if (ferme) {
           ::close(p.aval);
           ::close(p.amont);
@@ -1355,6 +1365,7 @@ class LigneLente {
   std::vector<Paire> paires;
   std::atomic<bool> fin{false};
   std::atomic<int64_t> tenueJusqua{0};
+  std::atomic<int64_t> tenus{0}, passes{0};
   std::thread fil;
 };
 
@@ -1417,9 +1428,9 @@ struct BancLigneLente {
   std::unique_ptr<LigneLente> ligne;
   std::unique_ptr<Processus> relais;
   std::vector<std::unique_ptr<TClientTest>> postes;
-  explicit BancLigneLente(int64_t aDebit)
+  explicit BancLigneLente(int64_t aDebit, int aTampon = 16384)
       : portRelais(b.PreparerRelais("NiveauSecurite:1;;")), principal(b, MotDePasseSpr, "principal.txt") {
-    ligne = std::make_unique<LigneLente>(principal.port, aDebit);
+    ligne = std::make_unique<LigneLente>(principal.port, aDebit, aTampon);
     relais = std::make_unique<Processus>(
         std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(ligne->port),
                                  CoderMotDePasseService(MotDePasseSpr)},
@@ -1438,6 +1449,22 @@ struct BancLigneLente {
     for (const auto& p : postes)
       if (!p->GetTcpActif() || p->deconnexions != 0) return false;
     return true;
+  }
+  // Bytes that have left the relay's queues and wait for the line: in the relay's kernel (its
+  // socket to the line, from /proc/net/tcp) and in the line.
+  int64_t EnAvance() const {
+    std::istringstream f(LireFichier("/proc/net/tcp"));
+    char distante[16];
+    std::snprintf(distante, sizeof distante, "0100007F:%04X", unsigned(ligne->port));
+    std::string l;
+    int64_t noyau = 0;
+    while (std::getline(f, l)) {
+      std::istringstream champs(l);
+      std::string n, locale, autre, etat, files;
+      if (champs >> n >> locale >> autre >> etat >> files && autre == distante && etat == "01")
+        noyau += std::stoll(files.substr(0, files.find(':')), nullptr, 16);
+    }
+    return noyau + ligne->Tenus();
   }
 };
 
@@ -1494,22 +1521,43 @@ TEST(RelaisBoutEnBout, ServeurPrincipalMuetPersonneCoupe) {
 
 // Figures, run by hand (--gtest_also_run_disabled_tests): echo times of three posts through a line
 // of 256 KiB/s, alone, then beside a post uploading 16 MiB; then a main server silent for 20 s.
+// VESTRAL_TAMPON_LIGNE sets the line's buffer (bytes; 0: the kernel's own, megabytes deep).
 TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
-  BancLigneLente banc(256 * 1024);
+  const int64_t debitLigne = 256 * 1024;
+  const char* e = std::getenv("VESTRAL_TAMPON_LIGNE");
+  const int tampon = e ? std::atoi(e) : 16384;
+  BancLigneLente banc(debitLigne, tampon);
   ASSERT_GT(banc.ligne->port, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
   Echos seuls;
   Echanger(banc.postes, 100, seuls);
   PosteInondeur inondeur(16 << 20);
   ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  const int64_t passesAvant = banc.ligne->Passes();
   inondeur.minuterie.start();
+  const auto debutEnvoi = std::chrono::steady_clock::now();
+  std::vector<int64_t> enAvance;
   Echos avec;
-  Echanger(banc.postes, 100, avec, [&] { return inondeur.envoye < inondeur.total && banc.PostesGardes(); });
+  // At least 100 rounds, and on while the upload goes on; what stands ahead as each round starts.
+  int tours = 0;
+  Echanger(banc.postes, 0, avec, [&] {
+    enAvance.push_back(banc.EnAvance());
+    return (++tours <= 100 || inondeur.envoye < inondeur.total) && banc.PostesGardes();
+  });
+  // The upload's rate: until as many bytes have passed the line.
+  AttendreCondition([&] { return banc.ligne->Passes() >= passesAvant + inondeur.total; }, 120000);
+  const double secondesEnvoi = std::chrono::duration<double>(std::chrono::steady_clock::now() - debutEnvoi).count();
+  std::sort(enAvance.begin(), enAvance.end());
+  std::printf("MESURE ligne %lld o/s, tampon %d o\n", static_cast<long long>(debitLigne), tampon);
   std::printf("MESURE seuls: %zu echos, p50 %.1f ms, p99 %.1f ms, sans reponse %d\n", seuls.ms.size(),
               seuls.Centile(0.5), seuls.Centile(0.99), seuls.sansReponse);
   std::printf("MESURE avec l'envoi de 16 Mio: %zu echos, p50 %.1f ms, p99 %.1f ms, sans reponse %d, envoye %lld\n",
               avec.ms.size(), avec.Centile(0.5), avec.Centile(0.99), avec.sansReponse,
               static_cast<long long>(inondeur.envoye));
+  std::printf("MESURE envoi: %.1f s, %.0f Kio/s; en avance des demandes: mediane %lld o, p90 %lld o, max %lld o\n",
+              secondesEnvoi, double(inondeur.envoye) / 1024.0 / secondesEnvoi,
+              static_cast<long long>(enAvance[enAvance.size() / 2]),
+              static_cast<long long>(enAvance[enAvance.size() * 9 / 10]), static_cast<long long>(enAvance.back()));
   // The main server reads nothing for 20 s, the upload going on: each post asks meanwhile.
   for (auto& p : banc.postes) p->DelaiRequete = 40000;
   banc.ligne->TenirPendant(20000);
