@@ -55,14 +55,10 @@ TEST_F(LettresEnvoyees, ListesEtPagesDeCodeArrivent) {
   using namespace LettresEnvoyees_test_detail;
   if (!LecteurMimeDisponible()) GTEST_SKIP() << "python3's email package missing";
   TBoucleEvenements::Instance();
-  TServeurSmtpTest serveur;
-  ASSERT_NE(serveur.Port(), 0);
   TypeInfosInternet i;
   i.ServeurSMTP = "127.0.0.1";
-  i.PortSMTP = std::to_string(serveur.Port());
   i.Email = "vie.scolaire@college.test";
   i.Nom = "Vie scolaire";
-  EnregistrerParametresInternet(i);
   struct TCas {
     const char* Lettre;
     std::vector<const char16_t*> Mots;
@@ -95,6 +91,11 @@ TEST_F(LettresEnvoyees, ListesEtPagesDeCodeArrivent) {
     const TCas& c = lCas[k];
     const std::string lRtf = Lettre(c.Lettre);
     ASSERT_FALSE(lRtf.empty()) << c.Lettre;
+    // A session of its own: the stand-in keeps a connection a few seconds only.
+    TServeurSmtpTest serveur;
+    ASSERT_NE(serveur.Port(), 0);
+    i.PortSMTP = std::to_string(serveur.Port());
+    EnregistrerParametresInternet(i);
     TZelCourrier lCourrier(nullptr, true);
     TEnteteCourrier lEntete;
     lEntete.DefinirVersion(9);
@@ -106,17 +107,17 @@ TEST_F(LettresEnvoyees, ListesEtPagesDeCodeArrivent) {
     lMail.AdresseDestinataire = "famille@famille.test";
     lMail.NomDestinataire = "Famille";
     ASSERT_TRUE(lMail.Envoyer()) << c.Lettre << ": " << lMail.DerniereErreur;
-    ASSERT_EQ(TBoucleEvenements::Instance().AttendreQue([&] { return serveur.Messages().size() > k; }, 10000),
+    ASSERT_EQ(TBoucleEvenements::Instance().AttendreQue([&] { return !serveur.Messages().empty(); }, 10000),
               TBoucleEvenements::TResultatAttente::Condition)
         << c.Lettre;
     QJsonObject m;
     std::string lErreur;
-    ASSERT_TRUE(LireMessageMime(serveur.Messages()[k], m, lErreur)) << lErreur;
+    ASSERT_TRUE(LireMessageMime(serveur.Messages()[0], m, lErreur)) << lErreur;
     EXPECT_EQ(m["defects"].toInt(), 0) << c.Lettre;
     const QString t = TexteHtml(m["html"].toString());
     for (const char16_t* w : c.Mots)
       EXPECT_TRUE(t.contains(QString::fromUtf16(w))) << c.Lettre << ": " << QString::fromUtf16(w).toStdString()
                                                       << "\n" << t.toStdString();
+    TCourrierHTML::Deconnecter();
   }
-  TCourrierHTML::Deconnecter();
 }
