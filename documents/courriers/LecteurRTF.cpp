@@ -130,6 +130,8 @@ enum Destination {
 constexpr int ImbricationMax = 6;
 // A field's instruction is kept up to this many characters (a link's address with it).
 constexpr qsizetype TailleInstructionMax = 2048;
+// The body's page fields the print computes; those past it keep their saved result.
+constexpr size_t ChampsCorpsMax = 65536;
 // A paragraph's lengths (twips) are bounded so that a hostile letter makes
 // no page-long spacing or indent: 22 inches, past any paper.
 constexpr int LongueurMax = 31680;
@@ -159,6 +161,7 @@ struct TEtatGroupe {
   bool DansTable = false;
   int Imbrication = 1;      // \itap: the table depth of the paragraph's cell (1: a table of the body)
   int NumeroPage = chAucun;  // the result of a page field (chPage, chPages, chPagesSection)
+  int ChampCorps = 0;        // the result of the body's page field of that rank (from 1)
   bool Verrouille = false;   // in a locked field (\fldlock): its result as saved
   int Langue = -1;           // \lang (-1: the letter's \deflang)
   bool Remplace = false;     // in a field result the print computes: the saved one is skipped
@@ -2193,9 +2196,10 @@ class TLecteurRTF {
     const TEtatGroupe& g = FPile.back();
     const int lNumero = g.Cible != cbCorps ? g.NumeroPage : chAucun;
     for (const TFormatFait& x : FFormats)
-      if (x.Car == g.Car && x.Numero == lNumero && x.Lien == g.Lien && x.Tables == FTables && x.Note == g.Note)
+      if (x.Car == g.Car && x.Numero == lNumero && x.Champ == g.ChampCorps && x.Lien == g.Lien &&
+          x.Tables == FTables && x.Note == g.Note)
         return x.Format;
-    TFormatFait x{g.Car, lNumero, g.Lien, FTables, g.Note, FaireFormat()};
+    TFormatFait x{g.Car, lNumero, g.ChampCorps, g.Lien, FTables, g.Note, FaireFormat()};
     if (FFormats.size() < 8) {
       FFormats.push_back(std::move(x));
       return FFormats.back().Format;
@@ -2231,6 +2235,7 @@ class TLecteurRTF {
       f.setFontLetterSpacing(e.Espacement * FUnites);
     }
     if (FPile.back().NumeroPage && FPile.back().Cible != cbCorps) f.setProperty(ProprieteNumeroPage, FPile.back().NumeroPage);
+    if (FPile.back().ChampCorps) f.setProperty(ProprieteChampCorps, FPile.back().ChampCorps);
     if (FPile.back().Note > 0) f.setProperty(ProprieteNote, FPile.back().Note);
     if (!FPile.back().Lien.isEmpty()) {
       f.setAnchor(true);
@@ -2350,12 +2355,26 @@ class TLecteurRTF {
   }
 
   // A field's result that the print computes: a page field's is marked
-  // for the page layout (headers and footers), a date's or time's is
+  // for the page layout (headers and footers; in the body by its rank, and
+  // given the value the print asks for when it asks), a date's or time's is
   // today's, put in its place. A locked field keeps its saved result.
   // True when the saved result is to be skipped.
   bool ResultatCalcule(TEtatGroupe& g, size_t aDebut) {
     const TChamp c = g.Verrouille ? chAucun : GenreChamp(FInstruction);
     g.NumeroPage = c == chPage || c == chPages || c == chPagesSection ? c : chAucun;
+    if (g.NumeroPage && g.Cible == cbCorps && g.Destination == dsTexte &&
+        FTexte.FGenresChamps.size() < ChampsCorpsMax) {
+      const size_t k = FTexte.FGenresChamps.size();
+      FTexte.FGenresChamps.push_back(c);
+      g.ChampCorps = static_cast<int>(k + 1);
+      if (k < FTexte.FValeursChamps.size()) {
+        FResultat = FTexte.FValeursChamps[k];
+        FDebutResultat = aDebut;
+        g.Remplace = true;
+        return true;
+      }
+      return false;
+    }
     if ((c != chDate && c != chHeure) || FInstruction.size() >= TailleInstructionMax) return false;
     const int lLangue = FLangueChamp >= 0 ? FLangueChamp : FLangueDefaut;
     const TDateTime t = Now();
@@ -2858,6 +2877,7 @@ class TLecteurRTF {
   struct TFormatFait {
     TEtatCaracteres Car;
     int Numero;
+    int Champ;
     QString Lien;
     int Tables;
     int Note;

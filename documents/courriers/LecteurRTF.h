@@ -11,7 +11,8 @@
 // without a state. A list label the letter writes (\listtext) prints as its
 // level in the list table says: the level's characters over the
 // paragraph's, followed by what the level puts after it. A field's result shows as text; a PAGE field's is each
-// page's number in the header and footer, a HYPERLINK field's to the web or
+// page's number in the header and footer (in the body, the print reads the
+// letter again with the values its page fields are to show), a HYPERLINK field's to the web or
 // to mail is a link (an anchor to its address: the HTML export's <a href>). Never throws nor reads past the bytes, whatever they hold.
 #pragma once
 

@@ -9,20 +9,26 @@
 
 #include <QColor>
 #include <QLocale>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QTextTable>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "documents/courriers/ChampsRTF.h"
+#include "documents/courriers/Courrier.h"
+#include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/TexteRiche.h"
 #include "documents/testsupport/ImpressionLettreEssai.h"
 #include "platform/DateTime.h"
+#include "platform/Forms.h"
 
 namespace LecteurRTF_test_detail {
 using namespace ImpressionLettreEssai;
@@ -659,6 +665,61 @@ TEST_F(ChampsImprimes, PagesEtDatesALImpression) {
         "2:Imprime 17/12/2026 Deux Page 2 sur 5 section 2 ", "3:Imprime 17/12/2026 Trois Page 3 sur 5 section 3 ",
         "5:Imprime 17/12/2026 Cinq Page 5 sur 5 section 3"})
     EXPECT_NE(t.find(x), std::string::npos) << x << "\n in " << t;
+}
+
+// The page fields of the running text, as printed: each shows the page it
+// lands on, the pages printed and its section's pages, in a table cell too
+// and in a section numbered afresh in roman numerals; a locked one keeps its
+// saved result. The letter's bytes, its view and its mail keep the saved
+// results (the mail is one page: its page fields show what the word
+// processor showed, as its header and footer do).
+TEST_F(ChampsImprimes, PagesDuCorpsALImpression) {
+  using namespace ChampsRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  const std::string lRtf =
+      "{\\rtf1\\ansi\\deflang1036{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24\\margl1134\\margr1134 \\sectd"
+      "\\pard\\plain\\f0\\fs24 Bulletin page " +
+      Champ("PAGE", "93") + " sur " + Champ("NUMPAGES \\\\* MERGEFORMAT", "72") +
+      "\\par\\page Deux " + Champ("PAGE", "93") + " / " + Champ("SECTIONPAGES", "77") +
+      "\\par\\trowd\\cellx4000\\cellx8000\\pard\\intbl Cellule " + Champ("PAGE", "93") +
+      "\\cell Fin\\cell\\row\\pard Verrou " + Champ("PAGE", "88", "\\fldlock") +
+      "\\par\\sect\\sectd\\pgnrestart\\pgnlcrm Trois " + Champ("PAGE", "93") + " sur " + Champ("SECTIONPAGES", "77") +
+      "\\par\\page Quatre " + Champ("PAGE", "93") + " total " + Champ("NUMPAGES", "72") + "\\par}";
+  const TImpression m = Imprimer(lRtf, 300);
+  ASSERT_TRUE(m.Imprimee);
+  ASSERT_EQ(m.Pages, 4) << m.Texte();
+  EXPECT_EQ(m.Texte(), "1:Bulletin page 1 sur 4 2:Deux 2 / 2 Cellule 2 Verrou 88 Fin 3:Trois i sur 2 4:Quatre ii total 4");
+
+  AssurerApplicationGraphique();
+  TZelCourrier c(nullptr, true);
+  ASSERT_TRUE(c.Texte()->ChargerRTF(lRtf));
+  QTemporaryDir d;
+  QPdfWriter w(d.path() + "/lettre.pdf");
+  w.setResolution(150);
+  w.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(ImprimerCourrier(c, w));
+  EXPECT_EQ(c.Texte()->EnregistrerRTF(), lRtf);
+  const QString lVue = c.Texte()->Document().toPlainText();
+  EXPECT_TRUE(lVue.startsWith("Bulletin page 93 sur 72\nDeux 93 / 77")) << lVue.toStdString();
+  const std::string lHtml = c.Texte()->EnregistrerHTML();
+  for (const char* x : {"Bulletin page 93 sur 72", "Deux 93 / 77", "Trois 93 sur 77", "Quatre 93 total 72"})
+    EXPECT_NE(lHtml.find(x), std::string::npos) << x << "\n in " << lHtml;
+}
+
+// A saved result long enough to fill pages: printed as one short number,
+// the letter takes one page, and the fields after it say so (their first
+// values, from the saved layout, said otherwise).
+TEST_F(ChampsImprimes, PagesDuCorpsApresUnResultatLong) {
+  using namespace ChampsRTF_test_detail;
+  if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
+  std::string lLong;
+  for (int k = 0; k < 2500; ++k) lLong += "12345678 ";
+  const std::string lRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 \\pard Fiche " +
+                           Champ("NUMPAGES", lLong) + "\\par Fin page " + Champ("PAGE", "6") + " sur " +
+                           Champ("NUMPAGES", "6") + "\\par}";
+  const TImpression m = Imprimer(lRtf, 300);
+  ASSERT_TRUE(m.Imprimee);
+  EXPECT_EQ(m.Texte(), "1:Fiche 1 Fin page 1 sur 1");
 }
 
 // Tables, breaks, margins and lines as word processors write them: cells

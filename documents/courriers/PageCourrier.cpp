@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "documents/courriers/ChampsRTF.h"
@@ -1169,44 +1170,56 @@ double TTexteRiche::DecalageMiroir(int aPage, double aDpiX) const {
   return FStructure.MargesMiroir && aPage % 2 == 1 ? (MargeDroite - MargeGauche) * aDpiX / 1440.0 : 0;
 }
 
+std::vector<int> TTexteRiche::DebutsSections() const {
+  const QTextDocument& d = *FDocument;
+  std::vector<int> r{0};
+  for (size_t i = 1; i < FSections.size(); ++i)
+    r.push_back(std::max(r.back(), PageCourrier_detail::PremierePage(d, FSections[i], d.pageSize().height())));
+  return r;
+}
+
+QString TTexteRiche::ValeurChamp(int aGenre, int aPage, const std::vector<int>& aDebuts) const {
+  using namespace TexteRiche_detail;
+  const int lPages = NombrePages();
+  if (aGenre == chPages) return QString::number(lPages);
+  // The page's section: the last one starting on it or before.
+  size_t lSection = 0;
+  while (lSection + 1 < aDebuts.size() && aDebuts[lSection + 1] <= aPage) ++lSection;
+  const int lDebut = aDebuts[lSection];
+  if (aGenre == chPagesSection) {
+    const int lFinSection = lSection + 1 < aDebuts.size() ? aDebuts[lSection + 1] : lPages;
+    return QString::number(std::max(1, lFinSection - lDebut));
+  }
+  if (FSections.empty()) return QString::number(aPage + 1);
+  int n = 1;
+  for (size_t k = 0; k <= lSection && k < FSections.size(); ++k) {
+    const TSectionPage& s = FSections[k];
+    if (k == 0 || s.RedemarrerPages)
+      n = s.DebutPages;
+    else
+      n += aDebuts[k] - aDebuts[k - 1];
+  }
+  return TexteNumeroPage(n + aPage - lDebut, FSections[std::min(lSection, FSections.size() - 1)].FormatPages);
+}
+
 void TTexteRiche::PeindreEnTeteEtPied(QPainter& p, QPaintDevice* aPeripherique, double aDpiX, double aDpiY,
                                       double aLargeur, double aHauteur, int aPage) const {
   using namespace TexteRiche_detail;
+  if (const TTexteRiche* c = &Imprime(); c != this) {
+    c->PeindreEnTeteEtPied(p, aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur, aPage);
+    return;
+  }
   const PageCourrier_detail::TMiroir lMiroir(p, DecalageMiroir(aPage, aDpiX));
   aLargeur = PageCourrier_detail::CotePage(aLargeur, aDpiX, FStructure.LargeurPapier);
   aHauteur = PageCourrier_detail::CotePage(aHauteur, aDpiY, FStructure.HauteurPapier);
   const double lGauche = MargeGauche * aDpiX / 1440.0;
   const double lLargeur = aLargeur - lGauche - MargeDroite * aDpiX / 1440.0;
   if (lLargeur <= 0) return;
-  // The page's section (the last one starting on it or before), its first
-  // page and its pages, and the number the page shows.
-  const QTextDocument& lCorps = *FDocument;
-  const int lPages = NombrePages();
-  std::vector<int> lDebuts{0};
-  for (size_t i = 1; i < FSections.size(); ++i)
-    lDebuts.push_back(std::max(lDebuts.back(), PageCourrier_detail::PremierePage(lCorps, FSections[i],
-                                                                                 lCorps.pageSize().height())));
+  const std::vector<int> lDebuts = DebutsSections();
   size_t lSection = 0;
   while (lSection + 1 < lDebuts.size() && lDebuts[lSection + 1] <= aPage) ++lSection;
   const int lDebut = lDebuts[lSection];
-  const int lFinSection = lSection + 1 < lDebuts.size() ? lDebuts[lSection + 1] : lPages;
-  QString lNumero = QString::number(aPage + 1);
-  if (!FSections.empty()) {
-    int n = 1;
-    for (size_t k = 0; k <= lSection; ++k) {
-      const TSectionPage& s = FSections[k];
-      if (k == 0 || s.RedemarrerPages)
-        n = s.DebutPages;
-      else
-        n += lDebuts[k] - lDebuts[k - 1];
-    }
-    lNumero = TexteNumeroPage(n + aPage - lDebut, FSections[lSection].FormatPages);
-  }
-  auto lChamp = [&](int aGenre) {
-    return aGenre == chPages          ? QString::number(lPages)
-           : aGenre == chPagesSection ? QString::number(std::max(1, lFinSection - lDebut))
-                                      : lNumero;
-  };
+  auto lChamp = [&](int aGenre) { return ValeurChamp(aGenre, aPage, lDebuts); };
   auto lPeindre = [&](const QTextDocument* aModele, bool aHaut, int32_t aDistance) {
     if (!aModele || aModele->isEmpty()) return;
     // The page number, the pages printed and the section's put into the fields that show them.
@@ -1285,15 +1298,22 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
   if (lCorps.width() <= 0 || lCorps.height() <= 0) return {};
   QTextDocument& d = *FDocument;
   d.documentLayout()->setPaintDevice(PeripheriqueReference());
-  // The body sits at the word processor's place: no inset of its own.
-  d.setDocumentMargin(0);
+  // The body sits at the word processor's place: no inset of its own (no
+  // edit of the letter, though Qt tells it as a change of the text).
+  {
+    const bool lConstruction = std::exchange(FConstruction, true);
+    d.setDocumentMargin(0);
+    FConstruction = lConstruction;
+  }
   // Laid out again only when the page or the text changed: the preview asks
   // for the layout at each page it paints, and Qt lays the whole body out
   // again at each page size given.
   // As wide as the widest section's body (see TStructure::Elargissement).
   const QSizeF lPage(lCorps.width() * DpiReference / aDpiX + FStructure.Elargissement,
                      lCorps.height() * DpiReference / aDpiY);
-  if (!FMisEnPage || d.pageSize() != lPage) {
+  const bool lRefaite = !FMisEnPage || d.pageSize() != lPage;
+  if (lRefaite) {
+    FImpression.reset();
     // The breaks made for the last layout are no edits of the letter.
     const bool lConstruction = FConstruction;
     FConstruction = true;
@@ -1344,10 +1364,82 @@ QRectF TTexteRiche::MettreEnPage(QPaintDevice* aPeripherique, double aDpiX, doub
     FConstruction = lConstruction;
   }
   FMisEnPage = true;
+  if (!FCopieImpression) PreparerImpression(aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur, lRefaite);
   return lCorps;
 }
 
+void TTexteRiche::PreparerImpression(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur,
+                                     double aHauteur, bool aRefaite) {
+  // Edits of the view not yet in the bytes: printed as they show.
+  if (FGenresChamps.empty() || !FAvecSource || FVueModifiee) {
+    FImpression.reset();
+    return;
+  }
+  if (FImpression && !aRefaite) {
+    FImpression->MettreEnPage(aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur);
+    return;
+  }
+  // A result's width may move text to another page, and so change the
+  // results: laid out again until they hold, a few rounds at most (the
+  // last kept). The view's layout, with the saved results, gives the first.
+  constexpr int PassesMax = 3;
+  FImpression.reset();
+  std::vector<QString> lValeurs = ValeursChamps();
+  for (int lPasse = 0; lPasse < PassesMax; ++lPasse) {
+    auto c = std::make_unique<TTexteRiche>();
+    c->FCopieImpression = true;
+    c->FSource = FSource;
+    c->FAvecSource = true;
+    c->FValeursChamps = lValeurs;
+    c->Reconstruire();
+    // Margins set since the letter was read are not in its bytes yet.
+    c->MargeGauche = MargeGauche, c->MargeHaut = MargeHaut, c->MargeDroite = MargeDroite, c->MargeBas = MargeBas;
+    const bool lPlace = !c->MettreEnPage(aPeripherique, aDpiX, aDpiY, aLargeur, aHauteur).isEmpty();
+    std::vector<QString> x = lPlace ? c->ValeursChamps() : lValeurs;
+    FImpression = std::move(c);
+    if (x == lValeurs) break;
+    lValeurs = std::move(x);
+  }
+}
+
+std::vector<QString> TTexteRiche::ValeursChamps() const {
+  using namespace TexteRiche_detail;
+  const QTextDocument& d = *FDocument;
+  const double h = d.pageSize().height();
+  // The page each field's result starts on (its first line there).
+  std::vector<int> lPages(FGenresChamps.size(), -1);
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+    std::vector<PageCourrier_detail::TLigneCorps> lLignes;
+    bool lLignesLues = false;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const int k = it.fragment().charFormat().intProperty(ProprieteChampCorps);
+      if (k <= 0 || static_cast<size_t>(k) > lPages.size() || lPages[static_cast<size_t>(k - 1)] >= 0 || h <= 0)
+        continue;
+      const int x = it.fragment().position();
+      double y = d.documentLayout()->blockBoundingRect(b).top();
+      if (b.isVisible()) {
+        if (!lLignesLues) lLignes = PageCourrier_detail::LignesCorps(d, b), lLignesLues = true;
+        for (const PageCourrier_detail::TLigneCorps& l : lLignes)
+          if (x >= l.Debut && x < std::max(l.Fin, l.Debut + 1)) {
+            y = l.Haut;
+            break;
+          }
+      } else {
+        y = HautAvantColonnes(d, x, y);
+      }
+      lPages[static_cast<size_t>(k - 1)] = std::max(0, static_cast<int>(std::floor((y + 0.5) / h)));
+    }
+  }
+  const std::vector<int> lDebuts = DebutsSections();
+  std::vector<QString> r;
+  r.reserve(FGenresChamps.size());
+  for (size_t k = 0; k < FGenresChamps.size(); ++k)
+    r.push_back(ValeurChamp(FGenresChamps[k], std::max(0, lPages[k]), lDebuts));
+  return r;
+}
+
 std::pair<int32_t, int32_t> TTexteRiche::PapierPage(int aPage) const {
+  if (const TTexteRiche* c = &Imprime(); c != this) return c->PapierPage(aPage);
   const TexteRiche_detail::TSectionPage* s = FSections.empty() ? nullptr : &FSections.back();
   if (!FSections.empty() && aPage < FDocument->pageCount()) {
     size_t k = 0;
@@ -1361,7 +1453,10 @@ std::pair<int32_t, int32_t> TTexteRiche::PapierPage(int aPage) const {
            : std::pair<int32_t, int32_t>{FStructure.LargeurPapier, FStructure.HauteurPapier};
 }
 
-int TTexteRiche::NombrePages() const { return std::max(1, FDocument->pageCount()) + FPagesNotesSuite + FPagesNotesFin; }
+int TTexteRiche::NombrePages() const {
+  if (const TTexteRiche* c = &Imprime(); c != this) return c->NombrePages();
+  return std::max(1, FDocument->pageCount()) + FPagesNotesSuite + FPagesNotesFin;
+}
 
 void TTexteRiche::PlacerNotes() {
   using namespace TexteRiche_detail;
@@ -1682,6 +1777,10 @@ void TTexteRiche::PlacerNotes() {
 void TTexteRiche::PeindreCorps(QPainter& p, const QRectF& aCorps, double aDpiX, double aDpiY, double aLargeurPage,
                                int aPage) const {
   using namespace TexteRiche_detail;
+  if (const TTexteRiche* c = &Imprime(); c != this) {
+    c->PeindreCorps(p, aCorps, aDpiX, aDpiY, aLargeurPage, aPage);
+    return;
+  }
   const PageCourrier_detail::TMiroir lMiroir(p, DecalageMiroir(aPage, aDpiX));
   QTextDocument& d = *FDocument;
   QAbstractTextDocumentLayout* l = d.documentLayout();

@@ -6,7 +6,10 @@
 // the page's, their
 // boxes at their places, in table cells too, with room kept around them),
 // TTexteRiche::MettreEnPage and PeindreCorps (the body in pages) are defined
-// in this unit, with the drawer of the view's pictures. Each page has the
+// in this unit, with the drawer of the view's pictures. A body with page
+// fields is printed from a copy read with their computed results
+// (TTexteRiche::FImpression), which MettreEnPage makes and the painting
+// and page functions go to. Each page has the
 // header and footer of its section: the first page's with \titlepg, left
 // (even) and right (odd) pages' where the section has them, the others'
 // otherwise; a section without a kind of its own keeps the previous one's.

@@ -56,6 +56,8 @@ void TTexteRiche::Vider() {
   FCadres.clear();
   FNotes.clear();
   FImagesRefusees.clear();
+  FGenresChamps.clear();
+  FImpression.reset();
   FNotesPages.clear();
   FPageNotesFin = -1;
   FPagesNotesFin = 0;
@@ -76,6 +78,8 @@ void TTexteRiche::Reconstruire(std::unique_ptr<TexteRiche_detail::TCarteEdition>
   const QSizeF lPage = FDocument->pageSize();
   FDocument->setPageSize(QSizeF(0, 0));
   FStructure = TStructure{};
+  FGenresChamps.clear();
+  FImpression.reset();
   TexteRiche_detail::TVueLue l;
   const bool r = TexteRiche_detail::LireRTF(FSource, *this, l);
   FCaracteresEnTetes = r ? std::move(l.CaracteresEnTetes) : std::vector<TCaractereRTF>{};

@@ -11,7 +11,8 @@
 // in ImagesRefusees; none larger than the printable page), tables (within tables too) with their cell borders,
 // paragraphs' borders and shading, letter spacing, the pages broken where
 // the word processor breaks them, and the page header and footer (page,
-// page-count and date fields computed at print, see ChampsRTF.h); hidden text stays
+// page-count and date fields computed at print, the body's too: see
+// ChampsRTF.h and FImpression); hidden text stays
 // in the bytes, unseen. An edit of the view is carried back into the bytes
 // where it was made (text typed, deleted or formatted, pictures and table rows
 // deleted), or refused and undone when it has no exact place there; the merge
@@ -171,6 +172,25 @@ class TTexteRiche {
   std::vector<TexteRiche_detail::TSectionPage> FSections;  // as read, the first from the body's start
   std::vector<TexteRiche_detail::TCadre> FCadres;          // as read, by number less one
   std::vector<TexteRiche_detail::TNote> FNotes;            // as read, by number less one
+  // The body's page fields (PAGE, NUMPAGES, SECTIONPAGES; not locked): each
+  // one's kind (TChamp) by rank, as read; a print copy's results for them,
+  // put in the saved ones' place (empty: the saved ones shown).
+  std::vector<int> FGenresChamps;
+  std::vector<QString> FValeursChamps;
+  // What the print shows when the body has page fields: the letter read
+  // again from its bytes, each one holding the value of the page it lands
+  // on, made by MettreEnPage while its layout holds. The view, the bytes and
+  // the HTML never see it.
+  std::unique_ptr<TTexteRiche> FImpression;
+  bool FCopieImpression = false;  // this is such a copy
+  const TTexteRiche& Imprime() const { return FImpression && FMisEnPage ? *FImpression : *this; }
+  void PreparerImpression(QPaintDevice* aPeripherique, double aDpiX, double aDpiY, double aLargeur, double aHauteur,
+                          bool aRefaite);
+  // The results of the body's page fields in this layout, by rank.
+  std::vector<QString> ValeursChamps() const;
+  // The body page each section starts on; a page field's value on page aPage.
+  std::vector<int> DebutsSections() const;
+  QString ValeurChamp(int aGenre, int aPage, const std::vector<int>& aDebuts) const;
   // Laid out by MettreEnPage: each page's footnotes (or parts of them),
   // the endnotes' place (a body page, from NotesFinY down in its layout's
   // dots; past the body's pages: pages of their own).

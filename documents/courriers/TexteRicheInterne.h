@@ -28,6 +28,9 @@ inline const QString PrefixeCadre = QStringLiteral("vestral-cadre:");
 // Marks the characters of a page-number field's result, which the header and
 // footer show as each page's number.
 constexpr int ProprieteNumeroPage = QTextFormat::UserProperty + 1;
+// Marks the characters of the result of the body's page field of that rank
+// (from 1), which the print gives the value of the page it lands on.
+constexpr int ProprieteChampCorps = QTextFormat::UserProperty + 11;
 // A table cell's and a table's identity, given when the view is built, for
 // the carry-back of edits.
 constexpr int ProprieteCellule = QTextFormat::UserProperty + 2;
