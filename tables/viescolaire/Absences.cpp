@@ -415,11 +415,35 @@ std::string TexteHeureFinAbsence() {
   return LibelleHeure(static_cast<int32_t>(static_cast<uint32_t>(FinEffectiveAbsence()) % ABD::P() + 1));
 }
 
+namespace Absences_detail {
+// Start of the current absence's pupil's next absence, -1 when none follows.
+int32_t DebutAbsenceSuivante() {
+  const uint32_t lNumero = UniteAbsence.NumeroCourant();
+  const int32_t lDebut = static_cast<int32_t>(UniteAbsence.Valeur32(A::Debut));
+  const auto l = UniteAbsence.NumerosAvecCle(2, {{A::Eleve, 4, UniteAbsence.Valeur32(A::Eleve)}});
+  int32_t r = -1;
+  UniteAbsence.EmpilerPosition();
+  for (uint32_t n : l) {
+    if (n == lNumero || !UniteAbsence.AllerA(n)) continue;
+    const int32_t d = static_cast<int32_t>(UniteAbsence.Valeur32(A::Debut));
+    if (d > lDebut && (r < 0 || d < r)) r = d;
+  }
+  UniteAbsence.DepilerPosition();
+  return r;
+}
+}  // namespace Absences_detail
+
 TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise& aJournal) {
   using R = TResultatChangement;
   if (UniteAbsence.NumeroCourant() == 0) return R::NonFait;
-  if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   if (aFin == 0) aFin = FinEffectiveAbsence();
+  // An end given past now may reach the pupil's next absence: the two would
+  // hold the same places.
+  if (const int32_t lSuivante = ABD::DebutAbsenceSuivante(); lSuivante >= 0 && aFin >= lSuivante) {
+    ABD::Signaler("EcnAffGrilleAbsRetEleveChevauchementAbsence");
+    return R::NonFait;
+  }
+  if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   // The end and the half-days counted to it are one change.
   ABD::NoterFinEtDemiJournees(aJournal);
   if (ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100)) return R::Fait;

@@ -116,6 +116,45 @@ TEST_F(TAbsencesTest, ClosingAsksAndStoresTheWholeHalfDays) {
   EXPECT_EQ(Lien.Requetes[1].Donnees.size(), 4u);
 }
 
+// A close may be given an end past now: it must stop short of the pupil's next
+// absence, else two absences hold the same places. Another pupil's absence and
+// the pupil's earlier ones do not stand in the way.
+TEST_F(TAbsencesTest, ClosingIntoTheNextAbsenceIsRefusedOnBothRoads) {
+  struct TCas {
+    int32_t Fin;
+    bool Faite;
+  } const lCas[] = {
+      {Place(24, 1), true},   // past the other pupil's start, short of its own next absence
+      {Place(24, 2), false},  // on the next absence's first place
+      {Place(27, 0), false},  // past the whole next absence
+      {0, true},              // the effective end, before now
+  };
+  for (const bool lServeur : {false, true})
+    for (const TCas& c : lCas) {
+      SCOPED_TRACE(std::to_string(c.Fin) + (lServeur ? ", server road" : ", here"));
+      Lien.Connecte = false;
+      UniteAbsence.LibererTable();
+      UniteAbsence.CreerTable();
+      Absence(4, Eleve, Motif, Place(2, 0), Place(2, 1));
+      Absence(5, Eleve, Motif, Place(22, 0), -1);
+      Absence(6, Eleve, Motif, Place(24, 2), Place(24, 3));
+      Absence(7, Eleve2, Motif, Place(24, 0), Place(24, 1));
+      ASSERT_TRUE(TrouverAbsence(5));
+      const int32_t lFin = c.Fin ? c.Fin : FinEffectiveAbsence();
+      Lien.Connecte = lServeur;
+      Lien.Requetes.clear();
+      Messages().clear();
+      EXPECT_EQ(FermerAbsence(c.Fin, true), c.Faite);
+      EXPECT_EQ(Lien.Requetes.size(), c.Faite && lServeur ? 2u : 0u);
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Faite ? "EcnAffGrilleAbsRetEleveFermerAbsenceProf"
+                                                             : "EcnAffGrilleAbsRetEleveChevauchementAbsence"));
+      if (!c.Faite) EXPECT_EQ(Messages().size(), 1u) << "nothing asked when the close cannot be made";
+      EXPECT_EQ(UniteAbsence.Ident(), 5u) << "still on the absence";
+      EXPECT_EQ(Champ(DispositionAbsence::Fin), c.Faite && !lServeur ? lFin : -1);
+    }
+}
+
 TEST_F(TAbsencesTest, ReopeningChecksTheYearLatenessAndLaterAbsences) {
   Absence(5, Eleve, Motif, Place(1, 0), Place(1, 3));
   const uint32_t lDerniere = Absence(6, Eleve, Motif, Place(8, 0), Place(8, 1));
