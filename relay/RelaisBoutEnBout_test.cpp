@@ -1682,27 +1682,16 @@ TEST(RelaisBoutEnBout, LimiteDeDescripteurs) {
   // Newcomers keep knocking at the limit: each is closed, the loop stays idle, and the burst is one line.
   const std::size_t lLignes = Occurrences(relais.Sortie(), "Plus de descripteurs de fichiers libres");
   const int64_t lAvant = TempsCpuMs(relais.pid);
-  // A newcomer is closed at once, unless the relay had a descriptor free for it (a held
-  // connection whose sub-connection the main server was slow to give is let go after 10 s).
-  const auto lDescripteurs = [&] {
-    std::error_code e;
-    return std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(relais.pid) + "/fd", e),
-                         std::filesystem::directory_iterator());
-  };
-  int lRefusees = 0, lLaissees = 0;
+  int lRefusees = 0;
   for (int i = 0; i < 20; ++i) {
-    const bool lPlein = lDescripteurs() >= lLimite;
     const int fd = ConnexionMuette("127.0.2." + std::to_string(1 + i), portRelais);
     ASSERT_GE(fd, 0);
-    if (Attendre([&] { return FermeeEnFace(fd); }, 5000))
-      ++lRefusees;
-    else if (lPlein)
-      ++lLaissees;  // left hanging at the limit
+    lRefusees += Attendre([&] { return FermeeEnFace(fd); }, 5000);
     ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const int64_t lCpu = TempsCpuMs(relais.pid) - lAvant;
-  EXPECT_EQ(lLaissees, 0) << lRefusees;
+  EXPECT_EQ(lRefusees, 20);
   // Some 2 s of knocking: a spinning loop would use most of it.
   EXPECT_LT(lCpu, 500) << relais.Sortie();
   EXPECT_LE(Occurrences(relais.Sortie(), "Plus de descripteurs de fichiers libres"), lLignes + 1) << relais.Sortie();
