@@ -79,14 +79,17 @@ inline constexpr int PlacesParSecondeAvantLogin = 20;
 inline constexpr int PlacesParSecondeParAdresse = 2;
 // The link of a relay to its main server (a client end): frames wait in one queue per post they
 // come from and enter the socket in turn, one frame of each, so that a small request of one post
-// does not wait behind another's megabytes. What the socket holds unsent (its buffer and the
-// kernel's bytes not yet on the line) is kept to what the line carries in about 50 ms, measured
-// while frames wait (FileSocketAmontMin..FileSocketAmontMax, FileSocketAmont at first). Above
-// HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read; under
-// BasNiveauAmont every post is read again. Above PlafondAmont queued no post is read at all.
+// does not wait behind another's megabytes. What stands ahead of a frame once it is in the socket
+// (its buffer, the kernel's bytes unsent and in flight, and what the server's end holds unread,
+// seen as the part of its window it has not offered again) is kept to what the line carries in
+// the path's shortest round trip plus DelaiLigneAmontMs, measured from how fast the server's
+// window moves while frames wait (FileSocketAmontMin..FileSocketAmontMax, FileSocketAmont at
+// first). Above HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read;
+// under BasNiveauAmont every post is read again. Above PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 65536;
 inline constexpr int64_t FileSocketAmontMin = 8192;
 inline constexpr int64_t FileSocketAmontMax = 1048576;
+inline constexpr int DelaiLigneAmontMs = 40;
 inline constexpr int64_t HautNiveauAmont = 1048576;
 inline constexpr int64_t BasNiveauAmont = 262144;
 inline constexpr int64_t PartPosteAmont = 65536;
@@ -399,11 +402,25 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   // Moves queued frames into the socket, one per post in turn, while it holds less than fileSocket.
   void Pomper();
   void ViderFiles();
-  int64_t NonEnvoyes(QTcpSocket* aSocket) const;
-  // Sets fileSocket from what the line took over the last 100 ms in which frames waited throughout.
-  void MesurerLigne(int64_t aNonEnvoyes);
-  uint64_t mesureDebutMs = 0;
-  int64_t mesureNonEnvoyes = 0, mesurePousses = 0;
+  // What stands ahead of a frame entering the socket now (see FileSocketAmont); also follows the
+  // server's window and when it last moved.
+  int64_t EnAvance(QTcpSocket* aSocket);
+  // True when the figure EnAvance gave may be stale and one frame may go to refresh it.
+  bool Relancer(int64_t aEnAvance) const;
+  bool noyauVide = true;
+  // Sets fileSocket from how far the server's window moved over the last 100 ms or more in which
+  // frames waited throughout.
+  void MesurerLigne();
+  // The largest window the server offered lately (what it holds unread is what it offers less),
+  // the window's right edge (bytes acknowledged + window), when that edge last moved, and the
+  // path's shortest round trip (us).
+  int64_t fenetreMax = -1;
+  uint64_t fenetreMaxMs = 0;
+  uint64_t bordFenetre = 0, bordFenetreMs = 0;
+  bool bordConnu = false;
+  uint32_t rttMinUs = 0;
+  uint64_t mesureDebutMs = 0, mesureBord = 0;
+  int64_t debitLigne = 0;
   bool mesureSaturee = false;
   struct TFileOrigine {
     std::deque<std::vector<uint8_t>> trames;

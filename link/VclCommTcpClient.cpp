@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -266,7 +268,7 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
   if (!ChiffrerPaquet(aPaquet, aTaille, envoye, taille, chiffrementEnvoi)) return;
   QTcpSocket* s = SocketActive();
   if (!s || s->state() != QAbstractSocket::ConnectedState) return;
-  if (octetsEnFile == 0 && NonEnvoyes(s) < fileSocket) {
+  if (octetsEnFile == 0 && EnAvance(s) < fileSocket) {
     EnvoyerOctets(s, envoye, taille);
     return;
   }
@@ -292,28 +294,66 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
   Pomper();
 }
 
-int64_t TCommunicationTcpClient::NonEnvoyes(QTcpSocket* aSocket) const {
+int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
   int64_t n = aSocket->bytesToWrite();
-  if (n >= fileSocket) return n;
-  // What the kernel has not put on the line yet (what is in flight is not counted: a far server
-  // needs it). On a slow line, or a server that does not read, it is what waits there.
-  int enFile = 0;
+  noyauVide = n == 0;
   const qintptr fd = aSocket->socketDescriptor();
-  if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQNSD, &enFile) == 0) n += enFile;
-  return n;
+  if (fd < 0) return n;
+  // Everything the kernel holds, in flight included: on a slow line it waits in the line's queue.
+  int enFile = 0;
+  if (::ioctl(int(fd), SIOCOUTQ, &enFile) == 0) n += enFile;
+  noyauVide = noyauVide && enFile == 0;
+  // A server that reads slowly holds what it was sent unread, acknowledged and out of the kernel's
+  // sight: its window then offers that much less than it did when it had read everything.
+  tcp_info ti{};
+  socklen_t longueur = sizeof ti;
+  if (::getsockopt(int(fd), IPPROTO_TCP, TCP_INFO, &ti, &longueur) != 0 ||
+      longueur < offsetof(tcp_info, tcpi_snd_wnd) + sizeof ti.tcpi_snd_wnd)
+    return n;
+  const uint64_t maintenant = TickCountMs();
+  const int64_t fenetre = ti.tcpi_snd_wnd;
+  // A window not seen again for 2 s may have shrunk for good: what is held is then taken as less,
+  // never as more (the link is never starved on a stale figure).
+  if (fenetre >= fenetreMax || maintenant - fenetreMaxMs > 2000) {
+    fenetreMax = fenetre;
+    fenetreMaxMs = maintenant;
+  }
+  const uint64_t bord = ti.tcpi_bytes_acked + ti.tcpi_snd_wnd;
+  if (!bordConnu || bord != bordFenetre) {
+    bordFenetre = bord;
+    bordFenetreMs = maintenant;
+    bordConnu = true;
+  }
+  rttMinUs = ti.tcpi_min_rtt;
+  return n + (fenetreMax - fenetre);
 }
 
-void TCommunicationTcpClient::MesurerLigne(int64_t aNonEnvoyes) {
+bool TCommunicationTcpClient::Relancer(int64_t aEnAvance) const {
+  // The server offers its window again only once it has read a good part of it: with the kernel
+  // empty and the window's edge still for as long as the line takes what was thought held beyond
+  // the bound, one frame is sent, whose acknowledgement says how much it really holds.
+  if (!noyauVide || !bordConnu) return false;
+  int64_t attente = 5;
+  if (debitLigne > 0)
+    attente = std::max<int64_t>(attente, (aEnAvance - fileSocket + TailleEnvoyerStream) * 1000 / debitLigne);
+  return TickCountMs() - bordFenetreMs >= uint64_t(attente);
+}
+
+void TCommunicationTcpClient::MesurerLigne() {
+  if (!bordConnu) return;
   const uint64_t maintenant = TickCountMs();
   if (mesureDebutMs != 0 && maintenant - mesureDebutMs < 100) return;
   if (mesureDebutMs != 0 && mesureSaturee) {
-    const int64_t partis = mesureNonEnvoyes + mesurePousses - aNonEnvoyes;
-    const int64_t debit = partis * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
-    fileSocket = std::clamp<int64_t>(debit / 20, FileSocketAmontMin, FileSocketAmontMax);
+    // The window's right edge moves as the server reads, whether what it had not read yet waited
+    // in the line or in its own buffer.
+    const int64_t lus = std::max<int64_t>(0, static_cast<int64_t>(bordFenetre - mesureBord));
+    const int64_t debit = lus * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
+    debitLigne = debitLigne == 0 ? debit : (3 * debitLigne + debit) / 4;
+    const int64_t delai = int64_t(rttMinUs / 1000) + DelaiLigneAmontMs;
+    fileSocket = std::clamp<int64_t>(debitLigne * delai / 1000, FileSocketAmontMin, FileSocketAmontMax);
   }
   mesureDebutMs = maintenant;
-  mesureNonEnvoyes = aNonEnvoyes;
-  mesurePousses = 0;
+  mesureBord = bordFenetre;
   mesureSaturee = octetsEnFile > 0;
 }
 
@@ -330,9 +370,9 @@ bool TCommunicationTcpClient::LectureRetenue(int32_t aOrigine) const {
 void TCommunicationTcpClient::Pomper() {
   QTcpSocket* s = SocketActive();
   if (!s || s->state() != QAbstractSocket::ConnectedState) return;
-  int64_t nonEnvoyes = NonEnvoyes(s);
-  MesurerLigne(nonEnvoyes);
-  while (octetsEnFile > 0 && nonEnvoyes < fileSocket) {
+  int64_t enAvance = EnAvance(s);
+  MesurerLigne();
+  while (octetsEnFile > 0 && (enAvance < fileSocket || Relancer(enAvance))) {
     // The relay's own frames first, then one frame of each post in turn.
     auto it = files.find(0);
     if (it == files.end()) {
@@ -351,9 +391,8 @@ void TCommunicationTcpClient::Pomper() {
     if (auto d = destinations.find(destination); d != destinations.end() && --d->second.second <= 0)
       destinations.erase(d);
     EnvoyerOctets(s, trame.data(), static_cast<uint32_t>(trame.size()));
-    mesurePousses += static_cast<int64_t>(trame.size());
     if (s != SocketActive() || s->state() != QAbstractSocket::ConnectedState) return;
-    nonEnvoyes = NonEnvoyes(s);
+    enAvance = EnAvance(s);
   }
   // A window in which the queues ran dry says nothing of what the line could take.
   if (octetsEnFile == 0) mesureSaturee = false;
@@ -369,6 +408,9 @@ void TCommunicationTcpClient::ViderFiles() {
   saturee = false;
   derniereOrigine = 0;
   fileSocket = FileSocketAmont;
+  fenetreMax = -1;
+  bordConnu = false;
+  debitLigne = 0;
   mesureDebutMs = 0;
   mesureSaturee = false;
   if (timerPompe) timerPompe->stop();

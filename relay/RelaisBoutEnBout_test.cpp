@@ -1493,6 +1493,46 @@ TEST(RelaisBoutEnBout, PosteQuiInondeLaLiaisonRetenuSeul) {
   banc.relais->Arreter();
 }
 
+// One post uploads to a main server that reads slowly into a deep buffer (the kernel's own): what
+// the line passes between a good post's echo request and its answer (what stood ahead of the
+// request, and the little that follows while the answer comes back) stays near what the line
+// carries in a few tens of milliseconds, not the server's whole buffer.
+TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
+  BancLigneLente banc(256 * 1024, 0);
+  ASSERT_GT(banc.ligne->port, 0);
+  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+  PosteInondeur inondeur(2 << 20);
+  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  const int64_t passesAvant = banc.ligne->Passes();
+  inondeur.minuterie.start();
+  // Once the upload has filled what the line and the server can hold.
+  ASSERT_TRUE(AttendreCondition([&] { return banc.ligne->Passes() >= passesAvant + (192 << 10); }, 20000));
+  std::vector<int64_t> devant;
+  int sansReponse = 0;
+  // While the upload goes through the line (the kernels take it from the post long before).
+  for (int t = 0; t < 200 && banc.ligne->Passes() < passesAvant + inondeur.total - (128 << 10); ++t) {
+    for (auto& p : banc.postes) {
+      const int64_t avant = banc.ligne->Passes();
+      std::string r;
+      if (Echo(*p, "devant", r) != 1 || r != "devant") ++sansReponse;
+      devant.push_back(banc.ligne->Passes() - avant);
+    }
+  }
+  ASSERT_GE(devant.size(), 9u);
+  std::sort(devant.begin(), devant.end());
+  const int64_t mediane = devant[devant.size() / 2], p90 = devant[devant.size() * 9 / 10];
+  RecordProperty("devant", std::to_string(mediane) + " " + std::to_string(p90) + " " + std::to_string(devant.back()));
+  EXPECT_LE(mediane, 32 << 10) << "p90 " << p90 << ", max " << devant.back();
+  EXPECT_LE(p90, 48 << 10) << "median " << mediane << ", max " << devant.back();
+  EXPECT_EQ(sansReponse, 0);
+  EXPECT_TRUE(banc.PostesGardes());
+  EXPECT_FALSE(banc.relais->Contient("perdue")) << banc.relais->Sortie();
+  inondeur.minuterie.stop();
+  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
+}
+
 // The main server stops reading while a post floods: nobody is cut, and the good posts are
 // answered once it reads again.
 TEST(RelaisBoutEnBout, ServeurPrincipalMuetPersonneCoupe) {
@@ -1538,11 +1578,12 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   const auto debutEnvoi = std::chrono::steady_clock::now();
   std::vector<int64_t> enAvance;
   Echos avec;
-  // At least 100 rounds, and on while the upload goes on; what stands ahead as each round starts.
+  // At least 100 rounds, and on while the upload goes through the line (the kernels take it from the
+  // post long before); what stands ahead as each round starts.
   int tours = 0;
   Echanger(banc.postes, 0, avec, [&] {
     enAvance.push_back(banc.EnAvance());
-    return (++tours <= 100 || inondeur.envoye < inondeur.total) && banc.PostesGardes();
+    return (++tours <= 100 || banc.ligne->Passes() < passesAvant + inondeur.total) && banc.PostesGardes();
   });
   // The upload's rate: until as many bytes have passed the line.
   AttendreCondition([&] { return banc.ligne->Passes() >= passesAvant + inondeur.total; }, 120000);
