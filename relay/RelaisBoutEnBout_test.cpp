@@ -1369,6 +1369,58 @@ class LigneLente {
   std::thread fil;
 };
 
+// Runs a program found on the PATH (no shell); false when it could not run or failed. Its standard
+// output goes to aSortie when given.
+bool Lancer(const std::vector<std::string>& aArgs, std::string* aSortie = nullptr) {
+  char modele[] = "/tmp/relais_e2e_sortieXXXXXX";
+  const int fd = ::mkstemp(modele);
+  if (fd < 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<char*> argv;
+    for (const auto& a : aArgs) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fd);
+  int status = 0;
+  const bool ok = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (aSortie) *aSortie = LireFichier(modele);
+  ::unlink(modele);
+  return ok;
+}
+
+// A real slow line, in a network namespace of the test's own: what goes to aPort on the loopback
+// passes a token bucket of aDebit bytes a second behind a queue of aFile bytes, the rest goes
+// through as before; the loopback's MTU is a line's.
+bool InstallerLigneTc(uint16_t aPort, int64_t aDebit, int64_t aFile) {
+  const std::string debit = std::to_string(aDebit * 8) + "bit";
+  const std::vector<std::vector<std::string>> commandes{
+      {"ip", "link", "set", "lo", "up"},
+      {"ip", "link", "set", "lo", "mtu", "1500"},
+      {"tc", "qdisc", "add", "dev", "lo", "root", "handle", "1:", "htb", "default", "1"},
+      {"tc", "class", "add", "dev", "lo", "parent", "1:", "classid", "1:1", "htb", "rate", "10gbit"},
+      {"tc", "class", "add", "dev", "lo", "parent", "1:", "classid", "1:10", "htb", "rate", debit, "ceil", debit,
+       "burst", "15k", "cburst", "15k"},
+      {"tc", "qdisc", "add", "dev", "lo", "parent", "1:10", "handle", "10:", "bfifo", "limit", std::to_string(aFile)},
+      {"tc", "filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "u32", "match", "ip", "dport",
+       std::to_string(aPort), "0xffff", "flowid", "1:10"}};
+  for (const auto& c : commandes)
+    if (!Lancer(c)) return false;
+  return true;
+}
+
+// Bytes that went through the line of InstallerLigneTc.
+int64_t PassesLigneTc() {
+  std::string sortie;
+  if (!Lancer({"tc", "-s", "class", "show", "dev", "lo", "classid", "1:10"}, &sortie)) return -1;
+  const auto p = sortie.find("Sent ");
+  return p == std::string::npos ? -1 : std::atoll(sortie.c_str() + p + 5);
+}
+
 // A logged-in post that sends 4 KiB requests (not compressible) as fast as its link takes them,
 // without waiting for their answers, until aTotal bytes are sent.
 struct PosteInondeur {
@@ -1428,14 +1480,24 @@ struct BancLigneLente {
   std::unique_ptr<LigneLente> ligne;
   std::unique_ptr<Processus> relais;
   std::vector<std::unique_ptr<TClientTest>> postes;
-  explicit BancLigneLente(int64_t aDebit, int aTampon = 16384)
+  // The relay's port toward the main server (the stand-in's, or the server's own behind a tc line).
+  uint16_t portAmont = 0;
+  // aLigneTc: a real line (InstallerLigneTc, in a network namespace of the test's own) in place of
+  // the stand-in, aTampon being its queue.
+  explicit BancLigneLente(int64_t aDebit, int aTampon = 16384, bool aLigneTc = false)
       : portRelais(b.PreparerRelais("NiveauSecurite:1;;")), principal(b, MotDePasseSpr, "principal.txt") {
-    ligne = std::make_unique<LigneLente>(principal.port, aDebit, aTampon);
+    if (aLigneTc) {
+      portAmont = InstallerLigneTc(principal.port, aDebit, aTampon) ? principal.port : 0;
+    } else {
+      ligne = std::make_unique<LigneLente>(principal.port, aDebit, aTampon);
+      portAmont = ligne->port;
+    }
     relais = std::make_unique<Processus>(
-        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(ligne->port),
+        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portAmont),
                                  CoderMotDePasseService(MotDePasseSpr)},
         b.env, b.racine / "relais.out");
   }
+  int64_t Passes() const { return ligne ? ligne->Passes() : PassesLigneTc(); }
   bool Pret() {
     if (!Attendre([&] { return relais->Contient("Etat 11\n") && Ecoute(portRelais); })) return false;
     for (int i = 0; i < 3; ++i) {
@@ -1455,7 +1517,7 @@ struct BancLigneLente {
   int64_t EnAvance() const {
     std::istringstream f(LireFichier("/proc/net/tcp"));
     char distante[16];
-    std::snprintf(distante, sizeof distante, "0100007F:%04X", unsigned(ligne->port));
+    std::snprintf(distante, sizeof distante, "0100007F:%04X", unsigned(portAmont));
     std::string l;
     int64_t noyau = 0;
     while (std::getline(f, l)) {
@@ -1464,7 +1526,7 @@ struct BancLigneLente {
       if (champs >> n >> locale >> autre >> etat >> files && autre == distante && etat == "01")
         noyau += std::stoll(files.substr(0, files.find(':')), nullptr, 16);
     }
-    return noyau + ligne->Tenus();
+    return noyau + (ligne ? ligne->Tenus() : 0);
   }
 };
 
@@ -1493,44 +1555,76 @@ TEST(RelaisBoutEnBout, PosteQuiInondeLaLiaisonRetenuSeul) {
   banc.relais->Arreter();
 }
 
-// One post uploads to a main server that reads slowly into a deep buffer (the kernel's own): what
-// the line passes between a good post's echo request and its answer (what stood ahead of the
-// request, and the little that follows while the answer comes back) stays near what the line
-// carries in a few tens of milliseconds, not the server's whole buffer.
-TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
-  BancLigneLente banc(256 * 1024, 0);
-  ASSERT_GT(banc.ligne->port, 0);
-  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+namespace RelaisBoutEnBout_detail {
+// One post uploads 2 MiB through the line of aBanc: what stands ahead of a good post's echo request
+// stays near what the line carries in a few tens of milliseconds. Behind the stand-in, what the
+// line passes between the request and its answer (what stood ahead of it, and the little that
+// follows while the answer comes back); behind a tc line, what the relay's kernel holds for it as
+// the request leaves (there, all that waits ahead is in flight).
+void DemandesDevantUnEnvoi(BancLigneLente& aBanc) {
+  ASSERT_GT(aBanc.portAmont, 0);
+  ASSERT_TRUE(aBanc.Pret()) << aBanc.relais->Sortie();
   PosteInondeur inondeur(2 << 20);
-  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
-  const int64_t passesAvant = banc.ligne->Passes();
+  ASSERT_TRUE(inondeur.poste.Connecter(aBanc.portRelais, "MAR", "martin", "secret2")) << aBanc.relais->Sortie();
+  const int64_t passesAvant = aBanc.Passes();
   inondeur.minuterie.start();
   // Once the upload has filled what the line and the server can hold.
-  ASSERT_TRUE(AttendreCondition([&] { return banc.ligne->Passes() >= passesAvant + (192 << 10); }, 20000));
+  ASSERT_TRUE(AttendreCondition([&] { return aBanc.Passes() >= passesAvant + (192 << 10); }, 20000));
   std::vector<int64_t> devant;
   int sansReponse = 0;
   // While the upload goes through the line (the kernels take it from the post long before).
-  for (int t = 0; t < 200 && banc.ligne->Passes() < passesAvant + inondeur.total - (128 << 10); ++t) {
-    for (auto& p : banc.postes) {
-      const int64_t avant = banc.ligne->Passes();
+  for (int t = 0; t < 200 && aBanc.Passes() < passesAvant + inondeur.total - (128 << 10); ++t) {
+    for (auto& p : aBanc.postes) {
+      const int64_t avant = aBanc.ligne ? aBanc.Passes() : aBanc.EnAvance();
       std::string r;
       if (Echo(*p, "devant", r) != 1 || r != "devant") ++sansReponse;
-      devant.push_back(banc.ligne->Passes() - avant);
+      devant.push_back(aBanc.ligne ? aBanc.Passes() - avant : avant);
     }
   }
   ASSERT_GE(devant.size(), 9u);
   std::sort(devant.begin(), devant.end());
   const int64_t mediane = devant[devant.size() / 2], p90 = devant[devant.size() * 9 / 10];
-  RecordProperty("devant", std::to_string(mediane) + " " + std::to_string(p90) + " " + std::to_string(devant.back()));
+  ::testing::Test::RecordProperty("devant", std::to_string(mediane) + " " + std::to_string(p90) + " " +
+                                                std::to_string(devant.back()));
   EXPECT_LE(mediane, 32 << 10) << "p90 " << p90 << ", max " << devant.back();
   EXPECT_LE(p90, 48 << 10) << "median " << mediane << ", max " << devant.back();
   EXPECT_EQ(sansReponse, 0);
-  EXPECT_TRUE(banc.PostesGardes());
-  EXPECT_FALSE(banc.relais->Contient("perdue")) << banc.relais->Sortie();
+  EXPECT_TRUE(aBanc.PostesGardes());
+  EXPECT_FALSE(aBanc.relais->Contient("perdue")) << aBanc.relais->Sortie();
   inondeur.minuterie.stop();
   inondeur.poste.Desactiver(MDA_Aucun, 0, true);
-  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
-  banc.relais->Arreter();
+  for (auto& p : aBanc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  aBanc.relais->Arreter();
+}
+}  // namespace RelaisBoutEnBout_detail
+
+// A main server that reads slowly into a deep buffer (the kernel's own): what it holds unread is
+// acknowledged, out of the relay's kernel's sight.
+TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
+  BancLigneLente banc(256 * 1024, 0);
+  DemandesDevantUnEnvoi(banc);
+}
+
+// The same through a real slow line (a token bucket and its queue on the loopback of a network
+// namespace of its own): what waits there is in flight, unacknowledged. The test runs itself again
+// under `unshare -rn`, and is skipped where user namespaces are not allowed.
+TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneReelle) {
+  if (std::getenv("VESTRAL_ESPACE_RESEAU_ESSAI")) {
+    BancLigneLente banc(256 * 1024, 256 << 10, true);
+    if (banc.portAmont == 0) GTEST_SKIP() << "ip or tc could not make the line in the namespace";
+    DemandesDevantUnEnvoi(banc);
+    return;
+  }
+  std::string sortie;
+  if (!Lancer({"unshare", "-rn", "true"}, &sortie))
+    GTEST_SKIP() << "no network namespace of its own can be made here (unshare -rn: " << sortie << ")";
+  const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  ::setenv("VESTRAL_ESPACE_RESEAU_ESSAI", "1", 1);
+  const std::string soi = fs::read_symlink("/proc/self/exe").string();
+  const bool ok = Lancer({"unshare", "-rn", soi, "--gtest_filter=RelaisBoutEnBout." + nom}, &sortie);
+  ::unsetenv("VESTRAL_ESPACE_RESEAU_ESSAI");
+  if (sortie.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << sortie;
+  EXPECT_TRUE(ok) << sortie;
 }
 
 // The main server stops reading while a post floods: nobody is cut, and the good posts are
@@ -1566,14 +1660,16 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   const int64_t debitLigne = 256 * 1024;
   const char* e = std::getenv("VESTRAL_TAMPON_LIGNE");
   const int tampon = e ? std::atoi(e) : 16384;
-  BancLigneLente banc(debitLigne, tampon);
-  ASSERT_GT(banc.ligne->port, 0);
+  // VESTRAL_LIGNE_TC=1: a real line (run under unshare -rn), its queue being the buffer above.
+  const bool ligneTc = std::getenv("VESTRAL_LIGNE_TC") != nullptr;
+  BancLigneLente banc(debitLigne, tampon, ligneTc);
+  ASSERT_GT(banc.portAmont, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
   Echos seuls;
   Echanger(banc.postes, 100, seuls);
   PosteInondeur inondeur(16 << 20);
   ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
-  const int64_t passesAvant = banc.ligne->Passes();
+  const int64_t passesAvant = banc.Passes();
   inondeur.minuterie.start();
   const auto debutEnvoi = std::chrono::steady_clock::now();
   std::vector<int64_t> enAvance;
@@ -1583,13 +1679,14 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   int tours = 0;
   Echanger(banc.postes, 0, avec, [&] {
     enAvance.push_back(banc.EnAvance());
-    return (++tours <= 100 || banc.ligne->Passes() < passesAvant + inondeur.total) && banc.PostesGardes();
+    return (++tours <= 100 || banc.Passes() < passesAvant + inondeur.total) && banc.PostesGardes();
   });
   // The upload's rate: until as many bytes have passed the line.
-  AttendreCondition([&] { return banc.ligne->Passes() >= passesAvant + inondeur.total; }, 120000);
+  AttendreCondition([&] { return banc.Passes() >= passesAvant + inondeur.total; }, 120000);
   const double secondesEnvoi = std::chrono::duration<double>(std::chrono::steady_clock::now() - debutEnvoi).count();
   std::sort(enAvance.begin(), enAvance.end());
-  std::printf("MESURE ligne %lld o/s, tampon %d o\n", static_cast<long long>(debitLigne), tampon);
+  std::printf("MESURE ligne %s %lld o/s, tampon %d o\n", ligneTc ? "tc" : "lecteur lent",
+              static_cast<long long>(debitLigne), tampon);
   std::printf("MESURE seuls: %zu echos, p50 %.1f ms, p99 %.1f ms, sans reponse %d\n", seuls.ms.size(),
               seuls.Centile(0.5), seuls.Centile(0.99), seuls.sansReponse);
   std::printf("MESURE avec l'envoi de 16 Mio: %zu echos, p50 %.1f ms, p99 %.1f ms, sans reponse %d, envoye %lld\n",
@@ -1601,6 +1698,10 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
               static_cast<long long>(enAvance[enAvance.size() * 9 / 10]), static_cast<long long>(enAvance.back()));
   // The main server reads nothing for 20 s, the upload going on: each post asks meanwhile.
   for (auto& p : banc.postes) p->DelaiRequete = 40000;
+  if (!banc.ligne) {
+    inondeur.minuterie.stop();
+    return;
+  }
   banc.ligne->TenirPendant(20000);
   AttendreCondition([] { return false; }, 1000);
   std::vector<int64_t> apres;
