@@ -46,6 +46,12 @@
 // was asked for per second, and the logins of 20 posts from addresses of their
 // own meanwhile.
 //
+// BaratteMemeAdresse: the same host opens 1,000 or 3,000 silent connections a
+// second for 12 s, each dropped after 100 ms, while 80 posts behind that same
+// privileged address log in, one every 100 ms from the second second on;
+// counters: how many logged in, their login p99 (ms), the sub-connections the
+// main server was asked for per second and the relay's CPU (% of a core).
+//
 // FileAttente: an attacker from 1,000 addresses opens 500 silent connections a
 // second; after 3 s the main server stops answering for 3 s, so that the
 // relay's places all wait upstream and its waiting line fills; 30 posts from
@@ -1182,6 +1188,53 @@ static void BaratteEcole(benchmark::State& aState) {
   temoin.Desactiver(MDA_Aucun, 0, true);
 }
 BENCHMARK(BaratteEcole)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+static void BaratteMemeAdresse(benchmark::State& aState) {
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  TProcessusServeurTest& serveur = banc.serveur;
+  lhb::TRelaisReel& relais = *banc.relais;
+  TClientTest temoin;
+  if (!lhb::Connecte(temoin, serveur.portTcp)) {
+    aState.SkipWithError("direct login failed");
+    return;
+  }
+  auto ouvertes = [&] { return lhb::SousConnexionsOuvertes(temoin); };
+  const int parSeconde = int(aState.range(0));
+  for (auto _ : aState) {
+    const uint16_t port = relais.portTcp;
+    const uint32_t avant = ouvertes();
+    const double cpuAvant = lhb::SecondesCpu(relais.pid);
+    const auto debut = lhb::Horloge::now();
+    const pid_t baratteur =
+        lhb::EnFond([&] { lhb::Baratter(port, 60, 1, parSeconde, 100, std::chrono::seconds(12)); });
+    lhb::TPostes postes;
+    while (lhb::Horloge::now() - debut < std::chrono::seconds(12)) {
+      if (postes.clients.size() < 80 && lhb::Horloge::now() - debut >= std::chrono::milliseconds(1000) +
+                                                                         std::chrono::milliseconds(100) * postes.clients.size())
+        postes.Lancer(port, "127.60.0.1");
+      lhb::Pomper(10);
+      postes.Suivre();
+    }
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debut).count();
+    const uint32_t apres = ouvertes();
+    const double cpu = lhb::SecondesCpu(relais.pid) - cpuAvant;
+    lhb::Arreter(baratteur);
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(10);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) {
+      lhb::Pomper(50);
+      postes.Suivre();
+    }
+    aState.counters["sous_connexions_par_s"] = (apres - avant) / secondes;
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["login_p99_ms"] = postes.Centile(0.99);
+    aState.counters["cpu_relais_pct"] = 100.0 * cpu / secondes;
+  }
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+BENCHMARK(BaratteMemeAdresse)->Arg(1000)->Arg(3000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 static void FileAttente(benchmark::State& aState) {
   lhb::OuvrirFichiers();

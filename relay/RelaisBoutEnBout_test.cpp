@@ -1759,9 +1759,10 @@ int64_t TempsCpuMs(pid_t aPid) {
   return (utime + stime) * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
-// A connection from aSource that sends nothing (non-blocking once open), or -1.
+// A connection from aSource that sends nothing (non-blocking once open), or -1. Not inherited:
+// a relay started later would hold it, and count it against its own descriptors.
 int ConnexionMuette(const std::string& aSource, uint16_t aPort) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   ::inet_pton(AF_INET, aSource.c_str(), &a.sin_addr);
@@ -1784,6 +1785,17 @@ bool FermeeEnFace(int aFd) {
   const ssize_t n = ::recv(aFd, &c, 1, MSG_PEEK);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
+
+// Connections closed on every way out of a test, a failed assertion's too.
+struct Connexions : std::vector<int> {
+  Connexions() = default;
+  Connexions(const Connexions&) = delete;
+  Connexions& operator=(const Connexions&) = delete;
+  ~Connexions() {
+    for (int fd : *this) ::close(fd);
+  }
+  int Fermees() const { return int(std::count_if(begin(), end(), [](int fd) { return FermeeEnFace(fd); })); }
+};
 }  // namespace RelaisBoutEnBout_detail
 
 // Started under a low soft limit, the relay raises it to the hard one. At that limit it takes
@@ -1803,41 +1815,51 @@ TEST(RelaisBoutEnBout, LimiteDeDescripteurs) {
                   .find("Max open files            " + std::to_string(lLimite) + "                  " +
                         std::to_string(lLimite)) != std::string::npos)
       << LireFichier("/proc/" + std::to_string(relais.pid) + "/limits");
+  // A post logged in first: by then the relay has seen the end of the probes above. A starved
+  // relay would otherwise take a probe in the same turn as the connections below, and the
+  // descriptor it frees on reading the probe's end goes to a newcomer, rightly. Logged in, the
+  // post has also been through every step a connection takes, so the sanitizer build has its
+  // type checks cached: uncached, they need a free descriptor (a pipe) and fail at the limit.
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(portRelais, "DUP", "dupont", "secret1")) << relais.Sortie();
 
   // More silent connections than the relay has descriptors, 12 from each of 20 addresses
   // (within the per-address and total limits before login).
-  std::vector<int> connexions;
+  Connexions connexions;
   for (int i = 0; i < 240; ++i) {
     const int fd = ConnexionMuette("127.0.1." + std::to_string(1 + i % 20), portRelais);
     ASSERT_GE(fd, 0) << i;
     connexions.push_back(fd);
   }
-  auto fermees = [&] {
-    return int(std::count_if(connexions.begin(), connexions.end(), [](int fd) { return FermeeEnFace(fd); }));
-  };
   // The ones beyond the limit are closed, not left waiting; those taken are kept.
-  EXPECT_TRUE(Attendre([&] { return fermees() >= 240 - lLimite; }, 20000)) << fermees() << "\n" << relais.Sortie();
-  EXPECT_LT(fermees(), 240 - lLimite / 2) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] { return connexions.Fermees() >= 240 - lLimite; }, 20000))
+      << connexions.Fermees() << "\n" << relais.Sortie();
+  EXPECT_LT(connexions.Fermees(), 240 - lLimite / 2) << relais.Sortie();
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Plus de descripteurs de fichiers libres (limite 160)"); }, 10000))
       << relais.Sortie();
 
   // Newcomers keep knocking at the limit: each is closed, the loop stays idle, and the burst is one line.
+  // Only a descriptor the relay got back (a held connection let go) may go to a newcomer: one
+  // left open is kept, so that it does not hand that descriptor on to the next.
   const std::size_t lLignes = Occurrences(relais.Sortie(), "Plus de descripteurs de fichiers libres");
+  const int lTenuesAvant = 240 - connexions.Fermees();
   const int64_t lAvant = TempsCpuMs(relais.pid);
+  Connexions nouvelles;
   int lRefusees = 0;
   for (int i = 0; i < 20; ++i) {
     const int fd = ConnexionMuette("127.0.2." + std::to_string(1 + i), portRelais);
-    ASSERT_GE(fd, 0);
+    ASSERT_GE(fd, 0) << i << "\n" << relais.Sortie();
+    nouvelles.push_back(fd);
     lRefusees += Attendre([&] { return FermeeEnFace(fd); }, 5000);
-    ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const int64_t lCpu = TempsCpuMs(relais.pid) - lAvant;
-  EXPECT_EQ(lRefusees, 20);
+  const int lRendus = lTenuesAvant - (240 - connexions.Fermees());
+  EXPECT_LE(20 - lRefusees, lRendus) << lRefusees << " closed of 20\n" << relais.Sortie();
   // Some 2 s of knocking: a spinning loop would use most of it.
   EXPECT_LT(lCpu, 500) << relais.Sortie();
   EXPECT_LE(Occurrences(relais.Sortie(), "Plus de descripteurs de fichiers libres"), lLignes + 1) << relais.Sortie();
-  for (int fd : connexions) ::close(fd);
+  poste.Desactiver(MDA_Aucun, 0, true);
   relais.Arreter();
 }
 
