@@ -1182,3 +1182,30 @@ TEST(ServeurSousCharge, ASchoolBehindOneOrdinaryAddressIsBlackListedWithAHint) {
   EXPECT_TRUE(journal.Contient("14 autres connexions de cette adresse")) << journal.lignes.back();
   EXPECT_FALSE(serveur.ListeNoire.EstAutorise("127.0.0.9"));
 }
+
+// On a relay a silent connection gives its place up first; one whose first frame came while the
+// relay was busy has spoken all the same, and keeps its place.
+TEST(ServeurSousCharge, ARelayDoesNotCutAConnectionWhoseFirstFrameWaitsUnread) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 2;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  // The post is the older.
+  ssc::TSocketBrute poste("127.0.12.2", relais.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return poste.Ident() != 0; }, 5000));
+  ssc::TSocketBrute muet("127.0.12.1", relais.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return muet.Ident() != 0; }, 5000));
+  ssc::Patienter(50);
+  // The post speaks, and a newcomer comes, before the relay's loop turns again: the newcomer takes
+  // the silent one's place, not the post's.
+  ASSERT_TRUE(poste.Parler());
+  ssc::TSocketBrute nouveau("127.0.12.3", relais.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return muet.Fermee(); }, 5000));
+  ssc::Patienter(200);
+  EXPECT_FALSE(poste.Fermee());
+  EXPECT_FALSE(nouveau.Fermee());
+  EXPECT_NE(nouveau.Ident(), 0);
+}

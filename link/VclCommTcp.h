@@ -604,6 +604,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Lets in the held newcomers for whom a place has freed.
   void ReprendreAttentes();
   std::vector<TPlaceTenue> PlacesTenues() const;
+  // Bytes from the peer wait to be read (in the socket's buffer or the kernel's).
+  bool EnAttenteDeLecture(QTcpSocket* aSocket) const;
   void JournaliserAdmission(const TAdmission& aAdmission, const sockaddr_in& aAdresse);
   // Direct and not logged in, under the pre-login rules.
   bool AvantLogin(const TypeConnexion& aConnexion) const;

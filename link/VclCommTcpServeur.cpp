@@ -489,7 +489,24 @@ void TCommunicationTcpServeur::Appliquer(const TAdmission& aAdmission, uint64_t 
         aSocket->deleteLater();
         return;
       }
-      if (PConnexion v = Connexion(aAdmission.victime); v && aAdmission.issue == TIssueAdmission::Place) Couper(v);
+      if (PConnexion v = Connexion(aAdmission.victime); v && aAdmission.issue == TIssueAdmission::Place) {
+        // A silent one whose first frame came while the loop was busy has spoken: read (Qt takes
+        // in what the kernel holds, its handler sees the frame), it keeps its place and the door
+        // decides again.
+        if (v->amontDiffere == TAmontDiffere::Muette && v->socket && EnAttenteDeLecture(v->socket)) {
+          v->socket->waitForReadyRead(0);
+          if (v->socket && !v->ecartee && v->amontDiffere == TAmontDiffere::Muette) SurLectureSocket(v->socket);
+          if (!v->socket || v->ecartee || v->amontDiffere != TAmontDiffere::Muette) {
+            const bool privilegiee =
+                listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees);
+            Appliquer(admission.Arrivee(aTicket, aAdresse.sin_addr.s_addr, privilegiee, PlacesTenues(),
+                                        CompterSousConnexionsOrphelines(), MaintenantMs()),
+                      aTicket, aSocket, aAdresse);
+            return;
+          }
+        }
+        Couper(v);
+      }
       Entrer(aSocket, aAdresse, false, aAdmission.issue == TIssueAdmission::Place);
       break;
     case TIssueAdmission::Attente:
@@ -535,6 +552,12 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
     Appliquer(r->second, r->first, s, adresse);
   }
   if (!enAttente.empty() && !timerAttentes->isActive()) timerAttentes->start();
+}
+
+bool TCommunicationTcpServeur::EnAttenteDeLecture(QTcpSocket* aSocket) const {
+  if (aSocket->bytesAvailable() > 0) return true;
+  int n = 0;
+  return ::ioctl(int(aSocket->socketDescriptor()), FIONREAD, &n) == 0 && n > 0;
 }
 
 std::vector<TPlaceTenue> TCommunicationTcpServeur::PlacesTenues() const {
