@@ -35,11 +35,13 @@
 // fresh addresses at 333 to 5,000 a second, each connection held silent until the
 // relay closes it; after a while 80 posts from one /24 (where a post logged in
 // before, or not) start logging in, one every 200 ms; counters: how many logged
-// in and the p50/p99 of their logins (ms).
+// in, the p50/p99 of their logins (ms) and the sub-connections the main server was
+// asked for per second while the churn ran.
 //
 // Porte: the door alone, its table full, under arrivals from 5,000 to 131,072
 // addresses that never log in (each refused or cut is reported, as the server
-// does); time per arrival.
+// does), as a server end decides them and as a relay does (every place silent);
+// time per arrival.
 //
 // BaratteEcole: one host behind a privileged address opens 3,000 silent
 // connections a second for 10 s; counters: the sub-connections the main server
@@ -1059,6 +1061,11 @@ static void BaratteEtalee(benchmark::State& aState) {
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
   lhb::TRelaisReel& relais = *banc.relais;
+  TClientTest temoin;
+  if (!lhb::Connecte(temoin, banc.serveur.portTcp)) {
+    aState.SkipWithError("direct login failed");
+    return;
+  }
   const int parSeconde = int(aState.range(0)), apresS = int(aState.range(3));
   const long adresses = aState.range(1);
   const bool epargne = aState.range(2) != 0, connue = aState.range(4) != 0;
@@ -1074,6 +1081,8 @@ static void BaratteEtalee(benchmark::State& aState) {
         return;
       }
     }
+    const uint32_t ouvertesAvant = lhb::SousConnexionsOuvertes(temoin);
+    const auto debutBaratte = lhb::Horloge::now();
     const pid_t baratteur = lhb::EnFond([&] {
       lhb::Baratter(
           port, [&](long n) { return lhb::SourceEtalee(n, adresses, epargne); }, parSeconde, 40000,
@@ -1094,10 +1103,14 @@ static void BaratteEtalee(benchmark::State& aState) {
       postes.Suivre();
     }
     lhb::Arreter(baratteur);
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debutBaratte).count();
     aState.counters["postes_connectes"] = postes.Connectes();
     aState.counters["login_p50_ms"] = postes.Centile(0.5);
     aState.counters["login_p99_ms"] = postes.Centile(0.99);
+    // Asked of the main server while the churn ran, the posts' own included.
+    aState.counters["sous_connexions_par_s"] = (lhb::SousConnexionsOuvertes(temoin) - ouvertesAvant) / secondes;
   }
+  temoin.Desactiver(MDA_Aucun, 0, true);
 }
 // Tries a second, addresses, the posts' /16 spared, seconds before the posts, the school known.
 BENCHMARK(BaratteEtalee)
@@ -1110,13 +1123,15 @@ BENCHMARK(BaratteEtalee)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-static void Porte(benchmark::State& aState) {
+static void Porte(benchmark::State& aState, bool aRelais) {
   // The table of a relay, full of connections from the churner's addresses; each
-  // arrival is decided, and what the door decides is done, as the server does.
+  // arrival is decided, and what the door decides is done, as the server does
+  // (aRelais: each let in silent, its token spent only if it speaks, which it never does).
   const int adresses = int(aState.range(0));
   TAdmissionConnexions porte;
   porte.regles.parAdresse = AvantLoginParAdresseParDefaut;
   porte.regles.total = AvantLoginTotalParDefaut;
+  porte.regles.jetonAuPremierMessage = aRelais;
   std::vector<TPlaceTenue> places;
   uint64_t maintenant = 1000000, ticket = 0;
   int32_t ident = 0;
@@ -1132,7 +1147,7 @@ static void Porte(benchmark::State& aState) {
       places.erase(v);
     }
     if (r.issue == TIssueAdmission::Admis || r.issue == TIssueAdmission::Place)
-      places.push_back({++ident, a, maintenant, false});
+      places.push_back({++ident, a, maintenant, false, aRelais});
     // The held decided again, until the first that must still wait.
     while (auto r = porte.Reprendre(places, 0, maintenant)) {
       if (r->second.issue == TIssueAdmission::Attente) break;
@@ -1148,7 +1163,8 @@ static void Porte(benchmark::State& aState) {
   for (auto _ : aState) arriver();
   aState.counters["places_faites"] = porte.PlacesFaites();
 }
-BENCHMARK(Porte)->Arg(5000)->Arg(60000)->Arg(80000)->Arg(131072)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Porte, serveur, false)->Arg(5000)->Arg(60000)->Arg(80000)->Arg(131072)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Porte, relais, true)->Arg(5000)->Arg(60000)->Arg(80000)->Arg(131072)->Unit(benchmark::kMicrosecond);
 
 static void BaratteEcole(benchmark::State& aState) {
   lhb::OuvrirFichiers();

@@ -48,7 +48,6 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
     }
     return r;
   }
-  const TRang rang = Rang(aAdresse, aPrivilegiee, aMaintenantMs);
   r.parAdresse = parAdresse;
   r.issue = TIssueAdmission::Refus;
   // With the total reached, only a connection whose sub-connection is not asked upstream frees a place there.
@@ -58,8 +57,14 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   // out the others; a lower rank before a higher one, so that a good post slow to log in
   // is not cut as the oldest while churners' places could go.
   auto rangDe = [&](uint32_t aSource) { return Rang(aSource, false, aMaintenantMs); };
+  // A silent connection gives its place up first, the oldest first: it costs the main server
+  // nothing and no one a login under way, while a post speaks as soon as it is told its ident.
+  // Over its share, its own address's; over the total, anyone's.
+  const TPlaceTenue* victime = nullptr;
+  for (auto& p : aPlaces)
+    if (p.muette && (total || p.adresse == aAdresse) && PlusAncienne(p, victime)) victime = &p;
   uint32_t cible = aAdresse;
-  if (total) {
+  if (total && !victime) {
     // The others' places by address, oldest first within each: a sort of the table, whatever
     // the number of addresses the door has seen.
     parSource.clear();
@@ -91,9 +96,9 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
       }
     }
   }
-  const TPlaceTenue* victime = nullptr;
-  for (auto& p : aPlaces)
-    if (p.adresse == cible && libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
+  if (!victime)
+    for (auto& p : aPlaces)
+      if (p.adresse == cible && libereAmont(p) && PlusAncienne(p, victime)) victime = &p;
   if (!victime && total) {
     TRang rangVictime = TRang::Connue;
     for (auto& p : aPlaces) {
@@ -120,12 +125,17 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
     aAttendre = true;
     return r;
   }
-  if (aPrivilegiee ? !regles.jetonAuPremierMessage && !JetonPrivilegie(aAdresse, true, aMaintenantMs)
-                   : !PrendrePlace(aAdresse, rang, propres == 0, aMaintenantMs)) {
-    // A newcomer from a clean or known address that holds none waits for the rate (a burst
-    // of posts beyond the reserve) rather than being refused, which would mark its address.
-    aAttendre = aPrivilegiee || (total && propres == 0 && rang != TRang::Marquee);
-    return r;
+  // On a relay the token is spent when the newcomer speaks (JetonParole): a place made costs the
+  // main server nothing until then.
+  if (!regles.jetonAuPremierMessage) {
+    const TRang rang = Rang(aAdresse, aPrivilegiee, aMaintenantMs);
+    if (aPrivilegiee ? !JetonPrivilegie(aAdresse, true, aMaintenantMs)
+                     : !PrendrePlace(aAdresse, rang, propres == 0, true, aMaintenantMs)) {
+      // A newcomer from a clean or known address that holds none waits for the rate (a burst
+      // of posts beyond the reserve) rather than being refused, which would mark its address.
+      aAttendre = aPrivilegiee || (total && propres == 0 && rang != TRang::Marquee);
+      return r;
+    }
   }
   r.issue = TIssueAdmission::Place;
   r.victime = victime->ident;
@@ -133,7 +143,8 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   return r;
 }
 
-bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, uint64_t aMaintenantMs) {
+bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, bool aPrendre,
+                                        uint64_t aMaintenantMs) {
   // A bucket holds one second's worth and refills continuously.
   auto remplir = [aMaintenantMs](TSeau& aSeau, int aParSeconde) {
     aSeau.jetons =
@@ -160,6 +171,7 @@ bool TAdmissionConnexions::PrendrePlace(uint32_t aSource, TRang aRang, bool aSan
                          : aRang == TRang::Propre               ? std::floor(global / 4.0)
                                                                 : 0;
   if ((global > 0 && seauGlobal.jetons < 1 + reserve) || (parAdresse > 0 && seau.jetons < 1)) return false;
+  if (!aPrendre) return true;
   seauGlobal.jetons -= 1;
   seau.jetons -= 1;
   return true;
@@ -357,6 +369,12 @@ TRang TAdmissionConnexions::Rang(uint32_t aAdresse, bool aPrivilegiee, uint64_t 
   if (aPrivilegiee || LoginRecent(logins, aAdresse, aMaintenantMs)) return TRang::Connue;
   if (Marquee(aAdresse, aMaintenantMs)) return TRang::Marquee;
   return LoginRecent(logins24, ntohl(aAdresse) >> 8, aMaintenantMs) ? TRang::Voisine : TRang::Propre;
+}
+
+bool TAdmissionConnexions::JetonParole(uint32_t aAdresse, bool aPrivilegiee, bool aSeule, bool aPrendre,
+                                       uint64_t aMaintenantMs) {
+  if (aPrivilegiee) return JetonPrivilegie(aAdresse, aPrendre, aMaintenantMs);
+  return PrendrePlace(aAdresse, Rang(aAdresse, false, aMaintenantMs), aSeule, aPrendre, aMaintenantMs);
 }
 
 void TAdmissionConnexions::Vider() { attentes.clear(); }

@@ -11,9 +11,14 @@
 // overall bucket, which is kept for newcomers from addresses that hold none. The
 // operator's privileged addresses are held to the total and to a rate of their
 // own per address (every connection let in costs the main server a
-// sub-connection), not to the share, the age or the other rates; on a relay that
-// asks a sub-connection only once its connection speaks (jetonAuPremierMessage),
-// they are let in without a token and the rate is spent when they speak. When the total
+// sub-connection), not to the share, the age or the other rates.
+// A relay asks a connection's sub-connection only once it speaks, and tells it its
+// ident at once (jetonAuPremierMessage): there every newcomer is let in without a
+// token, and the token a place made costs (or a privileged address's) is spent when
+// it speaks (JetonParole); a silent connection, which costs the main server nothing,
+// gives its place up first, the oldest first, before any that spoke: churners held
+// silent cycle through the places while posts, which speak as soon as they know
+// their ident, keep theirs. When the total
 // is reached and no waiting connection can give its place up (all still wait
 // upstream), the newcomer waits for the first place that frees, bounded in
 // number and time, instead of being refused; with the line full, it takes the
@@ -57,6 +62,9 @@ struct TPlaceTenue {
   uint64_t depuisMs = 0;
   // Its sub-connection is asked upstream and not given yet: cutting it frees no place there.
   bool attendAmont = false;
+  // Told its ident and silent since (a relay asks its sub-connection only once it speaks): cutting it
+  // costs the main server nothing and no one a login under way.
+  bool muette = false;
 };
 
 struct TReglesAdmission {
@@ -74,7 +82,8 @@ struct TReglesAdmission {
   // once (0: no limit).
   int placesParSecondePrivilegiee = 50;
   int rafalePrivilegiee = 250;
-  // The privileged rate is spent by the server when a connection first speaks, not at the door.
+  // A relay, which asks a connection's sub-connection only once it speaks: places are made without a
+  // token, and the server spends the rates (JetonParole) when a connection first speaks.
   bool jetonAuPremierMessage = false;
 };
 
@@ -140,6 +149,10 @@ class TAdmissionConnexions {
   size_t Attentes() const { return attentes.size(); }
   // A privileged address's token, if it has one (taken only when aPrendre).
   bool JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs);
+  // Under jetonAuPremierMessage, a connection that speaks for the first time and whose place cost a
+  // token: its privileged address's own, else one of the rates a place made costs, as much of the
+  // overall bucket as its rank allows (aSeule: its address holds no other place). Taken only when aPrendre.
+  bool JetonParole(uint32_t aAdresse, bool aPrivilegiee, bool aSeule, bool aPrendre, uint64_t aMaintenantMs);
 
   // Since the start: places made by cutting a waiting connection, newcomers refused.
   int PlacesFaites() const { return placesFaites; }
@@ -175,7 +188,8 @@ class TAdmissionConnexions {
   };
   TAdmission Decider(uint32_t aAdresse, bool aPrivilegiee, const std::vector<TPlaceTenue>& aPlaces, int aAmontTenues,
                      uint64_t aMaintenantMs, bool& aAttendre);
-  bool PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, uint64_t aMaintenantMs);
+  // A token of the rates a place made costs (taken only when aPrendre).
+  bool PrendrePlace(uint32_t aSource, TRang aRang, bool aSansPlace, bool aPrendre, uint64_t aMaintenantMs);
   static double Niveau(const TSeau& aCompte, double aFuite, uint64_t aMaintenantMs);
   // A login from this key's address or network within the window.
   bool LoginRecent(TMemoire<uint64_t>& aLogins, uint32_t aCle, uint64_t aMaintenantMs);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -773,5 +774,228 @@ TEST(AdmissionConnexions, AChurnSpreadOverEveryNetworkLeavesThePostsTheirPlaces)
     EXPECT_GE(loginsMs.size(), 76u);
     std::sort(loginsMs.begin(), loginsMs.end());
     if (!loginsMs.empty()) EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+  }
+}
+
+namespace AdmissionConnexions_test_detail {
+
+// A relay's table: a connection is told its ident at once and silent until it speaks; when it
+// speaks, its sub-connection is asked upstream once the rates allow (only a place made, or a
+// privileged address, costs a token), the line of speakers ranked as the door ranks, bounded in
+// time; the main server gives a sub-connection 20 ms after it is asked.
+struct TRelais : TPorte {
+  struct TParole {
+    int32_t ident;
+    uint64_t depuis;
+  };
+  std::unordered_map<int32_t, bool> jetonDu;  // ident -> its place was made
+  std::vector<TParole> ligne;                 // spoke, waits for a token
+  std::unordered_map<int32_t, uint64_t> donneA;  // asked upstream: given at
+  int demandesAmont = 0;
+
+  explicit TRelais(TReglesAdmission aRegles) : TPorte([&] {
+    aRegles.jetonAuPremierMessage = true;
+    return aRegles;
+  }()) {}
+  TPlaceTenue* Place(int32_t aIdent) {
+    auto pl = std::find_if(places.begin(), places.end(), [&](auto& x) { return x.ident == aIdent; });
+    return pl == places.end() ? nullptr : &*pl;
+  }
+  // As Arriver, the newcomer silent in its place.
+  int32_t Entrer(uint32_t aAdresse, TIssueAdmission* aIssue = nullptr) {
+    TIssueAdmission issue;
+    const int32_t id = Arriver(aAdresse, false, &issue);
+    if (aIssue) *aIssue = issue;
+    if (id) Entree(id, issue == TIssueAdmission::Place);
+    return id;
+  }
+  void Entree(int32_t aIdent, bool aPlaceFaite) {
+    Place(aIdent)->muette = true;
+    jetonDu[aIdent] = aPlaceFaite;
+  }
+  std::vector<int32_t> ReprendreMuettes() {
+    // Reprendre gives no issue per ident: a place made is the one that cut someone.
+    const size_t avant = coupees.size();
+    std::vector<int32_t> entres = Reprendre();
+    for (int32_t id : entres) Entree(id, coupees.size() > avant);
+    return entres;
+  }
+  void Parler(int32_t aIdent) {
+    if (TPlaceTenue* pl = Place(aIdent); pl && pl->muette) {
+      pl->muette = false;
+      ligne.push_back({aIdent, maintenant});
+    }
+  }
+  // The line decided again, the higher ranks first; returns the idents whose sub-connection was given.
+  std::vector<int32_t> Servir() {
+    if (ligne.empty() && donneA.empty()) return {};
+    std::stable_sort(ligne.begin(), ligne.end(), [&](auto& a, auto& b) {
+      return porte.Rang(Place(a.ident)->adresse, false, maintenant) > porte.Rang(Place(b.ident)->adresse, false, maintenant);
+    });
+    for (auto it = ligne.begin(); it != ligne.end();) {
+      TPlaceTenue* pl = Place(it->ident);
+      if (!pl) {
+        it = ligne.erase(it);
+        continue;
+      }
+      if (maintenant >= it->depuis + uint64_t(porte.regles.delaiAttenteMs)) {
+        Quitter(it->ident, true);
+        it = ligne.erase(it);
+        continue;
+      }
+      if (jetonDu[it->ident] && !porte.JetonParole(pl->adresse, false, De(pl->adresse) == 1, true, maintenant)) {
+        ++it;
+        continue;
+      }
+      ++demandesAmont;
+      pl->attendAmont = true;
+      donneA[it->ident] = maintenant + 20;
+      it = ligne.erase(it);
+    }
+    std::vector<int32_t> donnes;
+    for (auto it = donneA.begin(); it != donneA.end();) {
+      if (maintenant < it->second) {
+        ++it;
+        continue;
+      }
+      if (TPlaceTenue* pl = Place(it->first)) {
+        pl->attendAmont = false;
+        donnes.push_back(it->first);
+      }
+      it = donneA.erase(it);
+    }
+    return donnes;
+  }
+};
+
+}  // namespace AdmissionConnexions_test_detail
+
+TEST(AdmissionConnexions, OnARelayTheOldestSilentConnectionGivesItsPlaceUpFirst) {
+  // Each row: a table (address, age in ms, silent) under 3 per address and 5 in all on a relay,
+  // one newcomer, and whom it cuts (index in the table; -1: refused). No token is spent at the door.
+  struct TCas {
+    const char* nom;
+    std::vector<std::tuple<uint32_t, int, bool>> table;
+    uint32_t arrivant;
+    int victime;
+  };
+  const TCas cas[] = {
+      {"over the total: the oldest silent, before older ones that spoke",
+       {{Ip(1), 9000, false}, {Ip(2), 300, true}, {Ip(2), 9000, false}, {Ip(3), 500, true}, {Ip(4), 8000, false}},
+       Ip(5),
+       3},
+      {"over the total, none silent: the oldest of the fullest address",
+       {{Ip(1), 9000, false}, {Ip(2), 3000, false}, {Ip(2), 4000, false}, {Ip(3), 8000, false}, {Ip(4), 10, false}},
+       Ip(5),
+       2},
+      {"over its share: its own silent one, before its own older one that spoke",
+       {{Ip(1), 9000, false}, {Ip(1), 2000, true}, {Ip(1), 5000, false}, {Ip(2), 9000, true}},
+       Ip(1),
+       1},
+      {"over the total from an address that holds one: a young silent one stays",
+       {{Ip(1), 9000, false}, {Ip(2), 300, true}, {Ip(3), 9000, false}, {Ip(4), 9000, false}, {Ip(5), 9000, false}},
+       Ip(1),
+       -1},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TReglesAdmission r;
+    r.parAdresse = 3;
+    r.total = 5;
+    r.placesParSeconde = 0;
+    r.placesParSecondeParAdresse = 0;
+    r.jetonAuPremierMessage = true;
+    ac::TPorte p(r);
+    for (size_t i = 0; i < c.table.size(); ++i) {
+      auto [adresse, age, muette] = c.table[i];
+      p.places.push_back({int32_t(100 + i), adresse, p.maintenant - uint64_t(age), false, muette});
+    }
+    TIssueAdmission issue;
+    p.Arriver(c.arrivant, false, &issue);
+    EXPECT_EQ(issue, c.victime >= 0 ? TIssueAdmission::Place : TIssueAdmission::Refus);
+    for (size_t i = 0; i < c.table.size(); ++i) EXPECT_EQ(p.Tient(int32_t(100 + i)), int(i) != c.victime) << i;
+  }
+}
+
+TEST(AdmissionConnexions, AChurnHeldSilentOnARelayCyclesThroughThePlacesWhilePostsThatSpeakKeepTheirs) {
+  // As above, on a relay; the posts come from a /24 and a /16 that never logged in. Each post
+  // speaks 5 ms after it gets a place, and logs in 50 ms after its sub-connection is given; the
+  // churner never speaks and asks nothing upstream.
+  struct TCas {
+    const char* nom;
+    int parSeconde;
+    int adresses;
+    bool epargneReseau;
+    int postesApresS;
+    bool ecoleConnue;  // a post of the school logged in before the churn
+  };
+  const TCas cas[] = {
+      {"1,400 a second", 1400, 1 << 24, false, 4, false},
+      {"5,000 a second", 5000, 1 << 24, false, 4, false},
+      {"5,000 a second, the posts' /16 spared", 5000, 1 << 24, true, 4, false},
+      {"5,000 a second, the school known", 5000, 1 << 24, false, 4, true},
+      {"333 a second over 200,000 addresses", 333, 200000, false, 240, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ac::TRelais p(ac::Relais());
+    auto churner = [&](int n) {
+      const uint32_t reseaux = c.epargneReseau ? 255 : 256, premier = c.epargneReseau ? 1 : 0;
+      const uint32_t i = uint32_t(n % c.adresses);
+      return ac::Reseau(uint32_t(10) << 24 | (premier + i % reseaux) << 16 | (i / reseaux % 256) << 8 |
+                        (1 + i / reseaux / 256 % 254));
+    };
+    auto poste = [](int k) { return Ip(0, 31, 101 + k); };
+    if (c.ecoleConnue) p.porte.Login(Ip(0, 31, 1), p.maintenant - 60000);
+    std::deque<std::pair<int32_t, uint64_t>> churnes;  // ident, ended by the login delay at
+    std::vector<std::pair<int32_t, uint64_t>> parlent, loguent;  // ident, at
+    std::unordered_map<uint32_t, uint64_t> arrivees;
+    std::vector<uint64_t> loginsMs;
+    int n = 0, essais = 0;
+    auto entre = [&](int32_t aIdent) {
+      if (arrivees.count(p.Place(aIdent)->adresse))
+        parlent.push_back({aIdent, p.maintenant + 5});
+      else
+        churnes.push_back({aIdent, p.maintenant + 30000});
+    };
+    const uint64_t debutPostes = uint64_t(c.postesApresS) * 1000;
+    for (uint64_t t = 0; t < debutPostes + 80 * 100 + 6000; ++t) {
+      p.maintenant += 1;
+      const int dus = int(t * uint64_t(c.parSeconde) / 1000);
+      if (dus > n || t % 20 == 0)
+        for (int32_t id : p.ReprendreMuettes()) entre(id);
+      for (; n < dus; ++n)
+        if (int32_t id = p.Entrer(churner(n))) entre(id);
+      if (t >= debutPostes && (t - debutPostes) % 100 == 0 && essais < 80) {
+        const uint32_t a = poste(essais++);
+        arrivees[a] = p.maintenant;
+        if (int32_t id = p.Entrer(a)) entre(id);
+      }
+      for (auto& [id, a] : parlent)
+        if (id != 0 && p.maintenant >= a) {
+          p.Parler(id);
+          id = 0;
+        }
+      for (int32_t id : p.Servir()) loguent.push_back({id, p.maintenant + 50});
+      while (!churnes.empty() && churnes.front().second <= p.maintenant) {
+        p.Quitter(churnes.front().first, true);
+        churnes.pop_front();
+      }
+      for (auto& [id, a] : loguent)
+        if (id != 0 && p.maintenant >= a) {
+          if (TPlaceTenue* pl = p.Place(id)) {
+            loginsMs.push_back(p.maintenant - arrivees[pl->adresse]);
+            p.porte.Login(pl->adresse, p.maintenant);
+          }
+          p.Quitter(id);
+          id = 0;
+        }
+    }
+    EXPECT_EQ(essais, 80);
+    EXPECT_GE(loginsMs.size(), 76u);
+    std::sort(loginsMs.begin(), loginsMs.end());
+    if (!loginsMs.empty()) EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+    // Only the posts asked anything upstream.
+    EXPECT_LE(p.demandesAmont, 80);
   }
 }

@@ -27,14 +27,21 @@ struct TFluxTransfert {
   uint8_t genre = 0;
 };
 
-// Where a relay's connection from a privileged address stands with its sub-connection, asked
-// upstream only once it speaks: until the main server gives it, what it sends is held.
+// Where a relay's connection stands with its sub-connection, asked upstream only once it speaks:
+// until the main server gives it, what it sends is held.
 enum class TAmontDiffere : uint8_t {
-  Non,       // asked at once, as for every other address
+  Non,       // asked at once (not a relay)
   Muette,    // told its ident, no whole frame yet: costs the main server nothing
-  Jeton,     // it spoke; waits for its address's rate
+  Jeton,     // it spoke; waits for a token, when it owes one
   Demandee,  // asked upstream
   Donnee,    // given: its frames go up
+};
+
+// What a relay's connection owes when it first speaks.
+enum class TJetonAmont : uint8_t {
+  Aucun,       // it took a free place
+  Place,       // its place was made by cutting another's: a token of the door's rates
+  Privilegie,  // from a privileged address: a token of that address's own rate
 };
 
 // Connection record of the TCP server (and of the UDP server's present clients).
@@ -72,8 +79,9 @@ struct TypeConnexion {
   // and those sent up that get no answer (description, information, cancel).
   int enVolAmont = 0;
   int sansReponseAmont = 0;
-  // Relay, a privileged address: its sub-connection is asked upstream only once it speaks.
+  // Relay: its sub-connection is asked upstream only once it speaks, with the token it owes.
   TAmontDiffere amontDiffere = TAmontDiffere::Non;
+  TJetonAmont jetonAmont = TJetonAmont::Aucun;
   std::unique_ptr<TFluxTransfert> fluxReception, fluxEnvoi;
   bool modeExclusif = false;
   bool verrou = false;

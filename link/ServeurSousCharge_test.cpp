@@ -141,6 +141,16 @@ struct TSocketBrute {
       if (code == CM_ENVOYER_IDENT_CONNEXION && corps.size() == 8) return int32_t(LireUInt32LE(corps.data() + 4));
     return 0;
   }
+  // Once told its ident, sends a first frame as a post does (a relay asks its sub-connection only
+  // then); true once sent.
+  bool parle = false;
+  bool Parler() {
+    if (!parle) {
+      const int32_t ident = Ident();
+      parle = ident != 0 && Ecrire(TrameVide(CM_DEMANDER_INFOS_VERSION, ident));
+    }
+    return parle;
+  }
 };
 
 // The stand-in paused (a main server that does not answer) while it lives.
@@ -687,17 +697,26 @@ TEST(ServeurSousCharge, RelayHoldsUpstreamNoMoreThanItsPreLoginTotal) {
   ASSERT_TRUE(AttendreCondition(
       [&] {
         for (auto& p : pleins)
-          if (p->Ident() == 0) return false;
+          if (!p->Parler()) return false;
         return true;
       },
       10000));
-  ASSERT_TRUE(ssc::SousConnexions(temoin, 1, ouvertes, maxi, total));
-  EXPECT_EQ(ouvertes, 20u);
-  // A burst from new addresses: each pushes out an old one, whose sub-connection
-  // is given back before the newcomer's is asked.
-  for (int i = 0; i < 40; ++i)
+  EXPECT_TRUE(AttendreCondition(
+      [&] { return ssc::SousConnexions(temoin, 1, ouvertes, maxi, total) && ouvertes == 20u; }, 10000))
+      << ouvertes;
+  // New addresses, each speaking: each pushes out an old one, whose sub-connection is given
+  // back before the newcomer's is asked.
+  for (int i = 0; i < 40; ++i) {
     nouveaux.push_back(
         std::make_unique<ssc::TSocketBrute>(("127.0.7." + std::to_string(i + 1)).c_str(), relais.Port()));
+    ASSERT_TRUE(AttendreCondition(
+        [&] {
+          PConnexion c = nouveaux.back()->Parler() ? t->Connexion(nouveaux.back()->Ident()) : nullptr;
+          return c && (c->amontDiffere == TAmontDiffere::Demandee || c->amontDiffere == TAmontDiffere::Donnee);
+        },
+        5000))
+        << i;
+  }
   ASSERT_TRUE(AttendreCondition(
       [&] {
         int n = 0;
@@ -770,7 +789,12 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
       for (int i = 0; i < 4; ++i)
         partis.push_back(
             std::make_unique<ssc::TSocketBrute>(("127.0.9." + std::to_string(i + 1)).c_str(), relais.Port()));
-      ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 4; }, 5000));
+      ASSERT_TRUE(AttendreCondition(
+          [&] {
+            return std::all_of(partis.begin(), partis.end(), [](auto& p) { return p->Parler(); }) &&
+                   t->sousConnexionsDemandees.size() == 4;
+          },
+          5000));
     }
     ASSERT_TRUE(AttendreCondition([&] { return t->Connexions().empty(); }, 5000));
     // A newcomer waits while they are held (not reset) ...
@@ -781,8 +805,9 @@ TEST(ServeurSousCharge, UnansweredSubConnectionsTimeOutAndFreeTheirPlaces) {
     EXPECT_TRUE(t->sousConnexionsDemandees.size() == 4 && t->Connexions().empty());
     // ... and gets the first place that frees: theirs free after the delay, well before a minute.
     horloge += 1500;
-    ASSERT_TRUE(AttendreCondition([&] { return t->sousConnexionsDemandees.size() == 1; }, 5000));
-    EXPECT_EQ(t->AttentesAvantLogin(), 0u);
+    ASSERT_TRUE(AttendreCondition(
+        [&] { return t->AttentesAvantLogin() == 0 && attend.Parler() && t->sousConnexionsDemandees.size() == 1; },
+        5000));
     EXPECT_FALSE(attend.Fermee());
     // A connection whose own sub-connection never comes is closed after the delay.
     horloge += 1500;
@@ -836,7 +861,7 @@ TEST(ServeurSousCharge, ARelayBehindIsAnsweredOnlyWithTheMainServersSubConnectio
     // The main server silent: the relay below is not answered, and the record goes after the delay.
     ssc::TServeurEnPause pause(principal.Pid());
     ssc::TSocketBrute poste("127.0.0.9", aval.Port());
-    ASSERT_TRUE(AttendreCondition([&] { return sousConnexionsAmont().size() == 1; }, 5000));
+    ASSERT_TRUE(AttendreCondition([&] { return poste.Parler() && sousConnexionsAmont().size() == 1; }, 5000));
     ssc::Patienter(200);
     EXPECT_EQ(identAval(), 0);
     EXPECT_EQ(sousConnexionsAmont(), std::vector<int32_t>{0});
@@ -853,7 +878,7 @@ TEST(ServeurSousCharge, ARelayBehindIsAnsweredOnlyWithTheMainServersSubConnectio
       10000));
   // Answered: the relay below holds the ident of a record that holds the main server's.
   ssc::TSocketBrute poste("127.0.0.10", aval.Port());
-  ASSERT_TRUE(AttendreCondition([&] { return identAval() > 0; }, 5000));
+  ASSERT_TRUE(AttendreCondition([&] { return poste.Parler() && identAval() > 0; }, 5000));
   const std::vector<int32_t> u = sousConnexionsAmont();
   ASSERT_EQ(u.size(), 1u);
   EXPECT_NE(u[0], 0);
@@ -1156,4 +1181,31 @@ TEST(ServeurSousCharge, ASchoolBehindOneOrdinaryAddressIsBlackListedWithAHint) {
   ASSERT_TRUE(AttendreCondition([&] { return journal.Contient("127.0.0.9 mise en liste noire"); }, 5000));
   EXPECT_TRUE(journal.Contient("14 autres connexions de cette adresse")) << journal.lignes.back();
   EXPECT_FALSE(serveur.ListeNoire.EstAutorise("127.0.0.9"));
+}
+
+// On a relay a silent connection gives its place up first; one whose first frame came while the
+// relay was busy has spoken all the same, and keeps its place.
+TEST(ServeurSousCharge, ARelayDoesNotCutAConnectionWhoseFirstFrameWaitsUnread) {
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 2;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  // The post is the older.
+  ssc::TSocketBrute poste("127.0.12.2", relais.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return poste.Ident() != 0; }, 5000));
+  ssc::TSocketBrute muet("127.0.12.1", relais.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return muet.Ident() != 0; }, 5000));
+  ssc::Patienter(50);
+  // The post speaks, and a newcomer comes, before the relay's loop turns again: the newcomer takes
+  // the silent one's place, not the post's.
+  ASSERT_TRUE(poste.Parler());
+  ssc::TSocketBrute nouveau("127.0.12.3", relais.Port());
+  ASSERT_TRUE(AttendreCondition([&] { return muet.Fermee(); }, 5000));
+  ssc::Patienter(200);
+  EXPECT_FALSE(poste.Fermee());
+  EXPECT_FALSE(nouveau.Fermee());
+  EXPECT_NE(nouveau.Ident(), 0);
 }

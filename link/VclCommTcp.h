@@ -479,11 +479,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // (`RepondreSousConnexion`), as a relay does once its own main server gave it one; otherwise the
   // carrier is answered at once.
   std::function<bool(int32_t aIdent)> SurSousConnexionDemandee;
-  // A relay: a connection from a privileged address is let in without a token of its address's
-  // rate and told its ident at once; once it has sent a whole frame and a token is free, this asks
-  // its sub-connection upstream (false: no link above, nothing asked). What it sends meanwhile is
-  // held, and dispatched in order once AmontDonne says the sub-connection exists. Unset: the rate
-  // is spent at the door.
+  // A relay: every connection is let in without a token and told its ident at once; once it has
+  // sent a whole frame and holds the token it owes (a place made by cutting another's, or a
+  // privileged address's), this asks its sub-connection upstream (false: no link above, nothing
+  // asked). What it sends meanwhile is held, and dispatched in order once AmontDonne says the
+  // sub-connection exists. Unset: the rates are spent at the door.
   std::function<bool(int32_t aIdent)> DemanderAmontDiffere;
   void AmontDonne(int32_t aIdent);
   // Version answered to CM_DEMANDER_INFOS_VERSION (the program's by default).
@@ -614,12 +614,15 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void Accepter();
   // Opens the connection of an accepted socket (aRefusee: its address is refused;
   // it is told so and takes no place).
-  void Entrer(QTcpSocket* aSocket, const sockaddr_in& aAdresse, bool aRefusee);
+  // aPlaceFaite: another's place was cut for it.
+  void Entrer(QTcpSocket* aSocket, const sockaddr_in& aAdresse, bool aRefusee, bool aPlaceFaite = false);
   // Carries out the door's decision for a newcomer; false when it is not let in now.
   void Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   // Lets in the held newcomers for whom a place has freed.
   void ReprendreAttentes();
   std::vector<TPlaceTenue> PlacesTenues() const;
+  // Bytes from the peer wait to be read (in the socket's buffer or the kernel's).
+  bool EnAttenteDeLecture(QTcpSocket* aSocket) const;
   void JournaliserAdmission(const TAdmission& aAdmission, const sockaddr_in& aAdresse);
   // Direct and not logged in, under the pre-login rules.
   bool AvantLogin(const TypeConnexion& aConnexion) const;
@@ -668,12 +671,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   QTimer* timerSuspendues = nullptr;
   int sousConnexionsExpirees = 0;
   uint64_t expirationsJournaliseesMs = 0;
-  // A privileged connection waiting for its sub-connection: what it sends is kept in its queue
+  // A relay's connection waiting for its sub-connection: what it sends is kept in its queue
   // (a read-ahead's worth, the rest in the kernel). False: its first frame is malformed or too
   // long, for the ordinary read to refuse.
   bool RetenirAvantAmont(const PConnexion& aConnexion, QTcpSocket* aSocket);
-  // Asks the sub-connections of the privileged connections that spoke, as their addresses' rates
-  // allow; those that waited too long are closed.
+  // Asks the sub-connections of the connections that spoke, the higher ranks first, as the tokens
+  // they owe allow; those that waited too long are closed.
   void ReprendreIdentifications();
   std::deque<std::pair<int32_t, uint64_t>> identificationsEnAttente;  // ident, since
   QTimer* timerIdentifications = nullptr;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "link/TypesMessages.h"
 #include "link/VclCommTcp.h"
@@ -445,7 +446,8 @@ void TCommunicationTcpServeur::Accepter() {
   }
 }
 
-void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aAdresse, bool aRefusee) {
+void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aAdresse, bool aRefusee,
+                                      bool aPlaceFaite) {
   // What the peer sends waits in the kernel once this much is read ahead
   // (before login, one handshake frame's worth).
   aSocket->setReadBufferSize(limites.handshakeSeulAvantLogin ? TamponLectureAvantLogin
@@ -456,10 +458,16 @@ void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aA
     aSocket->deleteLater();
     return;
   }
-  if (aRefusee) c->ecartee = true;
-  // Its sub-connection waits until it speaks: a host that only connects costs the main server nothing.
-  else if (DemanderAmontDiffere && listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees))
+  if (aRefusee) {
+    c->ecartee = true;
+  } else if (DemanderAmontDiffere) {
+    // Its sub-connection waits until it speaks: a host that only connects costs the main server nothing.
     c->amontDiffere = TAmontDiffere::Muette;
+    if (listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees))
+      c->jetonAmont = TJetonAmont::Privilegie;
+    else if (aPlaceFaite)
+      c->jetonAmont = TJetonAmont::Place;
+  }
   AdmettreConnexion(c, true);
 }
 
@@ -481,8 +489,25 @@ void TCommunicationTcpServeur::Appliquer(const TAdmission& aAdmission, uint64_t 
         aSocket->deleteLater();
         return;
       }
-      if (PConnexion v = Connexion(aAdmission.victime); v && aAdmission.issue == TIssueAdmission::Place) Couper(v);
-      Entrer(aSocket, aAdresse, false);
+      if (PConnexion v = Connexion(aAdmission.victime); v && aAdmission.issue == TIssueAdmission::Place) {
+        // A silent one whose first frame came while the loop was busy has spoken: read (Qt takes
+        // in what the kernel holds, its handler sees the frame), it keeps its place and the door
+        // decides again.
+        if (v->amontDiffere == TAmontDiffere::Muette && v->socket && EnAttenteDeLecture(v->socket)) {
+          v->socket->waitForReadyRead(0);
+          if (v->socket && !v->ecartee && v->amontDiffere == TAmontDiffere::Muette) SurLectureSocket(v->socket);
+          if (!v->socket || v->ecartee || v->amontDiffere != TAmontDiffere::Muette) {
+            const bool privilegiee =
+                listeNoire && listeNoire->DansPlage(TexteAdresse(aAdresse), LA_Privilegiees);
+            Appliquer(admission.Arrivee(aTicket, aAdresse.sin_addr.s_addr, privilegiee, PlacesTenues(),
+                                        CompterSousConnexionsOrphelines(), MaintenantMs()),
+                      aTicket, aSocket, aAdresse);
+            return;
+          }
+        }
+        Couper(v);
+      }
+      Entrer(aSocket, aAdresse, false, aAdmission.issue == TIssueAdmission::Place);
       break;
     case TIssueAdmission::Attente:
       // Not read while it waits: what it sends stays in the kernel.
@@ -529,12 +554,19 @@ void TCommunicationTcpServeur::ReprendreAttentes() {
   if (!enAttente.empty() && !timerAttentes->isActive()) timerAttentes->start();
 }
 
+bool TCommunicationTcpServeur::EnAttenteDeLecture(QTcpSocket* aSocket) const {
+  if (aSocket->bytesAvailable() > 0) return true;
+  int n = 0;
+  return ::ioctl(int(aSocket->socketDescriptor()), FIONREAD, &n) == 0 && n > 0;
+}
+
 std::vector<TPlaceTenue> TCommunicationTcpServeur::PlacesTenues() const {
   std::vector<TPlaceTenue> places;
   for (auto& [i, c] : connexions)
     if (c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult)
       places.push_back({c->identConnexion, c->adresseDistante.sin_addr.s_addr, c->debutMs,
-                        sousConnexionsDemandees.count(c->identConnexion) > 0});
+                        sousConnexionsDemandees.count(c->identConnexion) > 0,
+                        c->amontDiffere == TAmontDiffere::Muette});
   return places;
 }
 
@@ -839,34 +871,65 @@ bool TCommunicationTcpServeur::RetenirAvantAmont(const PConnexion& aConnexion, Q
 
 void TCommunicationTcpServeur::ReprendreIdentifications() {
   const uint64_t maintenant = MaintenantMs();
-  for (auto it = identificationsEnAttente.begin(); it != identificationsEnAttente.end();) {
-    PConnexion c = Connexion(it->first);
-    if (!c || c->ecartee || !c->socket || c->amontDiffere != TAmontDiffere::Jeton) {
-      it = identificationsEnAttente.erase(it);
+  // Those still waiting, in their order; the ones that waited too long are cut after the walk.
+  std::vector<std::pair<PConnexion, uint64_t>> ligne;
+  std::vector<PConnexion> expirees;
+  // Places before login of the addresses that owe a place's token: one alone may take more of the rate.
+  std::unordered_map<uint32_t, int> placesParAdresse;
+  for (auto& [ident, depuis] : identificationsEnAttente) {
+    PConnexion c = Connexion(ident);
+    if (!c || c->ecartee || !c->socket || c->amontDiffere != TAmontDiffere::Jeton) continue;
+    if (maintenant - depuis >= uint64_t(std::max(0, delaiAttenteAvantLogin))) {
+      expirees.push_back(c);
       continue;
     }
+    ligne.emplace_back(c, depuis);
+    if (c->jetonAmont == TJetonAmont::Place) placesParAdresse[c->adresseDistante.sin_addr.s_addr] = 0;
+  }
+  if (!placesParAdresse.empty())
+    for (auto& [i, c] : connexions)
+      if (c->directe && c->socket && !c->ecartee && AvantLogin(*c))
+        if (auto it = placesParAdresse.find(c->adresseDistante.sin_addr.s_addr); it != placesParAdresse.end())
+          ++it->second;
+  // The higher ranks first, as the door ranks newcomers; within a rank, in turn.
+  std::vector<std::pair<TRang, size_t>> ordre;
+  ordre.reserve(ligne.size());
+  for (size_t i = 0; i < ligne.size(); ++i) {
+    const TypeConnexion& c = *ligne[i].first;
+    ordre.emplace_back(c.jetonAmont == TJetonAmont::Place ? admission.Rang(c.adresseDistante.sin_addr.s_addr, false, maintenant)
+                                                          : TRang::Connue,
+                       i);
+  }
+  std::stable_sort(ordre.begin(), ordre.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  std::vector<bool> servie(ligne.size(), false);
+  for (auto [rang, i] : ordre) {
+    const PConnexion& c = ligne[i].first;
     const uint32_t adresse = c->adresseDistante.sin_addr.s_addr;
-    if (maintenant - it->second >= uint64_t(std::max(0, delaiAttenteAvantLogin))) {
-      it = identificationsEnAttente.erase(it);
-      ++refusJournal;
-      Couper(c);
+    const bool privilegiee = c->jetonAmont == TJetonAmont::Privilegie;
+    const bool seule = placesParAdresse.count(adresse) && placesParAdresse[adresse] <= 1;
+    if (c->jetonAmont != TJetonAmont::Aucun && !admission.JetonParole(adresse, privilegiee, seule, false, maintenant)) {
+      if (privilegiee) {
+        // Once per burst: again only after the rate has not been spent for 10 s.
+        auto [r, nouveau] = rythmesEpuises.try_emplace(adresse, maintenant);
+        if (nouveau || maintenant - r->second >= 10000)
+          JournaliserLien(Format(TraduireCle("LienRythmePrivilegieAtteint"),
+                                 {TexteAdresse(c->adresseDistante), std::to_string(placesParSecondePrivilegiee),
+                                  std::to_string(delaiAttenteAvantLogin / 1000)}));
+        r->second = maintenant;
+      }
       continue;
     }
-    if (!admission.JetonPrivilegie(adresse, false, maintenant)) {
-      // Once per burst: again only after the rate has not been spent for 10 s.
-      auto [r, nouveau] = rythmesEpuises.try_emplace(adresse, maintenant);
-      if (nouveau || maintenant - r->second >= 10000)
-        JournaliserLien(Format(TraduireCle("LienRythmePrivilegieAtteint"),
-                               {TexteAdresse(c->adresseDistante), std::to_string(placesParSecondePrivilegiee),
-                                std::to_string(delaiAttenteAvantLogin / 1000)}));
-      r->second = maintenant;
-      ++it;
-      continue;
-    }
-    it = identificationsEnAttente.erase(it);
+    servie[i] = true;
     c->amontDiffere = TAmontDiffere::Demandee;
-    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion))
-      admission.JetonPrivilegie(adresse, true, maintenant);
+    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion) && c->jetonAmont != TJetonAmont::Aucun)
+      admission.JetonParole(adresse, privilegiee, seule, true, maintenant);
+  }
+  identificationsEnAttente.clear();
+  for (size_t i = 0; i < ligne.size(); ++i)
+    if (!servie[i]) identificationsEnAttente.emplace_back(ligne[i].first->identConnexion, ligne[i].second);
+  for (auto& c : expirees) {
+    ++refusJournal;
+    Couper(c);
   }
   std::erase_if(rythmesEpuises, [maintenant](auto& e) { return maintenant - e.second >= 10000; });
   if (!identificationsEnAttente.empty() && !timerIdentifications->isActive()) timerIdentifications->start();

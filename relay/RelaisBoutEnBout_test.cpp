@@ -1977,9 +1977,9 @@ struct EcoleDerriereUneAdresse {
   uint16_t portRelais;
   ServeurPrincipal principal;
   std::unique_ptr<Processus> relais;
-  EcoleDerriereUneAdresse()
-      : portRelais(b.PreparerRelais("NiveauSecurite:1;ParametreSecuriteClientServeurPrivilegiees:127.0.0.3:127.0.0.3:;;")),
-        principal(b, MotDePasseSpr, "principal.txt") {
+  explicit EcoleDerriereUneAdresse(
+      const std::string& aRelaisTxt = "NiveauSecurite:1;ParametreSecuriteClientServeurPrivilegiees:127.0.0.3:127.0.0.3:;;")
+      : portRelais(b.PreparerRelais(aRelaisTxt)), principal(b, MotDePasseSpr, "principal.txt") {
     relais = std::make_unique<Processus>(
         std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port),
                                  CoderMotDePasseService(MotDePasseSpr)},
@@ -1998,13 +1998,16 @@ struct EcoleDerriereUneAdresse {
     return int(LireUInt32LE(n + 8));
   }
   std::vector<double> Postes(int aNombre, const char* aSource) {
+    return Postes(aNombre, [aSource](int) { return std::string(aSource); });
+  }
+  std::vector<double> Postes(int aNombre, const std::function<std::string(int)>& aSource) {
     using Horloge = std::chrono::steady_clock;
     std::vector<std::unique_ptr<TClientTest>> postes;
     std::vector<Horloge::time_point> debuts;
     for (int i = 0; i < aNombre; ++i) {
       auto p = std::make_unique<TClientTest>();
       TClientTest* c = p.get();
-      c->GetCommunicationTcp()->adresseLocale = aSource;
+      c->GetCommunicationTcp()->adresseLocale = aSource(i);
       c->StatutDemande = DemandeModif;
       c->DefinirServeur("127.0.0.1", std::to_string(portRelais));
       c->SurCommunicationPrete = [c](TKoClientServeur*, int32_t) { c->Identifier(0, {"DUP", "dupont", "secret1", ""}); };
@@ -2026,6 +2029,62 @@ struct EcoleDerriereUneAdresse {
     AttendreCondition(finis, 60000);
     for (auto& p : postes) p->Desactiver(MDA_Aucun, 0, true);
     return ms;
+  }
+};
+
+// A churner spread over the /16s 127.48 to 127.51: aParSeconde connections a second, each from an
+// address never used before (each try in the next /16, then the next /24 of 127.x.0-99), each held
+// silent until the relay closes it (its login delay at the latest).
+struct BaratteurEtale {
+  std::atomic<bool> arret{false};
+  std::atomic<int> essais{0};
+  std::thread fil;
+  BaratteurEtale(uint16_t aPort, int aParSeconde) {
+    fil = std::thread([this, aPort, aParSeconde] {
+      using Horloge = std::chrono::steady_clock;
+      std::deque<std::pair<int, Horloge::time_point>> ouvertes;
+      sockaddr_in dst{};
+      dst.sin_family = AF_INET;
+      dst.sin_port = htons(aPort);
+      dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const auto debut = Horloge::now();
+      for (int n = 0; !arret;) {
+        const auto maintenant = Horloge::now();
+        const int dus = int(std::chrono::duration<double>(maintenant - debut).count() * aParSeconde);
+        for (; n < dus; ++n) {
+          sockaddr_in src{};
+          src.sin_family = AF_INET;
+          src.sin_addr.s_addr = htonl(uint32_t(127) << 24 | uint32_t(48 + n % 4) << 16 | uint32_t(n / 4 % 100) << 8 |
+                                      uint32_t(1 + n / 400 % 250));
+          const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+          ::bind(s, reinterpret_cast<sockaddr*>(&src), sizeof src);
+          ::connect(s, reinterpret_cast<sockaddr*>(&dst), sizeof dst);
+          ouvertes.push_back({s, maintenant});
+          ++essais;
+        }
+        // What the relay sends is read; one it closed, or held 10 s, is closed here.
+        for (auto& [s, t] : ouvertes) {
+          if (s < 0) continue;
+          char b[512];
+          ssize_t r;
+          while ((r = ::recv(s, b, sizeof b, MSG_DONTWAIT)) > 0) {
+          }
+          if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN && errno != EINPROGRESS) ||
+              maintenant - t > std::chrono::seconds(40)) {
+            ::close(s);
+            s = -1;
+          }
+        }
+        while (!ouvertes.empty() && ouvertes.front().first < 0) ouvertes.pop_front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      for (auto& [s, t] : ouvertes)
+        if (s >= 0) ::close(s);
+    });
+  }
+  ~BaratteurEtale() {
+    arret = true;
+    fil.join();
   }
 };
 
@@ -2072,5 +2131,29 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresHoteEnBoucle) {
   std::printf("MESURE postes entres %zu sur 80, login p99 %.0f ms; hote: %.0f essais/s; sous-connexions %.1f/s (%d en %.1f s)\n",
               entres.size(), p99, essais / secondes, (ecole.SousConnexionsPrincipal() - avant) / secondes,
               ecole.SousConnexionsPrincipal() - avant, secondes);
+  ecole.relais->Arreter();
+}
+
+// A churner spread over many networks holds its connections silent, faster than the door's rate and
+// beyond the relay's places; posts come from a /24 and a /16 that never logged in (their /16 is
+// churned): the silent connections give their places up first, the posts that speak keep theirs,
+// and what the churn costs the main server is nothing.
+TEST(RelaisBoutEnBout, PostesFroidsParmiUneBaratteEtalee) {
+  EcoleDerriereUneAdresse ecole("NiveauSecurite:1;;");
+  ASSERT_GT(ecole.principal.port, 0);
+  ASSERT_TRUE(ecole.Pret()) << ecole.relais->Sortie();
+  const int avant = ecole.SousConnexionsPrincipal();
+  ASSERT_GT(avant, 0);
+  BaratteurEtale baratteur(ecole.portRelais, 150);
+  // Past the relay's 256 places, and enough endings to mark the posts' /16.
+  ASSERT_TRUE(Attendre([&] { return baratteur.essais > 900; }, 30000));
+  const std::vector<double> ms =
+      ecole.Postes(20, [](int i) { return "127.50.200." + std::to_string(1 + i); });
+  const int essais = baratteur.essais;
+  const int entres = int(std::count_if(ms.begin(), ms.end(), [](double m) { return m >= 0; }));
+  EXPECT_GE(entres, 19) << ecole.relais->Sortie();
+  EXPECT_GT(essais, 1000);
+  // One sub-connection a post that speaks, none for a connection that never does.
+  EXPECT_LE(ecole.SousConnexionsPrincipal() - avant, 20);
   ecole.relais->Arreter();
 }
