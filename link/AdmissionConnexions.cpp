@@ -120,8 +120,9 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   const bool jeune = aMaintenantMs < victime->depuisMs + uint64_t(std::max(0, regles.ageAvantPlace));
   if (!aPrivilegiee && propres > 0 && jeune) return r;
   // A privileged address (a school behind its router) does not cut its own posts still
-  // logging in: it waits for a place, as its rate lets it.
-  if (aPrivilegiee && victime->adresse == aAdresse && jeune) {
+  // logging in: it waits for a place, as its rate lets it. One that never spoke is no post
+  // logging in: a host behind it reconnecting in a loop must not hold its school's places.
+  if (aPrivilegiee && victime->adresse == aAdresse && jeune && !victime->muette) {
     aAttendre = true;
     return r;
   }

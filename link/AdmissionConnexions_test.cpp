@@ -917,6 +917,26 @@ TEST(AdmissionConnexions, OnARelayTheOldestSilentConnectionGivesItsPlaceUpFirst)
   }
 }
 
+TEST(AdmissionConnexions, APrivilegedAddressOnARelayCutsItsOwnYoungSilentPlacesNotItsPosts) {
+  // A host behind a school's address reconnecting in a loop fills the table with connections
+  // that never speak: a newcomer from that address takes the oldest of them, however young,
+  // while a young one that spoke (a post logging in) is kept and the newcomer waits.
+  for (bool parle : {false, true}) {
+    SCOPED_TRACE(parle ? "the young ones spoke" : "the young ones are silent");
+    TReglesAdmission r;
+    r.total = 3;
+    r.jetonAuPremierMessage = true;
+    ac::TPorte p(r);
+    for (int i = 0; i < 3; ++i)
+      p.places.push_back({int32_t(100 + i), Ip(7), p.maintenant - uint64_t(300 - 100 * i), false, !parle});
+    TIssueAdmission issue;
+    p.Arriver(Ip(7), true, &issue);
+    EXPECT_EQ(issue, parle ? TIssueAdmission::Attente : TIssueAdmission::Place);
+    EXPECT_EQ(p.Tient(100), parle);
+    EXPECT_TRUE(p.Tient(101) && p.Tient(102));
+  }
+}
+
 TEST(AdmissionConnexions, AChurnHeldSilentOnARelayCyclesThroughThePlacesWhilePostsThatSpeakKeepTheirs) {
   // As above, on a relay; the posts come from a /24 and a /16 that never logged in. Each post
   // speaks 5 ms after it gets a place, and logs in 50 ms after its sub-connection is given; the
