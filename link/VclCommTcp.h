@@ -84,12 +84,16 @@ inline constexpr int PlacesParSecondeParAdresse = 2;
 // seen as the part of its window it has not offered again) is kept to what the line carries in
 // the path's shortest round trip plus DelaiLigneAmontMs, measured from how fast the server's
 // window moves while frames wait (FileSocketAmontMin..FileSocketAmontMax, FileSocketAmont at
-// first). Above HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read;
+// first). Between two acknowledgements the server is taken as reading at GainLectureAmont times
+// that rate, for at most HorizonLectureAmontMinUs (or two frames' time) after its window last
+// moved. Above HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read;
 // under BasNiveauAmont every post is read again. Above PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 65536;
-inline constexpr int64_t FileSocketAmontMin = 8192;
+inline constexpr int64_t FileSocketAmontMin = 2048;
 inline constexpr int64_t FileSocketAmontMax = 1048576;
-inline constexpr int DelaiLigneAmontMs = 40;
+inline constexpr int DelaiLigneAmontMs = 10;
+inline constexpr double GainLectureAmont = 1.25;
+inline constexpr int64_t HorizonLectureAmontMinUs = 20000;
 inline constexpr int64_t HautNiveauAmont = 1048576;
 inline constexpr int64_t BasNiveauAmont = 262144;
 inline constexpr int64_t PartPosteAmont = 65536;
@@ -418,6 +422,11 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   uint64_t fenetreMaxMs = 0;
   uint64_t bordFenetre = 0, bordFenetreMs = 0;
   bool bordConnu = false;
+  int64_t bordFenetreUs = 0;
+  // The last acknowledgement that said anything (what it acknowledged or the window changed), and
+  // when (us).
+  uint64_t ackVu = 0;
+  int64_t fenetreVue = -1, vuUs = 0;
   uint32_t rttMinUs = 0;
   uint64_t mesureDebutMs = 0, mesureBord = 0;
   int64_t debitLigne = 0;

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <random>
@@ -31,6 +32,7 @@ TCommunicationTcpClient::TCommunicationTcpClient() {
   timerPompe = new QTimer(contexte);
   timerPompe->setSingleShot(true);
   timerPompe->setInterval(5);
+  timerPompe->setTimerType(Qt::PreciseTimer);
   QObject::connect(timerPompe, &QTimer::timeout, contexte, [this] { Pomper(); });
   // One link carries every relayed client's traffic: a larger turn.
   budgetTramesTour = 1024;
@@ -319,14 +321,34 @@ int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
     fenetreMax = fenetre;
     fenetreMaxMs = maintenant;
   }
+  const int64_t maintenantUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
   const uint64_t bord = ti.tcpi_bytes_acked + ti.tcpi_snd_wnd;
   if (!bordConnu || bord != bordFenetre) {
     bordFenetre = bord;
     bordFenetreMs = maintenant;
+    bordFenetreUs = maintenantUs;
     bordConnu = true;
   }
+  if (ti.tcpi_bytes_acked != ackVu || fenetre != fenetreVue) {
+    ackVu = ti.tcpi_bytes_acked;
+    fenetreVue = fenetre;
+    vuUs = maintenantUs;
+  }
   rttMinUs = ti.tcpi_min_rtt;
-  return n + (fenetreMax - fenetre);
+  int64_t nonLu = fenetreMax - fenetre;
+  // The server's end says what it has read only when it acknowledges what it is sent: in between
+  // it is taken as reading on at the line's rate (a little faster, or a faster reader would never
+  // show), for as long after its window's edge last moved as two frames take.
+  if (debitLigne > 0 && nonLu > 0) {
+    const int64_t horizon =
+        std::max<int64_t>(HorizonLectureAmontMinUs, 2 * int64_t(TailleEnvoyerStream) * 1000000 / debitLigne);
+    const int64_t fin = std::min(maintenantUs, bordFenetreUs + horizon);
+    if (fin > vuUs)
+      nonLu = std::max<int64_t>(0, nonLu - int64_t(double(debitLigne) * GainLectureAmont * double(fin - vuUs) / 1e6));
+  }
+  return n + nonLu;
 }
 
 bool TCommunicationTcpClient::Relancer(int64_t aEnAvance) const {
@@ -398,8 +420,14 @@ void TCommunicationTcpClient::Pomper() {
   // A window in which the queues ran dry says nothing of what the line could take.
   if (octetsEnFile == 0) mesureSaturee = false;
   if (octetsEnFile < basNiveau) saturee = false;
-  // The kernel says nothing when it has sent what it held: looked at again shortly.
-  if (octetsEnFile > 0 && !timerPompe->isActive()) timerPompe->start();
+  // The kernel says nothing when it has sent what it held: looked at again about when what stands
+  // ahead should be below the bound.
+  if (octetsEnFile > 0 && !timerPompe->isActive()) {
+    int64_t ms = 5;
+    if (debitLigne > 0)
+      ms = std::clamp<int64_t>((enAvance - fileSocket) * 1000 / int64_t(double(debitLigne) * GainLectureAmont) + 1, 1, 5);
+    timerPompe->start(int(ms));
+  }
 }
 
 void TCommunicationTcpClient::ViderFiles() {
@@ -410,6 +438,7 @@ void TCommunicationTcpClient::ViderFiles() {
   derniereOrigine = 0;
   fileSocket = FileSocketAmont;
   fenetreMax = -1;
+  fenetreVue = -1;
   bordConnu = false;
   debitLigne = 0;
   mesureDebutMs = 0;

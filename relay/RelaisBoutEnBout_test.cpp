@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -1329,6 +1330,10 @@ class LigneLente {
           ::close(s);
         } else {
           ::fcntl(p.amont, F_SETFL, O_NONBLOCK);
+          // A line passes bytes on as they come: none held back to be sent together.
+          const int un = 1;
+          ::setsockopt(p.amont, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+          ::setsockopt(p.aval, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
           paires.push_back(std::move(p));
         }
       }
@@ -1557,10 +1562,11 @@ TEST(RelaisBoutEnBout, PosteQuiInondeLaLiaisonRetenuSeul) {
 
 namespace RelaisBoutEnBout_detail {
 // One post uploads 2 MiB through the line of aBanc: what stands ahead of a good post's echo request
-// stays near what the line carries in a few tens of milliseconds. Behind the stand-in, what the
-// line passes between the request and its answer (what stood ahead of it, and the little that
-// follows while the answer comes back); behind a tc line, what the relay's kernel holds for it as
-// the request leaves (there, all that waits ahead is in flight).
+// stays near one of the upload's 4 KiB frames (16 ms of a 256 KiB/s line), the least that taking
+// turns allows. Behind the stand-in, what the line passes between the request and its answer (what
+// stood ahead of it, and the little that follows while the answer comes back); behind a tc line,
+// what the relay's kernel holds for it as the request leaves (there, all that waits ahead is in
+// flight).
 void DemandesDevantUnEnvoi(BancLigneLente& aBanc) {
   ASSERT_GT(aBanc.portAmont, 0);
   ASSERT_TRUE(aBanc.Pret()) << aBanc.relais->Sortie();
@@ -1586,8 +1592,8 @@ void DemandesDevantUnEnvoi(BancLigneLente& aBanc) {
   const int64_t mediane = devant[devant.size() / 2], p90 = devant[devant.size() * 9 / 10];
   ::testing::Test::RecordProperty("devant", std::to_string(mediane) + " " + std::to_string(p90) + " " +
                                                 std::to_string(devant.back()));
-  EXPECT_LE(mediane, 32 << 10) << "p90 " << p90 << ", max " << devant.back();
-  EXPECT_LE(p90, 48 << 10) << "median " << mediane << ", max " << devant.back();
+  EXPECT_LE(mediane, 7 << 10) << "p90 " << p90 << ", max " << devant.back();
+  EXPECT_LE(p90, 11 << 10) << "median " << mediane << ", max " << devant.back();
   EXPECT_EQ(sansReponse, 0);
   EXPECT_TRUE(aBanc.PostesGardes());
   EXPECT_FALSE(aBanc.relais->Contient("perdue")) << aBanc.relais->Sortie();
