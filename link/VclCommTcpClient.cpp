@@ -321,9 +321,9 @@ int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
     fenetreMax = fenetre;
     fenetreMaxMs = maintenant;
   }
-  const int64_t maintenantUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+  const int64_t maintenantUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
   const uint64_t bord = ti.tcpi_bytes_acked + ti.tcpi_snd_wnd;
   if (!bordConnu || bord != bordFenetre) {
     bordFenetre = bord;
@@ -340,7 +340,7 @@ int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
   int64_t nonLu = fenetreMax - fenetre;
   // The server's end says what it has read only when it acknowledges what it is sent: in between
   // it is taken as reading on at the line's rate (a little faster, or a faster reader would never
-  // show), for as long after its window's edge last moved as two frames take.
+  // show), for two frames' time (20 ms at least) after its window's edge last moved.
   if (debitLigne > 0 && nonLu > 0) {
     const int64_t horizon =
         std::max<int64_t>(HorizonLectureAmontMinUs, 2 * int64_t(TailleEnvoyerStream) * 1000000 / debitLigne);
@@ -425,7 +425,8 @@ void TCommunicationTcpClient::Pomper() {
   if (octetsEnFile > 0 && !timerPompe->isActive()) {
     int64_t ms = 5;
     if (debitLigne > 0)
-      ms = std::clamp<int64_t>((enAvance - fileSocket) * 1000 / int64_t(double(debitLigne) * GainLectureAmont) + 1, 1, 5);
+      ms = std::clamp<int64_t>((enAvance - fileSocket) * 1000 / int64_t(double(debitLigne) * GainLectureAmont) + 1, 1,
+                               5);
     timerPompe->start(int(ms));
   }
 }
