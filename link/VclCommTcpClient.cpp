@@ -420,13 +420,13 @@ void TCommunicationTcpClient::Pomper() {
   // A window in which the queues ran dry says nothing of what the line could take.
   if (octetsEnFile == 0) mesureSaturee = false;
   if (octetsEnFile < basNiveau) saturee = false;
-  // The kernel says nothing when it has sent what it held: looked at again about when what stands
-  // ahead should be below the bound.
+  // The kernel says nothing when the server acknowledges what it held: looked at again about when
+  // what stands ahead should be below the bound, or soon (a frame waiting for it waits that much).
   if (octetsEnFile > 0 && !timerPompe->isActive()) {
     int64_t ms = 5;
     if (debitLigne > 0)
       ms = std::clamp<int64_t>((enAvance - fileSocket) * 1000 / int64_t(double(debitLigne) * GainLectureAmont) + 1, 1,
-                               5);
+                               2);
     timerPompe->start(int(ms));
   }
 }
