@@ -1611,6 +1611,39 @@ TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
   DemandesDevantUnEnvoi(banc);
 }
 
+// As an upload starts, before the relay has measured the line: the first echoes wait behind a few
+// frames, not behind all the server's window can take.
+TEST(RelaisBoutEnBout, DemandeDUnPosteAuDebutDUnEnvoi) {
+  BancLigneLente banc(256 * 1024, 0);
+  ASSERT_GT(banc.portAmont, 0);
+  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+  PosteInondeur inondeur(2 << 20);
+  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  inondeur.minuterie.start();
+  // The upload's first second: a frame of it every 16 ms.
+  std::vector<int64_t> devant;
+  int sansReponse = 0;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < fin) {
+    for (auto& p : banc.postes) {
+      const int64_t avant = banc.Passes();
+      std::string r;
+      if (Echo(*p, "debut", r) != 1 || r != "debut") ++sansReponse;
+      devant.push_back(banc.Passes() - avant);
+    }
+  }
+  ASSERT_GE(devant.size(), 9u);
+  std::string liste;
+  for (int64_t d : devant) liste += std::to_string(d) + " ";
+  EXPECT_LE(*std::max_element(devant.begin(), devant.end()), 32 << 10) << liste;
+  EXPECT_EQ(sansReponse, 0);
+  EXPECT_TRUE(banc.PostesGardes());
+  inondeur.minuterie.stop();
+  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
+}
+
 // The same through a real slow line (a token bucket and its queue on the loopback of a network
 // namespace of its own): what waits there is in flight, unacknowledged. The test runs itself again
 // under `unshare -rn`, and is skipped where user namespaces are not allowed.
