@@ -85,10 +85,11 @@ inline constexpr int PlacesParSecondeParAdresse = 2;
 // the path's shortest round trip plus DelaiLigneAmontMs, measured from how fast the server's
 // window moves while frames wait (FileSocketAmontMin..FileSocketAmontMax; FileSocketAmont until
 // then, small: a fresh connection's window grows as data comes, read or not, and hides what the
-// server holds unread until it stops growing). Between two acknowledgements the server is taken as reading at GainLectureAmont times
-// that rate, for at most HorizonLectureAmontMinUs (or two frames' time) after its window last
-// moved. Above HautNiveauAmont queued, the posts holding more than PartPosteAmont are not read;
-// under BasNiveauAmont every post is read again. Above PlafondAmont queued no post is read at all.
+// server holds unread until it stops growing). Between two acknowledgements the server is taken
+// as reading at GainLectureAmont times that rate, for at most HorizonLectureAmontMinUs (or two
+// frames' time) after its window last moved. Above HautNiveauAmont queued, the posts holding more
+// than PartPosteAmont are not read; under BasNiveauAmont every post is read again. Above
+// PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 8192;
 inline constexpr int64_t FileSocketAmontMin = 2048;
 inline constexpr int64_t FileSocketAmontMax = 1048576;
