@@ -430,7 +430,12 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   uint64_t ackVu = 0;
   int64_t fenetreVue = -1, vuUs = 0;
   uint32_t rttMinUs = 0;
-  uint64_t mesureDebutMs = 0, mesureBord = 0;
+  // The widest window the server ever offered on this connection, and by how much it widened in
+  // all: a window that grows (a fresh connection's does, as data comes) moves its edge with nothing
+  // read, and is not taken for a fast reader.
+  int64_t fenetrePlusLarge = -1;
+  uint64_t elargissement = 0;
+  uint64_t mesureDebutMs = 0, mesureBord = 0, mesureElargissement = 0;
   int64_t debitLigne = 0;
   bool mesureSaturee = false;
   struct TFileOrigine {

@@ -315,6 +315,10 @@ int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
     return n;
   const uint64_t maintenant = TickCountMs();
   const int64_t fenetre = ti.tcpi_snd_wnd;
+  if (fenetre > fenetrePlusLarge) {
+    if (fenetrePlusLarge >= 0) elargissement += uint64_t(fenetre - fenetrePlusLarge);
+    fenetrePlusLarge = fenetre;
+  }
   // A window not seen again for 2 s may have shrunk for good: what is held is then taken as less,
   // never as more (the link is never starved on a stale figure).
   if (fenetre >= fenetreMax || maintenant - fenetreMaxMs > 2000) {
@@ -368,8 +372,9 @@ void TCommunicationTcpClient::MesurerLigne() {
   if (mesureDebutMs != 0 && maintenant - mesureDebutMs < 100) return;
   if (mesureDebutMs != 0 && mesureSaturee) {
     // The window's right edge moves as the server reads, whether what it had not read yet waited
-    // in the line or in its own buffer.
-    const int64_t lus = std::max<int64_t>(0, static_cast<int64_t>(bordFenetre - mesureBord));
+    // in the line or in its own buffer; a window that widened moved it by as much, nothing read.
+    const int64_t lus = std::max<int64_t>(
+        0, static_cast<int64_t>(bordFenetre - mesureBord) - static_cast<int64_t>(elargissement - mesureElargissement));
     const int64_t debit = lus * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
     debitLigne = debitLigne == 0 ? debit : (3 * debitLigne + debit) / 4;
     const int64_t delai = int64_t(rttMinUs / 1000) + DelaiLigneAmontMs;
@@ -377,6 +382,7 @@ void TCommunicationTcpClient::MesurerLigne() {
   }
   mesureDebutMs = maintenant;
   mesureBord = bordFenetre;
+  mesureElargissement = elargissement;
   mesureSaturee = octetsEnFile > 0;
 }
 
@@ -439,6 +445,8 @@ void TCommunicationTcpClient::ViderFiles() {
   derniereOrigine = 0;
   fileSocket = FileSocketAmont;
   fenetreMax = -1;
+  fenetrePlusLarge = -1;
+  elargissement = 0;
   fenetreVue = -1;
   bordConnu = false;
   debitLigne = 0;
