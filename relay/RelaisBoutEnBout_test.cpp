@@ -30,6 +30,7 @@
 #include <map>
 #include <random>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1291,6 +1292,13 @@ class LigneLente {
   int64_t Tenus() const { return tenus; }
   // Bytes of the relay passed on to the server since the start.
   int64_t Passes() const { return passes; }
+  // Where (in Passes) the first frame under 1 KiB (a request, not an upload's frame) that starts at
+  // or after aDepuis starts; -1 when none has passed yet.
+  int64_t PetiteTrameApres(int64_t aDepuis) {
+    std::lock_guard<std::mutex> v(verrou);
+    auto it = std::lower_bound(petites.begin(), petites.end(), aDepuis);
+    return it == petites.end() ? -1 : *it;
+  }
   bool Tenue() const { return MaintenantMs() < tenueJusqua; }
   uint16_t port = 0;
   static int64_t MaintenantMs() {
@@ -1302,7 +1310,32 @@ class LigneLente {
   struct Paire {
     int aval = -1, amont = -1;
     std::string versAmont, versAval;
+    // The relay's frames as they pass: the header read so far, the bytes of a body still to come.
+    std::string entete;
+    int64_t resteCorps = 0;
   };
+  // Follows the frames (version, mode, int32 length, body) in what the line passes of aPaire.
+  void Suivre(Paire& aPaire, const char* aDonnees, ssize_t aTaille, int64_t aPosition) {
+    for (ssize_t i = 0; i < aTaille;) {
+      if (aPaire.resteCorps > 0) {
+        const ssize_t k = std::min<ssize_t>(aTaille - i, aPaire.resteCorps);
+        aPaire.resteCorps -= k;
+        i += k;
+        continue;
+      }
+      aPaire.entete.push_back(aDonnees[i++]);
+      if (aPaire.entete.size() < 6) continue;
+      const uint32_t longueur = LireUInt32LE(reinterpret_cast<const uint8_t*>(aPaire.entete.data()) + 2);
+      if (longueur < 1024) {
+        std::lock_guard<std::mutex> v(verrou);
+        petites.push_back(aPosition + i - 6);
+      }
+      aPaire.resteCorps = longueur;
+      aPaire.entete.clear();
+    }
+  }
+  std::mutex verrou;
+  std::vector<int64_t> petites;
   static void Ecrire(int aFd, std::string& aTampon) {
     if (aTampon.empty()) return;
     const ssize_t n = ::send(aFd, aTampon.data(), aTampon.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -1349,6 +1382,7 @@ class LigneLente {
           if (n > 0) {
             p.versAmont.append(tampon, size_t(n));
             credit -= double(n);
+            Suivre(p, tampon, n, passes);
             passes += n;
           }
           ferme = ferme || n == 0;
@@ -1612,10 +1646,10 @@ TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
 }
 
 // As an upload starts, before the relay has measured the line: the first echoes wait behind a few
-// frames, not behind all the server's window can take. Run by hand (--gtest_also_run_disabled_tests):
-// on a heavily loaded machine about 120 KiB still go ahead now and then (1 run in 20), for a cause
-// not found yet.
-TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
+// frames, not behind all the server's window can take. What goes ahead of a request is what the
+// line passes before the request's own frame: the whole echo's time would also count what passes
+// while a process of a loaded machine is not run.
+TEST(RelaisBoutEnBout, DemandeDUnPosteAuDebutDUnEnvoi) {
   BancLigneLente banc(256 * 1024, 0);
   ASSERT_GT(banc.portAmont, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
@@ -1631,7 +1665,9 @@ TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
       const int64_t avant = banc.Passes();
       std::string r;
       if (Echo(*p, "debut", r) != 1 || r != "debut") ++sansReponse;
-      devant.push_back(banc.Passes() - avant);
+      const int64_t trame = banc.ligne->PetiteTrameApres(avant);
+      ASSERT_GE(trame, avant) << "the request's frame did not pass the line";
+      devant.push_back(trame - avant);
     }
   }
   ASSERT_GE(devant.size(), 9u);
