@@ -1488,6 +1488,8 @@ struct PosteInondeur {
 struct Echos {
   std::vector<double> ms;
   int sansReponse = 0;
+  // Called as each echo is asked, when set.
+  std::function<void()> aLaDemande;
   double Centile(double aPart) const {
     if (ms.empty()) return 0;
     std::vector<double> v = ms;
@@ -1502,6 +1504,7 @@ void Echanger(std::vector<std::unique_ptr<TClientTest>>& aPostes, int aTours, Ec
     for (auto& p : aPostes) {
       const std::string texte = "echo " + std::to_string(t);
       std::string reponse;
+      if (aEchos.aLaDemande) aEchos.aLaDemande();
       const auto debut = std::chrono::steady_clock::now();
       const bool ok = Echo(*p, texte, reponse) == 1 && reponse == texte;
       aEchos.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
@@ -1749,8 +1752,9 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
   const int64_t passesAvant = banc.Passes();
   inondeur.minuterie.start();
   const auto debutEnvoi = std::chrono::steady_clock::now();
-  std::vector<int64_t> enAvance;
+  std::vector<int64_t> enAvance, demandes;
   Echos avec;
+  if (banc.ligne) avec.aLaDemande = [&] { demandes.push_back(banc.Passes()); };
   // At least 100 rounds, and on while the upload goes through the line (the kernels take it from the
   // post long before); what stands ahead as each round starts.
   int tours = 0;
@@ -1773,6 +1777,16 @@ TEST(RelaisBoutEnBout, DISABLED_MesuresLigneLente) {
               secondesEnvoi, double(inondeur.envoye) / 1024.0 / secondesEnvoi,
               static_cast<long long>(enAvance[enAvance.size() / 2]),
               static_cast<long long>(enAvance[enAvance.size() * 9 / 10]), static_cast<long long>(enAvance.back()));
+  // Behind the stand-in: what the line passed between each request and the request's own frame.
+  std::vector<int64_t> devant;
+  for (int64_t d : demandes)
+    if (const int64_t trame = banc.ligne->PetiteTrameApres(d); trame >= d) devant.push_back(trame - d);
+  std::sort(devant.begin(), devant.end());
+  if (!devant.empty())
+    std::printf("MESURE devant la trame de la demande: mediane %lld o, p90 %lld o, p99 %lld o, max %lld o\n",
+                static_cast<long long>(devant[devant.size() / 2]),
+                static_cast<long long>(devant[devant.size() * 9 / 10]),
+                static_cast<long long>(devant[devant.size() * 99 / 100]), static_cast<long long>(devant.back()));
   // The main server reads nothing for 20 s, the upload going on: each post asks meanwhile.
   for (auto& p : banc.postes) p->DelaiRequete = 40000;
   if (!banc.ligne) {
