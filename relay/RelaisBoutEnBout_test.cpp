@@ -1324,11 +1324,11 @@ class LigneLente {
         continue;
       }
       aPaire.entete.push_back(aDonnees[i++]);
-      if (aPaire.entete.size() < 6) continue;
+      if (aPaire.entete.size() < TailleEntetePaquet) continue;
       const uint32_t longueur = LireUInt32LE(reinterpret_cast<const uint8_t*>(aPaire.entete.data()) + 2);
       if (longueur < 1024) {
         std::lock_guard<std::mutex> v(verrou);
-        petites.push_back(aPosition + i - 6);
+        petites.push_back(aPosition + i - TailleEntetePaquet);
       }
       aPaire.resteCorps = longueur;
       aPaire.entete.clear();
