@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "documents/courriers/Courrier.h"
+#include "documents/courriers/MetafichiersRTF.h"
 #include "platform/Forms.h"
 
-// A letter's view lays itself out with the GUI's fonts, as in the program.
+// A letter's view lays itself out with the GUI's fonts, and draws its metafiles, as in a
+// program that prints (its print unit sets the same drawing).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AssurerApplicationGraphique();
+  ImagesRTF::DessinMetafichier = &ImagesRTF::DessinerMetafichier;
   return 0;
 }
 

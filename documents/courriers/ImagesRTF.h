@@ -1,7 +1,7 @@
 // The pictures of a letter as pixels: PNG and JPEG decoded at the size they
 // print at (never finer than ResolutionImages), metafiles drawn at that size
-// (WMF by libwmf's GD device, EMF and EMF+ by libemf2svg through Qt SVG), device-independent
-// and device-dependent bitmaps made into a BMP for Qt. What a hostile picture
+// by DessinMetafichier (MetafichiersRTF.h), device-independent and
+// device-dependent bitmaps made into a BMP for Qt. What a hostile picture
 // may ask is bounded before a library sees it (bytes, records, the SVG's size
 // and elements, the pixels drawn); a picture past the bounds gives no image.
 #pragma once
@@ -41,10 +41,12 @@ QSize TailleNaturelle(TGenre aGenre, std::string_view aDonnees, long aPicW = 0, 
 // one this layer reads or passes a bound.
 QImage Decoder(TGenre aGenre, std::string_view aDonnees, QSize aCible, long aPicW = 0, long aPicH = 0, long aLigne = 0);
 
-// The steps: a WMF drawn at a size, an EMF as SVG (empty when refused), an
-// SVG drawn at a size (null when refused), a DIB as a BMP file.
-QImage ImageDeWmf(std::string_view aDonnees, QSize aTaille);
-QByteArray SvgDeEmf(std::string_view aDonnees);
-QImage DessinerSvg(const QByteArray& aSvg, QSize aTaille);
+// A DIB as a BMP file (empty when refused).
 QByteArray BmpDeDib(std::string_view aDib);
+
+// Draws a WMF or EMF at aTaille (null when refused). The metafile libraries
+// are linked only by the programs that print (MetafichiersRTF, set by the
+// print unit): without them a metafile gives no image, as one refused.
+using TDessinMetafichier = QImage (*)(TGenre aGenre, std::string_view aDonnees, QSize aTaille);
+extern TDessinMetafichier DessinMetafichier;
 }  // namespace ImagesRTF

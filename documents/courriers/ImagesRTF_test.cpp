@@ -1,4 +1,5 @@
 #include "documents/courriers/ImagesRTF.h"
+#include "documents/courriers/MetafichiersRTF.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "documents/LiensGrille.h"
 #include "documents/courriers/EnTeteEtablissement.h"
 #include "documents/courriers/LettresTypes.h"
+#include "documents/courriers/MetafichiersRTF.h"
 #include "documents/courriers/SortieCourriers.h"
 #include "documents/print/GeometrieImprimante.h"
 #include "documents/print/ImpContratSMS.h"
@@ -605,9 +606,11 @@ void EnregistrerUniteImpressionDocuments() {
       [] {
         ProcedurePublipostageGrille = &OuvrirPublipostageGrille;
         ProcedureMatiereLV1 = &ChercherMatiereLV1;
+        ImagesRTF::DessinMetafichier = &ImagesRTF::DessinerMetafichier;
       },
       [] {
         ProcedurePublipostageGrille = nullptr;
         ProcedureMatiereLV1 = nullptr;
+        ImagesRTF::DessinMetafichier = nullptr;
       });
 }
