@@ -71,6 +71,8 @@ std::string Ecart(const TEtat& a, const TEtat& b) {
   return s;
 }
 
+TEtat EtatSansIdents();
+
 struct TCas {
   const char* Nom;
   std::function<void()> Preparer;
@@ -216,7 +218,7 @@ class TRemplacementsTest : public TEssaiGrille {
   void Passer(const TCas& c) {
     Recommencer();
     c.Preparer();
-    const TEtat lAvant = Etat();
+    const TEtat lAvant = Etat(), lAvantSansIdents = EtatSansIdents();
     c.Executer();
     const TEtat lLocal = Etat();
     EXPECT_NE(lLocal, lAvant) << "the routine changes something here";
@@ -252,11 +254,12 @@ class TRemplacementsTest : public TEssaiGrille {
         }
         continue;
       }
-      // Exactly as before, or exactly as after.
-      EXPECT_TRUE(e == lAvant || e == lApres)
+      // Exactly as before (idents aside: a record deleted before the refusal
+      // is put back under a new one), or exactly as after.
+      EXPECT_TRUE(e == lAvant || e == lApres || EtatSansIdents() == lAvantSansIdents)
           << "against before, lost: " << Ecart(lAvant, e) << " added: " << Ecart(e, lAvant)
           << "; against after, missing: " << Ecart(lApres, e) << " added: " << Ecart(e, lApres);
-      if (c.Ecran && e == lAvant) {
+      if (c.Ecran && !(e == lApres)) {
         EXPECT_FALSE(Messages().empty()) << "a change left undone is told";
       }
     }
@@ -1720,5 +1723,316 @@ TEST_F(TMarcheTables, SeededWalksOfEveryRoutineStayWhole) {
                 lGraines, lBilan.Pas, lEchecs);
     for (const auto& [r, n] : lBilan.ParRoutine)
       std::printf("  %-24s %5u %5u %5u %5u\n", NomsRoutines[static_cast<size_t>(r)], n[0], n[1], n[2], n[3]);
+  }
+}
+
+namespace Remplacements_test_detail {
+// The rank, among aRequetes, of the aFois-th request of code aCode; 0 when none.
+uint32_t RangDe(const std::vector<TypeRequeteCapturee>& aRequetes, uint32_t aCode, uint32_t aFois) {
+  for (size_t i = 0; i < aRequetes.size(); ++i)
+    if (aRequetes[i].Code == aCode && --aFois == 0) return static_cast<uint32_t>(i + 1);
+  return 0;
+}
+bool DitCle(const std::vector<TypeMessageEssai>& aMessages, const char* aCle) {
+  return std::any_of(aMessages.begin(), aMessages.end(),
+                     [&](const TypeMessageEssai& m) { return m.Texte == TraduireCle(aCle); });
+}
+}  // namespace Remplacements_test_detail
+
+// A change for two pupils whose second request is refused, then the first
+// request of its take-back: the first pupil keeps what he was given, and the
+// operator reads that the change is partly made, never that nothing changed.
+TEST_F(TRemplacementsTest, ATakeBackRefusedIsToldAsPartlyMade) {
+  struct TCasReprise {
+    const char* Nom;
+    std::function<void()> Preparer, Executer;
+    const char* Cle;
+  };
+  const int32_t lPlace = PlaceAn(2, 1, 2);
+  uint32_t lObjet = 0;
+  const auto lGrille = [&] {
+    Eleves({Eleve, Eleve2});
+    Semaines({2});
+    MotifRetardCourant = 0;
+  };
+  const TCasReprise lCas[] = {
+      {"lateness created", lGrille, [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, "ZelRetardsCreationIncomplete"},
+      {"lateness given another duration and reason",
+       [&] {
+         Retard(50, Eleve, lPlace, 4);
+         Retard(51, Eleve2, lPlace, 4);
+         lGrille();
+       },
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 25); }, "ZelRetardsModificationIncomplete"},
+      {"exclusions created",
+       [&] {
+         lObjet = Exclusions();
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(lPlace, lObjet); }, "ZelExclusionsCreationIncomplete"},
+      {"exclusions given another topic",
+       [&] {
+         lObjet = Exclusions();
+         const uint32_t lAutre = Objet(12, 0);
+         ExclusionDe(1, Eleve, lPlace, lAutre, false);
+         ExclusionDe(2, Eleve2, lPlace, lAutre, false);
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(lPlace, lObjet); }, "ZelExclusionsModificationIncomplete"},
+  };
+  for (const TCasReprise& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    c.Preparer();
+    const TEtat lAvant = Etat();
+    uint32_t lRequetes = 0;
+    {
+      TServeurRefusant s;
+      c.Executer();
+      s.Connecte = false;
+      lRequetes = static_cast<uint32_t>(s.Requetes.size());
+    }
+    ASSERT_GE(lRequetes, 2u) << "one request a pupil at least";
+    Recommencer();
+    c.Preparer();
+    ASSERT_TRUE(Etat() == lAvant);
+    TServeurRefusant s;
+    s.RangsRefuses = {2, 3};
+    c.Executer();
+    s.Connecte = false;
+    ASSERT_EQ(s.Refusees.size(), 2u) << "the second request and the take-back's";
+    EXPECT_FALSE(Etat() == lAvant) << "the first pupil keeps his";
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
+  }
+}
+
+// Two refusals, or the link lost, in a group change: no day is held twice,
+// and a change that could not be taken back is told as partly made.
+TEST_F(TRemplacementsTest, AGroupChangeCutAnywhereHoldsNoDayTwiceAndIsTold) {
+  struct TCasGroupe {
+    const char* Nom;
+    std::function<void()> Preparer, Executer;
+    const char* Cle;
+  };
+  const TCasGroupe lCas[] = {
+      {"a removal inside a membership", [&] { PreparerGroupe(); },
+       [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 1, Lundi + 5); }, "ZelGroupeRetraitIncomplet"},
+      {"two memberships merged",
+       [&] {
+         PreparerGroupe();
+         ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, Lundi, Lundi + 9));
+         ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, Lundi + 10, Lundi + 30));
+       },
+       [&] { FusionnerRelationsGroupeEleve(Eleve2, Groupe); }, "ZelGroupeFusionIncomplete"},
+  };
+  for (const TCasGroupe& c : lCas)
+    for (const bool lCoupure : {false, true}) {
+      SCOPED_TRACE(std::string(c.Nom) + (lCoupure ? ", link lost at the second request" : ", requests 2 and 3 refused"));
+      Recommencer();
+      c.Preparer();
+      TServeurRefusant s;
+      if (lCoupure)
+        s.CoupureDes = 2;
+      else
+        s.RangsRefuses = {2, 3};
+      c.Executer();
+      s.Connecte = false;
+      EXPECT_TRUE(s.NonRepris.empty());
+      EXPECT_EQ(s.Refusees.size(), 2u);
+      EXPECT_EQ(Incoherences({Eleve, Eleve2}), "");
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
+    }
+}
+
+// An absence change cut at any of its requests (the link lost from there on,
+// its take-back's requests included): no place is held twice, and a change
+// left partly made says so, never "as they were".
+TEST_F(TRemplacementsTest, AnAbsenceChangeCutAnywhereHoldsNoPlaceTwice) {
+  const auto lGrille = [&](uint32_t aMotif) {
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = aMotif;
+    ReconstruireEnsemblesAbsences();
+  };
+  const TCas lCas[] = {
+      // Places 28..33 cut at 32 by another reason: shortened, its end made again, 32 made.
+      {"a slot of an absence given another reason",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+         SuiviDe(71, 1);
+         lGrille(MotifNonCompte);
+       },
+       [&] { SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 0), false); }},
+      {"two absences merged",
+       [&] {
+         Absence(1, Eleve, Motif, Place(10, 0), Place(10, 3), 200);
+         Absence(2, Eleve, Motif, Place(11, 0), Place(11, 3), 200);
+         SuiviDe(72, 2);
+       },
+       [&] { FusionnerAbsencesDEleve(Eleve); }},
+      {"an absence given the reason of the one before",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(7, 3), 200);
+         Absence(2, Eleve, MotifNonCompte, Place(8, 0), Place(8, 3), 200);
+       },
+       [&] {
+         UniteAbsence.Trouver(2);
+         ModifierMotifAbsenceAbsence(Motif, true);
+       }},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    c.Preparer();
+    const TEtat lAvant = Etat();
+    size_t lRequetes = 0;
+    {
+      TServeurRefusant s;
+      c.Executer();
+      s.Connecte = false;
+      lRequetes = s.Requetes.size();
+      EXPECT_TRUE(s.NonRepris.empty());
+    }
+    ASSERT_GE(lRequetes, 2u);
+    for (uint32_t k = 1; k <= lRequetes; ++k) {
+      SCOPED_TRACE("link lost from request " + std::to_string(k));
+      Recommencer();
+      c.Preparer();
+      TServeurRefusant s;
+      s.CoupureDes = k;
+      c.Executer();
+      s.Connecte = false;
+      EXPECT_EQ(Incoherences({Eleve}), "");
+      if (Etat() == lAvant) continue;
+      // The first text read must not say "as they were".
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().front().Texte, TraduireCle("ZelAbsenceRepriseIncomplete"));
+    }
+  }
+}
+
+// The grid entry of the seed case: the new absence refused, then the
+// take-back's delete of the part it made: the take-back stops there, and
+// the first part is not lengthened back over the part still there.
+TEST_F(TRemplacementsTest, ATakeBackStopsAtItsFirstRefusedStep) {
+  for (const bool lCoupure : {false, true}) {
+    SCOPED_TRACE(lCoupure ? "link lost" : "two refusals");
+    Recommencer();
+    Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = MotifNonCompte;
+    ReconstruireEnsemblesAbsences();
+    uint32_t k = 0;
+    {
+      TServeurRefusant s;
+      SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 0), false);
+      s.Connecte = false;
+      k = RangDe(s.Requetes, CM_CREER_ABSENCE, 2);
+    }
+    ASSERT_NE(k, 0u) << "the part after, then the new absence";
+    Recommencer();
+    Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = MotifNonCompte;
+    ReconstruireEnsemblesAbsences();
+    TServeurRefusant s;
+    if (lCoupure)
+      s.CoupureDes = k;
+    else
+      s.RangsRefuses = {k, k + 1};
+    SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 0), false);
+    s.Connecte = false;
+    EXPECT_EQ(Incoherences({Eleve}), "");
+    EXPECT_EQ(s.Refusees.size(), 2u) << "nothing asked after the take-back's refused step";
+    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
+                                     {Place(7, 0), Place(7, 3), Motif}, {Place(8, 1), Place(8, 1), Motif}}));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().front().Texte, TraduireCle("ZelAbsenceRepriseIncomplete"));
+    EXPECT_FALSE(DitCle(Messages(), "ZelAbsenceCreationRefusee"));
+  }
+}
+
+// An end before the absence's start is refused with a message, on both
+// roads: given, or now before an open absence that starts later.
+TEST_F(TRemplacementsTest, AnEndBeforeTheStartIsRefused) {
+  for (const bool lServeur : {false, true})
+    for (const bool lDonnee : {true, false}) {
+      SCOPED_TRACE(std::string(lServeur ? "server road" : "here") + (lDonnee ? ", end given" : ", end from now"));
+      Recommencer();
+      const int32_t lDebut = lDonnee ? Place(14, 0) : Place(30, 0);
+      Absence(1, Eleve, Motif, lDebut, -1, 300);
+      SuiviDe(71, 1);
+      const TEtat lAvant = Etat();
+      std::optional<TServeurRefusant> s;
+      if (lServeur) s.emplace();
+      ASSERT_TRUE(UniteAbsence.Trouver(1));
+      EXPECT_FALSE(FermerAbsence(lDonnee ? Place(10, 0) : 0, false));
+      if (s) {
+        s->Connecte = false;
+        EXPECT_TRUE(s->Requetes.empty());
+      }
+      EXPECT_TRUE(Etat() == lAvant);
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelAbsenceFinAvantDebut"));
+    }
+}
+
+// Today is Wednesday of week 4; a pupil absent since Monday and not back.
+// Friday entered after the open absence, from a day button of week 4 or from
+// Friday of week 3 with weeks 3 and 4 shown, is refused on both roads: as the
+// days pass, the open absence would run over it.
+TEST_F(TRemplacementsTest, AnEntryAfterAnOpenAbsenceIsRefusedInEveryWeekShown) {
+  struct TEntree {
+    const char* Nom;
+    std::initializer_list<int32_t> Semaines;
+    uint32_t De, A;
+  };
+  const TEntree lEntrees[] = {{"day button of Friday, week 4", {4}, PlaceSem(4, 0), PlaceSem(4, 3)},
+                              {"Friday of weeks 3 and 4", {3, 4}, PlaceSem(4, 1), PlaceSem(4, 1)}};
+  for (const TEntree& c : lEntrees)
+    for (const bool lServeur : {false, true}) {
+      SCOPED_TRACE(std::string(c.Nom) + (lServeur ? ", server road" : ", here"));
+      Recommencer();
+      Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), -1, 300);
+      Eleves({Eleve});
+      Semaines(c.Semaines);
+      MotifAbsenceCourant = Motif;
+      ReconstruireEnsemblesAbsences();
+      const auto lAvant = AbsencesDe(Eleve);
+      std::optional<TServeurRefusant> s;
+      if (lServeur) s.emplace();
+      SaisirIntervalleAbsence(c.De, c.A, false);
+      if (s) {
+        s->Connecte = false;
+        EXPECT_TRUE(s->Requetes.empty());
+      }
+      EXPECT_EQ(AbsencesDe(Eleve), lAvant);
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages().back().Texte, TraduireCle("EcnAffGrilleAbsRetEleveImpossibleSaisir"));
+    }
+}
+
+// A base that already holds an open absence and an absence after it is
+// repaired by closing the open one: it ends on the place before the next one.
+TEST_F(TRemplacementsTest, AnOpenAbsenceRunIntoTheNextOneClosesBeforeIt) {
+  for (const bool lServeur : {false, true}) {
+    SCOPED_TRACE(lServeur ? "server road" : "here");
+    Recommencer();
+    Absence(1, Eleve, Motif, PlaceAn(3, 0, 0), -1, 300);
+    Absence(2, Eleve, Motif, PlaceAn(3, 4, 0), PlaceAn(3, 4, 3), 200);
+    ASSERT_NE(Incoherences({Eleve}), "") << "the clock has run the open one into Friday's";
+    std::optional<TServeurRefusant> s;
+    if (lServeur) s.emplace();
+    ASSERT_TRUE(UniteAbsence.Trouver(1));
+    EXPECT_TRUE(FermerAbsence(0, false));
+    if (s) s->Connecte = false;
+    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
+                                     {PlaceAn(3, 0, 0), PlaceAn(3, 3, 3), Motif},
+                                     {PlaceAn(3, 4, 0), PlaceAn(3, 4, 3), Motif}}));
+    EXPECT_EQ(Incoherences({Eleve}), "");
   }
 }

@@ -251,26 +251,31 @@ TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements
   }
 }
 
-TEST_F(TAbsencesTest, MergeThroughTheServerSendsEndAndCountThenTheDelete) {
+// The absorbed absence goes before the first one takes its places: no place is
+// held twice at any step.
+TEST_F(TAbsencesTest, MergeThroughTheServerSendsTheDeleteThenEndAndCount) {
   Absence(1, Eleve, Motif, 0, Place(4, 3));
   Absence(2, Eleve, Motif, Place(7, 0), Place(7, 1));
   Lien.Connecte = true;
   ASSERT_TRUE(TrouverAbsence(1));
   EXPECT_TRUE(ModifierMotifAbsenceAbsence(Motif, true));
   ASSERT_EQ(Lien.Requetes.size(), 4u);
-  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410201u);
-  EXPECT_EQ(Lien.Requetes[1].Valeur, 1u);
-  EXPECT_EQ(Lien.Requetes[1].Donnees, Entier32(Place(7, 1)));
-  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410203u);
-  EXPECT_EQ(Lien.Requetes[3].Code, 0x80410300u);
-  EXPECT_EQ(Lien.Requetes[3].Valeur, 2u);
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410300u);
+  EXPECT_EQ(Lien.Requetes[1].Valeur, 2u);
+  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410201u);
+  EXPECT_EQ(Lien.Requetes[2].Valeur, 1u);
+  EXPECT_EQ(Lien.Requetes[2].Donnees, Entier32(Place(7, 1)));
+  EXPECT_EQ(Lien.Requetes[3].Code, 0x80410203u);
 
-  // The first one not lengthened: the second one stays.
+  // The first one not lengthened: the second one is made again.
   Lien.Requetes.clear();
   Lien.CodesRefuses = {0x80410201};
   ASSERT_TRUE(TrouverAbsence(1));
   ModifierMotifAbsenceAbsence(Motif, true);
-  for (const TypeRequeteCapturee& r : Lien.Requetes) EXPECT_NE(r.Code, 0x80410300u);
+  ASSERT_GE(Lien.Requetes.size(), 4u);
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410300u);
+  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410201u);
+  EXPECT_EQ(Lien.Requetes[3].Code, CM_CREER_ABSENCE);
 }
 
 // A follow-up of the absorbed absence whose action has gone: here it cannot be
@@ -318,7 +323,9 @@ TEST_F(TAbsencesTest, AMergeWhoseFollowUpCannotBeCarriedOverDeletesNothing) {
                                        [](const TypeRequeteCapturee& r) { return r.Code == CM_CREER_SUIVIS; });
       ASSERT_NE(lCopie, lServeur.Requetes.end());
       EXPECT_EQ(LireChamp32(lCopie->Donnees.data() + 8), 0u) << "the gone action goes as none";
-      EXPECT_EQ(lServeur.Requetes.back().Code, CM_SUPPRIMER_ABSENCE) << "the absorbed absence goes last";
+      const auto lSuppression = std::find_if(lServeur.Requetes.begin(), lServeur.Requetes.end(),
+                                             [](const TypeRequeteCapturee& r) { return r.Code == CM_SUPPRIMER_ABSENCE; });
+      EXPECT_GT(lSuppression, lCopie) << "the absorbed absence goes once its follow-up is copied";
       EXPECT_TRUE(Messages().empty());
       continue;
     }
