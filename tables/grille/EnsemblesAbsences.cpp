@@ -169,11 +169,18 @@ bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin
   std::vector<uint8_t> lPremiere = lModele;
   std::memcpy(lPremiere.data() + A::Debut, &lParties.front().first, 4);
   std::memcpy(lPremiere.data() + A::Fin, &lParties.front().second, 4);
+  // Its half-days go with its places, in the same order: no step leaves a
+  // count its places do not give.
+  {
+    uint8_t* e = UniteAbsence.Enregistrement();
+    const std::vector<uint8_t> lTampon(e, e + A::Taille);
+    std::memcpy(e, lPremiere.data(), A::Taille);
+    const int32_t lDemiJournees = DemiJourneesParDefaut();
+    std::memcpy(e, lTampon.data(), A::Taille);
+    std::memcpy(lPremiere.data() + A::DemiJournees, &lDemiJournees, 4);
+  }
   const bool lRaccourcie =
-      aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] { return ModifierAbsence(lPremiere.data()); }) &&
-      UniteAbsence.Trouver(lIdentAncienne) && aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [] {
-        return ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
-      });
+      aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] { return ModifierAbsence(lPremiere.data()); });
   if (!lRaccourcie) return aJournal.Refus("ZelAbsenceDecoupeRefusee");
   if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
   for (size_t i = 1; i < lParties.size(); ++i) {

@@ -111,11 +111,13 @@ void DefaireEtSignaler(TJournalReprise& j) {
     Signaler(j.CleRefus().c_str());
 }
 
-// The current absence's end and half-days, put back when aJournal is undone.
-// On the server road field by field: a whole modify would drop a reason gone
-// since, which no order can name again.
+// The current absence's end and half-days, put back when aJournal is undone,
+// in one order; field by field when its reason has gone: a whole modify would
+// drop it, and no order can name it again.
 void NoterFinEtDemiJournees(TJournalReprise& aJournal) {
-  if (!LienEstHorsModeExclusif()) {
+  const uint32_t lMotif = UniteAbsence.Valeur32(A::Motif);
+  uint32_t lIdentMotif = 0;
+  if (!LienEstHorsModeExclusif() || lMotif == 0 || IdentDeLienResolu(NumeroTable::MotifAbsence, lMotif, lIdentMotif)) {
     aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
     return;
   }
@@ -128,6 +130,28 @@ void NoterFinEtDemiJournees(TJournalReprise& aJournal) {
     return Entier(UniteAbsence.Enregistrement(), A::DemiJournees) == lDemiJournees ||
            ModifierDemiJourneesAbsence(lDemiJournees);
   });
+}
+
+// The current absence given the end aFin and the half-days aCompter gives
+// its places, in one order: no step leaves a count its places do not give.
+// A reason that has gone cannot be named by a whole modify: such an absence
+// takes them field by field.
+bool ModifierFinEtDemiJournees(int32_t aFin, int32_t (*aCompter)()) {
+  std::vector<uint8_t> e = Stockee();
+  Ecrire(e.data(), A::Fin, aFin);
+  uint8_t* b = UniteAbsence.Enregistrement();
+  const std::vector<uint8_t> lTampon(b, b + A::Taille);
+  std::memcpy(b, e.data(), A::Taille);
+  const int32_t lDemiJournees = aCompter();
+  std::memcpy(b, lTampon.data(), A::Taille);
+  const uint32_t lMotif = static_cast<uint32_t>(Entier(e.data(), A::Motif));
+  uint32_t lIdentMotif = 0;
+  if (!LienEstHorsModeExclusif() || lMotif == 0 ||
+      IdentDeLienResolu(NumeroTable::MotifAbsence, lMotif, lIdentMotif)) {
+    Ecrire(e.data(), A::DemiJournees, lDemiJournees);
+    return ModifierAbsence(e.data());
+  }
+  return ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(lDemiJournees);
 }
 
 // Reason defaults copied into a record (letter type, SMS type, flags).
@@ -462,7 +486,7 @@ TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise&
   if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   // The end and the half-days counted to it are one change.
   ABD::NoterFinEtDemiJournees(aJournal);
-  if (ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100)) return R::Fait;
+  if (ABD::ModifierFinEtDemiJournees(aFin, [] { return DemiJourneesEntieres() * 100; })) return R::Fait;
   aJournal.Refus("ZelAbsenceFermetureRefusee");
   return R::Refuse;
 }
@@ -510,9 +534,9 @@ TResultatChangement OuvrirAbsence(bool aDemander, TJournalReprise& aJournal) {
     if (ABD::Demander(lQuestion) != mrYes) return R::NonFait;
   }
   ABD::NoterFinEtDemiJournees(aJournal);
-  if (ModifierPlaceFinAbsence(-1) &&
-      ModifierDemiJourneesAbsence(Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100
-                                                                      : DemiJourneesProportionnelles()))
+  if (ABD::ModifierFinEtDemiJournees(-1, [] {
+        return Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100 : DemiJourneesProportionnelles();
+      }))
     return R::Fait;
   aJournal.Refus("ZelAbsenceOuvertureRefusee");
   return R::Refuse;
@@ -593,11 +617,10 @@ bool FusionnerAbsencesDEleve(uint32_t aEleve, TJournalReprise& aJournal) {
     const bool lEtapes = ProceduresAbsences.CopierElementsLies(lIdent, lIdentPrecedente, aJournal) &&
                          SupprimerAbsence(aJournal, lIdent, "ZelAbsenceFusionRefusee") &&
                          UniteAbsence.AllerA(lPrecedente) &&
-                         (!lAllonger || aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
-                                                              [&] { return ModifierPlaceFinAbsence(lFinSuivante); })) &&
-                         UniteAbsence.AllerA(lPrecedente) &&
-                         aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
-                                               [] { return ModifierDemiJourneesAbsence(DemiJourneesParDefaut()); });
+                         aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] {
+                           return lAllonger ? ABD::ModifierFinEtDemiJournees(lFinSuivante, &DemiJourneesParDefaut)
+                                            : ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
+                         });
     if (!lEtapes) {
       lFait = aJournal.Refus("ZelAbsenceFusionRefusee");
       break;
