@@ -1602,7 +1602,9 @@ class TMarcheTables : public TRemplacementsTest {
     return r;
   }
   // Every absence whose places or half-days the step changed counts the
-  // half-days its places give (by default, whole, or in proportion); "" when so.
+  // half-days its places give (by default, whole, or in proportion); "" when
+  // so. One whose reason has gone is left out: a whole-record order cannot
+  // name its reason, so its end and count travel in two.
   static std::string DemiJourneesHorsPlaces(const TAbsencesVues& aAvant) {
     namespace A = DispositionAbsence;
     std::string s;
@@ -1612,6 +1614,8 @@ class TMarcheTables : public TRemplacementsTest {
       const int32_t lDebut = static_cast<int32_t>(LireChamp32(e + A::Debut)), lFin = static_cast<int32_t>(LireChamp32(e + A::Fin)),
                     lDemiJournees = static_cast<int32_t>(LireChamp32(e + A::DemiJournees));
       if (aAvant.count({UniteAbsence.Valeur32(A::Eleve), lDebut, lFin, lDemiJournees})) continue;
+      const uint32_t lMotif = UniteAbsence.Valeur32(A::Motif);
+      if (lMotif != 0 && !UniteMotifAbsence.LireSur(lMotif, false, [] { return true; })) continue;
       if (lDemiJournees != DemiJourneesParDefaut() && lDemiJournees != DemiJourneesEntieres() * 100 &&
           lDemiJournees != DemiJourneesProportionnelles())
         s += "absence " + std::to_string(UniteAbsence.Ident()) + " [" + std::to_string(lDebut) + ".." +
