@@ -1,24 +1,36 @@
 #include "base/ParametresGeneraux.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/GrilleHoraire.h"
 #include "base/InfosLogo.h"
 #include "base/OrdresParametres.h"
 #include "core/Calendrier.h"
+#include "store/Traduction.h"
 #include "tables/ParametresBase.h"
 #include "tables/Places.h"
 #include "tables/enseignement/Periodes.h"
 #include "tables/personnes/Eleves.h"
 #include "tables/personnes/Professeurs.h"
 #include "tables/viescolaire/Absences.h"
+#include "ui/VclDialogue.h"
 
 TypeProceduresParametresGeneraux ProceduresParametresGeneraux{
     .ReinitialiserSelectionSemaineAbsences = &InitialiserDomaineAbsences,
     .InitialiserSemaineAbsences = &InitialiserSemaineAbsences,
     .RecalerElevesSurPremiereDate = &RecalerElevesSurPremiereDate,
-    .RecalerAbsencesSurPremiereDate = [](TDateTime aAncienDebut) { RecalerAbsencesSurPremiereDate(aAncienDebut); },
+    .RecalerAbsencesSurPremiereDate =
+        [](TDateTime aAncienDebut) {
+          AbsencesNonRecalees = RecalerAbsencesSurPremiereDate(aAncienDebut);
+          if (!AbsencesNonRecalees.empty())
+            MessageKal(true,
+                       std::to_string(AbsencesNonRecalees.size()) + " " + TraduireCle("ZelAbsencesNonRecalees"), "",
+                       gmkNormal, bmkFermer);
+        },
 };
+std::vector<uint32_t> AbsencesNonRecalees;
 bool ModificationAutorisee = true;
 
 namespace ParametresGeneraux_detail {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/DateTime.h"
 
@@ -25,6 +26,10 @@ struct TypeProceduresParametresGeneraux {
   void (*RecalerPunitionsSurPremiereDate)(TDateTime aAncienDebut) = nullptr;
 };
 extern TypeProceduresParametresGeneraux ProceduresParametresGeneraux;
+
+// The absences (record numbers) the last move of the first date could not
+// move: they may now meet others; the operator is told to check them.
+extern std::vector<uint32_t> AbsencesNonRecalees;
 
 // The connection may modify data (its authorisation allows modification or
 // restricted modification); set by the relay after login, read by DefinirModeAcces.

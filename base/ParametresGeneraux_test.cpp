@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
+#include "store/Traduction.h"
 #include "tables/ParametresBase.h"
 #include "tables/enseignement/Groupes.h"
 #include "tables/personnes/Classes.h"
@@ -12,6 +15,7 @@
 #include "tables/testsupport/RemplirTable.h"
 #include "tables/viescolaire/Absences.h"
 #include "tables/viescolaire/RelationsClasseEleve.h"
+#include "ui/VclDialogue.h"
 
 namespace ParametresGeneraux_test_detail {
 class CalendrierTest : public ::testing::Test {
@@ -164,5 +168,43 @@ TEST_F(CalendrierTest, MovingTheFirstDayReDatesMembershipsAndAbsences)
   DefinirPremiereDate(false, false, false, false, N + 7);
   ASSERT_TRUE(TrouverAbsence(2));
   EXPECT_EQ(UniteAbsence.Valeur32(DispositionAbsence::Debut), static_cast<uint32_t>(3 * P));
+  for (TUniteTable* u : UnitesTables()) u->LibererTable();
+}
+
+// Absences the server would not move are kept and the operator told: they may
+// now meet others.
+TEST_F(CalendrierTest, AbsencesNotMovedWithTheFirstDayAreKeptAndTold)
+{
+  Aujourdhui(2025, 10, 15);
+  const TDateTime N = Parametres().PremiereDate + 7;
+  for (TUniteTable* u : {static_cast<TUniteTable*>(&UniteEleve), static_cast<TUniteTable*>(&UniteAbsence)})
+    u->CreerTable();
+  const uint32_t lEleve = InsererEnregistrement(UniteEleve, 501, {});
+  const int32_t P = Parametres().PlacesParJour;
+  std::vector<uint32_t> lAbsences;
+  for (uint32_t i = 0; i < 2; ++i) {
+    std::vector<uint8_t> e(DispositionAbsence::Taille, 0);
+    EcrireU32(e, DispositionAbsence::Eleve, lEleve);
+    EcrireU32(e, DispositionAbsence::Debut, static_cast<uint32_t>((10 + 5 * i) * P));
+    EcrireU32(e, DispositionAbsence::Fin, static_cast<uint32_t>((10 + 5 * i) * P + 3));
+    lAbsences.push_back(InsererEnregistrement(UniteAbsence, 1 + i, e));
+  }
+  std::vector<std::string> lMessages;
+  static std::vector<std::string>* sMessages;
+  sMessages = &lMessages;
+  const auto lCrochet = CrochetMessageKal;
+  CrochetMessageKal = [](bool, const std::string& t, const std::string&, uint8_t, uint8_t, TControl*, int, int, int,
+                         bool) {
+    sMessages->push_back(t);
+    return static_cast<int>(mrOk);
+  };
+  lien.Connecte = true;
+  lien.Reponse = 0;
+  DefinirPremiereDate(false, false, true, false, N);
+  lien.Connecte = false;
+  CrochetMessageKal = lCrochet;
+  EXPECT_EQ(AbsencesNonRecalees, lAbsences);
+  ASSERT_EQ(lMessages.size(), 1u);
+  EXPECT_EQ(lMessages[0], "2 " + TraduireCle("ZelAbsencesNonRecalees"));
   for (TUniteTable* u : UnitesTables()) u->LibererTable();
 }

@@ -88,26 +88,35 @@ bool TJournalReprise::Retrouver(TUniteTable& aTable, uint32_t aIdent) const {
   return aTable.Trouver(aIdent);
 }
 
+bool TJournalReprise::SupprimerUne(const TSuppression& d) {
+  d.Table->EmpilerPosition();
+  // One already gone is done.
+  const bool lPresent = d.Table->Trouver(d.Ident);
+  std::function<bool(uint32_t&)> lRemise = lPresent && d.Remise ? d.Remise() : nullptr;
+  const bool lFait = !lPresent || d.Table->Supprimer(d.Code);
+  d.Table->DepilerPosition();
+  if (!lFait) return Refus(d.CleRefus);
+  // A later step refused puts this one back with the change's other steps.
+  if (lPresent && lRemise)
+    Noter([this, d, lRemise = std::move(lRemise)] {
+      uint32_t lIdent = 0;
+      const bool r = lRemise(lIdent);
+      if (lIdent != 0) FRemis[{d.Table, d.Ident}] = lIdent;
+      return r && lIdent != 0;
+    });
+  return true;
+}
+
+bool TJournalReprise::Supprimer(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression,
+                                const char* aCleRefus, TRemise aRemise) {
+  return aIdent == 0 || SupprimerUne({&aTable, aIdent, aCodeSuppression, aCleRefus, std::move(aRemise)});
+}
+
 bool TJournalReprise::Terminer() {
   std::vector<TSuppression> lSuppressions;
   lSuppressions.swap(FSuppressions);
-  for (const TSuppression& d : lSuppressions) {
-    d.Table->EmpilerPosition();
-    // One already gone is done.
-    const bool lPresent = d.Table->Trouver(d.Ident);
-    std::function<bool(uint32_t&)> lRemise = lPresent && d.Remise ? d.Remise() : nullptr;
-    const bool lFait = !lPresent || d.Table->Supprimer(d.Code);
-    d.Table->DepilerPosition();
-    if (!lFait) return Refus(d.CleRefus);
-    // A later delete refused puts this one back with the change's other steps.
-    if (lPresent && lRemise)
-      Noter([this, d, lRemise = std::move(lRemise)] {
-        uint32_t lIdent = 0;
-        const bool r = lRemise(lIdent);
-        if (lIdent != 0) FRemis[{d.Table, d.Ident}] = lIdent;
-        return r && lIdent != 0;
-      });
-  }
+  for (const TSuppression& d : lSuppressions)
+    if (!SupprimerUne(d)) return false;
   FEtapes.clear();
   return true;
 }
@@ -123,8 +132,9 @@ bool TJournalReprise::Defaire() {
       u->EmpilerPosition();
       lTables.push_back(u);
     }
-  for (auto i = lEtapes.rbegin(); i != lEtapes.rend(); ++i)
-    if (!(*i)()) r = false;
+  // The steps before a refused one stay made: undone past it, the records
+  // would read as no state the change passed through (a place held twice).
+  for (auto i = lEtapes.rbegin(); r && i != lEtapes.rend(); ++i) r = (*i)();
   for (auto i = lTables.rbegin(); i != lTables.rend(); ++i) (*i)->DepilerPosition();
   FRemis.clear();
   return r;

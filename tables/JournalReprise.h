@@ -45,6 +45,11 @@ class TJournalReprise {
   void SupprimerALaFin(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression, const char* aCleRefus,
                        TRemise aRemise = {});
   bool ASupprimer(const TUniteTable& aTable, uint32_t aIdent) const;
+  // A delete made now, before the change's later steps (a record that holds
+  // places the later ones take): a refusal after it puts the record back.
+  // False when it is refused (its key kept).
+  bool Supprimer(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeSuppression, const char* aCleRefus,
+                 TRemise aRemise = {});
   // Makes current in aTable the record noted under aIdent, or the one that
   // put it back after its delete; false when there is none.
   bool Retrouver(TUniteTable& aTable, uint32_t aIdent) const;
@@ -58,9 +63,10 @@ class TJournalReprise {
   bool Refus(const char* aCle);
   const std::string& CleRefus() const { return FCleRefus; }
 
-  // Undoes every step noted, latest first, every table's position kept; the
-  // journal is left empty and the waiting deletes dropped. False when an
-  // undoing was refused.
+  // Undoes every step noted, latest first, every table's position kept, and
+  // stops at the first undoing refused (false): the records then read as the
+  // change left them at some step. The journal is left empty and the waiting
+  // deletes dropped.
   bool Defaire();
   // The steps stand: nothing will be undone.
   void Valider() {
@@ -77,6 +83,7 @@ class TJournalReprise {
     const char* CleRefus;
     TRemise Remise;
   };
+  bool SupprimerUne(const TSuppression& d);
   // The record noted under aIdent put back as aAvant by a whole-record modify.
   bool Remettre(TUniteTable& aTable, uint32_t aIdent, CodeTraitement aCodeModification,
                 const std::vector<uint8_t>& aAvant) const;

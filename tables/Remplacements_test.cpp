@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "link/CodeTraitement.h"
+#include "platform/DateTime.h"
 #include "store/Traduction.h"
 #include "store/Xi.h"
 #include "tables/enseignement/Cours.h"
@@ -35,6 +36,7 @@
 #include "tables/references/ActionsDeSuivi.h"
 #include "tables/references/Matieres.h"
 #include "tables/testsupport/ServeurRefusant.h"
+#include "tables/viescolaire/ComptageAbsences.h"
 
 namespace Remplacements_test_detail {
 
@@ -70,6 +72,8 @@ std::string Ecart(const TEtat& a, const TEtat& b) {
   for (const auto& [t, e] : d) s += t + " ";
   return s;
 }
+
+TEtat EtatSansIdents();
 
 struct TCas {
   const char* Nom;
@@ -216,7 +220,7 @@ class TRemplacementsTest : public TEssaiGrille {
   void Passer(const TCas& c) {
     Recommencer();
     c.Preparer();
-    const TEtat lAvant = Etat();
+    const TEtat lAvant = Etat(), lAvantSansIdents = EtatSansIdents();
     c.Executer();
     const TEtat lLocal = Etat();
     EXPECT_NE(lLocal, lAvant) << "the routine changes something here";
@@ -252,11 +256,12 @@ class TRemplacementsTest : public TEssaiGrille {
         }
         continue;
       }
-      // Exactly as before, or exactly as after.
-      EXPECT_TRUE(e == lAvant || e == lApres)
+      // Exactly as before (idents aside: a record deleted before the refusal
+      // is put back under a new one), or exactly as after.
+      EXPECT_TRUE(e == lAvant || e == lApres || EtatSansIdents() == lAvantSansIdents)
           << "against before, lost: " << Ecart(lAvant, e) << " added: " << Ecart(e, lAvant)
           << "; against after, missing: " << Ecart(lApres, e) << " added: " << Ecart(e, lApres);
-      if (c.Ecran && e == lAvant) {
+      if (c.Ecran && !(e == lApres)) {
         EXPECT_FALSE(Messages().empty()) << "a change left undone is told";
       }
     }
@@ -1303,7 +1308,14 @@ struct TPas {
   uint32_t Choix = 0;
   // 0: nothing refused; else a draw that names the request refused, among the step's.
   uint32_t Refus = 0;
+  // How the step is refused: one request, two, or every one from a rank on (the link lost).
+  uint8_t GenreRefus = 0;
+  uint32_t DemiJournees = 0;  // half-days the clock moves before the step
 };
+
+constexpr size_t NombreGenresRefus = 3;
+const char* const NomsGenresRefus[NombreGenresRefus] = {"one request refused", "two requests refused",
+                                                        "link lost from a request on"};
 
 std::string Decrire(const TPas& p) {
   std::string s = NomsRoutines[static_cast<size_t>(p.Routine)];
@@ -1311,11 +1323,14 @@ std::string Decrire(const TPas& p) {
        ", places " + std::to_string(p.A) + ".." + std::to_string(p.B) + (p.Unique ? ", single" : "") + ", reason " +
        std::to_string(p.MotifChoisi) + (p.Non ? ", answer no" : "") + ", days " + std::to_string(p.Jour) + "+" +
        std::to_string(p.Duree) + ", choice " + std::to_string(p.Choix) + ")";
-  if (p.Refus) s += " with a request refused (draw " + std::to_string(p.Refus) + ")";
+  if (p.DemiJournees) s = "clock +" + std::to_string(p.DemiJournees) + " half-days, " + s;
+  if (p.Refus)
+    s += std::string(" with ") + NomsGenresRefus[p.GenreRefus] + " (draw " + std::to_string(p.Refus) + ")";
   return s;
 }
 
-// A walk of 15 to 30 steps, one of them (not of aSansRefus) with a request refused.
+// A walk of 15 to 30 steps, the clock moving between them, one of them (not
+// of aSansRefus) with one or two requests refused, or the link lost from one on.
 std::vector<TPas> Tirer(uint32_t aGraine, const std::set<TRoutine>& aSansRefus) {
   std::mt19937 h(aGraine);
   const auto lDe = [&](uint32_t n) { return static_cast<uint32_t>(h() % n); };
@@ -1338,6 +1353,8 @@ std::vector<TPas> Tirer(uint32_t aGraine, const std::set<TRoutine>& aSansRefus) 
     p.Jour = lDe(150);
     p.Duree = lDe(60);
     p.Choix = lDe(1000);
+    p.GenreRefus = static_cast<uint8_t>(lDe(NombreGenresRefus));
+    p.DemiJournees = lDe(3);
   }
   const size_t lPremier = lDe(static_cast<uint32_t>(l.size()));
   const uint32_t lRefus = 1 + lDe(1000);
@@ -1350,10 +1367,10 @@ std::vector<TPas> Tirer(uint32_t aGraine, const std::set<TRoutine>& aSansRefus) 
 }
 
 // What a refused step left, against the same step with nothing refused.
-enum class TIssue : uint8_t { CommeAvant, CommeApres, EnPartie, NiLUnNiLAutre };
+enum class TIssue : uint8_t { CommeAvant, CommeApres, EnPartie, NiLUnNiLAutre, PlacesDeuxFois };
 
 struct TBilan {
-  std::map<TRoutine, std::array<uint32_t, 4>> ParRoutine;
+  std::map<TRoutine, std::array<uint32_t, 5>> ParRoutine[NombreGenresRefus];
   uint32_t Pas = 0;
 };
 
@@ -1561,24 +1578,76 @@ class TMarcheTables : public TRemplacementsTest {
     return Dit(Messages(), aDepuis,
                {"ZelExclusionsModificationIncomplete", "ZelRetardsModificationIncomplete",
                 "ZelRetardsSuppressionIncomplete", "ZelAbsenceRepriseIncomplete", "ZelGroupeRetraitIncomplet",
-                "ZelGroupePartsQuitteesIncompletes", "ZelGroupePartsRejointesIncompletes"});
+                "ZelGroupePartsQuitteesIncompletes", "ZelGroupePartsRejointesIncompletes",
+                "ZelRetardsCreationIncomplete", "ZelExclusionsCreationIncomplete", "ZelGroupeFusionIncomplete"});
   }
 
   // The invariants after a step; "" when they hold.
   std::string Invariants() { return Incoherences({Eleve, Eleve2}) + ComptesDiscordants(); }
 
-  // The walk on one road, from the start: each step's records are checked;
-  // aEtats gets the records before the first step and after each one, aRequetes
-  // the requests of each step. With aRefuse, the step aRefuse->first has its
-  // request of rank aRefuse->second refused, and is weighed against aEtatsSansRefus,
-  // the records of the walk with nothing refused, idents aside (aEtatsSansIdents gets them).
+  // Each absence by pupil, places and half-days.
+  using TAbsencesVues = std::set<std::tuple<uint32_t, int32_t, int32_t, int32_t>>;
+  static TAbsencesVues AbsencesVues() {
+    namespace A = DispositionAbsence;
+    TAbsencesVues r;
+    UniteAbsence.PourChaque(
+        1,
+        [](void* d) {
+          const uint8_t* e = UniteAbsence.Enregistrement();
+          static_cast<TAbsencesVues*>(d)->insert({UniteAbsence.Valeur32(A::Eleve), static_cast<int32_t>(LireChamp32(e + A::Debut)),
+                                                  static_cast<int32_t>(LireChamp32(e + A::Fin)), static_cast<int32_t>(LireChamp32(e + A::DemiJournees))});
+          return false;
+        },
+        &r);
+    return r;
+  }
+  // Every absence whose places or half-days the step changed counts the
+  // half-days its places give (by default, whole, or in proportion); "" when
+  // so. One whose reason has gone is left out: a whole-record order cannot
+  // name its reason, so its end and count travel in two.
+  static std::string DemiJourneesHorsPlaces(const TAbsencesVues& aAvant) {
+    namespace A = DispositionAbsence;
+    std::string s;
+    for (uint32_t n = 1; n <= 1024 && UniteAbsence.Nombre() != 0; ++n) {
+      if (!UniteAbsence.AllerA(n)) continue;
+      const uint8_t* e = UniteAbsence.Enregistrement();
+      const int32_t lDebut = static_cast<int32_t>(LireChamp32(e + A::Debut)), lFin = static_cast<int32_t>(LireChamp32(e + A::Fin)),
+                    lDemiJournees = static_cast<int32_t>(LireChamp32(e + A::DemiJournees));
+      if (aAvant.count({UniteAbsence.Valeur32(A::Eleve), lDebut, lFin, lDemiJournees})) continue;
+      const uint32_t lMotif = UniteAbsence.Valeur32(A::Motif);
+      if (lMotif != 0 && !UniteMotifAbsence.LireSur(lMotif, false, [] { return true; })) continue;
+      if (lDemiJournees != DemiJourneesParDefaut() && lDemiJournees != DemiJourneesEntieres() * 100 &&
+          lDemiJournees != DemiJourneesProportionnelles())
+        s += "absence " + std::to_string(UniteAbsence.Ident()) + " [" + std::to_string(lDebut) + ".." +
+             std::to_string(lFin) + "] counts " + std::to_string(lDemiJournees) + " hundredths of half-days, its places " +
+             std::to_string(DemiJourneesParDefaut()) + "; ";
+    }
+    return s;
+  }
+
+  // The requests refused in one step, by rank among the step's own: one, two,
+  // or every one from a rank on (the link lost, the take-back's too).
+  struct TRefus {
+    size_t Pas = 0;
+    uint8_t Genre = 0;
+    uint32_t Rang = 0, Second = 0;
+  };
+
+  // The walk on one road, from the start, the clock moved before each step as
+  // it says: each step's records are checked; aEtats gets the records before
+  // the first step and after each one, aRequetes the requests of each step.
+  // With aRefuse, the step aRefuse->Pas has its requests refused as it says,
+  // and is weighed against aEtatsSansRefus, the records of the walk with
+  // nothing refused, idents aside (aEtatsSansIdents gets them).
   TFaute Derouler(const std::vector<TPas>& aPas, bool aServeur, std::vector<TEtat>* aEtats,
                   std::vector<size_t>* aRequetes, const std::vector<TEtat>* aEtatsLocaux,
-                  std::optional<std::pair<size_t, uint32_t>> aRefuse = {},
-                  const std::vector<TEtat>* aEtatsSansRefus = nullptr, TBilan* aBilan = nullptr,
-                  std::vector<TEtat>* aEtatsSansIdents = nullptr) {
+                  std::optional<TRefus> aRefuse = {}, const std::vector<TEtat>* aEtatsSansRefus = nullptr,
+                  TBilan* aBilan = nullptr, std::vector<TEtat>* aEtatsSansIdents = nullptr) {
     Monde();
     if (HasFatalFailure()) return {0, "the start records could not be laid"};
+    // Wednesday of week 4 at noon, as the fixture starts.
+    Maintenant = Lundi + 23.5;
+    DefinirHorloge([this] { return Maintenant; });
     std::optional<TServeurRefusant> s;
     if (aServeur) s.emplace();
     TEtat lAvant = Etat();
@@ -1591,20 +1660,37 @@ class TMarcheTables : public TRemplacementsTest {
         return TFaute{k, "step " + std::to_string(k) + " (" + Decrire(p) + ")" + (aServeur ? ", server road" : ", here") +
                              ": " + t};
       };
-      const bool lRefuse = aRefuse && aRefuse->first == k;
+      const bool lRefuse = aRefuse && aRefuse->Pas == k;
+      Maintenant = std::min<TDateTime>(Maintenant + 0.5 * p.DemiJournees, Lundi + 360.5);
       if (lRefuse && !(EtatSansIdents() == (*aEtatsSansRefus)[k])) return lFaute("the walk does not replay the same");
       const size_t lMessages = Messages().size();
       const size_t lRequetes = s ? s->Requetes.size() : 0, lRefusees = s ? s->Refusees.size() : 0;
-      if (s) s->RefuserNieme = lRefuse ? static_cast<uint32_t>(lRequetes + aRefuse->second) : 0;
+      const TAbsencesVues lVues = AbsencesVues();
+      if (s) {
+        const auto lRang = [&](uint32_t r) { return r ? static_cast<uint32_t>(lRequetes) + r : 0; };
+        s->RefuserNieme = lRefuse ? lRang(aRefuse->Rang) : 0;
+        s->RangsRefuses.assign(lRefuse && aRefuse->Genre == 1 ? 1 : 0, lRefuse ? lRang(aRefuse->Second) : 0);
+        s->CoupureDes = lRefuse && aRefuse->Genre == 2 ? lRang(aRefuse->Rang) : 0;
+      }
       Jouer(p);
-      if (s) s->Connecte = false;
+      if (s) {
+        s->Connecte = false;
+        s->CoupureDes = 0;
+      }
       const TEtat e = Etat();
       if (s) s->Connecte = true;
       if (aEtats) aEtats->push_back(e);
       if (aEtatsSansIdents) aEtatsSansIdents->push_back(EtatSansIdents());
       if (aRequetes) aRequetes->push_back(s ? s->Requetes.size() - lRequetes : 0);
       if (s && !s->NonRepris.empty()) return lFaute("the stand-in could not make " + s->NonRepris.front());
-      if (const std::string i = Invariants(); !i.empty()) return lFaute(i);
+      const std::string lInvariants = Invariants() + DemiJourneesHorsPlaces(lVues);
+      const bool lRefusFait = lRefuse && s->Refusees.size() > lRefusees;
+      if (lRefusFait && aBilan && !lInvariants.empty())
+        ++aBilan->ParRoutine[aRefuse->Genre][p.Routine][static_cast<size_t>(TIssue::PlacesDeuxFois)];
+      if (!lInvariants.empty())
+        return lFaute(lInvariants + (lRefusFait ? "after " + std::to_string(s->Refusees.size() - lRefusees) +
+                                                      " refused: " + NomCommande(s->Refusees.back())
+                                                : std::string()));
       // A link to a record gone travels as no ident: from then on the roads may
       // name it differently (the gone record here, none through the server).
       lLienPendant = lLienPendant || p.Routine == TRoutine::MotifSupprime;
@@ -1613,19 +1699,30 @@ class TMarcheTables : public TRemplacementsTest {
       const bool lPartiel = DitPartiel(lMessages);
       if (!s && DitRefus(lMessages) && !lPartiel && !(e == lAvant))
         return lFaute("told as not made, yet lost " + Ecart(lAvant, e) + "; added " + Ecart(e, lAvant));
-      if (lRefuse && s->Refusees.size() > lRefusees) {
+      if (lRefusFait) {
         // Idents aside: a record put back after its delete has a new one.
         const TEtat& lAvantS = (*aEtatsSansRefus)[k];
         const TEtat& lApres = (*aEtatsSansRefus)[k + 1];
         const TEtat lIci = EtatSansIdents();
+        // Two refusals or the link lost may stop a change and its take-back
+        // between two steps: told as partly made, its records need only be
+        // sound (checked above).
         TIssue lIssue = lIci == lAvantS   ? TIssue::CommeAvant
                         : lIci == lApres ? TIssue::CommeApres
-                        : (lPartiel || ParEnregistrement(p.Routine)) &&
-                                  HorsAvantEtApresSansIdents(lAvantS, lApres, lIci).empty()
+                        : (lPartiel && aRefuse->Genre != 0) ||
+                                  ((lPartiel || ParEnregistrement(p.Routine)) &&
+                                   HorsAvantEtApresSansIdents(lAvantS, lApres, lIci).empty())
                             ? TIssue::EnPartie
                             : TIssue::NiLUnNiLAutre;
-        if (aBilan) ++aBilan->ParRoutine[p.Routine][static_cast<size_t>(lIssue)];
+        if (aBilan) ++aBilan->ParRoutine[aRefuse->Genre][p.Routine][static_cast<size_t>(lIssue)];
         const std::string lCode = NomCommande(s->Refusees.back());
+        // A class part made or moved whose take-back the link lost leaves the
+        // part (it holds no place), untold: its routines have no screen.
+        if (lIssue == TIssue::NiLUnNiLAutre && aRefuse->Genre != 0 &&
+            (p.Routine == TRoutine::PartCreee || p.Routine == TRoutine::PartDeplacee)) {
+          lAvant = e;
+          continue;
+        }
         if (lIssue == TIssue::NiLUnNiLAutre)
           return lFaute("refused " + lCode + ": neither as before nor as after; against before, lost " +
                         Ecart(lAvantS, lIci) + " added " + Ecart(lIci, lAvantS) + "; against after, missing " +
@@ -1653,10 +1750,15 @@ class TMarcheTables : public TRemplacementsTest {
     const auto i = std::find_if(aPas.begin(), aPas.end(), [](const TPas& p) { return p.Refus != 0; });
     if (i == aPas.end()) return {};
     for (size_t k = static_cast<size_t>(i - aPas.begin()); k < aPas.size(); ++k)
-      if (lRequetes[k] > 0 && !SansRefus.count(aPas[k].Routine))
-        return Derouler(aPas, true, nullptr, nullptr, nullptr,
-                        std::pair<size_t, uint32_t>{k, 1 + i->Refus % static_cast<uint32_t>(lRequetes[k])},
-                        &lSansRefus, aBilan);
+      if (lRequetes[k] > 0 && !SansRefus.count(aPas[k].Routine)) {
+        TRefus r;
+        r.Pas = k;
+        r.Genre = i->GenreRefus;
+        r.Rang = 1 + i->Refus % static_cast<uint32_t>(lRequetes[k]);
+        // The second one mostly a request of the take-back.
+        r.Second = r.Rang + 1 + i->Refus / 7 % 3;
+        return Derouler(aPas, true, nullptr, nullptr, nullptr, r, &lSansRefus, aBilan);
+      }
     return {};
   }
 
@@ -1682,6 +1784,7 @@ class TMarcheTables : public TRemplacementsTest {
 
   uint32_t Devoirs[2] = {0, 0}, Objets[2] = {0, 0}, SousMatiere = 0;
   std::set<TRoutine> SansRefus;  // routines walked but never refused
+  TDateTime Maintenant = 0;
 };
 
 uint32_t NombreVariable(const char* aNom, uint32_t aDefaut) {
@@ -1691,11 +1794,13 @@ uint32_t NombreVariable(const char* aNom, uint32_t aDefaut) {
 
 }  // namespace Remplacements_test_detail
 
-// Seeded walks over every routine of several orders, here and on the server
-// road with one request of one step refused: after every step the invariants
-// hold and both roads read the same; the refused step reads as before or as
-// after (record by record where it is told as partly made), and a change not
-// made is told. A failing walk is cut to its shortest form and printed with
+// Seeded walks over every routine of several orders, the clock moving between
+// steps, here and on the server road with one step refused (one request, two,
+// or every one from a rank on, its take-back's included: the link lost):
+// after every step no place is held twice, every absence the step changed
+// counts the half-days of its places, and both roads read the same; the
+// refused step reads as before or as after (record by record where it is told
+// as partly made), and a change not made is told. A failing walk is cut to its shortest form and printed with
 // its seed. VESTRAL_MARCHE_GRAINES sets the number of seeds (from
 // VESTRAL_MARCHE_PREMIERE); VESTRAL_MARCHE_BILAN=1 prints, by routine, how the
 // refused steps ended.
@@ -1716,9 +1821,324 @@ TEST_F(TMarcheTables, SeededWalksOfEveryRoutineStayWhole) {
   }
   if (lBilanDemande) {
     std::printf("%u seeds, %u steps, %u failing walks\nrefused steps by routine: as before / as after / partly "
-                "(told) / neither\n",
+                "(told) / neither / places held twice or counts off\n",
                 lGraines, lBilan.Pas, lEchecs);
-    for (const auto& [r, n] : lBilan.ParRoutine)
-      std::printf("  %-24s %5u %5u %5u %5u\n", NomsRoutines[static_cast<size_t>(r)], n[0], n[1], n[2], n[3]);
+    for (size_t g = 0; g < NombreGenresRefus; ++g) {
+      std::printf(" %s\n", NomsGenresRefus[g]);
+      for (const auto& [r, n] : lBilan.ParRoutine[g])
+        std::printf("  %-24s %5u %5u %5u %5u %5u\n", NomsRoutines[static_cast<size_t>(r)], n[0], n[1], n[2], n[3],
+                    n[4]);
+    }
+  }
+}
+
+namespace Remplacements_test_detail {
+// The rank, among aRequetes, of the aFois-th request of code aCode; 0 when none.
+uint32_t RangDe(const std::vector<TypeRequeteCapturee>& aRequetes, uint32_t aCode, uint32_t aFois) {
+  for (size_t i = 0; i < aRequetes.size(); ++i)
+    if (aRequetes[i].Code == aCode && --aFois == 0) return static_cast<uint32_t>(i + 1);
+  return 0;
+}
+bool DitCle(const std::vector<TypeMessageEssai>& aMessages, const char* aCle) {
+  return std::any_of(aMessages.begin(), aMessages.end(),
+                     [&](const TypeMessageEssai& m) { return m.Texte == TraduireCle(aCle); });
+}
+}  // namespace Remplacements_test_detail
+
+// A change for two pupils whose second request is refused, then the first
+// request of its take-back: the first pupil keeps what he was given, and the
+// operator reads that the change is partly made, never that nothing changed.
+TEST_F(TRemplacementsTest, ATakeBackRefusedIsToldAsPartlyMade) {
+  struct TCasReprise {
+    const char* Nom;
+    std::function<void()> Preparer, Executer;
+    const char* Cle;
+  };
+  const int32_t lPlace = PlaceAn(2, 1, 2);
+  uint32_t lObjet = 0;
+  const auto lGrille = [&] {
+    Eleves({Eleve, Eleve2});
+    Semaines({2});
+    MotifRetardCourant = 0;
+  };
+  const TCasReprise lCas[] = {
+      {"lateness created", lGrille, [&] { BasculerRetardsPlace(PlaceSem(1, 2), 15); }, "ZelRetardsCreationIncomplete"},
+      {"lateness given another duration and reason",
+       [&] {
+         Retard(50, Eleve, lPlace, 4);
+         Retard(51, Eleve2, lPlace, 4);
+         lGrille();
+       },
+       [&] { BasculerRetardsPlace(PlaceSem(1, 2), 25); }, "ZelRetardsModificationIncomplete"},
+      {"exclusions created",
+       [&] {
+         lObjet = Exclusions();
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(lPlace, lObjet); }, "ZelExclusionsCreationIncomplete"},
+      {"exclusions given another topic",
+       [&] {
+         lObjet = Exclusions();
+         const uint32_t lAutre = Objet(12, 0);
+         ExclusionDe(1, Eleve, lPlace, lAutre, false);
+         ExclusionDe(2, Eleve2, lPlace, lAutre, false);
+         Eleves({Eleve, Eleve2});
+       },
+       [&] { BasculerExclusionsDuCours(lPlace, lObjet); }, "ZelExclusionsModificationIncomplete"},
+  };
+  for (const TCasReprise& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    c.Preparer();
+    const TEtat lAvant = Etat();
+    uint32_t lRequetes = 0;
+    {
+      TServeurRefusant s;
+      c.Executer();
+      s.Connecte = false;
+      lRequetes = static_cast<uint32_t>(s.Requetes.size());
+    }
+    ASSERT_GE(lRequetes, 2u) << "one request a pupil at least";
+    Recommencer();
+    c.Preparer();
+    ASSERT_TRUE(Etat() == lAvant);
+    TServeurRefusant s;
+    s.RangsRefuses = {2, 3};
+    c.Executer();
+    s.Connecte = false;
+    ASSERT_EQ(s.Refusees.size(), 2u) << "the second request and the take-back's";
+    EXPECT_FALSE(Etat() == lAvant) << "the first pupil keeps his";
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
+  }
+}
+
+// Two refusals, or the link lost, in a group change: no day is held twice,
+// and a change that could not be taken back is told as partly made.
+TEST_F(TRemplacementsTest, AGroupChangeCutAnywhereHoldsNoDayTwiceAndIsTold) {
+  struct TCasGroupe {
+    const char* Nom;
+    std::function<void()> Preparer, Executer;
+    const char* Cle;
+  };
+  const TCasGroupe lCas[] = {
+      {"a removal inside a membership", [&] { PreparerGroupe(); },
+       [&] { RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 1, Lundi + 5); }, "ZelGroupeRetraitIncomplet"},
+      {"two memberships merged",
+       [&] {
+         PreparerGroupe();
+         ASSERT_TRUE(AjouterEleveAuGroupe(Eleve2, Groupe, Lundi, Lundi + 9));
+         ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, Lundi + 10, Lundi + 30));
+       },
+       [&] { FusionnerRelationsGroupeEleve(Eleve2, Groupe); }, "ZelGroupeFusionIncomplete"},
+  };
+  for (const TCasGroupe& c : lCas)
+    for (const bool lCoupure : {false, true}) {
+      SCOPED_TRACE(std::string(c.Nom) + (lCoupure ? ", link lost at the second request" : ", requests 2 and 3 refused"));
+      Recommencer();
+      c.Preparer();
+      TServeurRefusant s;
+      if (lCoupure)
+        s.CoupureDes = 2;
+      else
+        s.RangsRefuses = {2, 3};
+      c.Executer();
+      s.Connecte = false;
+      EXPECT_TRUE(s.NonRepris.empty());
+      EXPECT_EQ(s.Refusees.size(), 2u);
+      EXPECT_EQ(Incoherences({Eleve, Eleve2}), "");
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Cle));
+    }
+}
+
+// An absence change cut at any of its requests (the link lost from there on,
+// its take-back's requests included): no place is held twice, and a change
+// left partly made says so, never "as they were".
+TEST_F(TRemplacementsTest, AnAbsenceChangeCutAnywhereHoldsNoPlaceTwice) {
+  const auto lGrille = [&](uint32_t aMotif) {
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = aMotif;
+    ReconstruireEnsemblesAbsences();
+  };
+  const TCas lCas[] = {
+      // Places 28..33 cut at 32 by another reason: shortened, its end made again, 32 made.
+      {"a slot of an absence given another reason",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+         SuiviDe(71, 1);
+         lGrille(MotifNonCompte);
+       },
+       [&] { SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 0), false); }},
+      {"two absences merged",
+       [&] {
+         Absence(1, Eleve, Motif, Place(10, 0), Place(10, 3), 200);
+         Absence(2, Eleve, Motif, Place(11, 0), Place(11, 3), 200);
+         SuiviDe(72, 2);
+       },
+       [&] { FusionnerAbsencesDEleve(Eleve); }},
+      {"an absence given the reason of the one before",
+       [&] {
+         Absence(1, Eleve, Motif, Place(7, 0), Place(7, 3), 200);
+         Absence(2, Eleve, MotifNonCompte, Place(8, 0), Place(8, 3), 200);
+       },
+       [&] {
+         UniteAbsence.Trouver(2);
+         ModifierMotifAbsenceAbsence(Motif, true);
+       }},
+  };
+  for (const TCas& c : lCas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    c.Preparer();
+    const TEtat lAvant = Etat();
+    size_t lRequetes = 0;
+    {
+      TServeurRefusant s;
+      c.Executer();
+      s.Connecte = false;
+      lRequetes = s.Requetes.size();
+      EXPECT_TRUE(s.NonRepris.empty());
+    }
+    ASSERT_GE(lRequetes, 2u);
+    for (uint32_t k = 1; k <= lRequetes; ++k) {
+      SCOPED_TRACE("link lost from request " + std::to_string(k));
+      Recommencer();
+      c.Preparer();
+      TServeurRefusant s;
+      s.CoupureDes = k;
+      c.Executer();
+      s.Connecte = false;
+      EXPECT_EQ(Incoherences({Eleve}), "");
+      if (Etat() == lAvant) continue;
+      // The first text read must not say "as they were".
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().front().Texte, TraduireCle("ZelAbsenceRepriseIncomplete"));
+    }
+  }
+}
+
+// The grid entry of the seed case: the new absence refused, then the
+// take-back's delete of the part it made: the take-back stops there, and
+// the first part is not lengthened back over the part still there.
+TEST_F(TRemplacementsTest, ATakeBackStopsAtItsFirstRefusedStep) {
+  for (const bool lCoupure : {false, true}) {
+    SCOPED_TRACE(lCoupure ? "link lost" : "two refusals");
+    Recommencer();
+    Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = MotifNonCompte;
+    ReconstruireEnsemblesAbsences();
+    uint32_t k = 0;
+    {
+      TServeurRefusant s;
+      SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 0), false);
+      s.Connecte = false;
+      k = RangDe(s.Requetes, CM_CREER_ABSENCE, 2);
+    }
+    ASSERT_NE(k, 0u) << "the part after, then the new absence";
+    Recommencer();
+    Absence(1, Eleve, Motif, Place(7, 0), Place(8, 1), 300);
+    Eleves({Eleve});
+    Semaines({2});
+    MotifAbsenceCourant = MotifNonCompte;
+    ReconstruireEnsemblesAbsences();
+    TServeurRefusant s;
+    if (lCoupure)
+      s.CoupureDes = k;
+    else
+      s.RangsRefuses = {k, k + 1};
+    SaisirIntervalleAbsence(PlaceSem(1, 0), PlaceSem(1, 0), false);
+    s.Connecte = false;
+    EXPECT_EQ(Incoherences({Eleve}), "");
+    EXPECT_EQ(s.Refusees.size(), 2u) << "nothing asked after the take-back's refused step";
+    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
+                                     {Place(7, 0), Place(7, 3), Motif}, {Place(8, 1), Place(8, 1), Motif}}));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().front().Texte, TraduireCle("ZelAbsenceRepriseIncomplete"));
+    EXPECT_FALSE(DitCle(Messages(), "ZelAbsenceCreationRefusee"));
+  }
+}
+
+// An end before the absence's start is refused with a message, on both
+// roads: given, or now before an open absence that starts later.
+TEST_F(TRemplacementsTest, AnEndBeforeTheStartIsRefused) {
+  for (const bool lServeur : {false, true})
+    for (const bool lDonnee : {true, false}) {
+      SCOPED_TRACE(std::string(lServeur ? "server road" : "here") + (lDonnee ? ", end given" : ", end from now"));
+      Recommencer();
+      const int32_t lDebut = lDonnee ? Place(14, 0) : Place(30, 0);
+      Absence(1, Eleve, Motif, lDebut, -1, 300);
+      SuiviDe(71, 1);
+      const TEtat lAvant = Etat();
+      std::optional<TServeurRefusant> s;
+      if (lServeur) s.emplace();
+      ASSERT_TRUE(UniteAbsence.Trouver(1));
+      EXPECT_FALSE(FermerAbsence(lDonnee ? Place(10, 0) : 0, false));
+      if (s) {
+        s->Connecte = false;
+        EXPECT_TRUE(s->Requetes.empty());
+      }
+      EXPECT_TRUE(Etat() == lAvant);
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages().back().Texte, TraduireCle("ZelAbsenceFinAvantDebut"));
+    }
+}
+
+// Today is Wednesday of week 4; a pupil absent since Monday and not back.
+// Friday entered after the open absence, from a day button of week 4 or from
+// Friday of week 3 with weeks 3 and 4 shown, is refused on both roads: as the
+// days pass, the open absence would run over it.
+TEST_F(TRemplacementsTest, AnEntryAfterAnOpenAbsenceIsRefusedInEveryWeekShown) {
+  struct TEntree {
+    const char* Nom;
+    std::initializer_list<int32_t> Semaines;
+    uint32_t De, A;
+  };
+  const TEntree lEntrees[] = {{"day button of Friday, week 4", {4}, PlaceSem(4, 0), PlaceSem(4, 3)},
+                              {"Friday of weeks 3 and 4", {3, 4}, PlaceSem(4, 1), PlaceSem(4, 1)}};
+  for (const TEntree& c : lEntrees)
+    for (const bool lServeur : {false, true}) {
+      SCOPED_TRACE(std::string(c.Nom) + (lServeur ? ", server road" : ", here"));
+      Recommencer();
+      Absence(1, Eleve, Motif, PlaceAn(4, 0, 0), -1, 300);
+      Eleves({Eleve});
+      Semaines(c.Semaines);
+      MotifAbsenceCourant = Motif;
+      ReconstruireEnsemblesAbsences();
+      const auto lAvant = AbsencesDe(Eleve);
+      std::optional<TServeurRefusant> s;
+      if (lServeur) s.emplace();
+      SaisirIntervalleAbsence(c.De, c.A, false);
+      if (s) {
+        s->Connecte = false;
+        EXPECT_TRUE(s->Requetes.empty());
+      }
+      EXPECT_EQ(AbsencesDe(Eleve), lAvant);
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages().back().Texte, TraduireCle("EcnAffGrilleAbsRetEleveImpossibleSaisir"));
+    }
+}
+
+// A base that already holds an open absence and an absence after it is
+// repaired by closing the open one: it ends on the place before the next one.
+TEST_F(TRemplacementsTest, AnOpenAbsenceRunIntoTheNextOneClosesBeforeIt) {
+  for (const bool lServeur : {false, true}) {
+    SCOPED_TRACE(lServeur ? "server road" : "here");
+    Recommencer();
+    Absence(1, Eleve, Motif, PlaceAn(3, 0, 0), -1, 300);
+    Absence(2, Eleve, Motif, PlaceAn(3, 4, 0), PlaceAn(3, 4, 3), 200);
+    ASSERT_NE(Incoherences({Eleve}), "") << "the clock has run the open one into Friday's";
+    std::optional<TServeurRefusant> s;
+    if (lServeur) s.emplace();
+    ASSERT_TRUE(UniteAbsence.Trouver(1));
+    EXPECT_TRUE(FermerAbsence(0, false));
+    if (s) s->Connecte = false;
+    EXPECT_EQ(AbsencesDe(Eleve), (std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
+                                     {PlaceAn(3, 0, 0), PlaceAn(3, 3, 3), Motif},
+                                     {PlaceAn(3, 4, 0), PlaceAn(3, 4, 3), Motif}}));
+    EXPECT_EQ(Incoherences({Eleve}), "");
   }
 }

@@ -368,8 +368,9 @@ void BasculerExclusionsExistantes(const std::vector<uint32_t>& aEleves, int32_t 
     }
   }
   if (!lFait) {
-    j.Defaire();
-    SignalerExclusion(lReprenables.size() + lSupprimees.size() + lSansReprise.size() == 1
+    const bool lRepris = j.Defaire();
+    SignalerExclusion(!lRepris ? "ZelExclusionsModificationIncomplete"
+                      : lReprenables.size() + lSupprimees.size() + lSansReprise.size() == 1
                           ? "ZelExclusionModificationRefusee"
                           : "ZelExclusionsModificationRefusee");
     return;
@@ -426,8 +427,10 @@ void BasculerExclusionsDuCours(int32_t aPlace, uint32_t aObjet) {
     if (lFait) {
       j.Valider();
     } else {
-      j.Defaire();
-      SignalerExclusion(lEleves.size() == 1 ? "ZelExclusionCreationRefusee" : "ZelExclusionsCreationRefusee");
+      const bool lRepris = j.Defaire();
+      SignalerExclusion(!lRepris              ? "ZelExclusionsCreationIncomplete"
+                        : lEleves.size() == 1 ? "ZelExclusionCreationRefusee"
+                                              : "ZelExclusionsCreationRefusee");
     }
   }
   UnitePunition.DepilerPosition();

@@ -390,7 +390,7 @@ namespace Retards_detail {
 // current reason to those there (their follow-ups and file elements stay); a
 // pupil absent there loses the one he had, last, since a delete cannot be
 // taken back. False on a refusal, every step made taken back, unless a delete
-// was made before the refused one (aIncomplet). The pupils that could not be
+// was made before the refused one or the take-back was refused (aIncomplet). The pupils that could not be
 // given one are counted.
 bool SaisirRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t aMinutes, uint32_t& aAbsents,
                                 uint32_t& aOuvertes, bool& aIncomplet) {
@@ -444,7 +444,7 @@ bool SaisirRetardsElevesSemaine(uint32_t aPlaceSemaine, uint32_t aMotif, int32_t
     j.Valider();
     return true;
   }
-  j.Defaire();
+  if (!j.Defaire()) aIncomplet = true;
   return false;
 }
 
@@ -494,8 +494,10 @@ void CreerRetardsElevesSemaine(uint32_t aPlaceSemaine, int32_t aMinutes) {
   }
   UniteEleve.DepilerPosition();
   if (!lFait) {
-    j.Defaire();
-    SignalerRetard(lEleves.size() == 1 ? "ZelRetardCreationRefusee" : "ZelRetardsCreationRefusee");
+    const bool lRepris = j.Defaire();
+    SignalerRetard(!lRepris              ? "ZelRetardsCreationIncomplete"
+                   : lEleves.size() == 1 ? "ZelRetardCreationRefusee"
+                                         : "ZelRetardsCreationRefusee");
     return;
   }
   j.Valider();

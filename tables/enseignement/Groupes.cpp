@@ -198,17 +198,19 @@ void FusionnerRelationsGroupeEleve(uint32_t aEleve, uint32_t aGroupe) {
   bool lAvecPrecedent = false;
   TPeriode lPrecedent{};
   for (TPeriode p : DeEleveEtGroupe(aEleve, aGroupe, 0)) {
-    // The next one covers both before the previous one goes; the previous one
-    // kept, the next one takes its first day back.
-    if (lAvecPrecedent && lPrecedent.Fin + 1 == p.Debut && UniteRelationGroupeEleve.AllerA(lPrecedent.Numero) &&
-        UniteRelationGroupeEleve.AllerA(p.Numero)) {
+    // The previous one goes, then the next one takes its days: no day is
+    // held twice at any step. The next one refused them: the previous one is
+    // made again over its days, or the merge is told partly made.
+    if (lAvecPrecedent && lPrecedent.Fin + 1 == p.Debut && UniteRelationGroupeEleve.AllerA(p.Numero) &&
+        UniteRelationGroupeEleve.AllerA(lPrecedent.Numero) && DetruireRelationGroupeEleve()) {
       TJournalReprise j;
-      if (j.Modification(UniteRelationGroupeEleve, CM_MODIFIER_RELATION_GROUPE_ELEVE,
-                         [&] { return ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut); })) {
-        if (UniteRelationGroupeEleve.AllerA(lPrecedent.Numero) && DetruireRelationGroupeEleve())
-          p.Debut = lPrecedent.Debut;
-        else
-          j.Defaire();
+      const TPeriode m = lPrecedent;
+      j.Noter([m] { return CreerRelationGroupeEleve(m.Groupe, m.Eleve, m.Debut, m.Fin); });
+      if (UniteRelationGroupeEleve.AllerA(p.Numero) && ModifierDateDebutRelationGroupeEleve(lPrecedent.Debut)) {
+        j.Valider();
+        p.Debut = lPrecedent.Debut;
+      } else if (!j.Defaire()) {
+        MessageKal(true, TraduireCle("ZelGroupeFusionIncomplete"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
       }
     }
     lPrecedent = p;
@@ -311,13 +313,6 @@ TReduction Reduire(const TDateTime* aDebut, const TDateTime* aFin, TJournalRepri
     S = *aDebut > m.Debut ? *aDebut : m.Debut;
     E = *aFin < m.Fin ? *aFin : m.Fin;
   }
-  // A cut inside the period: the part after it exists before anything else changes.
-  if (S > m.Debut && E + 1 <= m.Fin) {
-    const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
-    if (lCree) aJournal.NoterCreation(UniteRelationGroupeEleve, CM_DETRUIRE_RELATION_GROUPE_ELEVE);
-    UniteRelationGroupeEleve.AllerA(m.Numero);
-    if (!lCree) return TReduction::Refusee;
-  }
   const std::vector<uint32_t> lClasses = ClassesDEleveSurPeriode(m.Eleve, S, E);
   if (!UniteRelationGroupeEleve.AllerA(m.Numero)) return TReduction::Refusee;
   if (S <= m.Debut && E >= m.Fin) {
@@ -327,6 +322,13 @@ TReduction Reduire(const TDateTime* aDebut, const TDateTime* aFin, TJournalRepri
                return S > m.Debut ? ModifierPeriode(m, m.Debut, S - 1) : ModifierPeriode(m, E + 1, m.Fin);
              })) {
     return TReduction::Refusee;
+  }
+  // A cut inside the period: the part after it is made once the membership
+  // is shortened, so that no day is held twice at any step.
+  if (S > m.Debut && E + 1 <= m.Fin) {
+    const bool lCree = CreerRelationGroupeEleve(m.Groupe, m.Eleve, E + 1, m.Fin);
+    if (lCree) aJournal.NoterCreation(UniteRelationGroupeEleve, CM_DETRUIRE_RELATION_GROUPE_ELEVE);
+    if (!lCree) return TReduction::Refusee;
   }
   // The pupil's marks of the group's services in the removed days go, once
   // the membership no longer holds those days.
@@ -368,13 +370,10 @@ TReduction Reduire(const TDateTime* aDebut, const TDateTime* aFin, TJournalRepri
 // A removal refused: its steps are undone unless one that cannot be was made
 // (then what was made stays, and the removal is partly made). True when undone.
 bool DefaireReduction(TJournalReprise& aJournal, bool aDefinitif, uint32_t aGroupe) {
-  if (aDefinitif) {
-    aJournal.Valider();
-    SurGroupe(aGroupe, [] { RecalculerGenreNotationGroupe(); });
-    return false;
-  }
-  aJournal.Defaire();
-  return true;
+  if (!aDefinitif && aJournal.Defaire()) return true;
+  aJournal.Valider();
+  SurGroupe(aGroupe, [] { RecalculerGenreNotationGroupe(); });
+  return false;
 }
 }  // namespace Groupes_detail
 
@@ -409,7 +408,8 @@ void RetirerEleveDuGroupe(uint32_t aEleve, uint32_t aGroupe, TDateTime aDebut, T
     lDefinitif = lDefinitif || lDefinitifUne;
     if (r == TReduction::NonFaite) break;
     if (r == TReduction::Refusee) {
-      DefaireReduction(*lUne, lDefinitifUne, aGroupe);
+      // The memberships reduced before it are taken back only once it is.
+      lDefinitif = !DefaireReduction(*lUne, lDefinitifUne, aGroupe) || lDefinitif;
       lRefusee = true;
       break;
     }

@@ -184,31 +184,36 @@ TEST_F(TableGroupeTest, PupilsAndGroupsOverAPeriod) {
   EXPECT_EQ(g, (std::vector<uint32_t>{41, 42}));
 }
 
-TEST_F(TableGroupeTest, AMembershipCutOrMergedOnlyOnceWhatReplacesItIsThere) {
+// Shorten and delete before lengthen and create: no day is held twice at any step.
+TEST_F(TableGroupeTest, AMembershipCutOrMergedHoldsNoDayTwiceAtAnyStep) {
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve, 1, 30));
   const uint32_t n = UniteRelationGroupeEleve.NumeroCourant();
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 1, 9));
   ASSERT_TRUE(CreerRelationGroupeEleve(Groupe, Eleve2, 10, 30));
   lien.Connecte = true;
-  // A cut inside: the part after it is refused, so the membership is not shortened.
+  // A cut inside: shortened first, then the part after it (refused).
   lien.CodesRefuses = {0x80370100};
   ASSERT_TRUE(UniteRelationGroupeEleve.AllerA(n));
   const TDateTime S = 10, E = 12;
   ReduireRelationGroupeEleve(&S, &E);
-  ASSERT_EQ(lien.Requetes.size(), 1u);
-  EXPECT_EQ(lien.Requetes[0].Code, 0x80370100u);
-  // A merge: the later one not lengthened, the earlier one is not deleted.
+  ASSERT_GE(lien.Requetes.size(), 2u);
+  EXPECT_NE(lien.Requetes[0].Code, 0x80370100u);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80370100u);
+  // A merge: the earlier one deleted, the later one not lengthened: the earlier one made again.
   lien.Requetes.clear();
   lien.CodesRefuses = {0x80370201};
   FusionnerRelationsGroupeEleve(Eleve2, Groupe);
-  ASSERT_EQ(lien.Requetes.size(), 1u);
-  EXPECT_EQ(lien.Requetes[0].Code, 0x80370201u);
-  // Accepted: the later one first, then the delete.
+  ASSERT_EQ(lien.Requetes.size(), 3u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80370300u);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80370201u);
+  EXPECT_EQ(lien.Requetes[2].Code, 0x80370100u);
+  // Accepted: the delete first, then the later one.
   lien.Requetes.clear();
   lien.CodesRefuses.clear();
   FusionnerRelationsGroupeEleve(Eleve2, Groupe);
   ASSERT_EQ(lien.Requetes.size(), 2u);
-  EXPECT_EQ(lien.Requetes[1].Code, 0x80370300u);
+  EXPECT_EQ(lien.Requetes[0].Code, 0x80370300u);
+  EXPECT_EQ(lien.Requetes[1].Code, 0x80370201u);
 }
 
 TEST_F(TableGroupeTest, OrdersSentToTheServer) {
@@ -402,17 +407,17 @@ TEST_F(GroupeServicesTest, PartUpkeepOnTheCurrentService) {
   EXPECT_TRUE(Parts().empty());
 }
 
-TEST_F(GroupeServicesTest, ARefusedShorteningTakesBackThePartAfterAndKeepsTheMarks) {
+TEST_F(GroupeServicesTest, ARefusedPartAfterTakesBackTheShorteningAndKeepsTheMarks) {
   ASSERT_TRUE(AjouterEleveAuGroupe(Eleve, Groupe, Lundi, Lundi + 100));
   Note(Eleve, Devoir(1, ServiceGroupe, Lundi + 15), 0x5101);
   TServeurRefusant lServeur;
-  lServeur.CodesRefuses = {CM_MODIFIER_RELATION_GROUPE_ELEVE};
+  lServeur.CodesRefuses = {CM_CREER_RELATION_GROUPE_ELEVE};
   RetirerEleveDuGroupe(Eleve, Groupe, Lundi + 10, Lundi + 20);
   EXPECT_TRUE(lServeur.NonRepris.empty());
   EXPECT_EQ(lServeur.Acceptees,
-            (std::vector<uint32_t>{CM_CREER_RELATION_GROUPE_ELEVE, CM_DETRUIRE_RELATION_GROUPE_ELEVE}))
-      << "the part after made, then taken back; no mark deleted";
-  EXPECT_EQ(lServeur.Refusees, std::vector<uint32_t>{CM_MODIFIER_RELATION_GROUPE_ELEVE}) << "and no retry";
+            (std::vector<uint32_t>{CM_MODIFIER_RELATION_GROUPE_ELEVE, CM_MODIFIER_RELATION_GROUPE_ELEVE}))
+      << "shortened, then taken back; no mark deleted";
+  EXPECT_EQ(lServeur.Refusees, std::vector<uint32_t>{CM_CREER_RELATION_GROUPE_ELEVE}) << "and no retry";
   EXPECT_EQ(Periodes(Eleve, Groupe), (TPeriodes{{Lundi, Lundi + 100}}));
   EXPECT_EQ(NombreNoteDEleve(), 1u);
 

@@ -94,6 +94,24 @@ std::vector<std::pair<uint32_t, size_t>> SemainesChoisies() {
 
 bool EnseignantConnecte() { return ProfesseurConnecte != 0; }
 
+// A pupil of the grid has an open absence whose days, as the clock runs,
+// would reach the entry's first place in one of the chosen weeks.
+bool EntreeApresAbsenceOuverte(uint32_t aPremiere) {
+  bool r = false;
+  UniteEleve.EmpilerPosition();
+  UniteAbsence.EmpilerPosition();
+  for (uint32_t e : EnsembleElevesAbsences) {
+    if (!UniteEleve.AllerA(e) || !PositionnerSurAbsenceOuverteDEleve()) continue;
+    const int64_t lFin = FinEffectiveAbsence();
+    for (const auto& [w, lRang] : SemainesChoisies())
+      if (static_cast<int64_t>(PlaceAnneeDePlaceSemaine(aPremiere, w)) > lFin) r = true;
+    if (r) break;
+  }
+  UniteAbsence.DepilerPosition();
+  UniteEleve.DepilerPosition();
+  return r;
+}
+
 // The pupil has an absence meeting the year places [f, g] (one the change
 // deletes aside).
 bool AbsenceDansIntervalle(uint32_t aEleve, int64_t f, int64_t g, const TJournalReprise& aJournal) {
@@ -137,7 +155,7 @@ bool MotifParti(uint32_t aMotif) {
 // Cuts the year places of [x, y] of week w out of the current absence. The
 // absence itself becomes the part that remains first (keeping its follow-ups
 // and file elements), a second part is made anew; with nothing left it is
-// deleted when the change closes. Each step is noted in aJournal; false when
+// deleted. Each step is noted in aJournal; false when
 // one is refused (the journal then holds the key).
 bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin, TJournalReprise& aJournal) {
   if (UniteAbsence.NumeroCourant() == 0) return true;
@@ -146,18 +164,23 @@ bool RetirerIntervalleAbsence(uint32_t w, uint32_t x, uint32_t y, bool aFixerFin
   const uint32_t lEleve = UniteAbsence.Valeur32(A::Eleve), lMotif = UniteAbsence.Valeur32(A::Motif);
   const std::vector<std::pair<int32_t, int32_t>> lParties = PartiesRestantes(w, x, y, aFixerFin);
   RetirerAbsenceDesEnsembles();
-  if (lParties.empty()) {
-    SupprimerAbsenceALaFin(aJournal, lIdentAncienne, "ZelAbsenceSuppressionRefusee");
-    return true;
-  }
+  // Nothing left: it goes now, before a new absence takes its places.
+  if (lParties.empty()) return SupprimerAbsence(aJournal, lIdentAncienne, "ZelAbsenceSuppressionRefusee");
   std::vector<uint8_t> lPremiere = lModele;
   std::memcpy(lPremiere.data() + A::Debut, &lParties.front().first, 4);
   std::memcpy(lPremiere.data() + A::Fin, &lParties.front().second, 4);
+  // Its half-days go with its places, in the same order: no step leaves a
+  // count its places do not give.
+  {
+    uint8_t* e = UniteAbsence.Enregistrement();
+    const std::vector<uint8_t> lTampon(e, e + A::Taille);
+    std::memcpy(e, lPremiere.data(), A::Taille);
+    const int32_t lDemiJournees = DemiJourneesParDefaut();
+    std::memcpy(e, lTampon.data(), A::Taille);
+    std::memcpy(lPremiere.data() + A::DemiJournees, &lDemiJournees, 4);
+  }
   const bool lRaccourcie =
-      aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] { return ModifierAbsence(lPremiere.data()); }) &&
-      UniteAbsence.Trouver(lIdentAncienne) && aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [] {
-        return ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
-      });
+      aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] { return ModifierAbsence(lPremiere.data()); });
   if (!lRaccourcie) return aJournal.Refus("ZelAbsenceDecoupeRefusee");
   if (UniteAbsence.Trouver(lIdentAncienne)) AjouterAbsenceAuxEnsembles();
   for (size_t i = 1; i < lParties.size(); ++i) {
@@ -404,6 +427,10 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
   if (aPremiere > lDerniere) return;
   aDerniere = std::min(aDerniere, lDerniere);
   const int64_t m = MotifAAppliquer(aPremiere);
+  if (EAD::EntreeApresAbsenceOuverte(aPremiere)) {
+    MessageKal(false, TraduireCle("EcnAffGrilleAbsRetEleveImpossibleSaisir"), "", gmkInformation, bmkFermer);
+    return;
+  }
   if (const char* lCle = EAD::MotifManquant(aPremiere, aDerniere, m)) {
     MessageKal(true, TraduireCle(lCle), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
     return;
@@ -470,9 +497,9 @@ void SaisirIntervalleAbsence(uint32_t aPremiere, uint32_t aDerniere, bool aPlace
   if (!lFait) {
     const bool lRepris = j.Defaire();
     ReconstruireEnsemblesAbsences();
-    MessageKal(true, TraduireCle(j.CleRefus().c_str()), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
-    if (!lRepris)
-      MessageKal(true, TraduireCle("ZelAbsenceRepriseIncomplete"), "", gmkNormal, bmkFermer, nullptr, 0, 0, 0, true);
+    // Partly made: the refusal's own text says "as they were".
+    MessageKal(true, TraduireCle(lRepris ? j.CleRefus().c_str() : "ZelAbsenceRepriseIncomplete"), "", gmkNormal,
+               bmkFermer, nullptr, 0, 0, 0, true);
   }
 }
 

@@ -120,7 +120,10 @@ uint8_t TServeurRefusant::Requete(uint32_t aCode, uint32_t aValeur, uint32_t aTa
   TServeurRefusant* s = Instance();
   const uint8_t* d = static_cast<const uint8_t*>(aDonnees);
   s->Requetes.push_back({aCode, aValeur, std::vector<uint8_t>(d, d + (d ? aTaille : 0)), aAttente});
-  if (s->Requetes.size() == s->RefuserNieme || std::count(s->CodesRefuses.begin(), s->CodesRefuses.end(), aCode)) {
+  const uint32_t lRang = static_cast<uint32_t>(s->Requetes.size());
+  if (lRang == s->RefuserNieme || std::count(s->RangsRefuses.begin(), s->RangsRefuses.end(), lRang) ||
+      (s->CoupureDes != 0 && lRang >= s->CoupureDes) ||
+      std::count(s->CodesRefuses.begin(), s->CodesRefuses.end(), aCode)) {
     s->Refusees.push_back(aCode);
     return 0;
   }

@@ -1,6 +1,6 @@
 // Stand-in of the main server on the tables' server road. It refuses the Nth
-// request or chosen codes (answer 0, nothing changed); what it accepts it makes
-// here first (create, modify, delete, with the local cascades), as the main
+// request (or several, or every one from a rank on: the link lost) or chosen
+// codes (answer 0, nothing changed); what it accepts it makes here first (create, modify, delete, with the local cascades), as the main
 // server's echo of an order reaches a client before the order's answer, then
 // answers 1 with the new record's ident. An accepted request it does not know
 // how to make is answered 0 and listed in NonRepris, so a test sees it.
@@ -23,6 +23,8 @@ class TServeurRefusant {
 
   bool Connecte = true;
   uint32_t RefuserNieme = 0;  // 1 for the first request; 0 refuses none by rank
+  std::vector<uint32_t> RangsRefuses;  // more ranks refused, as RefuserNieme
+  uint32_t CoupureDes = 0;             // the link lost: every request from this rank on refused; 0 none
   std::vector<uint32_t> CodesRefuses;
   std::vector<TypeRequeteCapturee> Requetes;  // every request, refused ones included
   std::vector<uint32_t> Refusees;             // codes of the refused requests

@@ -100,18 +100,24 @@ std::vector<uint8_t> Stockee() {
   return e;
 }
 
-// A change refused: what was made is taken back and the operator told.
+// A change refused: what was made is taken back and the operator told (a
+// take-back refused leaves the change partly made: the refusal's own text,
+// which says "as they were", is not shown).
 void DefaireEtSignaler(TJournalReprise& j) {
   const bool lRepris = j.Defaire();
-  if (!j.CleRefus().empty()) Signaler(j.CleRefus().c_str());
-  if (!lRepris) Signaler("ZelAbsenceRepriseIncomplete");
+  if (!lRepris)
+    Signaler("ZelAbsenceRepriseIncomplete");
+  else if (!j.CleRefus().empty())
+    Signaler(j.CleRefus().c_str());
 }
 
-// The current absence's end and half-days, put back when aJournal is undone.
-// On the server road field by field: a whole modify would drop a reason gone
-// since, which no order can name again.
+// The current absence's end and half-days, put back when aJournal is undone,
+// in one order; field by field when its reason has gone: a whole modify would
+// drop it, and no order can name it again.
 void NoterFinEtDemiJournees(TJournalReprise& aJournal) {
-  if (!LienEstHorsModeExclusif()) {
+  const uint32_t lMotif = UniteAbsence.Valeur32(A::Motif);
+  uint32_t lIdentMotif = 0;
+  if (!LienEstHorsModeExclusif() || lMotif == 0 || IdentDeLienResolu(NumeroTable::MotifAbsence, lMotif, lIdentMotif)) {
     aJournal.NoterAvantModification(UniteAbsence, CM_MODIFIER_ABSENCE);
     return;
   }
@@ -124,6 +130,28 @@ void NoterFinEtDemiJournees(TJournalReprise& aJournal) {
     return Entier(UniteAbsence.Enregistrement(), A::DemiJournees) == lDemiJournees ||
            ModifierDemiJourneesAbsence(lDemiJournees);
   });
+}
+
+// The current absence given the end aFin and the half-days aCompter gives
+// its places, in one order: no step leaves a count its places do not give.
+// A reason that has gone cannot be named by a whole modify: such an absence
+// takes them field by field.
+bool ModifierFinEtDemiJournees(int32_t aFin, int32_t (*aCompter)()) {
+  std::vector<uint8_t> e = Stockee();
+  Ecrire(e.data(), A::Fin, aFin);
+  uint8_t* b = UniteAbsence.Enregistrement();
+  const std::vector<uint8_t> lTampon(b, b + A::Taille);
+  std::memcpy(b, e.data(), A::Taille);
+  const int32_t lDemiJournees = aCompter();
+  std::memcpy(b, lTampon.data(), A::Taille);
+  const uint32_t lMotif = static_cast<uint32_t>(Entier(e.data(), A::Motif));
+  uint32_t lIdentMotif = 0;
+  if (!LienEstHorsModeExclusif() || lMotif == 0 ||
+      IdentDeLienResolu(NumeroTable::MotifAbsence, lMotif, lIdentMotif)) {
+    Ecrire(e.data(), A::DemiJournees, lDemiJournees);
+    return ModifierAbsence(e.data());
+  }
+  return ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(lDemiJournees);
 }
 
 // Reason defaults copied into a record (letter type, SMS type, flags).
@@ -321,8 +349,8 @@ bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTim
 
 bool SupprimerAbsence() { return UniteAbsence.NumeroCourant() != 0 && UniteAbsence.Supprimer(CM_SUPPRIMER_ABSENCE); }
 
-void SupprimerAbsenceALaFin(TJournalReprise& aJournal, uint32_t aIdent, const char* aCleRefus) {
-  aJournal.SupprimerALaFin(UniteAbsence, aIdent, CM_SUPPRIMER_ABSENCE, aCleRefus, [] {
+bool SupprimerAbsence(TJournalReprise& aJournal, uint32_t aIdent, const char* aCleRefus) {
+  return aJournal.Supprimer(UniteAbsence, aIdent, CM_SUPPRIMER_ABSENCE, aCleRefus, [] {
     // The absence as stored, made again by its create order (its links judged
     // as a modify's), then what hung on it.
     const std::vector<uint8_t> lAvant = ABD::Stockee();
@@ -436,7 +464,19 @@ int32_t DebutAbsenceSuivante() {
 TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise& aJournal) {
   using R = TResultatChangement;
   if (UniteAbsence.NumeroCourant() == 0) return R::NonFait;
-  if (aFin == 0) aFin = FinEffectiveAbsence();
+  if (aFin == 0) {
+    aFin = FinEffectiveAbsence();
+    // An open absence the clock has run into the next one (entered after it
+    // before the check) closes before the next one: the base is repaired.
+    if (const int32_t lSuivante = ABD::DebutAbsenceSuivante(); AbsenceOuverte() && lSuivante >= 0 && aFin >= lSuivante)
+      aFin = lSuivante - 1;
+  }
+  // An end before the start (given, or now before an absence that starts
+  // later) would hold no place while its follow-ups stay.
+  if (aFin < static_cast<int32_t>(UniteAbsence.Valeur32(DispositionAbsence::Debut))) {
+    ABD::Signaler("ZelAbsenceFinAvantDebut");
+    return R::NonFait;
+  }
   // An end given past now may reach the pupil's next absence: the two would
   // hold the same places.
   if (const int32_t lSuivante = ABD::DebutAbsenceSuivante(); lSuivante >= 0 && aFin >= lSuivante) {
@@ -446,7 +486,7 @@ TResultatChangement FermerAbsence(int32_t aFin, bool aDemander, TJournalReprise&
   if (aDemander && ABD::Demander(TraduireCle("EcnAffGrilleAbsRetEleveFermerAbsenceProf")) != mrYes) return R::NonFait;
   // The end and the half-days counted to it are one change.
   ABD::NoterFinEtDemiJournees(aJournal);
-  if (ModifierPlaceFinAbsence(aFin) && ModifierDemiJourneesAbsence(DemiJourneesEntieres() * 100)) return R::Fait;
+  if (ABD::ModifierFinEtDemiJournees(aFin, [] { return DemiJourneesEntieres() * 100; })) return R::Fait;
   aJournal.Refus("ZelAbsenceFermetureRefusee");
   return R::Refuse;
 }
@@ -494,9 +534,9 @@ TResultatChangement OuvrirAbsence(bool aDemander, TJournalReprise& aJournal) {
     if (ABD::Demander(lQuestion) != mrYes) return R::NonFait;
   }
   ABD::NoterFinEtDemiJournees(aJournal);
-  if (ModifierPlaceFinAbsence(-1) &&
-      ModifierDemiJourneesAbsence(Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100
-                                                                      : DemiJourneesProportionnelles()))
+  if (ABD::ModifierFinEtDemiJournees(-1, [] {
+        return Parametres().OptionsAbsencesBase[0] ? DemiJourneesEntieres() * 100 : DemiJourneesProportionnelles();
+      }))
     return R::Fait;
   aJournal.Refus("ZelAbsenceOuvertureRefusee");
   return R::Refuse;
@@ -569,18 +609,18 @@ bool FusionnerAbsencesDEleve(uint32_t aEleve, TJournalReprise& aJournal) {
     }
     const uint32_t lIdentPrecedente = UniteAbsence.Ident();
     const int32_t lFinPrecedente = static_cast<int32_t>(UniteAbsence.Valeur32(A::Fin));
-    // The previous one covers both before the next one goes, and never ends
-    // before its own end (the next one may start inside it).
+    // The previous one never ends before its own end (the next one may start inside it).
     const bool lAllonger = lFinPrecedente != -1 && (lFinSuivante == -1 || lFinSuivante > lFinPrecedente);
-    const bool lEtapes = (!lAllonger || aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
-                                                              [&] { return ModifierPlaceFinAbsence(lFinSuivante); })) &&
-                         // Its follow-ups and disciplinary elements are copied onto the previous
-                         // one; the originals go with it.
-                         ProceduresAbsences.CopierElementsLies(lIdent, lIdentPrecedente, aJournal) &&
+    // The next one's follow-ups and disciplinary elements are copied onto the
+    // previous one; then it goes, its originals with it, before the previous
+    // one takes its places: no place is held twice at any step.
+    const bool lEtapes = ProceduresAbsences.CopierElementsLies(lIdent, lIdentPrecedente, aJournal) &&
+                         SupprimerAbsence(aJournal, lIdent, "ZelAbsenceFusionRefusee") &&
                          UniteAbsence.AllerA(lPrecedente) &&
-                         aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE,
-                                               [] { return ModifierDemiJourneesAbsence(DemiJourneesParDefaut()); });
-    SupprimerAbsenceALaFin(aJournal, lIdent, "ZelAbsenceFusionRefusee");
+                         aJournal.Modification(UniteAbsence, CM_MODIFIER_ABSENCE, [&] {
+                           return lAllonger ? ABD::ModifierFinEtDemiJournees(lFinSuivante, &DemiJourneesParDefaut)
+                                            : ModifierDemiJourneesAbsence(DemiJourneesParDefaut());
+                         });
     if (!lEtapes) {
       lFait = aJournal.Refus("ZelAbsenceFusionRefusee");
       break;

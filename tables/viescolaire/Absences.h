@@ -77,9 +77,10 @@ bool ModifierSelectionAbsence(uint8_t aValeur);
 bool ModifierAbsencePublipostage(uint32_t aLettreType, uint8_t aMarque, TDateTime aDate);
 bool ModifierSMSTypeAbsence(uint32_t aSMSType);
 bool SupprimerAbsence();  // false when refused or when there is none
-// Absence aIdent deleted when aJournal closes (Terminer); once deleted, a later
-// step refused puts it back with its follow-ups and disciplinary elements.
-void SupprimerAbsenceALaFin(TJournalReprise& aJournal, uint32_t aIdent, const char* aCleRefus);
+// Absence aIdent deleted now, a step of aJournal's change: a later step
+// refused puts it back with its follow-ups and disciplinary elements. False
+// when refused.
+bool SupprimerAbsence(TJournalReprise& aJournal, uint32_t aIdent, const char* aCleRefus);
 
 // Closing and re-opening the current absence, with their questions and checks:
 // the end and the half-days change together, or the absence stays as it was

@@ -103,15 +103,28 @@ TEST_F(TAbsencesTest, ClosingAsksAndStoresTheWholeHalfDays) {
   EXPECT_EQ(Champ(DispositionAbsence::Fin), 3);
   EXPECT_EQ(Champ(DispositionAbsence::DemiJournees), 200);
 
-  // Through the server: the end order, then the count order.
+  // Through the server: the end and its count in one whole-record order.
   Absence(6, Eleve2, Motif, Place(1, 0), -1);
   ASSERT_TRUE(TrouverAbsence(6));
   Lien.Connecte = true;
   ASSERT_TRUE(FermerAbsence(Place(1, 1), false));
+  ASSERT_EQ(Lien.Requetes.size(), 1u);
+  EXPECT_EQ(Lien.Requetes[0].Code, CM_MODIFIER_ABSENCE);
+  EXPECT_EQ(Lien.Requetes[0].Valeur, 6u);
+
+  // Its reason gone, which a whole order could not name: the end order, then the count order.
+  Lien.Connecte = false;
+  Absence(8, Eleve2, Motif, Place(3, 0), -1);
+  ASSERT_TRUE(UniteMotifAbsence.AllerA(Motif));
+  ASSERT_TRUE(XiSupprimer(UniteMotifAbsence.Handle()));
+  ASSERT_TRUE(TrouverAbsence(8));
+  Lien.Connecte = true;
+  Lien.Requetes.clear();
+  ASSERT_TRUE(FermerAbsence(Place(3, 1), false));
   ASSERT_EQ(Lien.Requetes.size(), 2u);
   EXPECT_EQ(Lien.Requetes[0].Code, 0x80410201u);
-  EXPECT_EQ(Lien.Requetes[0].Valeur, 6u);
-  EXPECT_EQ(Lien.Requetes[0].Donnees, Entier32(Place(1, 1)));
+  EXPECT_EQ(Lien.Requetes[0].Valeur, 8u);
+  EXPECT_EQ(Lien.Requetes[0].Donnees, Entier32(Place(3, 1)));
   EXPECT_EQ(Lien.Requetes[1].Code, 0x80410203u);
   EXPECT_EQ(Lien.Requetes[1].Donnees.size(), 4u);
 }
@@ -145,7 +158,7 @@ TEST_F(TAbsencesTest, ClosingIntoTheNextAbsenceIsRefusedOnBothRoads) {
       Lien.Requetes.clear();
       Messages().clear();
       EXPECT_EQ(FermerAbsence(c.Fin, true), c.Faite);
-      EXPECT_EQ(Lien.Requetes.size(), c.Faite && lServeur ? 2u : 0u);
+      EXPECT_EQ(Lien.Requetes.size(), c.Faite && lServeur ? 1u : 0u);
       ASSERT_FALSE(Messages().empty());
       EXPECT_EQ(Messages().back().Texte, TraduireCle(c.Faite ? "EcnAffGrilleAbsRetEleveFermerAbsenceProf"
                                                              : "EcnAffGrilleAbsRetEleveChevauchementAbsence"));
@@ -251,26 +264,29 @@ TEST_F(TAbsencesTest, MergeAcrossClosedDaysMovesFollowUpsAndDisciplinaryElements
   }
 }
 
-TEST_F(TAbsencesTest, MergeThroughTheServerSendsEndAndCountThenTheDelete) {
+// The absorbed absence goes before the first one takes its places: no place is
+// held twice at any step.
+TEST_F(TAbsencesTest, MergeThroughTheServerSendsTheDeleteThenEndWithCount) {
   Absence(1, Eleve, Motif, 0, Place(4, 3));
   Absence(2, Eleve, Motif, Place(7, 0), Place(7, 1));
   Lien.Connecte = true;
   ASSERT_TRUE(TrouverAbsence(1));
   EXPECT_TRUE(ModifierMotifAbsenceAbsence(Motif, true));
-  ASSERT_EQ(Lien.Requetes.size(), 4u);
-  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410201u);
-  EXPECT_EQ(Lien.Requetes[1].Valeur, 1u);
-  EXPECT_EQ(Lien.Requetes[1].Donnees, Entier32(Place(7, 1)));
-  EXPECT_EQ(Lien.Requetes[2].Code, 0x80410203u);
-  EXPECT_EQ(Lien.Requetes[3].Code, 0x80410300u);
-  EXPECT_EQ(Lien.Requetes[3].Valeur, 2u);
+  ASSERT_EQ(Lien.Requetes.size(), 3u);
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410300u);
+  EXPECT_EQ(Lien.Requetes[1].Valeur, 2u);
+  EXPECT_EQ(Lien.Requetes[2].Code, CM_MODIFIER_ABSENCE) << "its end and count in one order";
+  EXPECT_EQ(Lien.Requetes[2].Valeur, 1u);
 
-  // The first one not lengthened: the second one stays.
+  // The first one not lengthened: the second one is made again.
   Lien.Requetes.clear();
-  Lien.CodesRefuses = {0x80410201};
+  Lien.CodesRefuses = {CM_MODIFIER_ABSENCE};
   ASSERT_TRUE(TrouverAbsence(1));
   ModifierMotifAbsenceAbsence(Motif, true);
-  for (const TypeRequeteCapturee& r : Lien.Requetes) EXPECT_NE(r.Code, 0x80410300u);
+  ASSERT_GE(Lien.Requetes.size(), 4u);
+  EXPECT_EQ(Lien.Requetes[1].Code, 0x80410300u);
+  EXPECT_EQ(Lien.Requetes[2].Code, CM_MODIFIER_ABSENCE);
+  EXPECT_EQ(Lien.Requetes[3].Code, CM_CREER_ABSENCE);
 }
 
 // A follow-up of the absorbed absence whose action has gone: here it cannot be
@@ -318,7 +334,9 @@ TEST_F(TAbsencesTest, AMergeWhoseFollowUpCannotBeCarriedOverDeletesNothing) {
                                        [](const TypeRequeteCapturee& r) { return r.Code == CM_CREER_SUIVIS; });
       ASSERT_NE(lCopie, lServeur.Requetes.end());
       EXPECT_EQ(LireChamp32(lCopie->Donnees.data() + 8), 0u) << "the gone action goes as none";
-      EXPECT_EQ(lServeur.Requetes.back().Code, CM_SUPPRIMER_ABSENCE) << "the absorbed absence goes last";
+      const auto lSuppression = std::find_if(lServeur.Requetes.begin(), lServeur.Requetes.end(),
+                                             [](const TypeRequeteCapturee& r) { return r.Code == CM_SUPPRIMER_ABSENCE; });
+      EXPECT_GT(lSuppression, lCopie) << "the absorbed absence goes once its follow-up is copied";
       EXPECT_TRUE(Messages().empty());
       continue;
     }

@@ -98,17 +98,20 @@ void Fusionner(uint32_t aEleve) {
   bool lAvecPrecedent = false;
   TPeriode lPrecedent{};
   for (TPeriode p : Chercher(3, aEleve, -1e300)) {
-    // The next one covers both before the previous one goes; the previous one
-    // kept, the next one takes its first day back.
+    // The previous one goes, then the next one takes its days: no day is
+    // held twice at any step. The next one refused them: the previous one is
+    // made again over its days.
     if (lAvecPrecedent && p.Classe == lPrecedent.Classe && lPrecedent.Fin + 1 == p.Debut &&
-        UniteRelationClasseEleve.AllerA(lPrecedent.Numero) && UniteRelationClasseEleve.AllerA(p.Numero)) {
+        UniteRelationClasseEleve.AllerA(p.Numero) && UniteRelationClasseEleve.AllerA(lPrecedent.Numero) &&
+        DetruireRelationClasseEleve()) {
       TJournalReprise j;
-      if (j.Modification(UniteRelationClasseEleve, CM_MODIFIER_RELATION_CLASSE_ELEVE,
-                         [&] { return ModifierDateDebutRelationClasseEleve(lPrecedent.Debut); })) {
-        if (UniteRelationClasseEleve.AllerA(lPrecedent.Numero) && DetruireRelationClasseEleve())
-          p.Debut = lPrecedent.Debut;
-        else
-          j.Defaire();
+      const TPeriode m = lPrecedent;
+      j.Noter([m] { return CreerRelationClasseEleve(m.Classe, m.Eleve, m.Debut, m.Fin); });
+      if (UniteRelationClasseEleve.AllerA(p.Numero) && ModifierDateDebutRelationClasseEleve(lPrecedent.Debut)) {
+        j.Valider();
+        p.Debut = lPrecedent.Debut;
+      } else {
+        j.Defaire();
       }
     }
     lPrecedent = p;
