@@ -1008,7 +1008,8 @@ TEST(RelaisBoutEnBout, LiaisonPerdueUneLigneParPerte) {
     principal->p->Attendre();
     // The relay tries again meanwhile (the port is closed), then logs in once the main server is back.
     AttendreCondition([] { return false; }, 2500);
-    principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", portPrincipal, profil);
+    principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal" + std::to_string(signal) + ".txt",
+                                                   portPrincipal, profil);
     ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
     ASSERT_TRUE(AttendreCondition([&] { return poste.Connecter(portRelais, "DUP", "dupont", "secret1"); }, 30000))
         << relais.Sortie();
