@@ -993,9 +993,9 @@ TEST(RelaisBoutEnBout, LiaisonPerdueUneLigneParPerte) {
   ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
   Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portPrincipal), CoderMotDePasseService(MotDePasseSpr)},
                    b.env, b.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
-  EXPECT_EQ(LignesRelais(relais.Sortie()), std::vector<std::string>{"Relais actif sur le port TCP " +
-                                                                    std::to_string(portRelais)});
+  const std::string actif = "Relais actif sur le port TCP " + std::to_string(portRelais);
+  ASSERT_TRUE(Attendre([&] { return relais.Contient(actif); })) << relais.Sortie();
+  EXPECT_EQ(LignesRelais(relais.Sortie()), std::vector<std::string>{actif});
   ConnexionsRemises("127.0.0.5", portRelais, 400);
   TClientTest poste;
   ASSERT_TRUE(poste.Connecter(portRelais, "DUP", "dupont", "secret1"));
