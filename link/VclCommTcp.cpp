@@ -324,9 +324,9 @@ sockaddr_in TCommunicationTcp::AdresseSocket(QTcpSocket* aSocket) {
 }
 
 bool TCommunicationTcp::LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile,
-                                   const TypeChiffrementConnexion& aReception) {
+                                   const TypeChiffrementConnexion& aReception, const sockaddr_in* aAdresse) {
   LotEcriture lot;
-  sockaddr_in adresse = AdresseSocket(aSocket);
+  sockaddr_in adresse = aAdresse ? *aAdresse : AdresseSocket(aSocket);
   bool arretee = false;
   if (AutoriserAdresse(adresse)) {
     // One turn: at most budgetTramesTour frames and budgetOctetsTour fresh

@@ -217,9 +217,11 @@ class TCommunicationTcp : public TCommunicationIp {
 
   // Socket side, shared by the kinds.
   void EnvoyerOctets(QTcpSocket* aSocket, const uint8_t* aDonnees, uint32_t aTaille);
-  // Appends what the socket holds to the queue and dispatches whole frames.
+  // Appends what the socket holds to the queue and dispatches whole frames, as from aAdresse (by
+  // default the socket's peer, which a socket forgets once it is reset).
   // Returns true when the loop was stopped by a handler and frames may remain.
-  bool LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception);
+  bool LireSocket(QTcpSocket* aSocket, TBufferDynamique& aFile, const TypeChiffrementConnexion& aReception,
+                  const sockaddr_in* aAdresse = nullptr);
   static sockaddr_in AdresseSocket(QTcpSocket* aSocket);
   // Closes gracefully: pending bytes leave first; the object is freed afterwards.
   void FermerSocket(QTcpSocket* aSocket);

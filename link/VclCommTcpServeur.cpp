@@ -427,6 +427,12 @@ void TCommunicationTcpServeur::Accepter() {
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     s->setParent(contexte);
     sockaddr_in adresse = AdresseSocket(s);
+    // Reset before it was taken: who it was is not known, and nothing is scored against anyone.
+    if (adresse.sin_addr.s_addr == 0 || s->state() != QAbstractSocket::ConnectedState) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
     if (SurDemandeCreationInfosDistant && !SurDemandeCreationInfosDistant(this, adresse)) {
       s->abort();
       s->deleteLater();
@@ -775,7 +781,8 @@ bool TCommunicationTcpServeur::AutoriserMessage(const AdresseMessage& aAdresse, 
 
 void TCommunicationTcpServeur::FileEnvoiDepassee(QTcpSocket* aSocket) {
   auto it = parSocket.find(aSocket);
-  const std::string adresse = TexteAdresse(AdresseSocket(aSocket));
+  const PConnexion lConnexion = it != parSocket.end() ? Connexion(it->second) : nullptr;
+  const std::string adresse = TexteAdresse(lConnexion ? lConnexion->adresseDistante : AdresseSocket(aSocket));
   JournaliserLien(Format(TraduireCle("LienFileEnvoiDepassee"),
                          {adresse, std::to_string(aSocket->bytesToWrite()), std::to_string(plafondFileEnvoi)}));
   if (listeNoire) listeNoire->SignalerSuspect(EvenementEchangeDonnees, adresse, true, "");
@@ -817,7 +824,8 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   bool reste = false;
   {
     OrigineEnvoi lOrigine(c->identConnexion);
-    reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception);
+    // As from the address it came from: a socket reset meanwhile no longer knows its peer.
+    reste = LireSocket(aSocket, c->fileReception, c->chiffrementReception, &c->adresseDistante);
   }
   connexionLue.reset();
   const bool tropLongue = lCodec.trameTropLongue;

@@ -192,7 +192,8 @@ TControleurRelais::TControleurRelais() {
   // counts the port open as a reopening from its first probe on.
   ClientRelais.GetCommunicationTcp()->SurErreurSocket = [this](TCommunicationIp*, int aErreur, int&) {
     if (aErreur == QAbstractSocket::ConnectionRefusedError) amontRefuse = true;
-    return false;
+    // Without an operator the loss of the link says its cause itself, once.
+    return !ModeFenetre;
   };
   ClientRelais.SurDesactivationTcp = [this](TKoClientServeur*) {
     FermerBaseRelais();
@@ -324,6 +325,8 @@ std::string TexteDesactivationServeur(const TCompteConnexions& aCompte) {
 }
 
 bool TControleurRelais::ServeurDesactivationQuery() {
+  // Nobody to ask without the window.
+  if (!ModeFenetre) return true;
   TCompteConnexions lCompte;
   FServeur.CompterConnexions(lCompte);
   const std::string lTexte = TexteDesactivationServeur(lCompte);
@@ -367,7 +370,7 @@ bool MotDePasseSprSuffisant(const std::string& aMotDePasseAccepte) {
 void TControleurRelais::ChangerEtat(int32_t aEtat) {
   if (aEtat == EtatDemarrage) return;
   EtatDemarrage = aEtat;
-  if (Journal) Journal("Etat " + std::to_string(aEtat));
+  Debug("Etat " + std::to_string(aEtat));
   TBoucleEvenements::Instance().SignalerChangementEtat();
   if (Observateur) Observateur->EtatDemarrageChange(aEtat);
 }
@@ -388,7 +391,15 @@ void TControleurRelais::Echec(const std::string& aRaison) {
   const int64_t lMaintenant = MaintenantMs();
   repriseApresMs = lMaintenant + lAttente;
   repriseAuPlusTotMs = lMaintenant + lInterdit;
-  if (Journal) Journal(aRaison + " ; nouvel essai dans " + std::to_string((lAttente + 500) / 1000) + " s");
+  // An outage is said once: the attempts that fail the same way until the relay serves again are detail.
+  const std::string lTexte = aRaison + " ; nouvel essai dans " + std::to_string((lAttente + 500) / 1000) + " s";
+  const std::string lGenre = aRaison.substr(0, aRaison.find(" : "));
+  if (lGenre == panneDite) {
+    Debug(lTexte);
+  } else {
+    panneDite = lGenre;
+    if (Journal) Journal(lTexte);
+  }
   FServeur.Desactiver(MDA_ArretFonctionServeur, CommunicationTcp | CommunicationUdp, true);
   // Without an operator, and when the relay is the one that connects, the upstream's port is watched.
   const int lPort = ResoudrePort(PortServeur, "tcp");
@@ -407,7 +418,14 @@ void TControleurRelais::ActiverServeur() {
   }
   if (FServeur.Activer(CommunicationTcp | CommunicationUdp)) {
     delaiActivationMs = 0;
-    if (Journal) Journal("Relais actif sur le port TCP " + FServeur.GetPortTcpLocal());
+    // Serving again after an outage is detail: the outage's line said what happened.
+    const std::string lTexte = "Relais actif sur le port TCP " + FServeur.GetPortTcpLocal();
+    if (aServi && !panneDite.empty())
+      Debug(lTexte);
+    else if (Journal)
+      Journal(lTexte);
+    aServi = true;
+    panneDite.clear();
     return;
   }
   if (ModeFenetre) {
@@ -459,9 +477,8 @@ void TControleurRelais::Idle(bool& aFini) {
         const int64_t lReprise = std::max(MaintenantMs() + Tirage(0, ReouvertureMaxMs), repriseAuPlusTotMs);
         if (lReprise < repriseApresMs) {
           repriseApresMs = lReprise;
-          if (Journal)
-            Journal("le serveur amont \xE9" "coute de nouveau ; nouvel essai dans " +
-                    std::to_string((repriseApresMs - MaintenantMs() + 500) / 1000) + " s");
+          Debug("le serveur amont \xE9" "coute de nouveau ; nouvel essai dans " +
+                std::to_string((repriseApresMs - MaintenantMs() + 500) / 1000) + " s");
         }
       }
       if (MaintenantMs() < repriseApresMs) {

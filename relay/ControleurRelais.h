@@ -59,8 +59,11 @@ public:
   // login): what the relay's own prompts check for "SPR"; never logged.
   std::string MotDePasseAccepte;
   std::string NomBaseServeur;
-  // Where state changes and messages go (a line each, Windows-1252).
+  // Where messages go (a line each, Windows-1252): a lost link is one line with its cause.
   std::function<void(const std::string&)> Journal;
+  // The detail (state changes, the attempts of an outage already said, the return to service
+  // after it): nowhere unless set.
+  std::function<void(const std::string&)> JournalDebug;
   IObservateurRelais* Observateur = nullptr;
   // Window mode: state 1 waits for the server choice and state 6 for the
   // login window, which move the machine on with DefinirEtat; a refused
@@ -93,6 +96,9 @@ public:
 private:
   void ChangerEtat(int32_t aEtat);
   void Echec(const std::string& aRaison);
+  void Debug(const std::string& aTexte) {
+    if (JournalDebug) JournalDebug(aTexte);
+  }
   bool VersionAcceptee(const TVersionHost& aVersion);
   void ActiverServeur();
   void AppliquerJournal();
@@ -100,6 +106,10 @@ private:
   bool arret = false;
   bool hostServeurRecu = false;  // the main server's description for this connection
   bool amontRefuse = false;      // this connection attempt was refused (the port closed)
+  // What the log last said of an outage not over yet (the relay has not served since): a failure
+  // of the same kind goes to the detail only.
+  std::string panneDite;
+  bool aServi = false;
   int32_t delaiRepriseMs = 0;
   // Opening the relay's own port again after a failure (port taken...), same back-off.
   int32_t delaiActivationMs = 0;

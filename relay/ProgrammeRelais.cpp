@@ -58,6 +58,11 @@ std::string CheminProgrammeRelais() {
   return n > 0 ? std::string(chemin, static_cast<std::size_t>(n)) : std::string("vestral-relais");
 }
 
+bool JournalDebugDemande() {
+  const char* e = std::getenv("VESTRAL_JOURNAL_DEBUG");
+  return e && *e && std::string(e) != "0";
+}
+
 uint64_t LeverLimiteDescripteurs() {
   rlimit limite{};
   if (::getrlimit(RLIMIT_NOFILE, &limite) != 0) return 0;
@@ -225,6 +230,7 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
   }
   TControleurRelais c;
   c.Journal = Ecrire;
+  if (JournalDebugDemande()) c.JournalDebug = Ecrire;
   c.MotDePasseLogin = std::move(lMotDePasse);
   if (aArgs.size() >= 2) {
     std::string lErreur;
@@ -251,7 +257,7 @@ int ExecuterService(const std::vector<std::string>& aArgs, ServiceManager& aGest
   auto& lBoucle = TBoucleEvenements::Instance();
   lBoucle.InstallerSignaux();
   lBoucle.SetOnIdle([&c](bool& aFini) { c.Idle(aFini); });
-  Ecrire("Etat 0");
+  if (c.JournalDebug) c.JournalDebug("Etat 0");
   while (!lBoucle.Terminated()) lBoucle.HandleMessage();
   lBoucle.SetOnIdle({});
   c.ArreterTout();
@@ -273,6 +279,7 @@ void AppliquerClientCfg(TControleurRelais& aControleur, TFichierClientCfg& aClie
 
 TRelaisFenetre::TRelaisFenetre(const TJournalRelais& aJournal, const std::string& aAdresse, const std::string& aPort) {
   Controleur.Journal = aJournal;
+  if (JournalDebugDemande()) Controleur.JournalDebug = aJournal;
   Controleur.Charger();
   AppliquerClientCfg(Controleur, ClientCfg, aJournal);
   GestionnaireServicesRelais = [] { return ServiceManager::ParDefaut(); };

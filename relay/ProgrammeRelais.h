@@ -25,6 +25,10 @@ const std::string& NomAfficheServiceRelais();
 // The running program's path (the service's command line).
 std::string CheminProgrammeRelais();
 
+// The log's detail (the start-up states, each attempt of an outage) is written too: VESTRAL_JOURNAL_DEBUG
+// set (not "0").
+bool JournalDebugDemande();
+
 // Raises the soft limit of open descriptors to the hard one: a relay holds one per post, and
 // its loop polls, so descriptors past 1,024 serve as well. Returns the soft limit now in force.
 uint64_t LeverLimiteDescripteurs();

@@ -548,7 +548,8 @@ TEST_F(ProgrammeRelais, ServiceSansAdresseEtAvecAdresse) {
   EXPECT_EQ(ExecuterService({"127.0.0.1", std::to_string(principal.portTcp)}, *gestionnaire,
                             [this](const std::string& l) { journal += l + "\n"; }),
             0);
-  EXPECT_NE(journal.find("Etat 11"), std::string::npos) << journal;
+  // The states are the log's detail, left out unless asked.
+  EXPECT_EQ(journal.find("Etat "), std::string::npos) << journal;
   EXPECT_FALSE(ModeSansOperateur());
 }
 

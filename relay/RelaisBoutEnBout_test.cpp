@@ -148,7 +148,9 @@ struct Banc {
            {"QT_QPA_PLATFORM", "offscreen"},
            {"DISPLAY", ""},
            {"WAYLAND_DISPLAY", ""},
-           {"ASAN_OPTIONS", "detect_leaks=0"}};
+           {"ASAN_OPTIONS", "detect_leaks=0"},
+           // The states and every attempt, which the tests follow.
+           {"VESTRAL_JOURNAL_DEBUG", "1"}};
   }
   ~Banc() { fs::remove_all(racine); }
   // Registered under the current user, so that a start by hand is the service.
@@ -947,29 +949,84 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
   EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
 }
 
-// With a main server of profile 7, losing it with a user on still asks before
-// the server half stops (the users of the relay's profile are counted); with
-// no operator, the question is logged with its default, Yes (6).
-TEST(RelaisBoutEnBout, QuestionAvantArretAvecProfil) {
+// Bare connections from aSource to aPort, each reset (RST) as soon as it is made: the relay finds
+// most of them gone before it reads them, some before it takes them.
+void ConnexionsRemises(const char* aSource, uint16_t aPort, int aNombre) {
+  for (int i = 0; i < aNombre; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    ::inet_pton(AF_INET, aSource, &src.sin_addr);
+    ::bind(s, reinterpret_cast<sockaddr*>(&src), sizeof src);
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(aPort);
+    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == 0) {
+      const linger l{1, 0};
+      ::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    ::close(s);
+  }
+}
+
+// The relay's log lines from aDepuis on (its own, not the runtime's).
+std::vector<std::string> LignesRelais(const std::string& aSortie, size_t aDepuis = 0) {
+  std::vector<std::string> lignes;
+  std::istringstream s(aSortie.substr(std::min(aDepuis, aSortie.size())));
+  for (std::string l; std::getline(s, l);)
+    if (l.rfind("VESTRAL relais: ", 0) == 0) lignes.push_back(l.substr(16));
+  return lignes;
+}
+
+// Headless, a lost main server is one line with its cause, each time; the start-up states and the
+// attempts until the relay serves again are detail, left out unless asked; nobody is asked whether
+// the server half may stop, users on or not (the main server's profile 7 counts them). Connections
+// reset before the relay read them score nothing under an address it never learnt.
+TEST(RelaisBoutEnBout, LiaisonPerdueUneLigneParPerte) {
   Banc b;
-  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
-  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", 0,
-                                                      std::vector<std::string>{"--profil", "7"});
-  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
-  TClientTest a;
-  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
-  EXPECT_EQ(a.resultatLogin, LoginOk);
-  principal.reset();
-  EXPECT_TRUE(Attendre([&] { return relais.Contient("Un utilisateur est connect\u00e9."); })) << relais.Sortie();
-  EXPECT_TRUE(Attendre([&] {
-    return relais.Contient("Voulez-vous vraiment arr\u00eater le service ? Ces connexions seront interrompues. -> 6");
-  })) << relais.Sortie();
-  EXPECT_TRUE(relais.Contient("[VESTRAL relais - ")) << relais.Sortie();
-  a.Desactiver(MDA_Aucun, 0, true);
+  b.env.erase("VESTRAL_JOURNAL_DEBUG");
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:3;;");
+  const uint16_t portPrincipal = PortLibre();
+  const std::vector<std::string> profil{"--profil", "7"};
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", portPrincipal, profil);
+  ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portPrincipal), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  const std::string actif = "Relais actif sur le port TCP " + std::to_string(portRelais);
+  ASSERT_TRUE(Attendre([&] { return relais.Contient(actif); })) << relais.Sortie();
+  EXPECT_EQ(LignesRelais(relais.Sortie()), std::vector<std::string>{actif});
+  ConnexionsRemises("127.0.0.5", portRelais, 400);
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  AttendreCondition([] { return false; }, 1500);
+  EXPECT_FALSE(relais.Contient("0.0.0.0")) << relais.Sortie();
+
+  const size_t avant = relais.Sortie().size();
+  for (int signal : {SIGKILL, SIGTERM}) {
+    ::kill(principal->p->pid, signal);
+    principal->p->Attendre();
+    // The relay tries again meanwhile (the port is closed), then logs in once the main server is back.
+    AttendreCondition([] { return false; }, 2500);
+    principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal" + std::to_string(signal) + ".txt",
+                                                   portPrincipal, profil);
+    ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
+    ASSERT_TRUE(AttendreCondition([&] { return poste.Connecter(portRelais, "DUP", "dupont", "secret1"); }, 30000))
+        << relais.Sortie();
+  }
+  const std::vector<std::string> lignes = LignesRelais(relais.Sortie(), avant);
+  std::string tout;
+  for (const auto& l : lignes) tout += l + "\n";
+  ASSERT_EQ(lignes.size(), 2u) << tout;
+  // Each with its cause (the main server's end of the link).
+  const std::string perte = "liaison avec le serveur principal perdue : ";
+  for (const std::string& l : lignes) {
+    EXPECT_EQ(l.rfind(perte, 0), 0u) << l;
+    EXPECT_GT(l.find(" ; nouvel essai dans "), perte.size()) << l;
+  }
+  EXPECT_FALSE(relais.Contient("Voulez-vous vraiment")) << relais.Sortie();
+  EXPECT_FALSE(relais.Contient("0.0.0.0")) << relais.Sortie();
+  poste.Desactiver(MDA_Aucun, 0, true);
 }
 
 // The main server asks the relay for its user information (kind 1) and, in
@@ -2249,4 +2306,181 @@ TEST(RelaisBoutEnBout, PostesFroidsParmiUneBaratteEtalee) {
   // One sub-connection a post that speaks, none for a connection that never does.
   EXPECT_LE(ecole.SousConnexionsPrincipal() - avant, 20);
   ecole.relais->Arreter();
+}
+
+namespace RelaisBoutEnBout_detail {
+
+// A post that logs in through the relay again each time it is cut, and asks echoes (two at most in
+// flight) while it is logged in. An echo still unanswered long after it was asked, whether the post
+// is still on or cut since, was lost on the way.
+struct PosteEchos : TClientTest {
+  static constexpr int64_t DelaiPerteMs = 4000;
+  uint16_t port = 0;
+  bool enLigne = false;
+  int64_t essaiMs = -1;
+  uint32_t prochain = 0;
+  int64_t dernierEnvoiMs = 0;
+  std::map<uint32_t, int64_t> enAttente;  // echo -> asked at
+  int envoyes = 0, repondus = 0, perdus = 0, coupes = 0, logins = 0;
+  std::vector<std::string> detailPerdus;
+  static int64_t Ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void TraiterReponse(int32_t, const uint8_t* aDonnees, uint32_t aTaille) override {
+    if (aTaille < 2 || aDonnees[0] != 1) return;
+    const std::string texte(reinterpret_cast<const char*>(aDonnees) + 1, aTaille - 1);
+    if (auto it = enAttente.find(uint32_t(std::stoul(texte))); it != enAttente.end()) {
+      enAttente.erase(it);
+      ++repondus;
+    }
+  }
+  // When the main server last ran again after a pause: an echo asked before waits from then on.
+  static inline int64_t repriseMs = 0;
+  void Compter(int64_t aMaintenant, bool aCoupe) {
+    for (auto it = enAttente.begin(); it != enAttente.end();) {
+      if (aMaintenant - std::max(it->second, repriseMs) >= DelaiPerteMs) {
+        ++perdus;
+        detailPerdus.push_back("echo " + std::to_string(it->first) + " demande " +
+                               std::to_string(it->second - loginMs) + " ms apres le login, sans reponse depuis " +
+                               std::to_string(aMaintenant - it->second) + " ms" + (aCoupe ? " (coupe)" : ""));
+        it = enAttente.erase(it);
+      } else if (aCoupe) {
+        ++coupes;
+        it = enAttente.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  int64_t loginMs = 0;
+  void Tour() {
+    const int64_t t = Ms();
+    if (enLigne && !GetTcpActif()) {
+      enLigne = false;
+      Compter(t, true);
+    }
+    if (!enLigne) {
+      if (essaiMs >= 0 && loginRecu && resultatLogin == LoginOk && GetTcpActif()) {
+        enLigne = true;
+        essaiMs = -1;
+        loginMs = t;
+        ++logins;
+      } else if (essaiMs < 0 || t - essaiMs > 3000 || (!GetTcpActif() && t - essaiMs > 100)) {
+        Desactiver(MDA_Aucun, 0, true);
+        loginRecu = false;
+        StatutDemande = DemandeModif;
+        DefinirServeur("127.0.0.1", std::to_string(port));
+        SurCommunicationPrete = [this](TKoClientServeur*, int32_t) { Identifier(0, {"DUP", "dupont", "secret1", ""}); };
+        essaiMs = t;
+        Activer(CommunicationTcp);
+      }
+      return;
+    }
+    Compter(t, false);
+    if (enAttente.size() < 2 && t - dernierEnvoiMs >= 50) {
+      const std::string texte = std::to_string(++prochain);
+      TCommunicationTcpClient* c = GetCommunicationTcp();
+      c->EnvoyerRequete(c->AdresseConnexion(0), TServeurTest::CodeEcho, 0, texte.data(), uint32_t(texte.size()));
+      enAttente[prochain] = t;
+      dernierEnvoiMs = t;
+      ++envoyes;
+    }
+  }
+};
+
+// The main server comes and goes on one port (up aHaut, down aBas, ms ranges), stopped in turn
+// cleanly and killed, while aPostes posts log in again through the relay and ask echoes.
+struct BancFlappant {
+  Banc b;
+  uint16_t portRelais = 0, portPrincipal = 0;
+  std::unique_ptr<Processus> relais, principal;
+  std::vector<std::unique_ptr<PosteEchos>> postes;
+  int cycles = 0;
+  explicit BancFlappant(int aPostes) {
+    portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+    portPrincipal = PortLibre();
+    for (int i = 0; i < aPostes; ++i) {
+      postes.push_back(std::make_unique<PosteEchos>());
+      postes.back()->port = portRelais;
+    }
+  }
+  // Runs the loop's events and the posts for aMs.
+  void Tourner(int64_t aMs) {
+    const int64_t fin = PosteEchos::Ms() + aMs;
+    while (PosteEchos::Ms() < fin) {
+      for (auto& p : postes) p->Tour();
+      AttendreCondition([] { return false; }, 10);
+    }
+  }
+  bool Demarrer() {
+    principal = std::make_unique<Processus>(
+        std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(portPrincipal), "--spr",
+                                 MotDePasseSpr, "--niveau", "1", "--user", "DUP:dupont:secret1"},
+        b.env, b.racine / ("principal" + std::to_string(cycles) + ".txt"));
+    const int64_t fin = PosteEchos::Ms() + 20000;
+    while (!principal->Contient("PRET ") && PosteEchos::Ms() < fin) Tourner(20);
+    return principal->Contient("PRET ");
+  }
+  void Arreter(bool aTuer) {
+    if (!principal || principal->pid <= 0) return;
+    ::kill(principal->pid, aTuer ? SIGKILL : SIGTERM);
+    const int64_t fin = PosteEchos::Ms() + 10000;
+    while (::waitpid(principal->pid, nullptr, WNOHANG) != principal->pid && PosteEchos::Ms() < fin) Tourner(10);
+    principal->pid = -1;
+  }
+  void Flapper(int64_t aDureeMs, unsigned aGraine) {
+    std::mt19937 alea(aGraine);
+    const int64_t fin = PosteEchos::Ms() + aDureeMs;
+    ASSERT_TRUE(Demarrer()) << principal->Sortie();
+    while (PosteEchos::Ms() < fin) {
+      Tourner(std::uniform_int_distribution<int64_t>(2000, 5000)(alea));
+      const int64_t bas = std::uniform_int_distribution<int64_t>(1000, 3000)(alea);
+      if (cycles % 3 == 2) {
+        ::kill(principal->pid, SIGSTOP);
+        Tourner(bas);
+        ::kill(principal->pid, SIGCONT);
+        PosteEchos::repriseMs = PosteEchos::Ms();
+      } else {
+        Arreter(cycles % 3 == 1);
+        Tourner(bas);
+        ASSERT_TRUE(Demarrer()) << principal->Sortie();
+      }
+      ++cycles;
+    }
+  }
+  int Somme(int PosteEchos::*aChamp) const {
+    int n = 0;
+    for (const auto& p : postes) n += (*p).*aChamp;
+    return n;
+  }
+};
+
+}  // namespace RelaisBoutEnBout_detail
+
+// The main server comes and goes: every echo a post asks while logged in is answered, or the post
+// is cut meanwhile; none waits unanswered on a link that holds.
+TEST(RelaisBoutEnBout, ServeurPrincipalQuiVaEtVientRienDePerdu) {
+  const char* lPostes = std::getenv("VESTRAL_FLAP_POSTES");
+  const char* lDuree = std::getenv("VESTRAL_FLAP_MS");
+  BancFlappant banc(lPostes ? std::atoi(lPostes) : 8);
+  banc.relais = std::make_unique<Processus>(
+      std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(banc.portPrincipal),
+                               CoderMotDePasseService(MotDePasseSpr)},
+      banc.b.env, banc.b.racine / "relais.out");
+  banc.Flapper(lDuree ? std::atoi(lDuree) : 30000, 91);
+  // The main server stays: every post logs in again, and what was asked is all answered.
+  banc.Tourner(8000);
+  for (auto& p : banc.postes) p->Compter(PosteEchos::Ms() + PosteEchos::DelaiPerteMs, false);
+  std::string detail;
+  for (const auto& p : banc.postes)
+    for (const auto& d : p->detailPerdus) detail += d + "\n";
+  std::printf("MESURE %d cycles: %d echos demandes, %d repondus, %d perdus, %d coupes; %d logins\n", banc.cycles,
+              banc.Somme(&PosteEchos::envoyes), banc.Somme(&PosteEchos::repondus), banc.Somme(&PosteEchos::perdus),
+              banc.Somme(&PosteEchos::coupes), banc.Somme(&PosteEchos::logins));
+  EXPECT_GE(banc.cycles, 5);
+  EXPECT_GT(banc.Somme(&PosteEchos::repondus), 500);
+  EXPECT_EQ(banc.Somme(&PosteEchos::perdus), 0) << detail << banc.relais->Sortie();
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
 }

@@ -267,6 +267,7 @@ TEST_F(ModeFenetre, DuChoixDuServeurALaFermeture) {
   TControleurRelais c;
   std::string journal;
   c.Journal = [&](const std::string& l) { journal += l + "\n"; };
+  c.JournalDebug = c.Journal;
   c.Charger();
   TFichierClientCfg cfg;
   cfg.ChargerClientCfg();
@@ -765,6 +766,8 @@ TEST(ModeFenetreXvfb, LeProgrammeOuvreLeChoixDuServeur) {
     ::setenv("VESTRAL_SAVE_PNG", (racine / "png").c_str(), 1);
     ::setenv("VESTRAL_BROADCAST", "127.255.255.255", 1);
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    // The state it reached is in the log's detail.
+    ::setenv("VESTRAL_JOURNAL_DEBUG", "1", 1);
     ::unsetenv("QT_QPA_PLATFORM");
     const int fd = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(fd, 1);
