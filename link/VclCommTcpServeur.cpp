@@ -468,7 +468,11 @@ void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aA
     else if (aPlaceFaite)
       c->jetonAmont = TJetonAmont::Place;
   }
-  AdmettreConnexion(c, true);
+  // Its ident leaves now, not at the loop's next turn: a burst of newcomers could otherwise cut it
+  // before it was ever told, and a post cannot speak, and keep its place, before it is.
+  if (AdmettreConnexion(c, true) && c->amontDiffere == TAmontDiffere::Muette && c->socket &&
+      c->socket->bytesToWrite() > 0)
+    c->socket->flush();
 }
 
 void TCommunicationTcpServeur::Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket,
@@ -884,7 +888,7 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
       continue;
     }
     ligne.emplace_back(c, depuis);
-    if (c->jetonAmont == TJetonAmont::Place) placesParAdresse[c->adresseDistante.sin_addr.s_addr] = 0;
+    if (c->jetonAmont != TJetonAmont::Privilegie) placesParAdresse[c->adresseDistante.sin_addr.s_addr] = 0;
   }
   if (!placesParAdresse.empty())
     for (auto& [i, c] : connexions)
@@ -896,8 +900,9 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
   ordre.reserve(ligne.size());
   for (size_t i = 0; i < ligne.size(); ++i) {
     const TypeConnexion& c = *ligne[i].first;
-    ordre.emplace_back(c.jetonAmont == TJetonAmont::Place ? admission.Rang(c.adresseDistante.sin_addr.s_addr, false, maintenant)
-                                                          : TRang::Connue,
+    ordre.emplace_back(c.jetonAmont != TJetonAmont::Privilegie
+                           ? admission.Rang(c.adresseDistante.sin_addr.s_addr, false, maintenant)
+                           : TRang::Connue,
                        i);
   }
   std::stable_sort(ordre.begin(), ordre.end(), [](auto& a, auto& b) { return a.first > b.first; });
@@ -907,7 +912,9 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
     const uint32_t adresse = c->adresseDistante.sin_addr.s_addr;
     const bool privilegiee = c->jetonAmont == TJetonAmont::Privilegie;
     const bool seule = placesParAdresse.count(adresse) && placesParAdresse[adresse] <= 1;
-    if (c->jetonAmont != TJetonAmont::Aucun && !admission.JetonParole(adresse, privilegiee, seule, false, maintenant)) {
+    // Every sub-connection costs a token, whatever place the connection took: a churn that speaks
+    // once and leaves is held to the rates as one that makes places.
+    if (!admission.JetonParole(adresse, privilegiee, seule, false, maintenant)) {
       if (privilegiee) {
         // Once per burst: again only after the rate has not been spent for 10 s.
         auto [r, nouveau] = rythmesEpuises.try_emplace(adresse, maintenant);
@@ -921,7 +928,7 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
     }
     servie[i] = true;
     c->amontDiffere = TAmontDiffere::Demandee;
-    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion) && c->jetonAmont != TJetonAmont::Aucun)
+    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion))
       admission.JetonParole(adresse, privilegiee, seule, true, maintenant);
   }
   identificationsEnAttente.clear();
