@@ -636,7 +636,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   // Lets in the held newcomers for whom a place has freed.
   void ReprendreAttentes();
-  std::vector<TPlaceTenue> PlacesTenues() const;
+  const std::vector<TPlaceTenue>& PlacesTenues() const;
+  mutable std::vector<TPlaceTenue> placesTenues;
   // Bytes from the peer wait to be read (in the socket's buffer or the kernel's).
   bool EnAttenteDeLecture(QTcpSocket* aSocket) const;
   void JournaliserAdmission(const TAdmission& aAdmission, const sockaddr_in& aAdresse);

@@ -412,7 +412,11 @@ bool TCommunicationTcpServeur::AdmettreConnexion(const PConnexion& aConnexion, b
   if (SurConnexion) SurConnexion(this, ident, 0);
   if (!Connexion(ident)) return false;
   if (SurCommunicationPrete) SurCommunicationPrete(this, ident);
-  NotifierChangementConnexions(0);
+  // A newcomer holds no exclusive mode: the server-wide one is walked again only if it took one.
+  if (aConnexion->modeExclusif)
+    NotifierChangementConnexions(0);
+  else if (SurChangementClientsConnectes)
+    SurChangementClientsConnectes(0);
   if (aDiffuserExclusif && modeExclusif) DiffuserModeExclusif(AdresseConnexion(ident), 0, true);
   return true;
 }
@@ -564,8 +568,10 @@ bool TCommunicationTcpServeur::EnAttenteDeLecture(QTcpSocket* aSocket) const {
   return ::ioctl(int(aSocket->socketDescriptor()), FIONREAD, &n) == 0 && n > 0;
 }
 
-std::vector<TPlaceTenue> TCommunicationTcpServeur::PlacesTenues() const {
-  std::vector<TPlaceTenue> places;
+const std::vector<TPlaceTenue>& TCommunicationTcpServeur::PlacesTenues() const {
+  // Built again for each decision, in a buffer kept from one to the next.
+  std::vector<TPlaceTenue>& places = placesTenues;
+  places.clear();
   for (auto& [i, c] : connexions)
     if (c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult)
       places.push_back({c->identConnexion, c->adresseDistante.sin_addr.s_addr, c->debutMs,
@@ -989,7 +995,11 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
   }
   if (courante == aConnexion) courante.reset();
   if (SurFinConnexion) SurFinConnexion(aConnexion->identConnexion, aConnexion->identConnexionServeur);
-  if (aNotifier) NotifierChangementConnexions(aConnexion->identProfil);
+  // One that held no exclusive mode, and carried no one, leaves the server-wide one as it was.
+  if (aNotifier && (aConnexion->modeExclusif || !enfants.empty()))
+    NotifierChangementConnexions(aConnexion->identProfil);
+  else if (aNotifier && SurChangementClientsConnectes)
+    SurChangementClientsConnectes(aConnexion->identProfil);
 }
 
 void TCommunicationTcpServeur::SupprimerSousConnexion(int32_t aIdent) {
