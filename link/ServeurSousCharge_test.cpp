@@ -1256,3 +1256,50 @@ TEST(ServeurSousCharge, ARelayHoldsTheSubConnectionsOfAChurnThatSpeaksOnceToTheR
   }
   temoin.Desactiver(MDA_Aucun, 0, true);
 }
+
+TEST(ServeurSousCharge, ARelayTellsEveryNewcomerItsIdentAndCutsTheLongestSilentFirst) {
+  // The table (20 places) full of silent connections; twice, a burst of 26 newcomers comes while
+  // the relay's loop is busy, so that it takes them all at once: the 20 that were silent longest
+  // go, then the first 6 of the burst, but every newcomer has been told its ident before.
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 20;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> tenues;
+  for (int i = 0; i < 20; ++i)
+    tenues.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.25." + std::to_string(1 + i)).c_str(), relais.Port()));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        for (auto& s : tenues)
+          if (s->Ident() == 0) return false;
+        return true;
+      },
+      5000));
+  for (int manche = 0; manche < 2; ++manche) {
+    SCOPED_TRACE(manche);
+    ssc::Patienter(50);
+    std::vector<std::unique_ptr<ssc::TSocketBrute>> rafale;
+    for (int i = 0; i < 26; ++i)
+      rafale.push_back(std::make_unique<ssc::TSocketBrute>(
+          ("127.0." + std::to_string(26 + manche) + "." + std::to_string(1 + i)).c_str(), relais.Port()));
+    ASSERT_TRUE(AttendreCondition(
+        [&] {
+          for (auto& s : tenues)
+            if (!s->Fermee()) return false;
+          for (int i = 0; i < 6; ++i)
+            if (!rafale[size_t(i)]->Fermee()) return false;
+          return true;
+        },
+        5000));
+    ssc::Patienter(100);
+    for (int i = 0; i < 26; ++i) {
+      EXPECT_NE(rafale[size_t(i)]->Ident(), 0) << i;
+      EXPECT_EQ(rafale[size_t(i)]->Fermee(), i < 6) << i;
+    }
+    rafale.erase(rafale.begin(), rafale.begin() + 6);
+    tenues = std::move(rafale);
+  }
+}
