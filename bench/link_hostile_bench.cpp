@@ -38,6 +38,13 @@
 // in, the p50/p99 of their logins (ms) and the sub-connections the main server was
 // asked for per second while the churn ran.
 //
+// BaratteParlante: a churner over every /16 from fresh addresses at 400 or 1,400
+// a second, each connection reading its ident, speaking once and leaving (and
+// once after a patient attacker logged in from 200 /24s, half its tries from
+// those); after 6 s 80 posts from a fresh /24 log in, one every 200 ms;
+// counters: how many logged in, the p50/p99 of their logins (ms) and the
+// sub-connections the main server was asked for per second while the churn ran.
+//
 // Porte: the door alone, its table full, under arrivals from 5,000 to 131,072
 // addresses that never log in (each refused or cut is reported, as the server
 // does), as a server end decides them and as a relay does (every place silent);
@@ -204,7 +211,23 @@ std::vector<uint8_t> TramePresence() {
   return Trame(m, sizeof m);
 }
 
-// The flooder's own ident: read from the relay's first frames (CM_ENVOYER_IDENT_CONNEXION (0, L)).
+// The ident the relay's first frames tell (CM_ENVOYER_IDENT_CONNEXION (0, L)), 0 while not whole.
+int32_t IdentDans(const std::vector<uint8_t>& aLu) {
+  for (size_t p = 0; p + 6 <= aLu.size();) {
+    uint32_t l = aLu[p + 2] | aLu[p + 3] << 8 | aLu[p + 4] << 16 | uint32_t(aLu[p + 5]) << 24;
+    if (p + 6 + l > aLu.size()) break;
+    uint8_t m[256];
+    uLongf tm = sizeof m;
+    if (aLu[p + 1] == 1 && uncompress(m, &tm, aLu.data() + p + 6, l) == Z_OK && tm >= 23) {
+      uint32_t code = m[2] | m[3] << 8 | m[4] << 16 | uint32_t(m[5]) << 24;
+      if (code == CM_ENVOYER_IDENT_CONNEXION) return int32_t(m[19] | m[20] << 8 | m[21] << 16 | uint32_t(m[22]) << 24);
+    }
+    p += 6 + l;
+  }
+  return 0;
+}
+
+// The flooder's own ident.
 int32_t LireIdent(int aFd) {
   std::vector<uint8_t> lu;
   const auto fin = Horloge::now() + std::chrono::seconds(5);
@@ -213,18 +236,7 @@ int32_t LireIdent(int aFd) {
     uint8_t b[4096];
     ssize_t n;
     while ((n = ::recv(aFd, b, sizeof b, 0)) > 0) lu.insert(lu.end(), b, b + n);
-    for (size_t p = 0; p + 6 <= lu.size();) {
-      uint32_t l = lu[p + 2] | lu[p + 3] << 8 | lu[p + 4] << 16 | uint32_t(lu[p + 5]) << 24;
-      if (p + 6 + l > lu.size()) break;
-      uint8_t m[256];
-      uLongf tm = sizeof m;
-      if (lu[p + 1] == 1 && uncompress(m, &tm, lu.data() + p + 6, l) == Z_OK && tm >= 23) {
-        uint32_t code = m[2] | m[3] << 8 | m[4] << 16 | uint32_t(m[5]) << 24;
-        if (code == CM_ENVOYER_IDENT_CONNEXION)
-          return int32_t(m[19] | m[20] << 8 | m[21] << 16 | uint32_t(m[22]) << 24);
-      }
-      p += 6 + l;
-    }
+    if (int32_t i = IdentDans(lu)) return i;
   }
   return 0;
 }
@@ -423,6 +435,53 @@ void Baratter(uint16_t aPort, int aReseau, int aAdresses, int aParSeconde, int a
                std::to_string(1 + n % 250);
       },
       aParSeconde, aTenueMs, aDuree);
+}
+
+// Connections from the addresses aSource gives, aParSeconde a second until aDuree has passed: each
+// reads its ident, speaks once (a version request) and leaves; one told nothing within 2 s leaves.
+void BaratterParlant(uint16_t aPort, const std::function<std::string(long)>& aSource, int aParSeconde,
+                     std::chrono::seconds aDuree) {
+  struct TOuverte {
+    int fd;
+    Horloge::time_point t;
+    std::vector<uint8_t> lu;
+  };
+  std::deque<TOuverte> ouvertes;
+  const sockaddr_in cible = Adresse("127.0.0.1", aPort);
+  const auto debut = Horloge::now();
+  long lances = 0;
+  while (Horloge::now() - debut < aDuree) {
+    const auto maintenant = Horloge::now();
+    const long dus = long(std::chrono::duration<double>(maintenant - debut).count() * aParSeconde);
+    for (; lances < dus; ++lances) {
+      const std::string source = aSource(lances);
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd < 0) break;
+      sockaddr_in a = Adresse(source.c_str(), 0);
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&cible), sizeof cible);
+      ouvertes.push_back({fd, maintenant, {}});
+    }
+    for (auto& o : ouvertes) {
+      if (o.fd < 0) continue;
+      uint8_t b[2048];
+      ssize_t r;
+      while ((r = ::recv(o.fd, b, sizeof b, MSG_DONTWAIT)) > 0) o.lu.insert(o.lu.end(), b, b + r);
+      const bool fermee = r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN);
+      if (const int32_t ident = fermee ? 0 : IdentDans(o.lu)) {
+        const auto t = TrameEntete(CM_DEMANDER_INFOS_VERSION, ident);
+        ::send(o.fd, t.data(), t.size(), MSG_NOSIGNAL);
+      } else if (!fermee && maintenant - o.t < std::chrono::seconds(2)) {
+        continue;
+      }
+      ::close(o.fd);
+      o.fd = -1;
+    }
+    std::erase_if(ouvertes, [](const TOuverte& o) { return o.fd < 0; });
+    ::usleep(1000);
+  }
+  for (auto& o : ouvertes)
+    if (o.fd >= 0) ::close(o.fd);
 }
 
 // The aRang-th of aAdresses addresses spread over every /16 of 127/8 (each try in
@@ -1119,6 +1178,85 @@ BENCHMARK(BaratteEtalee)
     ->Args({5000, 1 << 24, 1, 6, 0})
     ->Args({5000, 1 << 24, 0, 6, 1})
     ->Args({333, 200000, 0, 120, 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+static void BaratteParlante(benchmark::State& aState) {
+  // A churner over every /16, from fresh addresses at aParSeconde: each connection reads its
+  // ident, speaks once and leaves. When patient, it first logs in once from 200 /24s (one
+  // address each, in 200 /16s) and half its tries come from those /24s (the address that
+  // logged in, or a fresh one beside it). After 6 s, 80 posts from a fresh /24 of 127.0 start
+  // logging in, one every 200 ms.
+  lhb::OuvrirFichiers();
+  TBoucleEvenements::Instance();
+  lhb::TBanc banc;
+  if (!banc.Pret(aState)) return;
+  lhb::TRelaisReel& relais = *banc.relais;
+  TClientTest temoin;
+  if (!lhb::Connecte(temoin, banc.serveur.portTcp)) {
+    aState.SkipWithError("direct login failed");
+    return;
+  }
+  const int parSeconde = int(aState.range(0));
+  const bool patient = aState.range(1) != 0;
+  auto patiente = [](long aI, int aHote) {
+    return "127." + std::to_string(40 + aI % 200) + "." + std::to_string(aI % 7) + "." + std::to_string(aHote);
+  };
+  for (auto _ : aState) {
+    const uint16_t port = relais.portTcp;
+    if (patient) {
+      lhb::TPostes avant;
+      for (int i = 0; i < 200; ++i) {
+        avant.Lancer(port, patiente(i, 1));
+        lhb::Pomper(60);
+      }
+      const auto fin = lhb::Horloge::now() + std::chrono::seconds(30);
+      while (avant.Finis() < 200 && lhb::Horloge::now() < fin) lhb::Pomper(10);
+      if (avant.Connectes() < 190) {
+        aState.SkipWithError("the patient attacker's logins failed");
+        return;
+      }
+    }
+    const uint32_t ouvertesAvant = lhb::SousConnexionsOuvertes(temoin);
+    const auto debutBaratte = lhb::Horloge::now();
+    const pid_t baratteur = lhb::EnFond([&] {
+      lhb::BaratterParlant(
+          port,
+          [&](long n) {
+            if (patient && n % 2 == 0) return patiente(n / 2, n / 2 / 200 % 2 ? 2 + int(n / 400 % 250) : 1);
+            return lhb::SourceEtalee(n, 1 << 24, false);
+          },
+          parSeconde, std::chrono::seconds(6 + 40));
+    });
+    lhb::Pomper(6000);
+    lhb::TPostes postes;
+    const auto debut = lhb::Horloge::now();
+    while (postes.clients.size() < 80) {
+      if (lhb::Horloge::now() - debut >= std::chrono::milliseconds(200) * postes.clients.size())
+        postes.Lancer(port, "127.0.30." + std::to_string(1 + postes.clients.size()));
+      lhb::Pomper(5);
+      postes.Suivre();
+    }
+    const auto fin = lhb::Horloge::now() + std::chrono::seconds(15);
+    while (postes.Finis() < int(postes.clients.size()) && lhb::Horloge::now() < fin) {
+      lhb::Pomper(5);
+      postes.Suivre();
+    }
+    lhb::Arreter(baratteur);
+    const double secondes = std::chrono::duration<double>(lhb::Horloge::now() - debutBaratte).count();
+    aState.counters["postes_connectes"] = postes.Connectes();
+    aState.counters["login_p50_ms"] = postes.Centile(0.5);
+    aState.counters["login_p99_ms"] = postes.Centile(0.99);
+    aState.counters["sous_connexions_par_s"] = (lhb::SousConnexionsOuvertes(temoin) - ouvertesAvant) / secondes;
+  }
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+// Tries a second, the attacker patient.
+BENCHMARK(BaratteParlante)
+    ->Args({400, 0})
+    ->Args({1400, 0})
+    ->Args({400, 1})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

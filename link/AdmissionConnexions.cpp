@@ -117,8 +117,11 @@ TAdmission TAdmissionConnexions::Decider(uint32_t aAdresse, bool aPrivilegiee, c
   }
   // In a burst from an address that already waits, a connection gives its place up
   // only once it has had time to log in, so that the churn costs the main server nothing.
+  // On a relay a silent one costs nothing to cut and goes at any age: every newcomer is let
+  // in and told its ident, and a churner's place lasts as long as the table takes to turn over.
   const bool jeune = aMaintenantMs < victime->depuisMs + uint64_t(std::max(0, regles.ageAvantPlace));
-  if (!aPrivilegiee && propres > 0 && jeune) return r;
+  const bool muetteSansCout = regles.jetonAuPremierMessage && victime->muette;
+  if (!aPrivilegiee && propres > 0 && jeune && !muetteSansCout) return r;
   // A privileged address (a school behind its router) does not cut its own posts still
   // logging in: it waits for a place, as its rate lets it. One that never spoke is no post
   // logging in: a host behind it reconnecting in a loop must not hold its school's places.
@@ -367,7 +370,12 @@ bool TAdmissionConnexions::Marquee(uint32_t aAdresse, uint64_t aMaintenantMs) {
 }
 
 TRang TAdmissionConnexions::Rang(uint32_t aAdresse, bool aPrivilegiee, uint64_t aMaintenantMs) {
-  if (aPrivilegiee || LoginRecent(logins, aAdresse, aMaintenantMs)) return TRang::Connue;
+  if (aPrivilegiee) return TRang::Connue;
+  // Known until a connection from it ends without a login again: one login does not buy a churn.
+  if (LoginRecent(logins, aAdresse, aMaintenantMs)) {
+    const uint64_t* echec = echecs.Trouver(aAdresse);
+    if (!echec || *echec < *logins.Trouver(aAdresse)) return TRang::Connue;
+  }
   if (Marquee(aAdresse, aMaintenantMs)) return TRang::Marquee;
   return LoginRecent(logins24, ntohl(aAdresse) >> 8, aMaintenantMs) ? TRang::Voisine : TRang::Propre;
 }
@@ -375,7 +383,24 @@ TRang TAdmissionConnexions::Rang(uint32_t aAdresse, bool aPrivilegiee, uint64_t 
 bool TAdmissionConnexions::JetonParole(uint32_t aAdresse, bool aPrivilegiee, bool aSeule, bool aPrendre,
                                        uint64_t aMaintenantMs) {
   if (aPrivilegiee) return JetonPrivilegie(aAdresse, aPrendre, aMaintenantMs);
-  return PrendrePlace(aAdresse, Rang(aAdresse, false, aMaintenantMs), aSeule, aPrendre, aMaintenantMs);
+  // A /24 may take half the overall rate: a churn from one network leaves the rest to the others,
+  // one spread over every network is held by the overall bucket.
+  const double parReseau = regles.placesParSeconde / 2.0;
+  TSeau* reseau = nullptr;
+  if (parReseau > 0) {
+    while (!seauxReseaux.ordre.empty() &&
+           aMaintenantMs >= seauxReseaux.ordre.front().second.majMs + SeauPleinApresMs)
+      seauxReseaux.OublierPlusAncien();
+    reseau = &seauxReseaux.Toucher(ntohl(aAdresse) >> 8, AdressesEchecsMax);
+    reseau->jetons = reseau->majMs == 0 ? parReseau
+                                        : std::min(parReseau, reseau->jetons + double(aMaintenantMs - reseau->majMs) *
+                                                                                   parReseau / 1000.0);
+    reseau->majMs = aMaintenantMs;
+    if (reseau->jetons < 1) return false;
+  }
+  if (!PrendrePlace(aAdresse, Rang(aAdresse, false, aMaintenantMs), aSeule, aPrendre, aMaintenantMs)) return false;
+  if (aPrendre && reseau) reseau->jetons -= 1;
+  return true;
 }
 
 void TAdmissionConnexions::Vider() { attentes.clear(); }

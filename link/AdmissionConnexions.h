@@ -14,8 +14,9 @@
 // sub-connection), not to the share, the age or the other rates.
 // A relay asks a connection's sub-connection only once it speaks, and tells it its
 // ident at once (jetonAuPremierMessage): there every newcomer is let in without a
-// token, and the token a place made costs (or a privileged address's) is spent when
-// it speaks (JetonParole); a silent connection, which costs the main server nothing,
+// token, and every one that speaks spends a token before its sub-connection is asked,
+// whether it took a free place or made one (JetonParole: the rates a place made costs,
+// and its /24's, or its privileged address's own); a silent connection, which costs the main server nothing,
 // gives its place up first, the oldest first, before any that spoke: churners held
 // silent cycle through the places while posts, which speak as soon as they know
 // their ident, keep theirs. When the total
@@ -26,12 +27,14 @@
 // turns), when that is more than its own would.
 // Newcomers are ranked by their address's recent record (TRang). An address is
 // marked when a connection from it ended without a login (refused here, or
-// closed before its login, as the server reports) within fenetreEchecsMs, or
+// closed before its login, as the server reports: one that spoke and left as
+// well) within fenetreEchecsMs, or
 // when addresses of its /24 or of its /16 started being marked faster than a
 // network's leak:
 // an attacker who never comes back from the same address is marked by its
 // networks all the same, and the records are bounded. An address that logged
-// in within the window is known, whatever its networks; one whose /24 had a
+// in within the window, and had no connection end without a login since, is
+// known, whatever its networks; one whose /24 had a
 // login is a neighbour (its school's network) unless that /24 is marked; a /16
 // with logins is not marked by its count. A churn spread over every network
 // marks every /16, the posts' with the others, while it seldom comes from their
@@ -83,7 +86,7 @@ struct TReglesAdmission {
   int placesParSecondePrivilegiee = 50;
   int rafalePrivilegiee = 250;
   // A relay, which asks a connection's sub-connection only once it speaks: places are made without a
-  // token, and the server spends the rates (JetonParole) when a connection first speaks.
+  // token, and the server spends the rates (JetonParole) when any connection first speaks.
   bool jetonAuPremierMessage = false;
 };
 
@@ -149,9 +152,10 @@ class TAdmissionConnexions {
   size_t Attentes() const { return attentes.size(); }
   // A privileged address's token, if it has one (taken only when aPrendre).
   bool JetonPrivilegie(uint32_t aSource, bool aPrendre, uint64_t aMaintenantMs);
-  // Under jetonAuPremierMessage, a connection that speaks for the first time and whose place cost a
-  // token: its privileged address's own, else one of the rates a place made costs, as much of the
-  // overall bucket as its rank allows (aSeule: its address holds no other place). Taken only when aPrendre.
+  // Under jetonAuPremierMessage, a connection that speaks for the first time, whatever its place: its
+  // privileged address's own token, else one of its /24's (half the overall rate) and of the rates a
+  // place made costs, as much of the overall bucket as its rank allows (aSeule: its address holds no
+  // other place). Taken only when aPrendre.
   bool JetonParole(uint32_t aAdresse, bool aPrivilegiee, bool aSeule, bool aPrendre, uint64_t aMaintenantMs);
 
   // Since the start: places made by cutting a waiting connection, newcomers refused.
@@ -202,6 +206,8 @@ class TAdmissionConnexions {
   TSeau seauGlobal;
   // Per address, least recently used first: one full again is forgotten.
   TMemoire<TSeau> seauxAdresses, seauxPrivilegies;
+  // Per /24, for the sub-connections a relay asks (JetonParole).
+  TMemoire<TSeau> seauxReseaux;
   // The last ending without a login of each address; the leaking counts of each /24 and /16.
   TMemoire<uint64_t> echecs;
   TMemoire<TSeau> echecs24, echecs16;

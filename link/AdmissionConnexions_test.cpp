@@ -620,11 +620,15 @@ TEST(AdmissionConnexions, TheRecordsOfAnAddressAndOfItsNetworksRankANewcomer) {
       // is forgotten, its network's still marks it.
       {"more addresses than the door keeps", {{1, arrivant, 0, 200000}, {100000, 0x0A010300, 1, 0}}, {}, false,
        TRang::Marquee},
-      {"logged in before: known, whatever its networks",
-       {{1, arrivant, 0, 0}, {64, 0x0A010001, 0x100, 0}},
-       {{arrivant, 5000}},
+      {"logged in since its own ending: known, whatever its networks",
+       {{1, arrivant, 0, 5000}, {64, 0x0A010001, 0x100, 0}},
+       {{arrivant, 0}},
        false,
        TRang::Connue},
+      // One login buys no churn: an ending since its last login marks it again.
+      {"logged in, then its own ending", {{1, arrivant, 0, 0}}, {{arrivant, 5000}}, false, TRang::Marquee},
+      {"logged in, then its own ending, past the window", {{1, arrivant, 0, 600000}}, {{arrivant, 600001}}, false,
+       TRang::Propre},
       {"logged in past the window", {}, {{arrivant, 600000}}, false, TRang::Propre},
       {"a login from its /24 marked by its endings does not count", {{8, 0x0A010210, 1, 0}}, {{0x0A010204, 0}}, false,
        TRang::Marquee},
@@ -652,6 +656,47 @@ TEST(AdmissionConnexions, TheRecordsOfAnAddressAndOfItsNetworksRankANewcomer) {
     for (auto& [ilYa, a] : evenements) p.porte.EchecAvantLogin(ac::Reseau(a), p.maintenant - uint64_t(ilYa));
     for (auto& [a, ilYa] : c.logins) p.porte.Login(ac::Reseau(a), p.maintenant - uint64_t(ilYa));
     EXPECT_EQ(p.porte.Rang(ac::Reseau(arrivant), c.privilegiee, p.maintenant), c.rang);
+  }
+}
+
+TEST(AdmissionConnexions, OnARelayEverySpeakerPaysTheOverallAndItsNetworksRatesByItsRank) {
+  // Each row: 1,000 connections a second for 5 s, each speaking once from a place it holds alone,
+  // and how many sub-connections the rates let them ask at most (20 a second overall, 10 a /24);
+  // meanwhile a post from a fresh /24 speaks every 200 ms, and whether it gets its token at once
+  // (a clean newcomer may take all but the bucket's last quarter, a marked one all but its half).
+  struct TCas {
+    const char* nom;
+    uint32_t (*source)(int);
+    bool loguees;  // the addresses logged in once, then a connection of each ended without a login
+    int plafond;
+    bool posteServi;
+  };
+  const TCas cas[] = {
+      {"fresh addresses over every /16", [](int n) { return Ip(n % 256, n / 256 % 256, 1 + n / 65536 % 250); }, false,
+       20 * 5 + 20, false},
+      {"fresh addresses of one /24", [](int n) { return Ip(7, 7, 1 + n % 250); }, false, 10 * 5 + 10, true},
+      {"200 addresses over 200 /16s that logged in once, then churn",
+       [](int n) { return Ip(n % 200, 0, 1); }, true, 20 * 5 + 20, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TReglesAdmission r = ac::Relais();
+    r.jetonAuPremierMessage = true;
+    ac::TPorte p(r);
+    if (c.loguees)
+      for (int i = 0; i < 200; ++i) {
+        p.porte.Login(c.source(i), p.maintenant - 60000);
+        p.porte.EchecAvantLogin(c.source(i), p.maintenant - 30000);
+      }
+    int demandes = 0, postesServis = 0;
+    for (int t = 0; t < 5000; ++t) {
+      p.maintenant += 1;
+      demandes += p.porte.JetonParole(c.source(t), false, true, true, p.maintenant);
+      if (t % 200 == 100) postesServis += p.porte.JetonParole(Ip(250, 1, 1 + t / 200), false, true, true, p.maintenant);
+    }
+    EXPECT_LE(demandes, c.plafond);
+    EXPECT_GE(demandes, c.plafond / 2);
+    if (c.posteServi) EXPECT_EQ(postesServis, 25);
   }
 }
 
@@ -780,15 +825,14 @@ TEST(AdmissionConnexions, AChurnSpreadOverEveryNetworkLeavesThePostsTheirPlaces)
 namespace AdmissionConnexions_test_detail {
 
 // A relay's table: a connection is told its ident at once and silent until it speaks; when it
-// speaks, its sub-connection is asked upstream once the rates allow (only a place made, or a
-// privileged address, costs a token), the line of speakers ranked as the door ranks, bounded in
+// speaks, its sub-connection is asked upstream once the rates allow (each costs a token, whatever
+// its place), the line of speakers ranked as the door ranks, bounded in
 // time; the main server gives a sub-connection 20 ms after it is asked.
 struct TRelais : TPorte {
   struct TParole {
     int32_t ident;
     uint64_t depuis;
   };
-  std::unordered_map<int32_t, bool> jetonDu;  // ident -> its place was made
   std::vector<TParole> ligne;                 // spoke, waits for a token
   std::unordered_map<int32_t, uint64_t> donneA;  // asked upstream: given at
   int demandesAmont = 0;
@@ -806,18 +850,12 @@ struct TRelais : TPorte {
     TIssueAdmission issue;
     const int32_t id = Arriver(aAdresse, false, &issue);
     if (aIssue) *aIssue = issue;
-    if (id) Entree(id, issue == TIssueAdmission::Place);
+    if (id) Place(id)->muette = true;
     return id;
   }
-  void Entree(int32_t aIdent, bool aPlaceFaite) {
-    Place(aIdent)->muette = true;
-    jetonDu[aIdent] = aPlaceFaite;
-  }
   std::vector<int32_t> ReprendreMuettes() {
-    // Reprendre gives no issue per ident: a place made is the one that cut someone.
-    const size_t avant = coupees.size();
     std::vector<int32_t> entres = Reprendre();
-    for (int32_t id : entres) Entree(id, coupees.size() > avant);
+    for (int32_t id : entres) Place(id)->muette = true;
     return entres;
   }
   void Parler(int32_t aIdent) {
@@ -843,7 +881,7 @@ struct TRelais : TPorte {
         it = ligne.erase(it);
         continue;
       }
-      if (jetonDu[it->ident] && !porte.JetonParole(pl->adresse, false, De(pl->adresse) == 1, true, maintenant)) {
+      if (!porte.JetonParole(pl->adresse, false, De(pl->adresse) == 1, true, maintenant)) {
         ++it;
         continue;
       }
@@ -892,8 +930,17 @@ TEST(AdmissionConnexions, OnARelayTheOldestSilentConnectionGivesItsPlaceUpFirst)
        {{Ip(1), 9000, false}, {Ip(1), 2000, true}, {Ip(1), 5000, false}, {Ip(2), 9000, true}},
        Ip(1),
        1},
-      {"over the total from an address that holds one: a young silent one stays",
-       {{Ip(1), 9000, false}, {Ip(2), 300, true}, {Ip(3), 9000, false}, {Ip(4), 9000, false}, {Ip(5), 9000, false}},
+      // Silent ones cost nothing to cut: a newcomer is never refused while one holds a place.
+      {"over the total from an address that holds one: a young silent one, all the same",
+       {{Ip(1), 9000, false}, {Ip(2), 3, true}, {Ip(3), 9000, false}, {Ip(4), 9000, false}, {Ip(5), 9000, false}},
+       Ip(1),
+       1},
+      {"over its share: its own young silent one, all the same",
+       {{Ip(1), 9000, false}, {Ip(1), 2, true}, {Ip(1), 1, true}, {Ip(2), 9000, true}},
+       Ip(1),
+       1},
+      {"over its share, its own young ones all spoke: refused",
+       {{Ip(1), 20, false}, {Ip(1), 2, false}, {Ip(1), 1, false}, {Ip(2), 9000, true}},
        Ip(1),
        -1},
   };

@@ -37,10 +37,11 @@ enum class TAmontDiffere : uint8_t {
   Donnee,    // given: its frames go up
 };
 
-// What a relay's connection owes when it first speaks.
+// What a relay's connection owes when it first speaks: a token of the door's rates whatever its place
+// (free, or made by cutting another's), or of its privileged address's own.
 enum class TJetonAmont : uint8_t {
   Aucun,       // it took a free place
-  Place,       // its place was made by cutting another's: a token of the door's rates
+  Place,       // its place was made by cutting another's
   Privilegie,  // from a privileged address: a token of that address's own rate
 };
 

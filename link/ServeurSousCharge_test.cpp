@@ -1209,3 +1209,97 @@ TEST(ServeurSousCharge, ARelayDoesNotCutAConnectionWhoseFirstFrameWaitsUnread) {
   EXPECT_FALSE(nouveau.Fermee());
   EXPECT_NE(nouveau.Ident(), 0);
 }
+
+TEST(ServeurSousCharge, ARelayHoldsTheSubConnectionsOfAChurnThatSpeaksOnceToTheRates) {
+  // Twice: 200 connections from fresh addresses over 50 networks each take a free place, read
+  // their ident, speak once and leave, as fast as the relay answers; then a post from a /24 of
+  // its own logs in. What the churn asks the main server is held to the overall rate (20 a
+  // second, 15 at once for clean newcomers), and the post still gets in.
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  TClientTest temoin;
+  ASSERT_TRUE(temoin.Connecter(principal.portTcp, "DUP", "dupont", "secret1"));
+  int n = 0;
+  for (int manche = 0; manche < 2; ++manche) {
+    SCOPED_TRACE(manche);
+    uint32_t ouvertes = 0, maxi = 0, avant = 0, apres = 0;
+    ASSERT_TRUE(ssc::SousConnexions(temoin, 0, ouvertes, maxi, avant));
+    const auto debut = std::chrono::steady_clock::now();
+    for (int lot = 0; lot < 10; ++lot) {
+      std::vector<std::unique_ptr<ssc::TSocketBrute>> baratte;
+      for (int i = 0; i < 20; ++i, ++n) {
+        const std::string source =
+            "127." + std::to_string(60 + n % 50) + "." + std::to_string(n / 50 % 250) + "." + std::to_string(1 + n / 12500);
+        baratte.push_back(std::make_unique<ssc::TSocketBrute>(source.c_str(), relais.Port()));
+      }
+      ASSERT_TRUE(AttendreCondition(
+          [&] {
+            for (auto& b : baratte)
+              if (!b->Parler()) return false;
+            return true;
+          },
+          5000));
+      ssc::Patienter(20);
+    }
+    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    ssc::Patienter(300);
+    ASSERT_TRUE(ssc::SousConnexions(temoin, 0, ouvertes, maxi, apres));
+    EXPECT_LE(double(apres - avant), 15 + 20 * (secondes + 0.3) + 1) << secondes;
+    TClientTest poste;
+    poste.GetCommunicationTcp()->adresseLocale = "127.0.21." + std::to_string(1 + manche);
+    EXPECT_TRUE(poste.Connecter(relais.Port(), "DUP", "dupont", "secret1") && poste.resultatLogin == LoginOk);
+    poste.Desactiver(MDA_Aucun, 0, true);
+  }
+  temoin.Desactiver(MDA_Aucun, 0, true);
+}
+
+TEST(ServeurSousCharge, ARelayTellsEveryNewcomerItsIdentAndCutsTheLongestSilentFirst) {
+  // The table (20 places) full of silent connections; twice, a burst of 26 newcomers comes while
+  // the relay's loop is busy, so that it takes them all at once: the 20 that were silent longest
+  // go, then the first 6 of the burst, but every newcomer has been told its ident before.
+  TProcessusServeurTest principal(VESTRAL_SERVEUR_TEST, {"--spr", "Sup3rSecret", "--user", "DUP:dupont:secret1"});
+  ASSERT_TRUE(principal.Pret());
+  TRelaisTest relais;
+  TCommunicationTcpServeur* t = relais.serveur.GetCommunicationTcp();
+  t->limites = ssc::LimitesRelais();
+  t->limites.avantLoginTotal = 20;
+  ASSERT_TRUE(relais.Demarrer(principal.portTcp, "Sup3rSecret"));
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> tenues;
+  for (int i = 0; i < 20; ++i)
+    tenues.push_back(std::make_unique<ssc::TSocketBrute>(("127.0.25." + std::to_string(1 + i)).c_str(), relais.Port()));
+  ASSERT_TRUE(AttendreCondition(
+      [&] {
+        for (auto& s : tenues)
+          if (s->Ident() == 0) return false;
+        return true;
+      },
+      5000));
+  for (int manche = 0; manche < 2; ++manche) {
+    SCOPED_TRACE(manche);
+    ssc::Patienter(50);
+    std::vector<std::unique_ptr<ssc::TSocketBrute>> rafale;
+    for (int i = 0; i < 26; ++i)
+      rafale.push_back(std::make_unique<ssc::TSocketBrute>(
+          ("127.0." + std::to_string(26 + manche) + "." + std::to_string(1 + i)).c_str(), relais.Port()));
+    ASSERT_TRUE(AttendreCondition(
+        [&] {
+          for (auto& s : tenues)
+            if (!s->Fermee()) return false;
+          for (int i = 0; i < 6; ++i)
+            if (!rafale[size_t(i)]->Fermee()) return false;
+          return true;
+        },
+        5000));
+    ssc::Patienter(100);
+    for (int i = 0; i < 26; ++i) {
+      EXPECT_NE(rafale[size_t(i)]->Ident(), 0) << i;
+      EXPECT_EQ(rafale[size_t(i)]->Fermee(), i < 6) << i;
+    }
+    rafale.erase(rafale.begin(), rafale.begin() + 6);
+    tenues = std::move(rafale);
+  }
+}

@@ -498,7 +498,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // carrier is answered at once.
   std::function<bool(int32_t aIdent)> SurSousConnexionDemandee;
   // A relay: every connection is let in without a token and told its ident at once; once it has
-  // sent a whole frame and holds the token it owes (a place made by cutting another's, or a
+  // sent a whole frame and holds a token (of the door's rates whatever place it took, or of its
   // privileged address's), this asks its sub-connection upstream (false: no link above, nothing
   // asked). What it sends meanwhile is held, and dispatched in order once AmontDonne says the
   // sub-connection exists. Unset: the rates are spent at the door.
@@ -638,7 +638,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket, const sockaddr_in& aAdresse);
   // Lets in the held newcomers for whom a place has freed.
   void ReprendreAttentes();
-  std::vector<TPlaceTenue> PlacesTenues() const;
+  const std::vector<TPlaceTenue>& PlacesTenues() const;
+  mutable std::vector<TPlaceTenue> placesTenues;
   // Bytes from the peer wait to be read (in the socket's buffer or the kernel's).
   bool EnAttenteDeLecture(QTcpSocket* aSocket) const;
   void JournaliserAdmission(const TAdmission& aAdmission, const sockaddr_in& aAdresse);

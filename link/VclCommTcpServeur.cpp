@@ -412,7 +412,11 @@ bool TCommunicationTcpServeur::AdmettreConnexion(const PConnexion& aConnexion, b
   if (SurConnexion) SurConnexion(this, ident, 0);
   if (!Connexion(ident)) return false;
   if (SurCommunicationPrete) SurCommunicationPrete(this, ident);
-  NotifierChangementConnexions(0);
+  // A newcomer holds no exclusive mode: the server-wide one is walked again only if it took one.
+  if (aConnexion->modeExclusif)
+    NotifierChangementConnexions(0);
+  else if (SurChangementClientsConnectes)
+    SurChangementClientsConnectes(0);
   if (aDiffuserExclusif && modeExclusif) DiffuserModeExclusif(AdresseConnexion(ident), 0, true);
   return true;
 }
@@ -474,7 +478,11 @@ void TCommunicationTcpServeur::Entrer(QTcpSocket* aSocket, const sockaddr_in& aA
     else if (aPlaceFaite)
       c->jetonAmont = TJetonAmont::Place;
   }
-  AdmettreConnexion(c, true);
+  // Its ident leaves now, not at the loop's next turn: a burst of newcomers could otherwise cut it
+  // before it was ever told, and a post cannot speak, and keep its place, before it is.
+  if (AdmettreConnexion(c, true) && c->amontDiffere == TAmontDiffere::Muette && c->socket &&
+      c->socket->bytesToWrite() > 0)
+    c->socket->flush();
 }
 
 void TCommunicationTcpServeur::Appliquer(const TAdmission& aAdmission, uint64_t aTicket, QTcpSocket* aSocket,
@@ -566,8 +574,10 @@ bool TCommunicationTcpServeur::EnAttenteDeLecture(QTcpSocket* aSocket) const {
   return ::ioctl(int(aSocket->socketDescriptor()), FIONREAD, &n) == 0 && n > 0;
 }
 
-std::vector<TPlaceTenue> TCommunicationTcpServeur::PlacesTenues() const {
-  std::vector<TPlaceTenue> places;
+const std::vector<TPlaceTenue>& TCommunicationTcpServeur::PlacesTenues() const {
+  // Built again for each decision, in a buffer kept from one to the next.
+  std::vector<TPlaceTenue>& places = placesTenues;
+  places.clear();
   for (auto& [i, c] : connexions)
     if (c->directe && c->socket && !c->ecartee && c->statut > AutoriseConsult)
       places.push_back({c->identConnexion, c->adresseDistante.sin_addr.s_addr, c->debutMs,
@@ -892,7 +902,7 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
       continue;
     }
     ligne.emplace_back(c, depuis);
-    if (c->jetonAmont == TJetonAmont::Place) placesParAdresse[c->adresseDistante.sin_addr.s_addr] = 0;
+    if (c->jetonAmont != TJetonAmont::Privilegie) placesParAdresse[c->adresseDistante.sin_addr.s_addr] = 0;
   }
   if (!placesParAdresse.empty())
     for (auto& [i, c] : connexions)
@@ -904,8 +914,9 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
   ordre.reserve(ligne.size());
   for (size_t i = 0; i < ligne.size(); ++i) {
     const TypeConnexion& c = *ligne[i].first;
-    ordre.emplace_back(c.jetonAmont == TJetonAmont::Place ? admission.Rang(c.adresseDistante.sin_addr.s_addr, false, maintenant)
-                                                          : TRang::Connue,
+    ordre.emplace_back(c.jetonAmont != TJetonAmont::Privilegie
+                           ? admission.Rang(c.adresseDistante.sin_addr.s_addr, false, maintenant)
+                           : TRang::Connue,
                        i);
   }
   std::stable_sort(ordre.begin(), ordre.end(), [](auto& a, auto& b) { return a.first > b.first; });
@@ -915,7 +926,9 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
     const uint32_t adresse = c->adresseDistante.sin_addr.s_addr;
     const bool privilegiee = c->jetonAmont == TJetonAmont::Privilegie;
     const bool seule = placesParAdresse.count(adresse) && placesParAdresse[adresse] <= 1;
-    if (c->jetonAmont != TJetonAmont::Aucun && !admission.JetonParole(adresse, privilegiee, seule, false, maintenant)) {
+    // Every sub-connection costs a token, whatever place the connection took: a churn that speaks
+    // once and leaves is held to the rates as one that makes places.
+    if (!admission.JetonParole(adresse, privilegiee, seule, false, maintenant)) {
       if (privilegiee) {
         // Once per burst: again only after the rate has not been spent for 10 s.
         auto [r, nouveau] = rythmesEpuises.try_emplace(adresse, maintenant);
@@ -929,7 +942,7 @@ void TCommunicationTcpServeur::ReprendreIdentifications() {
     }
     servie[i] = true;
     c->amontDiffere = TAmontDiffere::Demandee;
-    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion) && c->jetonAmont != TJetonAmont::Aucun)
+    if (DemanderAmontDiffere && DemanderAmontDiffere(c->identConnexion))
       admission.JetonParole(adresse, privilegiee, seule, true, maintenant);
   }
   identificationsEnAttente.clear();
@@ -990,7 +1003,11 @@ void TCommunicationTcpServeur::SupprimerConnexion(const PConnexion& aConnexion, 
   }
   if (courante == aConnexion) courante.reset();
   if (SurFinConnexion) SurFinConnexion(aConnexion->identConnexion, aConnexion->identConnexionServeur);
-  if (aNotifier) NotifierChangementConnexions(aConnexion->identProfil);
+  // One that held no exclusive mode, and carried no one, leaves the server-wide one as it was.
+  if (aNotifier && (aConnexion->modeExclusif || !enfants.empty()))
+    NotifierChangementConnexions(aConnexion->identProfil);
+  else if (aNotifier && SurChangementClientsConnectes)
+    SurChangementClientsConnectes(aConnexion->identProfil);
 }
 
 void TCommunicationTcpServeur::SupprimerSousConnexion(int32_t aIdent) {
