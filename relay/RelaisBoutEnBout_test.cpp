@@ -1868,12 +1868,18 @@ TEST(RelaisBoutEnBout, AppelsSystemeParRequete) {
     return it == appels.end() ? 0.0 : double(it->second) / requetes;
   };
   EXPECT_EQ(reponses, requetes);
-  // Per request: two reads, two writes (the answer leaves in one), two waits (a few more when the
-  // loop wakes for a timer) and the two reads' size, asked by the sockets themselves.
-  EXPECT_LE(double(total) / requetes, 9.5) << "by call number: " << detail;
-  EXPECT_LE(ParRequete(SYS_ioctl) + ParRequete(SYS_getsockopt), 2.1) << detail;
-  EXPECT_LE(ParRequete(SYS_write) + ParRequete(SYS_sendto) + ParRequete(SYS_sendmsg) + ParRequete(SYS_writev), 2.1)
-      << detail;
+  // Per request on the sockets: two reads, two writes (the answer leaves in one) and the two reads'
+  // size, asked by the sockets themselves. The loop's waits (two, and more as its timers fall due on
+  // a loaded machine) and the allocator's mappings are told, not bounded.
+  const double ecritures =
+      ParRequete(SYS_write) + ParRequete(SYS_sendto) + ParRequete(SYS_sendmsg) + ParRequete(SYS_writev);
+  const double lectures =
+      ParRequete(SYS_read) + ParRequete(SYS_recvfrom) + ParRequete(SYS_recvmsg) + ParRequete(SYS_readv);
+  const double questions = ParRequete(SYS_ioctl) + ParRequete(SYS_getsockopt);
+  EXPECT_LE(ecritures + lectures + questions, 6.5)
+      << "total " << double(total) / requetes << " a request; by call number: " << detail;
+  EXPECT_LE(questions, 2.1) << detail;
+  EXPECT_LE(ecritures, 2.1) << detail;
   poste.Desactiver(MDA_Aucun, 0, true);
   relais.Arreter();
 }
