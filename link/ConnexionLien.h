@@ -76,6 +76,8 @@ struct TypeConnexion {
   int64_t octetsTenus = 0;
   // Not read while what it was sent waits unread (back-pressure).
   bool lectureSuspendue = false;
+  // At most what it was sent and has not read: the kernel's last figure plus what was written since.
+  int64_t nonLusBorne = 0;
   // Relay, before login: handshake messages sent upstream and not answered yet,
   // and those sent up that get no answer (description, information, cancel).
   int enVolAmont = 0;

@@ -411,8 +411,12 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   void Pomper();
   void ViderFiles();
   // What stands ahead of a frame entering the socket now (see FileSocketAmont); also follows the
-  // server's window and when it last moved.
+  // server's window and when it last moved. Asks the kernel (DemanderEnAvance) and sets enAvanceBorne.
   int64_t EnAvance(QTcpSocket* aSocket);
+  int64_t DemanderEnAvance(QTcpSocket* aSocket);
+  // At most what stands ahead: the kernel's last figure plus what was written since (it only
+  // shrinks on its own), so that the kernel is asked only when a frame could reach the bound.
+  int64_t enAvanceBorne = 0;
   // True when the figure EnAvance gave may be stale and one frame may go to refresh it.
   bool Relancer(int64_t aEnAvance) const;
   bool noyauVide = true;
@@ -652,6 +656,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void CompterOctetsTenus(TypeConnexion& aConnexion, int64_t aOctets);
   void TenirBudgetAvantLogin();
   int64_t NonLus(QTcpSocket* aSocket) const;
+  // What aConnexion was sent and has not read reaches aSeuil; the kernel is asked only when what
+  // was written since its last figure could make it so.
+  bool NonLusAuMoins(TypeConnexion& aConnexion, int64_t aSeuil) const;
   int64_t SeuilLecture(const TypeConnexion& aConnexion) const;
   bool RetenuAmont(const TypeConnexion& aConnexion) const;
   void RelireSuspendues();

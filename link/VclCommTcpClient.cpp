@@ -271,8 +271,10 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
   if (!ChiffrerPaquet(aPaquet, aTaille, envoye, taille, chiffrementEnvoi)) return;
   QTcpSocket* s = SocketActive();
   if (!s || s->state() != QAbstractSocket::ConnectedState) return;
-  if (octetsEnFile == 0 && EnAvance(s) < fileSocket) {
+  // The kernel is asked only when what was written since its last figure could reach the bound.
+  if (octetsEnFile == 0 && (enAvanceBorne < fileSocket || EnAvance(s) < fileSocket)) {
     EnvoyerOctets(s, envoye, taille);
+    enAvanceBorne += taille;
     return;
   }
   // A frame to an ident that already has frames waiting goes behind them, whoever sends it.
@@ -298,6 +300,11 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
 }
 
 int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
+  enAvanceBorne = DemanderEnAvance(aSocket);
+  return enAvanceBorne;
+}
+
+int64_t TCommunicationTcpClient::DemanderEnAvance(QTcpSocket* aSocket) {
   int64_t n = aSocket->bytesToWrite();
   noyauVide = n == 0;
   const qintptr fd = aSocket->socketDescriptor();
@@ -421,7 +428,9 @@ void TCommunicationTcpClient::Pomper() {
       destinations.erase(d);
     EnvoyerOctets(s, trame.data(), static_cast<uint32_t>(trame.size()));
     if (s != SocketActive() || s->state() != QAbstractSocket::ConnectedState) return;
-    enAvance = EnAvance(s);
+    // The kernel is asked again only once what was written since could reach the bound.
+    enAvanceBorne += static_cast<int64_t>(trame.size());
+    enAvance = enAvanceBorne < fileSocket ? enAvanceBorne : EnAvance(s);
   }
   // A window in which the queues ran dry says nothing of what the line could take.
   if (octetsEnFile == 0) mesureSaturee = false;
@@ -444,6 +453,7 @@ void TCommunicationTcpClient::ViderFiles() {
   saturee = false;
   derniereOrigine = 0;
   fileSocket = FileSocketAmont;
+  enAvanceBorne = 0;
   fenetreMax = -1;
   fenetrePlusLarge = -1;
   elargissement = 0;

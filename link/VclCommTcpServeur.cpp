@@ -690,6 +690,12 @@ int64_t TCommunicationTcpServeur::NonLus(QTcpSocket* aSocket) const {
   return aSocket->bytesToWrite() + enFile;
 }
 
+bool TCommunicationTcpServeur::NonLusAuMoins(TypeConnexion& aConnexion, int64_t aSeuil) const {
+  if (aConnexion.nonLusBorne < aSeuil || !aConnexion.socket) return false;
+  aConnexion.nonLusBorne = NonLus(aConnexion.socket);
+  return aConnexion.nonLusBorne >= aSeuil;
+}
+
 bool TCommunicationTcpServeur::RetenuAmont(const TypeConnexion& aConnexion) const {
   return LectureRetenueAmont && LectureRetenueAmont(aConnexion.identConnexion);
 }
@@ -705,7 +711,7 @@ void TCommunicationTcpServeur::RelireSuspendues() {
     if (!c->lectureSuspendue) continue;
     if (!c->socket) {
       c->lectureSuspendue = false;
-    } else if (NonLus(c->socket) < SeuilLecture(*c) / 2 && !RetenuAmont(*c)) {
+    } else if (!NonLusAuMoins(*c, SeuilLecture(*c) / 2) && !RetenuAmont(*c)) {
       c->lectureSuspendue = false;
       reprises.push_back(c->socket);
     } else {
@@ -812,7 +818,7 @@ void TCommunicationTcpServeur::SurLectureSocket(QTcpSocket* aSocket) {
   if (c->ecartee) return;
   // A peer that leaves its answers unread is not read either: it slows only itself. Nor is one
   // whose requests fill the link upstream.
-  if (NonLus(aSocket) >= SeuilLecture(*c) || RetenuAmont(*c)) {
+  if (NonLusAuMoins(*c, SeuilLecture(*c)) || RetenuAmont(*c)) {
     c->lectureSuspendue = true;
     if (!timerSuspendues->isActive()) timerSuspendues->start();
     return;
@@ -1077,13 +1083,16 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
     }
     if (!c->retenu.empty()) EnvoyerRetenu(*c);
     EnvoyerOctets(c->socket, octets, taille);
+    c->nonLusBorne += taille;
   }
 }
 
 void TCommunicationTcpServeur::EnvoyerRetenu(TypeConnexion& aConnexion) {
   std::vector<uint8_t> retenu;
   retenu.swap(aConnexion.retenu);
-  if (aConnexion.socket) EnvoyerOctets(aConnexion.socket, retenu.data(), static_cast<uint32_t>(retenu.size()));
+  if (!aConnexion.socket) return;
+  EnvoyerOctets(aConnexion.socket, retenu.data(), static_cast<uint32_t>(retenu.size()));
+  aConnexion.nonLusBorne += static_cast<int64_t>(retenu.size());
 }
 
 void TCommunicationTcpServeur::EnvoyerTousRetenus() {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1320,14 +1321,20 @@ namespace RelaisBoutEnBout_detail {
 // second at most, and not at all while it is held; what the server answers goes through at once.
 // What the line holds is its receive buffer (aTampon bytes asked of the kernel; 0: the kernel's
 // own, which grows to megabytes): the relay's kernel sees it acknowledged (a real line's queue is
-// in flight, unacknowledged), and only the line's window shrinks by as much.
+// in flight, unacknowledged), and only the line's window shrinks by as much. aRafaleMs: it reads
+// only every aRafaleMs, what the rate gave since (a server reading in bursts).
 class LigneLente {
  public:
-  LigneLente(uint16_t aPortServeur, int64_t aDebit, int aTampon = 16384) : portServeur(aPortServeur), debit(aDebit) {
+  LigneLente(uint16_t aPortServeur, int64_t aDebit, int aTampon = 16384, int aRafaleMs = 0)
+      : portServeur(aPortServeur), debit(aDebit), rafaleMs(aRafaleMs) {
     ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     int un = 1;
     ::setsockopt(ecoute, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
     if (aTampon > 0) ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &aTampon, sizeof aTampon);
+    // A burst reader's window moves as a real line's would, a segment at a time: the loopback's
+    // segments are as large as what is written at once, and its window moves in steps as large.
+    const int segment = 1448;
+    if (aRafaleMs > 0) ::setsockopt(ecoute, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     port = PortLibre();
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -1357,6 +1364,9 @@ class LigneLente {
     return it == petites.end() ? -1 : *it;
   }
   bool Tenue() const { return MaintenantMs() < tenueJusqua; }
+  // A burst reader: what its reads could have taken since compterRafales was set, and what they found.
+  std::atomic<bool> compterRafales{false};
+  std::atomic<int64_t> offerts{0}, lusEnRafale{0};
   uint16_t port = 0;
   static int64_t MaintenantMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -1400,13 +1410,17 @@ class LigneLente {
   }
   void Boucle() {
     double credit = 0;
-    int64_t avant = MaintenantMs();
+    int64_t avant = MaintenantMs(), rafale = avant;
     char tampon[65536];
     while (!fin) {
       ::poll(nullptr, 0, 2);
       const int64_t maintenant = MaintenantMs();
-      credit = std::min(credit + double(debit) * double(maintenant - avant) / 1000.0, double(debit) / 50);
+      credit = std::min(credit + double(debit) * double(maintenant - avant) / 1000.0,
+                        double(debit) * std::max(rafaleMs, 20) / 1000);
       avant = maintenant;
+      // A burst reader reads what its rate gave, once a period.
+      const bool lit = rafaleMs == 0 || maintenant >= rafale;
+      if (rafaleMs > 0 && lit) rafale = maintenant + rafaleMs;
       if (int s = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK); s >= 0) {
         Paire p;
         p.aval = s;
@@ -1434,8 +1448,10 @@ class LigneLente {
         if (n > 0) p.versAval.append(tampon, size_t(n));
         bool ferme = n == 0;
         Ecrire(p.aval, p.versAval);
-        if (!tenue && credit >= 1 && p.versAmont.size() < 65536) {
+        if (!tenue && lit && credit >= 1 && p.versAmont.size() < 65536) {
+          if (rafaleMs > 0 && compterRafales) offerts += int64_t(credit);
           n = ::recv(p.aval, tampon, std::min<size_t>(sizeof tampon, size_t(credit)), MSG_DONTWAIT);
+          if (rafaleMs > 0 && compterRafales && n > 0) lusEnRafale += n;
           if (n > 0) {
             p.versAmont.append(tampon, size_t(n));
             credit -= double(n);
@@ -1457,6 +1473,7 @@ class LigneLente {
   }
   uint16_t portServeur;
   int64_t debit;
+  int rafaleMs;
   int ecoute = -1;
   std::vector<Paire> paires;
   std::atomic<bool> fin{false};
@@ -1583,12 +1600,12 @@ struct BancLigneLente {
   uint16_t portAmont = 0;
   // aLigneTc: a real line (InstallerLigneTc, in a network namespace of the test's own) in place of
   // the stand-in, aTampon being its queue.
-  explicit BancLigneLente(int64_t aDebit, int aTampon = 16384, bool aLigneTc = false)
+  explicit BancLigneLente(int64_t aDebit, int aTampon = 16384, bool aLigneTc = false, int aRafaleMs = 0)
       : portRelais(b.PreparerRelais("NiveauSecurite:1;;")), principal(b, MotDePasseSpr, "principal.txt") {
     if (aLigneTc) {
       portAmont = InstallerLigneTc(principal.port, aDebit, aTampon) ? principal.port : 0;
     } else {
-      ligne = std::make_unique<LigneLente>(principal.port, aDebit, aTampon);
+      ligne = std::make_unique<LigneLente>(principal.port, aDebit, aTampon, aRafaleMs);
       portAmont = ligne->port;
     }
     relais = std::make_unique<Processus>(
@@ -1744,6 +1761,63 @@ TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
   banc.relais->Arreter();
 }
 
+// A main server that reads in bursts, 13 KiB every 50 ms (256 KiB/s): an upload beside three echoing
+// posts should keep enough waiting for each read to find what it can take, what passes ahead of a
+// request's frame staying within one read and two frames. Run by hand (--gtest_also_run_disabled_tests)
+// until it holds: each read finds about three quarters of what it could take.
+TEST(RelaisBoutEnBout, DISABLED_ServeurQuiLitParRafales) {
+  BancLigneLente banc(256 * 1024, 0, false, 50);
+  ASSERT_GT(banc.portAmont, 0);
+  ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
+  PosteInondeur inondeur(3 << 20);
+  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  const int64_t passesAvant = banc.Passes();
+  inondeur.minuterie.start();
+  // Once the relay has seen the line at work.
+  ASSERT_TRUE(AttendreCondition([&] { return banc.Passes() >= passesAvant + (256 << 10); }, 30000));
+  banc.ligne->compterRafales = true;
+  const auto debutMesure = std::chrono::steady_clock::now();
+  const int64_t passesMesure = banc.Passes();
+  Echos echos;
+  std::vector<int64_t> devant;
+  int sansReponse = 0;
+  while (banc.Passes() < passesAvant + inondeur.total - (256 << 10) && devant.size() < 3000) {
+    for (auto& p : banc.postes) {
+      const int64_t avant = banc.Passes();
+      std::string r;
+      const auto debut = std::chrono::steady_clock::now();
+      if (Echo(*p, "rafale", r) != 1 || r != "rafale") ++sansReponse;
+      echos.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
+      const int64_t trame = banc.ligne->PetiteTrameApres(avant);
+      ASSERT_GE(trame, avant) << "the request's frame did not pass the line";
+      devant.push_back(trame - avant);
+    }
+  }
+  banc.ligne->compterRafales = false;
+  const double kio = double(banc.Passes() - passesMesure) / 1024.0 /
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - debutMesure).count();
+  ASSERT_GE(devant.size(), 9u);
+  std::sort(devant.begin(), devant.end());
+  const double usage = double(banc.ligne->lusEnRafale) / double(std::max<int64_t>(1, banc.ligne->offerts));
+  // The rate and the echo times are told, not checked: they follow the machine's load.
+  const std::string figures = "line use " + std::to_string(usage) + " (" + std::to_string(int(kio)) +
+                              " KiB/s), echo p50 " + std::to_string(int(echos.Centile(0.5))) + " ms, p99 " +
+                              std::to_string(int(echos.Centile(0.99))) + " ms; ahead of a request: median " +
+                              std::to_string(devant[devant.size() / 2]) + ", p90 " +
+                              std::to_string(devant[devant.size() * 9 / 10]) + ", max " + std::to_string(devant.back());
+  ::testing::Test::RecordProperty("figures", figures);
+  std::printf("MESURE rafales: %s\n", figures.c_str());
+  EXPECT_GE(usage, 0.85) << figures;
+  EXPECT_LE(devant[devant.size() * 9 / 10], (13 << 10) + 2 * 4120) << figures;
+  EXPECT_EQ(sansReponse, 0);
+  EXPECT_TRUE(banc.PostesGardes());
+  EXPECT_FALSE(banc.relais->Contient("perdue")) << banc.relais->Sortie();
+  inondeur.minuterie.stop();
+  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
+  banc.relais->Arreter();
+}
+
 // The same through a real slow line (a token bucket and its queue on the loopback of a network
 // namespace of its own): what waits there is in flight, unacknowledged. The test runs itself again
 // under `unshare -rn`, and is skipped where user namespaces are not allowed.
@@ -1790,6 +1864,81 @@ TEST(RelaisBoutEnBout, ServeurPrincipalMuetPersonneCoupe) {
   inondeur.poste.Desactiver(MDA_Aucun, 0, true);
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
   banc.relais->Arreter();
+}
+
+namespace RelaisBoutEnBout_detail {
+// System calls counted by vestral-compte-appels (number -> count), or empty.
+std::map<long, uint64_t> LireAppels(const fs::path& aFichier) {
+  std::map<long, uint64_t> appels;
+  std::istringstream f(LireFichier(aFichier));
+  long numero = 0;
+  uint64_t n = 0;
+  while (f >> numero >> n) appels[numero] = n;
+  return appels;
+}
+}  // namespace RelaisBoutEnBout_detail
+
+// What the relay asks of the system for a post's request on a quiet link, counted by a tracer
+// while one post echoes 64 bytes, request after request: reading the post's frame and the server's
+// answer, writing each on, and the loop's waits. The link's flow control asks the kernel nothing
+// while what stands ahead of the line is far under its bound.
+TEST(RelaisBoutEnBout, AppelsSystemeParRequete) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  const fs::path fichier = b.racine / "appels.txt";
+  Processus relais({VESTRAL_COMPTE_APPELS, fichier.string(), VESTRAL_RELAIS_BIN, "127.0.0.1",
+                    std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] {
+    return (relais.Contient("Etat 11\n") && Ecoute(portRelais)) || relais.Contient("COMPTE-APPELS refuse");
+  })) << relais.Sortie();
+  if (relais.Contient("COMPTE-APPELS refuse")) GTEST_SKIP() << "a child cannot be followed here: " << relais.Sortie();
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(portRelais, "DUP", "dupont", "secret1")) << relais.Sortie();
+  const std::string texte(64, 'e');
+  std::string reponse;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Echo(poste, texte, reponse), 1);
+  // The counter acts on a signal when the relay next stops in a call: it is idle between two echoes.
+  auto Signaler = [&](int aSignal) {
+    ::kill(relais.pid, aSignal);
+    AttendreCondition([] { return false; }, 200);
+  };
+  Signaler(SIGUSR1);
+  const int requetes = 300;
+  int reponses = 0;
+  for (int i = 0; i < requetes; ++i) reponses += Echo(poste, texte, reponse) == 1 && reponse == texte;
+  fs::remove(fichier);
+  Signaler(SIGUSR2);
+  ASSERT_TRUE(Attendre([&] { return fs::exists(fichier); }, 5000));
+  const std::map<long, uint64_t> appels = LireAppels(fichier);
+  ASSERT_FALSE(appels.empty());
+  uint64_t total = 0;
+  std::string detail;
+  for (const auto& [numero, n] : appels) {
+    total += n;
+    detail += std::to_string(numero) + ":" + std::to_string(n) + " ";
+  }
+  auto ParRequete = [&](long aNumero) {
+    auto it = appels.find(aNumero);
+    return it == appels.end() ? 0.0 : double(it->second) / requetes;
+  };
+  EXPECT_EQ(reponses, requetes);
+  // Per request on the sockets: two reads, two writes (the answer leaves in one) and the two reads'
+  // size, asked by the sockets themselves. The loop's waits (two, and more as its timers fall due on
+  // a loaded machine) and the allocator's mappings are told, not bounded.
+  const double ecritures =
+      ParRequete(SYS_write) + ParRequete(SYS_sendto) + ParRequete(SYS_sendmsg) + ParRequete(SYS_writev);
+  const double lectures =
+      ParRequete(SYS_read) + ParRequete(SYS_recvfrom) + ParRequete(SYS_recvmsg) + ParRequete(SYS_readv);
+  const double questions = ParRequete(SYS_ioctl) + ParRequete(SYS_getsockopt);
+  EXPECT_LE(ecritures + lectures + questions, 6.5)
+      << "total " << double(total) / requetes << " a request; by call number: " << detail;
+  EXPECT_LE(questions, 2.1) << detail;
+  EXPECT_LE(ecritures, 2.1) << detail;
+  poste.Desactiver(MDA_Aucun, 0, true);
+  relais.Arreter();
 }
 
 // Figures, run by hand (--gtest_also_run_disabled_tests): echo times of three posts through a line
