@@ -72,6 +72,8 @@ struct TSectionPage {
     return {w, h};
   }
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
+  // \facingp: left pages have their own; without it every page is a right page.
+  bool VisAVis = false;
   TColonnesSection Colonnes;
   // Its page numbers: from DebutPages (\pgnstarts) when it restarts them
   // (\pgnrestart; the first section always does), on from the previous
@@ -133,6 +135,11 @@ std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aL
 // The paragraphs' borders and shading of d (laid out on the reference
 // device) reaching into aZone, painted under their text.
 void PeindreCadresParagraphes(QPainter& p, QTextDocument& d, const QRectF& aZone);
+// The body's pages (d laid out): up to the page that shows its last
+// paragraph's last line (or last table), as the word processor prints it;
+// Qt's count also holds the space after it and the empty paragraph the
+// last mark opens, which may start a page of their own.
+int PagesCorps(const QTextDocument& d);
 // The height the text shows: the paragraph after a header's last mark is
 // empty and takes no room on the page.
 double HauteurVisible(QTextDocument& d);
