@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -27,10 +28,19 @@ const std::string Debut =
 
 // The mail's text: its Windows-1252 bytes, its character references.
 QString Courriel(const TTexteRiche& t) {
-  const std::string h = t.EnregistrerHTML();
+  QString x;
+  for (const char c : t.EnregistrerHTML())
+    x += QChar(static_cast<char16_t>(Cp1252VersUnicode(static_cast<unsigned char>(c))));
   QString r;
-  for (const char c : h) r += QChar(static_cast<char16_t>(Cp1252VersUnicode(static_cast<unsigned char>(c))));
-  return r;
+  qsizetype lFait = 0;
+  static const QRegularExpression lReference(QStringLiteral("&#(\\d+);"));
+  for (auto it = lReference.globalMatch(x); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const char32_t u = m.captured(1).toUInt();
+    r += x.mid(lFait, m.capturedStart() - lFait) + QString::fromUcs4(&u, 1);
+    lFait = m.capturedEnd();
+  }
+  return r + x.mid(lFait);
 }
 
 // The body's text, paragraphs joined by '|'.
@@ -188,3 +198,27 @@ TEST(LettresDesTraitements, LettreEnUtf8) {
     EXPECT_EQ(t.PagesDeCodeInconnues(), 0);
   }
 }
+
+// A bullet level's label prints the list's own text (its level text, in
+// Unicode), whatever bytes the export wrote for it in the label's font (one
+// word processor writes its dash in a font of a double-byte page); a
+// numbered level's label stays as written.
+TEST(LettresDesTraitements, LibellesDuTexteDeLaListe) {
+  using namespace LDT;
+  const std::string lRtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}{\\f5\\fcharset128 OpenSymbol;}}\\margl1134\\margr1134"
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc23\\levelfollow0{\\leveltext \\'01\\u8211 ?;}{\\levelnumbers;}"
+      "\\f5\\fi-360\\li720}\\listid1}{\\list{\\listlevel\\levelnfc0\\levelfollow0{\\leveltext \\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid2}}"
+      "{\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}\\f0\\fs24 "
+      "\\pard\\ls1\\li720\\fi-360{\\listtext\\pard\\plain\\f5 \\'96\\tab}UN\\par"
+      "\\pard\\ls1\\li720\\fi-360{\\listtext\\pard\\plain\\f5 \\u8211\\'96\\tab}DEUX\\par"
+      "\\pard\\ls2\\li720\\fi-360{\\listtext\\pard\\plain 7.\\tab}TROIS\\par}";
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lRtf));
+  EXPECT_EQ(TexteCorps(t).toStdString(), "\u2013\tUN|\u2013\tDEUX|7.\tTROIS|");
+  EXPECT_TRUE(Courriel(t).contains(QStringLiteral("\u2013"))) << t.EnregistrerHTML();
+  if (!OutilsPdf()) GTEST_SKIP() << "poppler missing";
+  EXPECT_EQ(Imprimer(lRtf, 300).Texte(), "1:\u2013 UN \u2013 DEUX 7. TROIS");
+}
+
