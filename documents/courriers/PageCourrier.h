@@ -11,13 +11,14 @@
 // (TTexteRiche::FImpression), which MettreEnPage makes and the painting
 // and page functions go to. Each page has the
 // header and footer of its section: the first page's with \titlepg, left
-// (even) and right (odd) pages' where the section has them, the others'
+// (even) and right (odd) pages' where the section has them (left pages
+// only with \facingp: without it every page is a right page), the others'
 // otherwise; a section without a kind of its own keeps the previous one's.
 // The body's pages break where the word processor breaks them (paragraphs
 // kept with the next one or whole, widows and orphans, a paragraph split by
 // lines above its page's footnotes, a long note going on at the next
-// page's foot), and paragraphs' borders and shading are painted under their
-// text.
+// page's foot; the space after a page's last paragraph ends with the page),
+// and paragraphs' borders and shading are painted under their text.
 // The view's texts are laid out on a reference device of DpiReference dots
 // per inch, one dot a twip (the unit of the letter's sizes), and painted
 // scaled to the device, so that lines and pages break alike on every device
