@@ -126,6 +126,7 @@ enum Destination {
   dsNumero,       // an old-style numbered paragraph's properties (\pn)
   dsTexteNumero,  // the text before or after its number (\pntxtb, \pntxta)
   dsTexteNiveau,  // a list level's text (\leveltext)
+  dsObjet,        // an embedded object (\object) but its result
 };
 // Tables within tables are kept to this depth; deeper ones are laid out at it.
 constexpr int ImbricationMax = 6;
@@ -768,6 +769,12 @@ class TLecteurRTF {
       return;
     }
     if (g.Destination == dsIgnore) return;
+    // An embedded object shows what the word processor shows for it (its
+    // \result), never its data nor its other words.
+    if (g.Destination == dsObjet) {
+      if (aPremier && m == "result") g.Destination = dsTexte;
+      return;
+    }
     if (g.Destination == dsTexte && g.Cible == cbCorps &&
         (m == "pard" || m == "trowd" || m == "intbl" || m == "shppict" || m == "pict" || m == "row"))
       Contenu(j.Debut);
@@ -780,9 +787,12 @@ class TLecteurRTF {
         g.Lien = AdresseLien(FInstruction, FInstruction.size() < TailleInstructionMax);
         if (ResultatCalcule(g, j.Debut)) return;
       }
-      // What an embedded object shows (\result) prints, as word processors
-      // print it; its data (\objdata) is a destination read past.
-      if (m == "shppict" || m == "fldrslt" || m == "result") return;  // shown
+      if (m == "shppict" || m == "fldrslt") return;  // shown
+      if (m == "object" && g.Destination == dsTexte) {
+        Vider();
+        g.Destination = dsObjet;
+        return;
+      }
       if (m == "pict") {
         Vider();
         g.Destination = dsImage;
@@ -906,9 +916,7 @@ class TLecteurRTF {
                                                           "bkmkend",
                                                           "pgdsctbl",
                                                           "mmathPr",
-                                                          "objdata",
-                                                          "objclass",
-                                                          "objname",
+                                                          "object",
                                                           "userprops",
                                                           "docvar"};
       if (m == "fonttbl") {
@@ -2195,7 +2203,7 @@ class TLecteurRTF {
       if (t.size() < 64) t += c;
       return;
     }
-    if (g.Destination == dsForme) return;
+    if (g.Destination == dsForme || g.Destination == dsObjet) return;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage ||
         g.Destination == dsLigneImbriquee || g.Destination == dsListes || g.Destination == dsListe ||
         g.Destination == dsSurcharge)

@@ -1,17 +1,18 @@
 // What letters written by real word processors hold, cut into small probes:
 // an embedded object's result, line breaks inside a group's first word, the
-// page number word, the space after a page's last paragraph, a UTF-8 letter.
+// page number word, the space after a page's last paragraph, a UTF-8 letter,
+// a bullet list's labels.
 // Each in the view, the mail and the print read back from a PDF.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QRegularExpression>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
-#include <QTextImageFormat>
 #include <string>
 
 #include "documents/courriers/TexteRiche.h"
@@ -82,8 +83,8 @@ TEST(LettresDesTraitements, ObjetsIncorpores) {
   const std::string lLie =
       "{\\object\\objautlink\\rsltrtf{\\*\\objclass Word.Document.8}{\\*\\objdata 0105000002000000}"
       "{\\result\\pard\\plain\\f0\\fs24 CORPSLIE suite\\par\\pard\\plain\\f0\\fs24 FINLIE\\par}}";
-  // Without a result: nothing shown, nothing of its data.
-  const std::string lSansResultat = "{\\object\\objemb{\\*\\objdata 414243}\\objw600\\objh600}";
+  // Without a result: nothing shown, nothing of its data (starred or not).
+  const std::string lSansResultat = "{\\object\\objemb {\\*\\objdata 414243}{\\objdata 4445}\\objw600\\objh600 x}";
   const std::string lRtf = Debut + "\\pard AVANT " + lObjet + " APRES\\par" + lLie + lSansResultat + "\\pard FIN\\par}";
   TTexteRiche t;
   ASSERT_TRUE(t.ChargerRTF(lRtf));
