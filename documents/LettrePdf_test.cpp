@@ -126,3 +126,35 @@ TEST(ProgrammeLettrePdf, EntreesRefusees) {
     EXPECT_FALSE(QFile::exists(lPdf)) << c.Nom;
   }
 }
+
+// A UTF-8 letter prints its words, with nothing to warn of; a letter in a
+// code page not known here prints and says so in a whole sentence.
+TEST(ProgrammeLettrePdf, PagesDeCodeDesLettres) {
+  if (!LPdf::OutilsPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  QTemporaryDir d;
+  const struct {
+    const char* Page;
+    const char* Mot;
+    const char* Erreurs;
+  } lCas[] = {
+      {"65001", "Elève", ""},
+      {"99999", "ElÃ¨ve",
+       "1 code page(s) not known here: their text was read in the letter's code page "
+       "(Windows-1252 when that one is not known either)\n"},
+  };
+  for (const auto& c : lCas) {
+    const QString lLettre = d.path() + "/lettre.rtf", lPdf = d.path() + "/lettre.pdf";
+    {
+      std::ofstream f(lLettre.toStdString(), std::ios::binary | std::ios::trunc);
+      f << "{\\rtf1\\ansi\\ansicpg" << c.Page << "{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\pard El\\'c3\\'a8ve\\par}";
+    }
+    const LPdf::TExecution r = LPdf::Executer({lLettre, lPdf});
+    ASSERT_EQ(r.Code, 0) << r.Erreurs.toStdString();
+    // The program's own lines (Qt and the sanitizers may add theirs).
+    std::string lLignes;
+    for (const QString& l : r.Erreurs.split(QLatin1Char('\n')))
+      if (l.startsWith(QLatin1String("vestral-lettre-pdf:"))) lLignes += l.toStdString() + "\n";
+    EXPECT_EQ(lLignes, *c.Erreurs ? "vestral-lettre-pdf: " + lLettre.toStdString() + ": " + c.Erreurs : "");
+    EXPECT_EQ(LPdf::MotsPdf(lPdf), QStringList{QString::fromUtf8(c.Mot)}) << c.Page;
+  }
+}

@@ -69,7 +69,8 @@ double Ecart(const std::string& aRtf, int aDpi, const char* aA, const char* aB) 
 }  // namespace ImpressionCourrierPage_test_detail
 
 // Each page prints the header and footer its section gives it: the first
-// page's with \titlepg, left and right pages' where the letter has them, a
+// page's with \titlepg, left and right pages' where the letter has them
+// (\facingp; without it every page is a right page), a
 // section's own from its first page on, the previous section's otherwise.
 TEST(ImpressionCourrierPage, EnTetesEtPiedsDeChaquePage) {
   using namespace ImpressionCourrierPage_test_detail;
@@ -101,6 +102,11 @@ TEST(ImpressionCourrierPage, EnTetesEtPiedsDeChaquePage) {
        "1:DROITE Un 2:GAUCHE Deux 3:DROITE Trois"},
       {"\\facingp{\\header\\pard TOUTES\\par}{\\headerl\\pard GAUCHE\\par}Un\\par\\page Deux\\par\\page Trois\\par",
        "1:TOUTES Un 2:GAUCHE Deux 3:TOUTES Trois"},
+      // Without \\facingp every page is a right page: its header and footer on each.
+      {"{\\headerr\\pard DROITE\\par}{\\footerr\\pard PIEDD\\par}Un\\par\\page Deux\\par\\page Trois\\par",
+       "1:DROITE Un PIEDD 2:DROITE Deux PIEDD 3:DROITE Trois PIEDD"},
+      {"{\\headerl\\pard GAUCHE\\par}{\\headerr\\pard DROITE\\par}Un\\par\\page Deux\\par",
+       "1:DROITE Un 2:DROITE Deux"},
   };
   for (const int lDpi : Resolutions)
     for (const auto& c : lCas) {

@@ -125,6 +125,8 @@ enum Destination {
   dsSurcharge,  // an override (\listoverride): its number and its list
   dsNumero,       // an old-style numbered paragraph's properties (\pn)
   dsTexteNumero,  // the text before or after its number (\pntxtb, \pntxta)
+  dsTexteNiveau,  // a list level's text (\leveltext)
+  dsObjet,        // an embedded object (\object) but its result
 };
 // Tables within tables are kept to this depth; deeper ones are laid out at it.
 constexpr int ImbricationMax = 6;
@@ -475,6 +477,10 @@ struct TListeLue {
   struct TNiveau {
     std::vector<TStyleLu::TMot> Mots;
     int Suite = 0;  // \levelfollow: a tab (0), a space (1), nothing (2)
+    // A bullet level's own text (no number in it), which its labels print
+    // whatever the label's bytes (an export may write them in a page they
+    // have no place in); empty: the label as written.
+    QString Texte;
   };
   std::vector<TNiveau> Niveaux;
 };
@@ -580,7 +586,7 @@ class TLecteurRTF {
           if (lASauter > 0) {
             --lASauter;
             EtendreDernier(j.Fin);
-          } else if (v != 0) {
+          } else if (v != 0 || g.Destination == dsTexteNiveau) {  // a level's number places are \'00 to \'08
             OctetLu(static_cast<unsigned char>(v), j.Debut, j.Fin);
           }
         } else if (d == '~') {
@@ -604,8 +610,10 @@ class TLecteurRTF {
         lPremierDuGroupe = lEtoile = false;
         continue;
       }
-      lPremierDuGroupe = lEtoile = false;
       const char c = FOctets[j.Debut];
+      // Line breaks are no text: a group's first word may follow them (\*).
+      if (c == '\r' || c == '\n') continue;
+      lPremierDuGroupe = lEtoile = false;
       if (g.Destination == dsImage) {
         const int h = Hexa(c);
         if (h >= 0 && FImage.Donnees.size() < TailleImageMax) {
@@ -618,7 +626,6 @@ class TLecteurRTF {
         }
         continue;
       }
-      if (c == '\r' || c == '\n') continue;
       if (lASauter > 0) {
         --lASauter;
         EtendreDernier(j.Fin);
@@ -637,6 +644,7 @@ class TLecteurRTF {
     for (const TFormatCellule& x : FFormatsCellulesTables)
       if (QTextTableCell c = x.Table ? x.Table->cellAt(x.Ligne, x.Colonne) : QTextTableCell(); c.isValid())
         c.setFormat(x.Format);
+    for (TexteRiche_detail::TSectionPage& x : FTexte.FSections) x.VisAVis = FVisAVis;
     // Page one's header and footer are the letter's for those who show one.
     const TexteRiche_detail::TSectionPage& lPremiere = FTexte.FSections.front();
     if (auto e = lPremiere.PourPage(true, true, 0)) FTexte.FEnTete = std::move(e);
@@ -761,6 +769,12 @@ class TLecteurRTF {
       return;
     }
     if (g.Destination == dsIgnore) return;
+    // An embedded object shows what the word processor shows for it (its
+    // \result), never its data nor its other words.
+    if (g.Destination == dsObjet) {
+      if (aPremier && m == "result") g.Destination = dsTexte;
+      return;
+    }
     if (g.Destination == dsTexte && g.Cible == cbCorps &&
         (m == "pard" || m == "trowd" || m == "intbl" || m == "shppict" || m == "pict" || m == "row"))
       Contenu(j.Debut);
@@ -774,6 +788,11 @@ class TLecteurRTF {
         if (ResultatCalcule(g, j.Debut)) return;
       }
       if (m == "shppict" || m == "fldrslt") return;  // shown
+      if (m == "object" && g.Destination == dsTexte) {
+        Vider();
+        g.Destination = dsObjet;
+        return;
+      }
       if (m == "pict") {
         Vider();
         g.Destination = dsImage;
@@ -885,7 +904,6 @@ class TLecteurRTF {
                                                           "colorschememapping",
                                                           "latentstyles",
                                                           "datastore",
-                                                          "object",
                                                           "nonshppict",
                                                           "shp",
                                                           "pntext",
@@ -898,6 +916,7 @@ class TLecteurRTF {
                                                           "bkmkend",
                                                           "pgdsctbl",
                                                           "mmathPr",
+                                                          "object",
                                                           "userprops",
                                                           "docvar"};
       if (m == "fonttbl") {
@@ -937,6 +956,14 @@ class TLecteurRTF {
     }
     if (g.Destination == dsNumero) {
       MotNumero(g, m, p, !j.AParam || p != 0);
+      return;
+    }
+    if (g.Destination == dsTexteNiveau) {
+      if (m == "uc") g.Uc = std::clamp(p, 0, 10);
+      if (m == "u") {
+        Texte(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), j.Debut, j.Fin);
+        aASauter = g.Uc;
+      }
       return;
     }
     if (g.Destination == dsTexteNumero) {
@@ -1068,7 +1095,7 @@ class TLecteurRTF {
     } else if (m == "uc") {
       g.Uc = std::clamp(p, 0, 10);
     } else if (m == "u") {
-      Texte(CaractereUnicode(static_cast<char16_t>(static_cast<uint16_t>(p))), d, f);
+      TexteUnicode(static_cast<char16_t>(static_cast<uint16_t>(p)), d, f);
       aASauter = g.Uc;
     } else if (m == "page" || m == "sect") {
       SautDePage(g, m == "sect", d, f);
@@ -1084,6 +1111,10 @@ class TLecteurRTF {
       MotColonnes(m, p, lActif);
     } else if (m == "column") {
       SautDeColonne(g, d, f);
+    } else if (m == "chpgn") {
+      NumeroDePage(g, d);
+    } else if (m == "facingp") {
+      FVisAVis = lActif;
     } else if (m == "chftn") {
       MarqueNote(g, j.Fin, d, f);
     } else if (m == "ftnalt" || m == "fet" || m.starts_with("ftnn") || m.starts_with("aftnn") ||
@@ -1192,6 +1223,13 @@ class TLecteurRTF {
       FProfondeurNiveau = 0;
       return;
     }
+    if (g.Destination == dsListe && m == "leveltext" && FProfondeurNiveau > 0 &&
+        FPile.size() == FProfondeurNiveau + 1) {
+      Vider();
+      g.Destination = dsTexteNiveau;
+      FTexteNiveauLu.clear();
+      return;
+    }
     if (g.Destination == dsListe && m == "listlevel") {
       // Past a list's levels, the level's words go nowhere.
       FProfondeurNiveau = 0;
@@ -1225,6 +1263,17 @@ class TLecteurRTF {
     for (size_t k = 0; k < std::size(MotsFormats); ++k)
       if (MotsFormats[k].Mot == m && MotsFormats[k].Portee == TPortee::DesLors && lMots.size() < MotsNiveauMax)
         lMots.push_back({k, p, !aAvecParam || p != 0});
+  }
+
+  // A level's text as written (its length, then its characters up to ';'),
+  // kept when it is a bullet's: no number's place in it, nothing lost, no
+  // symbol font's character (those go by the label's font).
+  static QString TexteNiveau(const QString& aLu) {
+    if (aLu.isEmpty()) return {};
+    const QString t = aLu.mid(1, aLu.front().unicode()).section(QLatin1Char(';'), 0, 0);
+    for (const QChar c : t)
+      if (c.unicode() < 0x20 || c.unicode() == 0xFFFD || (c.unicode() >= 0xF000 && c.unicode() <= 0xF0FF)) return {};
+    return t;
   }
 
   void FinListe(bool aListe) {
@@ -1275,6 +1324,7 @@ class TLecteurRTF {
     g.Car = g.CarLibelle = t.Car;
     FLibelleCommence = false;
     FSuiteLibelle = n.Suite;
+    FTexteLibelle = n.Texte;
   }
 
   // ---- old-style numbered paragraphs (\pn, \pntext)
@@ -1817,6 +1867,8 @@ class TLecteurRTF {
         (FPile.empty() || FPile.back().Destination != g.Destination))
       FinListe(g.Destination == dsListe);
     if (g.Destination == dsValeurPropriete) ValeurForme(g);
+    if (g.Destination == dsTexteNiveau && FProfondeurNiveau > 0 && !FListeLue.Niveaux.empty())
+      FListeLue.Niveaux.back().Texte = TexteNiveau(FTexteNiveauLu);
     if (g.Destination == dsNumero && !FPile.empty() && FPile.back().Destination == dsTexte) FinNumero(aFin);
     if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g);
     if (g.OuvreEnTete && !FTablesEnAttente.empty()) {
@@ -2035,11 +2087,15 @@ class TLecteurRTF {
       const auto p = FPolices.find(FPile.back().Car.Police);
       if (p != FPolices.end())
         if (const char16_t s = CaractereSymbole(p->second, b)) {
-          Texte(QChar(s), aDebut, aFin);
+          TexteSymbole(QChar(s), aDebut, aFin);
           return;
         }
     }
     const int lPage = PageCourante();
+    if (lPage == 65001) {
+      OctetUtf8(b, aDebut, aFin);
+      return;
+    }
     QString t;
     if (FTete >= 0) {
       t = FPages.Paire(lPage, static_cast<unsigned char>(FTete), b);
@@ -2054,6 +2110,61 @@ class TLecteurRTF {
       t = FPages.Caractere(lPage, b);
     }
     for (const QChar c : t) Texte(c, aDebut, aFin);
+  }
+
+  // A byte of a UTF-8 letter: a sequence's lead byte waits for the bytes
+  // its length asks; one cut short, or a byte that starts none, is a
+  // character that was lost.
+  void OctetUtf8(unsigned char b, size_t aDebut, size_t aFin) {
+    if (FTete >= 0) {
+      if ((b & 0xC0) == 0x80) {
+        FSuiteUtf8 += static_cast<char>(b);
+        FFinTete = aFin;
+        if (FSuiteUtf8.size() < FLongueurUtf8) return;
+        FTete = -1;
+        for (const QChar c : QString::fromUtf8(FSuiteUtf8)) Texte(c, FDebutTete, aFin);
+        return;
+      }
+      TeteSeule();
+    }
+    const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n <= 1) {
+      Texte(QChar(n == 1 ? char16_t{b} : char16_t{0xFFFD}), aDebut, aFin);
+      return;
+    }
+    FTete = b;
+    FDebutTete = aDebut;
+    FFinTete = aFin;
+    FSuiteUtf8.assign(1, static_cast<char>(b));
+    FLongueurUtf8 = n;
+  }
+
+  // The character a symbol font's byte stands for, drawn in a face that
+  // has it: where a face of the symbol font's name is installed, it holds
+  // its signs at their bytes, not at their characters (Symbol's bullet at
+  // 0xB7, none at U+2022), and would draw nothing.
+  void TexteSymbole(QChar c, size_t aDebut, size_t aFin) {
+    TEtatGroupe& g = FPile.back();
+    if (g.Destination != dsTexte || g.Car.Police == PoliceAbsente) {
+      Texte(c, aDebut, aFin);
+      return;
+    }
+    Vider();
+    const int lPolice = g.Car.Police;
+    g.Car.Police = PoliceAbsente;
+    Texte(c, aDebut, aFin);
+    Vider();
+    g.Car.Police = lPolice;
+  }
+
+  // A \u character in the text: a symbol font's one as TexteSymbole draws it.
+  void TexteUnicode(char16_t c, size_t aDebut, size_t aFin) {
+    const QChar x = CaractereUnicode(c);
+    const auto p = FPolices.find(FPile.back().Car.Police);
+    if (x.unicode() != c && p != FPolices.end() && CaractereSymbole(p->second, static_cast<unsigned char>(c & 0xFF)))
+      TexteSymbole(x, aDebut, aFin);
+    else
+      Texte(x, aDebut, aFin);
   }
 
   // What may follow a lead byte: the second byte, or the line breaks
@@ -2073,6 +2184,10 @@ class TLecteurRTF {
   void Texte(QChar c, size_t aDebut, size_t aFin) {
     TEtatGroupe& g = FPile.back();
     if (g.Destination == dsNumero) return;
+    if (g.Destination == dsTexteNiveau) {
+      if (FTexteNiveauLu.size() < TexteNumeroMax) FTexteNiveauLu += c;
+      return;
+    }
     if (g.Destination == dsTexteNumero) {
       QString& t = FTexteNumeroApres ? FNumeroLu.Apres : FNumeroLu.Avant;
       if (t.size() < TexteNumeroMax) t += c;
@@ -2088,7 +2203,7 @@ class TLecteurRTF {
       if (t.size() < 64) t += c;
       return;
     }
-    if (g.Destination == dsForme) return;
+    if (g.Destination == dsForme || g.Destination == dsObjet) return;
     if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage ||
         g.Destination == dsLigneImbriquee || g.Destination == dsListes || g.Destination == dsListe ||
         g.Destination == dsSurcharge)
@@ -2122,6 +2237,16 @@ class TLecteurRTF {
     if (g.Libelle && !FLibelleCommence) {
       if (c == ' ') return;
       FLibelleCommence = true;
+      // A bullet level's own text in place of the label's characters.
+      if (!FTexteLibelle.isEmpty() && c != '\t') {
+        for (const QChar x : std::as_const(FTexteLibelle)) {
+          FEnCours += x;
+          FSpans.push_back({static_cast<uint32_t>(aDebut), static_cast<uint32_t>(aFin)});
+        }
+        return;
+      }
+    } else if (g.Libelle && !FTexteLibelle.isEmpty() && c != '\t') {
+      return;
     }
     // The export ends every label with a tab, whatever its level says follows it.
     if (g.Libelle && c == '\t' && FSuiteLibelle != 0) {
@@ -2352,6 +2477,26 @@ class TLecteurRTF {
                                float(m.blueF() * k + a.blueF() * (1 - k)));
     }
     if (lFond.isValid()) f.setProperty(ProprieteFond, lFond);
+  }
+
+  // \chpgn: the page number, shown as a PAGE field's result is (no bytes
+  // make its characters).
+  void NumeroDePage(TEtatGroupe& g, uint32_t aDebut) {
+    if (g.Destination != dsTexte || g.Remplace) return;
+    Vider();
+    const int lNumero = g.NumeroPage, lChamp = g.ChampCorps;
+    g.NumeroPage = chPage;
+    QString t = QStringLiteral("1");
+    if (g.Cible == cbCorps && FTexte.FGenresChamps.size() < ChampsCorpsMax) {
+      const size_t k = FTexte.FGenresChamps.size();
+      FTexte.FGenresChamps.push_back(chPage);
+      g.ChampCorps = static_cast<int>(k + 1);
+      if (k < FTexte.FValeursChamps.size()) t = FTexte.FValeursChamps[k];
+    }
+    for (const QChar x : t) Texte(x, aDebut, aDebut);
+    Vider();
+    g.NumeroPage = lNumero;
+    g.ChampCorps = lChamp;
   }
 
   // A field's result that the print computes: a page field's is marked
@@ -2835,6 +2980,8 @@ class TLecteurRTF {
   int FPageLettre = 1252;
   int FJeuPolice = -1, FPagePolice = 0;
   int FTete = -1;  // a double-byte page's lead byte read (-1: none)
+  std::string FSuiteUtf8;  // a UTF-8 sequence's bytes read, FLongueurUtf8 in all
+  size_t FLongueurUtf8 = 0;
   size_t FDebutTete = 0, FFinTete = 0;
   int FPoliceCourante = 0;
   int FPoliceDefaut = 0;  // \deff
@@ -2862,7 +3009,10 @@ class TLecteurRTF {
   int FNumeroCourant = 0, FNumeroCorps = 0;
   std::array<int, 9> FNumerosPlan{};
   bool FTexteNumeroApres = false;
+  bool FVisAVis = false;  // \facingp: left and right pages have their own headers
   int FSuiteLibelle = 0;          // what follows the label (TListeLue::TNiveau::Suite)
+  QString FTexteLibelle;          // the label's level's text (TListeLue::TNiveau::Texte)
+  QString FTexteNiveauLu;         // a level's text being read
   QString FNomPolice;
   QString FInstruction;  // the current field's instruction
   static constexpr size_t ProfondeurMax = 256;

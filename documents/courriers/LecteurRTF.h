@@ -10,7 +10,13 @@
 // instructions...) are read past, and groups nested past a bound count
 // without a state. A list label the letter writes (\listtext) prints as its
 // level in the list table says: the level's characters over the
-// paragraph's, followed by what the level puts after it. A field's result shows as text; a PAGE field's is each
+// paragraph's, a bullet level's own text (\leveltext) in place of the
+// label's bytes, followed by what the level puts after it. An embedded
+// object shows what the word processor shows for it (\result), never its
+// data. A symbol font's byte shows as the character it stands for, in a
+// face that has it. A letter in UTF-8 (\ansicpg65001) is read as such.
+// Line breaks are no text, also between a group's brace and its \*.
+// A field's result shows as text; \chpgn is the page number; a PAGE field's is each
 // page's number in the header and footer (in the body, the print reads the
 // letter again with the values its page fields are to show), a HYPERLINK field's to the web or
 // to mail is a link (an anchor to its address: the HTML export's <a href>). Never throws nor reads past the bytes, whatever they hold.

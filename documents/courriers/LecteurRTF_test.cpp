@@ -386,10 +386,23 @@ TEST(FormatsImprimes, PolicesDeSymboles) {
     ASSERT_TRUE(t.ChargerRTF(lDebut + "\\pard " + c.Rtf + "\\par}")) << c.Rtf;
     EXPECT_EQ(t.Document().firstBlock().text(), QString::fromUtf16(c.Texte)) << c.Rtf;
   }
+  // Drawn in a face that has them: where a face of the symbol font's name
+  // is installed, it holds its signs at their bytes, not at their characters.
+  TTexteRiche t;
+  ASSERT_TRUE(t.ChargerRTF(lDebut + "\\pard {\\listtext\\pard\\plain\\f1\\'b7\\tab}{\\f1 a\\u61623\\'3f}{\\f2\\'fc} x\\par}"));
+  EXPECT_EQ(t.Document().firstBlock().text(), QString::fromUtf16(u"\u2022\t\u03B1\u2022\u2713 x"));
+  for (auto it = t.Document().firstBlock().begin(); !it.atEnd(); ++it) {
+    if (it.fragment().text().trimmed().isEmpty()) continue;
+    const QString f = it.fragment().charFormat().fontFamilies().toStringList().value(0);
+    EXPECT_TRUE(f != QLatin1String("Symbol") && f != QLatin1String("Wingdings"))
+        << it.fragment().text().toStdString() << " in " << f.toStdString();
+  }
   if (!OutilsPdf()) GTEST_SKIP() << "pdftotext missing";
-  const TImpression m =
-      Imprimer(lDebut + "\\pard REPERE\\par\\pard\\li720\\fi-360{\\listtext\\pard\\plain\\f1\\'b7\\tab}Un\\par}", 300);
-  ASSERT_TRUE(m.Mot(QString(QChar(0x2022)))) << m.Texte();
+  const TImpression m = Imprimer(lDebut +
+                                     "\\pard REPERE\\par\\pard\\li720\\fi-360{\\listtext\\pard\\plain\\f1\\'b7\\tab}Un\\par"
+                                     "\\pard\\li720\\fi-360{\\listtext\\pard\\plain\\f1\\u61623\\'3f\\tab}Deux\\par}",
+                                 300);
+  EXPECT_EQ(m.Texte(), "1:REPERE \u2022 Un \u2022 Deux");
 }
 
 // A list's label as the word processor prints it from its level, the

@@ -389,6 +389,28 @@ void CouperCommeLeTraitementDeTexte(QTextDocument& d) {
       const QTextBlockFormat f = e[i].currentBlock().blockFormat();
       const TLignes& x = lToutes[i];
       const int p0 = lPage(x.Hauts.front()), p1 = lPage(x.Hauts.back());
+      // The space after the paragraph that ends a page stops at the page's
+      // end: what Qt carries of it to the next page goes (both paragraphs
+      // hold it: Qt keeps the larger of the two).
+      if (i > 0 && !e[i - 1].currentFrame() && e[i - 1].currentBlock().isValid() && !lToutes[i - 1].Bas.empty() &&
+          !e[i - 1].currentBlock().blockFormat().hasProperty(ProprieteApresCoupe)) {
+        const QTextBlock a = e[i - 1].currentBlock();
+        QTextBlockFormat fa = a.blockFormat();
+        const double lApres = fa.bottomMargin() / UnitesParTwip();
+        const int pa = lPage(lToutes[i - 1].Hauts.back());
+        // How far below its page's top the next paragraph starts, less its own space before.
+        const double lPorte = std::min(lApres, l->blockBoundingRect(e[i].currentBlock()).top() - (pa + 1) * H -
+                                                   (f.topMargin() / UnitesParTwip() - lApres));
+        if (p0 > pa && lPorte > 1) {
+          fa.setProperty(ProprieteApresCoupe, fa.bottomMargin());
+          fa.setBottomMargin(std::max(0.0, fa.bottomMargin() - lPorte * UnitesParTwip()));
+          QTextCursor(a).setBlockFormat(fa);
+          lChanger(e[i].currentBlock(), -std::min(f.topMargin(), lPorte * UnitesParTwip()), false);
+          lDepuis = i - 1;
+          lChange = true;
+          continue;
+        }
+      }
       if (f.boolProperty(ProprieteAvecSuivant)) {
         size_t n = i + 1;
         while (n < e.size() && lToutes[n].Hauts.empty()) ++n;
@@ -440,6 +462,11 @@ void CouperCommeLeTraitementDeTexte(QTextDocument& d) {
 void RetablirCoupures(QTextDocument& d) {
   for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
     QTextBlockFormat f = b.blockFormat();
+    if (f.hasProperty(ProprieteApresCoupe)) {
+      f.setBottomMargin(f.doubleProperty(ProprieteApresCoupe));
+      f.clearProperty(ProprieteApresCoupe);
+      QTextCursor(b).setBlockFormat(f);
+    }
     if (!f.hasProperty(ProprieteCoupure)) continue;
     const QList<double> v = f.property(ProprieteCoupure).value<QList<double>>();
     f.clearProperty(ProprieteCoupure);
@@ -1029,7 +1056,7 @@ std::shared_ptr<QTextDocument> TSectionPage::PourPage(bool aEnTete, bool aPremie
   const auto& d = aEnTete ? EnTetes : Pieds;
   if (TitrePage && aPremiere) return d[Premiere];
   // Page one is a right page.
-  const auto& lCote = aPage % 2 == 0 ? d[Droites] : d[Gauches];
+  const auto& lCote = aPage % 2 == 0 || !VisAVis ? d[Droites] : d[Gauches];
   return lCote ? lCote : d[Toutes];
 }
 
@@ -1054,6 +1081,10 @@ QTextBlockFormat FormatLu(QTextBlockFormat f) {
       f.setTopMargin(v[0]);
       f.setPageBreakPolicy(QTextFormat::PageBreakFlags::fromInt(static_cast<int>(v[1])));
     }
+  }
+  if (f.hasProperty(ProprieteApresCoupe)) {
+    f.setBottomMargin(f.doubleProperty(ProprieteApresCoupe));
+    f.clearProperty(ProprieteApresCoupe);
   }
   if (f.hasProperty(ProprieteHabillage)) {
     const QList<double> v = f.property(ProprieteHabillage).value<QList<double>>();
@@ -1119,6 +1150,29 @@ void EspacerTables(QTextDocument& d) { PageCourrier_detail::EspacerFlux(d, d.roo
 
 void PeindreCadresParagraphes(QPainter& p, QTextDocument& d, const QRectF& aZone) {
   PageCourrier_detail::PeindreCadres(p, d, aZone);
+}
+
+int PagesCorps(const QTextDocument& d) {
+  const int n = std::max(1, d.pageCount());
+  const double H = d.pageSize().height();
+  const QTextBlock b = d.lastBlock(), a = b.previous();
+  if (H <= 0 || b.length() > 1 || !a.isValid() || !a.isVisible() || !a.layout() ||
+      (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+    return n;
+  // What the last mark ends: a paragraph's last line, or a table's (or a
+  // frame's) bottom.
+  double lBas = 0;
+  QTextFrame* f = d.frameAt(a.position());
+  while (f && f->parentFrame() && f->parentFrame() != d.rootFrame()) f = f->parentFrame();
+  if (f && f != d.rootFrame()) {
+    lBas = d.documentLayout()->frameBoundingRect(f).bottom();
+  } else {
+    const QTextLayout* x = a.layout();
+    if (x->lineCount() == 0) return n;
+    const QTextLine l = x->lineAt(x->lineCount() - 1);
+    lBas = d.documentLayout()->blockBoundingRect(a).top() + l.y() + l.height();
+  }
+  return std::clamp(static_cast<int>(std::floor((lBas - 0.5) / H)) + 1, 1, n);
 }
 
 double HauteurVisible(QTextDocument& d) {
@@ -1455,7 +1509,7 @@ std::pair<int32_t, int32_t> TTexteRiche::PapierPage(int aPage) const {
 
 int TTexteRiche::NombrePages() const {
   if (const TTexteRiche* c = &Imprime(); c != this) return c->NombrePages();
-  return std::max(1, FDocument->pageCount()) + FPagesNotesSuite + FPagesNotesFin;
+  return TexteRiche_detail::PagesCorps(*FDocument) + FPagesNotesSuite + FPagesNotesFin;
 }
 
 void TTexteRiche::PlacerNotes() {
@@ -1642,7 +1696,7 @@ void TTexteRiche::PlacerNotes() {
     };
     std::vector<TSuite> lSuites;
     size_t lPremier = 0;
-    const size_t lPagesCorps = static_cast<size_t>(std::max(1, d.pageCount()));
+    const size_t lPagesCorps = static_cast<size_t>(PagesCorps(d));
     size_t lNombre = lPagesCorps;
     for (size_t p = 0; p < lNombre; ++p) {
       const double lDebutPage = p * h, lFinPage = (p + 1) * h;
@@ -1767,7 +1821,7 @@ void TTexteRiche::PlacerNotes() {
       lFin += lHauteurs[n];
   // On pages of their own after the body's, as the word processor prints them.
   if (lFin > 0 && h > 0) {
-    FPageNotesFin = std::max(1, d.pageCount()) + FPagesNotesSuite;
+    FPageNotesFin = PagesCorps(d) + FPagesNotesSuite;
     FNotesFinY = FPageNotesFin * h;
     FPagesNotesFin = static_cast<int>(std::ceil(lFin / h));
   }

@@ -11,13 +11,14 @@
 // (TTexteRiche::FImpression), which MettreEnPage makes and the painting
 // and page functions go to. Each page has the
 // header and footer of its section: the first page's with \titlepg, left
-// (even) and right (odd) pages' where the section has them, the others'
+// (even) and right (odd) pages' where the section has them (left pages
+// only with \facingp: without it every page is a right page), the others'
 // otherwise; a section without a kind of its own keeps the previous one's.
 // The body's pages break where the word processor breaks them (paragraphs
 // kept with the next one or whole, widows and orphans, a paragraph split by
 // lines above its page's footnotes, a long note going on at the next
-// page's foot), and paragraphs' borders and shading are painted under their
-// text.
+// page's foot; the space after a page's last paragraph ends with the page),
+// and paragraphs' borders and shading are painted under their text.
 // The view's texts are laid out on a reference device of DpiReference dots
 // per inch, one dot a twip (the unit of the letter's sizes), and painted
 // scaled to the device, so that lines and pages break alike on every device
@@ -72,6 +73,8 @@ struct TSectionPage {
     return {w, h};
   }
   std::array<std::shared_ptr<QTextDocument>, 4> EnTetes, Pieds;
+  // \facingp: left pages have their own; without it every page is a right page.
+  bool VisAVis = false;
   TColonnesSection Colonnes;
   // Its page numbers: from DebutPages (\pgnstarts) when it restarts them
   // (\pgnrestart; the first section always does), on from the previous
@@ -133,6 +136,11 @@ std::unique_ptr<QTextDocument> MisEnPage(const QTextDocument& aModele, double aL
 // The paragraphs' borders and shading of d (laid out on the reference
 // device) reaching into aZone, painted under their text.
 void PeindreCadresParagraphes(QPainter& p, QTextDocument& d, const QRectF& aZone);
+// The body's pages (d laid out): up to the page that shows its last
+// paragraph's last line (or last table), as the word processor prints it;
+// Qt's count also holds the space after it and the empty paragraph the
+// last mark opens, which may start a page of their own.
+int PagesCorps(const QTextDocument& d);
 // The height the text shows: the paragraph after a header's last mark is
 // empty and takes no room on the page.
 double HauteurVisible(QTextDocument& d);

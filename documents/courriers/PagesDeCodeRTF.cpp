@@ -23,6 +23,7 @@ std::vector<std::string> NomsIconv(int aPage) {
     case 10000: return {"MACINTOSH"};
     case 20866: return {"KOI8-R"};
     case 21866: return {"KOI8-U"};
+    case 65001: return {"UTF-8"};
     default: break;
   }
   if (aPage >= 28591 && aPage <= 28605) return {"ISO-8859-" + std::to_string(aPage - 28590)};

@@ -1,6 +1,7 @@
 // The code pages of a letter's bytes: what a font's \fcharset or \cpg, or
 // the letter's \ansicpg, names, and the characters of its bytes there,
-// decoded by the C library's iconv. A reader keeps one: the descriptors and
+// decoded by the C library's iconv (UTF-8, 65001, is known here, its
+// sequences put together by the reader). A reader keeps one: the descriptors and
 // the single-byte pages' tables are made once, at their first byte.
 #pragma once
 

@@ -65,6 +65,9 @@ constexpr int ProprieteAvecSuivant = QTextFormat::UserProperty + 23;
 constexpr int ProprieteVeuves = QTextFormat::UserProperty + 24;
 constexpr int ProprieteCoupure = QTextFormat::UserProperty + 25;
 constexpr int ProprieteEntier = QTextFormat::UserProperty + 26;
+// On a paragraph that ends a page, its own space after (double), which the
+// page layout cut to the page's end: it is not carried to the next page.
+constexpr int ProprieteApresCoupe = QTextFormat::UserProperty + 44;
 // The body's paragraphs of a box printed at its place (TCadre, its number
 // from 1): hidden from the running text, in the bytes' order for the merge.
 constexpr int ProprieteCadre = QTextFormat::UserProperty + 5;

@@ -108,7 +108,8 @@ int Imprimer(const std::string& aLettre, const std::string& aPdf, std::optional<
   }
   // Bytes in a code page not known here were read in the letter's: said, the print goes on.
   if (const int n = lCourrier.Texte() ? lCourrier.Texte()->PagesDeCodeInconnues() : 0; n > 0)
-    std::fprintf(stderr, "vestral-lettre-pdf: %s: %d code page(s) not known here, read in the letter's\n",
+    std::fprintf(stderr, "vestral-lettre-pdf: %s: %d code page(s) not known here: their text was read "
+                 "in the letter's code page (Windows-1252 when that one is not known either)\n",
                  aLettre.c_str(), n);
   if (aAbsences) {
     NombreAbsences = static_cast<uint32_t>(*aAbsences);
