@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -167,7 +168,9 @@ TCreateur CreateurDe(int aDescripteur, const struct stat& aFichier) {
   if (lPid <= 0 || *lFin != '\0') return TCreateur::Inconnu;
   if (lPid == ::getpid()) return OuvertIci(aFichier, aDescripteur) ? TCreateur::Vivant : TCreateur::Parti;
   const std::string lDebut = DebutProcessus(static_cast<pid_t>(lPid));
-  return !lDebut.empty() && lDebut == l[3] ? TCreateur::Vivant : TCreateur::Parti;
+  if (!lDebut.empty()) return lDebut == l[3] ? TCreateur::Vivant : TCreateur::Parti;  // a number used again
+  // Nothing to read in /proc: gone only when no such process exists.
+  return ::kill(static_cast<pid_t>(lPid), 0) != 0 && errno == ESRCH ? TCreateur::Parti : TCreateur::Vivant;
 }
 }  // namespace VerrouEnregistrement_detail
 
