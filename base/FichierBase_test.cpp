@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -355,6 +356,7 @@ TEST_F(FichierBase, TemporaryNamesOfLiveSavesAreKeptAndStaleOnesRemoved) {
   EnregistrerBase(lNom, true);
   EXPECT_FALSE(EchecEcritureBase);
   EXPECT_EQ(NomsDans(Dossier), std::vector<std::string>{"ecole.zvs"});
+  EXPECT_LT(::getxattr(F.c_str(), "user.vestral.createur", nullptr, 0), 0);  // a temporary's record only
 }
 
 TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched) {
@@ -1487,6 +1489,7 @@ TEST_F(FichierBase, WhereLocksAreRefusedKilledSavesLeftoversGoAndLiveOnesAreName
   EnregistrerBase(lNom, true);
   EXPECT_FALSE(EchecEcritureBase);
   EXPECT_EQ(NomsDans(Dossier), std::vector<std::string>{"ecole.zvs"});
+  EXPECT_LT(::getxattr(F.c_str(), "user.vestral.createur", nullptr, 0), 0);  // a temporary's record only
 }
 
 namespace FichierBase_test_detail {

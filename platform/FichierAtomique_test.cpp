@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -273,6 +274,7 @@ TEST_F(FichierAtomique, AKilledSavesTemporaryGoesWithTheNextSave) {
   std::string lErreur;
   ASSERT_TRUE(RemplacerFichierAtomique(lCible.string(), "nouveau", 0600, &lErreur)) << lErreur;
   EXPECT_EQ(Lire(lCible), "nouveau");
+  EXPECT_LT(::getxattr(lCible.c_str(), "user.vestral.createur", nullptr, 0), 0);  // a temporary's record only
   std::vector<std::string> lAttendus{"autre.ini.tmp12345", "reglages.ini", "reglages.ini.tmp23456",
                                      fs::path(lVivant).filename().string(), "reglages.ini.tmpx"};
   std::sort(lAttendus.begin(), lAttendus.end());

@@ -386,6 +386,7 @@ public:
       return false;
     }
     if (TRegistreFichier::SurTemporaireEcrit) TRegistreFichier::SurTemporaireEcrit();
+    OterMarqueTemporaire(fd);  // the file itself from now on
     const bool lRenomme = ::rename(temp.c_str(), Fichier_.c_str()) == 0;
     if (!lRenomme) ::unlink(temp.c_str());
     ::close(fd);  // the temporary's lock held until now
