@@ -250,11 +250,48 @@ void TVerrouEnregistrement::Liberer() {
 
 int CreerTemporaireVerrouille(const std::string& aNom, mode_t aMode) {
   using namespace VerrouEnregistrement_detail;
-  const int fd = ::open(aNom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, aMode);
-  if (fd < 0) return -1;
   const std::string lMarque = MarqueCreateur();
-  if (::fsetxattr(fd, AttributCreateur, lMarque.data(), lMarque.size(), 0) != 0) {
-    // No extended attributes here: only its age will tell it abandoned.
+  auto lMarquer = [&](int aFd) {
+    if (::fsetxattr(aFd, AttributCreateur, lMarque.data(), lMarque.size(), 0) != 0) {
+      // No extended attributes here: only its age will tell it abandoned.
+    }
+  };
+  // Made unnamed and recorded, then named: a save killed at any point leaves no
+  // temporary without its record. Where that cannot be, created at its name.
+  const std::string::size_type lBarre = aNom.rfind('/');
+  const std::string lDossier = lBarre == std::string::npos ? "." : aNom.substr(0, lBarre == 0 ? 1 : lBarre);
+  int fd = ::open(lDossier.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, aMode);
+  if (fd >= 0) {
+    lMarquer(fd);
+    const std::string lLien = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, lLien.c_str(), AT_FDCWD, aNom.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      const int e = errno;
+      ::close(fd);
+      fd = -1;
+      if (e == EEXIST) {
+        errno = e;
+        return -1;
+      }
+    } else {
+      // Held through its name from now on, as a file created there would be (what watches the
+      // folder sees it by that name).
+      const int lNomme = ::open(aNom.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      struct stat a {}, b{};
+      const bool lMeme = lNomme >= 0 && ::fstat(fd, &a) == 0 && ::fstat(lNomme, &b) == 0 && a.st_dev == b.st_dev &&
+                         a.st_ino == b.st_ino;
+      ::close(fd);
+      if (!lMeme) {
+        if (lNomme >= 0) ::close(lNomme);
+        errno = EEXIST;
+        return -1;
+      }
+      fd = lNomme;
+    }
+  }
+  if (fd < 0) {
+    fd = ::open(aNom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, aMode);
+    if (fd < 0) return -1;
+    lMarquer(fd);
   }
   const bool lVerrouille = Verrouiller(fd, LOCK_EX | LOCK_NB) == 0;
   if ((!lVerrouille && errno == EWOULDBLOCK) || !EstLeFichierNomme(fd, aNom)) {
