@@ -584,6 +584,9 @@ struct TTemporaire {
   TTemporaire& operator=(const TTemporaire&) = delete;
   ~TTemporaire() { Fermer(); }
   bool APris() const { return Descripteur >= 0; }
+  // Its name still names this save's own open file: on a share whose locks stay with each
+  // machine, another machine's save may have taken the name meanwhile.
+  bool EncoreLeNotre() const { return APris() && EstLeFichierNomme(Descripteur, Nom); }
   bool Prendre() {
     if (!APris()) Descripteur = CreerTemporaireVerrouille(Nom, 0600);
     return APris();
@@ -630,19 +633,21 @@ struct TDescripteurTenu {
   }
 };
 
-// Takes the first free name, created exclusively. The holder of the target's lock
-// first removes those that no live save owns (left by a killed save). When none
-// can be created, aT names the last one tried and holds nothing: the attempts fail.
-void ChoisirTemporaire(const std::string& aFichier, bool aNettoyer, TTemporaire& aT) {
+// Takes the first free name, created exclusively, after removing those proven
+// abandoned (left by a killed save: platform/VerrouEnregistrement); the holder of
+// the target's lock also removes the work folders no live save holds. When every
+// name is taken, aT names the last one tried and holds nothing (the attempts fail),
+// and the names that block the save are returned.
+std::vector<std::string> ChoisirTemporaire(const std::string& aFichier, bool aNettoyer, TTemporaire& aT) {
   const std::vector<std::string> lNoms = NomsTemporaires(aFichier);
-  if (aNettoyer) {
-    for (const std::string& n : lNoms) SupprimerTemporaireAbandonne(n);
-    SupprimerDossiersZipAbandonnes(fs::path(lNoms[0]).parent_path());
-  }
+  // Without the lock (a file system that keeps none) only what is proven abandoned goes.
+  for (const std::string& n : lNoms) SupprimerTemporaireAbandonne(n);
+  if (aNettoyer) SupprimerDossiersZipAbandonnes(fs::path(lNoms[0]).parent_path());
   for (const std::string& n : lNoms) {
     aT.Nom = n;
-    if (aT.Prendre() || errno != EEXIST) return;
+    if (aT.Prendre() || errno != EEXIST) return {};
   }
+  return lNoms;
 }
 
 // One attempt: true when the temporary file holds exactly aAttendu bytes.
@@ -711,9 +716,9 @@ struct TRestes {
       fs::remove(aNom, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) Noms.push_back(aNom.string());
   }
-  // This save's temporary, while it is still its own.
+  // This save's temporary, while it is still its own (never another save's under its name).
   void SupprimerTemporaire(TTemporaire& aT) {
-    if (aT.APris()) Supprimer(aT.Nom);
+    if (aT.EncoreLeNotre()) Supprimer(aT.Nom);
     aT.Fermer();
   }
   void Signaler() {
@@ -821,6 +826,7 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
   int64_t lLibre = 0;
   std::string lDossierTravail;
   TTemporaire lT;
+  std::vector<std::string> lBloquants;  // the names every one of which another save holds
   TRestes lRestes;
   auto DossierDe = [](const std::string& aNom) {
     return fs::path(aNom).parent_path().empty() ? fs::path(".") : fs::path(aNom).parent_path();
@@ -851,9 +857,9 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       }
     }
     lDossierTravail = DossierTravailBase();
-    ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(C).filename()).string(), lVerrou.Tenu(), lT);
+    lBloquants = ChoisirTemporaire((fs::path(lDossierTravail) / fs::path(C).filename()).string(), lVerrou.Tenu(), lT);
   } else {
-    ChoisirTemporaire(C, lVerrou.Tenu(), lT);
+    lBloquants = ChoisirTemporaire(C, lVerrou.Tenu(), lT);
   }
   if (ModeFichierProfesseur && lAmovible) {
     std::string lProfesseur;
@@ -885,11 +891,32 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
     lRestes.Signaler();
   };
   // A failure after the attempts: told, and nothing of this save left in the work folder.
-  auto lEchouer = [&](const std::string& aFichierNomme) {
-    MessageImpossibleDEcrire(aFichierNomme);
+  auto lEchouer = [&](const std::string& aFichierNomme, const std::string& aRaison = std::string()) {
+    if (aRaison.empty())
+      MessageImpossibleDEcrire(aFichierNomme);
+    else
+      Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + aFichierNomme + " !\r" + aRaison, "", 0);
     EchecEcritureBase = true;
     lFin();
   };
+  // Another save took the temporary's name from this one: said, and nothing of it put in place.
+  auto lRefuserRemplace = [&] {
+    Message(TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" +
+                Format(TraduireCle("ZelFichierTemporaireRemplace"), {lT.Nom}),
+            "", 0);
+    lT.Fermer();  // the file at its name is not ours to remove
+    EchecEcritureBase = true;
+    lFin();
+  };
+  if (!lReussi && !AnnulationEcritureBase && !lT.APris() && !lBloquants.empty()) {
+    std::string lTexte = TraduireCle("ZelFichierImpossibleDEcrire") + " " + F + " !\r" +
+                         Format(TraduireCle("ZelFichierTemporairesOccupes"), {std::to_string(AgeTemporaireAbandonneS / 60)});
+    for (const std::string& n : lBloquants) lTexte += "\r" + n;
+    Message(lTexte, "", 0);
+    EchecEcritureBase = true;
+    lFin();
+    return;
+  }
   if (!lReussi && !AnnulationEcritureBase) {
     Message(TraduireCle("ZelFichierSauvegardeLecteurImpossible") + " " + std::to_string(lTentatives) + " " +
                 TraduireCle("ZelFichierTentatives"),
@@ -905,7 +932,8 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
 
   if (ModeFichierProfesseur) {
     std::string lCible = C, lSource = lT.Nom, lDossierZip;
-    bool lEchec = false;
+    bool lEchec = false, lRemplace = false, lDansDossierZip = false;
+    std::string lRaison;  // why the zip could not be made
     TDescripteurTenu lVerrouZip;
     // The zip holds what the plain file holds: it takes the mode and group that one has or
     // would have (a new one is this save's temporary, 0600), never wider.
@@ -915,19 +943,31 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       // The zip holds the file under its own name: it is made in a folder of its own,
       // since the work folder may be the destination, where that name is taken. The
       // folder is held locked while this save lives: a killed save's is removed by the next.
-      std::string lModele = (fs::path(lT.Nom).parent_path() / "ZIPXXXXXX").string();
+      const std::string lModeleVide = (fs::path(lT.Nom).parent_path() / "ZIPXXXXXX").string();
+      std::string lModele = lModeleVide;
       lVerrouZip.Descripteur = CreerDossierTemporaireVerrouille(lModele);
-      if (lVerrouZip.Descripteur >= 0) lDossierZip = lModele;
+      if (lVerrouZip.Descripteur >= 0)
+        lDossierZip = lModele;
+      else if (lModele != lModeleVide)
+        lRestes.Supprimer(lModele, true);  // made but not held: removed, or named at the end
       const std::string N = (fs::path(lModele) / fs::path(C).filename()).string();
       std::string Z;
       try {
-        lEchec = lDossierZip.empty() || ::rename(lT.Nom.c_str(), N.c_str()) != 0;
+        lRemplace = !lDossierZip.empty() && !lT.EncoreLeNotre();
+        lEchec = lDossierZip.empty() || lRemplace || ::rename(lT.Nom.c_str(), N.c_str()) != 0;
         if (!lEchec) {
           lT.Nom = N;  // still this save's, in its own folder
+          lDansDossierZip = true;
           ProcedureCompacterFichier(Z, N);
         }
-      } catch (const EZipErreur&) {
+      } catch (const EZipErreur& e) {
         lEchec = true;
+        // libzip writes the archive under its name and 7 more bytes first.
+        long lMax = ::pathconf(lDossierZip.c_str(), _PC_NAME_MAX);
+        if (lMax <= 0) lMax = 255;
+        lRaison = fs::path(ExtensionRemplacee(N, ".zip")).filename().string().size() + 7 > static_cast<size_t>(lMax)
+                      ? Format(TraduireCle("ZelFichierNomTropLongPourCompresser"), {std::to_string(lMax)})
+                      : Format(TraduireCle("ZelFichierCompressionImpossible"), {e.what()});
       }
       if (!lEchec) lEchec = Z.empty() || TailleFichier(Z) < 0;
       if (!lEchec && TailleFichier(Z) + 20 > lLibre) {
@@ -941,17 +981,25 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       }
     }
     // The new file first, checked; the older files of the teacher only once it is in place.
+    if (!lEchec && !lCompresser && !lT.EncoreLeNotre()) lEchec = lRemplace = true;
+    if (!lEchec && !lCompresser && !lAmovible) OterMarqueTemporaire(lT.Descripteur);
     if (!lEchec)
       lEchec = lAmovible ? !CopierVerifie(lSource, lCible, -1, true, lCompresser ? &lDroitsZip : nullptr)
                          : ((!lCompresser && TailleFichier(lSource) != E) || !MettreEnPlace(lSource, lCible));
     if (!lEchec && !lAmovible) lT.Fermer();  // renamed into place: no longer a temporary
     if (!lDossierZip.empty()) {
+      // The temporary moved there is closed first: some file systems (FUSE) keep a removed open
+      // file under another name, and its folder would stay.
+      if (lDansDossierZip) lT.Fermer();
       lRestes.Supprimer(lDossierZip, true);  // with the temporary moved there and the zip
-      lT.Fermer();
     }
     lVerrouZip.Fermer();
+    if (lRemplace) {
+      lRefuserRemplace();
+      return;
+    }
     if (lEchec) {
-      lEchouer(F);
+      lEchouer(F, lRaison);
       return;
     }
     lRestes.SupprimerTemporaire(lT);
@@ -975,6 +1023,10 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
         return;
       }
     }
+    if (!lT.EncoreLeNotre()) {
+      lRefuserRemplace();
+      return;
+    }
     if (!CopierVerifie(lT.Nom, C, E, true)) {
       lEchouer(F);
       return;
@@ -994,8 +1046,18 @@ void EnregistrerBase(std::string& aFichier, bool aSauvegarde) {
       return;
     }
   }
+  if (!lT.EncoreLeNotre()) {
+    lRefuserRemplace();
+    return;
+  }
+  OterMarqueTemporaire(lT.Descripteur);  // the file itself from now on
   // rename(2) replaces C atomically: C is never missing, and stays as it was on failure.
   const bool lEnPlace = TailleFichier(lT.Nom) == E && MettreEnPlace(lT.Nom, C);
+  if (lEnPlace && !EstLeFichierNomme(lT.Descripteur, C)) {
+    // Taken between the check and the rename: what went in place is another save's.
+    lRefuserRemplace();
+    return;
+  }
   // Put in place, or kept as the only copy of this save's file: no longer a temporary to remove.
   lT.Fermer();
   if (!lEnPlace) {

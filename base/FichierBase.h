@@ -21,8 +21,13 @@
 // system that keeps no locks saves, then says the file went without the
 // protection of its lock. Its temporary is created exclusively and locked while
 // it lives, and so is the work folder of a zipped teacher file ("ZIPxxxxxx");
-// the holder of the lock removes the temporaries of its own names and the work
-// folders that no live save owns (a killed save's). A zipped teacher file takes
+// a save removes the temporaries of its own names proven abandoned (their
+// creator's record or their age, never a free lock alone), and the holder of the
+// lock the work folders that no live save owns (a killed save's); when every
+// name is taken the save is refused naming the files. A temporary is put in place
+// only while its name still names this save's own open file: on a share whose
+// locks stay with each machine another machine's save may have taken the name,
+// and the save is then refused aloud. A zipped teacher file takes
 // the mode and group the plain one had (0600 for a new one), never wider.
 //
 // Handler of the server orders of family 0x70000 (ExecuterOrdreImportBaseProfesseur):

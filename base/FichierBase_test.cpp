@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/EcnZipAb.h"
@@ -352,6 +356,7 @@ TEST_F(FichierBase, TemporaryNamesOfLiveSavesAreKeptAndStaleOnesRemoved) {
   EnregistrerBase(lNom, true);
   EXPECT_FALSE(EchecEcritureBase);
   EXPECT_EQ(NomsDans(Dossier), std::vector<std::string>{"ecole.zvs"});
+  EXPECT_LT(::getxattr(F.c_str(), "user.vestral.createur", nullptr, 0), 0);  // a temporary's record only
 }
 
 TEST_F(FichierBase, FiveFailedAttemptsLeaveTheOldFileUntouched) {
@@ -1401,6 +1406,136 @@ TEST_F(FichierBase, AZippedTeacherFileTakesThePlainFilesModeNeverWider) {
       ASSERT_EQ(::stat(Chemin("prof1.zip").c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, c.Attendu);
       if (c.ModePlain >= 0) EXPECT_EQ(st.st_gid, lGroupe);
+    }
+  });
+}
+
+namespace FichierBase_test_detail {
+// Another machine's save of the same file, on a share whose locks stay with each machine,
+// at the moment this save syncs its backup: its clean-up took this save's temporary for
+// abandoned, and its own temporary took the name.
+std::string TemporaireAutrePoste;
+int SauvegardeAutrePoste(int aDossier) {
+  if (!TemporaireAutrePoste.empty()) {
+    ::unlink(TemporaireAutrePoste.c_str());
+    EcrireFichierTexte(TemporaireAutrePoste, "base de l'autre poste");
+    TemporaireAutrePoste.clear();
+  }
+  return ::fsync(aDossier);
+}
+}  // namespace FichierBase_test_detail
+
+// A save whose temporary's name no longer names its own file puts nothing in place, says what
+// happened, and leaves the other save's file alone; that save then ends as it would.
+TEST_F(FichierBase, ASaveWhoseTemporaryAnotherMachineTookPutsNothingInPlaceAndSaysSo) {
+  ConstruireBaseEssai(3);
+  const std::string F = Chemin("ecole.zvs");
+  const std::string T = Chemin("ecolSAV.$$$");
+  EcrireFichierTexte(F, "ancien");
+  ProcedureSynchroniserDossier = &SauvegardeAutrePoste;
+  for (const char* lAvant : {"ancien", "base de l'autre poste"}) {
+    SCOPED_TRACE(lAvant);
+    MessagesVus.clear();
+    TemporaireAutrePoste = T;
+    std::string lNom = F;
+    EnregistrerBase(lNom, false);
+    EXPECT_TRUE(EchecEcritureBase);
+    EXPECT_EQ(LireFichier(F), lAvant);
+    EXPECT_EQ(LireFichier(T), "base de l'autre poste");
+    ASSERT_EQ(MessagesVus.size(), 1u);
+    EXPECT_NE(MessagesVus[0].find(F + " !"), std::string::npos) << MessagesVus[0];
+    EXPECT_NE(MessagesVus[0].find(Format(TraduireCle("ZelFichierTemporaireRemplace"), {T})), std::string::npos)
+        << MessagesVus[0];
+    ASSERT_EQ(::rename(T.c_str(), F.c_str()), 0);  // the other machine's save ends
+  }
+  ProcedureSynchroniserDossier = nullptr;
+}
+
+// Where locks are refused, the temporaries of saves killed before their rename go with the next
+// save (their creator is gone); when live saves hold every name, the save says which files.
+TEST_F(FichierBase, WhereLocksAreRefusedKilledSavesLeftoversGoAndLiveOnesAreNamed) {
+  ViderBaseEssai();
+  ProcedureVerrouFichier = [](int, int) {
+    errno = ENOLCK;
+    return -1;
+  };
+  const std::string F = Chemin("ecole.zvs");
+  std::vector<std::string> lNoms{Chemin("ecolSAV.$$$")};
+  for (int j = 1; j <= 9; ++j) lNoms.push_back(Chemin("SAV" + std::to_string(j) + ".$$$"));
+  for (const std::string& n : lNoms) {
+    const pid_t p = ::fork();
+    ASSERT_GE(p, 0);
+    if (p == 0) ::_exit(CreerTemporaireVerrouille(n, 0600) >= 0 && ::truncate(n.c_str(), 5000) == 0 ? 0 : 1);
+    int lStatut = 0;
+    ASSERT_EQ(::waitpid(p, &lStatut, 0), p);
+    ASSERT_TRUE(WIFEXITED(lStatut) && WEXITSTATUS(lStatut) == 0);
+  }
+  std::string lNom = F;
+  EnregistrerBase(lNom, true);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(NomsDans(Dossier), std::vector<std::string>{"ecole.zvs"});
+  std::vector<int> lTenus;  // live saves of this process
+  for (const std::string& n : lNoms) lTenus.push_back(CreerTemporaireVerrouille(n, 0600));
+  for (int lTour = 0; lTour < 2; ++lTour) {
+    MessagesVus.clear();
+    EnregistrerBase(lNom, true);
+    EXPECT_TRUE(EchecEcritureBase);
+    ASSERT_EQ(MessagesVus.size(), 1u);
+    EXPECT_NE(MessagesVus[0].find(Format(TraduireCle("ZelFichierTemporairesOccupes"), {"60"})), std::string::npos)
+        << MessagesVus[0];
+    for (const std::string& n : lNoms) EXPECT_NE(MessagesVus[0].find("\r" + n), std::string::npos) << n;
+  }
+  for (int fd : lTenus) ::close(fd);
+  EnregistrerBase(lNom, true);
+  EXPECT_FALSE(EchecEcritureBase);
+  EXPECT_EQ(NomsDans(Dossier), std::vector<std::string>{"ecole.zvs"});
+  EXPECT_LT(::getxattr(F.c_str(), "user.vestral.createur", nullptr, 0), 0);  // a temporary's record only
+}
+
+namespace FichierBase_test_detail {
+// The zip layer, watched: what happens in its work folder is read back from the kernel.
+int ObservationZip = -1;
+std::string CompacterObserve(std::string& aZip, const std::string& aSource) {
+  ::inotify_add_watch(ObservationZip, fs::path(aSource).parent_path().c_str(), IN_CLOSE_WRITE | IN_DELETE);
+  return CompacterFichier(aZip, aSource);
+}
+}  // namespace FichierBase_test_detail
+
+// The temporary moved into a zipped save's work folder is closed before the folder is removed
+// (a file system that keeps a removed open file, FUSE, would keep the folder); a work folder
+// that cannot be made or removed is named; a name too long for the zip's work file says so.
+TEST_F(FichierBase, AZippedSavesWorkFolderGoesWithItsTemporaryClosedAndAFailureSaysWhy) {
+  SurChaqueRoute(Dossier, [&](const TRouteEnregistrement& r) {
+    if (!r.Zip) return;
+    ObservationZip = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(ObservationZip, 0);
+    ProcedureCompacterFichier = &CompacterObserve;
+    for (int lTour = 0; lTour < 2; ++lTour) {
+      EXPECT_EQ(Enregistrer(r, Chemin("prof1.znp")), Chemin("prof1.zip"));
+      EXPECT_FALSE(EchecEcritureBase);
+      EXPECT_TRUE(MessagesAvec(TraduireCle("ZelFichierNonSupprimes")).empty());
+      std::vector<std::pair<uint32_t, std::string>> lVus;
+      alignas(inotify_event) char b[8192];
+      for (ssize_t n; (n = ::read(ObservationZip, b, sizeof b)) > 0;)
+        for (char* p = b; p < b + n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(p);
+          lVus.emplace_back(e->mask & (IN_CLOSE_WRITE | IN_DELETE), e->len ? e->name : "");
+          p += sizeof(inotify_event) + e->len;
+        }
+      const auto lFerme = std::find(lVus.begin(), lVus.end(), std::make_pair(uint32_t(IN_CLOSE_WRITE), std::string("prof1.znp")));
+      const auto lOte = std::find(lVus.begin(), lVus.end(), std::make_pair(uint32_t(IN_DELETE), std::string("prof1.znp")));
+      EXPECT_TRUE(lFerme < lOte && lOte != lVus.end()) << lVus.size() << " events";
+    }
+    ProcedureCompacterFichier = &CompacterFichier;
+    ::close(ObservationZip);
+    // A name of 255 bytes: the zip's work file would have 7 more.
+    const std::string lLong = Chemin(std::string(251, 'p') + ".znp");
+    for (int lTour = 0; lTour < 2; ++lTour) {
+      MessagesVus.clear();
+      Enregistrer(r, lLong);
+      EXPECT_TRUE(EchecEcritureBase);
+      EXPECT_EQ(MessagesAvec(Format(TraduireCle("ZelFichierNomTropLongPourCompresser"), {"255"})).size(), 1u);
+      EXPECT_EQ(NomsDans(Dossier / "travail"), std::vector<std::string>{"Semaphore.$$$"});
     }
   });
 }

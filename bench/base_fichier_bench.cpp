@@ -143,6 +143,21 @@ void Enregistrer(benchmark::State& aEtat, bool aProfesseur) {
 void BaseEssaiSurDisque(benchmark::State& aEtat) { Enregistrer(aEtat, false); }
 void FichierProfesseurSurDisque(benchmark::State& aEtat) { Enregistrer(aEtat, true); }
 
+// The fixture base saved, then opened from its file as the program opens one.
+void OuvrirBaseEssai(benchmark::State& aEtat) {
+  PreparerFixture(aEtat.range(0));
+  const std::string lNom = "/tmp/vestral-bench-ouvrir-" + std::to_string(::getpid()) + ".zvs";
+  std::string lFichier = lNom;
+  EnregistrerBase(lFichier, true);
+  if (EchecEcritureBase) aEtat.SkipWithError("save failed");
+  for (auto _ : aEtat) {
+    TFileStream f(lNom, fmOpenRead);
+    std::string lErreur;
+    if (!LireFichierBase(f, lErreur)) aEtat.SkipWithError(lErreur.c_str());
+  }
+  std::remove(lNom.c_str());
+}
+
 void Relire(benchmark::State& aEtat) {
   Preparer();
   const std::string lOctets = Fichier();
@@ -167,4 +182,7 @@ BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark
 BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000);
 BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000);
 BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000);
+BENCHMARK(base_fichier_bench_detail::BaseEssaiSurDisque)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(20000);
+BENCHMARK(base_fichier_bench_detail::OuvrirBaseEssai)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000);
+BENCHMARK(base_fichier_bench_detail::OuvrirBaseEssai)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(20000);
 BENCHMARK(base_fichier_bench_detail::FichierProfesseurSurDisque)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000);

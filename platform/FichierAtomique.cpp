@@ -180,6 +180,7 @@ bool RemplacerFichierAtomique(const std::string& aChemin, const std::string& aOc
         "\xE9"
         "criture impossible dans");
   }
+  if (lGarde >= 0) OterMarqueTemporaire(lGarde);  // the file itself from now on
   const bool lRenomme = ::rename(temporaire.c_str(), lCible.c_str()) == 0;
   if (lGarde >= 0) FermerEnGardantErreur(lGarde);
   if (!lRenomme) return echec("impossible de renommer");

@@ -1,15 +1,18 @@
 // The atomic file writer on real files: links, modes and groups, the folder's sync.
 #include "platform/FichierAtomique.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/VerrouEnregistrement.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -241,7 +246,8 @@ TEST_F(FichierAtomique, AFailedSaveLeavesNothingBehind) {
 
 namespace {
 // A save killed after making its temporary (a process that ends there) leaves it; the next save of
-// that file removes it and the older kind ("<name>.tmp<pid>"), and leaves a live save's and other names.
+// that file removes it and an old one of the older kind ("<name>.tmp<pid>", which records no
+// creator: its age tells), and leaves a live save's, a recent one of the older kind and other names.
 TEST_F(FichierAtomique, AKilledSavesTemporaryGoesWithTheNextSave) {
   const fs::path lCible = FDossier / "partage" / "reglages.ini";
   Ecrire(lCible, "ancien");
@@ -259,14 +265,20 @@ TEST_F(FichierAtomique, AKilledSavesTemporaryGoesWithTheNextSave) {
   ASSERT_TRUE(WIFEXITED(lStatut) && WEXITSTATUS(lStatut) == 0);
   ASSERT_EQ(Noms(FDossier / "partage").size(), 3u);
   Ecrire(FDossier / "partage" / "reglages.ini.tmp12345", "ancien genre");
+  const timespec lVieux[2] = {{std::time(nullptr) - AgeTemporaireAbandonneS - 60, 0},
+                              {std::time(nullptr) - AgeTemporaireAbandonneS - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (FDossier / "partage" / "reglages.ini.tmp12345").c_str(), lVieux, 0), 0);
+  Ecrire(FDossier / "partage" / "reglages.ini.tmp23456", "ancien genre, récent");
   Ecrire(FDossier / "partage" / "reglages.ini.tmpx", "autre nom");
   Ecrire(FDossier / "partage" / "autre.ini.tmp12345", "autre fichier");
   std::string lErreur;
   ASSERT_TRUE(RemplacerFichierAtomique(lCible.string(), "nouveau", 0600, &lErreur)) << lErreur;
   EXPECT_EQ(Lire(lCible), "nouveau");
-  EXPECT_EQ(Noms(FDossier / "partage"), (std::vector<std::string>{"autre.ini.tmp12345", "reglages.ini",
-                                                                   fs::path(lVivant).filename().string(),
-                                                                   "reglages.ini.tmpx"}));
+  EXPECT_LT(::getxattr(lCible.c_str(), "user.vestral.createur", nullptr, 0), 0);  // a temporary's record only
+  std::vector<std::string> lAttendus{"autre.ini.tmp12345", "reglages.ini", "reglages.ini.tmp23456",
+                                     fs::path(lVivant).filename().string(), "reglages.ini.tmpx"};
+  std::sort(lAttendus.begin(), lAttendus.end());
+  EXPECT_EQ(Noms(FDossier / "partage"), lAttendus);
   ::close(lTenu);
 }
 }  // namespace

@@ -36,11 +36,13 @@ namespace RegistreFichier_detail {
 struct TEntree {
   std::string Nom;
   TValeurRegistre Valeur;
+  std::string Brute;  // the line as read, written back as is: text the program's letters cannot hold
 };
 
 struct TSection {
   std::string Cle;
   std::vector<TEntree> Entrees;
+  std::string Brute;  // likewise for its header line
 };
 
 struct TContenu {
@@ -120,9 +122,18 @@ int ValeurHexa(char c) {
   return -1;
 }
 
+bool EstUtf8(std::string_view aTexte) {
+  char32_t c;
+  for (std::size_t p = 0; p < aTexte.size();)
+    if (!LireUtf8(aTexte, p, c)) return false;
+  return true;
+}
+
 // Undoes Echapper on a UTF-8 text; stops at an unescaped '=' when aArret is
-// set (aPos then points at it). False on a malformed escape.
-bool Desechapper(std::string_view aUtf8, std::string& aSortie, std::size_t& aPos, bool aArret) {
+// set (aPos then points at it). False on a malformed escape. Bytes that are not
+// UTF-8 are Windows-1252, as an older editor wrote the file; aPerte is set when
+// the text holds characters Windows-1252 has not.
+bool Desechapper(std::string_view aUtf8, std::string& aSortie, std::size_t& aPos, bool aArret, bool* aPerte = nullptr) {
   std::string brut;
   while (aPos < aUtf8.size()) {
     char c = aUtf8[aPos];
@@ -145,19 +156,26 @@ bool Desechapper(std::string_view aUtf8, std::string& aSortie, std::size_t& aPos
       return false;
     }
   }
+  if (!EstUtf8(brut)) {
+    aSortie = brut;
+    return true;
+  }
   aSortie = Utf8VersCp1252(brut);
+  if (aPerte && Cp1252VersUtf8(aSortie) != brut) *aPerte = true;
   return true;
 }
 
 bool AnalyserValeur(std::string_view aLigne, TEntree& aEntree) {
   std::size_t pos = 0;
-  if (!Desechapper(aLigne, aEntree.Nom, pos, true) || pos >= aLigne.size()) return false;
+  bool lPerte = false;
+  if (!Desechapper(aLigne, aEntree.Nom, pos, true, &lPerte) || pos >= aLigne.size()) return false;
   std::string_view reste = aLigne.substr(pos + 1);
   if (reste.substr(0, 3) == "sz:") {
     std::size_t p = 0;
     std::string texte;
-    if (!Desechapper(reste.substr(3), texte, p, false)) return false;
+    if (!Desechapper(reste.substr(3), texte, p, false, &lPerte)) return false;
     aEntree.Valeur = TValeurRegistre::DeChaine(std::move(texte));
+    if (lPerte) aEntree.Brute = std::string(aLigne);
     return true;
   }
   if (reste.substr(0, 6) == "dword:") {
@@ -191,8 +209,9 @@ TContenu Analyser(const std::string& aTexte) {
       std::size_t ferme = ligne.rfind(']');
       std::string cle, norm;
       std::size_t p = 0;
+      bool lPerte = false;
       if (ferme == std::string_view::npos || ferme == 0 ||
-          !Desechapper(ligne.substr(1, ferme - 1), cle, p, false) || !NormaliserCle(cle, norm)) {
+          !Desechapper(ligne.substr(1, ferme - 1), cle, p, false, &lPerte) || !NormaliserCle(cle, norm)) {
         ++c.LignesIgnorees;
         courante = nullptr;
         continue;
@@ -201,7 +220,7 @@ TContenu Analyser(const std::string& aTexte) {
       for (auto& s : c.Sections)
         if (AnsiSameText(s.Cle, norm)) courante = &s;
       if (!courante) {
-        c.Sections.push_back({norm, {}});
+        c.Sections.push_back({norm, {}, lPerte ? std::string(ligne) : std::string()});
         courante = &c.Sections.back();
       }
       continue;
@@ -215,6 +234,7 @@ TContenu Analyser(const std::string& aTexte) {
     for (auto& x : courante->Entrees)
       if (AnsiSameText(x.Nom, e.Nom)) {
         x.Valeur = e.Valeur;
+        x.Brute = e.Brute;
         remplace = true;
       }
     if (!remplace) courante->Entrees.push_back(std::move(e));
@@ -225,8 +245,12 @@ TContenu Analyser(const std::string& aTexte) {
 std::string Produire(const TContenu& aContenu) {
   std::string s = "; VESTRAL per-user settings\r\n";
   for (const auto& sec : aContenu.Sections) {
-    s += "[" + Echapper(sec.Cle, false) + "]\r\n";
+    s += sec.Brute.empty() ? "[" + Echapper(sec.Cle, false) + "]\r\n" : sec.Brute + "\r\n";
     for (const auto& e : sec.Entrees) {
+      if (!e.Brute.empty()) {
+        s += e.Brute + "\r\n";
+        continue;
+      }
       s += Echapper(e.Nom, true);
       if (e.Valeur.Type == TTypeValeurRegistre::Entier) {
         std::uint32_t v = 0;
@@ -327,14 +351,26 @@ public:
   }
   TSection& Creer(const std::string& aCle) {
     if (TSection* s = Trouver(aCle)) return *s;
-    Contenu.Sections.push_back({aCle, {}});
+    Contenu.Sections.push_back({aCle, {}, {}});
     return Contenu.Sections.back();
   }
 
   bool Enregistrer() {
     if (Contenu.LignesIgnorees > 0) {
-      // Keep what we could not read before it disappears from the file.
-      CopierFichier(Fichier_, Fichier_ + ".corrompu");
+      // Keep what we could not read before it disappears from the file, and say where, once:
+      // the next file no longer holds those lines.
+      const std::string lCopie = Fichier_ + ".corrompu";
+      if (!CopierFichier(Fichier_, lCopie)) {
+        std::fprintf(stderr,
+                     "Les r\xC3\xA9glages %s ne sont pas enregistr\xC3\xA9s : %d de leurs lignes sont illisibles, et "
+                     "le fichier ne peut pas \xC3\xAA" "tre gard\xC3\xA9 tel qu'il est dans %s (%s).\n",
+                     Fichier_.c_str(), Contenu.LignesIgnorees, lCopie.c_str(), std::strerror(errno));
+        return false;
+      }
+      std::fprintf(stderr,
+                   "%d lignes illisibles des r\xC3\xA9glages %s n'y sont plus reprises : le fichier tel qu'il "
+                   "\xC3\xA9tait est gard\xC3\xA9 dans %s.\n",
+                   Contenu.LignesIgnorees, Fichier_.c_str(), lCopie.c_str());
     }
     // A unique temporary, locked while this save lives; those of killed saves go first
     // (with the single name earlier versions used).
@@ -350,6 +386,7 @@ public:
       return false;
     }
     if (TRegistreFichier::SurTemporaireEcrit) TRegistreFichier::SurTemporaireEcrit();
+    OterMarqueTemporaire(fd);  // the file itself from now on
     const bool lRenomme = ::rename(temp.c_str(), Fichier_.c_str()) == 0;
     if (!lRenomme) ::unlink(temp.c_str());
     ::close(fd);  // the temporary's lock held until now
@@ -421,9 +458,10 @@ TRegistreFichier::TResultat TRegistreFichier::Ecrire(const std::string& aCle, co
   for (auto& e : sec.Entrees)
     if (AnsiSameText(e.Nom, aNom)) {
       e.Valeur = aValeur;
+      e.Brute.clear();
       trouve = true;
     }
-  if (!trouve) sec.Entrees.push_back({aNom, aValeur});
+  if (!trouve) sec.Entrees.push_back({aNom, aValeur, {}});
   return s.Enregistrer() ? TResultat::Ok : TResultat::EchecEcriture;
 }
 

@@ -17,11 +17,15 @@
 //   and "dword" (REG_DWORD: 8 hexadecimal digits of the 32-bit value).
 // - In names, key paths and sz data, '\' is written "\\", '=' in a name
 //   "\=", and bytes below 0x20 "\xHH". Program text is Windows-1252 and is
-//   stored converted to UTF-8 (losslessly).
+//   stored converted to UTF-8 (losslessly). A line whose bytes are not UTF-8
+//   (an older editor's) is read as Windows-1252; one whose UTF-8 holds
+//   characters Windows-1252 has not is written back as it was read until the
+//   program writes that value.
 // - Key paths and value names compare without regard to letter case
 //   (Windows-1252 rules); the spelling of the first write is kept.
 // - Lines that do not parse are skipped and counted; before such a file is
-//   rewritten, its original is kept as registre.ini.corrompu.
+//   rewritten, its original is kept as registre.ini.corrompu (said on the
+//   standard error; the change is refused when it cannot be kept).
 //
 // Concurrency and safety: every operation takes flock on registre.ini.lock
 // (shared to read, exclusive to change); a change re-reads the file, applies

@@ -216,6 +216,42 @@ TEST_F(RegistreFichierTest, DamagedLinesAreSkippedCountedAndKeptAside) {
   EXPECT_EQ(TRegistreFichier::LignesIgnorees(), 0);
 }
 
+// A file an older editor wrote in Windows-1252 keeps its letters; text the program's letters
+// cannot hold is written back as it was read; lines skipped are kept aside, and that is said once.
+TEST_F(RegistreFichierTest, OlderEditorsLettersAndTextNotUnderstoodAreNeverLost) {
+  fs::create_directories(Dossier);
+  const std::string lChinois = "Titre=sz:\xE6\xBC\xA2\xE5\xAD\x97 \xC3\xA9" "cole";  // UTF-8, beyond 1252
+  {
+    std::ofstream f(TRegistreFichier::Chemin(), std::ios::binary);
+    f << "[Software\\\\A]\r\n"
+         "Dossier=sz:C:\\\\\xC9l\xE8ves\r\n"  // as an ANSI editor writes it
+      << lChinois << "\r\n"
+         "Mauvais=dword:12\r\n";
+  }
+  EXPECT_EQ(LireSz("Software\\A", "Dossier"), "C:\\\xC9l\xE8ves");
+  EXPECT_EQ(TRegistreFichier::LignesIgnorees(), 1);
+  for (const char* lValeur : {"un", "deux"}) {
+    SCOPED_TRACE(lValeur);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(TRegistreFichier::Ecrire("Software\\A", "Autre", TValeurRegistre::DeChaine(lValeur)), R::Ok);
+    const std::string lDit = testing::internal::GetCapturedStderr();
+    // Said at the first write only: the lines are no longer in the file after it.
+    EXPECT_EQ(lDit.find(TRegistreFichier::Chemin() + ".corrompu") != std::string::npos, lValeur[0] == 'u') << lDit;
+    EXPECT_EQ(LireSz("Software\\A", "Dossier"), "C:\\\xC9l\xE8ves");
+    const std::string c = Contenu();
+    EXPECT_NE(c.find("Dossier=sz:C:\\\\\xC3\x89l\xC3\xA8ves\r\n"), std::string::npos) << c;
+    EXPECT_NE(c.find(lChinois + "\r\n"), std::string::npos) << c;
+  }
+  std::ifstream f(TRegistreFichier::Chemin() + ".corrompu", std::ios::binary);
+  std::stringstream lGarde;
+  lGarde << f.rdbuf();
+  EXPECT_NE(lGarde.str().find("Mauvais=dword:12"), std::string::npos);
+  // A value the program writes replaces the line kept as it was.
+  ASSERT_EQ(TRegistreFichier::Ecrire("Software\\A", "Titre", TValeurRegistre::DeChaine("neuf")), R::Ok);
+  EXPECT_EQ(Contenu().find(lChinois), std::string::npos);
+  EXPECT_EQ(LireSz("Software\\A", "Titre"), "neuf");
+}
+
 TEST_F(RegistreFichierTest, FailuresAreReportedByKind) {
   TValeurRegistre v;
   // Nothing written yet: every key is missing, and reading creates nothing.

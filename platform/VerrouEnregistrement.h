@@ -13,8 +13,13 @@
 // behind or held) refuses the save: that account's save may be live.
 //
 // The temporaries of a save are created exclusively and locked the same way
-// while their save lives, so that a killed save's temporary can be told from a
-// live one and removed.
+// while their save lives. A free lock alone never makes a temporary abandoned
+// (on a share whose locks stay with each machine, another machine's live save
+// holds its lock elsewhere): a temporary records its creator (host, boot,
+// process; an extended attribute, where the file system keeps them), and goes
+// only when that creator is gone from this host, or when it has not changed for
+// AgeTemporaireAbandonneS. A save checks that its temporary's name still names
+// its own open file (EstLeFichierNomme) before it renames it into place.
 
 #include <sys/types.h>
 
@@ -53,16 +58,27 @@ class TVerrouEnregistrement {
 // Stands in for flock(2) in the lock of a file's saves and of the settings store (null: flock).
 extern int (*ProcedureVerrouFichier)(int aDescripteur, int aOperation);
 
+// aDescripteur is the file that aNom names now (not one removed or replaced since it was opened).
+bool EstLeFichierNomme(int aDescripteur, const std::string& aNom);
+
+// Unchanged for this long, a temporary whose creator cannot be checked (another
+// host's, or one with no record) is taken for abandoned.
+constexpr int AgeTemporaireAbandonneS = 3600;
+
 // Creates aNom exclusively (mode aMode) and locks it as a live save's temporary:
 // the descriptor, or -1 with errno (EEXIST when the name is taken, or when a
 // cleaner removed it before it was locked).
 int CreerTemporaireVerrouille(const std::string& aNom, mode_t aMode);
 // Removes aNom when it is a temporary no live save owns: a plain file that
-// nobody holds locked. True when it was removed.
+// nobody holds locked here and whose record or age proves abandoned. True when
+// it was removed.
 bool SupprimerTemporaireAbandonne(const std::string& aNom);
+// Takes the creator's record off a temporary about to become the file itself.
+void OterMarqueTemporaire(int aDescripteur);
 
 // The same for a save's work folder: aModele ends with "XXXXXX" (mkdtemp), gets
-// the folder's name; the descriptor that holds it locked, or -1 with errno.
+// the folder's name; the descriptor that holds it locked, or -1 with errno (and
+// aModele as given, or the name of the folder made that could not be removed).
 int CreerDossierTemporaireVerrouille(std::string& aModele);
 // Removes aNom with what it holds when it is a work folder (not a link) that no
 // live save holds locked. True when it was removed.
