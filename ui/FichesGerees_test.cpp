@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/VerrouEnregistrement.h"
 #include "testsupport/EnvironnementUi.h"
 #include "ui/EGACoule.h"
 #include "ui/FichesGerees.h"
@@ -129,15 +132,22 @@ TEST_F(RaccourcisBureau, DesktopEntryWrittenOnceAndConfined) {
   EXPECT_EQ(CreerRaccourci("..", "/x", "", "", "", "", 0, ""), 1);
 }
 
-// A writer killed before its link leaves its temporary: the next shortcut of that name removes it.
+// A writer killed before its link leaves its temporary: the next shortcut of that name removes it
+// once its age proves it abandoned (these record no creator), and keeps a recent one.
 TEST_F(RaccourcisBureau, AKilledWritersTemporaryGoesWithTheNextWrite) {
   const auto bureau = dossier / "Desktop";
-  for (const char* n : {"Relais.desktop.tmp999999", "Relais.desktop.tmp999998-0123456789ab"})
+  const std::time_t lVieux = std::time(nullptr) - AgeTemporaireAbandonneS - 60;
+  const timespec lDates[2] = {{lVieux, 0}, {lVieux, 0}};
+  for (const char* n : {"Relais.desktop.tmp999999", "Relais.desktop.tmp999998-0123456789ab"}) {
     std::ofstream(bureau / n) << "[Desktop Entry]";
+    ASSERT_EQ(::utimensat(AT_FDCWD, (bureau / n).c_str(), lDates, 0), 0);
+  }
+  std::ofstream(bureau / "Relais.desktop.tmp999996") << "[Desktop Entry]";  // recent: perhaps a live writer's
   std::ofstream(bureau / "Autre.desktop.tmp999997") << "x";  // another shortcut's: not this write's to judge
   EXPECT_EQ(CreerRaccourci("Relais", "/x", "", "", "", "", 0, ""), 0);
   std::vector<std::string> noms;
   for (auto& e : std::filesystem::directory_iterator(bureau)) noms.push_back(e.path().filename().string());
   std::sort(noms.begin(), noms.end());
-  EXPECT_EQ(noms, (std::vector<std::string>{"Autre.desktop.tmp999997", "Relais.desktop", "Vestral"}));
+  EXPECT_EQ(noms, (std::vector<std::string>{"Autre.desktop.tmp999997", "Relais.desktop", "Relais.desktop.tmp999996",
+                                            "Vestral"}));
 }
