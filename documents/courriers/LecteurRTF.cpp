@@ -1,3 +1,8 @@
+// The reader's groups and dispatch: the bytes' tokens read group by group
+// (Lire, FermerGroupe), each control word sent by its group's destination,
+// then by the tables MotsFormats, MotsCaracteres and MotsActions
+// (MotDeControle); declared in LecteurRTFInterne.h.
+
 #include "documents/courriers/LecteurRTFInterne.h"
 
 #include <algorithm>
@@ -12,39 +17,6 @@
 #include "documents/courriers/PageCourrier.h"
 
 namespace LecteurRTF_detail {
-// The address of a HYPERLINK field's instruction when it leads to the web or
-// to mail; empty for a place in the document (\l), another scheme (a script
-// run from a mail) or an instruction cut at the reader's bound.
-QString AdresseLien(const QString& aInstruction, bool aComplete) {
-  const QString t = aInstruction.trimmed();
-  if (!aComplete || t.section(QLatin1Char(' '), 0, 0).toUpper() != QLatin1String("HYPERLINK")) return {};
-  const QString r = t.mid(9).trimmed();
-  QString a;
-  if (r.startsWith(QLatin1Char('"'))) {
-    const qsizetype f = r.indexOf(QLatin1Char('"'), 1);
-    if (f < 0) return {};
-    a = r.mid(1, f - 1).trimmed();
-  } else {
-    a = r.section(QLatin1Char(' '), 0, 0);
-  }
-  const QString lSchema = a.section(QLatin1Char(':'), 0, 0).toLower();
-  if (!a.contains(QLatin1Char(':')) ||
-      (lSchema != QLatin1String("http") && lSchema != QLatin1String("https") && lSchema != QLatin1String("mailto")))
-    return {};
-  return a;
-}
-
-// A paragraph border's line styles: any drawn as a line, double, dotted
-// and dashed ones as such, the others as a plain one.
-bool StyleTraitBordure(std::string_view m) {
-  static const std::set<std::string_view> lStyles = {
-      "brdrs",       "brdrth",      "brdrsh",       "brdrdb",       "brdrdot",      "brdrdash",     "brdrhair",
-      "brdrdashsm",  "brdrdashd",   "brdrdashdd",   "brdrtriple",   "brdrtnthsg",   "brdrthtnsg",   "brdrtnthtnsg",
-      "brdrtnthmg",  "brdrthtnmg",  "brdrtnthtnmg", "brdrtnthlg",   "brdrthtnlg",   "brdrtnthtnlg", "brdrwavy",
-      "brdrwavydb",  "brdrdashdotstr", "brdremboss", "brdrengrave", "brdroutset",   "brdrinset",    "brdrframe"};
-  return lStyles.count(m) > 0;
-}
-
 // Control words that stand for one character of the text.
 struct TMotCaractere {
   std::string_view Mot;

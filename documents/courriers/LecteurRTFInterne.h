@@ -446,6 +446,12 @@ struct TLigneImbriquee {
   std::vector<std::vector<TMorceau>> Cellules;
 };
 
+// The address of a HYPERLINK field's instruction when it leads to the web or
+// to mail (SectionsRTF.cpp); empty otherwise.
+QString AdresseLien(const QString& aInstruction, bool aComplete);
+// Whether a word is a paragraph border's line style (ParagraphesRTF.cpp).
+bool StyleTraitBordure(std::string_view m);
+
 class TLecteurRTF {
  public:
   TLecteurRTF(std::string_view aOctets, TTexteRiche& aTexte) : FOctets(aOctets), FTexte(aTexte) {

@@ -7,11 +7,24 @@
 #include <QLocale>
 #include <QTextFrame>
 #include <algorithm>
+#include <set>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace LecteurRTF_detail {
+// A paragraph border's line styles: any drawn as a line, double, dotted
+// and dashed ones as such, the others as a plain one.
+bool StyleTraitBordure(std::string_view m) {
+  static const std::set<std::string_view> lStyles = {
+      "brdrs",       "brdrth",      "brdrsh",       "brdrdb",       "brdrdot",      "brdrdash",     "brdrhair",
+      "brdrdashsm",  "brdrdashd",   "brdrdashdd",   "brdrtriple",   "brdrtnthsg",   "brdrthtnsg",   "brdrtnthtnsg",
+      "brdrtnthmg",  "brdrthtnmg",  "brdrtnthtnmg", "brdrtnthlg",   "brdrthtnlg",   "brdrtnthtnlg", "brdrwavy",
+      "brdrwavydb",  "brdrdashdotstr", "brdremboss", "brdrengrave", "brdroutset",   "brdrinset",    "brdrframe"};
+  return lStyles.count(m) > 0;
+}
+
 void TLecteurRTF::SommerEspacements(QTextDocument& d) {
   auto lLieu = [&](const QTextBlock& b) {
     QTextFrame* f = d.frameAt(b.position());

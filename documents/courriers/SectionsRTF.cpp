@@ -14,6 +14,28 @@
 #include "platform/DateTime.h"
 
 namespace LecteurRTF_detail {
+// The address of a HYPERLINK field's instruction when it leads to the web or
+// to mail; empty for a place in the document (\l), another scheme (a script
+// run from a mail) or an instruction cut at the reader's bound.
+QString AdresseLien(const QString& aInstruction, bool aComplete) {
+  const QString t = aInstruction.trimmed();
+  if (!aComplete || t.section(QLatin1Char(' '), 0, 0).toUpper() != QLatin1String("HYPERLINK")) return {};
+  const QString r = t.mid(9).trimmed();
+  QString a;
+  if (r.startsWith(QLatin1Char('"'))) {
+    const qsizetype f = r.indexOf(QLatin1Char('"'), 1);
+    if (f < 0) return {};
+    a = r.mid(1, f - 1).trimmed();
+  } else {
+    a = r.section(QLatin1Char(' '), 0, 0);
+  }
+  const QString lSchema = a.section(QLatin1Char(':'), 0, 0).toLower();
+  if (!a.contains(QLatin1Char(':')) ||
+      (lSchema != QLatin1String("http") && lSchema != QLatin1String("https") && lSchema != QLatin1String("mailto")))
+    return {};
+  return a;
+}
+
 void TLecteurRTF::PapierSection(std::string_view m, int p, bool aActif) {
   TSectionPage& s = FTexte.FSections.back();
   const int32_t v = std::clamp(p, 720, LongueurMax);
