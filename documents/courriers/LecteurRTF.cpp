@@ -598,127 +598,14 @@ void TLecteurRTF::MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremie
       Texte(QChar(x.Caractere), d, f);
       return;
     }
-  if (m == "par") {
-    Paragraphe(d, f);
-  } else if (m == "uc") {
-    g.Uc = std::clamp(p, 0, 10);
-  } else if (m == "u") {
-    TexteUnicode(static_cast<char16_t>(static_cast<uint16_t>(p)), d, f);
-    aASauter = g.Uc;
-  } else if (m == "page" || m == "sect") {
-    SautDePage(g, m == "sect", d, f);
-  } else if (m == "sbknone") {
-    // The section that starts runs on: the break its \sect made goes.
-    if (!FSauts.empty() && FSauts.back().Section && FSauts.back().Caracteres == Positions.size()) FSauts.pop_back();
-    if (FTexte.FSections.size() > 1) FTexte.FSections.back().SansSaut = true;
-  } else if (m == "sbkcol") {
-    // It starts in the next column of the section before when both are in
-    // like columns; its page break stays for when they are not.
-    if (FTexte.FSections.size() > 1) FTexte.FSections.back().SautColonne = true;
-  } else if (m == "cols" || m == "colsx" || m == "colno" || m == "colw" || m == "colsr" || m == "linebetcol") {
-    MotColonnes(m, p, lActif);
-  } else if (m == "column") {
-    SautDeColonne(g, d, f);
-  } else if (m == "chpgn") {
-    NumeroDePage(g, d);
-  } else if (m == "facingp") {
-    FVisAVis = lActif;
-  } else if (m == "chftn") {
-    MarqueNote(g, j.Fin, d, f);
-  } else if (m == "ftnalt" || m == "fet" || m.starts_with("ftnn") || m.starts_with("aftnn") ||
-             m.starts_with("sftnn") || m.starts_with("saftnn") || m == "ftnstart" || m == "aftnstart" ||
-             m == "enddoc" || m == "endnotes") {
-    MotNotes(m, p);
-  } else if (m == "titlepg") {
-    FTexte.FSections.back().TitrePage = lActif;
-  } else if (m == "margmirror") {
-    s.MargesMiroir = lActif;
-  } else if (m == "pgnrestart" || m == "pgncont") {
-    FTexte.FSections.back().RedemarrerPages = m == "pgnrestart" && lActif;
-  } else if (m == "pgnstarts") {
-    FTexte.FSections.back().DebutPages = std::clamp(p, 0, 32767);
-  } else if (m == "pgndec" || m == "pgnucrm" || m == "pgnlcrm" || m == "pgnucltr" || m == "pgnlcltr") {
-    FTexte.FSections.back().FormatPages = m == "pgnucrm"    ? fpRomainesMajuscules
-                                          : m == "pgnlcrm"  ? fpRomainesMinuscules
-                                          : m == "pgnucltr" ? fpLettresMajuscules
-                                          : m == "pgnlcltr" ? fpLettresMinuscules
-                                                            : fpDecimal;
-  } else if (m == "sectd") {
-    FTexte.FSections.back().TitrePage = false;
-    FTexte.FSections.back().RedemarrerPages = false;
-    FTexte.FSections.back().DebutPages = 1;
-    FTexte.FSections.back().FormatPages = fpDecimal;
-    FTexte.FSections.back().Colonnes = {};
-    FColonne = 0;
-    if (FTexte.FSections.size() > 1) {
-      FTexte.FSections.back().LargeurPapier = FTexte.FSections.back().HauteurPapier = 0;
-      FTexte.FSections.back().Paysage = false;
-      FElargissement = 0;
+  const TMotLu lLu{g, m, p, lActif, j, d, f, aASauter};
+  for (const TMotAction& x : MotsActions)
+    if (x.Prefixe ? m.starts_with(x.Mot) : m == x.Mot) {
+      x.Agir(*this, lLu);
+      return;
     }
-    if (FTexte.FSections.size() > 1)
-      FDecalage = {FMargesLettre[0] - FTexte.MargeGauche, FMargesLettre[1] - FTexte.MargeDroite};
-  } else if (m == "pgwsxn" || m == "pghsxn" || m == "lndscpsxn") {
-    PapierSection(m, p, lActif);
-  } else if (m == "paperh") {
-    if (p > 0) s.HauteurPapier = p;
-  } else if (m == "headery" || m == "footery") {
-    // The section's own; the letter's structure keeps the first section's.
-    const bool lEnTete = m == "headery";
-    (lEnTete ? FTexte.FSections.back().HautEnTete : FTexte.FSections.back().BasPied) = p;
-    if (FTexte.FSections.size() == 1) (lEnTete ? s.HautEnTete : s.BasPied) = p;
-  } else if (m == "deff") {
-    // Before any text: the root group's font and the one \plain gives.
-    FPoliceDefaut = p;
-    FCaracteresStyles.clear();
-    for (TEtatGroupe& x : FPile) x.Car.Police = p;
-  } else if (m == "ansicpg" || m == "mac" || m == "pc" || m == "pca") {
-    const int n = m == "ansicpg" ? p : m == "mac" ? 10000 : m == "pc" ? 437 : 850;
-    FPageLettre = 1252;
-    if (FPages.Connue(n))
-      FPageLettre = n;
-    else
-      ++FTexte.FStructure.PagesInconnues;
-  } else if (m == "deftab") {
-    if (p > 0) FTabDefaut = p;
-  } else if (m == "paperw") {
-    if (p > 0) s.LargeurPapier = p;
-  } else if (m == "trowd") {
-    if (FLigne.empty() && FCellule.empty() && FEnCours.isEmpty() && FDebutLigne == std::string::npos)
-      FDebutLigne = j.Debut;
-    FDefinition.Vider();
-  } else if (FDefinition.Mot(m, p, j.AParam)) {
-  } else if (m == "nestcell" && AvecTables(g) && g.Imbrication > 1) {
-    FinCelluleImbriquee(g);
-  } else if (m == "nestrow" && AvecTables(g) && g.Imbrication > 1) {
-    LigneImbriquee(g, m, p, j.AParam);
-  } else if (m == "cell" || m == "nestcell") {
-    if (AvecTables(g)) {
-      if (g.Destination == dsTexte) FinParagrapheNumerote();
-      Vider();
-      FermerImbrications(1);
-      FFinsCellules.push_back(j.Debut);
-      FFormatsCellules.push_back(Format());
-      // The cell's last paragraph, ended by the cell: its own format.
-      if (g.Destination == dsTexte) {
-        TMorceau lFin;
-        lFin.Genre = TMorceau::FinCellule;
-        lFin.Bloc = FormatBloc(g);
-        FCellule.push_back(std::move(lFin));
-      }
-      FLigne.push_back(std::move(FCellule));
-      FCellule.clear();
-    } else {
-      Texte(QChar('\t'), d, f);
-    }
-  } else if (m == "row" || m == "nestrow") {
-    if (AvecTables(g)) {
-      Vider();
-      // A nested row is part of the row that holds it.
-      NoterLigne(j.Debut, j.Fin, m == "row");
-    } else {
-      Paragraphe(d, f);
-    }
-  }
+  // What the table leaves may be a table row's definition word.
+  FDefinition.Mot(m, p, j.AParam);
 }
 
 void TLecteurRTF::FermerGroupe(size_t aFin) {
