@@ -1,14 +1,17 @@
 // The reader's groups and dispatch: the bytes' tokens read group by group
-// (Lire, FermerGroupe), each control word sent by its group's destination,
-// then by the tables MotsFormats, MotsCaracteres and MotsActions
-// (MotDeControle); declared in LecteurRTFInterne.h.
+// (Lire, FermerGroupe). A group's first word opens it as a row of
+// MotsDestinations says; each destination reads its words, characters and
+// end as its row of Destinations says; the text's words go to the tables
+// MotsFormats, MotsCaracteres and MotsActions (MotDuTexte). Declared in
+// LecteurRTFInterne.h.
 
 #include "documents/courriers/LecteurRTFInterne.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +42,7 @@ bool TLecteurRTF::Lire() {
   size_t i = 0;
   while (i < FOctets.size() && (FOctets[i] == ' ' || FOctets[i] == '\r' || FOctets[i] == '\n')) ++i;
   if (FOctets.substr(i, 5) != "{\\rtf") return false;
+  assert(DestinationsEnOrdre());
   bool lPremierDuGroupe = false, lEtoile = false;
   int lASauter = 0;
   while (i < FOctets.size()) {
@@ -259,289 +263,364 @@ const TLecteurRTF::TMotAction TLecteurRTF::MotsActions[] = {
     {"mac", false, [](TLecteurRTF& r, const TMotLu&) { r.PageDeCodeLettre(10000); }},
     {"pc", false, [](TLecteurRTF& r, const TMotLu&) { r.PageDeCodeLettre(437); }},
     {"pca", false, [](TLecteurRTF& r, const TMotLu&) { r.PageDeCodeLettre(850); }},
+    {"fldlock", false, [](TLecteurRTF&, const TMotLu& x) { x.g.Verrouille = true; }},
+    {"deflang", false, [](TLecteurRTF& r, const TMotLu& x) { r.FLangueDefaut = x.p; }},
     {"deftab", false,
      [](TLecteurRTF& r, const TMotLu& x) {
        if (x.p > 0) r.FTabDefaut = x.p;
      }},
 };
 
+// Where a destination word opens its group (TMotDestination::Dans).
+constexpr uint32_t Bit(Destination d) { return 1u << d; }
+constexpr uint32_t Partout = ~0u;
+// Anywhere but in a shape's or the list table's groups, whose first words
+// those destinations read themselves (TDestinationLue::Groupe).
+constexpr uint32_t SaufGroupesPropres = ~(Bit(dsForme) | Bit(dsListes) | Bit(dsListe) | Bit(dsSurcharge));
+static_assert(dsNombre <= 32);
+
+const TLecteurRTF::TMotDestination TLecteurRTF::MotsDestinations[] = {
+    // Fields: the instruction is read apart, the result shown (computed
+    // where the print computes it).
+    {"field", Partout, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.FInstruction.clear();
+       r.FLangueChamp = x.g.Langue;
+       return false;  // the group stays as it is
+     }},
+    {"fldinst", Partout, TSinon::Lu,
+     [](TLecteurRTF&, const TMotLu& x) {
+       x.g.Destination = dsChampInstruction;
+       return true;
+     }},
+    {"fldrslt", Partout, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       x.g.Lien = AdresseLien(r.FInstruction, r.FInstruction.size() < TailleInstructionMax);
+       r.ResultatCalcule(x.g, x.j.Debut);
+       return true;
+     }},
+    // Pictures and embedded objects: what the word processor shows for an
+    // object (its \result), never its data nor its other words.
+    {"pict", Partout, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.Vider();
+       x.g.Destination = dsImage;
+       r.FImage = TImageLue{};
+       return true;
+     }},
+    {"shppict", Partout, TSinon::Lu, [](TLecteurRTF&, const TMotLu&) { return true; }},  // shown
+    {"object", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.Vider();
+       x.g.Destination = dsObjet;
+       return true;
+     }},
+    // Headers and footers
+    {"header", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"headerl", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"headerr", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"headerf", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"footer", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"footerl", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"footerr", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    {"footerf", Partout, TSinon::Lu, [](TLecteurRTF& r, const TMotLu& x) { return r.OuvrirEnTete(x.g, x.m); }},
+    // Notes: the body's; one elsewhere is skipped.
+    {"footnote", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       if (x.g.Cible != cbCorps) return false;
+       r.OuvrirNote(x.g, x.j.Fin);
+       return true;
+     }},
+    // Shapes
+    {"shp", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.OuvrirForme(x.g);
+       return true;
+     }},
+    // Lists and numbering
+    {"listtable", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.Vider();
+       x.g.Destination = dsListes;
+       return true;
+     }},
+    {"listoverridetable", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.Vider();
+       x.g.Destination = dsListes;
+       return true;
+     }},
+    {"listtext", Bit(dsTexte), TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       // A paragraph has one label, the first its writer gave it.
+       if (r.FLibelleParagraphe) {
+         r.Vider();
+         x.g.Destination = dsIgnore;
+         return true;
+       }
+       r.FLibelleParagraphe = true;
+       r.OuvrirLibelle(x.g, x.j.Fin);
+       return true;
+     }},
+    {"pntext", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.OuvrirNumero(x.g, false);
+       return true;
+     }},
+    {"pn", Bit(dsTexte), TSinon::Saute,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.OuvrirNumero(x.g, true);
+       return true;
+     }},
+    {"pntxtb", Bit(dsNumero), TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) { r.OuvrirTexteNumero(x.g, false); return true; }},
+    {"pntxta", Bit(dsNumero), TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) { r.OuvrirTexteNumero(x.g, true); return true; }},
+    // Tables: a row's definition within a cell
+    {"nesttableprops", SaufGroupesPropres, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.Vider();
+       x.g.Destination = dsLigneImbriquee;
+       return true;
+     }},
+    // The letter's fonts, colours and styles
+    {"fonttbl", SaufGroupesPropres, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       x.g.Destination = dsPolices;
+       r.FFinPolicesAttendue = true;
+       r.FProfondeurPolices = r.FPile.size();
+       return true;
+     }},
+    {"colortbl", SaufGroupesPropres, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       x.g.Destination = dsCouleurs;
+       r.FCouleurs.clear();
+       r.FCouleurCourante = QColor(0, 0, 0);
+       return true;
+     }},
+    {"stylesheet", SaufGroupesPropres, TSinon::Lu,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       r.Vider();
+       x.g.Destination = dsStyles;
+       return true;
+     }},
+    // Skipped whole, as any group after \*: what prints nothing.
+    {"info", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"rsidtbl", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"generator", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"xmlnstbl", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"themedata", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"colorschememapping", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"latentstyles", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"datastore", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"nonshppict", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"nonesttables", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"filetbl", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"revtbl", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"bkmkstart", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"bkmkend", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"pgdsctbl", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"mmathPr", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"userprops", SaufGroupesPropres, TSinon::Saute, nullptr},
+    {"docvar", SaufGroupesPropres, TSinon::Saute, nullptr},
+};
+
+const TLecteurRTF::TDestinationLue TLecteurRTF::Destinations[] = {
+    {dsTexte, false, nullptr, [](TLecteurRTF& r, const TMotLu& x) { r.MotDuTexte(x); },
+     [](TLecteurRTF& r, QChar c, size_t d, size_t f) { r.CaractereDuTexte(c, d, f); }, nullptr},
+    {dsIgnore, true, nullptr, nullptr, nullptr, nullptr},
+    {dsPolices, false, nullptr,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       if (x.m == "f") {
+         r.FPoliceCourante = x.p;
+         r.FJeuPolice = -1;
+         r.FPagePolice = 0;
+       }
+       if (x.m == "fcharset") r.FJeuPolice = x.p;
+       if (x.m == "cpg") r.FPagePolice = x.p;
+     },
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       if (c == ';')
+         r.FinPolice();
+       else
+         r.FNomPolice += c;
+     },
+     [](TLecteurRTF& r, const TEtatGroupe&, size_t aFin) {
+       if (!r.FNomPolice.isEmpty()) r.FinPolice();
+       if (r.FFinPolicesAttendue && r.FPile.size() + 1 == r.FProfondeurPolices) {
+         r.FTexte.FStructure.FinTablePolices = aFin - 1;
+         r.FFinPolicesAttendue = false;
+       }
+     }},
+    {dsCouleurs, false, nullptr,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       if (x.m == "red") r.FCouleurCourante.setRed(x.p & 0xFF);
+       if (x.m == "green") r.FCouleurCourante.setGreen(x.p & 0xFF);
+       if (x.m == "blue") r.FCouleurCourante.setBlue(x.p & 0xFF);
+     },
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       if (c != ';') return;
+       r.FCouleurs.push_back(r.FCouleurCourante);
+       ++r.FTables;
+       r.FCouleurCourante = QColor(0, 0, 0);
+     },
+     nullptr},
+    // Its bytes are read as they come (Lire).
+    {dsImage, false, nullptr, [](TLecteurRTF& r, const TMotLu& x) { r.MotImage(x.m, x.p); }, nullptr,
+     [](TLecteurRTF& r, const TEtatGroupe& g, size_t aFin) {
+       // The picture's group (with its wrapper when one holds it) is one character.
+       if (!r.FPile.empty() && r.FPile.back().Destination != dsImage)
+         r.InsererImage(static_cast<uint32_t>(g.Debut), static_cast<uint32_t>(aFin));
+     }},
+    {dsChampInstruction, false, nullptr, nullptr,
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       if (r.FInstruction.size() < TailleInstructionMax) r.FInstruction += c;
+     },
+     nullptr},
+    {dsStyles, false, nullptr, [](TLecteurRTF& r, const TMotLu& x) { r.MotStyle(x.m, x.p, x.j.AParam); },
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       r.FStyleLu.Lu = true;
+       if (c == ';') r.FinStyle();
+     },
+     [](TLecteurRTF& r, const TEtatGroupe&, size_t) { r.FinStyle(); }},
+    {dsForme, false, [](TLecteurRTF& r, const TMotLu& x) { r.OuvrirGroupeForme(x.g, x.m); },
+     [](TLecteurRTF& r, const TMotLu& x) { r.MotForme(x.g, x.m, x.p); }, nullptr, nullptr},
+    {dsNomPropriete, false, nullptr, nullptr,
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       if (r.FNomPropriete.size() < 64) r.FNomPropriete += c;
+     },
+     nullptr},
+    {dsValeurPropriete, false, nullptr, nullptr,
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       if (r.FValeurPropriete.size() < 64) r.FValeurPropriete += c;
+     },
+     [](TLecteurRTF& r, const TEtatGroupe& g, size_t) { r.ValeurForme(g); }},
+    // A table's row within a cell: its definition, then its end.
+    {dsLigneImbriquee, false, nullptr,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       if (AvecTables(x.g)) r.LigneImbriquee(x.g, x.m, x.p, x.j.AParam);
+     },
+     nullptr, nullptr},
+    {dsListes, false, [](TLecteurRTF& r, const TMotLu& x) { r.OuvrirGroupeListes(x.g, x.m); },
+     [](TLecteurRTF& r, const TMotLu& x) { r.MotListes(x.g, x.m, x.p, x.j.AParam); }, nullptr, nullptr},
+    {dsListe, false, [](TLecteurRTF& r, const TMotLu& x) { r.OuvrirGroupeListes(x.g, x.m); },
+     [](TLecteurRTF& r, const TMotLu& x) { r.MotListes(x.g, x.m, x.p, x.j.AParam); }, nullptr,
+     [](TLecteurRTF& r, const TEtatGroupe&, size_t) {
+       if (r.FPile.empty() || r.FPile.back().Destination != dsListe) r.FinListe(true);
+     }},
+    {dsSurcharge, false, [](TLecteurRTF& r, const TMotLu& x) { r.OuvrirGroupeListes(x.g, x.m); },
+     [](TLecteurRTF& r, const TMotLu& x) { r.MotListes(x.g, x.m, x.p, x.j.AParam); }, nullptr,
+     [](TLecteurRTF& r, const TEtatGroupe&, size_t) {
+       if (r.FPile.empty() || r.FPile.back().Destination != dsSurcharge) r.FinListe(false);
+     }},
+    {dsNumero, false, nullptr, [](TLecteurRTF& r, const TMotLu& x) { r.MotNumero(x.g, x.m, x.p, x.Actif); }, nullptr,
+     [](TLecteurRTF& r, const TEtatGroupe&, size_t aFin) {
+       if (!r.FPile.empty() && r.FPile.back().Destination == dsTexte) r.FinNumero(aFin);
+     }},
+    {dsTexteNumero, false, nullptr,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       if (x.m.starts_with("pn")) r.MotNumero(x.g, x.m, x.p, x.Actif);
+       if (x.m == "uc") x.g.Uc = std::clamp(x.p, 0, 10);
+       if (x.m == "u") {
+         r.Texte(r.CaractereUnicode(static_cast<char16_t>(static_cast<uint16_t>(x.p))), x.D, x.F);
+         x.ASauter = x.g.Uc;
+       }
+     },
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       QString& t = r.FTexteNumeroApres ? r.FNumeroLu.Apres : r.FNumeroLu.Avant;
+       if (t.size() < TexteNumeroMax) t += c;
+     },
+     nullptr},
+    {dsTexteNiveau, false, nullptr,
+     [](TLecteurRTF& r, const TMotLu& x) {
+       if (x.m == "uc") x.g.Uc = std::clamp(x.p, 0, 10);
+       if (x.m == "u") {
+         r.Texte(QChar(static_cast<char16_t>(static_cast<uint16_t>(x.p))), x.D, x.F);
+         x.ASauter = x.g.Uc;
+       }
+     },
+     [](TLecteurRTF& r, QChar c, size_t, size_t) {
+       if (r.FTexteNiveauLu.size() < TexteNumeroMax) r.FTexteNiveauLu += c;
+     },
+     [](TLecteurRTF& r, const TEtatGroupe&, size_t) {
+       if (r.FProfondeurNiveau > 0 && !r.FListeLue.Niveaux.empty())
+         r.FListeLue.Niveaux.back().Texte = TexteNiveau(r.FTexteNiveauLu);
+     }},
+    {dsObjet, true,
+     [](TLecteurRTF&, const TMotLu& x) {
+       if (x.m == "result") x.g.Destination = dsTexte;
+     },
+     nullptr, nullptr, nullptr},
+};
+
+bool TLecteurRTF::DestinationsEnOrdre() {
+  static_assert(std::size(Destinations) == dsNombre);
+  return std::all_of(std::begin(Destinations), std::end(Destinations),
+                     [](const TDestinationLue& d) { return &d - Destinations == d.Genre; });
+}
+
 void TLecteurRTF::MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter) {
   TEtatGroupe& g = FPile.back();
   const std::string_view m = j.Mot;
   const int p = static_cast<int>(j.Param);
-  TTexteRiche::TStructure& s = FTexte.FStructure;
-  if (m == "rtf" && s.FinMotRtf == std::string::npos) s.FinMotRtf = j.FinMot;
+  if (m == "rtf" && FTexte.FStructure.FinMotRtf == std::string::npos) FTexte.FStructure.FinMotRtf = j.FinMot;
+  // Binary data (the token skipped it) is a picture's.
   if (m == "bin") {
     if (g.Destination == dsImage && FImage.Donnees.size() < TexteRiche_detail::TailleImageMax)
       FImage.Donnees.append(FOctets.substr(j.DebutBinaire, j.FinBinaire - j.DebutBinaire));
     return;
   }
-  if (g.Destination == dsIgnore) return;
-  // An embedded object shows what the word processor shows for it (its
-  // \result), never its data nor its other words.
-  if (g.Destination == dsObjet) {
-    if (aPremier && m == "result") g.Destination = dsTexte;
+  const uint32_t lDebut = static_cast<uint32_t>(j.Debut), lFin = static_cast<uint32_t>(j.Fin);
+  const TMotLu x{g, m, p, !j.AParam || p != 0, j, lDebut, lFin, aASauter};
+  if (const TDestinationLue& d = Destinations[g.Destination]; d.Fermee) {
+    if (aPremier && d.Groupe)
+      d.Groupe(*this, x);
+    else if (d.Mot)
+      d.Mot(*this, x);
     return;
   }
   if (g.Destination == dsTexte && g.Cible == cbCorps &&
       (m == "pard" || m == "trowd" || m == "intbl" || m == "shppict" || m == "pict" || m == "row"))
     Contenu(j.Debut);
-  if (aPremier) {
-    if (m == "field") {
-      FInstruction.clear();
-      FLangueChamp = g.Langue;
-    }
-    if (m == "fldrslt") {
-      g.Lien = AdresseLien(FInstruction, FInstruction.size() < TailleInstructionMax);
-      if (ResultatCalcule(g, j.Debut)) return;
-    }
-    if (m == "shppict" || m == "fldrslt") return;  // shown
-    if (m == "object" && g.Destination == dsTexte) {
-      Vider();
-      g.Destination = dsObjet;
-      return;
-    }
-    if (m == "pict") {
-      Vider();
-      g.Destination = dsImage;
-      FImage = TImageLue{};
-      return;
-    }
-    if (m.substr(0, 6) == "header" || m.substr(0, 6) == "footer") {
-      using TexteRiche_detail::TSectionPage;
-      const bool lEnTete = m.substr(0, 6) == "header";
-      const std::string_view x = m.substr(6);
-      const int lGenre = x.empty()  ? TSectionPage::Toutes
-                         : x == "l" ? TSectionPage::Gauches
-                         : x == "r" ? TSectionPage::Droites
-                         : x == "f" ? TSectionPage::Premiere
-                                    : -1;
-      if (lGenre >= 0) {
-        Vider();
-        // The section's own, from its first page on.
-        auto d = std::make_shared<QTextDocument>();
-        TexteRiche_detail::InstallerDessinImages(*d);
-        TSectionPage& s = FTexte.FSections.back();
-        (lEnTete ? s.EnTetes : s.Pieds)[static_cast<size_t>(lGenre)] = d;
-        const Cible c = lEnTete ? cbEnTete : cbPied;
-        FCurseurs[c] = QTextCursor(d.get());
-        FDocuments[c] = d.get();
-        // Its tables are its own: the table being read (the body's, or an
-        // enclosing header's in a damaged letter) waits for the group's end.
-        FTablesEnAttente.emplace_back();
-        EchangerTable(FTablesEnAttente.back());
-        FTablesEnAttente.back().EnTete = d;
-        FCibleTable = c;
-        g.OuvreEnTete = true;
-        NoterEnTete(0, 0, 0);
-        g.Cible = c;
-        g.Bloc = QTextBlockFormat();
-        g.Par = TParagrapheLu{};
-        g.DansTable = false;
-        g.FormeEnCellule = 0;
-        g.Imbrication = 1;
-        return;
-      }
-    }
-    if (m == "fldinst") {
-      g.Destination = dsChampInstruction;
-      return;
-    }
-    if (m == "shp" && g.Destination == dsTexte) {
-      OuvrirForme(g);
-      return;
-    }
-    if (g.Destination == dsForme) {
-      OuvrirGroupeForme(g, m);
-      return;
-    }
-    if ((m == "listtable" || m == "listoverridetable") && g.Destination == dsTexte) {
-      Vider();
-      g.Destination = dsListes;
-      return;
-    }
-    if (g.Destination == dsListes || g.Destination == dsListe || g.Destination == dsSurcharge) {
-      OuvrirGroupeListes(g, m);
-      return;
-    }
-    if (m == "listtext" && g.Destination == dsTexte) {
-      // A paragraph has one label, the first its writer gave it.
-      if (FLibelleParagraphe) {
-        Vider();
-        g.Destination = dsIgnore;
-        return;
-      }
-      FLibelleParagraphe = true;
-      OuvrirLibelle(g, j.Fin);
-      return;
-    }
-    if ((m == "pntext" || m == "pn") && g.Destination == dsTexte) {
-      OuvrirNumero(g, m == "pn");
-      return;
-    }
-    if ((m == "pntxta" || m == "pntxtb") && g.Destination == dsNumero) {
-      g.Destination = dsTexteNumero;
-      FTexteNumeroApres = m == "pntxta";
-      if (FTexteNumeroApres)
-        FNumeroLu.Apres.clear();
-      else
-        FNumeroLu.Avant.clear();
-      return;
-    }
-    if (m == "footnote" && g.Destination == dsTexte && g.Cible == cbCorps) {
-      OuvrirNote(g, j.Fin);
-      return;
-    }
-    if (m == "nesttableprops") {
-      Vider();
-      g.Destination = dsLigneImbriquee;
-      return;
-    }
-    if (m == "stylesheet") {
-      Vider();
-      g.Destination = dsStyles;
-      return;
-    }
-    static const std::set<std::string_view> lIgnores = {"info",
-                                                        "listtable",
-                                                        "listoverridetable",
-                                                        "rsidtbl",
-                                                        "generator",
-                                                        "xmlnstbl",
-                                                        "themedata",
-                                                        "colorschememapping",
-                                                        "latentstyles",
-                                                        "datastore",
-                                                        "nonshppict",
-                                                        "shp",
-                                                        "pntext",
-                                                        "footnote",
-                                                        "nonesttables",
-                                                        "filetbl",
-                                                        "revtbl",
-                                                        "pn",
-                                                        "bkmkstart",
-                                                        "bkmkend",
-                                                        "pgdsctbl",
-                                                        "mmathPr",
-                                                        "object",
-                                                        "userprops",
-                                                        "docvar"};
-    if (m == "fonttbl") {
-      g.Destination = dsPolices;
-      FFinPolicesAttendue = true;
-      FProfondeurPolices = FPile.size();
-      return;
-    }
-    if (m == "colortbl") {
-      g.Destination = dsCouleurs;
-      FCouleurs.clear();
-      FCouleurCourante = QColor(0, 0, 0);
-      return;
-    }
-    if (aEtoile || lIgnores.count(m)) {
-      Vider();
-      g.Destination = dsIgnore;
-      return;
-    }
-  }
+  if (aPremier && OuvrirGroupe(x, aEtoile)) return;
   if (m == "lang" && p != 1024) {
     // The language the field's date speaks: its instruction's, or the text's around it.
     if (g.Destination == dsChampInstruction) FLangueChamp = p;
     g.Langue = p;
   }
-  if (m == "fldlock" && g.Destination == dsTexte) g.Verrouille = true;
-  if (m == "deflang" && g.Destination == dsTexte) FLangueDefaut = p;
-  if (g.Destination == dsIgnore || g.Destination == dsChampInstruction) return;
-  if (g.Destination == dsForme) {
-    MotForme(g, m, p);
-    return;
-  }
-  if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) return;
-  if (g.Destination == dsListes || g.Destination == dsListe || g.Destination == dsSurcharge) {
-    MotListes(g, m, p, j.AParam);
-    return;
-  }
-  if (g.Destination == dsNumero) {
-    MotNumero(g, m, p, !j.AParam || p != 0);
-    return;
-  }
-  if (g.Destination == dsTexteNiveau) {
-    if (m == "uc") g.Uc = std::clamp(p, 0, 10);
-    if (m == "u") {
-      Texte(QChar(static_cast<char16_t>(static_cast<uint16_t>(p))), j.Debut, j.Fin);
-      aASauter = g.Uc;
+  if (const auto l = Destinations[g.Destination].Mot) l(*this, x);
+}
+
+bool TLecteurRTF::OuvrirGroupe(const TMotLu& x, bool aEtoile) {
+  TEtatGroupe& g = x.g;
+  const TMotDestination* r = nullptr;
+  for (const TMotDestination& y : MotsDestinations)
+    if (y.Mot == x.m) {
+      r = &y;
+      break;
     }
-    return;
+  const auto lSauter = [&] {
+    Vider();
+    g.Destination = dsIgnore;
+    return true;
+  };
+  if (r && (r->Dans >> g.Destination & 1u)) {
+    if (!r->Ouvrir) return lSauter();
+    if (r->Ouvrir(*this, x)) return true;
   }
-  if (g.Destination == dsTexteNumero) {
-    if (m.starts_with("pn")) MotNumero(g, m, p, !j.AParam || p != 0);
-    if (m == "uc") g.Uc = std::clamp(p, 0, 10);
-    if (m == "u") {
-      Texte(CaractereUnicode(static_cast<char16_t>(static_cast<uint16_t>(p))), j.Debut, j.Fin);
-      aASauter = g.Uc;
-    }
-    return;
+  if (const auto o = Destinations[g.Destination].Groupe) {
+    o(*this, x);
+    return true;
   }
-  if (g.Destination == dsImage) {
-    if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" ||
-        m == "dibitmap" || m == "wbitmap")
-      FImage.Genre = std::string(m);
-    else if (m == "picw")
-      FImage.PicW = p;
-    else if (m == "pich")
-      FImage.PicH = p;
-    else if (m == "picwbpl")
-      FImage.Ligne = p;
-    else if (m == "picwgoal")
-      FImage.GoalW = p;
-    else if (m == "pichgoal")
-      FImage.GoalH = p;
-    else if (m == "picscalex")
-      FImage.ScaleX = p;
-    else if (m == "picscaley")
-      FImage.ScaleY = p;
-    else if (m == "piccropl" || m == "piccropt" || m == "piccropr" || m == "piccropb")
-      FImage.Recadrage[m == "piccropl" ? 0 : m == "piccropt" ? 1 : m == "piccropr" ? 2 : 3] = p;
-    return;
-  }
-  if (g.Destination == dsPolices) {
-    if (m == "f") {
-      FPoliceCourante = p;
-      FJeuPolice = -1;
-      FPagePolice = 0;
-    }
-    if (m == "fcharset") FJeuPolice = p;
-    if (m == "cpg") FPagePolice = p;
-    return;
-  }
-  if (g.Destination == dsLigneImbriquee) {
-    // A table's row within a cell: its definition, then its end.
-    if (AvecTables(g)) LigneImbriquee(g, m, p, j.AParam);
-    return;
-  }
-  if (g.Destination == dsStyles) {
-    // A style's words, kept to be played where the style is named; a
-    // character or table style (\cs, \ts) is none of a paragraph's.
-    FStyleLu.Lu = true;
-    if (m == "s" || m == "sbasedon")
-      (m == "s" ? FStyleLu.Numero : FStyleLu.Base) = p;
-    else if (m == "cs" || m == "ts" || m == "ds")
-      FStyleLu.Numero = -1;
-    else if (FStyleLu.Mots.size() < MotsStyleMax)
-      for (size_t k = 0; k < std::size(MotsFormats); ++k)
-        if (MotsFormats[k].Mot == m && m != "pard" && m != "plain" && m != "intbl" && m != "itap")
-          FStyleLu.Mots.push_back({k, p, !j.AParam || p != 0});
-    return;
-  }
-  if (g.Destination == dsCouleurs) {
-    if (m == "red") FCouleurCourante.setRed(p & 0xFF);
-    if (m == "green") FCouleurCourante.setGreen(p & 0xFF);
-    if (m == "blue") FCouleurCourante.setBlue(p & 0xFF);
-    return;
-  }
-  const bool lActif = !j.AParam || p != 0;
-  const uint32_t d = static_cast<uint32_t>(j.Debut), f = static_cast<uint32_t>(j.Fin);
+  if (aEtoile || (r && r->Sinon == TSinon::Saute)) return lSauter();
+  return false;
+}
+
+void TLecteurRTF::MotDuTexte(const TMotLu& x) {
+  TEtatGroupe& g = x.g;
+  const std::string_view m = x.m;
+  const int p = x.p;
+  TTexteRiche::TStructure& s = FTexte.FStructure;
   static const std::array<std::string_view, 4> lMarges = {"margl", "margt", "margr", "margb"};
   static const std::array<std::string_view, 4> lMargesSection = {"marglsxn", "margtsxn", "margrsxn", "margbsxn"};
   for (size_t k = 0; k < 4; ++k)
@@ -559,8 +638,8 @@ void TLecteurRTF::MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremie
       s.Marges[k] = p;
       s.AvecMarge[k] = true;
       s.MargeSection[k] = lSection;
-      s.DebutMarge[k] = j.Debut;
-      s.FinMarge[k] = j.FinMot;
+      s.DebutMarge[k] = x.j.Debut;
+      s.FinMarge[k] = x.j.FinMot;
       return;
     }
   if (m == "s") {
@@ -586,46 +665,33 @@ void TLecteurRTF::MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremie
     });
     return;
   }
-  for (const TMotFormat& x : MotsFormats)
-    if (!lLigneBordure && x.Mot == m) {
-      if (x.Portee == TPortee::DesLors) Vider();
-      x.Appliquer(g, p, lActif);
+  for (const TMotFormat& y : MotsFormats)
+    if (!lLigneBordure && y.Mot == m) {
+      if (y.Portee == TPortee::DesLors) Vider();
+      y.Appliquer(g, p, x.Actif);
       if (m == "plain") g.Car = CaracteresDuStyle(g.Style);
       return;
     }
-  for (const TMotCaractere& x : MotsCaracteres)
-    if (x.Mot == m) {
-      Texte(QChar(x.Caractere), d, f);
+  for (const TMotCaractere& y : MotsCaracteres)
+    if (y.Mot == m) {
+      Texte(QChar(y.Caractere), x.D, x.F);
       return;
     }
-  const TMotLu lLu{g, m, p, lActif, j, d, f, aASauter};
-  for (const TMotAction& x : MotsActions)
-    if (x.Prefixe ? m.starts_with(x.Mot) : m == x.Mot) {
-      x.Agir(*this, lLu);
+  for (const TMotAction& y : MotsActions)
+    if (y.Prefixe ? m.starts_with(y.Mot) : m == y.Mot) {
+      y.Agir(*this, x);
       return;
     }
   // What the table leaves may be a table row's definition word.
-  FDefinition.Mot(m, p, j.AParam);
+  FDefinition.Mot(m, p, x.j.AParam);
 }
 
 void TLecteurRTF::FermerGroupe(size_t aFin) {
   Vider();
   if (FPile.back().Remplace && (FPile.size() < 2 || !FPile[FPile.size() - 2].Remplace)) PoserResultat();
-  TEtatGroupe g = FPile.back();
-  if (g.Destination == dsPolices && !FNomPolice.isEmpty()) FinPolice();
-  if (g.Destination == dsPolices && FFinPolicesAttendue && FPile.size() == FProfondeurPolices) {
-    FTexte.FStructure.FinTablePolices = aFin - 1;
-    FFinPolicesAttendue = false;
-  }
+  const TEtatGroupe g = FPile.back();
   FPile.pop_back();
-  if (g.Destination == dsStyles) FinStyle();
-  if ((g.Destination == dsListe || g.Destination == dsSurcharge) &&
-      (FPile.empty() || FPile.back().Destination != g.Destination))
-    FinListe(g.Destination == dsListe);
-  if (g.Destination == dsValeurPropriete) ValeurForme(g);
-  if (g.Destination == dsTexteNiveau && FProfondeurNiveau > 0 && !FListeLue.Niveaux.empty())
-    FListeLue.Niveaux.back().Texte = TexteNiveau(FTexteNiveauLu);
-  if (g.Destination == dsNumero && !FPile.empty() && FPile.back().Destination == dsTexte) FinNumero(aFin);
+  if (const auto f = Destinations[g.Destination].Fin) f(*this, g, aFin);
   if (g.Cadre > 0 && (FPile.empty() || FPile.back().Cadre != g.Cadre)) FinContenuCadre(g);
   if (g.OuvreEnTete && !FTablesEnAttente.empty()) {
     // The header's or footer's last row, then the body's table as it was.
@@ -636,12 +702,6 @@ void TLecteurRTF::FermerGroupe(size_t aFin) {
     std::shared_ptr<QTextDocument> d = std::move(FTablesEnAttente.back().EnTete);
     if (d && !d->rootFrame()->childFrames().isEmpty()) FEnTetesLus.push_back(std::move(d));
     FTablesEnAttente.pop_back();
-  }
-  if (g.Destination == dsImage && (FPile.empty() || FPile.back().Destination != dsImage)) {
-    if (!FPile.empty()) {
-      // The picture's group (with its wrapper when one holds it) is one character.
-      InsererImage(static_cast<uint32_t>(g.Debut), static_cast<uint32_t>(aFin));
-    }
   }
 }
 

@@ -3,7 +3,8 @@
 // paper, where the body starts) from the bytes, and says for each body
 // character of the view the bytes that make it, for the merge and the
 // carry-back of edits. What the view shows of each control word is the
-// table MotsFormats in LecteurRTFInterne.h; a paragraph's style (\sN) gives the
+// reader's tables: MotsFormats in LecteurRTFInterne.h, the destinations' and
+// the other words' in LecteurRTF.cpp; a paragraph's style (\sN) gives the
 // words of that table its style and the styles it is based on hold, before
 // the paragraph's own, and \plain the style's characters. Words it does not
 // know are skipped, destinations it does not show (\*, fields'

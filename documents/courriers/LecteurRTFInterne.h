@@ -2,7 +2,7 @@
 // LecteurRTF.h): the state of the group being read (characters, paragraph,
 // destination, target), the format words' table, and the reader, whose
 // members are defined by concern: LecteurRTF.cpp (the groups and the
-// dispatch of control words), TexteLuRTF.cpp (bytes to characters, fonts,
+// dispatch tables of control words and destinations), TexteLuRTF.cpp (bytes to characters, fonts,
 // styles, formats), ParagraphesRTF.cpp, ListesRTF.cpp (lists and numbering),
 // CadresRTF.cpp (shapes and frames), NotesRTF.cpp, SectionsRTF.cpp (sections,
 // columns, page breaks, page fields), TablesRTF.cpp, ObjetsRTF.cpp (pictures).
@@ -133,6 +133,7 @@ enum Destination {
   dsTexteNumero,  // the text before or after its number (\pntxtb, \pntxta)
   dsTexteNiveau,  // a list level's text (\leveltext)
   dsObjet,        // an embedded object (\object) but its result
+  dsNombre
 };
 // Tables within tables are kept to this depth; deeper ones are laid out at it.
 constexpr int ImbricationMax = 6;
@@ -510,7 +511,47 @@ class TLecteurRTF {
   };
   static const TMotAction MotsActions[];
 
+  // What a group's first word opens (MotsDestinations): one row a word.
+  // Dans: the destinations it opens in (bits of Destination). Ouvrir makes
+  // the group what it is and answers true; false: it does not open there.
+  // Where it does not, the destination's own groups come (Groupe below),
+  // else the group is skipped whole (Sinon Saute, or after \*) or its word
+  // read on as its destination reads words (Lu). Ouvrir nullptr: a group
+  // skipped whole (what prints nothing).
+  enum class TSinon { Lu, Saute };
+  struct TMotDestination {
+    std::string_view Mot;
+    uint32_t Dans;
+    TSinon Sinon;
+    bool (*Ouvrir)(TLecteurRTF& r, const TMotLu& x);
+  };
+  static const TMotDestination MotsDestinations[];
+
+  // How a destination reads what its groups hold (Destinations: one row a
+  // destination, in their order; nullptr: nothing). Fermee: nothing opens
+  // in it, a group's first word goes to Groupe, any other word to Mot.
+  // Groupe: a group's first word the destination reads itself (a shape's
+  // properties, the list table's lists) where no row of MotsDestinations
+  // opens. Mot: the other words read in it; Caractere: a character of its
+  // text; Fin: its group closed (g, off the stack).
+  struct TDestinationLue {
+    Destination Genre;
+    bool Fermee;
+    void (*Groupe)(TLecteurRTF& r, const TMotLu& x);
+    void (*Mot)(TLecteurRTF& r, const TMotLu& x);
+    void (*Caractere)(TLecteurRTF& r, QChar c, size_t aDebut, size_t aFin);
+    void (*Fin)(TLecteurRTF& r, const TEtatGroupe& g, size_t aFin);
+  };
+  static const TDestinationLue Destinations[];
+  static bool DestinationsEnOrdre();  // each row at its destination's place
+
   void MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter);
+  // A group's first word: true when it opened the group as something
+  // (MotsDestinations, the destination's own groups, a skipped group).
+  bool OuvrirGroupe(const TMotLu& x, bool aEtoile);
+  // A word of the text: the body's margins, a style, borders, then the
+  // rows of MotsFormats, MotsCaracteres, MotsActions.
+  void MotDuTexte(const TMotLu& x);
 
   // ---- lists: the levels' characters for their labels
 
@@ -545,6 +586,9 @@ class TLecteurRTF {
   // The numbering read goes to the paragraph; an indent it gives stands
   // where the paragraph has none of its own (words after it may give one).
   void FinNumero(size_t aFin);
+
+  // \pntxtb, \pntxta: the text before or after the number.
+  void OuvrirTexteNumero(TEtatGroupe& g, bool aApres);
 
   static QString Romain(int n, bool aMajuscules);
 
@@ -619,6 +663,10 @@ class TLecteurRTF {
   void SectionParDefaut();
   // \headery, \footery: the section's own; the letter's structure keeps the first section's.
   void PlaceEnTete(bool aEnTete, int p);
+  // \header, \footer and their left, right and first pages' (\headerl,
+  // \headerr, \headerf...): the section's own, from its first page on.
+  // False for a word that names none.
+  bool OuvrirEnTete(TEtatGroupe& g, std::string_view m);
 
   // A column break: what follows starts the next column. A break inside a
   // paragraph ends it, as a page break does.
@@ -659,6 +707,8 @@ class TLecteurRTF {
   void FermerGroupe(size_t aFin);
 
   void InsererImage(uint32_t aDebut, uint32_t aFin);
+  // A word of a picture's properties.
+  void MotImage(std::string_view m, int p);
 
   // A cropped picture: the part its crops leave, at that part's size (96
   // dpi pixels, before scaling). Crops that leave nothing of a side (a
@@ -722,10 +772,15 @@ class TLecteurRTF {
   // A lead byte nothing completes: shown as a character that was lost.
   void TeteSeule();
 
+  // A character read: to its destination's (Destinations).
   void Texte(QChar c, size_t aDebut, size_t aFin);
+  // A character of the text (a label's, a field result's...).
+  void CaractereDuTexte(QChar c, size_t aDebut, size_t aFin);
 
   // A style of the sheet read whole (its name's ';' or its group's end).
   void FinStyle();
+  // A word of the style sheet: kept to be played where the style is named.
+  void MotStyle(std::string_view m, int p, bool aAvecParam);
 
   // The styles a style is based on, the farthest first, then itself; a
   // loop in the sheet stops where it closes.

@@ -148,6 +148,12 @@ void TLecteurRTF::MotNumero(TEtatGroupe& g, std::string_view m, int p, bool aAct
   if (m == "pni") n.Italique = aActif;
 }
 
+void TLecteurRTF::OuvrirTexteNumero(TEtatGroupe& g, bool aApres) {
+  g.Destination = dsTexteNumero;
+  FTexteNumeroApres = aApres;
+  (aApres ? FNumeroLu.Apres : FNumeroLu.Avant).clear();
+}
+
 void TLecteurRTF::FinNumero(size_t aFin) {
   TParagrapheLu& p = FPile.back().Par;
   FNumeroLu.FinOctets = static_cast<uint32_t>(aFin);

@@ -15,6 +15,28 @@
 #include "documents/courriers/ImagesRTF.h"
 
 namespace LecteurRTF_detail {
+void TLecteurRTF::MotImage(std::string_view m, int p) {
+  if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" || m == "dibitmap" ||
+      m == "wbitmap")
+    FImage.Genre = std::string(m);
+  else if (m == "picw")
+    FImage.PicW = p;
+  else if (m == "pich")
+    FImage.PicH = p;
+  else if (m == "picwbpl")
+    FImage.Ligne = p;
+  else if (m == "picwgoal")
+    FImage.GoalW = p;
+  else if (m == "pichgoal")
+    FImage.GoalH = p;
+  else if (m == "picscalex")
+    FImage.ScaleX = p;
+  else if (m == "picscaley")
+    FImage.ScaleY = p;
+  else if (m == "piccropl" || m == "piccropt" || m == "piccropr" || m == "piccropb")
+    FImage.Recadrage[m == "piccropl" ? 0 : m == "piccropt" ? 1 : m == "piccropr" ? 2 : 3] = p;
+}
+
 void TLecteurRTF::InsererImage(uint32_t aDebut, uint32_t aFin) {
   using namespace TexteRiche_detail;
   const ImagesRTF::TGenre lGenre = ImagesRTF::Genre(FImage.Genre);

@@ -6,6 +6,7 @@
 
 #include <QTextFrame>
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -250,4 +251,38 @@ void TLecteurRTF::PlaceEnTete(bool aEnTete, int p) {
   if (FTexte.FSections.size() == 1) (aEnTete ? s.HautEnTete : s.BasPied) = p;
 }
 
+bool TLecteurRTF::OuvrirEnTete(TEtatGroupe& g, std::string_view m) {
+  const bool lEnTete = m.starts_with("header");
+  if (!lEnTete && !m.starts_with("footer")) return false;
+  const std::string_view x = m.substr(6);
+  const int lGenre = x.empty()  ? TSectionPage::Toutes
+                     : x == "l" ? TSectionPage::Gauches
+                     : x == "r" ? TSectionPage::Droites
+                     : x == "f" ? TSectionPage::Premiere
+                                : -1;
+  if (lGenre < 0) return false;
+  Vider();
+  auto d = std::make_shared<QTextDocument>();
+  TexteRiche_detail::InstallerDessinImages(*d);
+  TSectionPage& s = FTexte.FSections.back();
+  (lEnTete ? s.EnTetes : s.Pieds)[static_cast<size_t>(lGenre)] = d;
+  const Cible c = lEnTete ? cbEnTete : cbPied;
+  FCurseurs[c] = QTextCursor(d.get());
+  FDocuments[c] = d.get();
+  // Its tables are its own: the table being read (the body's, or an
+  // enclosing header's in a damaged letter) waits for the group's end.
+  FTablesEnAttente.emplace_back();
+  EchangerTable(FTablesEnAttente.back());
+  FTablesEnAttente.back().EnTete = d;
+  FCibleTable = c;
+  g.OuvreEnTete = true;
+  NoterEnTete(0, 0, 0);
+  g.Cible = c;
+  g.Bloc = QTextBlockFormat();
+  g.Par = TParagrapheLu{};
+  g.DansTable = false;
+  g.FormeEnCellule = 0;
+  g.Imbrication = 1;
+  return true;
+}
 }  // namespace LecteurRTF_detail

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -182,50 +183,13 @@ void TLecteurRTF::TeteSeule() {
 }
 
 void TLecteurRTF::Texte(QChar c, size_t aDebut, size_t aFin) {
+  if (const auto l = Destinations[FPile.back().Destination].Caractere) l(*this, c, aDebut, aFin);
+}
+
+void TLecteurRTF::CaractereDuTexte(QChar c, size_t aDebut, size_t aFin) {
   TEtatGroupe& g = FPile.back();
-  if (g.Destination == dsNumero) return;
-  if (g.Destination == dsTexteNiveau) {
-    if (FTexteNiveauLu.size() < TexteNumeroMax) FTexteNiveauLu += c;
-    return;
-  }
-  if (g.Destination == dsTexteNumero) {
-    QString& t = FTexteNumeroApres ? FNumeroLu.Apres : FNumeroLu.Avant;
-    if (t.size() < TexteNumeroMax) t += c;
-    return;
-  }
-  if (g.Remplace && g.Destination == dsTexte) {
+  if (g.Remplace) {
     PoserResultat();
-    return;
-  }
-  if (g.Destination == dsChampInstruction && FInstruction.size() < TailleInstructionMax) FInstruction += c;
-  if (g.Destination == dsNomPropriete || g.Destination == dsValeurPropriete) {
-    QString& t = g.Destination == dsNomPropriete ? FNomPropriete : FValeurPropriete;
-    if (t.size() < 64) t += c;
-    return;
-  }
-  if (g.Destination == dsForme || g.Destination == dsObjet) return;
-  if (g.Destination == dsIgnore || g.Destination == dsChampInstruction || g.Destination == dsImage ||
-      g.Destination == dsLigneImbriquee || g.Destination == dsListes || g.Destination == dsListe ||
-      g.Destination == dsSurcharge)
-    return;
-  if (g.Destination == dsCouleurs) {
-    if (c == ';') {
-      FCouleurs.push_back(FCouleurCourante);
-      ++FTables;
-      FCouleurCourante = QColor(0, 0, 0);
-    }
-    return;
-  }
-  if (g.Destination == dsStyles) {
-    FStyleLu.Lu = true;
-    if (c == ';') FinStyle();
-    return;
-  }
-  if (g.Destination == dsPolices) {
-    if (c == ';')
-      FinPolice();
-    else
-      FNomPolice += c;
     return;
   }
   if (g.Cible == cbCorps) Contenu(aDebut);
@@ -261,6 +225,19 @@ void TLecteurRTF::FinStyle() {
   if (FStyleLu.Lu && FStyleLu.Numero >= 0 && FStyles.size() < StylesMax) FStyles[FStyleLu.Numero] = FStyleLu;
   FStyleLu = TStyleLu{};
   FCaracteresStyles.clear();
+}
+
+void TLecteurRTF::MotStyle(std::string_view m, int p, bool aAvecParam) {
+  // A character or table style (\cs, \ts) is none of a paragraph's.
+  FStyleLu.Lu = true;
+  if (m == "s" || m == "sbasedon")
+    (m == "s" ? FStyleLu.Numero : FStyleLu.Base) = p;
+  else if (m == "cs" || m == "ts" || m == "ds")
+    FStyleLu.Numero = -1;
+  else if (FStyleLu.Mots.size() < MotsStyleMax)
+    for (size_t k = 0; k < std::size(MotsFormats); ++k)
+      if (MotsFormats[k].Mot == m && m != "pard" && m != "plain" && m != "intbl" && m != "itap")
+        FStyleLu.Mots.push_back({k, p, !aAvecParam || p != 0});
 }
 
 std::vector<const TStyleLu*> TLecteurRTF::Lignee(int aStyle) const {
