@@ -42,7 +42,7 @@ bool TLecteurRTF::Lire() {
   size_t i = 0;
   while (i < FOctets.size() && (FOctets[i] == ' ' || FOctets[i] == '\r' || FOctets[i] == '\n')) ++i;
   if (FOctets.substr(i, 5) != "{\\rtf") return false;
-  assert(DestinationsEnOrdre());
+  assert(TablesEnOrdre());
   bool lPremierDuGroupe = false, lEtoile = false;
   int lASauter = 0;
   while (i < FOctets.size()) {
@@ -553,10 +553,15 @@ const TLecteurRTF::TDestinationLue TLecteurRTF::Destinations[] = {
      nullptr, nullptr, nullptr},
 };
 
-bool TLecteurRTF::DestinationsEnOrdre() {
+bool TLecteurRTF::TablesEnOrdre() {
   static_assert(std::size(Destinations) == dsNombre);
-  return std::all_of(std::begin(Destinations), std::end(Destinations),
-                     [](const TDestinationLue& d) { return &d - Destinations == d.Genre; });
+  for (const TDestinationLue& d : Destinations)
+    if (&d - Destinations != d.Genre) return false;
+  for (const TMotDestination& x : MotsDestinations)
+    if (std::count_if(std::begin(MotsDestinations), std::end(MotsDestinations),
+                      [&](const TMotDestination& y) { return y.Mot == x.Mot; }) != 1)
+      return false;
+  return true;
 }
 
 void TLecteurRTF::MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter) {

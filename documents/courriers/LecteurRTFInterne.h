@@ -2,10 +2,11 @@
 // LecteurRTF.h): the state of the group being read (characters, paragraph,
 // destination, target), the format words' table, and the reader, whose
 // members are defined by concern: LecteurRTF.cpp (the groups and the
-// dispatch tables of control words and destinations), TexteLuRTF.cpp (bytes to characters, fonts,
-// styles, formats), ParagraphesRTF.cpp, ListesRTF.cpp (lists and numbering),
-// CadresRTF.cpp (shapes and frames), NotesRTF.cpp, SectionsRTF.cpp (sections,
-// columns, page breaks, page fields), TablesRTF.cpp, ObjetsRTF.cpp (pictures).
+// dispatch tables of control words and destinations), TexteLuRTF.cpp (bytes
+// to characters, fonts, styles, formats), ParagraphesRTF.cpp, ListesRTF.cpp
+// (lists and numbering), CadresRTF.cpp (shapes and frames), NotesRTF.cpp,
+// SectionsRTF.cpp (sections, columns, page breaks, page fields),
+// TablesRTF.cpp, ObjetsRTF.cpp (pictures).
 #pragma once
 
 #include <QColor>
@@ -543,7 +544,9 @@ class TLecteurRTF {
     void (*Fin)(TLecteurRTF& r, const TEtatGroupe& g, size_t aFin);
   };
   static const TDestinationLue Destinations[];
-  static bool DestinationsEnOrdre();  // each row at its destination's place
+  // Each row of Destinations at its destination's place, each word of
+  // MotsDestinations in one row.
+  static bool TablesEnOrdre();
 
   void MotDeControle(const TexteRiche_detail::TJeton& j, bool aPremier, bool aEtoile, int& aASauter);
   // A group's first word: true when it opened the group as something
