@@ -7,8 +7,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,4 +159,40 @@ TEST(ProgrammeLettrePdf, PagesDeCodeDesLettres) {
     EXPECT_EQ(lLignes, *c.Erreurs ? "vestral-lettre-pdf: " + lLettre.toStdString() + ": " + c.Erreurs : "");
     EXPECT_EQ(LPdf::MotsPdf(lPdf), QStringList{QString::fromUtf8(c.Mot)}) << c.Page;
   }
+}
+
+// Characters past U+FFFF of the body and of the page header (historic,
+// mathematical, an emoji), in two fonts: in the PDF's text layer as printed
+// (Qt's writer leaves them out).
+TEST(ProgrammeLettrePdf, CaracteresHorsBmpDansLaCoucheTexte) {
+  if (!LPdf::OutilsPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  ASSERT_EQ(std::system("fc-list -q 'DejaVu Sans' && fc-list -q 'DejaVu Serif'"), 0)
+      << "DejaVu Sans and DejaVu Serif (fonts-dejavu-core) are needed";
+  // RTF's \u takes UTF-16 units, as signed numbers.
+  auto lRtf = [](const char32_t* aTexte) {
+    std::string r;
+    for (QChar c : QString::fromUcs4(aTexte)) {
+      if (c.unicode() < 0x80) {
+        r += static_cast<char>(c.unicode());
+        continue;
+      }
+      r += "\\u" + std::to_string(static_cast<int16_t>(c.unicode())) + "?";
+    }
+    return r;
+  };
+  QTemporaryDir d;
+  const QString lLettre = d.path() + "/lettre.rtf", lPdf = d.path() + "/lettre.pdf";
+  {
+    std::ofstream f(lLettre.toStdString(), std::ios::binary | std::ios::trunc);
+    f << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}{\\header\\pard\\f1 "
+      << lRtf(U"Objet \U0001D434\U0001D435") << "\\par}\\pard\\f0 "
+      << lRtf(U"Mot \U00010300\U00010301\U00010302 et \U0001D5A0\U0001D5A1 suite \U0001F600") << "\\par}";
+  }
+  const LPdf::TExecution r = LPdf::Executer({lLettre, lPdf});
+  ASSERT_EQ(r.Code, 0) << r.Erreurs.toStdString();
+  const QStringList lAttendus = {"Objet", QString::fromUcs4(U"\U0001D434\U0001D435"),
+                                 "Mot",   QString::fromUcs4(U"\U00010300\U00010301\U00010302"),
+                                 "et",    QString::fromUcs4(U"\U0001D5A0\U0001D5A1"),
+                                 "suite", QString::fromUcs4(U"\U0001F600")};
+  EXPECT_EQ(LPdf::MotsPdf(lPdf), lAttendus);
 }

@@ -6,6 +6,8 @@
 #include <QPrinterInfo>
 
 #include "documents/courriers/EnTeteEtablissement.h"
+#include "documents/courriers/TexteRiche.h"
+#include "documents/print/CoucheTextePdf.h"
 #include "documents/print/GeometrieImprimante.h"
 
 bool ImprimanteInstallee() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
@@ -51,6 +53,7 @@ bool TSortieCourriersImpression::Imprimer(TZelCourrier& aCourrier, int aCopies) 
   bool r = false;
   for (int i = 0; i < std::max(1, aCopies); ++i) {
     if (!PeindreCourrier(aCourrier, *FPeintre, *FPeripherique, FPremiere)) break;
+    if (FCible.Genre == gcPdf && i == 0) FHorsBmp.merge(aCourrier.Texte()->CaracteresHorsBmp());
     FPremiere = false;
     r = true;
   }
@@ -59,8 +62,12 @@ bool TSortieCourriersImpression::Imprimer(TZelCourrier& aCourrier, int aCopies) 
 
 bool TSortieCourriersImpression::Terminer() {
   bool r = true;
+  const bool lOuvert = FPeintre != nullptr;
   if (FPeintre) r = FPeintre->end();
   FPeintre.reset();
   FPeripherique.reset();
+  // Qt's writer leaves them out of the text layer; the PDF stands as written if they cannot be put in.
+  if (lOuvert && r && FCible.Genre == gcPdf && !FHorsBmp.empty()) CompleterCoucheTextePdf(FCible.FichierPdf, FHorsBmp);
+  FHorsBmp.clear();
   return r;
 }

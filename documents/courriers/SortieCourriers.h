@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 
 #include "documents/courriers/EnvoiCourriers.h"
 #include "documents/print/MoteurEtat.h"
@@ -20,7 +21,8 @@ class TSortieCourriersImpression : public TSortieCourriers {
   // A PDF target always, a printer target when the machine has one.
   bool Disponible() const override;
   bool Imprimer(TZelCourrier& aCourrier, int aCopies) override;
-  // Ends the document (the PDF file is complete afterwards).
+  // Ends the document (the PDF file is complete afterwards, its text layer
+  // holding the letters' characters past U+FFFF: CoucheTextePdf.h).
   bool Terminer();
   const TCibleImpression& Cible() const { return FCible; }
 
@@ -30,4 +32,5 @@ class TSortieCourriersImpression : public TSortieCourriers {
   std::unique_ptr<QPagedPaintDevice> FPeripherique;
   std::unique_ptr<QPainter> FPeintre;
   bool FPremiere = true;
+  std::set<char32_t> FHorsBmp;  // the letters' characters past U+FFFF, for the PDF's text layer
 };

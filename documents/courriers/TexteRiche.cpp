@@ -488,6 +488,23 @@ std::string TTexteRiche::TexteBrut() const {
   return r;
 }
 
+std::set<char32_t> TTexteRiche::CaracteresHorsBmp() const {
+  std::set<const QTextDocument*> lTextes = {FDocument.get(), FEnTete.get(), FPiedDePage.get()};
+  for (const TexteRiche_detail::TSectionPage& s : FSections)
+    for (const auto* lGenre : {&s.EnTetes, &s.Pieds})
+      for (const auto& d : *lGenre)
+        if (d) lTextes.insert(d.get());
+  for (const TexteRiche_detail::TNote& n : FNotes)
+    if (n.Texte) lTextes.insert(n.Texte.get());
+  std::set<char32_t> r;
+  for (const QTextDocument* d : lTextes) {
+    const QString t = d->toRawText();
+    for (qsizetype i = 0; i + 1 < t.size(); ++i)
+      if (t[i].isHighSurrogate() && t[i + 1].isLowSurrogate()) r.insert(QChar::surrogateToUcs4(t[i], t[i + 1]));
+  }
+  return r;
+}
+
 int TTexteRiche::Chercher(std::string_view aTexte, int aDepuis) const {
   const QString lCherche = QStringDeCp1252(aTexte);
   const QString lTexte = FDocument->toRawText();

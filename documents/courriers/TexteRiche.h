@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,6 +86,9 @@ class TTexteRiche {
   std::string EnregistrerHTML() const;
   // Paragraphs joined by CR LF.
   std::string TexteBrut() const;
+  // The characters past U+FFFF of the body, the page headers and footers and
+  // the notes (what a PDF's text layer is completed with: CoucheTextePdf.h).
+  std::set<char32_t> CaracteresHorsBmp() const;
 
   // Position (in document positions) of aTexte from aDepuis, -1 when absent.
   int Chercher(std::string_view aTexte, int aDepuis = 0) const;
