@@ -2471,6 +2471,7 @@ struct PosteEchos : TClientTest {
   int64_t dernierEnvoiMs = 0;
   std::map<uint32_t, int64_t> enAttente;  // echo -> asked at
   int envoyes = 0, repondus = 0, perdus = 0, coupes = 0, logins = 0;
+  bool demander = true;
   std::vector<std::string> detailPerdus;
   static int64_t Ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -2527,7 +2528,7 @@ struct PosteEchos : TClientTest {
       return;
     }
     Compter(t, false);
-    if (enAttente.size() < 2 && t - dernierEnvoiMs >= 50) {
+    if (demander && enAttente.size() < 2 && t - dernierEnvoiMs >= 50) {
       const std::string texte = std::to_string(++prochain);
       TCommunicationTcpClient* c = GetCommunicationTcp();
       c->EnvoyerRequete(c->AdresseConnexion(0), TServeurTest::CodeEcho, 0, texte.data(), uint32_t(texte.size()));
@@ -2549,6 +2550,7 @@ struct BancFlappant {
   explicit BancFlappant(int aPostes) {
     portRelais = b.PreparerRelais("NiveauSecurite:1;;");
     portPrincipal = PortLibre();
+    PosteEchos::repriseMs = 0;
     for (int i = 0; i < aPostes; ++i) {
       postes.push_back(std::make_unique<PosteEchos>());
       postes.back()->port = portRelais;
@@ -2578,11 +2580,12 @@ struct BancFlappant {
     while (::waitpid(principal->pid, nullptr, WNOHANG) != principal->pid && PosteEchos::Ms() < fin) Tourner(10);
     principal->pid = -1;
   }
-  void Flapper(int64_t aDureeMs, unsigned aGraine) {
+  // For aDureeMs and aCycles comings and goings at least (a loaded machine makes them longer).
+  void Flapper(int64_t aDureeMs, int aCycles, unsigned aGraine) {
     std::mt19937 alea(aGraine);
     const int64_t fin = PosteEchos::Ms() + aDureeMs;
     ASSERT_TRUE(Demarrer()) << principal->Sortie();
-    while (PosteEchos::Ms() < fin) {
+    while (PosteEchos::Ms() < fin || cycles < aCycles) {
       Tourner(std::uniform_int_distribution<int64_t>(2000, 5000)(alea));
       const int64_t bas = std::uniform_int_distribution<int64_t>(1000, 3000)(alea);
       if (cycles % 3 == 2) {
@@ -2608,11 +2611,9 @@ struct BancFlappant {
 }  // namespace RelaisBoutEnBout_detail
 
 // The main server comes and goes: every echo a post asks while logged in is answered, or the post
-// is cut meanwhile; none waits unanswered on a link that holds.
-// Run by hand (--gtest_also_run_disabled_tests) until its failure is understood: on a heavily loaded
-// machine one run saw 8 of 1,297 echoes, asked 4-7 s after their post's login, left unanswered for
-// 4 s on a link that held; quiet runs lose none.
-TEST(RelaisBoutEnBout, DISABLED_ServeurPrincipalQuiVaEtVientRienDePerdu) {
+// is cut meanwhile; none waits unanswered on a link that holds. Each way of going twice; a longer
+// check by hand: VESTRAL_FLAP_MS (flapping time) and VESTRAL_FLAP_POSTES.
+TEST(RelaisBoutEnBout, ServeurPrincipalQuiVaEtVientRienDePerdu) {
   const char* lPostes = std::getenv("VESTRAL_FLAP_POSTES");
   const char* lDuree = std::getenv("VESTRAL_FLAP_MS");
   BancFlappant banc(lPostes ? std::atoi(lPostes) : 8);
@@ -2620,9 +2621,15 @@ TEST(RelaisBoutEnBout, DISABLED_ServeurPrincipalQuiVaEtVientRienDePerdu) {
       std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(banc.portPrincipal),
                                CoderMotDePasseService(MotDePasseSpr)},
       banc.b.env, banc.b.racine / "relais.out");
-  banc.Flapper(lDuree ? std::atoi(lDuree) : 30000, 91);
+  banc.Flapper(lDuree ? std::atoi(lDuree) : 0, 6, 91);
   // The main server stays: every post logs in again, and what was asked is all answered.
   banc.Tourner(8000);
+  // Nothing more is asked: what is still on its way has its whole delay to come back.
+  for (auto& p : banc.postes) p->demander = false;
+  const int64_t fin = PosteEchos::Ms() + PosteEchos::DelaiPerteMs;
+  while (PosteEchos::Ms() < fin &&
+         std::any_of(banc.postes.begin(), banc.postes.end(), [](const auto& p) { return !p->enAttente.empty(); }))
+    banc.Tourner(20);
   for (auto& p : banc.postes) p->Compter(PosteEchos::Ms() + PosteEchos::DelaiPerteMs, false);
   std::string detail;
   for (const auto& p : banc.postes)
@@ -2630,7 +2637,6 @@ TEST(RelaisBoutEnBout, DISABLED_ServeurPrincipalQuiVaEtVientRienDePerdu) {
   std::printf("MESURE %d cycles: %d echos demandes, %d repondus, %d perdus, %d coupes; %d logins\n", banc.cycles,
               banc.Somme(&PosteEchos::envoyes), banc.Somme(&PosteEchos::repondus), banc.Somme(&PosteEchos::perdus),
               banc.Somme(&PosteEchos::coupes), banc.Somme(&PosteEchos::logins));
-  EXPECT_GE(banc.cycles, 5);
   EXPECT_GT(banc.Somme(&PosteEchos::repondus), 500);
   EXPECT_EQ(banc.Somme(&PosteEchos::perdus), 0) << detail << banc.relais->Sortie();
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
