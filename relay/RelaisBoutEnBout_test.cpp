@@ -2457,6 +2457,71 @@ TEST(RelaisBoutEnBout, PostesFroidsParmiUneBaratteEtalee) {
   ecole.relais->Arreter();
 }
 
+// The main server's exclusive mode goes with its link: once the relay is linked again to a main
+// server that is no longer in that mode, its posts' requests go up again (in the mode, the relay
+// refuses them itself). Killed once, stopped cleanly once.
+TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal0.txt");
+  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  const uint16_t port = principal->port;
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  auto echo = [](TClientTest& aPoste, const std::string& aTexte, std::string& aReponse) {
+    char tampon[32] = {};
+    uint32_t taille = 0;
+    const uint8_t r = aPoste.RequeteAuServeur(TServeurTest::CodeEcho, 0, uint32_t(aTexte.size()), aTexte.data(), false,
+                                              tampon, sizeof tampon, &taille);
+    aReponse.assign(tampon, taille);
+    return r;
+  };
+  for (int tour = 0; tour < 2; ++tour) {
+    SCOPED_TRACE("tour " + std::to_string(tour));
+    ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= tour + 1 && Ecoute(portRelais); },
+                         40000))
+        << relais.Sortie();
+    TClientTest a;
+    ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+    std::string reponse;
+    EXPECT_EQ(echo(a, "libre", reponse), 1);
+    EXPECT_EQ(reponse, "libre");
+    EXPECT_FALSE(a.GetCommunicationTcp()->modeExclusif);
+    // The main server goes into exclusive mode and says so to every connection.
+    std::vector<uint8_t> ordre(9 + 212, 0);
+    EcrireUInt32LE(ordre.data(), CM_MODE_EXCLUSIF_MODIFIE);
+    ordre[8] = 1;
+    ordre[9 + 1] = 1;
+    ordre[9 + 2] = 1;
+    uint8_t r = 0;
+    ASSERT_EQ(a.RequeteAuServeur(TServeurTest::CodeMessage, 0, uint32_t(ordre.size()), ordre.data(), false, &r, 1), 1);
+    ASSERT_TRUE(AttendreCondition([&] { return a.GetCommunicationTcp()->modeExclusif; }, 5000));
+    EXPECT_NE(echo(a, "exclusif", reponse), 1);
+    // Gone, and back without it.
+    if (tour == 0) {
+      ::kill(principal->p->pid, SIGKILL);
+      principal->p->Attendre(10000);
+    } else {
+      principal->p->Arreter();
+    }
+    ASSERT_TRUE(AttendreCondition([&] { return !a.GetTcpActif(); }, 10000));
+    principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal" + std::to_string(tour + 1) + ".txt",
+                                                   port);
+    ASSERT_EQ(principal->port, port) << principal->p->Sortie();
+    ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= tour + 2 && Ecoute(portRelais); },
+                         40000))
+        << relais.Sortie();
+    TClientTest c;
+    ASSERT_TRUE(c.Connecter(portRelais, "MAR", "martin", "secret2"));
+    EXPECT_EQ(echo(c, "repris", reponse), 1) << relais.Sortie();
+    EXPECT_EQ(reponse, "repris");
+    EXPECT_FALSE(c.GetCommunicationTcp()->modeExclusif);
+    c.Desactiver(MDA_Aucun, 0, true);
+    a.Desactiver(MDA_Aucun, 0, true);
+  }
+  relais.Arreter();
+}
+
 namespace RelaisBoutEnBout_detail {
 
 // A post that logs in through the relay again each time it is cut, and asks echoes (two at most in
