@@ -697,6 +697,12 @@ void TKoClientRelais::DeconnexionServeur(int32_t aIdentConnexion, int32_t aIdent
 
 void TKoClientRelais::DesactivationTcp(TCommunicationIp* aSender) {
   ArreterServeur(arretDemandeParLeServeur);
+  // The main server's exclusive mode and lock go with the link: the next link is told them again
+  // if they still hold, and the posts' requests must not stay refused meanwhile.
+  if (TRelaisAval* s = ServeurRelais()) {
+    s->AppliquerModeExclusif(false, 0, 0, 0, TypeActionExclusive{}, 0, TypeInfosDemandeur{});
+    s->AppliquerVerrouModeExclusif(false, 0, 0);
+  }
   TKoClient::DesactivationTcp(aSender);
 }
 

@@ -2457,6 +2457,71 @@ TEST(RelaisBoutEnBout, PostesFroidsParmiUneBaratteEtalee) {
   ecole.relais->Arreter();
 }
 
+// The main server's exclusive mode goes with its link: once the relay is linked again to a main
+// server that is no longer in that mode, its posts' requests go up again (in the mode, the relay
+// refuses them itself). Killed once, stopped cleanly once.
+TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal0.txt");
+  ASSERT_GT(principal->port, 0) << principal->p->Sortie();
+  const uint16_t port = principal->port;
+  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(port), CoderMotDePasseService(MotDePasseSpr)},
+                   b.env, b.racine / "relais.out");
+  auto echo = [](TClientTest& aPoste, const std::string& aTexte, std::string& aReponse) {
+    char tampon[32] = {};
+    uint32_t taille = 0;
+    const uint8_t r = aPoste.RequeteAuServeur(TServeurTest::CodeEcho, 0, uint32_t(aTexte.size()), aTexte.data(), false,
+                                              tampon, sizeof tampon, &taille);
+    aReponse.assign(tampon, taille);
+    return r;
+  };
+  for (int tour = 0; tour < 2; ++tour) {
+    SCOPED_TRACE("tour " + std::to_string(tour));
+    ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= tour + 1 && Ecoute(portRelais); },
+                         40000))
+        << relais.Sortie();
+    TClientTest a;
+    ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+    std::string reponse;
+    EXPECT_EQ(echo(a, "libre", reponse), 1);
+    EXPECT_EQ(reponse, "libre");
+    EXPECT_FALSE(a.GetCommunicationTcp()->modeExclusif);
+    // The main server goes into exclusive mode and says so to every connection.
+    std::vector<uint8_t> ordre(9 + 212, 0);
+    EcrireUInt32LE(ordre.data(), CM_MODE_EXCLUSIF_MODIFIE);
+    ordre[8] = 1;
+    ordre[9 + 1] = 1;
+    ordre[9 + 2] = 1;
+    uint8_t r = 0;
+    ASSERT_EQ(a.RequeteAuServeur(TServeurTest::CodeMessage, 0, uint32_t(ordre.size()), ordre.data(), false, &r, 1), 1);
+    ASSERT_TRUE(AttendreCondition([&] { return a.GetCommunicationTcp()->modeExclusif; }, 5000));
+    EXPECT_NE(echo(a, "exclusif", reponse), 1);
+    // Gone, and back without it.
+    if (tour == 0) {
+      ::kill(principal->p->pid, SIGKILL);
+      principal->p->Attendre(10000);
+    } else {
+      principal->p->Arreter();
+    }
+    ASSERT_TRUE(AttendreCondition([&] { return !a.GetTcpActif(); }, 10000));
+    principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal" + std::to_string(tour + 1) + ".txt",
+                                                   port);
+    ASSERT_EQ(principal->port, port) << principal->p->Sortie();
+    ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= tour + 2 && Ecoute(portRelais); },
+                         40000))
+        << relais.Sortie();
+    TClientTest c;
+    ASSERT_TRUE(c.Connecter(portRelais, "MAR", "martin", "secret2"));
+    EXPECT_EQ(echo(c, "repris", reponse), 1) << relais.Sortie();
+    EXPECT_EQ(reponse, "repris");
+    EXPECT_FALSE(c.GetCommunicationTcp()->modeExclusif);
+    c.Desactiver(MDA_Aucun, 0, true);
+    a.Desactiver(MDA_Aucun, 0, true);
+  }
+  relais.Arreter();
+}
+
 namespace RelaisBoutEnBout_detail {
 
 // A post that logs in through the relay again each time it is cut, and asks echoes (two at most in
@@ -2471,6 +2536,7 @@ struct PosteEchos : TClientTest {
   int64_t dernierEnvoiMs = 0;
   std::map<uint32_t, int64_t> enAttente;  // echo -> asked at
   int envoyes = 0, repondus = 0, perdus = 0, coupes = 0, logins = 0;
+  bool demander = true;
   std::vector<std::string> detailPerdus;
   static int64_t Ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -2527,7 +2593,7 @@ struct PosteEchos : TClientTest {
       return;
     }
     Compter(t, false);
-    if (enAttente.size() < 2 && t - dernierEnvoiMs >= 50) {
+    if (demander && enAttente.size() < 2 && t - dernierEnvoiMs >= 50) {
       const std::string texte = std::to_string(++prochain);
       TCommunicationTcpClient* c = GetCommunicationTcp();
       c->EnvoyerRequete(c->AdresseConnexion(0), TServeurTest::CodeEcho, 0, texte.data(), uint32_t(texte.size()));
@@ -2549,6 +2615,7 @@ struct BancFlappant {
   explicit BancFlappant(int aPostes) {
     portRelais = b.PreparerRelais("NiveauSecurite:1;;");
     portPrincipal = PortLibre();
+    PosteEchos::repriseMs = 0;
     for (int i = 0; i < aPostes; ++i) {
       postes.push_back(std::make_unique<PosteEchos>());
       postes.back()->port = portRelais;
@@ -2578,11 +2645,12 @@ struct BancFlappant {
     while (::waitpid(principal->pid, nullptr, WNOHANG) != principal->pid && PosteEchos::Ms() < fin) Tourner(10);
     principal->pid = -1;
   }
-  void Flapper(int64_t aDureeMs, unsigned aGraine) {
+  // For aDureeMs and aCycles comings and goings at least (a loaded machine makes them longer).
+  void Flapper(int64_t aDureeMs, int aCycles, unsigned aGraine) {
     std::mt19937 alea(aGraine);
     const int64_t fin = PosteEchos::Ms() + aDureeMs;
     ASSERT_TRUE(Demarrer()) << principal->Sortie();
-    while (PosteEchos::Ms() < fin) {
+    while (PosteEchos::Ms() < fin || cycles < aCycles) {
       Tourner(std::uniform_int_distribution<int64_t>(2000, 5000)(alea));
       const int64_t bas = std::uniform_int_distribution<int64_t>(1000, 3000)(alea);
       if (cycles % 3 == 2) {
@@ -2608,11 +2676,9 @@ struct BancFlappant {
 }  // namespace RelaisBoutEnBout_detail
 
 // The main server comes and goes: every echo a post asks while logged in is answered, or the post
-// is cut meanwhile; none waits unanswered on a link that holds.
-// Run by hand (--gtest_also_run_disabled_tests) until its failure is understood: on a heavily loaded
-// machine one run saw 8 of 1,297 echoes, asked 4-7 s after their post's login, left unanswered for
-// 4 s on a link that held; quiet runs lose none.
-TEST(RelaisBoutEnBout, DISABLED_ServeurPrincipalQuiVaEtVientRienDePerdu) {
+// is cut meanwhile; none waits unanswered on a link that holds. Each way of going twice; a longer
+// check by hand: VESTRAL_FLAP_MS (flapping time) and VESTRAL_FLAP_POSTES.
+TEST(RelaisBoutEnBout, ServeurPrincipalQuiVaEtVientRienDePerdu) {
   const char* lPostes = std::getenv("VESTRAL_FLAP_POSTES");
   const char* lDuree = std::getenv("VESTRAL_FLAP_MS");
   BancFlappant banc(lPostes ? std::atoi(lPostes) : 8);
@@ -2620,9 +2686,15 @@ TEST(RelaisBoutEnBout, DISABLED_ServeurPrincipalQuiVaEtVientRienDePerdu) {
       std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(banc.portPrincipal),
                                CoderMotDePasseService(MotDePasseSpr)},
       banc.b.env, banc.b.racine / "relais.out");
-  banc.Flapper(lDuree ? std::atoi(lDuree) : 30000, 91);
+  banc.Flapper(lDuree ? std::atoi(lDuree) : 0, 6, 91);
   // The main server stays: every post logs in again, and what was asked is all answered.
   banc.Tourner(8000);
+  // Nothing more is asked: what is still on its way has its whole delay to come back.
+  for (auto& p : banc.postes) p->demander = false;
+  const int64_t fin = PosteEchos::Ms() + PosteEchos::DelaiPerteMs;
+  while (PosteEchos::Ms() < fin &&
+         std::any_of(banc.postes.begin(), banc.postes.end(), [](const auto& p) { return !p->enAttente.empty(); }))
+    banc.Tourner(20);
   for (auto& p : banc.postes) p->Compter(PosteEchos::Ms() + PosteEchos::DelaiPerteMs, false);
   std::string detail;
   for (const auto& p : banc.postes)
@@ -2630,7 +2702,6 @@ TEST(RelaisBoutEnBout, DISABLED_ServeurPrincipalQuiVaEtVientRienDePerdu) {
   std::printf("MESURE %d cycles: %d echos demandes, %d repondus, %d perdus, %d coupes; %d logins\n", banc.cycles,
               banc.Somme(&PosteEchos::envoyes), banc.Somme(&PosteEchos::repondus), banc.Somme(&PosteEchos::perdus),
               banc.Somme(&PosteEchos::coupes), banc.Somme(&PosteEchos::logins));
-  EXPECT_GE(banc.cycles, 5);
   EXPECT_GT(banc.Somme(&PosteEchos::repondus), 500);
   EXPECT_EQ(banc.Somme(&PosteEchos::perdus), 0) << detail << banc.relais->Sortie();
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
