@@ -4,7 +4,8 @@
 // the preview's default zoom. The letter is loaded outside the timing;
 // Chargement times that load alone (the view is built then too), PageApercu
 // a page painted again once the preview is shown. 4x the
-// fields (and 4x the letter) should take about 4x the time.
+// fields (and 4x the letter) should take about 4x the time; 12,600 fields
+// make a 200-page letter.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,7 @@ void Fusion(benchmark::State& s) {
   s.counters["pages"] = lPages;
   s.SetComplexityN(s.range(0));
 }
-BENCHMARK(Fusion)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(Fusion)->Arg(1000)->Arg(5000)->Arg(12600)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // A page painted again in a preview already shown (scrolling, zooming).
 void PageApercu(benchmark::State& s) {
@@ -64,7 +65,7 @@ void Chargement(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(t.ChargerRTF(lLettre));
   s.SetComplexityN(s.range(0));
 }
-BENCHMARK(Chargement)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(Chargement)->Arg(1000)->Arg(5000)->Arg(12600)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // A letter holding a table of so many rows (a block of absences merged):
 // its load, the view built with the table, should grow as the rows do.
@@ -84,6 +85,6 @@ void ChargementTable(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(t.ChargerRTF(lLettre));
   s.SetComplexityN(s.range(0));
 }
-BENCHMARK(ChargementTable)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(ChargementTable)->Arg(200)->Arg(800)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace documents_fusion_bench_detail
