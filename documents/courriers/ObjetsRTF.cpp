@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,25 +17,25 @@
 
 namespace LecteurRTF_detail {
 void TLecteurRTF::MotImage(std::string_view m, int p) {
-  if (m == "pngblip" || m == "jpegblip" || m == "emfblip" || m == "wmetafile" || m == "macpict" || m == "dibitmap" ||
-      m == "wbitmap")
-    FImage.Genre = std::string(m);
-  else if (m == "picw")
-    FImage.PicW = p;
-  else if (m == "pich")
-    FImage.PicH = p;
-  else if (m == "picwbpl")
-    FImage.Ligne = p;
-  else if (m == "picwgoal")
-    FImage.GoalW = p;
-  else if (m == "pichgoal")
-    FImage.GoalH = p;
-  else if (m == "picscalex")
-    FImage.ScaleX = p;
-  else if (m == "picscaley")
-    FImage.ScaleY = p;
-  else if (m == "piccropl" || m == "piccropt" || m == "piccropr" || m == "piccropb")
-    FImage.Recadrage[m == "piccropl" ? 0 : m == "piccropt" ? 1 : m == "piccropr" ? 2 : 3] = p;
+  static constexpr std::string_view Genres[] = {"pngblip", "jpegblip", "emfblip", "wmetafile",
+                                                "macpict", "dibitmap", "wbitmap"};
+  static constexpr std::pair<std::string_view, long TImageLue::*> Mesures[] = {
+      {"picw", &TImageLue::PicW},      {"pich", &TImageLue::PicH},      {"picwbpl", &TImageLue::Ligne},
+      {"picwgoal", &TImageLue::GoalW}, {"pichgoal", &TImageLue::GoalH}, {"picscalex", &TImageLue::ScaleX},
+      {"picscaley", &TImageLue::ScaleY}};
+  static constexpr std::string_view Recadrages[] = {"piccropl", "piccropt", "piccropr", "piccropb"};
+  for (std::string_view g : Genres)
+    if (m == g) {
+      FImage.Genre = std::string(m);
+      return;
+    }
+  for (const auto& [lMot, lChamp] : Mesures)
+    if (m == lMot) {
+      FImage.*lChamp = p;
+      return;
+    }
+  for (size_t i = 0; i < std::size(Recadrages); ++i)
+    if (m == Recadrages[i]) FImage.Recadrage[i] = p;
 }
 
 void TLecteurRTF::InsererImage(uint32_t aDebut, uint32_t aFin) {
