@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
 #include <cstdio>
 #include <cerrno>
 #include <csignal>
@@ -58,6 +59,9 @@ struct TBoucleEvenements::TDonnees {
   std::atomic<bool> Termine{false};
   std::atomic<bool> ChangementEtat{false};
   int Profondeur = 0;
+  // The last poll was a blocking wait's, which delivered every source then ready: the next turn
+  // delivers only what handlers posted since, and does not poll again before waiting.
+  bool VientDAttendre = false;
 };
 
 TBoucleEvenements& TBoucleEvenements::Instance() {
@@ -115,8 +119,14 @@ void TBoucleEvenements::SignalerException(std::exception_ptr aException) {
   }
 }
 
-bool TBoucleEvenements::DistribuerPrets() {
+bool TBoucleEvenements::DistribuerPrets(bool aApresAttente) {
   const std::uint64_t avant = D->Compteur->Compte;
+  const bool vientDAttendre = std::exchange(D->VientDAttendre, false);
+  if (vientDAttendre && aApresAttente) {
+    QCoreApplication::sendPostedEvents();
+    if (D->Profondeur <= 1) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return D->Compteur->Compte != avant;
+  }
   if (auto* disp = QAbstractEventDispatcher::instance()) disp->processEvents(QEventLoop::AllEvents);
   // Objects handed to deleteLater outside any event are only freed when asked
   // explicitly; do it at the outer level only, where nothing up the stack can
@@ -141,6 +151,7 @@ void TBoucleEvenements::BloquerJusquaEvenement(int aDelaiMs) {
   // posted meanwhile (glib's delivers it): delivered here, without polling again.
   QCoreApplication::sendPostedEvents();
   D->Reveil->stop();
+  D->VientDAttendre = true;
 }
 
 bool TBoucleEvenements::HandleMessage(const std::function<void()>& aAvantInactivite) {
@@ -149,7 +160,7 @@ bool TBoucleEvenements::HandleMessage(const std::function<void()>& aAvantInactiv
     explicit TNiveau(int& a) : n(a) { ++n; }
     ~TNiveau() { --n; }
   } niveau(D->Profondeur);
-  if (DistribuerPrets()) return true;
+  if (DistribuerPrets(true)) return true;
   if (aAvantInactivite) aAvantInactivite();
   if (AppelerInactivite() && !D->ChangementEtat.load()) BloquerJusquaEvenement(-1);
   return false;
@@ -205,7 +216,7 @@ TBoucleEvenements::TResultatAttente TBoucleEvenements::AttendreQue(const std::fu
     if (aPerte && aPerte()) return TResultatAttente::Perte;
     if (D->Termine.load()) return TResultatAttente::Terminee;
     if (echeance.hasExpired()) return TResultatAttente::DelaiEcoule;
-    if (DistribuerPrets()) continue;
+    if (DistribuerPrets(true)) continue;
     bool fini = true;
     if (aAvecInactivite) fini = AppelerInactivite();
     if (!fini) continue;

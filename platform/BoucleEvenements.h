@@ -8,7 +8,10 @@
 // the offscreen platform when there is no display), so windows may come later.
 //
 // - HandleMessage: dispatch what is ready; when nothing was, call the idle
-//   handler; block until the next event only when it reports "done".
+//   handler; block until the next event only when it reports "done". A turn
+//   right after a wait does not poll again (one poll per wake-up): it delivers
+//   what was posted meanwhile, else goes to the idle handler and the next wait,
+//   which returns at once with whatever became ready.
 // - ProcessMessages: dispatch everything ready; never blocks, never runs idle.
 // - AttendreQue: a nested wait that ends on its condition, its time-out, the
 //   loss of what it waits for, or Terminate. It blocks in the dispatcher
@@ -86,7 +89,9 @@ private:
   struct TDonnees;
   std::unique_ptr<TDonnees> D;
 
-  bool DistribuerPrets();
+  // aApresAttente: right after a blocking wait (which polled and delivered every ready source),
+  // only what handlers posted since is delivered, without polling again (HandleMessage, AttendreQue).
+  bool DistribuerPrets(bool aApresAttente = false);
   bool AppelerInactivite();
   void BloquerJusquaEvenement(int aDelaiMs);
 };

@@ -27,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <random>
@@ -1930,17 +1931,24 @@ TEST(RelaisBoutEnBout, AppelsSystemeParRequete) {
   };
   EXPECT_EQ(reponses, requetes);
   // Per request on the sockets: two reads, two writes (the answer leaves in one) and the two reads'
-  // size, asked by the sockets themselves. The loop's waits (two, and more as its timers fall due on
-  // a loaded machine) and the allocator's mappings are told, not bounded.
+  // size, asked by the sockets themselves; the loop waits once per wake-up, the post's request and
+  // the server's answer: two (a turn after a wait does not poll again). The allocator's mappings are
+  // told, not bounded.
   const double ecritures =
       ParRequete(SYS_write) + ParRequete(SYS_sendto) + ParRequete(SYS_sendmsg) + ParRequete(SYS_writev);
   const double lectures =
       ParRequete(SYS_read) + ParRequete(SYS_recvfrom) + ParRequete(SYS_recvmsg) + ParRequete(SYS_readv);
   const double questions = ParRequete(SYS_ioctl) + ParRequete(SYS_getsockopt);
+  const double attentes = ParRequete(SYS_ppoll) + ParRequete(SYS_poll) + ParRequete(SYS_epoll_wait) +
+                          ParRequete(SYS_epoll_pwait) + ParRequete(SYS_pselect6) + ParRequete(SYS_select);
+  std::cout << "per request: " << double(total) / requetes << " calls, " << lectures << " reads, " << ecritures
+            << " writes, " << questions << " questions, " << attentes << " waits\n";
   EXPECT_LE(ecritures + lectures + questions, 6.5)
       << "total " << double(total) / requetes << " a request; by call number: " << detail;
   EXPECT_LE(questions, 2.1) << detail;
   EXPECT_LE(ecritures, 2.1) << detail;
+  EXPECT_LE(attentes, 2.05) << detail;
+  EXPECT_LE(ecritures + lectures + questions + attentes, 8.2) << detail;
   poste.Desactiver(MDA_Aucun, 0, true);
   relais.Arreter();
 }
