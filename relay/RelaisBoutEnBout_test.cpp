@@ -185,8 +185,15 @@ struct ServeurPrincipal {
         VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(aPort), "--spr", aSpr, "--niveau", "1", "--user",
         "DUP:dupont:secret1", "--user",     "MAR:martin:secret2"};
     args.insert(args.end(), aOptions.begin(), aOptions.end());
-    p = std::make_unique<Processus>(args, b.env, b.racine / aNom);
-    Attendre([&] { return p->Contient("PRET "); }, 20000);
+    // A port given back by a server that went may be held a moment by another test's process
+    // picking a free port: started again on it, as an operator would.
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      p = std::make_unique<Processus>(args, b.env, b.racine / aNom);
+      Attendre([&] { return p->Contient("PRET ") || p->Contient("activation impossible"); }, 20000);
+      if (p->Contient("PRET ") || aPort == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < fin);
     std::istringstream s(p->Sortie().substr(p->Sortie().find("PRET ") + 5));
     s >> port;
   }
@@ -2642,12 +2649,20 @@ struct BancFlappant {
     }
   }
   bool Demarrer() {
-    principal = std::make_unique<Processus>(
-        std::vector<std::string>{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(portPrincipal), "--spr",
-                                 MotDePasseSpr, "--niveau", "1", "--user", "DUP:dupont:secret1"},
-        b.env, b.racine / ("principal" + std::to_string(cycles) + ".txt"));
+    const std::vector<std::string> args{VESTRAL_SERVEUR_TEST, "--port-tcp", std::to_string(portPrincipal),
+                                        "--spr", MotDePasseSpr, "--niveau", "1", "--user", "DUP:dupont:secret1"};
+    const fs::path sortie = b.racine / ("principal" + std::to_string(cycles) + ".txt");
+    principal = std::make_unique<Processus>(args, b.env, sortie);
     const int64_t fin = PosteEchos::Ms() + 20000;
-    while (!principal->Contient("PRET ") && PosteEchos::Ms() < fin) Tourner(20);
+    while (!principal->Contient("PRET ") && PosteEchos::Ms() < fin) {
+      Tourner(20);
+      // Its port held a moment by another test's process: started again on it.
+      if (principal->Contient("activation impossible")) {
+        principal->Attendre(5000);
+        Tourner(200);
+        principal = std::make_unique<Processus>(args, b.env, sortie);
+      }
+    }
     return principal->Contient("PRET ");
   }
   void Arreter(bool aTuer) {
