@@ -28,8 +28,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "link/BlackListageClientServeur.h"
