@@ -2763,7 +2763,8 @@ TEST(RelaisBoutEnBout, OrdresDeLEtablissementMalFormesRefusesEtDits) {
        {"department in its field's size", departement, image(41, 40, "F"),
         "texte de 40 caract\xC3\xA8res, son champ en tient 30"}},
       {{"postcode image cut short", cp, image(5, 4, "G"), "param\xC3\xA8tre de 5 octets, il en faut au moins 11"},
-       {"postcode at its length's limit", cp, image(255, 255, "H"), "texte de 255 caract\xC3\xA8res, son champ en tient 10"},
+       {"postcode at its length's limit", cp, image(255, 255, "H"),
+        "texte de 255 caract\xC3\xA8res, son champ en tient 10"},
        {"town one past its field", ville, image(31, 31, "J"), "texte de 31 caract\xC3\xA8res, son champ en tient 30"}},
   };
   // The relay writes its lines in UTF-8.
@@ -2810,13 +2811,10 @@ TEST(RelaisBoutEnBout, OrdresDeLEtablissementMalFormesRefusesEtDits) {
   };
   ASSERT_TRUE(Attendre([&] { return contient(image(6, 5, "75013")); }, 15000)) << relais.Sortie();
   EXPECT_TRUE(contient(image(31, 30, "Dept")));
-  for (const uint8_t* t : {reinterpret_cast<const uint8_t*>("\x0A" "9999999999"),
-                           reinterpret_cast<const uint8_t*>("\x0A" "8888888888"),
-                           reinterpret_cast<const uint8_t*>("\x1E" "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEE"),
-                           reinterpret_cast<const uint8_t*>("\x1E" "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"),
-                           reinterpret_cast<const uint8_t*>("\x0A" "HHHHHHHHHH"),
-                           reinterpret_cast<const uint8_t*>("\x1E" "JJJJJJJJJJJJJJJJJJJJJJJJJJJJJJ")})
-    EXPECT_FALSE(contient(std::vector<uint8_t>(t, t + 1 + t[0]))) << reinterpret_cast<const char*>(t + 1);
+  // Nor any refused one, cut to its field.
+  for (const auto& t : {image(11, 10, "9"), image(11, 10, "8"), image(31, 30, "E"), image(31, 30, "F"),
+                        image(11, 10, "H"), image(31, 30, "J")})
+    EXPECT_FALSE(contient(t)) << char(t[1]);
   a.Desactiver(MDA_Aucun, 0, true);
   poste.Desactiver(MDA_Aucun, 0, true);
   relais.Arreter();
