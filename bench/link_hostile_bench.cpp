@@ -336,12 +336,13 @@ struct TRelaisReel {
     std::ifstream f(racine / "relais.out");
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  // Logged in upstream and serving: "Etat 11" in its output and its port answers.
+  // Logged in upstream and serving: its line saying so (the states are only in the detail) and its
+  // port answers.
   bool Pret() const {
     if (pid <= 0) return false;
     const auto fin = Horloge::now() + std::chrono::seconds(30);
     while (Horloge::now() < fin) {
-      if (Sortie().find("Etat 11") != std::string::npos) {
+      if (Sortie().find("Relais actif sur le port TCP") != std::string::npos) {
         int fd = Connecter("127.0.0.1", portTcp);
         if (fd >= 0) {
           ::close(fd);

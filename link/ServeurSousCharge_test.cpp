@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -495,6 +497,45 @@ TEST(ServeurSousCharge, AFullPreLoginTableMakesRoomForEveryNewPeer) {
   EXPECT_TRUE(client.Fermee());
   for (auto* l : {&muets, &rafale})
     for (auto& s : *l) EXPECT_TRUE(s->Fermee());
+}
+
+TEST(ServeurSousCharge, APeerIsAnsweredWhileAFloodOfNewcomersWaitsInTheKernel) {
+  // A flood of newcomers already in the kernel's queue is taken a batch at each turn of the loop,
+  // so that a peer's request that came before them is answered long before the last is taken.
+  TCommunicationTcpServeur serveur;
+  serveur.portLocal = "0";
+  serveur.limites.avantLoginParAdresse = 4000;
+  serveur.limites.avantLoginTotal = 4000;
+  serveur.HorlogeMonotone = [] { return uint64_t(1000000); };
+  ASSERT_TRUE(serveur.Activer());
+  const uint16_t port = serveur.PortEcoute();
+  ssc::TSocketBrute sage("127.0.0.1", port);
+  ASSERT_GE(sage.fd, 0);
+  size_t lus = 0;
+  ASSERT_TRUE(sage.Ecrire(ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 1)));
+  ASSERT_TRUE(AttendreCondition([&] { return !sage.Fermee(&lus) && lus > 0; }, 5000));
+  // Its next request, then the flood, both before the loop turns again.
+  ASSERT_TRUE(sage.Ecrire(ssc::TrameVide(CM_DEMANDER_INFOS_VERSION, 1)));
+  constexpr int Flot = 1000;
+  std::vector<std::unique_ptr<ssc::TSocketBrute>> flot;
+  for (int i = 0; i < Flot; ++i) {
+    const std::string source = "127.0." + std::to_string(10 + i / 200) + "." + std::to_string(1 + i % 200);
+    flot.push_back(std::make_unique<ssc::TSocketBrute>(source.c_str(), port));
+    ASSERT_GE(flot.back()->fd, 0) << i;
+  }
+  // One pass of the loop at a time: how many newcomers the server holds when the answer is there.
+  lus = 0;
+  int tenusALaReponse = -1;
+  for (int tour = 0; tour < 1000 && tenusALaReponse < 0; ++tour) {
+    QCoreApplication::processEvents();
+    if (!sage.Fermee(&lus) && lus > 0) tenusALaReponse = serveur.CompterAvantLogin(nullptr) - 1;
+    if (tenusALaReponse < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(tenusALaReponse, 0);
+  EXPECT_LE(tenusALaReponse, 3 * NouveauxParTour) << "of " << Flot;
+  // And every newcomer is taken in the end.
+  EXPECT_TRUE(AttendreCondition([&] { return serveur.CompterAvantLogin(nullptr) == Flot + 1; }, 20000))
+      << serveur.CompterAvantLogin(nullptr);
 }
 
 TEST(ServeurSousCharge, RequestsBeforeLoginAreRefusedAndScored) {

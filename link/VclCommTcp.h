@@ -59,6 +59,12 @@ using TOnChangementVerrouModeExclusif =
 // Socket error (code = Qt's socket error); answer true when handled.
 using TSocketErrorEvent = std::function<bool(TCommunicationIp* aSender, int aEvenement, int& aCodeErreur)>;
 
+// The kernel's queue of connections not yet taken (it caps it by net.core.somaxconn), and the most
+// taken in one turn of the loop: under a flood of newcomers the loop still serves the logged-in
+// connections between two batches, and the rest wait in the kernel's queue.
+inline constexpr int FileEcouteTcp = 4096;
+inline constexpr int NouveauxParTour = 64;
+
 // A relay's own request notices wait for the next frame to the same client (the
 // main server's answer, usually), so that the client wakes once per request; at
 // most this long (ms).

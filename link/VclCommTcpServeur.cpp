@@ -141,7 +141,7 @@ bool TCommunicationTcpServeur::Ouvrir() {
   serveur = new QTcpServer(contexte);
   serveur->setProxy(QNetworkProxy::NoProxy);
   // Bursts of connections wait in the kernel until taken, not dropped there.
-  serveur->setListenBacklogSize(1024);
+  serveur->setListenBacklogSize(FileEcouteTcp);
   // IPv4 only: the black list, its ranges and the stored addresses hold 32-bit addresses.
   if (!serveur->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
     delete serveur;
@@ -194,7 +194,8 @@ bool TCommunicationTcpServeur::Fermer(TypeModeDeconnexionApplicatif aCause) {
 void TCommunicationTcpServeur::Prendre() {
   if (!serveur || !notificateurEcoute) return;
   const int ecoute = int(serveur->socketDescriptor());
-  for (;;) {
+  // The listening socket stays readable while newcomers wait: the loop comes back for the next batch.
+  for (int pris = 0; pris < NouveauxParTour; ++pris) {
     const int fd = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
       auto* s = new QTcpSocket(contexte);

@@ -2734,3 +2734,115 @@ TEST(RelaisBoutEnBout, ServeurPrincipalQuiVaEtVientRienDePerdu) {
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
   banc.relais->Arreter();
 }
+
+// The school's postcode and department pushed by the main server to the relay's own ident: an
+// order the relay does not apply as sent is refused, said with its reason in the refusal line of
+// its burst, and changes nothing; a well-formed one is applied (the base the relay sends back
+// holds it).
+TEST(RelaisBoutEnBout, OrdresDeLEtablissementMalFormesRefusesEtDits) {
+  Banc b;
+  const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
+  ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
+  ASSERT_GT(principal.port, 0) << principal.p->Sortie();
+  Processus relais(
+      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
+      b.racine / "relais.out");
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
+  // The relay is the stand-in's first connection.
+  const std::vector<int> idents = ConnexionsAcceptees(principal.p->Sortie());
+  ASSERT_FALSE(idents.empty()) << principal.p->Sortie();
+  const int32_t propre = idents[0];
+  TClientTest poste;
+  ASSERT_TRUE(poste.Connecter(principal.port, "MAR", "martin", "secret2"));
+  auto pousser = [&](uint32_t aCode, const std::vector<uint8_t>& aParametre) {
+    const std::vector<uint8_t> requete =
+        ConstruireRequeteServeur(aCode, {propre, 2}, 0, aParametre.data(), uint32_t(aParametre.size()));
+    std::vector<uint8_t> m(9);
+    EcrireUInt32LE(m.data(), CM_ENVOYER_REQUETE);
+    EcrireUInt32LE(m.data() + 4, uint32_t(propre));
+    m[8] = 2;
+    m.insert(m.end(), requete.begin(), requete.end());
+    uint8_t r = 0;
+    ASSERT_EQ(poste.RequeteAuServeur(TServeurTest::CodeMessage, 0, uint32_t(m.size()), m.data(), false, &r, 1), 1);
+  };
+  // A text image of aTaille bytes whose length byte is aLongueur, then aTexte's characters over and over.
+  auto image = [](size_t aTaille, uint8_t aLongueur, const std::string& aTexte) {
+    std::vector<uint8_t> v(aTaille, 0);
+    v[0] = aLongueur;
+    for (size_t i = 1; i < aTaille; ++i) v[i] = uint8_t(aTexte[(i - 1) % aTexte.size()]);
+    return v;
+  };
+  const uint32_t cp = 0x80020003, ville = 0x80020004, departement = 0x80020006;
+  struct Cas {
+    const char* nom;
+    uint32_t code;
+    std::vector<uint8_t> parametre;
+    std::string raison;  // empty: applied
+  };
+  // Each burst holds at most as many refusals as a line names.
+  const std::vector<std::vector<Cas>> rafales = {
+      {{"postcode", cp, image(11, 5, "75013"), ""},
+       {"postcode one past its field", cp, image(11, 11, "9"), "texte de 11 caract\xC3\xA8res, son champ en tient 10"},
+       {"postcode in a longer image", cp, image(21, 20, "8"), "texte de 20 caract\xC3\xA8res, son champ en tient 10"},
+       {"department", departement, image(31, 30, "Dept"), ""},
+       {"department one past its image", departement, image(31, 31, "E"),
+        "texte de 31 caract\xC3\xA8res, son champ en tient 30"},
+       {"department in its field's size", departement, image(41, 40, "F"),
+        "texte de 40 caract\xC3\xA8res, son champ en tient 30"}},
+      {{"postcode image cut short", cp, image(5, 4, "G"), "param\xC3\xA8tre de 5 octets, il en faut au moins 11"},
+       {"postcode at its length's limit", cp, image(255, 255, "H"),
+        "texte de 255 caract\xC3\xA8res, son champ en tient 10"},
+       {"town one past its field", ville, image(31, 31, "J"), "texte de 31 caract\xC3\xA8res, son champ en tient 30"}},
+  };
+  // The relay writes its lines in UTF-8.
+  const std::string refuses = "ordres refus\xC3\xA9s : ";
+  for (const auto& rafale : rafales) {
+    const size_t debut = relais.Sortie().size();
+    size_t refusAttendus = 0;
+    for (const Cas& k : rafale) {
+      pousser(k.code, k.parametre);
+      if (!k.raison.empty()) ++refusAttendus;
+    }
+    // The burst's line, once its 10 s are over: its count, and each refusal with its reason.
+    std::string ligne;
+    ASSERT_TRUE(Attendre(
+        [&] {
+          const std::string s = relais.Sortie();
+          const size_t p = s.find(refuses, debut);
+          if (p == std::string::npos) return false;
+          ligne = s.substr(p, s.find('\n', p) - p);
+          return true;
+        },
+        20000))
+        << relais.Sortie().substr(debut);
+    EXPECT_EQ(ligne.rfind(refuses + std::to_string(refusAttendus) + " (", 0), 0u) << ligne;
+    for (const Cas& k : rafale) {
+      if (k.raison.empty()) continue;
+      SCOPED_TRACE(k.nom);
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", k.code);
+      EXPECT_NE(ligne.find(std::string(code) + ", connexion " + std::to_string(propre) + " : " + k.raison),
+                std::string::npos)
+          << ligne;
+    }
+  }
+  // What was applied: the base the relay sends in exclusive mode holds the well-formed texts only.
+  TClientTest a;
+  ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
+  ASSERT_EQ(a.RequeteAuServeur(TServeurTest::CodeDemanderStream, 2, 0, nullptr, false, nullptr, 0), 1);
+  auto contient = [&](const std::vector<uint8_t>& aOctets) {
+    uint8_t r = 0;
+    return poste.RequeteAuServeur(TServeurTest::CodeStreamContient, 0, uint32_t(aOctets.size()), aOctets.data(), false,
+                                  &r, 1) == 1 &&
+           r == 1;
+  };
+  ASSERT_TRUE(Attendre([&] { return contient(image(6, 5, "75013")); }, 15000)) << relais.Sortie();
+  EXPECT_TRUE(contient(image(31, 30, "Dept")));
+  // Nor any refused one, cut to its field.
+  for (const auto& t : {image(11, 10, "9"), image(11, 10, "8"), image(31, 30, "E"), image(31, 30, "F"),
+                        image(11, 10, "H"), image(31, 30, "J")})
+    EXPECT_FALSE(contient(t)) << char(t[1]);
+  a.Desactiver(MDA_Aucun, 0, true);
+  poste.Desactiver(MDA_Aucun, 0, true);
+  relais.Arreter();
+}
