@@ -90,6 +90,11 @@ struct Processus {
   Processus(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv,
             const fs::path& aSortie, const std::string& aEntree = {}, const fs::path& aErreurs = {})
       : sortie(aSortie) {
+    // Gone before the child starts: a file of the same name from an earlier start is never read as
+    // this one's output before the child truncates it.
+    std::error_code e;
+    fs::remove(aSortie, e);
+    if (!aErreurs.empty()) fs::remove(aErreurs, e);
     int tube[2];
     if (::pipe(tube) != 0) return;
     pid = ::fork();
