@@ -88,12 +88,15 @@ inline constexpr int PlacesParSecondeParAdresse = 2;
 // does not wait behind another's megabytes. What stands ahead of a frame once it is in the socket
 // (its buffer, the kernel's bytes unsent and in flight, and what the server's end holds unread,
 // seen as the part of its window it has not offered again) is kept to what the line carries in
-// the path's shortest round trip plus DelaiLigneAmontMs, measured from how fast the server's
-// window moves while frames wait (FileSocketAmontMin..FileSocketAmontMax; FileSocketAmont until
-// then, small: a fresh connection's window grows as data comes, read or not, and hides what the
-// server holds unread until it stops growing). Between two acknowledgements the server is taken
-// as reading at GainLectureAmont times that rate, for at most HorizonLectureAmontMinUs (or two
-// frames' time) after its window last moved. Above HautNiveauAmont queued, the posts holding more
+// the path's shortest round trip plus DelaiLigneAmontMs (or half the usual time between two reads
+// seen, for a server that reads in bursts), measured from how fast the server's window moves while
+// frames wait (FileSocketAmontMin..FileSocketAmontMax; FileSocketAmont until then, small: a fresh
+// connection's window grows as data comes, read or not, and hides what the server holds unread
+// until it stops growing). The server never holds unread more than it received since its window
+// was last offered whole. Between two acknowledgements it is taken as reading at GainLectureAmont
+// times that rate, for at least HorizonLectureAmontMinUs (or two frames' time, or one and a half
+// times the usual time between two reads seen: a jump of the window's edge of SautLectureAmont or
+// more) and at most HorizonLectureAmontMaxUs after its window last moved. Above HautNiveauAmont queued, the posts holding more
 // than PartPosteAmont are not read; under BasNiveauAmont every post is read again. Above
 // PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 8192;
@@ -102,6 +105,8 @@ inline constexpr int64_t FileSocketAmontMax = 1048576;
 inline constexpr int DelaiLigneAmontMs = 10;
 inline constexpr double GainLectureAmont = 1.25;
 inline constexpr int64_t HorizonLectureAmontMinUs = 20000;
+inline constexpr int64_t HorizonLectureAmontMaxUs = 200000;
+inline constexpr uint64_t SautLectureAmont = 2048;
 inline constexpr int64_t HautNiveauAmont = 1048576;
 inline constexpr int64_t BasNiveauAmont = 262144;
 inline constexpr int64_t PartPosteAmont = 65536;
@@ -437,11 +442,15 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   uint64_t bordFenetre = 0, bordFenetreMs = 0;
   bool bordConnu = false;
   int64_t bordFenetreUs = 0;
+  // The usual time between two reads seen while frames wait, and when the last was seen (us).
+  int64_t intervalleBordUs = 0, lectureVueUs = 0;
   // The last acknowledgement that said anything (what it acknowledged or the window changed), and
   // when (us).
   uint64_t ackVu = 0;
   int64_t fenetreVue = -1, vuUs = 0;
   uint32_t rttMinUs = 0;
+  // What the server had received when its window was last offered whole.
+  uint64_t ackToutLu = 0;
   // The widest window the server ever offered on this connection, and by how much it widened in
   // all: a window that grows (a fresh connection's does, as data comes) moves its edge with nothing
   // read, and is not taken for a fast reader.

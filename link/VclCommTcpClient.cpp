@@ -337,6 +337,17 @@ int64_t TCommunicationTcpClient::DemanderEnAvance(QTcpSocket* aSocket) {
           .count();
   const uint64_t bord = ti.tcpi_bytes_acked + ti.tcpi_snd_wnd;
   if (!bordConnu || bord != bordFenetre) {
+    // How often the server is seen reading while frames wait (a read shows as a jump of the edge;
+    // an acknowledgement alone moves it by less than a window step). A server that reads in
+    // bursts is seen every read or two: it is taken as reading on for that long, and what stands
+    // ahead may cover half of it.
+    if (bordConnu && octetsEnFile > 0 && bord >= bordFenetre + SautLectureAmont) {
+      if (lectureVueUs > 0) {
+        const int64_t intervalle = std::min(maintenantUs - lectureVueUs, HorizonLectureAmontMaxUs);
+        intervalleBordUs = intervalleBordUs == 0 ? intervalle : (3 * intervalleBordUs + intervalle) / 4;
+      }
+      lectureVueUs = maintenantUs;
+    }
     bordFenetre = bord;
     bordFenetreMs = maintenant;
     bordFenetreUs = maintenantUs;
@@ -349,12 +360,20 @@ int64_t TCommunicationTcpClient::DemanderEnAvance(QTcpSocket* aSocket) {
   }
   rttMinUs = ti.tcpi_min_rtt;
   int64_t nonLu = fenetreMax - fenetre;
+  // A window offered whole says the server had read all it had received: it cannot hold unread
+  // more than it has received since (the window's own figure counts the kernel's buffers, larger).
+  const uint64_t recus = ti.tcpi_bytes_acked;
+  if (nonLu <= 0) ackToutLu = recus;
+  nonLu = std::min<int64_t>(nonLu, int64_t(recus - std::min(ackToutLu, recus)));
   // The server's end says what it has read only when it acknowledges what it is sent: in between
   // it is taken as reading on at the line's rate (a little faster, or a faster reader would never
-  // show), for two frames' time (20 ms at least) after its window's edge last moved.
+  // show), for two frames' time (20 ms at least), or one and a half times the usual wait between
+  // two reads seen, after its window's edge last moved.
   if (debitLigne > 0 && nonLu > 0) {
-    const int64_t horizon =
-        std::max<int64_t>(HorizonLectureAmontMinUs, 2 * int64_t(TailleEnvoyerStream) * 1000000 / debitLigne);
+    const int64_t horizon = std::min(
+        HorizonLectureAmontMaxUs,
+        std::max({HorizonLectureAmontMinUs, 2 * int64_t(TailleEnvoyerStream) * 1000000 / debitLigne,
+                  3 * intervalleBordUs / 2}));
     const int64_t fin = std::min(maintenantUs, bordFenetreUs + horizon);
     if (fin > vuUs)
       nonLu = std::max<int64_t>(0, nonLu - int64_t(double(debitLigne) * GainLectureAmont * double(fin - vuUs) / 1e6));
@@ -384,7 +403,7 @@ void TCommunicationTcpClient::MesurerLigne() {
         0, static_cast<int64_t>(bordFenetre - mesureBord) - static_cast<int64_t>(elargissement - mesureElargissement));
     const int64_t debit = lus * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
     debitLigne = debitLigne == 0 ? debit : (3 * debitLigne + debit) / 4;
-    const int64_t delai = int64_t(rttMinUs / 1000) + DelaiLigneAmontMs;
+    const int64_t delai = int64_t(rttMinUs / 1000) + std::max<int64_t>(DelaiLigneAmontMs, intervalleBordUs / 2000);
     fileSocket = std::clamp<int64_t>(debitLigne * delai / 1000, FileSocketAmontMin, FileSocketAmontMax);
   }
   mesureDebutMs = maintenant;
@@ -459,6 +478,9 @@ void TCommunicationTcpClient::ViderFiles() {
   elargissement = 0;
   fenetreVue = -1;
   bordConnu = false;
+  intervalleBordUs = 0;
+  lectureVueUs = 0;
+  ackToutLu = 0;
   debitLigne = 0;
   mesureDebutMs = 0;
   mesureSaturee = false;

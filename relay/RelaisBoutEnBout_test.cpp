@@ -1777,7 +1777,9 @@ TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
 // A main server that reads in bursts, 13 KiB every 50 ms (256 KiB/s): an upload beside three echoing
 // posts should keep enough waiting for each read to find what it can take, what passes ahead of a
 // request's frame staying within one read and two frames. Run by hand (--gtest_also_run_disabled_tests)
-// until it holds: each read finds about three quarters of what it could take. The stand-in's kernel
+// until it holds under load: each read finds 0.87-0.96 of what it could take on a quiet machine,
+// 0.73-0.84 beside a build (a read the relay does not see keeps it waiting a whole period, and the
+// uploading post's own link now and then leaves the relay's queue empty). The stand-in's kernel
 // acknowledges what it is sent only as it reads (acknowledging sooner would shrink the window it
 // offered) or on its delayed-acknowledgement timer, and offers its window again only once it has
 // grown enough: the relay sees a read at once only when more than a segment waits unacknowledged as
