@@ -96,9 +96,9 @@ inline constexpr int PlacesParSecondeParAdresse = 2;
 // was last offered whole. Between two acknowledgements it is taken as reading at GainLectureAmont
 // times that rate, for at least HorizonLectureAmontMinUs (or two frames' time, or one and a half
 // times the usual time between two reads seen: a jump of the window's edge of SautLectureAmont or
-// more) and at most HorizonLectureAmontMaxUs after its window last moved. Above HautNiveauAmont queued, the posts holding more
-// than PartPosteAmont are not read; under BasNiveauAmont every post is read again. Above
-// PlafondAmont queued no post is read at all.
+// more) and at most HorizonLectureAmontMaxUs after its window last moved. Above HautNiveauAmont
+// queued, the posts holding more than PartPosteAmont are not read; under BasNiveauAmont every post
+// is read again. Above PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 8192;
 inline constexpr int64_t FileSocketAmontMin = 2048;
 inline constexpr int64_t FileSocketAmontMax = 1048576;

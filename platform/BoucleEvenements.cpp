@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <utility>
 #include <cstdio>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -206,6 +206,11 @@ struct ServeurPrincipal {
 
 const std::string MotDePasseSpr = "MOTDEPASSE8";
 
+// The relay's command line: its main server on this machine's aPort, its service password.
+std::vector<std::string> ArgsRelais(uint16_t aPort, const std::string& aMotDePasse = MotDePasseSpr) {
+  return {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(aPort), CoderMotDePasseService(aMotDePasse)};
+}
+
 // Another main server answering discovery on the UDP port of "Client.cfg"
 // (the relay asks there while it waits to connect): the relay must never
 // connect to it.
@@ -378,9 +383,7 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   const auto entendu = DemarrerServeurEntendu(b);
   ASSERT_GT(entendu->port, 0) << entendu->p->Sortie();
   EXPECT_FALSE(Ecoute(portRelais));
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.txt.out");
+  Processus relais(ArgsRelais(principal->port), b.env, b.racine / "relais.txt.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   const std::string sortie = relais.Sortie();
   std::size_t pos = 0;
@@ -470,8 +473,7 @@ TEST(RelaisBoutEnBout, MotDePasseSprTropCourtNOuvrePasLePort) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(b, "COURT", "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("COURT")},
-                   b.env, b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port, "COURT"), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   EXPECT_TRUE(Attendre([&] {
     return relais.Contient(
@@ -487,9 +489,7 @@ TEST(RelaisBoutEnBout, MauvaisMotDePasseRepriseBornee) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService("FAUX1234")}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port, "FAUX1234"), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
   EXPECT_FALSE(Ecoute(portRelais));
   EXPECT_EQ(relais.Sortie().find("Etat 9"), std::string::npos);
@@ -506,9 +506,7 @@ TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
     EXPECT_EQ(p.Attendre(), 0);
     EXPECT_FALSE(p.Contient("Etat 0"));
   }
-  Processus premier(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "p1.txt");
+  Processus premier(ArgsRelais(PortLibre()), b.env, b.racine / "p1.txt");
   ASSERT_TRUE(Attendre([&] { return premier.Contient("Etat 0"); })) << premier.Sortie();
   // A second relay on the same data folder stops with its reason, even with
   // a runtime folder of its own.
@@ -529,8 +527,7 @@ TEST(RelaisBoutEnBout, SecondeInstanceEtDossierReseau) {
   fs::create_directories(b.racine / "data2");
   auto env3 = env2;
   env3["VESTRAL_DATA_DIR"] = (b.racine / "data2").string();
-  Processus autre({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)},
-                  env3, b.racine / "p4.txt");
+  Processus autre(ArgsRelais(PortLibre()), env3, b.racine / "p4.txt");
   EXPECT_TRUE(Attendre([&] { return autre.Contient("Etat 0"); })) << autre.Sortie();
 }
 
@@ -562,9 +559,7 @@ TEST(RelaisBoutEnBout, DossierDeDonneesPlein) {
   }
   auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal->port, 0);
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal->port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal->port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Relais actif"); })) << relais.Sortie();
   TClientTest a;
   ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
@@ -610,9 +605,7 @@ TEST(RelaisBoutEnBout, RelaisCfgEndommageMisDeCote) {
   std::string octets = LireFichier(cfg);
   octets.resize(octets.size() - 4);
   std::ofstream(cfg, std::ios::binary | std::ios::trunc) << octets;
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(PortLibre()), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 1"); })) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("Relais.cfg est endommag")) << relais.Sortie();
   EXPECT_EQ(LireFichier(b.racine / "data" / "Relais.cfg.corrompu"), octets);
@@ -685,9 +678,7 @@ TEST(RelaisBoutEnBout, VersionDuServeurPrincipal) {
     const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
     ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt", 0, {"--version", cas.version});
     ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-    Processus relais(
-        {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-        b.racine / "relais.out");
+    Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
     if (cas.acceptee) {
       ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n"); })) << relais.Sortie();
       EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
@@ -738,9 +729,7 @@ TEST(RelaisBoutEnBout, DescriptionDuServeurPrincipalAttendue) {
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt", 0,
                              {"--base", base, "--retard-host", "4000", "--user", "ABC:abc:secret3"});
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 4\n"); })) << relais.Sortie();
   ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
   std::string nomVu = "?";
@@ -776,9 +765,7 @@ TEST(RelaisBoutEnBout, PortOccupeMessageEtNouvelEssai) {
   ASSERT_EQ(::listen(occupant, 4), 0);
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("Impossible d'activer le serveur sur le port " + std::to_string(portRelais) +
                               ". V\u00e9rifier qu'il n'est pas d\u00e9j\u00e0 utilis\u00e9 par une autre application."))
@@ -936,9 +923,7 @@ TEST(RelaisBoutEnBout, ClientsAContacterDeRelaisCfg) {
       b.PreparerRelais("NiveauSecurite:1;;", {{"127.0.0.1", std::to_string(poste.port), "poste"}});
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
   EXPECT_TRUE(poste.Appele(25000)) << relais.Sortie();
 }
@@ -957,9 +942,7 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
     f.Parametres.PortTcpLocal = std::to_string(portLocal);
     ASSERT_TRUE(f.SauverClientCfg());
   }
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(PortLibre()), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(PortLibre()), b.env, b.racine / "relais.out");
   EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
 }
 
@@ -1005,8 +988,7 @@ TEST(RelaisBoutEnBout, LiaisonPerdueUneLigneParPerte) {
   const std::vector<std::string> profil{"--profil", "7"};
   auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal.txt", portPrincipal, profil);
   ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portPrincipal), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(ArgsRelais(portPrincipal), b.env, b.racine / "relais.out");
   const std::string actif = "Relais actif sur le port TCP " + std::to_string(portRelais);
   ASSERT_TRUE(Attendre([&] { return relais.Contient(actif); })) << relais.Sortie();
   EXPECT_EQ(LignesRelais(relais.Sortie()), std::vector<std::string>{actif});
@@ -1050,9 +1032,7 @@ TEST(RelaisBoutEnBout, FluxDemandesParLeServeurPrincipal) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   TClientTest a, c;
   ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
@@ -1130,9 +1110,7 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); })) << relais.Sortie();
   const std::vector<int> premieres = ConnexionsAcceptees(principal.p->Sortie());
   ASSERT_EQ(premieres.size(), 1u) << principal.p->Sortie();
@@ -1210,12 +1188,9 @@ TEST(RelaisBoutEnBout, PosteDerriereDeuxRelais) {
   const uint16_t portB = bB.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(bA, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relaisA(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, bA.env,
-      bA.racine / "relais.out");
+  Processus relaisA(ArgsRelais(principal.port), bA.env, bA.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && Ecoute(portA); })) << relaisA.Sortie();
-  Processus relaisB({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portA), CoderMotDePasseService(MotDePasseSpr)},
-                    bB.env, bB.racine / "relais.out");
+  Processus relaisB(ArgsRelais(portA), bB.env, bB.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && Ecoute(portB); })) << relaisB.Sortie();
 
   {
@@ -1292,12 +1267,9 @@ TEST(RelaisBoutEnBout, ChaineRevientAvecSonSommet) {
   auto principal = std::make_unique<ServeurPrincipal>(bA, MotDePasseSpr, "principal1.txt", PortLibre());
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
   const uint16_t portPrincipal = principal->port;
-  Processus relaisA(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portPrincipal), CoderMotDePasseService(MotDePasseSpr)}, bA.env,
-      bA.racine / "relais.out");
+  Processus relaisA(ArgsRelais(portPrincipal), bA.env, bA.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && Ecoute(portA); })) << relaisA.Sortie();
-  Processus relaisB({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portA), CoderMotDePasseService(MotDePasseSpr)},
-                    bB.env, bB.racine / "relais.out");
+  Processus relaisB(ArgsRelais(portA), bB.env, bB.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && Ecoute(portB); })) << relaisB.Sortie();
 
   principal.reset();
@@ -1621,10 +1593,7 @@ struct BancLigneLente {
       ligne = std::make_unique<LigneLente>(principal.port, aDebit, aTampon, aRafaleMs);
       portAmont = ligne->port;
     }
-    relais = std::make_unique<Processus>(
-        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(portAmont),
-                                 CoderMotDePasseService(MotDePasseSpr)},
-        b.env, b.racine / "relais.out");
+    relais = std::make_unique<Processus>(ArgsRelais(portAmont), b.env, b.racine / "relais.out");
   }
   int64_t Passes() const { return ligne ? ligne->Passes() : PassesLigneTc(); }
   bool Pret() {
@@ -2055,8 +2024,7 @@ TEST(RelaisBoutEnBout, AmontRevenuJusteApresUnRefus) {
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
   Passerelle amont(PortLibre(), principal.port);
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(amont.port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(ArgsRelais(amont.port), b.env, b.racine / "relais.out");
   // Refused five times (about 1, 2, 4 and 8 s apart): the next wait is 12 to 20 s.
   ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "nouvel essai dans") >= 5; }, 60000))
       << relais.Sortie();
@@ -2200,10 +2168,7 @@ TEST(RelaisBoutEnBout, DISABLED_ChaineDeQuatreMilieuRedemarre) {
   std::unique_ptr<Processus> relais[4];
   auto lancer = [&](int i, const std::string& aSortie) {
     const uint16_t amont = i == 0 ? principal.port : ports[i - 1];
-    relais[i] = std::make_unique<Processus>(
-        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(amont),
-                                 CoderMotDePasseService(MotDePasseSpr)},
-        bancs[i]->env, bancs[i]->racine / aSortie);
+    relais[i] = std::make_unique<Processus>(ArgsRelais(amont), bancs[i]->env, bancs[i]->racine / aSortie);
   };
   for (int i = 0; i < 4; ++i) {
     lancer(i, "relais.out");
@@ -2305,10 +2270,7 @@ struct EcoleDerriereUneAdresse {
   explicit EcoleDerriereUneAdresse(
       const std::string& aRelaisTxt = "NiveauSecurite:1;ParametreSecuriteClientServeurPrivilegiees:127.0.0.3:127.0.0.3:;;")
       : portRelais(b.PreparerRelais(aRelaisTxt)), principal(b, MotDePasseSpr, "principal.txt") {
-    relais = std::make_unique<Processus>(
-        std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port),
-                                 CoderMotDePasseService(MotDePasseSpr)},
-        b.env, b.racine / "relais.out");
+    relais = std::make_unique<Processus>(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   }
   bool Pret() {
     return Attendre([&] { return relais->Contient("Etat 11\n") && Ecoute(portRelais); }) &&
@@ -2492,8 +2454,7 @@ TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
   auto principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal0.txt");
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
   const uint16_t port = principal->port;
-  Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(port), CoderMotDePasseService(MotDePasseSpr)},
-                   b.env, b.racine / "relais.out");
+  Processus relais(ArgsRelais(port), b.env, b.racine / "relais.out");
   auto echo = [](TClientTest& aPoste, const std::string& aTexte, std::string& aReponse) {
     char tampon[32] = {};
     uint32_t taille = 0;
@@ -2504,8 +2465,9 @@ TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
   };
   for (int tour = 0; tour < 2; ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
-    ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= tour + 1 && Ecoute(portRelais); },
-                         40000))
+    ASSERT_TRUE(Attendre(
+        [&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= std::size_t(tour) + 1 && Ecoute(portRelais); },
+        40000))
         << relais.Sortie();
     TClientTest a;
     ASSERT_TRUE(a.Connecter(portRelais, "DUP", "dupont", "secret1"));
@@ -2534,8 +2496,9 @@ TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
     principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal" + std::to_string(tour + 1) + ".txt",
                                                    port);
     ASSERT_EQ(principal->port, port) << principal->p->Sortie();
-    ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= tour + 2 && Ecoute(portRelais); },
-                         40000))
+    ASSERT_TRUE(Attendre(
+        [&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= std::size_t(tour) + 2 && Ecoute(portRelais); },
+        40000))
         << relais.Sortie();
     TClientTest c;
     ASSERT_TRUE(c.Connecter(portRelais, "MAR", "martin", "secret2"));
@@ -2716,10 +2679,7 @@ TEST(RelaisBoutEnBout, ServeurPrincipalQuiVaEtVientRienDePerdu) {
   const char* lPostes = std::getenv("VESTRAL_FLAP_POSTES");
   const char* lDuree = std::getenv("VESTRAL_FLAP_MS");
   BancFlappant banc(lPostes ? std::atoi(lPostes) : 8);
-  banc.relais = std::make_unique<Processus>(
-      std::vector<std::string>{VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(banc.portPrincipal),
-                               CoderMotDePasseService(MotDePasseSpr)},
-      banc.b.env, banc.b.racine / "relais.out");
+  banc.relais = std::make_unique<Processus>(ArgsRelais(banc.portPrincipal), banc.b.env, banc.b.racine / "relais.out");
   banc.Flapper(lDuree ? std::atoi(lDuree) : 0, 6, 91);
   // The main server stays: every post logs in again, and what was asked is all answered.
   banc.Tourner(8000);
@@ -2751,9 +2711,7 @@ TEST(RelaisBoutEnBout, OrdresDeLEtablissementMalFormesRefusesEtDits) {
   const uint16_t portRelais = b.PreparerRelais("NiveauSecurite:1;;");
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
-  Processus relais(
-      {VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)}, b.env,
-      b.racine / "relais.out");
+  Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   // The relay is the stand-in's first connection.
   const std::vector<int> idents = ConnexionsAcceptees(principal.p->Sortie());
