@@ -126,7 +126,8 @@
 #include "platform/BoucleEvenements.h"
 #include "relay/ControleurRelais.h"
 #include "relay/FichierParametresRelais.h"
-#include "relay/testsupport/PortsEssai.cpp"  // test helper, compiled into this program
+#include "relay/testsupport/PortsEssai.cpp"  // test helpers, compiled into this program
+#include "relay/testsupport/RelaisReel.cpp"
 
 namespace LinkHostileBench_detail {
 
@@ -248,112 +249,12 @@ int SocketUdp(const char* aSource) {
   return fd;
 }
 
-// The relay, registered under this account and started by hand on its own
-// folders, as an operator does; its output goes to a file of the bench folder.
-struct TRelaisReel {
-  fs::path racine;
-  pid_t pid = -1;
-  uint16_t portTcp = 0, portUdp = 0;
-  std::map<std::string, std::string> env;
-
-  // aAvant: words before the program on its command line (a limit set with prlimit).
-  explicit TRelaisReel(uint16_t aPortPrincipal, const std::vector<std::string>& aAvant = {}) {
-    racine = fs::temp_directory_path() / ("vestral_hostile_" + std::to_string(::getpid()));
-    fs::remove_all(racine);
-    for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
-    fs::permissions(racine / "run", fs::perms::owner_all, fs::perm_options::replace);  // as a runtime folder must be
-    env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
-           {"VESTRAL_SERVICE_DIR", (racine / "svc").string()},
-           {"VESTRAL_RUNTIME_DIR", (racine / "run").string()},
-           {"VESTRAL_CONFIG_DIR", (racine / "cfg").string()},
-           {"XDG_RUNTIME_DIR", (racine / "run").string()},
-           {"VESTRAL_BROADCAST", "127.255.255.255"},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"DISPLAY", ""},
-           {"WAYLAND_DISPLAY", ""}};
-    auto e = env;
-    e["VESTRAL_MOT_DE_PASSE_SPR"] = "X";
-    if (Lancer({CheminRelais(), "-install", "127.0.0.1", "1"}, e, racine / "install.txt", true) != 0) return;
-    TParametresRelais p;
-    // Below the ephemeral range, which the attackers' own connections fill.
-    portTcp = PortEcouteEssai();
-    do portUdp = PortEcouteEssai();
-    while (portUdp == portTcp);
-    p.PortTcpServeur = std::to_string(portTcp);
-    p.PortUdpServeur = std::to_string(portUdp);
-    SauverParametresRelais(p, (racine / "data").string());
-    // The bench's clients come from 127.0.0.1, a school from 127.0.22.1, a churning
-    // host behind a privileged address from 127.60.0.1; the attackers and the other
-    // clients from elsewhere.
-    std::ofstream(racine / "data" / "relais.txt", std::ios::binary)
-        << "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;"
-           "ParametreSecuriteClientServeurPrivilegiees:127.0.22.1:127.0.22.1:;"
-           "ParametreSecuriteClientServeurPrivilegiees:127.60.0.1:127.60.0.1:;;\r\n";
-    std::vector<std::string> commande = aAvant;
-    for (const std::string& m :
-         {CheminRelais(), std::string("127.0.0.1"), std::to_string(aPortPrincipal), CoderMotDePasseService(MotDePasseSpr)})
-      commande.push_back(m);
-    pid = Lancer(commande, env, racine / "relais.out", false);
-  }
-  ~TRelaisReel() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      const auto fin = Horloge::now() + std::chrono::seconds(10);
-      while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (Horloge::now() > fin) {
-          ::kill(pid, SIGKILL);
-          ::waitpid(pid, nullptr, 0);
-          break;
-        }
-        ::usleep(20000);
-      }
-    }
-    fs::remove_all(racine);
-  }
-  // Child's pid, or its exit code when aAttendre.
-  static int Lancer(const std::vector<std::string>& aArgs, const std::map<std::string, std::string>& aEnv,
-                    const fs::path& aSortie, bool aAttendre) {
-    pid_t p = ::fork();
-    if (p == 0) {
-      for (const auto& [k, v] : aEnv) ::setenv(k.c_str(), v.c_str(), 1);
-      int fd = ::open(aSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      int nul = ::open("/dev/null", O_RDONLY);
-      ::dup2(nul, 0);
-      std::vector<char*> argv;
-      for (const auto& a : aArgs) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    if (!aAttendre) return p;
-    int st = 0;
-    ::waitpid(p, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-  }
-  std::string Sortie() const {
-    std::ifstream f(racine / "relais.out");
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  // Logged in upstream and serving: its line saying so (the states are only in the detail) and its
-  // port answers.
-  bool Pret() const {
-    if (pid <= 0) return false;
-    const auto fin = Horloge::now() + std::chrono::seconds(30);
-    while (Horloge::now() < fin) {
-      if (Sortie().find("Relais actif sur le port TCP") != std::string::npos) {
-        int fd = Connecter("127.0.0.1", portTcp);
-        if (fd >= 0) {
-          ::close(fd);
-          return true;
-        }
-      }
-      Pomper(50);
-    }
-    return false;
-  }
-};
+// The bench's clients come from 127.0.0.1, a school from 127.0.22.1, a churning host behind a
+// privileged address from 127.60.0.1; the attackers and the other clients from elsewhere.
+const std::string RelaisTxt =
+    "NiveauSecurite:2;ParametreSecuriteClientServeurPrivilegiees:127.0.0.1:127.0.0.1:;"
+    "ParametreSecuriteClientServeurPrivilegiees:127.0.22.1:127.0.22.1:;"
+    "ParametreSecuriteClientServeurPrivilegiees:127.60.0.1:127.60.0.1:;;";
 
 // Runs aCorps in a child process (plain sockets, no event loop) until aFin, so
 // that an attack goes on while this process's loop serves its own clients.
@@ -757,7 +658,7 @@ struct TBanc {
       aState.SkipWithError("stand-in not ready");
       return false;
     }
-    relais.emplace(serveur.portTcp, avantRelais);
+    relais.emplace(CheminRelais(), serveur.portTcp, MotDePasseSpr, RelaisTxt, avantRelais);
     if (!relais->Pret()) {
       aState.SkipWithError(("relay not ready: " + relais->Sortie()).c_str());
       return false;
@@ -774,7 +675,7 @@ static void ClientsSousAttaque(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   for (auto _ : aState) {
     std::vector<std::unique_ptr<TClientTest>> clients;
     int loginsRates = 0;
@@ -869,7 +770,7 @@ static void DemiConnexions(benchmark::State& aState) {
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
   TProcessusServeurTest& serveur = banc.serveur;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   // A direct client of the main server asks it for its sub-connection count.
   TClientTest temoin;
   if (!lhb::Connecte(temoin, serveur.portTcp)) {
@@ -959,7 +860,7 @@ static void TramesPartielles(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   for (auto _ : aState) {
     lhb::Pomper(1000);
     const double repos = lhb::RssMo(relais.pid);
@@ -1018,7 +919,7 @@ static void Renouvellement(benchmark::State& aState) {
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
   TProcessusServeurTest& serveur = banc.serveur;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   TClientTest temoin;
   if (!lhb::Connecte(temoin, serveur.portTcp)) {
     aState.SkipWithError("direct login failed");
@@ -1067,7 +968,7 @@ static void Baratte(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   const int adresses = int(aState.range(0));
   for (auto _ : aState) {
     const uint16_t port = relais.portTcp;
@@ -1120,7 +1021,7 @@ static void BaratteEtalee(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   TClientTest temoin;
   if (!lhb::Connecte(temoin, banc.serveur.portTcp)) {
     aState.SkipWithError("direct login failed");
@@ -1193,7 +1094,7 @@ static void BaratteParlante(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   TClientTest temoin;
   if (!lhb::Connecte(temoin, banc.serveur.portTcp)) {
     aState.SkipWithError("direct login failed");
@@ -1311,7 +1212,7 @@ static void BaratteEcole(benchmark::State& aState) {
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
   TProcessusServeurTest& serveur = banc.serveur;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   TClientTest temoin;
   if (!lhb::Connecte(temoin, serveur.portTcp)) {
     aState.SkipWithError("direct login failed");
@@ -1350,7 +1251,7 @@ static void BaratteMemeAdresse(benchmark::State& aState) {
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
   TProcessusServeurTest& serveur = banc.serveur;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   TClientTest temoin;
   if (!lhb::Connecte(temoin, serveur.portTcp)) {
     aState.SkipWithError("direct login failed");
@@ -1396,7 +1297,7 @@ static void FileAttente(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   const pid_t principal = pid_t(banc.serveur.Pid());
   for (auto _ : aState) {
     const uint16_t port = relais.portTcp;
@@ -1428,7 +1329,7 @@ static void InondationPresence(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   for (auto _ : aState) {
     const std::vector<uint8_t> trame = lhb::TramePresence();
     const sockaddr_in cible = lhb::Adresse("127.0.0.1", relais.portUdp);
@@ -1483,7 +1384,7 @@ static void Ecole(benchmark::State& aState) {
   TBoucleEvenements::Instance();
   lhb::TBanc banc;
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   const int nombre = int(aState.range(0));
   for (auto _ : aState) {
     lhb::TPostes postes;
@@ -1510,7 +1411,7 @@ static void Descripteurs(benchmark::State& aState) {
   lhb::TBanc banc;
   banc.avantRelais = {"/usr/bin/prlimit", "--nofile=" + std::to_string(limite) + ":" + std::to_string(plafond)};
   if (!banc.Pret(aState)) return;
-  lhb::TRelaisReel& relais = *banc.relais;
+  TRelaisReel& relais = *banc.relais;
   for (auto _ : aState) {
     lhb::TPostes postes;
     const auto debut = lhb::Horloge::now();

@@ -1,10 +1,12 @@
 // Requests and streams across loopback sockets, for 1, 10 and 100 concurrent
-// clients, on three paths to the stand-in main server (a child process):
+// clients, on four paths to the stand-in main server (a child process):
 // directly, through a hop (a process that only passes bytes on, one connection
 // to the server per client: what any process in between costs, the floor of a
-// relay's) and through a relay pair (the system's own, in a second child
-// process). The three paths of one case are registered next to each other, so
-// that a ratio is read from one run with the machine in the same state.
+// relay's), through the stand-in's own relay mode (the link's relay pair alone,
+// in a second child process) and through the relay program as assembled
+// (vestral-relais, its door, filters and log). The paths of one case are
+// registered next to each other, so that a ratio is read from one run with the
+// machine in the same state.
 // Requests carry 64 bytes, 4 KiB of text or 4 KiB of random (incompressible)
 // bytes.
 // Counters: round trip of a request (median and quartiles, us), stream
@@ -36,6 +38,8 @@
 #include "link/testsupport/PairesTest.cpp"  // test helpers, compiled into this program
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
+#include "relay/testsupport/PortsEssai.cpp"  // test helpers, compiled into this program
+#include "relay/testsupport/RelaisReel.cpp"
 
 namespace LinkWireBench_detail {
 
@@ -140,19 +144,40 @@ class TSaut {
   }
 };
 
-enum class TChemin { Direct, Saut, Relais };
+enum class TChemin { Direct, Saut, Relais, Programme };
 
 struct TEnvironnement {
   std::unique_ptr<TProcessusServeurTest> serveur;
   std::unique_ptr<TProcessusServeurTest> relais;
   std::unique_ptr<TSaut> saut;
+  std::unique_ptr<TRelaisReel> programme;
   std::map<TChemin, std::vector<std::unique_ptr<TClientTest>>> clients;
 
   int64_t PidIntermediaire(TChemin aChemin) const {
-    return aChemin == TChemin::Relais ? relais->Pid() : aChemin == TChemin::Saut ? saut->pid : 0;
+    switch (aChemin) {
+      case TChemin::Relais:
+        return relais->Pid();
+      case TChemin::Programme:
+        return programme->pid;
+      case TChemin::Saut:
+        return saut->pid;
+      case TChemin::Direct:
+        break;
+    }
+    return 0;
   }
   uint16_t Port(TChemin aChemin) const {
-    return aChemin == TChemin::Relais ? relais->portTcp : aChemin == TChemin::Saut ? saut->port : serveur->portTcp;
+    switch (aChemin) {
+      case TChemin::Relais:
+        return relais->portTcp;
+      case TChemin::Programme:
+        return programme->portTcp;
+      case TChemin::Saut:
+        return saut->port;
+      case TChemin::Direct:
+        break;
+    }
+    return serveur->portTcp;
   }
 
   // Only the clients of the measured path stay connected: every request is
@@ -168,6 +193,9 @@ struct TEnvironnement {
       if (!relais->Pret()) return false;
       saut = std::make_unique<TSaut>(serveur->portTcp);
       if (saut->pid <= 0) return false;
+      programme =
+          std::make_unique<TRelaisReel>(VESTRAL_RELAIS_BIN, serveur->portTcp, MotDePasseSpr, "NiveauSecurite:1;;");
+      if (!programme->Pret()) return false;
     }
     // Exactly aClients stay connected: a figure for few clients taken after one
     // for many must not carry the idle clients of the earlier run.
@@ -324,9 +352,11 @@ void Streams(benchmark::State& aState, TChemin aChemin) {
 void RequetesDirectes(benchmark::State& s) { AllerRetours(s, TChemin::Direct); }
 void RequetesSaut(benchmark::State& s) { AllerRetours(s, TChemin::Saut); }
 void RequetesRelais(benchmark::State& s) { AllerRetours(s, TChemin::Relais); }
+void RequetesProgramme(benchmark::State& s) { AllerRetours(s, TChemin::Programme); }
 void StreamsDirects(benchmark::State& s) { Streams(s, TChemin::Direct); }
 void StreamsSaut(benchmark::State& s) { Streams(s, TChemin::Saut); }
 void StreamsRelais(benchmark::State& s) { Streams(s, TChemin::Relais); }
+void StreamsProgramme(benchmark::State& s) { Streams(s, TChemin::Programme); }
 
 // The relay's system calls: one client's 64-byte requests one after another, then its streams.
 void AppelsRelais(benchmark::State& aState) {
@@ -403,11 +433,12 @@ void AppelsRelais(benchmark::State& aState) {
 
 using namespace LinkWireBench_detail;
 
-// Direct, hop and relayed for each case, interleaved.
-#define CAS_REQUETES(n, genre)                                                                  \
+// Direct, hop, relay mode and relay program for each case, interleaved.
+#define CAS_REQUETES(n, genre)                                                                 \
   BENCHMARK(RequetesDirectes)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond); \
   BENCHMARK(RequetesSaut)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond);     \
-  BENCHMARK(RequetesRelais)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond)
+  BENCHMARK(RequetesRelais)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond);   \
+  BENCHMARK(RequetesProgramme)->Args({n, genre})->UseRealTime()->Unit(benchmark::kMillisecond)
 CAS_REQUETES(1, 0);
 CAS_REQUETES(1, 1);
 CAS_REQUETES(1, 2);
@@ -417,10 +448,11 @@ CAS_REQUETES(10, 2);
 CAS_REQUETES(100, 0);
 CAS_REQUETES(100, 1);
 CAS_REQUETES(100, 2);
-#define CAS_STREAMS(n)                                                                 \
+#define CAS_STREAMS(n)                                                             \
   BENCHMARK(StreamsDirects)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond); \
   BENCHMARK(StreamsSaut)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);    \
-  BENCHMARK(StreamsRelais)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond)
+  BENCHMARK(StreamsRelais)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);  \
+  BENCHMARK(StreamsProgramme)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond)
 CAS_STREAMS(1);
 CAS_STREAMS(10);
 CAS_STREAMS(100);
