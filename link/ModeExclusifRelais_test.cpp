@@ -81,7 +81,9 @@ TEST(ModeExclusifRelais, NoticesEveryRelayedClientReceives) {
     a.avis.clear();
     b.avis.clear();
     ASSERT_TRUE(mer::EnvoyerAvis(b, c.code, c.portee, true, c.cible == ClientA ? ua : 0));
-    if (c.avisGlobalDuPrincipal) ASSERT_TRUE(mer::EnvoyerAvis(b, c.code, 0, true, 0));
+    if (c.avisGlobalDuPrincipal) {
+      ASSERT_TRUE(mer::EnvoyerAvis(b, c.code, 0, true, 0));
+    }
     // The answer came after the notices on the same path; one more round trip lets stragglers in.
     IdentVuParServeur(a);
     IdentVuParServeur(b);

@@ -325,7 +325,9 @@ TEST(ServeurSousCharge, FramesLongerThanTheHandshakeAreRefusedBeforeLogin) {
     ::send(pair.fd, c.octets.data(), c.octets.size(), MSG_NOSIGNAL);
     EXPECT_EQ(AttendreCondition([&] { return pair.Fermee(); }, c.coupee ? 3000 : 500), c.coupee);
     const TAdresseSuivie* apres = liste.Adresse(c.source);
-    if (c.coupee) EXPECT_TRUE(apres && apres->Score > scoreAvant);
+    if (c.coupee) {
+      EXPECT_TRUE(apres && apres->Score > scoreAvant);
+    }
     EXPECT_EQ(journal.Contient(c.source), c.coupee);
     ::close(pair.fd);
     pair.fd = -1;
@@ -1198,7 +1200,9 @@ TEST(ServeurSousCharge, APrivilegedAddressSpendsItsRateOnPostsThatSpeak) {
   EXPECT_EQ(lignesRythme(), 1);
   // The hosts that never spoke still cost nothing upstream, and go at the login delay.
   for (auto& [i, c] : t->Connexions())
-    if (c->directe && c->statut > AutoriseConsult) EXPECT_EQ(c->identConnexionServeur, 0) << i;
+    if (c->directe && c->statut > AutoriseConsult) {
+      EXPECT_EQ(c->identConnexionServeur, 0) << i;
+    }
   horloge += uint64_t(DelaiLoginParDefaut);
   EXPECT_TRUE(AttendreCondition(
       [&] { return std::all_of(muets.begin(), muets.end(), [](auto& m) { return m->Fermee(); }); }, 10000));

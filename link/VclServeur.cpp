@@ -360,7 +360,7 @@ bool TKoServeur::TraiterDemandeLogin(int32_t aIdent, const uint8_t* aDonnees, ui
       if (evenement && *evenement && (*evenement)(static_cast<uint32_t>(c->identProfil), r)) {
         etat = AutoriseModif;
       } else {
-        resultat = r == LoginOk ? ConnexionRefusee : r;
+        resultat = r == LoginOk ? uint8_t(ConnexionRefusee) : r;
       }
     }
   };

@@ -120,7 +120,9 @@ TEST(GuetPortAmont, CadenceDesSondes) {
     EXPECT_LE(lVue - lPanneMs, lRetardMax);
     // 1 s and 2 s first, then 3 s apart.
     EXPECT_LE(lFermees, std::max<int64_t>(2, (lPanneMs - 3000) / TCadenceGuet::PeriodeMaxMs + 3));
-    if (lPanneMs >= 60000) EXPECT_LE(lFermees * 60000 / lPanneMs, 21);
+    if (lPanneMs >= 60000) {
+      EXPECT_LE(lFermees * 60000 / lPanneMs, 21);
+    }
   }
   // Started again: the first probe after a second again.
   TCadenceGuet c;

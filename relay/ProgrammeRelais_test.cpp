@@ -710,7 +710,9 @@ TEST_F(ProgrammeRelais, OrdresDuServeurPrincipalAuRelais) {
         return n == 12 + 1024 && LireUInt32LE(r) != TServeurTest::CodeMessage;
       },
       10000));
-  if (derniere.size() == 12 + 1024) EXPECT_EQ(derniere[12 + 623], 0x5A);
+  if (derniere.size() == 12 + 1024) {
+    EXPECT_EQ(derniere[12 + 623], 0x5A);
+  }
 
   // For an ident nobody here carries: dropped. Refused orders (a code its family does not list, a
   // parameter too short) and a request whose size runs past its frame (the logo order with no

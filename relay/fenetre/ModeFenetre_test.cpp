@@ -224,7 +224,9 @@ TEST(PortSaisi, TableDesPorts) {
   for (const Cas& c : cas) {
     int port = -1;
     EXPECT_EQ(VerifierPort(c.texte, c.protocole, c.numero, port), c.resultat) << c.texte;
-    if (c.resultat != 1) EXPECT_EQ(port, c.port) << c.texte;
+    if (c.resultat != 1) {
+      EXPECT_EQ(port, c.port) << c.texte;
+    }
   }
   // Blanks are removed before the check; an invalid port is refused, a reserved one accepted with a warning.
   TProcMessageKal ancien = CrochetMessageKal;
