@@ -1,7 +1,8 @@
 // Message codec (zlib level 9 + AES-128-CTR + MD5) against the raw libraries
 // building the same frames from the same data (see Brut). The codec's overhead
 // is Codec / Brut for the same case. Cases: text-like data of 64 B to 1 MiB,
-// and incompressible (random) data of 64 B, 4 KiB and 64 KiB.
+// and incompressible (random) data of 64 B, 4 KiB and 64 KiB. DecoderConnexions: the frames of 1, 10
+// and 100 connections under keys of their own, read in turn.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -81,6 +82,34 @@ void Decoder(benchmark::State& aEtat) {
     if (codec.LireTrame(file, cles, message) != TypeResultatLecture::Message) aEtat.SkipWithError("decodage");
   }
   aEtat.SetBytesProcessed(int64_t(aEtat.iterations()) * aEtat.range(0));
+}
+
+// Frames of aEtat.range(0) connections, each under its own key, read in turn as a server end reads
+// its posts (one codec, each connection's own descriptor): a 64-byte request each.
+void DecoderConnexions(benchmark::State& aEtat) {
+  const auto corps = Donnees(64);
+  TCodecPaquets codec;
+  std::vector<TypeChiffrementConnexion> cles;
+  std::vector<std::vector<uint8_t>> trames;
+  for (int64_t i = 0; i < aEtat.range(0); ++i) {
+    cles.push_back({2, Cle + std::to_string(i)});
+    std::vector<uint8_t> paquet;
+    codec.ConstruireMessage(CM_ENVOYER_REQUETE, {1, 2}, corps.data(), static_cast<uint32_t>(corps.size()), 0, paquet);
+    const uint8_t* envoye;
+    uint32_t taille;
+    TypeChiffrementConnexion envoi{2, cles.back().cle};
+    codec.ChiffrerPaquet(paquet.data(), static_cast<uint32_t>(paquet.size()), envoye, taille, envoi);
+    trames.emplace_back(envoye, envoye + taille);
+  }
+  TBufferDynamique file;
+  TMessageLu message;
+  for (auto _ : aEtat) {
+    for (size_t i = 0; i < trames.size(); ++i) {
+      file.Ajouter(trames[i].data(), static_cast<uint32_t>(trames[i].size()));
+      if (codec.LireTrame(file, cles[i], message) != TypeResultatLecture::Message) aEtat.SkipWithError("decodage");
+    }
+  }
+  aEtat.SetItemsProcessed(int64_t(aEtat.iterations()) * aEtat.range(0));
 }
 
 // The reference: the same frames, byte for byte, built straight on the
@@ -253,3 +282,4 @@ BENCHMARK(link_codec_bench_detail::Encoder) CAS_CODEC;
 BENCHMARK(link_codec_bench_detail::EncoderBrut) CAS_CODEC;
 BENCHMARK(link_codec_bench_detail::Decoder) CAS_CODEC;
 BENCHMARK(link_codec_bench_detail::DecoderBrut) CAS_CODEC;
+BENCHMARK(link_codec_bench_detail::DecoderConnexions)->Arg(1)->Arg(10)->Arg(100);

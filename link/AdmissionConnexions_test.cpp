@@ -557,7 +557,9 @@ TEST(AdmissionConnexions, TheFullLineGivesTurnsByTheAddressesRecord) {
     EXPECT_EQ(a.issue, c.cede >= 0 ? TIssueAdmission::Attente : TIssueAdmission::Refus);
     EXPECT_EQ(a.evince, c.cede >= 0 ? p.enAttente[size_t(c.cede)].first : 0u);
     // A turn taken is a refusal: its address is marked.
-    if (c.cede >= 0) EXPECT_TRUE(p.porte.Marquee(p.enAttente[size_t(c.cede)].second, p.maintenant));
+    if (c.cede >= 0) {
+      EXPECT_TRUE(p.porte.Marquee(p.enAttente[size_t(c.cede)].second, p.maintenant));
+    }
   }
   // A freed place goes to the first held from an unmarked address; the record lasts its window.
   TReglesAdmission r = ac::Relais();
@@ -696,7 +698,9 @@ TEST(AdmissionConnexions, OnARelayEverySpeakerPaysTheOverallAndItsNetworksRatesB
     }
     EXPECT_LE(demandes, c.plafond);
     EXPECT_GE(demandes, c.plafond / 2);
-    if (c.posteServi) EXPECT_EQ(postesServis, 25);
+    if (c.posteServi) {
+      EXPECT_EQ(postesServis, 25);
+    }
   }
 }
 
@@ -818,7 +822,9 @@ TEST(AdmissionConnexions, AChurnSpreadOverEveryNetworkLeavesThePostsTheirPlaces)
     EXPECT_EQ(essais, 80);
     EXPECT_GE(loginsMs.size(), 76u);
     std::sort(loginsMs.begin(), loginsMs.end());
-    if (!loginsMs.empty()) EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+    if (!loginsMs.empty()) {
+      EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+    }
   }
 }
 
@@ -1061,7 +1067,9 @@ TEST(AdmissionConnexions, AChurnHeldSilentOnARelayCyclesThroughThePlacesWhilePos
     EXPECT_EQ(essais, 80);
     EXPECT_GE(loginsMs.size(), 76u);
     std::sort(loginsMs.begin(), loginsMs.end());
-    if (!loginsMs.empty()) EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+    if (!loginsMs.empty()) {
+      EXPECT_LE(loginsMs[loginsMs.size() * 99 / 100], 3000u);
+    }
     // Only the posts asked anything upstream.
     EXPECT_LE(p.demandesAmont, 80);
   }

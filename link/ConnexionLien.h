@@ -94,8 +94,6 @@ struct TypeConnexion {
   bool directe = true;
   uint8_t indicateur = 1;
   TypeChiffrementConnexion chiffrementEnvoi, chiffrementReception;
-  // The connection's own cipher for sending: keyed once, kept between frames.
-  std::shared_ptr<TClassCryptageClientServeur> chiffreur;
   std::vector<uint8_t> trameEnvoi;
   // Frames held back to leave with the next one (a relay's own request notices).
   std::vector<uint8_t> retenu;

@@ -158,6 +158,14 @@ bool ConstruireTrameChiffree(TClassCryptageClientServeur& aCryptage, const std::
   return aCryptage.ChiffrerTrameVers(aTrame.data() + TailleEntetePaquet, aEmpreinte);
 }
 
+TClassCryptageClientServeur& TCodecPaquets::ChiffreurDe(const TypeChiffrementConnexion& aDescripteur) {
+  if (!aDescripteur.chiffreur) {
+    aDescripteur.chiffreur = std::make_shared<TClassCryptageClientServeur>();
+    aDescripteur.chiffreur->TirerOctet = cryptage.TirerOctet;
+  }
+  return *aDescripteur.chiffreur;
+}
+
 bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye,
                                    uint32_t& aTailleEnvoyee, const TypeChiffrementConnexion& aDescripteur) {
   if (aDescripteur.mode != 2) {
@@ -165,7 +173,7 @@ bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, con
     aTailleEnvoyee = aTaille;
     return true;
   }
-  if (!ConstruireTrameChiffree(cryptage, aDescripteur.cle, aPaquet, aTaille, chiffre)) return false;
+  if (!ConstruireTrameChiffree(ChiffreurDe(aDescripteur), aDescripteur.cle, aPaquet, aTaille, chiffre)) return false;
   aEnvoye = chiffre.data();
   aTailleEnvoyee = static_cast<uint32_t>(chiffre.size());
   return true;
@@ -271,7 +279,7 @@ TypeResultatLecture TCodecPaquets::LireTrame(TBufferDynamique& aFile, const Type
   }
   // Enciphered frames are only taken on a connection that deciphers.
   const bool dechiffre =
-      aReception.mode == 2 && cryptage.Dechiffrer(aReception.cle, donnees, uint32_t(longueur), clair);
+      aReception.mode == 2 && ChiffreurDe(aReception).Dechiffrer(aReception.cle, donnees, uint32_t(longueur), clair);
   aFile.ValiderLecture();
   if (!dechiffre) return TypeResultatLecture::Ignore;
   // The plain text is a whole mode-1 frame.

@@ -37,6 +37,14 @@ inline constexpr uint32_t TailleMaxMessage = TailleEnteteMessage + TailleMaxPaqu
 struct TypeChiffrementConnexion {
   uint8_t mode = 1;
   std::string cle;  // key string of the data exchange (at most 66 bytes)
+  // The cipher keyed for cle, kept with the connection so that the frames of many connections
+  // handled in turn are not keyed again each time; made at the first frame (both directions of a
+  // connection may share it), keyed again if cle changes.
+  mutable std::shared_ptr<TClassCryptageClientServeur> chiffreur{};
+  TClassCryptageClientServeur& Chiffreur() const {
+    if (!chiffreur) chiffreur = std::make_shared<TClassCryptageClientServeur>();
+    return *chiffreur;
+  }
 };
 
 enum class TypeResultatLecture { Incomplet, Message, Ignore, Malforme };
@@ -83,6 +91,8 @@ class TCodecPaquets {
   bool OuvrirInflation(const uint8_t* aDonnees, uint32_t aTaille);
   bool InflerVers(uint8_t* aSortie, size_t aTaille, bool& aFini);
   bool InflerSuite(std::vector<uint8_t>& aSortie, size_t aDeja, size_t aPlafond);
+  // The descriptor's own cipher, made at its first frame with this codec's filler.
+  TClassCryptageClientServeur& ChiffreurDe(const TypeChiffrementConnexion& aDescripteur);
 
   struct Zlib;
   std::unique_ptr<Zlib> zlib;

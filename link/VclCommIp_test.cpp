@@ -445,3 +445,44 @@ TEST(VclCommIp, EntetesSeulesRepeteesMemesOctets) {
       ASSERT_TRUE(codec.ConstruireMessage(c.code, c.adresse, corps, 3, c.genre, autre));
     }
 }
+
+TEST(VclCommIp, ConnexionsEntrelaceesChacuneSousSaCle) {
+  // One codec reads the frames of several connections in turn, each under its own key, as a server
+  // end does: each connection keeps its cipher keyed, and a key that changes is taken at once.
+  TCodecPaquets codec;
+  auto Trame = [&](const std::string& aCle, uint8_t aOctet) {
+    std::vector<uint8_t> paquet;
+    const uint8_t corps[2] = {aOctet, aOctet};
+    EXPECT_TRUE(codec.ConstruireMessage(CM_ENVOYER_REQUETE, {5, 2}, corps, 2, 0, paquet));
+    const uint8_t* envoye;
+    uint32_t taille;
+    TypeChiffrementConnexion envoi{2, aCle};
+    EXPECT_TRUE(codec.ChiffrerPaquet(paquet.data(), uint32_t(paquet.size()), envoye, taille, envoi));
+    return std::vector<uint8_t>(envoye, envoye + taille);
+  };
+  auto Lire = [&](const std::vector<uint8_t>& aTrame, const TypeChiffrementConnexion& aReception, TMessageLu& aLu) {
+    TBufferDynamique file;
+    file.Ajouter(aTrame.data(), uint32_t(aTrame.size()));
+    return codec.LireTrame(file, aReception, aLu);
+  };
+  TypeChiffrementConnexion a{2, "cle de A"}, b{2, "cle de B"};
+  for (int tour = 0; tour < 3; ++tour)
+    for (auto* r : {&a, &b, &b, &a}) {
+      TMessageLu lu;
+      const uint8_t octet = uint8_t(r == &a ? 'a' + tour : 'B' + tour);
+      ASSERT_EQ(Lire(Trame(r->cle, octet), *r, lu), TypeResultatLecture::Message) << r->cle << " " << tour;
+      EXPECT_EQ(lu.corps, std::vector<uint8_t>(2, octet));
+    }
+  // A's key changes: a frame under its old key fails its digest, one under the new key reads.
+  TMessageLu lu;
+  a.cle = "nouvelle cle de A";
+  EXPECT_EQ(Lire(Trame("cle de A", 1), a, lu), TypeResultatLecture::Ignore);
+  EXPECT_EQ(Lire(Trame("nouvelle cle de A", 2), a, lu), TypeResultatLecture::Message);
+  EXPECT_EQ(Lire(Trame("cle de B", 3), b, lu), TypeResultatLecture::Message);
+  // A descriptor copied to another connection under another key: each reads its own frames.
+  TypeChiffrementConnexion c = b;
+  c.cle = "cle de C";
+  EXPECT_EQ(Lire(Trame("cle de C", 4), c, lu), TypeResultatLecture::Message);
+  EXPECT_EQ(Lire(Trame("cle de B", 5), b, lu), TypeResultatLecture::Message);
+  EXPECT_EQ(Lire(Trame("cle de B", 6), c, lu), TypeResultatLecture::Ignore);
+}

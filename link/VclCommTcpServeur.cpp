@@ -1069,10 +1069,9 @@ void TCommunicationTcpServeur::EnvoyerPaquet(const AdresseMessage& aAdresse, con
     const uint8_t* octets = aPaquet;
     uint32_t taille = aTaille;
     if (c->chiffrementEnvoi.mode == 2) {
-      if (!c->chiffreur) c->chiffreur = std::make_shared<TClassCryptageClientServeur>();
       if (!empreinte && cibles.size() > 1) empreinte = EmpreinteMD5(aPaquet, aTaille);
-      if (!ConstruireTrameChiffree(*c->chiffreur, c->chiffrementEnvoi.cle, aPaquet, aTaille, c->trameEnvoi,
-                                   empreinte ? &*empreinte : nullptr))
+      if (!ConstruireTrameChiffree(c->chiffrementEnvoi.Chiffreur(), c->chiffrementEnvoi.cle, aPaquet, aTaille,
+                                   c->trameEnvoi, empreinte ? &*empreinte : nullptr))
         continue;
       octets = c->trameEnvoi.data();
       taille = static_cast<uint32_t>(c->trameEnvoi.size());

@@ -610,6 +610,7 @@ void TKoServeurRelais::RelayerReponseAuthentification(int32_t aIdentServeur, con
     TypeChiffrementConnexion d;
     d.mode = 2;
     d.cle = cle;
+    d.Chiffreur();  // one keyed cipher for both directions
     c->chiffrementEnvoi = d;
     c->chiffrementReception = d;
     t->TrouverIdent(c->identConnexion);
