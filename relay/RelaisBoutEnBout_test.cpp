@@ -8,10 +8,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +27,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <map>
-#include <random>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,6 +48,7 @@
 #include "relay/FichierClientCfg.h"
 #include "relay/FichierParametresRelais.h"
 #include "relay/testsupport/PortsEssai.h"
+#include "relay/testsupport/RelaisReel.h"
 
 namespace RelaisBoutEnBout_detail {
 
@@ -62,16 +63,7 @@ std::string LireFichier(const fs::path& p) {
 
 uint16_t PortLibre() { return PortEcouteEssai(); }
 
-bool Ecoute(uint16_t aPort) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(aPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
-}
+bool Ecoute(uint16_t aPort) { return PortEcoute(aPort); }
 
 template <class F>
 bool Attendre(F aCondition, int aMs = 20000) {
@@ -145,19 +137,10 @@ struct Banc {
   explicit Banc(const std::string& aSuffixe = {}) {
     racine = fs::temp_directory_path() / ("relais_e2e_" + std::to_string(::getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + aSuffixe);
-    fs::remove_all(racine);
-    for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
-    env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
-           {"VESTRAL_SERVICE_DIR", (racine / "svc").string()},
-           {"VESTRAL_RUNTIME_DIR", (racine / "run").string()},
-           {"VESTRAL_CONFIG_DIR", (racine / "cfg").string()},
-           {"XDG_RUNTIME_DIR", (racine / "run").string()},
-           {"QT_QPA_PLATFORM", "offscreen"},
-           {"DISPLAY", ""},
-           {"WAYLAND_DISPLAY", ""},
-           {"ASAN_OPTIONS", "detect_leaks=0"},
-           // The states and every attempt, which the tests follow.
-           {"VESTRAL_JOURNAL_DEBUG", "1"}};
+    env = PreparerDossiersRelais(racine);
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    // The states and every attempt, which the tests follow.
+    env["VESTRAL_JOURNAL_DEBUG"] = "1";
   }
   ~Banc() { fs::remove_all(racine); }
   // Registered under the current user, so that a start by hand is the service.

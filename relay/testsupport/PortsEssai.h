@@ -6,3 +6,6 @@
 #include <cstdint>
 
 uint16_t PortEcouteEssai();
+
+// True when something listens on the loopback port (a connect succeeds).
+bool PortEcoute(uint16_t aPort);

@@ -20,35 +20,29 @@ namespace RelaisReel_detail {
 namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 
-bool PortRepond(uint16_t aPort) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(aPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
 }  // namespace RelaisReel_detail
 
 using namespace RelaisReel_detail;
 
+std::map<std::string, std::string> PreparerDossiersRelais(const fs::path& aRacine) {
+  fs::remove_all(aRacine);
+  for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(aRacine / d);
+  fs::permissions(aRacine / "run", fs::perms::owner_all, fs::perm_options::replace);  // as a runtime folder must be
+  return {{"VESTRAL_DATA_DIR", (aRacine / "data").string()},
+          {"VESTRAL_SERVICE_DIR", (aRacine / "svc").string()},
+          {"VESTRAL_RUNTIME_DIR", (aRacine / "run").string()},
+          {"VESTRAL_CONFIG_DIR", (aRacine / "cfg").string()},
+          {"XDG_RUNTIME_DIR", (aRacine / "run").string()},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"DISPLAY", ""},
+          {"WAYLAND_DISPLAY", ""}};
+}
+
 TRelaisReel::TRelaisReel(const std::string& aProgramme, uint16_t aPortPrincipal, const std::string& aMotDePasseSpr,
                          const std::string& aRelaisTxt, const std::vector<std::string>& aAvant) {
   racine = fs::temp_directory_path() / ("vestral_relais_reel_" + std::to_string(::getpid()));
-  fs::remove_all(racine);
-  for (const char* d : {"data", "svc", "run", "cfg"}) fs::create_directories(racine / d);
-  fs::permissions(racine / "run", fs::perms::owner_all, fs::perm_options::replace);  // as a runtime folder must be
-  env = {{"VESTRAL_DATA_DIR", (racine / "data").string()},
-         {"VESTRAL_SERVICE_DIR", (racine / "svc").string()},
-         {"VESTRAL_RUNTIME_DIR", (racine / "run").string()},
-         {"VESTRAL_CONFIG_DIR", (racine / "cfg").string()},
-         {"XDG_RUNTIME_DIR", (racine / "run").string()},
-         {"VESTRAL_BROADCAST", "127.255.255.255"},
-         {"QT_QPA_PLATFORM", "offscreen"},
-         {"DISPLAY", ""},
-         {"WAYLAND_DISPLAY", ""}};
+  env = PreparerDossiersRelais(racine);
+  env["VESTRAL_BROADCAST"] = "127.255.255.255";
   auto e = env;
   e["VESTRAL_MOT_DE_PASSE_SPR"] = "X";
   if (Lancer({aProgramme, "-install", "127.0.0.1", "1"}, e, racine / "install.txt", true) != 0) return;
@@ -115,7 +109,7 @@ bool TRelaisReel::Pret() const {
   if (pid <= 0) return false;
   const auto fin = Horloge::now() + std::chrono::seconds(30);
   while (Horloge::now() < fin) {
-    if (Sortie().find("Relais actif sur le port TCP") != std::string::npos && PortRepond(portTcp)) return true;
+    if (Sortie().find("Relais actif sur le port TCP") != std::string::npos && PortEcoute(portTcp)) return true;
     TBoucleEvenements::Instance().AttendreQue([] { return false; }, 50);
   }
   return false;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Makes the folders of a relay started by a test or a bench under aRacine (data, service, runtime,
+// settings; emptied first) and gives the environment that points the relay to them, headless.
+std::map<std::string, std::string> PreparerDossiersRelais(const std::filesystem::path& aRacine);
+
 struct TRelaisReel {
   std::filesystem::path racine;
   pid_t pid = -1;
