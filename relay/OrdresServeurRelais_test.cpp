@@ -139,8 +139,9 @@ TEST_F(OrdresServeurRelais, CompteursDeLaBaseOuverte) {
   BaseCourante = 0;
 }
 
-// Attached-document pieces: ignored while the relay holds no document table;
-// with one, the pieces give the file under the program's folder.
+// Attached-document pieces: refused with their reason while the relay holds no
+// document table (nothing keeps them); with one, the pieces give the file under
+// the program's folder.
 TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint) {
   auto Morceau = [](int64_t aPosition, int32_t aLongueur, char aOctet) {
     std::vector<uint8_t> p(16 + static_cast<size_t>(aLongueur), static_cast<uint8_t>(aOctet));
@@ -148,9 +149,20 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint) {
     std::memcpy(p.data() + 8, &aLongueur, 4);
     return p;
   };
+  UniteDocumentJoint.LibererTable();  // a relay holding no document table
   auto p = Morceau(0, 3, 'a');
-  EXPECT_TRUE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data()));
-  EXPECT_FALSE(TrouverDocumentJoint(4));
+  std::string lRefus;
+  EXPECT_FALSE(
+      ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data(), &lRefus));
+  EXPECT_EQ(lRefus, "document 4 inconnu");
+  // The next piece, and an empty one: refused alike.
+  const auto lSuite = Morceau(3, 2, 'b');
+  EXPECT_FALSE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(lSuite.size()), lSuite.data(),
+                                    &lRefus));
+  EXPECT_EQ(lRefus, "document 4 inconnu");
+  EXPECT_FALSE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 7, 0, nullptr, &lRefus));
+  EXPECT_EQ(lRefus, "document 7 inconnu");
+  EXPECT_FALSE(UniteDocumentJoint.Existe());
 
   NumerosBase[0] = static_cast<uint16_t>(50000 + getpid() % 10000);
   UniteDocumentJoint.CreerTable();

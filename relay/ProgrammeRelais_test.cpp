@@ -865,6 +865,10 @@ TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
   libelles[24 * 7] = 200;
   std::vector<uint8_t> morceau(16 + 10, 'm');
   EcrireUInt32LE(morceau.data() + 8, 1000);
+  // A sound piece of 10 bytes at position 0.
+  std::vector<uint8_t> morceauEntier(16 + 10, 'p');
+  std::fill_n(morceauEntier.begin(), 16, 0);
+  EcrireUInt32LE(morceauEntier.data() + 8, 10);
   std::vector<uint8_t> courte = ConstruireRequeteServeur(CM_MODIFIER_ANNEESCOLAIRE, {propre, 2}, 0, nullptr, 0);
   courte.resize(10);
   std::vector<uint8_t> auDela = ConstruireRequeteServeur(CM_MODIFIER_ANNEESCOLAIRE, {propre, 2}, 0, nullptr, 0);
@@ -903,6 +907,9 @@ TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
       {"logo", CM_CHANGER_BITMAP_LOGO, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0,
        "image qui n'est pas un bitmap"},
       {"document piece", CodeMorceauDocumentJoint, morceau, 4, "valeur 1000 hors de 0 \xE0 10"},
+      // No document table: nothing keeps the piece, whole or empty.
+      {"document piece, no document table", CodeMorceauDocumentJoint, morceauEntier, 4, "document 4 inconnu"},
+      {"empty document piece, no document table", CodeMorceauDocumentJoint, {}, 5, "document 5 inconnu"},
       {"letter type", CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Entier(4242), 0,
        "r\xE9" "f\xE9rence 4242 inconnue"},
       {"family nobody handles", 0x80EE0201, Entier(1), 0, "famille d'ordres que le relais ne traite pas"},
@@ -914,6 +921,7 @@ TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
   TUniteTable* lettres = UniteDeNumero(54);
   ASSERT_NE(lettres, nullptr);
   lettres->CreerTable();
+  UniteDocumentJoint.LibererTable();
   const TypeParametresBase avant = Parametres();
   const int32_t premierJour = PremierJourDeLaSemaine;
   const std::vector<uint8_t> logo = ImageLogo();

@@ -321,8 +321,9 @@ bool ExecuterOrdreDocumentJoint(uint32_t aCode, uint32_t aValeur, uint32_t aTail
         if (lLongueur < 0 || static_cast<uint64_t>(lLongueur) > aTaille - 16u)
           return RefuserOrdre("LienOrdreValeurHorsLimites", {lLongueur, 0, aTaille - 16u});
       }
-      // Without a document table the relay keeps no documents: the piece is not for it.
-      if (!UniteDocumentJoint.Existe()) return true;
+      // Without a document table no document has that ident: the piece is dropped, so it is refused
+      // with its reason like any other unknown document, never told as taken.
+      if (!UniteDocumentJoint.Existe()) return RefuserOrdre("LienOrdreDocumentInconnu", {aValeur});
       UniteDocumentJoint.EmpilerPosition();
       const bool lConnu = TrouverDocumentJoint(aValeur);
       UniteDocumentJoint.DepilerPosition();

@@ -233,7 +233,8 @@ TEST_F(DocumentsJoints, SectionInRecordNumberOrderAndEmptySlotIsSafe)
   EXPECT_EQ(s[584], 3);
 
   for (TUniteTable* u : UnitesTables()) u->LibererTable();
-  EXPECT_TRUE(Pousser(9, Morceau(0, 1, 'x')));
+  // No table: nothing keeps the piece, so it is not done.
+  EXPECT_FALSE(Pousser(9, Morceau(0, 1, 'x')));
   EXPECT_FALSE(TrouverDocumentJoint(9));
   EXPECT_FALSE(SupprimerDocumentJoint());
   EXPECT_FALSE(ExisteRelationDocumentTravail(1, 1));
