@@ -152,13 +152,12 @@ TEST_F(OrdresServeurRelais, MorceauxDeDocumentJoint) {
   UniteDocumentJoint.LibererTable();  // a relay holding no document table
   auto p = Morceau(0, 3, 'a');
   std::string lRefus;
-  EXPECT_FALSE(
-      ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data(), &lRefus));
+  EXPECT_FALSE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(p.size()), p.data(), &lRefus));
   EXPECT_EQ(lRefus, "document 4 inconnu");
   // The next piece, and an empty one: refused alike.
   const auto lSuite = Morceau(3, 2, 'b');
-  EXPECT_FALSE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(lSuite.size()), lSuite.data(),
-                                    &lRefus));
+  EXPECT_FALSE(
+      ExecuterOrdreServeur(CodeMorceauDocumentJoint, 4, static_cast<uint32_t>(lSuite.size()), lSuite.data(), &lRefus));
   EXPECT_EQ(lRefus, "document 4 inconnu");
   EXPECT_FALSE(ExecuterOrdreServeur(CodeMorceauDocumentJoint, 7, 0, nullptr, &lRefus));
   EXPECT_EQ(lRefus, "document 7 inconnu");

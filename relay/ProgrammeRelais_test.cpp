@@ -887,15 +887,13 @@ TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
   const std::vector<Cas> cas = {
       {"date index", CM_MODIFIER_TABLEAUDATE, Indice(16, 8, 9), 0, "indice 9 hors de 0 \xE0 4"},
       {"grading index", CM_MODIFIER_CHOIXPARNOTATION, Indice(8, 4, 200), 0, "indice 200 hors de 0 \xE0 4"},
-      {"import slot", CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 3, "indice 3 hors de 1 \xE0 2"},
+      {"import slot", CM_MODIFIER_CRENEAUXSUSPENSIONIMPORT, std::vector<uint8_t>(24, 1), 3,
+       "indice 3 hors de 1 \xE0 2"},
       {"first weekday", CM_MODIFIER_PREMIERJOURDELASEMAINE, Entier(8), 0, "valeur 8 hors de 1 \xE0 7"},
-      {"huge places per day", CM_MODIFIER_PLACESPARJOUR, Entier(2000000000), 0,
-       "valeur 2000000000 hors de 1 \xE0 144"},
+      {"huge places per day", CM_MODIFIER_PLACESPARJOUR, Entier(2000000000), 0, "valeur 2000000000 hors de 1 \xE0 144"},
       {"negative minutes", CM_MODIFIER_MINUTESPARPLACE, Entier(-5), 0, "valeur -5 hors de 1 \xE0 1440"},
-      {"school year", CM_MODIFIER_ANNEESCOLAIRE, Texte(13, 40), 0,
-       "texte de 40 caract\xE8res, son champ en tient 12"},
-      {"town", CM_MODIFIER_VILLEETABLISSEMENT, Texte(31, 255), 0,
-       "texte de 255 caract\xE8res, son champ en tient 30"},
+      {"school year", CM_MODIFIER_ANNEESCOLAIRE, Texte(13, 40), 0, "texte de 40 caract\xE8res, son champ en tient 12"},
+      {"town", CM_MODIFIER_VILLEETABLISSEMENT, Texte(31, 255), 0, "texte de 255 caract\xE8res, son champ en tient 30"},
       {"hour label", CM_MODIFIER_HORAIRELIBELLEHEURE, Entree(0, 2, 9), 0,
        "texte de 9 caract\xE8res, son champ en tient 5"},
       {"hour labels", CM_MODIFIER_LIBELLESHEUREDEBUT, libelles, 0, "texte de 200 caract\xE8res, son champ en tient 5"},
@@ -904,19 +902,25 @@ TEST_F(ProgrammeRelais, OrdresNonAppliquesComptesAvecLeurRaison) {
        "indice 500 hors de 0 \xE0 " +
            std::to_string(std::min<int32_t>(static_cast<int32_t>(Parametres().LibellesHeuresFin.size()) - 1,
                                             Parametres().PlacesParJour))},
-      {"logo", CM_CHANGER_BITMAP_LOGO, {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0,
+      {"logo",
+       CM_CHANGER_BITMAP_LOGO,
+       {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       0,
        "image qui n'est pas un bitmap"},
       {"document piece", CodeMorceauDocumentJoint, morceau, 4, "valeur 1000 hors de 0 \xE0 10"},
       // No document table: nothing keeps the piece, whole or empty.
       {"document piece, no document table", CodeMorceauDocumentJoint, morceauEntier, 4, "document 4 inconnu"},
       {"empty document piece, no document table", CodeMorceauDocumentJoint, {}, 5, "document 5 inconnu"},
       {"letter type", CM_MODIFIER_LETTRE_TYPE_ABSENCE_DE_MOTIF_INCONNU, Entier(4242), 0,
-       "r\xE9" "f\xE9rence 4242 inconnue"},
+       "r\xE9"
+       "f\xE9rence 4242 inconnue"},
       {"family nobody handles", 0x80EE0201, Entier(1), 0, "famille d'ordres que le relais ne traite pas"},
-      {"frame shorter than its head", CM_ENVOYER_REQUETE, courte, 0,
-       "message de 10 octets, il en faut au moins 19", true},
+      {"frame shorter than its head", CM_ENVOYER_REQUETE, courte, 0, "message de 10 octets, il en faut au moins 19",
+       true},
       {"size past the frame", CM_MODIFIER_ANNEESCOLAIRE, auDela, 0,
-       "taille annonc\xE9" "e de 13 octets, la trame en porte 0", true},
+       "taille annonc\xE9"
+       "e de 13 octets, la trame en porte 0",
+       true},
   };
   TUniteTable* lettres = UniteDeNumero(54);
   ASSERT_NE(lettres, nullptr);
