@@ -1536,9 +1536,8 @@ bool RejoueDansUnReseauPropre() {
   const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   ::setenv("VESTRAL_ESPACE_RESEAU_ESSAI", "1", 1);
   const std::string soi = fs::read_symlink("/proc/self/exe").string();
-  const bool ok = Lancer({"unshare", "-rn", soi, "--gtest_also_run_disabled_tests",
-                          "--gtest_filter=RelaisBoutEnBout." + nom},
-                         &sortie);
+  const bool ok = Lancer(
+      {"unshare", "-rn", soi, "--gtest_also_run_disabled_tests", "--gtest_filter=RelaisBoutEnBout." + nom}, &sortie);
   ::unsetenv("VESTRAL_ESPACE_RESEAU_ESSAI");
   std::istringstream lignes(sortie);
   for (std::string l; std::getline(lignes, l);)
