@@ -1521,12 +1521,14 @@ int64_t PassesLigneTc() {
 
 // Runs the test under way again in a network namespace of its own (`unshare -rn`), whose loopback
 // has a network's MTU: its segments are then 1448 bytes, as between machines, not as large as one
-// write. True outside, once the run there is judged (skipped where user namespaces are not allowed,
-// its "MESURE" lines printed): the caller returns. False inside, the loopback up: the test runs.
+// write. True outside, once the run there is judged (skipped where user namespaces are not allowed
+// or `ip` is missing, its "MESURE" lines printed): the caller returns. False inside, the loopback up:
+// the test runs.
 bool RejoueDansUnReseauPropre() {
   if (std::getenv("VESTRAL_ESPACE_RESEAU_ESSAI")) {
-    EXPECT_TRUE(Lancer({"ip", "link", "set", "lo", "up"}) && Lancer({"ip", "link", "set", "lo", "mtu", "1500"}));
-    return false;
+    if (Lancer({"ip", "link", "set", "lo", "up"}) && Lancer({"ip", "link", "set", "lo", "mtu", "1500"})) return false;
+    [] { GTEST_SKIP() << "ip could not set the namespace's loopback up"; }();
+    return true;
   }
   std::string sortie;
   if (!Lancer({"unshare", "-rn", "true"}, &sortie)) {
