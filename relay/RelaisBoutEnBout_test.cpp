@@ -1502,6 +1502,39 @@ int64_t PassesLigneTc() {
   return p == std::string::npos ? -1 : std::atoll(sortie.c_str() + p + 5);
 }
 
+// Runs the test under way again in a network namespace of its own (`unshare -rn`), whose loopback
+// has a network's MTU: its segments are then 1448 bytes, as between machines, not as large as one
+// write. True outside, once the run there is judged (skipped where user namespaces are not allowed
+// or `ip` is missing, its "MESURE" lines printed): the caller returns. False inside, the loopback up:
+// the test runs.
+bool RejoueDansUnReseauPropre() {
+  if (std::getenv("VESTRAL_ESPACE_RESEAU_ESSAI")) {
+    if (Lancer({"ip", "link", "set", "lo", "up"}) && Lancer({"ip", "link", "set", "lo", "mtu", "1500"})) return false;
+    [] { GTEST_SKIP() << "ip could not set the namespace's loopback up"; }();
+    return true;
+  }
+  std::string sortie;
+  if (!Lancer({"unshare", "-rn", "true"}, &sortie)) {
+    [&] { GTEST_SKIP() << "no network namespace of its own can be made here (unshare -rn: " << sortie << ")"; }();
+    return true;
+  }
+  const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  ::setenv("VESTRAL_ESPACE_RESEAU_ESSAI", "1", 1);
+  const std::string soi = fs::read_symlink("/proc/self/exe").string();
+  const bool ok = Lancer(
+      {"unshare", "-rn", soi, "--gtest_also_run_disabled_tests", "--gtest_filter=RelaisBoutEnBout." + nom}, &sortie);
+  ::unsetenv("VESTRAL_ESPACE_RESEAU_ESSAI");
+  std::istringstream lignes(sortie);
+  for (std::string l; std::getline(lignes, l);)
+    if (l.rfind("MESURE", 0) == 0) std::printf("%s\n", l.c_str());
+  if (sortie.find("[  SKIPPED ]") != std::string::npos) {
+    [&] { GTEST_SKIP() << sortie; }();
+    return true;
+  }
+  EXPECT_TRUE(ok) << sortie;
+  return true;
+}
+
 // A logged-in post that sends 4 KiB requests (not compressible) as fast as its link takes them,
 // without waiting for their answers, until aTotal bytes are sent.
 struct PosteInondeur {
@@ -1690,9 +1723,12 @@ TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
 // As an upload starts, before the relay has measured the line: the first echoes wait behind a few
 // frames, not behind all the server's window can take. What goes ahead of a request is what the
 // line passes before the request's own frame: the whole echo's time would also count what passes
-// while a process of a loaded machine is not run. Run by hand (--gtest_also_run_disabled_tests): on
-// a heavily loaded machine about 110 KiB still go ahead of a request now and then (1 run in 30),
-// for a cause in the link not found yet.
+// while a process of a loaded machine is not run. Run by hand (--gtest_also_run_disabled_tests): now
+// and then 28-40 KiB go ahead of an early request (1 run in 12 beside eight busy loops, 1 in 15
+// beside a test suite): the stand-in, which reads on, offers its window again in lumps 100-170 ms
+// apart, which the relay takes for the reads of a server reading in bursts, letting half that time's
+// worth stand ahead (a bound of 20-25 KiB in the runs traced, the first rate measured 1.4 times the
+// line's, a lump counted as read in it; 8 KiB in the others).
 TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
   BancLigneLente banc(256 * 1024, 0);
   ASSERT_GT(banc.portAmont, 0);
@@ -1728,15 +1764,18 @@ TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
 
 // A main server that reads in bursts, 13 KiB every 50 ms (256 KiB/s): an upload beside three echoing
 // posts should keep enough waiting for each read to find what it can take, what passes ahead of a
-// request's frame staying within one read and two frames. Run by hand (--gtest_also_run_disabled_tests)
-// until it holds under load: each read finds 0.87-0.96 of what it could take on a quiet machine,
-// 0.73-0.84 beside a build (a read the relay does not see keeps it waiting a whole period, and the
-// uploading post's own link now and then leaves the relay's queue empty). The stand-in's kernel
-// acknowledges what it is sent only as it reads (acknowledging sooner would shrink the window it
-// offered) or on its delayed-acknowledgement timer, and offers its window again only once it has
-// grown enough: the relay sees a read at once only when more than a segment waits unacknowledged as
-// it happens, otherwise late and in lumps of several reads, in steps of 1 KiB.
-TEST(RelaisBoutEnBout, DISABLED_ServeurQuiLitParRafales) {
+// request's frame staying within one read and two frames. On a network of the test's own
+// (RejoueDansUnReseauPropre): on the machine's loopback a post's 4 KiB frame is one segment, which
+// the relay's kernel acknowledges only on its delayed-acknowledgement timer when nothing follows it,
+// and the uploading post's own link, which keeps about 10 ms of what the relay takes ahead (one
+// frame), then sent one frame per timer (25-40 ms), less than the line takes: the relay's queue ran
+// dry (most of what the reads missed), not its flow control. The stand-in's kernel acknowledges
+// what it is sent only as it reads (acknowledging sooner would shrink the window it offered) or on
+// its delayed-acknowledgement timer, and offers its window again only once it has grown enough: the
+// relay sees a read at once only when more than a segment waits unacknowledged as it happens,
+// otherwise late and in lumps of several reads.
+TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
+  if (RejoueDansUnReseauPropre()) return;
   BancLigneLente banc(256 * 1024, 0, false, 50);
   ASSERT_GT(banc.portAmont, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
@@ -1793,22 +1832,10 @@ TEST(RelaisBoutEnBout, DISABLED_ServeurQuiLitParRafales) {
 // namespace of its own): what waits there is in flight, unacknowledged. The test runs itself again
 // under `unshare -rn`, and is skipped where user namespaces are not allowed.
 TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneReelle) {
-  if (std::getenv("VESTRAL_ESPACE_RESEAU_ESSAI")) {
-    BancLigneLente banc(256 * 1024, 256 << 10, true);
-    if (banc.portAmont == 0) GTEST_SKIP() << "ip or tc could not make the line in the namespace";
-    DemandesDevantUnEnvoi(banc);
-    return;
-  }
-  std::string sortie;
-  if (!Lancer({"unshare", "-rn", "true"}, &sortie))
-    GTEST_SKIP() << "no network namespace of its own can be made here (unshare -rn: " << sortie << ")";
-  const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  ::setenv("VESTRAL_ESPACE_RESEAU_ESSAI", "1", 1);
-  const std::string soi = fs::read_symlink("/proc/self/exe").string();
-  const bool ok = Lancer({"unshare", "-rn", soi, "--gtest_filter=RelaisBoutEnBout." + nom}, &sortie);
-  ::unsetenv("VESTRAL_ESPACE_RESEAU_ESSAI");
-  if (sortie.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << sortie;
-  EXPECT_TRUE(ok) << sortie;
+  if (RejoueDansUnReseauPropre()) return;
+  BancLigneLente banc(256 * 1024, 256 << 10, true);
+  if (banc.portAmont == 0) GTEST_SKIP() << "ip or tc could not make the line in the namespace";
+  DemandesDevantUnEnvoi(banc);
 }
 
 // The main server stops reading while a post floods: nobody is cut, and the good posts are
