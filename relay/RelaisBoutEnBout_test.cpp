@@ -1508,7 +1508,14 @@ int64_t PassesLigneTc() {
 // or `ip` is missing, its "MESURE" lines printed): the caller returns. False inside, the loopback up:
 // the test runs.
 bool RejoueDansUnReseauPropre() {
-  if (std::getenv("VESTRAL_ESPACE_RESEAU_ESSAI")) {
+  const std::string reseau = fs::read_symlink("/proc/self/ns/net").string();
+  if (const char* dehors = std::getenv("VESTRAL_ESPACE_RESEAU_ESSAI")) {
+    // The machine's own loopback is never changed: only in a namespace other than the one that
+    // started the run (the variable names that one).
+    if (std::string(dehors).rfind("net:[", 0) != 0 || dehors == reseau) {
+      [] { GTEST_SKIP() << "not in a network namespace of the test's own"; }();
+      return true;
+    }
     if (Lancer({"ip", "link", "set", "lo", "up"}) && Lancer({"ip", "link", "set", "lo", "mtu", "1500"})) return false;
     [] { GTEST_SKIP() << "ip could not set the namespace's loopback up"; }();
     return true;
@@ -1519,7 +1526,7 @@ bool RejoueDansUnReseauPropre() {
     return true;
   }
   const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  ::setenv("VESTRAL_ESPACE_RESEAU_ESSAI", "1", 1);
+  ::setenv("VESTRAL_ESPACE_RESEAU_ESSAI", reseau.c_str(), 1);
   const std::string soi = fs::read_symlink("/proc/self/exe").string();
   const bool ok = Lancer(
       {"unshare", "-rn", soi, "--gtest_also_run_disabled_tests", "--gtest_filter=RelaisBoutEnBout." + nom}, &sortie);
