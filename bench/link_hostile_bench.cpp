@@ -124,8 +124,6 @@
 #include "link/testsupport/PairesTest.cpp"  // test helpers, compiled into this program
 #include "link/testsupport/ServeurTest.h"
 #include "platform/BoucleEvenements.h"
-#include "relay/ControleurRelais.h"
-#include "relay/FichierParametresRelais.h"
 #include "relay/testsupport/PortsEssai.cpp"  // test helpers, compiled into this program
 #include "relay/testsupport/RelaisReel.cpp"
 

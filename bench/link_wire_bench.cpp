@@ -193,9 +193,15 @@ struct TEnvironnement {
       if (!relais->Pret()) return false;
       saut = std::make_unique<TSaut>(serveur->portTcp);
       if (saut->pid <= 0) return false;
+    }
+    // The relay program only for its own cases: its start does not hold up the others.
+    if (aChemin == TChemin::Programme && !programme) {
       programme =
           std::make_unique<TRelaisReel>(VESTRAL_RELAIS_BIN, serveur->portTcp, MotDePasseSpr, "NiveauSecurite:1;;");
-      if (!programme->Pret()) return false;
+      if (!programme->Pret()) {
+        programme.reset();
+        return false;
+      }
     }
     // Exactly aClients stay connected: a figure for few clients taken after one
     // for many must not carry the idle clients of the earlier run.

@@ -159,11 +159,10 @@ bool ConstruireTrameChiffree(TClassCryptageClientServeur& aCryptage, const std::
 }
 
 TClassCryptageClientServeur& TCodecPaquets::ChiffreurDe(const TypeChiffrementConnexion& aDescripteur) {
-  if (!aDescripteur.chiffreur) {
-    aDescripteur.chiffreur = std::make_shared<TClassCryptageClientServeur>();
-    aDescripteur.chiffreur->TirerOctet = cryptage.TirerOctet;
-  }
-  return *aDescripteur.chiffreur;
+  const bool neuf = !aDescripteur.chiffreur;
+  TClassCryptageClientServeur& c = aDescripteur.Chiffreur();
+  if (neuf) c.TirerOctet = cryptage.TirerOctet;
+  return c;
 }
 
 bool TCodecPaquets::ChiffrerPaquet(const uint8_t* aPaquet, uint32_t aTaille, const uint8_t*& aEnvoye,

@@ -63,8 +63,6 @@ std::string LireFichier(const fs::path& p) {
 
 uint16_t PortLibre() { return PortEcouteEssai(); }
 
-bool Ecoute(uint16_t aPort) { return PortEcoute(aPort); }
-
 template <class F>
 bool Attendre(F aCondition, int aMs = 20000) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
@@ -365,7 +363,7 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
   const auto entendu = DemarrerServeurEntendu(b);
   ASSERT_GT(entendu->port, 0) << entendu->p->Sortie();
-  EXPECT_FALSE(Ecoute(portRelais));
+  EXPECT_FALSE(PortEcoute(portRelais));
   Processus relais(ArgsRelais(principal->port), b.env, b.racine / "relais.txt.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11"); })) << relais.Sortie();
   const std::string sortie = relais.Sortie();
@@ -374,7 +372,7 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
     pos = sortie.find("Etat " + std::to_string(e) + "\n", pos);
     ASSERT_NE(pos, std::string::npos) << "Etat " << e << "\n" << sortie;
   }
-  EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
+  EXPECT_TRUE(Attendre([&] { return PortEcoute(portRelais); }));
   EXPECT_EQ(sortie.find(MotDePasseSpr), std::string::npos);
 
   // Two clients relayed at once, each answered alone.
@@ -417,7 +415,7 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
     for (std::size_t p = 0; (p = s.find("Etat 11\n", p)) != std::string::npos; ++p) ++n;
     return n;
   };
-  EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 2 && Ecoute(portRelais); }, 30000)) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 2 && PortEcoute(portRelais); }, 30000)) << relais.Sortie();
   EXPECT_FALSE(entendu->p->Contient("CONNEXION")) << entendu->p->Sortie();
   // Cut by the main server itself, the relay stops its server half unasked, two users on or not.
   EXPECT_FALSE(relais.Contient("Voulez-vous vraiment")) << relais.Sortie();
@@ -438,11 +436,11 @@ TEST(RelaisBoutEnBout, DemarrageRelaisEtReprise) {
   // The main server dies: the relay closes its port, retries, and serves again once it is back.
   const uint16_t portPrincipal = principal->port;
   principal.reset();
-  EXPECT_TRUE(Attendre([&] { return !Ecoute(portRelais); }));
+  EXPECT_TRUE(Attendre([&] { return !PortEcoute(portRelais); }));
   EXPECT_TRUE(Attendre([&] { return relais.Contient("nouvel essai"); }));
   principal = std::make_unique<ServeurPrincipal>(b, MotDePasseSpr, "principal2.txt", portPrincipal);
   ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
-  EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 3 && Ecoute(portRelais); }, 70000)) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] { return nombreEtat11() >= 3 && PortEcoute(portRelais); }, 70000)) << relais.Sortie();
   // Through every back-off the relay asked discovery and heard the other server, and never connected to it.
   EXPECT_FALSE(entendu->p->Contient("CONNEXION")) << entendu->p->Sortie();
   relais.Arreter();
@@ -464,7 +462,7 @@ TEST(RelaisBoutEnBout, MotDePasseSprTropCourtNOuvrePasLePort) {
         "relais en service.");
   })) << relais.Sortie();
   EXPECT_FALSE(relais.Contient("EcnPrincipalRelais"));
-  EXPECT_FALSE(Ecoute(portRelais));
+  EXPECT_FALSE(PortEcoute(portRelais));
 }
 
 TEST(RelaisBoutEnBout, MauvaisMotDePasseRepriseBornee) {
@@ -474,7 +472,7 @@ TEST(RelaisBoutEnBout, MauvaisMotDePasseRepriseBornee) {
   ASSERT_GT(principal.port, 0);
   Processus relais(ArgsRelais(principal.port, "FAUX1234"), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("nouvel essai dans 2 s"); })) << relais.Sortie();
-  EXPECT_FALSE(Ecoute(portRelais));
+  EXPECT_FALSE(PortEcoute(portRelais));
   EXPECT_EQ(relais.Sortie().find("Etat 9"), std::string::npos);
   EXPECT_EQ(relais.Sortie().find("FAUX1234"), std::string::npos);
 }
@@ -637,7 +635,7 @@ TEST(RelaisBoutEnBout, ListeNoireDuNiveauEtCredential) {
   auto env = b.env;
   env["CREDENTIALS_DIRECTORY"] = (b.racine / "cred").string();
   Processus relais({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, env, b.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return PortEcoute(portRelais); })) << relais.Sortie();
   // Level 4: 50 points a bare connection, black-listed at 300.
   int gardees = 0;
   for (int i = 0; i < 12 && ConnexionGardee("127.0.0.2", portRelais); ++i) ++gardees;
@@ -664,7 +662,7 @@ TEST(RelaisBoutEnBout, VersionDuServeurPrincipal) {
     Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
     if (cas.acceptee) {
       ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n"); })) << relais.Sortie();
-      EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); }));
+      EXPECT_TRUE(Attendre([&] { return PortEcoute(portRelais); }));
       EXPECT_FALSE(relais.Contient("Vous devez installer la version"));
       continue;
     }
@@ -681,7 +679,7 @@ TEST(RelaisBoutEnBout, VersionDuServeurPrincipal) {
     EXPECT_NE(sortie.find("Etat 0\n", refus), std::string::npos) << sortie;
     EXPECT_EQ(sortie.find("Etat 9\n"), std::string::npos) << sortie;
     EXPECT_EQ(sortie.find("Etat 11\n"), std::string::npos) << sortie;
-    EXPECT_FALSE(Ecoute(portRelais));
+    EXPECT_FALSE(PortEcoute(portRelais));
     EXPECT_TRUE(Attendre([&] {
       return principal.p->Contient("cause " + std::to_string(static_cast<int>(MDA_VersionsIncompatibles)) + "\n");
     })) << principal.p->Sortie();
@@ -714,7 +712,7 @@ TEST(RelaisBoutEnBout, DescriptionDuServeurPrincipalAttendue) {
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
   Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 4\n"); })) << relais.Sortie();
-  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return PortEcoute(portRelais); })) << relais.Sortie();
   std::string nomVu = "?";
   TClientTest a;
   a.SurReceptionHostServeur = [&](TKoClientServeur*, int32_t, const TypeEnvoiHostServeur& h) {
@@ -757,7 +755,7 @@ TEST(RelaisBoutEnBout, PortOccupeMessageEtNouvelEssai) {
   EXPECT_FALSE(relais.Contient("EcnPrincipalRelais"));
   ::close(occupant);
   EXPECT_TRUE(Attendre([&] { return relais.Contient("Relais actif sur le port TCP"); }, 30000)) << relais.Sortie();
-  EXPECT_TRUE(Ecoute(portRelais));
+  EXPECT_TRUE(PortEcoute(portRelais));
 }
 
 // Started by hand under the registered account, the relay finds the password
@@ -785,7 +783,7 @@ TEST(RelaisBoutEnBout, DemarrageALaMainSousLeCompteEnregistre) {
   }
   {
     Processus r({VESTRAL_RELAIS_BIN, "127.0.0.1", std::to_string(principal.port)}, b.env, b.racine / "main.out");
-    EXPECT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << r.Sortie();
+    EXPECT_TRUE(Attendre([&] { return PortEcoute(portRelais); })) << r.Sortie();
     EXPECT_FALSE(r.Contient("illisible")) << r.Sortie();
   }
   // No password where registration put it: said once, stopped, never logged in.
@@ -907,7 +905,7 @@ TEST(RelaisBoutEnBout, ClientsAContacterDeRelaisCfg) {
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0);
   Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return Ecoute(portRelais); })) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return PortEcoute(portRelais); })) << relais.Sortie();
   EXPECT_TRUE(poste.Appele(25000)) << relais.Sortie();
 }
 
@@ -926,7 +924,7 @@ TEST(RelaisBoutEnBout, ClientCfgModeAttenteDuServeur) {
     ASSERT_TRUE(f.SauverClientCfg());
   }
   Processus relais(ArgsRelais(PortLibre()), b.env, b.racine / "relais.out");
-  EXPECT_TRUE(Attendre([&] { return Ecoute(portLocal); })) << relais.Sortie();
+  EXPECT_TRUE(Attendre([&] { return PortEcoute(portLocal); })) << relais.Sortie();
 }
 
 // Bare connections from aSource to aPort, each reset (RST) as soon as it is made: the relay finds
@@ -1094,7 +1092,7 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
   ServeurPrincipal principal(b, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
   Processus relais(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); })) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && PortEcoute(portRelais); })) << relais.Sortie();
   const std::vector<int> premieres = ConnexionsAcceptees(principal.p->Sortie());
   ASSERT_EQ(premieres.size(), 1u) << principal.p->Sortie();
   const int lienRelais = premieres[0];
@@ -1143,7 +1141,7 @@ TEST(RelaisBoutEnBout, LiaisonAbandonneeFermeeEtReprise) {
     Pause pause(principal.p->pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   }
-  ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= 2 && Ecoute(portRelais); }, 40000))
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= 2 && PortEcoute(portRelais); }, 40000))
       << relais.Sortie() << principal.p->Sortie();
   // Every link given up has ended on the main server's side: only the last one is open.
   const std::string sortie = principal.p->Sortie();
@@ -1172,9 +1170,9 @@ TEST(RelaisBoutEnBout, PosteDerriereDeuxRelais) {
   ServeurPrincipal principal(bA, MotDePasseSpr, "principal.txt");
   ASSERT_GT(principal.port, 0) << principal.p->Sortie();
   Processus relaisA(ArgsRelais(principal.port), bA.env, bA.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && Ecoute(portA); })) << relaisA.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && PortEcoute(portA); })) << relaisA.Sortie();
   Processus relaisB(ArgsRelais(portA), bB.env, bB.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && Ecoute(portB); })) << relaisB.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && PortEcoute(portB); })) << relaisB.Sortie();
 
   {
     TClientTest poste;
@@ -1223,9 +1221,9 @@ TEST(RelaisBoutEnBout, PosteDerriereDeuxRelais) {
     poste.Desactiver(MDA_Aucun, 0, true);
   }
   // Both come back, and a post logs in through both again.
-  ASSERT_TRUE(Attendre([&] { return Occurrences(relaisA.Sortie(), "Etat 11\n") >= 2 && Ecoute(portA); }, 40000))
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relaisA.Sortie(), "Etat 11\n") >= 2 && PortEcoute(portA); }, 40000))
       << relaisA.Sortie();
-  ASSERT_TRUE(Attendre([&] { return Occurrences(relaisB.Sortie(), "Etat 11\n") >= 2 && Ecoute(portB); }, 60000))
+  ASSERT_TRUE(Attendre([&] { return Occurrences(relaisB.Sortie(), "Etat 11\n") >= 2 && PortEcoute(portB); }, 60000))
       << relaisB.Sortie();
   TClientTest poste;
   ASSERT_TRUE(poste.Connecter(portB, "MAR", "martin", "secret2")) << relaisA.Sortie() << relaisB.Sortie();
@@ -1251,12 +1249,13 @@ TEST(RelaisBoutEnBout, ChaineRevientAvecSonSommet) {
   ASSERT_GT(principal->port, 0) << principal->p->Sortie();
   const uint16_t portPrincipal = principal->port;
   Processus relaisA(ArgsRelais(portPrincipal), bA.env, bA.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && Ecoute(portA); })) << relaisA.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relaisA.Contient("Etat 11\n") && PortEcoute(portA); })) << relaisA.Sortie();
   Processus relaisB(ArgsRelais(portA), bB.env, bB.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && Ecoute(portB); })) << relaisB.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relaisB.Contient("Etat 11\n") && PortEcoute(portB); })) << relaisB.Sortie();
 
   principal.reset();
-  ASSERT_TRUE(Attendre([&] { return !Ecoute(portA) && !Ecoute(portB); })) << relaisA.Sortie() << relaisB.Sortie();
+  ASSERT_TRUE(Attendre([&] { return !PortEcoute(portA) && !PortEcoute(portB); }))
+      << relaisA.Sortie() << relaisB.Sortie();
   // Long enough for several failed attempts at each level (1, 2, 4, 8 s...).
   std::this_thread::sleep_for(std::chrono::seconds(20));
   ASSERT_GE(Occurrences(relaisB.Sortie(), "nouvel essai"), 3u) << relaisB.Sortie();
@@ -1264,7 +1263,7 @@ TEST(RelaisBoutEnBout, ChaineRevientAvecSonSommet) {
   ASSERT_EQ(principal->port, portPrincipal) << principal->p->Sortie();
 
   auto revenu = [](Processus& aRelais, uint16_t aPort) {
-    return Occurrences(aRelais.Sortie(), "Etat 11\n") >= 2 && Ecoute(aPort);
+    return Occurrences(aRelais.Sortie(), "Etat 11\n") >= 2 && PortEcoute(aPort);
   };
   ASSERT_TRUE(Attendre([&] { return revenu(relaisA, portA); }, 90000)) << relaisA.Sortie();
   // Generous against a loaded machine (B is back some 3 s after A); its back-off alone would leave
@@ -1620,7 +1619,7 @@ struct BancLigneLente {
   }
   int64_t Passes() const { return ligne ? ligne->Passes() : PassesLigneTc(); }
   bool Pret() {
-    if (!Attendre([&] { return relais->Contient("Etat 11\n") && Ecoute(portRelais); })) return false;
+    if (!Attendre([&] { return relais->Contient("Etat 11\n") && PortEcoute(portRelais); })) return false;
     for (int i = 0; i < 3; ++i) {
       postes.push_back(std::make_unique<TClientTest>());
       postes.back()->DelaiRequete = 5000;
@@ -1897,7 +1896,7 @@ TEST(RelaisBoutEnBout, AppelsSystemeParRequete) {
                     std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
                    b.env, b.racine / "relais.out");
   ASSERT_TRUE(Attendre([&] {
-    return (relais.Contient("Etat 11\n") && Ecoute(portRelais)) || relais.Contient("COMPTE-APPELS refuse");
+    return (relais.Contient("Etat 11\n") && PortEcoute(portRelais)) || relais.Contient("COMPTE-APPELS refuse");
   })) << relais.Sortie();
   if (relais.Contient("COMPTE-APPELS refuse")) GTEST_SKIP() << "a child cannot be followed here: " << relais.Sortie();
   TClientTest poste;
@@ -2047,7 +2046,8 @@ TEST(RelaisBoutEnBout, AmontRevenuJusteApresUnRefus) {
       << relais.Sortie();
   ASSERT_TRUE(amont.Ouvrir());
   const auto ouvert = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); }, 40000)) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && PortEcoute(portRelais); }, 40000))
+      << relais.Sortie();
   // A probe within 1 s, the attempt within 1.5 s more, then the login; the back-off would be 12 s at least.
   EXPECT_LT(std::chrono::steady_clock::now() - ouvert, std::chrono::seconds(8)) << relais.Sortie();
   EXPECT_TRUE(relais.Contient("coute de nouveau")) << relais.Sortie();
@@ -2120,7 +2120,7 @@ TEST(RelaisBoutEnBout, LimiteDeDescripteurs) {
   Processus relais({"/usr/bin/prlimit", "--nofile=64:" + std::to_string(lLimite), VESTRAL_RELAIS_BIN, "127.0.0.1",
                     std::to_string(principal.port), CoderMotDePasseService(MotDePasseSpr)},
                    b.env, b.racine / "relais.out");
-  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && Ecoute(portRelais); })) << relais.Sortie();
+  ASSERT_TRUE(Attendre([&] { return relais.Contient("Etat 11\n") && PortEcoute(portRelais); })) << relais.Sortie();
   EXPECT_TRUE(LireFichier("/proc/" + std::to_string(relais.pid) + "/limits")
                   .find("Max open files            " + std::to_string(lLimite) + "                  " +
                         std::to_string(lLimite)) != std::string::npos)
@@ -2189,7 +2189,7 @@ TEST(RelaisBoutEnBout, DISABLED_ChaineDeQuatreMilieuRedemarre) {
   };
   for (int i = 0; i < 4; ++i) {
     lancer(i, "relais.out");
-    ASSERT_TRUE(Attendre([&] { return relais[i]->Contient("Etat 11\n") && Ecoute(ports[i]); }, 60000))
+    ASSERT_TRUE(Attendre([&] { return relais[i]->Contient("Etat 11\n") && PortEcoute(ports[i]); }, 60000))
         << relais[i]->Sortie();
   }
   using Horloge = std::chrono::steady_clock;
@@ -2197,7 +2197,8 @@ TEST(RelaisBoutEnBout, DISABLED_ChaineDeQuatreMilieuRedemarre) {
     ::kill(relais[1]->pid, SIGKILL);
     ::waitpid(relais[1]->pid, nullptr, 0);
     relais[1]->pid = -1;
-    ASSERT_TRUE(Attendre([&] { return !Ecoute(ports[1]) && !Ecoute(ports[2]) && !Ecoute(ports[3]); }, 30000));
+    ASSERT_TRUE(
+        Attendre([&] { return !PortEcoute(ports[1]) && !PortEcoute(ports[2]) && !PortEcoute(ports[3]); }, 30000));
     std::size_t avant[4];
     for (int i = 2; i < 4; ++i) avant[i] = Occurrences(relais[i]->Sortie(), "Etat 11\n");
     // Down for 0.5 to 5 s.
@@ -2210,9 +2211,9 @@ TEST(RelaisBoutEnBout, DISABLED_ChaineDeQuatreMilieuRedemarre) {
       tous = true;
       for (int i = 1; i < 4; ++i) {
         if (revenu[i] != Horloge::time_point{}) continue;
-        const bool ok = (i == 1 ? relais[i]->Contient("Etat 11\n")
-                                : Occurrences(relais[i]->Sortie(), "Etat 11\n") > avant[i]) &&
-                        Ecoute(ports[i]);
+        const bool ok =
+            (i == 1 ? relais[i]->Contient("Etat 11\n") : Occurrences(relais[i]->Sortie(), "Etat 11\n") > avant[i]) &&
+            PortEcoute(ports[i]);
         if (ok) revenu[i] = Horloge::now();
         else tous = false;
       }
@@ -2290,7 +2291,7 @@ struct EcoleDerriereUneAdresse {
     relais = std::make_unique<Processus>(ArgsRelais(principal.port), b.env, b.racine / "relais.out");
   }
   bool Pret() {
-    return Attendre([&] { return relais->Contient("Etat 11\n") && Ecoute(portRelais); }) &&
+    return Attendre([&] { return relais->Contient("Etat 11\n") && PortEcoute(portRelais); }) &&
            temoin.Connecter(portRelais, "MAR", "martin", "secret2");
   }
   // Sub-connections the main server opened since it started, as a witness post behind the relay
@@ -2483,7 +2484,7 @@ TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
   for (int tour = 0; tour < 2; ++tour) {
     SCOPED_TRACE("tour " + std::to_string(tour));
     ASSERT_TRUE(Attendre(
-        [&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= std::size_t(tour) + 1 && Ecoute(portRelais); },
+        [&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= std::size_t(tour) + 1 && PortEcoute(portRelais); },
         40000))
         << relais.Sortie();
     TClientTest a;
@@ -2514,7 +2515,7 @@ TEST(RelaisBoutEnBout, ModeExclusifDuPrincipalPartAvecSaLiaison) {
                                                    port);
     ASSERT_EQ(principal->port, port) << principal->p->Sortie();
     ASSERT_TRUE(Attendre(
-        [&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= std::size_t(tour) + 2 && Ecoute(portRelais); },
+        [&] { return Occurrences(relais.Sortie(), "Etat 11\n") >= std::size_t(tour) + 2 && PortEcoute(portRelais); },
         40000))
         << relais.Sortie();
     TClientTest c;
