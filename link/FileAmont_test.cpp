@@ -106,3 +106,68 @@ TEST(FileAmont, PostesServisChacunASonTourEtGrosPosteRetenu) {
   EXPECT_EQ(de50[400], 9999u);
   lien.Desactiver(MDA_Aucun, true);
 }
+
+namespace FileAmont_detail {
+// What the relay's kernel shows of a main server, looked at every 2 ms while frames wait: the
+// relay keeps 8 KiB in flight. A server that reads in bursts (13 KiB every 50 ms) lets its kernel
+// acknowledge only as it reads; one that reads on acknowledges a frame within 8 ms, and its kernel
+// offers the window again in lumps every 128 ms (or, with nothing but a request's small frame in flight
+// just before each lump, acknowledges that frame only with it).
+struct Vue {
+  int64_t us;
+  uint64_t acquittes, bord;
+  uint32_t enVol;
+};
+std::vector<Vue> LecteurParRafales(int64_t aDureeUs) {
+  std::vector<Vue> v;
+  uint64_t acquittes = 0, bord = 65536;
+  for (int64_t t = 0; t < aDureeUs; t += 2000) {
+    if (t > 0 && t % 50000 == 0) {
+      acquittes += 13312;
+      bord += 13312;
+    }
+    v.push_back({t, acquittes, bord, 6});
+  }
+  return v;
+}
+std::vector<Vue> LecteurContinu(int64_t aDureeUs, bool aAckRetarde) {
+  std::vector<Vue> v;
+  uint64_t acquittes = 0, bord = 65536;
+  for (int64_t t = 0; t < aDureeUs; t += 2000) {
+    const int64_t phase = t % 128000;
+    // Only a lone request's frame in flight for the 30 ms before the lump, acknowledged with it.
+    const bool seul = aAckRetarde && (phase >= 98000 || (t > 0 && phase == 0));
+    if (seul)
+      acquittes += phase == 0 ? 78 : 0;
+    else if (t % 8000 == 0)
+      acquittes += 4096;
+    if (t > 0 && phase == 0) bord = acquittes + 65536;
+    v.push_back({t, acquittes, bord, seul || t % 8000 != 0 ? 1u : 0u});
+  }
+  return v;
+}
+int64_t Intervalle(const std::vector<Vue>& aVues) {
+  TLecturesAmont l;
+  for (const Vue& v : aVues) l.Observer(1000000 + v.us, v.acquittes, v.bord, v.enVol, true);
+  return l.intervalleUs;
+}
+}  // namespace FileAmont_detail
+
+// Only a server seen reading in bursts lets half the time between its reads stand ahead of a
+// request; window lumps of one that reads on are no reads, and a burst reader that starts to read
+// on is forgotten within a second.
+TEST(FileAmont, LecteurParRafalesDistingueDesFenetresParPaquets) {
+  using namespace FileAmont_detail;
+  EXPECT_NEAR(double(Intervalle(LecteurParRafales(2000000))), 50000.0, 2000.0);
+  EXPECT_EQ(Intervalle(LecteurContinu(2000000, false)), 0);
+  EXPECT_EQ(Intervalle(LecteurContinu(2000000, true)), 0);
+  std::vector<Vue> suite = LecteurParRafales(1000000);
+  const Vue fin = suite.back();
+  for (Vue v : LecteurContinu(2000000, false)) {
+    v.us += fin.us + 2000;
+    v.acquittes += fin.acquittes;
+    v.bord += fin.bord - 65536;
+    suite.push_back(v);
+  }
+  EXPECT_EQ(Intervalle(suite), 0);
+}
