@@ -96,10 +96,9 @@ inline constexpr int PlacesParSecondeParAdresse = 2;
 // was last offered whole. Between two acknowledgements it is taken as reading at GainLectureAmont
 // times that rate, for at least HorizonLectureAmontMinUs (or two frames' time, or one and a half
 // times the usual time between two reads seen: a jump of the window's edge of SautLectureAmont or
-// more, for a server seen reading in bursts, see TLecturesAmont) and at most
-// HorizonLectureAmontMaxUs after its window last moved. Above HautNiveauAmont queued, the posts
-// holding more than PartPosteAmont are not read; under BasNiveauAmont every post is read again.
-// Above PlafondAmont queued no post is read at all.
+// more) and at most HorizonLectureAmontMaxUs after its window last moved. Above HautNiveauAmont
+// queued, the posts holding more than PartPosteAmont are not read; under BasNiveauAmont every post
+// is read again. Above PlafondAmont queued no post is read at all.
 inline constexpr int64_t FileSocketAmont = 8192;
 inline constexpr int64_t FileSocketAmontMin = 2048;
 inline constexpr int64_t FileSocketAmontMax = 1048576;
@@ -108,10 +107,6 @@ inline constexpr double GainLectureAmont = 1.25;
 inline constexpr int64_t HorizonLectureAmontMinUs = 20000;
 inline constexpr int64_t HorizonLectureAmontMaxUs = 200000;
 inline constexpr uint64_t SautLectureAmont = 2048;
-// A read acknowledges at least SautLectureAmont that waited this long unacknowledged (us): the server
-// then reads in bursts. Not seen again for RafaleOublieeUs, it is taken as reading on.
-inline constexpr int64_t AckRetenuLectureUs = 2 * DelaiLigneAmontMs * 1000;
-inline constexpr int64_t RafaleOublieeUs = 1000000;
 inline constexpr int64_t HautNiveauAmont = 1048576;
 inline constexpr int64_t BasNiveauAmont = 262144;
 inline constexpr int64_t PartPosteAmont = 65536;
@@ -287,24 +282,6 @@ class TCommunicationTcp : public TCommunicationIp {
   int AttenteMaintien(int64_t aReste) const;
 };
 
-// The main server's reads as the relay's kernel sees them. A server that reads in bursts leaves what
-// it is sent unacknowledged until it reads, then acknowledges it and offers its window again in one
-// jump; one that reads on acknowledges at once, and its kernel may still offer the window again in
-// lumps a hundred ms apart, which are no reads of a burst reader.
-struct TLecturesAmont {
-  // One look at the kernel's figures: bytes acknowledged, the window's right edge (acknowledged +
-  // window), segments in flight, whether frames wait to enter the socket (times in us).
-  void Observer(int64_t aMaintenantUs, uint64_t aAcquittes, uint64_t aBord, uint32_t aEnVol, bool aTramesEnAttente);
-  // The usual time between two reads seen, while the server was seen reading in bursts within
-  // RafaleOublieeUs; 0 otherwise.
-  int64_t intervalleUs = 0;
-
- private:
-  uint64_t ackVu = 0, bord = 0;
-  bool bordConnu = false;
-  int64_t enVolDepuisUs = 0, lectureVueUs = 0, intervalleBordUs = 0, rafaleVueUs = 0;
-};
-
 class TCommunicationTcpClient : public TCommunicationTcp {
  public:
   TCommunicationTcpClient();
@@ -465,7 +442,8 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   uint64_t bordFenetre = 0, bordFenetreMs = 0;
   bool bordConnu = false;
   int64_t bordFenetreUs = 0;
-  TLecturesAmont lectures;
+  // The usual time between two reads seen while frames wait, and when the last was seen (us).
+  int64_t intervalleBordUs = 0, lectureVueUs = 0;
   // The last acknowledgement that said anything (what it acknowledged or the window changed), and
   // when (us).
   uint64_t ackVu = 0;

@@ -299,35 +299,6 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
   Pomper();
 }
 
-void TLecturesAmont::Observer(int64_t aMaintenantUs, uint64_t aAcquittes, uint64_t aBord, uint32_t aEnVol,
-                              bool aTramesEnAttente) {
-  // How long the acknowledgement that arrives now was waited for, frames in flight all along.
-  int64_t attendu = 0;
-  const uint64_t acquittes = aAcquittes - std::min(ackVu, aAcquittes);
-  if (aAcquittes != ackVu) {
-    if (enVolDepuisUs > 0) attendu = aMaintenantUs - enVolDepuisUs;
-    enVolDepuisUs = 0;
-    ackVu = aAcquittes;
-  }
-  if (aEnVol > 0 && enVolDepuisUs == 0) enVolDepuisUs = aMaintenantUs;
-  if (bordConnu && aBord != bord) {
-    // A read shows as a jump of the edge while frames wait (an acknowledgement alone moves it by
-    // less than a window step). It is known for a burst reader's when it acknowledges a good part
-    // of what had waited unacknowledged since the one before.
-    if (aTramesEnAttente && aBord >= bord + SautLectureAmont) {
-      if (acquittes >= SautLectureAmont && attendu >= AckRetenuLectureUs) rafaleVueUs = aMaintenantUs;
-      if (lectureVueUs > 0) {
-        const int64_t intervalle = std::min(aMaintenantUs - lectureVueUs, HorizonLectureAmontMaxUs);
-        intervalleBordUs = intervalleBordUs == 0 ? intervalle : (3 * intervalleBordUs + intervalle) / 4;
-      }
-      lectureVueUs = aMaintenantUs;
-    }
-  }
-  bord = aBord;
-  bordConnu = true;
-  intervalleUs = rafaleVueUs > 0 && aMaintenantUs - rafaleVueUs <= RafaleOublieeUs ? intervalleBordUs : 0;
-}
-
 int64_t TCommunicationTcpClient::EnAvance(QTcpSocket* aSocket) {
   enAvanceBorne = DemanderEnAvance(aSocket);
   return enAvanceBorne;
@@ -365,8 +336,18 @@ int64_t TCommunicationTcpClient::DemanderEnAvance(QTcpSocket* aSocket) {
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count();
   const uint64_t bord = ti.tcpi_bytes_acked + ti.tcpi_snd_wnd;
-  lectures.Observer(maintenantUs, ti.tcpi_bytes_acked, bord, ti.tcpi_unacked, octetsEnFile > 0);
   if (!bordConnu || bord != bordFenetre) {
+    // How often the server is seen reading while frames wait (a read shows as a jump of the edge;
+    // an acknowledgement alone moves it by less than a window step). A server that reads in
+    // bursts is seen every read or two: it is taken as reading on for that long, and what stands
+    // ahead may cover half of it.
+    if (bordConnu && octetsEnFile > 0 && bord >= bordFenetre + SautLectureAmont) {
+      if (lectureVueUs > 0) {
+        const int64_t intervalle = std::min(maintenantUs - lectureVueUs, HorizonLectureAmontMaxUs);
+        intervalleBordUs = intervalleBordUs == 0 ? intervalle : (3 * intervalleBordUs + intervalle) / 4;
+      }
+      lectureVueUs = maintenantUs;
+    }
     bordFenetre = bord;
     bordFenetreMs = maintenant;
     bordFenetreUs = maintenantUs;
@@ -389,10 +370,10 @@ int64_t TCommunicationTcpClient::DemanderEnAvance(QTcpSocket* aSocket) {
   // show), for two frames' time (20 ms at least), or one and a half times the usual wait between
   // two reads seen, after its window's edge last moved.
   if (debitLigne > 0 && nonLu > 0) {
-    const int64_t horizon =
-        std::min(HorizonLectureAmontMaxUs,
-                 std::max({HorizonLectureAmontMinUs, 2 * int64_t(TailleEnvoyerStream) * 1000000 / debitLigne,
-                           3 * lectures.intervalleUs / 2}));
+    const int64_t horizon = std::min(
+        HorizonLectureAmontMaxUs,
+        std::max({HorizonLectureAmontMinUs, 2 * int64_t(TailleEnvoyerStream) * 1000000 / debitLigne,
+                  3 * intervalleBordUs / 2}));
     const int64_t fin = std::min(maintenantUs, bordFenetreUs + horizon);
     if (fin > vuUs)
       nonLu = std::max<int64_t>(0, nonLu - int64_t(double(debitLigne) * GainLectureAmont * double(fin - vuUs) / 1e6));
@@ -422,7 +403,7 @@ void TCommunicationTcpClient::MesurerLigne() {
         0, static_cast<int64_t>(bordFenetre - mesureBord) - static_cast<int64_t>(elargissement - mesureElargissement));
     const int64_t debit = lus * 1000 / static_cast<int64_t>(maintenant - mesureDebutMs);
     debitLigne = debitLigne == 0 ? debit : (3 * debitLigne + debit) / 4;
-    const int64_t delai = int64_t(rttMinUs / 1000) + std::max<int64_t>(DelaiLigneAmontMs, lectures.intervalleUs / 2000);
+    const int64_t delai = int64_t(rttMinUs / 1000) + std::max<int64_t>(DelaiLigneAmontMs, intervalleBordUs / 2000);
     fileSocket = std::clamp<int64_t>(debitLigne * delai / 1000, FileSocketAmontMin, FileSocketAmontMax);
   }
   mesureDebutMs = maintenant;
@@ -497,7 +478,8 @@ void TCommunicationTcpClient::ViderFiles() {
   elargissement = 0;
   fenetreVue = -1;
   bordConnu = false;
-  lectures = {};
+  intervalleBordUs = 0;
+  lectureVueUs = 0;
   ackToutLu = 0;
   debitLigne = 0;
   mesureDebutMs = 0;

@@ -1729,13 +1729,12 @@ TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
 // As an upload starts, before the relay has measured the line: the first echoes wait behind a few
 // frames, not behind all the server's window can take. What goes ahead of a request is what the
 // line passes before the request's own frame: the whole echo's time would also count what passes
-// while a process of a loaded machine is not run. Run by hand (--gtest_also_run_disabled_tests):
-// now and then one of the first four requests finds 33-110 KiB ahead (beside eight busy loops: 5
-// runs of 35 in a network namespace of MTU 1500, none of 12 on the machine's loopback). The
-// stand-in reads on, and its kernel widens its window as data comes, acknowledging each frame at once: in
-// a traced run eleven frames went in 0.25 ms while the window grew from 110,592 to 285,696 bytes. A
-// window that grows says nothing of what is read, and the relay cannot tell those frames from
-// frames read.
+// while a process of a loaded machine is not run. Run by hand (--gtest_also_run_disabled_tests): now
+// and then 28-40 KiB go ahead of an early request (1 run in 12 beside eight busy loops, 1 in 15
+// beside a test suite): the stand-in, which reads on, offers its window again in lumps 100-170 ms
+// apart, which the relay takes for the reads of a server reading in bursts, letting half that time's
+// worth stand ahead (a bound of 20-25 KiB in the runs traced, the first rate measured 1.4 times the
+// line's, a lump counted as read in it; 8 KiB in the others).
 TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
   BancLigneLente banc(256 * 1024, 0);
   ASSERT_GT(banc.portAmont, 0);
