@@ -1729,12 +1729,17 @@ TEST(RelaisBoutEnBout, DemandeDUnPosteDevantUnEnvoiLigneProfonde) {
 // As an upload starts, before the relay has measured the line: the first echoes wait behind a few
 // frames, not behind all the server's window can take. What goes ahead of a request is what the
 // line passes before the request's own frame: the whole echo's time would also count what passes
-// while a process of a loaded machine is not run. Run by hand (--gtest_also_run_disabled_tests): now
-// and then 28-40 KiB go ahead of an early request (1 run in 12 beside eight busy loops, 1 in 15
-// beside a test suite): the stand-in, which reads on, offers its window again in lumps 100-170 ms
-// apart, which the relay takes for the reads of a server reading in bursts, letting half that time's
-// worth stand ahead (a bound of 20-25 KiB in the runs traced, the first rate measured 1.4 times the
-// line's, a lump counted as read in it; 8 KiB in the others).
+// while a process of a loaded machine is not run. Run by hand (--gtest_also_run_disabled_tests):
+// now and then one of the first four requests finds 28-110 KiB ahead (1 run in 12 beside eight busy
+// loops, 1 in 15 beside a test suite, 4 in 12 in a network namespace of MTU 1500 beside eight busy
+// loops). The stand-in reads on, and its kernel acknowledges each frame at once. It widens its
+// window as data comes: in a traced run eleven frames went in 0.25 ms while the window grew from
+// 110,592 to 285,696 bytes, and a window that grows says nothing of what is read. It also offers
+// its window again in lumps 100-170 ms apart, which the relay takes for the reads of a server
+// reading in bursts, letting half that time's worth stand ahead (20-25 KiB in the runs traced). A
+// server that reads every 150 ms shows the same to the relay's kernel (each frame acknowledged at
+// once, its window offered again in one jump); taking such lumps for no reads cut its line use from
+// 0.80 to 0.57.
 TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
   BancLigneLente banc(256 * 1024, 0);
   ASSERT_GT(banc.portAmont, 0);
