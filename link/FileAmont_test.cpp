@@ -106,3 +106,65 @@ TEST(FileAmont, PostesServisChacunASonTourEtGrosPosteRetenu) {
   EXPECT_EQ(de50[400], 9999u);
   lien.Desactiver(MDA_Aucun, true);
 }
+
+// Ten posts upload beside each other; a post that had nothing waiting asks once, twice over, as
+// the server reads: no frame that waited in the queues goes ahead of its request, however many
+// posts take turns.
+TEST(FileAmont, DemandeSeuleAvantLesToursDesEnvois) {
+  TBoucleEvenements::Instance();
+  PairMuet serveur;
+  ASSERT_GT(serveur.port, 0);
+  TCommunicationTcpClient lien;
+  lien.portDistant = std::to_string(serveur.port);
+  ASSERT_TRUE(lien.Activer());
+  ASSERT_TRUE(AttendreCondition([&] { return lien.Connecte() && (serveur.pair >= 0 || serveur.Accepter()); }));
+  std::vector<uint8_t> bloc(4096);
+  std::mt19937 alea(5);
+  for (auto& o : bloc) o = static_cast<uint8_t>(alea());
+  constexpr uint32_t parPoste = 30;
+  auto envoyer = [&](int32_t aPoste, uint32_t aValeur, const void* aDonnees, uint32_t aTaille) {
+    TCommunicationTcp::OrigineEnvoi origine(aPoste);
+    lien.EnvoyerRequete({aPoste * 10, 2}, 0x7E000001, aValeur, aDonnees, aTaille);
+  };
+  // Posts 10, 20, ... 100 upload; posts 55 and 56 ask, whose turn would come half-way round.
+  for (uint32_t i = 0; i < parPoste; ++i)
+    for (int32_t p = 10; p <= 100; p += 10) envoyer(p, i, bloc.data(), 4096);
+  std::vector<std::pair<int32_t, uint32_t>> trames;
+  // The number of upload frames that had entered the socket when a post asks.
+  auto passees = [&] {
+    size_t n = 10 * parPoste;
+    for (int32_t p = 10; p <= 100; p += 10) n -= lien.TramesEnFile(p);
+    return n;
+  };
+  // Twice: the server reads part of the uploads, then a post asks.
+  auto lireJusqua = [&](size_t aNombre) {
+    return AttendreCondition(
+        [&] {
+          serveur.Lire(trames);
+          return trames.size() >= aNombre;
+        },
+        20000);
+  };
+  ASSERT_TRUE(lireJusqua(20));
+  const size_t avantPremiere = passees();
+  envoyer(55, 1, "petit", 5);
+  ASSERT_TRUE(lireJusqua(120));
+  ASSERT_GT(lien.OctetsEnFile(), 0);
+  const size_t avantSeconde = passees();
+  envoyer(56, 1, "petit", 5);
+  ASSERT_TRUE(lireJusqua(10 * parPoste + 2)) << trames.size();
+  const auto position = [&](int32_t aIdent) {
+    return std::find(trames.begin(), trames.end(), std::pair<int32_t, uint32_t>{aIdent, 1}) - trames.begin();
+  };
+  EXPECT_EQ(position(550), ptrdiff_t(avantPremiere));
+  EXPECT_EQ(position(560), ptrdiff_t(avantSeconde) + 1);
+  // The uploads kept their turns: each post's frames in order.
+  for (int32_t p = 10; p <= 100; p += 10) {
+    std::vector<uint32_t> valeurs;
+    for (const auto& [i, v] : trames)
+      if (i == p * 10) valeurs.push_back(v);
+    ASSERT_EQ(valeurs.size(), parPoste);
+    for (uint32_t i = 0; i < parPoste; ++i) EXPECT_EQ(valeurs[i], i);
+  }
+  lien.Desactiver(MDA_Aucun, true);
+}

@@ -85,7 +85,8 @@ inline constexpr int PlacesParSecondeAvantLogin = 20;
 inline constexpr int PlacesParSecondeParAdresse = 2;
 // The link of a relay to its main server (a client end): frames wait in one queue per post they
 // come from and enter the socket in turn, one frame of each, so that a small request of one post
-// does not wait behind another's megabytes. What stands ahead of a frame once it is in the socket
+// does not wait behind another's megabytes; a post whose queue was empty has its frame go before
+// the turns. What stands ahead of a frame once it is in the socket
 // (its buffer, the kernel's bytes unsent and in flight, and what the server's end holds unread,
 // seen as the part of its window it has not offered again) is kept to what the line carries in
 // the path's shortest round trip plus DelaiLigneAmontMs (or half the usual time between two reads
@@ -350,6 +351,7 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   // Posts' queues toward the server (see FileSocketAmont).
   int64_t OctetsEnFile() const { return octetsEnFile; }
   int64_t OctetsEnFile(int32_t aOrigine) const;
+  size_t TramesEnFile(int32_t aOrigine) const;
   // The post aOrigine is not read now: the queue is over its high-water mark and the post holds a
   // large share of it, or the queue is at its ceiling.
   bool LectureRetenue(int32_t aOrigine) const;
@@ -470,6 +472,8 @@ class TCommunicationTcpClient : public TCommunicationTcp {
   // the same ident joins that queue, so that it does not overtake them.
   std::map<int32_t, std::pair<int32_t, int>> destinations;
   int32_t derniereOrigine = 0;
+  // Posts whose queue was empty when a frame came: each has its next frame go before the turns.
+  std::deque<int32_t> nouvelles;
   int64_t octetsEnFile = 0;
   bool saturee = false;
   QTimer* timerPompe = nullptr;

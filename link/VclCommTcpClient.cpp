@@ -291,6 +291,9 @@ void TCommunicationTcpClient::EnvoyerPaquet(const AdresseMessage& aAdresse, cons
     FileEnvoiDepassee(s);
     return;
   }
+  // A post that had nothing waiting (a request that comes alone) does not wait for the others'
+  // turns: what stands ahead of it is then what the socket holds, however many posts upload.
+  if (origine != 0 && f.trames.empty()) nouvelles.push_back(origine);
   f.trames.emplace_back(envoye, envoye + taille);
   f.destinations.push_back(aAdresse.identConnexion);
   f.octets += taille;
@@ -412,6 +415,11 @@ void TCommunicationTcpClient::MesurerLigne() {
   mesureSaturee = octetsEnFile > 0;
 }
 
+size_t TCommunicationTcpClient::TramesEnFile(int32_t aOrigine) const {
+  auto it = files.find(aOrigine);
+  return it == files.end() ? 0 : it->second.trames.size();
+}
+
 int64_t TCommunicationTcpClient::OctetsEnFile(int32_t aOrigine) const {
   auto it = files.find(aOrigine);
   return it == files.end() ? 0 : it->second.octets;
@@ -428,8 +436,13 @@ void TCommunicationTcpClient::Pomper() {
   int64_t enAvance = EnAvance(s);
   MesurerLigne();
   while (octetsEnFile > 0 && (enAvance < fileSocket || Relancer(enAvance))) {
-    // The relay's own frames first, then one frame of each post in turn.
+    // The relay's own frames first, then the next frame of a post that had nothing waiting, then
+    // one frame of each post in turn.
     auto it = files.find(0);
+    while (it == files.end() && !nouvelles.empty()) {
+      it = files.find(nouvelles.front());
+      nouvelles.pop_front();
+    }
     if (it == files.end()) {
       it = files.upper_bound(derniereOrigine);
       if (it == files.end()) it = files.begin();
@@ -467,6 +480,7 @@ void TCommunicationTcpClient::Pomper() {
 
 void TCommunicationTcpClient::ViderFiles() {
   files.clear();
+  nouvelles.clear();
   destinations.clear();
   octetsEnFile = 0;
   saturee = false;

@@ -1785,15 +1785,21 @@ TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
 // its delayed-acknowledgement timer, and offers its window again only once it has grown enough: the
 // relay sees a read at once only when more than a segment waits unacknowledged as it happens,
 // otherwise late and in lumps of several reads.
-TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
-  if (RejoueDansUnReseauPropre()) return;
+namespace RelaisBoutEnBout_detail {
+// aEnvois posts upload 3 MiB in all beside three echoing posts.
+void LigneDUnServeurParRafales(int aEnvois) {
   BancLigneLente banc(256 * 1024, 0, false, 50);
   ASSERT_GT(banc.portAmont, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
-  PosteInondeur inondeur(3 << 20);
-  ASSERT_TRUE(inondeur.poste.Connecter(banc.portRelais, "MAR", "martin", "secret2")) << banc.relais->Sortie();
+  std::vector<std::unique_ptr<PosteInondeur>> inondeurs;
+  for (int i = 0; i < aEnvois; ++i) {
+    inondeurs.push_back(std::make_unique<PosteInondeur>((3 << 20) / aEnvois));
+    ASSERT_TRUE(inondeurs.back()->poste.Connecter(banc.portRelais, "MAR", "martin", "secret2"))
+        << banc.relais->Sortie();
+  }
+  const int64_t total = int64_t(aEnvois) * inondeurs.front()->total;
   const int64_t passesAvant = banc.Passes();
-  inondeur.minuterie.start();
+  for (auto& i : inondeurs) i->minuterie.start();
   // Once the relay has seen the line at work.
   ASSERT_TRUE(AttendreCondition([&] { return banc.Passes() >= passesAvant + (256 << 10); }, 30000));
   banc.ligne->compterRafales = true;
@@ -1802,7 +1808,7 @@ TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
   Echos echos;
   std::vector<int64_t> devant;
   int sansReponse = 0;
-  while (banc.Passes() < passesAvant + inondeur.total - (256 << 10) && devant.size() < 3000) {
+  while (banc.Passes() < passesAvant + total - (256 << 10) && devant.size() < 3000) {
     for (auto& p : banc.postes) {
       const int64_t avant = banc.Passes();
       std::string r;
@@ -1821,8 +1827,9 @@ TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
   std::sort(devant.begin(), devant.end());
   const double usage = double(banc.ligne->lusEnRafale) / double(std::max<int64_t>(1, banc.ligne->offerts));
   // The rate and the echo times are told, not checked: they follow the machine's load.
-  const std::string figures = "line use " + std::to_string(usage) + " (" + std::to_string(int(kio)) +
-                              " KiB/s), echo p50 " + std::to_string(int(echos.Centile(0.5))) + " ms, p99 " +
+  const std::string figures = std::to_string(aEnvois) + " uploading, line use " + std::to_string(usage) + " (" +
+                              std::to_string(int(kio)) + " KiB/s), echo p50 " +
+                              std::to_string(int(echos.Centile(0.5))) + " ms, p99 " +
                               std::to_string(int(echos.Centile(0.99))) + " ms; ahead of a request: median " +
                               std::to_string(devant[devant.size() / 2]) + ", p90 " +
                               std::to_string(devant[devant.size() * 9 / 10]) + ", max " + std::to_string(devant.back());
@@ -1833,11 +1840,24 @@ TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
   EXPECT_EQ(sansReponse, 0);
   EXPECT_TRUE(banc.PostesGardes());
   EXPECT_FALSE(banc.relais->Contient("perdue")) << banc.relais->Sortie();
-  inondeur.minuterie.stop();
-  inondeur.poste.Desactiver(MDA_Aucun, 0, true);
+  for (auto& i : inondeurs) {
+    i->minuterie.stop();
+    i->poste.Desactiver(MDA_Aucun, 0, true);
+  }
   for (auto& p : banc.postes) p->Desactiver(MDA_Aucun, 0, true);
   banc.relais->Arreter();
 }
+}  // namespace RelaisBoutEnBout_detail
+
+TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
+  if (RejoueDansUnReseauPropre()) return;
+  LigneDUnServeurParRafales(1);
+}
+
+// Four posts upload beside each other, on the machine's loopback (together they keep the relay's
+// queue full): a request of a post that had nothing waiting goes before the uploads' turns, so
+// what passes ahead of it stays as with one upload.
+TEST(RelaisBoutEnBout, ServeurQuiLitParRafalesQuatreEnvois) { LigneDUnServeurParRafales(4); }
 
 // The same through a real slow line (a token bucket and its queue on the loopback of a network
 // namespace of its own): what waits there is in flight, unacknowledged. The test runs itself again
