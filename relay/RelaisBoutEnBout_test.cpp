@@ -1786,9 +1786,10 @@ TEST(RelaisBoutEnBout, DISABLED_DemandeDUnPosteAuDebutDUnEnvoi) {
 // relay sees a read at once only when more than a segment waits unacknowledged as it happens,
 // otherwise late and in lumps of several reads.
 namespace RelaisBoutEnBout_detail {
-// aEnvois posts upload 3 MiB in all beside three echoing posts.
-void LigneDUnServeurParRafales(int aEnvois) {
-  BancLigneLente banc(256 * 1024, 0, false, 50);
+// aEnvois posts upload 3 MiB in all beside three echoing posts; aTampon: the server's receive
+// buffer (0: the kernel's own, which grows).
+void LigneDUnServeurParRafales(int aEnvois, int aTampon = 0) {
+  BancLigneLente banc(256 * 1024, aTampon, false, 50);
   ASSERT_GT(banc.portAmont, 0);
   ASSERT_TRUE(banc.Pret()) << banc.relais->Sortie();
   std::vector<std::unique_ptr<PosteInondeur>> inondeurs;
@@ -1827,9 +1828,9 @@ void LigneDUnServeurParRafales(int aEnvois) {
   std::sort(devant.begin(), devant.end());
   const double usage = double(banc.ligne->lusEnRafale) / double(std::max<int64_t>(1, banc.ligne->offerts));
   // The rate and the echo times are told, not checked: they follow the machine's load.
-  const std::string figures = std::to_string(aEnvois) + " uploading, line use " + std::to_string(usage) + " (" +
-                              std::to_string(int(kio)) + " KiB/s), echo p50 " +
-                              std::to_string(int(echos.Centile(0.5))) + " ms, p99 " +
+  const std::string figures = std::to_string(aEnvois) + " uploading, buffer " + std::to_string(aTampon) +
+                              ", line use " + std::to_string(usage) + " (" + std::to_string(int(kio)) +
+                              " KiB/s), echo p50 " + std::to_string(int(echos.Centile(0.5))) + " ms, p99 " +
                               std::to_string(int(echos.Centile(0.99))) + " ms; ahead of a request: median " +
                               std::to_string(devant[devant.size() / 2]) + ", p90 " +
                               std::to_string(devant[devant.size() * 9 / 10]) + ", max " + std::to_string(devant.back());
@@ -1852,6 +1853,13 @@ void LigneDUnServeurParRafales(int aEnvois) {
 TEST(RelaisBoutEnBout, ServeurQuiLitParRafales) {
   if (RejoueDansUnReseauPropre()) return;
   LigneDUnServeurParRafales(1);
+}
+
+// A server whose receive buffer is small (16 KiB, a little more than one read): what it can take
+// must wait in its buffer before each read, though its window is never large.
+TEST(RelaisBoutEnBout, ServeurQuiLitParRafalesPetitTampon) {
+  if (RejoueDansUnReseauPropre()) return;
+  LigneDUnServeurParRafales(1, 16384);
 }
 
 // Four posts upload beside each other, on the machine's loopback (together they keep the relay's
