@@ -51,21 +51,31 @@ struct PairMuet {
   TBufferDynamique file;
 };
 
+// A relay's link connected to a PairMuet, and a 4 KiB block that does not compress.
+struct LienVersMuet {
+  PairMuet serveur;
+  TCommunicationTcpClient lien;
+  std::vector<uint8_t> bloc = std::vector<uint8_t>(4096);
+  explicit LienVersMuet(unsigned aGraine) {
+    TBoucleEvenements::Instance();
+    std::mt19937 alea(aGraine);
+    for (auto& o : bloc) o = static_cast<uint8_t>(alea());
+    lien.portDistant = std::to_string(serveur.port);
+  }
+  bool Connecter() {
+    return serveur.port > 0 && lien.Activer() &&
+           AttendreCondition([&] { return lien.Connecte() && (serveur.pair >= 0 || serveur.Accepter()); });
+  }
+};
+
 }  // namespace FileAmont_detail
 
 using namespace FileAmont_detail;
 
 TEST(FileAmont, PostesServisChacunASonTourEtGrosPosteRetenu) {
-  TBoucleEvenements::Instance();
-  PairMuet serveur;
-  ASSERT_GT(serveur.port, 0);
-  TCommunicationTcpClient lien;
-  lien.portDistant = std::to_string(serveur.port);
-  ASSERT_TRUE(lien.Activer());
-  ASSERT_TRUE(AttendreCondition([&] { return lien.Connecte() && (serveur.pair >= 0 || serveur.Accepter()); }));
-  std::vector<uint8_t> bloc(4096);
-  std::mt19937 alea(3);
-  for (auto& o : bloc) o = static_cast<uint8_t>(alea());
+  LienVersMuet banc(3);
+  ASSERT_TRUE(banc.Connecter());
+  auto& [serveur, lien, bloc] = banc;
   // Post 5 (upstream ident 50) sends 1.6 MiB the line does not take; post 6 then asks once.
   {
     TCommunicationTcp::OrigineEnvoi origine(5);
@@ -111,16 +121,9 @@ TEST(FileAmont, PostesServisChacunASonTourEtGrosPosteRetenu) {
 // the server reads: no frame that waited in the queues goes ahead of its request, however many
 // posts take turns.
 TEST(FileAmont, DemandeSeuleAvantLesToursDesEnvois) {
-  TBoucleEvenements::Instance();
-  PairMuet serveur;
-  ASSERT_GT(serveur.port, 0);
-  TCommunicationTcpClient lien;
-  lien.portDistant = std::to_string(serveur.port);
-  ASSERT_TRUE(lien.Activer());
-  ASSERT_TRUE(AttendreCondition([&] { return lien.Connecte() && (serveur.pair >= 0 || serveur.Accepter()); }));
-  std::vector<uint8_t> bloc(4096);
-  std::mt19937 alea(5);
-  for (auto& o : bloc) o = static_cast<uint8_t>(alea());
+  LienVersMuet banc(5);
+  ASSERT_TRUE(banc.Connecter());
+  auto& [serveur, lien, bloc] = banc;
   constexpr uint32_t parPoste = 30;
   auto envoyer = [&](int32_t aPoste, uint32_t aValeur, const void* aDonnees, uint32_t aTaille) {
     TCommunicationTcp::OrigineEnvoi origine(aPoste);
